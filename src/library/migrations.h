@@ -1,0 +1,44 @@
+#pragma once
+
+// The Library's schema as five named migrations, applied in order and recorded in the
+// migration-tracking table (one row per applied migration, column "identifier").
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+namespace velmora {
+
+struct LibraryMigration {
+    QString identifier;
+    std::function<void(SQLite::Database &)> apply;
+};
+
+namespace LibraryMigrations {
+
+constexpr const char *kTrackingTable = "migration";
+
+// "v1" to "v5", in order.
+const std::vector<LibraryMigration> &registered();
+QStringList registeredIdentifiers();
+// The search tables, their triggers and the back-fill of existing texts.
+const char *searchScript();
+
+// Every identifier in the tracking table; an absent table counts as empty.
+QStringList appliedIdentifiers(SQLite::Database &db);
+// The registered identifiers that are applied, in registration order.
+QStringList appliedRegistered(SQLite::Database &db);
+// Whether the run of applied identifiers from the start of the registered list reaches its end.
+bool isComplete(SQLite::Database &db);
+// Applies every pending migration, each in its own transaction with its tracking row; foreign
+// keys are off while one runs and checked before it commits.
+void migrate(SQLite::Database &db);
+
+} // namespace LibraryMigrations
+} // namespace velmora
