@@ -1,0 +1,301 @@
+// The Translate page under typing and streaming, on the stand-in language-model server and a
+// real Library in a temporary folder:
+// - one keystroke into a 5,000-character source: the editor, the session's detection and
+//   counts, the page's labels and the draft's save, until the event loop is idle again; beside
+//   it the same keystroke into a plain text editor holding the same text;
+// - the first streamed text on screen: from the moment the session is handed the server's first
+//   token to the end of the frame that shows it; beside it a plain text editor showing the same
+//   text and painting it.
+// Run with QT_QPA_PLATFORM=offscreen.
+
+#include "core/defaults.h"
+#include "dictation/wordcount.h"
+#include "library/library.h"
+#include "llm/llmruntime.h"
+#include "llm/llmserver.h"
+#include "platform/clipboard.h"
+#include "platform/urlopener.h"
+#include "tools/translate/translatemodelreadiness.h"
+#include "tools/translate/translatepanes.h"
+#include "tools/translate/translatesession.h"
+#include "tools/translate/translateview.h"
+#include "ui/resulttextview.h"
+#include "workspace/appnavigation.h"
+#include "workspace/pinnedtools.h"
+#include "workspace/toolhandoff.h"
+#include "workspace/workspacefakes.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+void print(const char *name, const std::vector<double> &ms) {
+    std::printf("  %-28s median %.3f ms, p90 %.3f ms, worst %.3f ms\n", name, percentile(ms, 0.5), percentile(ms, 0.9),
+                *std::max_element(ms.begin(), ms.end()));
+}
+
+void settle() {
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+bool waitFor(const std::function<bool()> &done, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// One key typed and taken back, alternately; each until the event loop is idle.
+std::vector<double> type(QWidget *editor, int keys) {
+    std::vector<double> times;
+    for (int i = 0; i < keys; ++i) {
+        const bool add = i % 2 == 0;
+        const int key = add ? Qt::Key_A : Qt::Key_Backspace;
+        const QString text = add ? QStringLiteral("a") : QString();
+        QElapsedTimer t;
+        t.start();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(editor, &release);
+        settle();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    return times;
+}
+
+// Ends a measurement when the watched widget's next paint has been flushed.
+class FrameWatch : public QObject {
+public:
+    explicit FrameWatch(QWidget *painted) { painted->installEventFilter(this); }
+    void arm() {
+        armed = true;
+        done = false;
+        clock.start();
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (armed && event->type() == QEvent::Paint) {
+            armed = false;
+            // Runs once this paint and the window's flush are over.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    ms = double(clock.nsecsElapsed()) / 1e6;
+                    done = true;
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    bool armed = false;
+    bool done = false;
+    double ms = 0;
+    QElapsedTimer clock;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    QApplication app(argc, argv);
+    QString helper = QStringLiteral(VELMORA_HELPERS_DIR "/") + QLatin1StringView(LLMServer::kExecutableName);
+    if (argc > 1)
+        helper = QString::fromLocal8Bit(argv[1]);
+
+    QTemporaryDir dir;
+    const QString model = dir.path() + QStringLiteral("/writer.model");
+    const QString draft = dir.path() + QStringLiteral("/draft.model");
+    QFile(draft).open(QIODevice::WriteOnly);
+    {
+        QFile script(model);
+        script.open(QIODevice::WriteOnly);
+        script.write(
+            QJsonDocument(QJsonObject{{QStringLiteral("tokens"), QJsonArray{"Dear ", "Tanaka-san, ", "thank ", "you."}},
+                                      {QStringLiteral("tokenDelayMs"), 20}})
+                .toJson());
+    }
+    LLMServer server(helper);
+    LLMRuntime runtime(
+        server,
+        [&] {
+            return std::optional<QStringList>(QStringList{model, draft});
+        },
+        [] { return std::optional<double>(); });
+
+    Defaults defaults{QString()};
+    test::FakeNotes notes;
+    test::FakeReadiness handoffModel;
+    test::FakePrompts prompts;
+    FakeUrlOpener urls;
+    FakeClipboard clipboard;
+    AppNavigation navigation(defaults, notes);
+    PinnedTools pins(defaults);
+    ToolHandoff handoff(navigation, notes, handoffModel, {}, prompts, urls, clipboard);
+    TranslateSession::Dependencies deps;
+    deps.llm = &runtime;
+    deps.textModelName = [] { return QStringLiteral("writer.gguf"); };
+    TranslateSession session(std::move(deps));
+    std::shared_ptr<Library> library = Library::open(dir.path() + QStringLiteral("/Library"));
+    bool attached = false;
+    [](TranslateSession *s, std::shared_ptr<Library> l, bool *done) -> QCoro::Task<> {
+        co_await s->attach(std::move(l));
+        *done = true;
+    }(&session, library, &attached);
+    waitFor([&] { return attached; });
+    TranslateModelReadiness readiness({[] { return ModelStore::State(ModelStore::State::Kind::Ready); },
+                                       [&]() -> std::optional<QStringList> { return QStringList{model}; }},
+                                      std::nullopt);
+    TranslateView::Services services;
+    services.session = &session;
+    services.model = &readiness;
+    services.navigation = &navigation;
+    services.pins = &pins;
+    services.handoff = &handoff;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new TranslateView(services, &window);
+    layout->addWidget(view);
+    window.resize(1100, 760);
+    window.show();
+    settle();
+
+    // A 5,000-character source: the sample letter, repeated.
+    QString source;
+    while (source.size() < 5000)
+        source += TranslateSession::sampleJapaneseMail() + QStringLiteral("\n\n");
+    source.truncate(5000);
+    session.setText(source);
+    settle();
+    TranslatePanes *panes = view->panes();
+    panes->editor()->setFocus(Qt::MouseFocusReason);
+    panes->editor()->moveCursor(QTextCursor::End);
+    settle();
+
+    QWidget plainWindow;
+    auto *plainLayout = new QVBoxLayout(&plainWindow);
+    auto *plain = new QPlainTextEdit(source);
+    // The same face and size as the page's source editor.
+    plain->setFont(panes->editor()->font());
+    plainLayout->addWidget(plain);
+    plainWindow.resize(1100, 760);
+    plainWindow.show();
+    plain->moveCursor(QTextCursor::End);
+    settle();
+
+    const int keys = 400;
+    type(panes->editor(), 20);
+    type(plain, 20);
+    std::vector<double> page, reference;
+    for (int round = 0; round < 4; ++round) {
+        const std::vector<double> p = type(panes->editor(), keys / 4);
+        const std::vector<double> r = type(plain, keys / 4);
+        page.insert(page.end(), p.begin(), p.end());
+        reference.insert(reference.end(), r.begin(), r.end());
+    }
+    std::printf("one keystroke into a 5,000-character source, %d keys, until idle:\n", keys);
+    print("plain text editor", reference);
+    print("Translate page", page);
+    std::printf("  added by the session and page: median %.3f ms (aim: under 2 ms)\n",
+                percentile(page, 0.5) - percentile(reference, 0.5));
+    {
+        // Where the time goes: the session alone (detection, counts, draft) without the page.
+        TranslateSession::Dependencies alone;
+        alone.llm = &runtime;
+        TranslateSession bare(std::move(alone));
+        bare.setText(source);
+        std::vector<double> sessionOnly, counting, detecting;
+        for (int i = 0; i < keys; ++i) {
+            const QString next = i % 2 == 0 ? source + QStringLiteral("a") : source;
+            QElapsedTimer t;
+            t.start();
+            bare.setText(next);
+            sessionOnly.push_back(double(t.nsecsElapsed()) / 1e6);
+            t.start();
+            volatile qint64 n = countCharacters(next);
+            (void)n;
+            counting.push_back(double(t.nsecsElapsed()) / 1e6);
+            t.start();
+            volatile auto found = detectLanguage(next, TranslateLanguage::English);
+            (void)found;
+            detecting.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        print("of which: session setText", sessionOnly);
+        print("  counting characters", counting);
+        print("  detecting the language", detecting);
+    }
+    std::printf("  source %lld characters, detected %s\n", session.textCharacters(),
+                session.detected() ? qPrintable(toString(*session.detected())) : "none");
+
+    // First streamed text on screen.
+    session.setText(TranslateSession::sampleJapaneseMail());
+    settle();
+    FrameWatch pageFrame(panes->resultView()->viewport());
+    bool waiting = false;
+    QObject::connect(&session, &TranslateSession::resultChanged, [&] {
+        if (waiting && !session.result().isEmpty()) {
+            waiting = false;
+            pageFrame.arm();
+        }
+    });
+    runtime.hold();
+    std::vector<double> firstOnPage, firstPlain;
+    FrameWatch plainFrame(plain->viewport());
+    const int runs = 40;
+    for (int i = 0; i < runs + 2; ++i) {
+        waiting = true;
+        session.start();
+        if (!waitFor([&] { return pageFrame.done && !session.isRunning(); })) {
+            std::printf("  run %d did not show its first text\n", i);
+            return 1;
+        }
+        settle();
+        // The reference: a plain editor given the same first text.
+        plain->clear();
+        settle();
+        plainFrame.arm();
+        plain->setPlainText(QStringLiteral("Dear "));
+        waitFor([&] { return plainFrame.done; });
+        settle();
+        if (i >= 2) { // the first runs load the model and warm the caches
+            firstOnPage.push_back(pageFrame.ms);
+            firstPlain.push_back(plainFrame.ms);
+        }
+        pageFrame.done = false;
+    }
+    std::printf("first streamed text on screen after the session receives the first token, %d runs:\n", runs);
+    print("plain text editor", firstPlain);
+    print("Translate result pane", firstOnPage);
+    std::printf("  aim: under 16 ms\n");
+    runtime.release();
+    bool quit = false;
+    [](LLMRuntime *r, bool *done) -> QCoro::Task<> {
+        co_await r->prepareToQuit();
+        *done = true;
+    }(&runtime, &quit);
+    waitFor([&] { return quit; });
+    return 0;
+}
