@@ -14,6 +14,10 @@
 //   "transcribeDefault": actions for the other "transcribe" requests (default: the result)
 //   "requestLog": a file to which every received request line is appended, from "load" on
 //   "realTimeFactor": seconds of simulated engine work per second of audio, before each reply
+//   "dieAfterAnswers": n  after n answered "transcribe" requests the helper exits (status 9) on
+//                 the next one, without a reply; a fresh helper answers n more
+//   "answerLog":  a file in which every launch counts its answers, so that "dieAfterAnswers"
+//                 counts them over all launches and a fresh helper dies at once too
 // The start-up actions come from the environment variable VELMORA_SPEECH_HELPER_STARTUP
 // (default: the "ready" reply). Actions are JSON objects, run in order:
 //   {"reply": {...}}          one reply line; the strings "$id", "$text" and "$backend" are replaced
@@ -28,6 +32,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,6 +61,7 @@ struct Request {
 QJsonObject g_script;
 bool g_loaded = false;
 int g_transcribeCount = 0;
+qint64 g_answers = 0; // answered "transcribe" requests of this launch
 QString g_backend = QStringLiteral("MTL0");
 bool g_hasBackend = true;
 
@@ -213,6 +219,20 @@ void handleLoad(const QJsonObject &request, const QByteArray &line) {
     g_loaded = true;
 }
 
+// Answers given so far: by this launch, or by every launch when they are logged.
+qint64 answersGiven() {
+    const QString log = g_script.value(QLatin1String("answerLog")).toString();
+    return log.isEmpty() ? g_answers : QFileInfo(log).size();
+}
+
+void countAnswer() {
+    ++g_answers;
+    const QString log = g_script.value(QLatin1String("answerLog")).toString();
+    QFile f(log);
+    if (!log.isEmpty() && f.open(QIODevice::Append))
+        f.write("a");
+}
+
 void handleTranscribe(const QJsonObject &request, const QByteArray &line) {
     const QString id = request.value(QLatin1String("id")).toString();
     const QString log = g_script.value(QLatin1String("requestLog")).toString();
@@ -226,6 +246,9 @@ void handleTranscribe(const QJsonObject &request, const QByteArray &line) {
         return;
     }
     ++g_transcribeCount;
+    if (g_script.contains(QLatin1String("dieAfterAnswers")) &&
+        answersGiven() >= g_script.value(QLatin1String("dieAfterAnswers")).toInteger())
+        std::_Exit(9);
     Request r{id, {}, {}};
     const qint64 offset = request.value(QLatin1String("offset")).toInteger(-1);
     const qint64 samples = request.value(QLatin1String("samples")).toInteger(0);
@@ -253,6 +276,7 @@ void handleTranscribe(const QJsonObject &request, const QByteArray &line) {
         runActions(g_script.value(QLatin1String("transcribeDefault")).toArray(), r);
     else
         runActions(QJsonArray{QJsonObject{{"result", true}}}, r);
+    countAnswer();
 }
 
 } // namespace

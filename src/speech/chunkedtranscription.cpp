@@ -53,40 +53,68 @@ QCoro::Task<> ChunkedTranscription::runWorker(std::shared_ptr<ChunkedTranscripti
     done.resolve();
 }
 
+namespace {
+
+// A request that failed because of the helper itself (it went, hung, broke the protocol or was
+// not there) rather than because the run was cancelled.
+bool isHelperFailure(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SpeechHelperError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
 QCoro::Task<> ChunkedTranscription::transcribeChunk(qint64 count) {
     auto keep = shared_from_this();
-    try {
-        if (m_ready)
-            co_await m_ready();
-    } catch (...) {
-        m_failed = true;
-        m_helperFailed = true;
-        co_return;
-    }
-    if (m_failed)
-        co_return;
-    SpeechTranscription result;
-    bool answered = false;
-    m_requestDone.emplace();
-    QCoro::Task<SpeechTranscription> request = m_helper->transcribe(m_url, m_committed, count, m_language, m_id);
-    try {
-        result = co_await std::move(request);
-        answered = true;
-    } catch (...) {
-    }
-    if (answered) {
-        m_texts.append(result.text);
-        if (result.complete)
-            m_committed += count;
-        else
+    // A helper that answered earlier chunks may die on this one: what it gave stays, and the
+    // chunk is asked once more of a fresh helper (ready starts one when none is loaded).
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (m_ready)
+                co_await m_ready();
+        } catch (...) {
             m_failed = true;
-    } else {
-        m_failed = true;
-        m_helperFailed = true;
+            m_helperFailed = true;
+            break;
+        }
+        if (m_failed) {
+            m_helperFailed = m_helperFailed || attempt > 0;
+            break;
+        }
+        SpeechTranscription result;
+        std::exception_ptr error;
+        if (!m_requestDone)
+            m_requestDone.emplace();
+        QCoro::Task<SpeechTranscription> request = m_helper->transcribe(m_url, m_committed, count, m_language, m_id);
+        try {
+            result = co_await std::move(request);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!error) {
+            m_texts.append(result.text);
+            if (result.complete)
+                m_committed += count;
+            else
+                m_failed = true;
+            break;
+        }
+        if (attempt == 1 || m_failed || !isHelperFailure(error)) {
+            m_failed = true;
+            m_helperFailed = true;
+            break;
+        }
     }
-    Promise<void> done = *m_requestDone;
-    m_requestDone.reset();
-    done.resolve();
+    if (m_requestDone) {
+        Promise<void> done = *m_requestDone;
+        m_requestDone.reset();
+        done.resolve();
+    }
 }
 
 QCoro::Task<> ChunkedTranscription::requestSettled() {

@@ -47,7 +47,8 @@ public:
 
     // Whether any chunk text is non-empty (untrimmed).
     bool hasText() const;
-    // Whether a chunk request is out: sent, and its answer not yet taken in.
+    // Whether a chunk request is out: sent (or being asked again of a fresh helper after the
+    // first one failed it), and its answer not yet taken in.
     bool isRequesting() const { return m_requestDone.has_value(); }
     // Completes once the request that is out (if any) has been answered and its text taken in,
     // or has failed.
@@ -60,7 +61,8 @@ public:
     bool isFailed() const { return m_failed; }
     // Whether the helper failed the transcription: it could not be made ready for a chunk, or a
     // chunk request failed without an answer (the helper went, was missing, or broke the
-    // protocol). An answer that was incomplete or empty is no such failure.
+    // protocol) and asking a fresh helper once more failed too. An answer that was incomplete
+    // or empty is no such failure.
     bool isHelperFailed() const { return m_helperFailed; }
     bool isWorkerRunning() const { return m_workerDone.has_value(); }
 

@@ -204,11 +204,11 @@ TEST_F(ChunkedTranscriptionTest, FailuresKeepTheTextsGatheredSoFar) {
     const auto fails = std::make_exception_ptr(SpeechHelperError(SpeechHelperError::Kind::TimedOut));
     const std::vector<Case> cases = {
         {"model load failed", loadFailed, {}, 1100000, 0, {"", false}, true},
-        {"helper failed on the second chunk",
+        {"helper failed on the second chunk, and again when asked once more",
          readyNow,
-         {SpeechTranscription{"one", true, 0}, fails},
+         {SpeechTranscription{"one", true, 0}, fails, fails},
          1100000,
-         2,
+         3,
          {"one", false},
          true},
         {"short file at the stop", readyNow, {}, 900000, 0, {"", false}, false},
@@ -224,6 +224,57 @@ TEST_F(ChunkedTranscriptionTest, FailuresKeepTheTextsGatheredSoFar) {
         EXPECT_EQ(helper.calls.size(), c.calls);
         EXPECT_TRUE(run->isFailed());
         EXPECT_EQ(run->isHelperFailed(), c.helperFailed);
+    }
+}
+
+// A helper that answered the first chunk dies on the second: the first text stays, the second
+// chunk is asked once more after ready (which starts a fresh helper), and only a second failure
+// ends the transcription. A cancelled request is not asked again.
+TEST_F(ChunkedTranscriptionTest, AChunkTheHelperFailsIsAskedOnceMoreOfAFreshHelper) {
+    using Answer = std::variant<SpeechTranscription, std::exception_ptr>;
+    const Answer exited = std::make_exception_ptr(SpeechHelperError(SpeechHelperError::Kind::Exited));
+    const Answer first = SpeechTranscription{"one", true, 0};
+    struct Case {
+        const char *name;
+        std::deque<Answer> answers;
+        Ranges requests;
+        int readies; // times the helper was made ready
+        ChunkedTranscription::Result result;
+        bool helperFailed;
+    };
+    const Ranges askedAgain{{0, 550400}, {550400, 549600}, {550400, 549600}};
+    const std::vector<Case> cases = {
+        {"the fresh helper answers", {first, exited}, askedAgain, 3, {"one c3", true}, false},
+        {"the fresh helper fails too", {first, exited, exited}, askedAgain, 3, {"one", false}, true},
+        {"the first helper times out",
+         {first, std::make_exception_ptr(SpeechHelperError(SpeechHelperError::Kind::TimedOut))},
+         askedAgain,
+         3,
+         {"one c3", true},
+         false},
+        {"the request was cancelled",
+         {first, std::make_exception_ptr(CancelledError())},
+         {{0, 550400}, {550400, 549600}},
+         2,
+         {"one", false},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        helper.calls.clear();
+        helper.answers = c.answers;
+        writeSilence(1100000);
+        int readies = 0;
+        auto run = make("en", [&readies]() -> QCoro::Task<> {
+            ++readies;
+            co_return;
+        });
+        EXPECT_EQ(test::run(run->finish(1100000)), c.result);
+        EXPECT_EQ(helper.ranges(), c.requests);
+        EXPECT_EQ(readies, c.readies);
+        EXPECT_EQ(run->isHelperFailed(), c.helperFailed);
+        EXPECT_FALSE(run->isRequesting());
     }
 }
 
