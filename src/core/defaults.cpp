@@ -1,5 +1,7 @@
 #include "core/defaults.h"
 
+#include "core/atomicfile.h"
+#include "core/error.h"
 #include "core/log.h"
 #include "core/paths.h"
 
@@ -10,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -351,11 +352,13 @@ void Defaults::save() {
     root.insert(QStringLiteral("values"), values);
 
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    m_lastSaveOk = file.open(QIODevice::WriteOnly) &&
-                   file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) >= 0 && file.commit();
-    if (!m_lastSaveOk)
-        Log::app().error("Defaults could not be saved: %{public}s", {file.errorString()});
+    try {
+        AtomicFile::write(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+        m_lastSaveOk = true;
+    } catch (const PosixError &error) {
+        m_lastSaveOk = false;
+        Log::app().error("Defaults could not be saved: %{public}s", {error.message()});
+    }
 }
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #include "speech/recordinghistory.h"
 
+#include "core/atomicfile.h"
 #include "core/error.h"
 #include "core/log.h"
 #include "core/paths.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <SQLiteCpp/Statement.h>
 
@@ -53,15 +53,6 @@ bool isNotActive(const std::exception_ptr &error) {
     } catch (...) {
         return false;
     }
-}
-
-// Makes a rename in the folder survive a power cut.
-void syncFolder(const QString &folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 } // namespace
@@ -105,13 +96,8 @@ void RecordingHistoryCore::keepPendingSave(const QUuid &taskId, const PendingSav
         object.insert(QStringLiteral("text"), *save.text);
     if (save.language)
         object.insert(QStringLiteral("language"), *save.language);
-    // QSaveFile writes beside the target, syncs, then renames: the file is whole or absent.
-    QSaveFile file(pendingSavePath(taskId));
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) < 0 ||
-        !file.commit())
-        throw PosixError(errno ? errno : EIO);
-    syncFolder(QFileInfo(pendingSavePath(taskId)).absolutePath());
+    // Whole or absent: an empty file would read as a run that ended without its transcript.
+    AtomicFile::write(pendingSavePath(taskId), QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 std::optional<RecordingHistoryCore::PendingSave> RecordingHistoryCore::readPendingSave(const QUuid &taskId) const {

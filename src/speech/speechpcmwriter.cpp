@@ -178,10 +178,16 @@ void SpeechPCMWriter::appendToFile(const float *samples, qint64 count) {
             if (errno == EINTR)
                 continue;
             const int error = errno;
-            // A short write (a full disk) would leave part of a sample; cut the file back to
-            // the samples already counted so readers never see a torn value.
-            if (::ftruncate(m_handle, m_samples * 4) != 0) {
+            // A full disk may have taken part of this buffer: every whole sample of it that
+            // reached the file is kept and counted, and a torn last value is cut away.
+            const qint64 reached = (count * 4 - remaining) / 4;
+            if (::ftruncate(m_handle, (m_samples + reached) * 4) != 0) {
                 // The count stays right; the tail beyond it is never read.
+            }
+            if (reached > 0) {
+                m_samples += reached;
+                if (onWritten)
+                    onWritten(m_samples);
             }
             throw PosixError(error);
         }

@@ -1,5 +1,6 @@
 #include "workspace/toolhandoff.h"
 
+#include "core/atomicfile.h"
 #include "core/continuousclock.h"
 #include "core/error.h"
 #include "core/log.h"
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QTextBoundaryFinder>
 #include <QUrl>
 
@@ -128,28 +128,19 @@ void ToolHandoff::saveAsFile(const QString &text, const QString &fileNameStem) {
 }
 
 void ToolHandoff::writeFile(const QString &path, const QString &text) {
-    QSaveFile file(path);
-    errno = 0;
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        const QByteArray bytes = text.toUtf8();
-        ok = file.write(bytes) == bytes.size();
-        if (ok)
-            ok = file.commit();
+    int error = 0;
+    QString reason;
+    try {
+        AtomicFile::write(path, text.toUtf8());
+    } catch (const PosixError &failure) {
+        error = failure.errnoValue();
+        reason = failure.message();
     }
-    const int error = errno;
-    if (ok) {
+    if (error == 0) {
         emit saved(path);
         return;
     }
-    const QString reason = file.errorString();
-    const int fileError = int(file.error());
-    file.cancelWriting();
-    if (error != 0)
-        Log::app().error("Save as file failed: %{public}s", {Log::errorCode(PosixError(error))});
-    else
-        Log::app().error("Save as file failed: %{public}s",
-                         {Log::errorCode(Error(QStringLiteral("QFileDevice"), fileError))});
+    Log::app().error("Save as file failed: %{public}s", {Log::errorCode(PosixError(error))});
     const QString message = QCoreApplication::translate("SendTo", "“%1” couldn't be saved.",
                                                         "Message after a failed Save as File; the file name")
                                 .arg(QFileInfo(path).fileName());

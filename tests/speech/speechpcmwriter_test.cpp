@@ -302,35 +302,41 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"UnknownEncoding", {{48000, 1, F::Unknown, true}, 10, QByteArray(40, 0)}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A full disk (here: the file-size limit) fails the write; the file keeps whole samples only,
-// matching the count, and finish gives them with the write error.
+// A full disk (here: the file-size limit) fails the write part-way through a buffer; the file
+// keeps every whole sample that reached it, matching the count, and finish gives them with the
+// write error.
 TEST_F(PCMWriterTest, FullDiskKeepsTheWholeSamplesWrittenSoFar) {
     std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit limited = old;
-    limited.rlim_cur = 40002;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    for (const qint64 room : {40002, 12345, 16384}) {
+        SCOPED_TRACE(room);
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit limited = old;
+        limited.rlim_cur = rlim_t(room);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
 
-    const SpeechAudioFormat format{48000, 2, F::Float32, true};
-    SpeechPCMWriter writer(path());
-    feed(writer, format, FakeSpeechCaptureSource::tone(format, 440, 0.5, 48000), 48000);
-    SpeechRecording recording;
-    int error = 0;
-    try {
-        recording = writer.finish();
-        if (recording.cutShortBy)
-            std::rethrow_exception(recording.cutShortBy);
-    } catch (const PosixError &e) {
-        error = e.errnoValue();
-    } catch (...) {
+        const SpeechAudioFormat format{48000, 2, F::Float32, true};
+        SpeechPCMWriter writer(path());
+        qint64 reported = 0;
+        writer.onWritten = [&](qint64 samples) { reported = samples; };
+        feed(writer, format, FakeSpeechCaptureSource::tone(format, 440, 0.5, 48000), 48000);
+        SpeechRecording recording;
+        int error = 0;
+        try {
+            recording = writer.finish();
+            if (recording.cutShortBy)
+                std::rethrow_exception(recording.cutShortBy);
+        } catch (const PosixError &e) {
+            error = e.errnoValue();
+        } catch (...) {
+        }
+        setrlimit(RLIMIT_FSIZE, &old);
+
+        EXPECT_EQ(error, EFBIG);
+        EXPECT_EQ(recording.samples, room / 4);
+        EXPECT_EQ(reported, room / 4);
+        EXPECT_EQ(QFileInfo(path()).size(), recording.samples * 4);
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-
-    EXPECT_EQ(error, EFBIG);
-    EXPECT_GT(recording.samples, 0);
-    EXPECT_LE(recording.samples * 4, 40002);
-    EXPECT_EQ(QFileInfo(path()).size(), recording.samples * 4);
 }
 
 TEST_F(PCMWriterTest, CreatesAnEmptyOwnerOnlyFileReplacingAnOldOne) {

@@ -15,6 +15,7 @@
 
 #include "core/log.h"
 #include "core/uuid.h"
+#include "support/smallfilesystem.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,9 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/mount.h>
 #include <sys/wait.h>
 
 using namespace velmora;
@@ -33,32 +31,6 @@ using namespace velmora::test;
 using Outcome = ActivityEvent::Outcome;
 
 namespace {
-
-// A small, empty file system mounted over a folder for the life of the object (root only).
-class SmallFileSystem {
-public:
-    SmallFileSystem(const QString &folder, qint64 bytes) : m_folder(QFile::encodeName(folder)) {
-        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
-        if (::mount("tmpfs", m_folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0)
-            m_mounted = true;
-        else
-            m_error = QString::fromUtf8(std::strerror(errno));
-    }
-    ~SmallFileSystem() {
-        if (m_mounted)
-            ::umount2(m_folder.constData(), MNT_DETACH);
-    }
-    SmallFileSystem(const SmallFileSystem &) = delete;
-    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
-
-    bool mounted() const { return m_mounted; }
-    const QString &error() const { return m_error; }
-
-private:
-    QByteArray m_folder;
-    bool m_mounted = false;
-    QString m_error;
-};
 
 // The owner's saving work, as Dictation does it: take the run's record and save it inside
 // the recorder's saving step.
@@ -217,6 +189,58 @@ TEST_F(SpeechRecordingFlowTest, AHelperCrashMidChunkFailsTheRunAndKeepsItsAudio)
     EXPECT_EQ(decodeAudio(library->root() + QLatin1Char('/') + *rows.audio()->filePath).samples.size(), 24000u);
 }
 
+// A helper that answered the first chunk dies on the second: a fresh helper is started and
+// asked once more for that chunk. When it answers the run is whole; when it dies too the run
+// is kept as partial, with the first chunk's text and all of its audio.
+TEST_F(SpeechRecordingFlowTest, AHelperThatDiesOnTheNextChunkIsReplacedOnceAndTheRunKeepsItsText) {
+    constexpr qint64 kSamples = 700000; // two chunks, both sent after the stop
+    struct Case {
+        const char *name;
+        bool everyHelperDies; // the answers are counted over every launch
+        bool complete;
+        LibraryTask::Status status;
+    };
+    const std::vector<Case> cases = {
+        {"the fresh helper answers", false, true, LibraryTask::Status::Completed},
+        {"the fresh helper dies too", true, false, LibraryTask::Status::Partial},
+    };
+    QString whole; // the whole recording's words, from the first case
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject script{{"dieAfterAnswers", 1}};
+        if (c.everyHelperDies)
+            script.insert("answerLog", home.path() + QStringLiteral("/answers-%1").arg(&c - cases.data()));
+        useModel(script);
+        run(helper->terminate()); // the next run starts a helper that reads this script
+        owner.calls.clear();
+        owner.transcript.reset();
+        LogCapture logs;
+        record(kSamples);
+        recorder->stop();
+        ASSERT_TRUE(waitUntil([&] { return owner.calls.endsWith("ownershipDidEnd"); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(waitUntil([&] { return recorder->state() == SpeechRecorder::State::Idle; }));
+
+        ASSERT_EQ(owner.calls.size(), 3) << owner.calls.join(" | ").toStdString();
+        ASSERT_TRUE(owner.transcript);
+        EXPECT_EQ(owner.transcript->complete, c.complete);
+        const QString &text = owner.transcript->text;
+        if (c.complete)
+            whole = text;
+        else // the first chunk's words
+            EXPECT_TRUE(!text.isEmpty() && text.size() < whole.size() && whole.startsWith(text + QLatin1Char(' ')));
+        EXPECT_EQ(owner.transcript->chunks, c.complete ? 2 : 1);
+        EXPECT_FALSE(logs.contains("speech", LogLevel::Error, "Recording failed: helper, error none"));
+        EXPECT_EQ(saveFailures, 0);
+
+        const StoredRun rows = storedRun(*library, lastId);
+        ASSERT_TRUE(rows.task && rows.audio() && rows.artifact(LibraryArtifact::Role::Output));
+        EXPECT_EQ(rows.task->status, c.status);
+        EXPECT_EQ(rows.artifact(LibraryArtifact::Role::Output)->text, owner.transcript->text);
+        EXPECT_EQ(decodeAudio(library->root() + QLatin1Char('/') + *rows.audio()->filePath).samples.size(),
+                  size_t(kSamples));
+    }
+}
+
 // The staging folder fills up after about a second of a longer recording: the recording stops
 // there, and what the file holds is transcribed, delivered and kept in History as partial.
 TEST_F(SpeechRecordingFlowTest, AFullStagingDiskKeepsWhatWasRecordedAsAPartialRun) {
@@ -275,6 +299,35 @@ TEST_F(SpeechRecordingFlowTest, ATranscriptWhoseHistoryWriteFailsIsRecordedAtThe
     EXPECT_EQ(rows.events.first().measurements, QStringLiteral(R"({"audioSeconds":1.5,"chunks":1})"));
     ASSERT_TRUE(rows.audio());
     EXPECT_EQ(decodeAudio(library->root() + QLatin1Char('/') + *rows.audio()->filePath).samples.size(), 24000u);
+}
+
+// The Library refuses the run's History write while the staging disk is full, so what the run
+// ended with cannot be kept beside its samples: the failure is logged, no empty file stands in
+// for the transcript, and the samples stay for the next launch.
+TEST_F(SpeechRecordingFlowTest, ATranscriptThatCannotBeKeptOnAFullDiskIsLoggedNotLostSilently) {
+    SmallFileSystem staging(library->root() + QStringLiteral("/Staging"), 64 * 1024);
+    if (!staging.mounted())
+        GTEST_SKIP() << "no file system can be mounted here: " << staging.error().toStdString();
+    useModel({{"text", "keep these words"}});
+    execSql(*library, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON artifact WHEN new.role = 'output' BEGIN "
+                                     "SELECT RAISE(ABORT, 'disk full'); END"));
+    const auto save = owner.onTranscript;
+    owner.onTranscript = [&staging, save](SpeechRecorder::Transcript t, QUuid id) {
+        EXPECT_GT(staging.fill(), 0); // the recording fits; then the disk fills up
+        return save(std::move(t), id);
+    };
+    LogCapture logs;
+    record(8000);
+    recorder->stop();
+    ASSERT_TRUE(waitUntil([&] { return owner.calls.endsWith("ownershipDidEnd"); }, std::chrono::seconds(30)));
+    EXPECT_EQ(owner.calls.join(" | "), QStringLiteral("willBegin | transcript keep these words | ownershipDidEnd"));
+    EXPECT_EQ(saveFailures, 1);
+
+    EXPECT_TRUE(logs.contains("library", LogLevel::Error, "dictation history keep failed: NSPOSIXErrorDomain 28"));
+    const QString kept = QFileInfo(history->stagedURL(lastId)).path() + QLatin1Char('/') + uuidString(lastId);
+    EXPECT_FALSE(QFileInfo::exists(kept + QStringLiteral(".save")));
+    EXPECT_EQ(QFileInfo(kept + QStringLiteral(".f32")).size(), 8000 * 4);
+    EXPECT_EQ(storedRun(*library, lastId).task->status, LibraryTask::Status::Active);
 }
 
 TEST_F(SpeechRecordingFlowTest, QuittingDuringProcessingLeavesTheRecordingForTheNextLaunch) {
