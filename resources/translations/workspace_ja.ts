@@ -115,6 +115,29 @@
     </message>
 </context>
 <context>
+    <name>Settings</name>
+    <message>
+        <source>General</source>
+        <comment>Settings category</comment>
+        <translation>一般</translation>
+    </message>
+    <message>
+        <source>Shortcuts</source>
+        <comment>Settings category</comment>
+        <translation>ショートカット</translation>
+    </message>
+    <message>
+        <source>Models</source>
+        <comment>Settings category</comment>
+        <translation>モデル</translation>
+    </message>
+    <message>
+        <source>Permissions</source>
+        <comment>Settings category</comment>
+        <translation>アクセス許可</translation>
+    </message>
+</context>
+<context>
     <name>Workspace</name>
     <message>
         <source>Today</source>

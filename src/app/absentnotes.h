@@ -8,6 +8,7 @@ namespace velmora {
 // nothing is held or selected, and a new note is refused as by a store that is not ready.
 class AbsentNotes : public WorkspaceNotes {
 public:
+    bool isBuilt() const override { return false; }
     std::optional<QUuid> selectedNoteId() const override { return std::nullopt; }
     bool containsNote(const QUuid &) const override { return false; }
     bool listsNote(const QUuid &) const override { return false; }

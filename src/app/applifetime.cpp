@@ -3,9 +3,7 @@
 #include "app/appsettings.h"
 #include "core/defaults.h"
 #include "core/log.h"
-#include "dictation/dictationcoordinator.h"
 #include "llm/llmruntime.h"
-#include "speech/speechrecorder.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -47,8 +45,10 @@ void AppLifetime::didFinishLaunching(SessionEvents &events, const QString &versi
 }
 
 void AppLifetime::interruptDictation(SessionEvents::Kind) {
-    if (QPointer<DictationCoordinator> dictation = m_registry.dictation)
-        dictation->interrupt();
+    for (const QPointer<Feature> &feature : m_registry.features()) {
+        if (feature)
+            feature->interrupt();
+    }
 }
 
 bool AppLifetime::shouldQuitAfterLastWindowClosed() const {
@@ -72,22 +72,14 @@ void AppLifetime::requestQuit() {
 
 std::vector<QuitStep> AppLifetime::quitSteps(LifetimeRegistry &registry) {
     std::vector<QuitStep> steps;
-    if (QPointer<DictationCoordinator> dictation = registry.dictation) {
-        // A recording stops (its save finishes or it is cancelled), then the last transcript goes.
-        steps.push_back({QStringLiteral("dictation"), [dictation]() -> QCoro::Task<> {
-                             if (!dictation)
-                                 co_return;
-                             auto quitting = dictation->recorder().prepareToQuit(dictation.data());
-                             co_await std::move(quitting);
-                             if (dictation)
-                                 dictation->clearLatestText();
-                         }});
-    }
-    if (QPointer<TranslateSession> translate = registry.translate) {
-        // A translation still streaming is stopped and recorded while the server still runs.
-        steps.push_back({QStringLiteral("translate"), [translate]() -> QCoro::Task<> {
-                             if (translate)
-                                 co_await translate->flush();
+    // The features in their order: the recorders stop, then the drafts, notes and History
+    // edits are written while the server still runs.
+    for (const QPointer<Feature> &feature : registry.features()) {
+        if (!feature->flushesAtQuit())
+            continue;
+        steps.push_back({feature->id(), [feature]() -> QCoro::Task<> {
+                             if (feature)
+                                 co_await feature->flush();
                          }});
     }
     if (QPointer<LLMRuntime> llm = registry.llm) {

@@ -9,11 +9,10 @@
 #include "dictation/dictationcontext.h"
 #include "dictation/dictationcoordinator.h"
 #include "dictation/dictationdelivery.h"
+#include "dictation/dictationfeature.h"
 #include "dictation/dictationhotkeys.h"
-#include "dictation/dictationmeasurements.h"
 #include "dictation/dictationoverlay.h"
 #include "dictation/dictationsounds.h"
-#include "dictation/dictationview.h"
 #include "dictation/overlayclock.h"
 #include "dictation/speechshortcuts.h"
 #include "dictation/systemaudiomute.h"
@@ -22,18 +21,15 @@
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
 #include "models/localmodels.h"
-#include "speech/recordingaudioarchive.h"
-#include "speech/recordinghistory.h"
 #include "speech/speechcapture.h"
 #include "speech/speechdevices.h"
 #include "speech/speechhelperclient.h"
 #include "speech/speechpermissions.h"
 #include "speech/speechpreferences.h"
 #include "speech/speechrecorder.h"
-#include "tools/translate/translatemodelreadiness.h"
-#include "tools/translate/translatesession.h"
-#include "tools/translate/translateview.h"
+#include "tools/translate/translatefeature.h"
 #include "workspace/appnavigation.h"
+#include "workspace/commandregistry.h"
 #include "workspace/handoffprompts.h"
 #include "workspace/pinnedtools.h"
 #include "workspace/settingsattention.h"
@@ -70,16 +66,6 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
         *m_llmServer, [models] { return models->text().readyFileURLs(); },
         [preferences] { return unloadSeconds(preferences->unloadInterval()); });
 
-    TranslateSession::Dependencies translate;
-    translate.llm = m_llm.get();
-    translate.textModelName = [models] {
-        const std::vector<ModelManifest> &files = models->text().manifests();
-        return files.empty() ? QString() : files.front().filename;
-    };
-    translate.previewState = TranslateSession::readPreviewState(defaults);
-    m_translate = std::make_unique<TranslateSession>(std::move(translate));
-    m_translateModel = std::make_unique<TranslateModelReadiness>(m_models->text(), m_translate->previewState());
-
     m_speechCapture = std::make_unique<SpeechCapture>(SpeechCapture::defaultDirectory(), *m_platform.captureSource);
     const QString helperPath = m_options.speechHelperPath.isEmpty()
                                    ? SpeechHelperClient::configuredExecutablePath(defaults)
@@ -91,12 +77,11 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     m_pins = std::make_unique<PinnedTools>(defaults);
     m_textModelReadiness = std::make_unique<ModelStoreReadiness>(m_models->text());
     m_handoffPrompts = std::make_unique<DialogHandoffPrompts>();
-    // A tool whose session is not built yet opens its page empty.
-    ToolHandoff::Targets targets;
-    targets.translate = m_translate.get();
-    m_handoff = std::make_unique<ToolHandoff>(*m_navigation, *m_notes, *m_textModelReadiness, targets,
+    // The features register their sessions as targets once they are built.
+    m_handoff = std::make_unique<ToolHandoff>(*m_navigation, *m_notes, *m_textModelReadiness, ToolHandoff::Targets{},
                                               *m_handoffPrompts, *m_platform.urlOpener, *m_platform.clipboard);
     m_settingsAttention = std::make_unique<SettingsAttention>(*m_models, *m_speechPermissions);
+    m_commands = std::make_unique<CommandRegistry>();
     m_speechShortcuts = std::make_unique<SpeechShortcuts>(defaults);
     DictationHotkeys::Dependencies hotkeys;
     hotkeys.shortcuts = m_speechShortcuts.get();
@@ -157,9 +142,6 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
             [] { Log::dictation().notice("Dictation key pressed while a password field is active"); });
 
     m_history = std::make_unique<HistoryFeed>();
-    // Every History writer tells the feed after writing, so every History list reloads.
-    connect(m_dictation.get(), &DictationCoordinator::historySaved, m_history.get(), &HistoryFeed::historyWritten);
-    connect(m_translate.get(), &TranslateSession::historyChanged, m_history.get(), &HistoryFeed::historyWritten);
     // The cards of the tool pages' Recent sections.
     m_historyCards = std::make_unique<HomeHistoryCardFactory>(
         HomeHistoryCard::Services{m_history.get(), m_navigation.get(), m_handoff.get()});
@@ -183,25 +165,8 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
         connect(m_dictationHotkeys.get(), &DictationHotkeys::blocked, pill,
                 [pill] { pill->showMessage(DictationCoordinator::secureInputMessage()); });
     }
-    m_pages.add(WorkspacePage::tool(WorkspaceTool::Dictation), [this](QWidget *parent) {
-        DictationView::Services page;
-        page.dictation = m_dictation.get();
-        page.permissions = m_speechPermissions.get();
-        page.models = m_models.get();
-        page.shortcuts = m_speechShortcuts.get();
-        page.registry = m_platform.shortcutRegistry.get();
-        page.workspace = toolPageServices();
-        return new DictationView(page, parent);
-    });
-
-    m_pages.add(WorkspacePage::tool(WorkspaceTool::Translate), [this](QWidget *parent) {
-        TranslateView::Services page;
-        page.session = m_translate.get();
-        page.model = m_translateModel.get();
-        page.handoff = m_handoff.get();
-        page.workspace = toolPageServices();
-        return new TranslateView(page, parent);
-    });
+    for (const FeatureMaker &make : m_options.features)
+        addFeature(make(*this));
 
     // The interval applies to whatever is loaded now, not only to the next load.
     QPointer<LLMRuntime> llm(m_llm.get());
@@ -213,7 +178,6 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
             llm->scheduleIdleUnload();
     };
 
-    m_lifetime.translate = m_translate.get();
     m_lifetime.llm = m_llm.get();
 
     openLibrary();
@@ -227,6 +191,45 @@ AppServices::~AppServices() {
 
 ToolPageServices AppServices::toolPageServices() const {
     return {m_navigation.get(), m_pins.get(), m_history.get(), m_historyCards.get()};
+}
+
+std::vector<AppServices::FeatureMaker> AppServices::standardFeatures() {
+    return {
+        [](AppServices &services) { return std::make_unique<DictationFeature>(services.dictationPage()); },
+        [](AppServices &services) { return std::make_unique<TranslateFeature>(services.featureServices()); },
+    };
+}
+
+FeatureServices AppServices::featureServices() const {
+    return {&m_defaults, m_llm.get(), m_models.get(), m_textModelReadiness.get(), m_handoff.get(), toolPageServices()};
+}
+
+DictationView::Services AppServices::dictationPage() const {
+    DictationView::Services page;
+    page.dictation = m_dictation.get();
+    page.permissions = m_speechPermissions.get();
+    page.models = m_models.get();
+    page.shortcuts = m_speechShortcuts.get();
+    page.registry = m_platform.shortcutRegistry.get();
+    page.workspace = toolPageServices();
+    return page;
+}
+
+void AppServices::addFeature(std::unique_ptr<Feature> feature) {
+    Feature *added = feature.get();
+    m_features.push_back(std::move(feature));
+    if (const std::optional<WorkspaceTool> tool = added->tool())
+        m_pages.add(WorkspacePage::tool(*tool), [added](QWidget *parent) { return added->createPage(parent); });
+    ToolHandoff::Targets targets = m_handoff->targets();
+    added->addHandoffTarget(targets);
+    m_handoff->setTargets(targets);
+    // Every History writer tells the feed after writing, so every History list reloads.
+    connect(added, &Feature::historyWritten, m_history.get(), &HistoryFeed::historyWritten);
+    m_lifetime.add(*added);
+    for (SettingsPage &page : added->settingsPages())
+        m_settingsAttention->addPage(std::move(page));
+    for (AppCommand &command : added->commands())
+        m_commands->add(std::move(command));
 }
 
 QCoro::Task<> AppServices::libraryHandedOff() const {
@@ -247,26 +250,32 @@ QCoro::Task<> AppServices::openLibrary() {
             co_return;
     }
     m_library = library;
-    m_dictation->attach(std::make_shared<RecordingHistory<DictationMeasurements>>(QStringLiteral("dictation"), library,
-                                                                                  RecordingAudioArchive::convert),
-                        library->status());
+    for (const std::unique_ptr<Feature> &feature : m_features) {
+        if (feature->libraryAttach() == Feature::LibraryAttach::BeforeHistoryFeed)
+            co_await feature->attach(library);
+        if (!self)
+            co_return;
+    }
     // After the recording owners, before the text tools; ready or not.
     m_history->setLibrary(library);
-    // The page's draft comes back before the hand-off completes.
-    auto attaching = m_translate->attach(library);
-    co_await std::move(attaching);
-    if (!self)
-        co_return;
+    // One after another, in their order: the pages' drafts come back before the hand-off completes.
+    for (const std::unique_ptr<Feature> &feature : m_features) {
+        if (feature->libraryAttach() == Feature::LibraryAttach::AfterHistoryFeed)
+            co_await feature->attach(library);
+        if (!self)
+            co_return;
+    }
     emit libraryOpened();
     m_libraryHandedOff.resolve();
 }
 
-std::vector<AppServices::StagedRecovery> AppServices::stagedRecoveries() {
-    return {{QStringLiteral("dictation"), [](std::shared_ptr<Library> library) -> QCoro::Task<> {
-                 RecordingHistory<DictationMeasurements> history(QStringLiteral("dictation"), std::move(library),
-                                                                 RecordingAudioArchive::convert);
-                 co_await history.recoverStagedRecordings();
-             }}};
+std::vector<AppServices::StagedRecovery> AppServices::stagedRecoveries() const {
+    std::vector<StagedRecovery> recoveries;
+    for (const std::unique_ptr<Feature> &feature : m_features) {
+        if (auto recover = feature->stagedRecovery())
+            recoveries.push_back({feature->id(), std::move(recover)});
+    }
+    return recoveries;
 }
 
 QCoro::Task<bool> AppServices::recoverThenSweep(std::shared_ptr<Library> library,

@@ -4,7 +4,10 @@
 #include "app/appplatform.h"
 #include "app/lifetimeregistry.h"
 #include "core/async.h"
+#include "dictation/dictationview.h"
 #include "library/library.h"
+#include "workspace/feature.h"
+#include "workspace/featureservices.h"
 #include "workspace/toolpageservices.h"
 
 #include <QObject>
@@ -16,6 +19,7 @@ namespace velmora {
 
 class AppLanguage;
 class AppNavigation;
+class CommandRegistry;
 class Defaults;
 class DictationContext;
 class DictationCoordinator;
@@ -39,20 +43,25 @@ class SpeechHelperClient;
 class SpeechPermissions;
 class SpeechPreferences;
 class ToolHandoff;
-class TranslateModelReadiness;
-class TranslateSession;
 class WorkspaceNotes;
 class SpeechRecorder;
 class SpeechShortcuts;
 class SystemAudioMute;
 
 // The composition root: builds every app-wide service once, in a fixed order, hands each the
-// others it needs, wires the callbacks between them (each holding its target weakly), opens
+// others it needs, wires the callbacks between them (each holding its target weakly), builds
+// the features and registers each (its page, hand-off target, History writes, lifetime), opens
 // the Library in the background and watches memory pressure. Services are members declared in
 // dependency order, so they are destroyed in reverse. Main thread only.
 class AppServices : public QObject {
     Q_OBJECT
 public:
+    // Builds one feature from the shared services.
+    using FeatureMaker = std::function<std::unique_ptr<Feature>(AppServices &services)>;
+    // The program's features, one line each, in the order they receive the Library, flush at
+    // quit and are interrupted.
+    static std::vector<FeatureMaker> standardFeatures();
+
     struct Options {
         // Where the Library lives; tests point it at a temporary folder.
         QString libraryRoot = Library::defaultRoot();
@@ -65,6 +74,8 @@ public:
         QString speechHelperPath;
         std::chrono::milliseconds llmLoadTimeout{60'000};
         std::chrono::seconds speechRequestTimeout{120};
+        // The features to build, in order.
+        std::vector<FeatureMaker> features = standardFeatures();
     };
 
     AppServices(Defaults &defaults, AppPlatform platform, Options options);
@@ -79,7 +90,6 @@ public:
     SpeechPermissions &speechPermissions() const { return *m_speechPermissions; }
     DictationContext &dictationContext() const { return *m_dictationContext; }
     LLMRuntime &llm() const { return *m_llm; }
-    TranslateSession &translate() const { return *m_translate; }
     SpeechHelperClient &speechHelper() const { return *m_speechHelper; }
     // The workspace: the notes as navigation sees them, the one navigation state, the pinned
     // tools, the text hand-off between tools, what Settings needs of the user, and the pages'
@@ -88,7 +98,10 @@ public:
     AppNavigation &navigation() const { return *m_navigation; }
     PinnedTools &pins() const { return *m_pins; }
     ToolHandoff &handoff() const { return *m_handoff; }
+    // The Settings page's panes, each feature's included, and what on them needs the user.
     SettingsAttention &settingsAttention() const { return *m_settingsAttention; }
+    // Every command, each feature's included.
+    CommandRegistry &commands() const { return *m_commands; }
     AppPages &pages() { return m_pages; }
     SpeechShortcuts &speechShortcuts() const { return *m_speechShortcuts; }
     DictationHotkeys &dictationHotkeys() const { return *m_dictationHotkeys; }
@@ -99,6 +112,22 @@ public:
     // The floating pill of dictation; none without a widget application.
     DictationOverlay *dictationOverlay() const { return m_overlay.get(); }
     LifetimeRegistry &lifetime() { return m_lifetime; }
+
+    // What every feature is built with.
+    FeatureServices featureServices() const;
+    // What the Dictation page is built with.
+    DictationView::Services dictationPage() const;
+    // The features in the order they were built.
+    const std::vector<std::unique_ptr<Feature>> &features() const { return m_features; }
+    // The feature of one type; none when it is not built.
+    template <class T>
+    T *feature() const {
+        for (const std::unique_ptr<Feature> &feature : m_features) {
+            if (auto *found = qobject_cast<T *>(feature.get()))
+                return found;
+        }
+        return nullptr;
+    }
 
     // The Library once opened (ready or not); none while it opens.
     const std::shared_ptr<Library> &library() const { return m_library; }
@@ -111,8 +140,8 @@ public:
         QString tool;
         std::function<QCoro::Task<>(std::shared_ptr<Library>)> recover;
     };
-    // The recovery of the recording tools built so far, in order: "dictation", "voiceCompose".
-    static std::vector<StagedRecovery> stagedRecoveries();
+    // The recovery of the features that stage recordings, in their order.
+    std::vector<StagedRecovery> stagedRecoveries() const;
     // Runs every recovery in order (a failed one does not stop the next), then sweeps the
     // orphaned files, but only when every recovery succeeded: a recording left in staging
     // would otherwise be taken for an orphan. True when the sweep ran.
@@ -131,6 +160,7 @@ signals:
     void libraryOpened();
 
 private:
+    void addFeature(std::unique_ptr<Feature> feature);
     QCoro::Task<> openLibrary();
     // What every tool page takes from the workspace, the Recent section's feed and cards included.
     ToolPageServices toolPageServices() const;
@@ -149,8 +179,6 @@ private:
     std::unique_ptr<DictationContext> m_dictationContext;
     std::unique_ptr<LLMServer> m_llmServer;
     std::unique_ptr<LLMRuntime> m_llm;
-    std::unique_ptr<TranslateSession> m_translate;
-    std::unique_ptr<TranslateModelReadiness> m_translateModel;
     std::unique_ptr<SpeechCapture> m_speechCapture;
     std::unique_ptr<SpeechHelperClient> m_speechHelper;
     std::unique_ptr<WorkspaceNotes> m_notes;
@@ -160,6 +188,7 @@ private:
     std::unique_ptr<DialogHandoffPrompts> m_handoffPrompts;
     std::unique_ptr<ToolHandoff> m_handoff;
     std::unique_ptr<SettingsAttention> m_settingsAttention;
+    std::unique_ptr<CommandRegistry> m_commands;
     AppPages m_pages;
     std::unique_ptr<SpeechShortcuts> m_speechShortcuts;
     std::unique_ptr<DictationHotkeys> m_dictationHotkeys;
@@ -172,6 +201,7 @@ private:
     std::unique_ptr<HomeHistoryCardFactory> m_historyCards;
     std::unique_ptr<OverlayClock> m_overlayClock;
     std::unique_ptr<DictationOverlay> m_overlay;
+    std::vector<std::unique_ptr<Feature>> m_features;
 
     LifetimeRegistry m_lifetime;
     std::shared_ptr<Library> m_library;

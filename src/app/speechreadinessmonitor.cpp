@@ -16,7 +16,7 @@ SpeechReadinessMonitor::SpeechReadinessMonitor(SpeechPermissions &permissions, D
 void SpeechReadinessMonitor::start() {
     if (!m_permissions || !m_dictation)
         return;
-    m_registry.dictation = m_dictation;
+    m_registry.windowShown();
     disconnect(m_needsSettings);
     m_needsSettings =
         connect(m_dictation, &DictationCoordinator::needsSettings, this, &SpeechReadinessMonitor::openSetup);

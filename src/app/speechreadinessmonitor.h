@@ -9,13 +9,13 @@ namespace velmora {
 
 class DictationCoordinator;
 class DictationHotkeys;
+class LifetimeRegistry;
 class SpeechPermissions;
-struct LifetimeRegistry;
 
 // Keeps the dictation keys and a running dictation in step with the microphone and
 // Accessibility grants: from the first time the main window shows, at every activation of the
-// program and every 2 s. It also registers the coordinator for the sleep/lock interrupt and
-// the quit, and opens the setup when a start is refused for want of a grant or the model.
+// program and every 2 s. It also lets the features that wait for the window join the sleep/lock
+// interrupt and the quit, and opens the setup when a start is refused for want of a grant or the model.
 // Main thread only.
 class SpeechReadinessMonitor : public QObject {
     Q_OBJECT

@@ -68,17 +68,28 @@ void SelectionSendTo::addItems(QMenu *menu, const QString &selection, ToolHandof
                                std::optional<WorkspaceTool> from) {
     if (selection.isEmpty() || selection.trimmed().isEmpty())
         return;
-    auto *submenu = new QMenu(SendToItems::sendToTitle(), menu);
-    QPointer<ToolHandoff> target(&handoff);
-    submenu->addAction(SendToItems::Item{SendToItems::Kind::NewNote, std::nullopt}.title(), submenu,
-                       [target, selection] {
-                           if (target)
-                               target->newNote(selection);
-                       });
-    submenu->addSeparator();
     SendableText content;
     content.from = from;
+    QList<WorkspaceTool> tools;
     for (WorkspaceTool tool : content.targets()) {
+        if (handoff.accepts(tool))
+            tools.append(tool);
+    }
+    // Nothing the hand-off can carry out: no Send to at all.
+    if (!handoff.makesNotes() && tools.isEmpty())
+        return;
+    auto *submenu = new QMenu(SendToItems::sendToTitle(), menu);
+    QPointer<ToolHandoff> target(&handoff);
+    if (handoff.makesNotes()) {
+        submenu->addAction(SendToItems::Item{SendToItems::Kind::NewNote, std::nullopt}.title(), submenu,
+                           [target, selection] {
+                               if (target)
+                                   target->newNote(selection);
+                           });
+        if (!tools.isEmpty())
+            submenu->addSeparator();
+    }
+    for (WorkspaceTool tool : tools) {
         submenu->addAction(toolName(tool), submenu, [target, selection, tool] {
             if (target)
                 target->send(selection, tool);

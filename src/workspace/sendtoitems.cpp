@@ -33,18 +33,28 @@ QString SendToItems::sendToTitle() {
                                        "Menu button that sends text to a new note, another tool, a file or Share");
 }
 
-QList<SendToItems::Item> SendToItems::items(const SendableText &content) {
+QList<SendToItems::Item> SendToItems::items(const SendableText &content, const ToolHandoff &handoff) {
     QList<Item> items;
-    if (content.allowsNewNote) {
+    const auto startGroup = [&items] {
+        if (!items.isEmpty())
+            items.append({Kind::Separator, std::nullopt});
+    };
+    if (content.allowsNewNote && handoff.makesNotes()) {
         items.append({Kind::NewNote, std::nullopt});
         if (content.original)
             items.append({Kind::NewNoteWithOriginal, std::nullopt});
-        items.append({Kind::Separator, std::nullopt});
     }
-    for (WorkspaceTool tool : content.targets())
+    bool grouped = false;
+    for (WorkspaceTool tool : content.targets()) {
+        if (!handoff.accepts(tool))
+            continue;
+        if (!grouped)
+            startGroup();
+        grouped = true;
         items.append({Kind::Tool, tool});
+    }
     if (content.allowsFiles) {
-        items.append({Kind::Separator, std::nullopt});
+        startGroup();
         items.append({Kind::SaveAsFile, std::nullopt});
         items.append({Kind::Share, std::nullopt});
     }
@@ -53,7 +63,7 @@ QList<SendToItems::Item> SendToItems::items(const SendableText &content) {
 
 void SendToItems::addTo(QMenu *menu, const SendableText &content, ToolHandoff &handoff) {
     QPointer<ToolHandoff> target(&handoff);
-    for (const Item &item : items(content)) {
+    for (const Item &item : items(content, handoff)) {
         if (item.kind == Kind::Separator) {
             menu->addSeparator();
             continue;

@@ -25,7 +25,9 @@ public:
         QString title() const;
     };
 
-    static QList<Item> items(const SendableText &content);
+    // Only what the hand-off can carry out is offered: a new note while a notes store exists,
+    // the tools whose sessions are built. Separators stand only between groups.
+    static QList<Item> items(const SendableText &content, const ToolHandoff &handoff);
     // Adds the items to a menu; each acts through the hand-off.
     static void addTo(QMenu *menu, const SendableText &content, ToolHandoff &handoff);
     // "Send to" in the current interface language.

@@ -3,6 +3,10 @@
 #include "models/localmodels.h"
 #include "speech/speechpermissions.h"
 
+#include <QCoreApplication>
+
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -27,26 +31,75 @@ SettingsAttention::SettingsAttention(LocalModels &models, SpeechPermissions &per
     connect(&models, &LocalModels::changed, this, &SettingsAttention::changed);
     connect(&permissions, &SpeechPermissions::microphoneChanged, this, &SettingsAttention::changed);
     connect(&permissions, &SpeechPermissions::accessibilityChanged, this, &SettingsAttention::changed);
+    for (SettingsPage &page : standardPages())
+        addPage(std::move(page));
 }
 
-int SettingsAttention::count(SettingsCategory category) const {
-    switch (category) {
-    case SettingsCategory::Models: return int(needsAttention(m_models.speech())) + int(needsAttention(m_models.text()));
-    case SettingsCategory::Permissions:
-        return int(m_permissions.microphone() != SpeechPermissions::MicrophoneStatus::Authorized) +
-               int(!m_permissions.accessibility());
-    case SettingsCategory::General:
-    case SettingsCategory::Dictation:
-    case SettingsCategory::Shortcuts: return 0;
+void SettingsAttention::addPage(SettingsPage page) {
+    m_pages.erase(std::remove_if(m_pages.begin(), m_pages.end(),
+                                 [&page](const SettingsPage &other) { return other.id == page.id; }),
+                  m_pages.end());
+    const auto at = std::upper_bound(m_pages.begin(), m_pages.end(), page.position,
+                                     [](int position, const SettingsPage &other) { return position < other.position; });
+    m_pages.insert(at, std::move(page));
+    emit changed();
+}
+
+const SettingsPage *SettingsAttention::page(const QString &id) const {
+    for (const SettingsPage &page : m_pages) {
+        if (page.id == id)
+            return &page;
     }
-    return 0;
+    return nullptr;
+}
+
+int SettingsAttention::count(const QString &id) const {
+    const SettingsPage *found = page(id);
+    return found && found->attention ? found->attention() : 0;
 }
 
 int SettingsAttention::total() const {
     int sum = 0;
-    for (SettingsCategory category : allSettingsCategories())
-        sum += count(category);
+    for (const SettingsPage &page : m_pages) {
+        if (page.attention)
+            sum += page.attention();
+    }
     return sum;
+}
+
+QList<SettingsPage> SettingsAttention::standardPages() const {
+    LocalModels *models = &m_models;
+    SpeechPermissions *permissions = &m_permissions;
+    SettingsPage general{toString(SettingsCategory::General),
+                         10,
+                         [] { return QCoreApplication::translate("Settings", "General", "Settings category"); },
+                         QStringLiteral("gearshape"),
+                         {},
+                         {}};
+    SettingsPage shortcuts{toString(SettingsCategory::Shortcuts),
+                           30,
+                           [] { return QCoreApplication::translate("Settings", "Shortcuts", "Settings category"); },
+                           QStringLiteral("command"),
+                           {},
+                           {}};
+    SettingsPage modelsPage{
+        toString(SettingsCategory::Models),
+        40,
+        [] { return QCoreApplication::translate("Settings", "Models", "Settings category"); },
+        QStringLiteral("arrow.down.circle"),
+        [models] { return int(needsAttention(models->speech())) + int(needsAttention(models->text())); },
+        {}};
+    SettingsPage permissionsPage{
+        toString(SettingsCategory::Permissions),
+        50,
+        [] { return QCoreApplication::translate("Settings", "Permissions", "Settings category"); },
+        QStringLiteral("hand.raised"),
+        [permissions] {
+            return int(permissions->microphone() != SpeechPermissions::MicrophoneStatus::Authorized) +
+                   int(!permissions->accessibility());
+        },
+        {}};
+    return {general, shortcuts, modelsPage, permissionsPage};
 }
 
 } // namespace velmora

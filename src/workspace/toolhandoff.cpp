@@ -52,23 +52,32 @@ ToolHandoff::ToolHandoff(AppNavigation &navigation, WorkspaceNotes &notes, TextM
     : QObject(parent), m_navigation(navigation), m_notes(notes), m_textModel(textModel), m_targets(targets),
       m_prompts(prompts), m_urls(urls), m_clipboard(clipboard) {}
 
+bool ToolHandoff::accepts(WorkspaceTool tool) const {
+    switch (tool) {
+    case WorkspaceTool::Translate: return m_targets.translate;
+    case WorkspaceTool::Summarize: return m_targets.summarize;
+    case WorkspaceTool::Proofread: return m_targets.proofread;
+    default: return false;
+    }
+}
+
+bool ToolHandoff::makesNotes() const {
+    return m_notes.isBuilt();
+}
+
 void ToolHandoff::send(const QString &text, WorkspaceTool tool) {
-    if (tool != WorkspaceTool::Translate && tool != WorkspaceTool::Summarize && tool != WorkspaceTool::Proofread)
+    // A tool without a session would open an empty page and lose the text.
+    if (!accepts(tool))
         return;
     const bool ready = m_textModel.isReady();
     m_navigation.open(WorkspacePage::tool(tool), false);
     switch (tool) {
-    case WorkspaceTool::Proofread:
-        if (m_targets.proofread)
-            m_targets.proofread->receive(text, ready);
-        break;
+    case WorkspaceTool::Proofread: m_targets.proofread->receive(text, ready); break;
     case WorkspaceTool::Translate:
-        if (m_targets.translate)
-            deliverTranslate(QPointer(this), m_targets.translate, text, ready); // runs on by itself
+        deliverTranslate(QPointer(this), m_targets.translate, text, ready); // runs on by itself
         break;
     case WorkspaceTool::Summarize:
-        if (m_targets.summarize)
-            deliverSummarize(QPointer(this), m_targets.summarize, text, ready); // runs on by itself
+        deliverSummarize(QPointer(this), m_targets.summarize, text, ready); // runs on by itself
         break;
     default: break;
     }

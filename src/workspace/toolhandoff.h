@@ -45,9 +45,16 @@ public:
                 HandoffPrompts &prompts, UrlOpener &urls, Clipboard &clipboard, QObject *parent = nullptr);
 
     AppNavigation &navigation() const { return m_navigation; }
+    // Registers the sessions of the features that receive text (once they are built).
+    void setTargets(Targets targets) { m_targets = targets; }
+    const Targets &targets() const { return m_targets; }
+    // Whether text sent to the tool reaches a session: only those tools are offered in Send to.
+    bool accepts(WorkspaceTool tool) const;
+    // Whether a notes store takes new notes: only then is "New Note" offered.
+    bool makesNotes() const;
 
     // Opens the tool's page and hands it the text; the run starts when the writing model is
-    // ready. Any tool but Translate, Summarize and Proofread does nothing.
+    // ready. A tool that accepts no text (see accepts()) does nothing.
     void send(const QString &text, WorkspaceTool tool);
     // A new note with the text, then that note is opened; false when the notes refused it (not
     // ready, blank text).

@@ -13,6 +13,9 @@ class WorkspaceNotes {
 public:
     virtual ~WorkspaceNotes() = default;
 
+    // Whether a notes store stands behind this at all (one that is still loading counts).
+    virtual bool isBuilt() const { return true; }
+
     virtual std::optional<QUuid> selectedNoteId() const = 0;
     // Whether the loaded notes hold the note, whatever the notes search lets through. Nothing
     // is held while the store is not loaded.

@@ -14,6 +14,7 @@
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
 #include "support/testsupport.h"
+#include "tools/translate/translatefeature.h"
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translateview.h"
 #include "workspace/appnavigation.h"
@@ -180,7 +181,7 @@ TEST_F(AppServicesTest, EveryHistoryWriterRaisesTheRevision) {
     const qint64 before = feed.revision();
     emit services->dictation().historySaved();
     EXPECT_EQ(feed.revision(), before + 1);
-    emit services->translate().historyChanged();
+    emit services->feature<TranslateFeature>()->session().historyChanged();
     EXPECT_EQ(feed.revision(), before + 2);
 }
 
@@ -274,12 +275,10 @@ TEST_F(AppServicesTest, TheFnKeyReachesDictationOnceTheWindowHasShown) {
     SpeechReadinessMonitor monitor(services->speechPermissions(), services->dictationHotkeys(), services->dictation(),
                                    registry, [&](bool models) { setups.append(models); });
     EXPECT_FALSE(taps.isRunning(KeyEventTaps::Kind::Modifiers));
-    EXPECT_TRUE(registry.dictation.isNull());
     // Before the window shows, the quit does not reach dictation.
     EXPECT_EQ(AppLifetime::quitSteps(registry).front().name, QStringLiteral("translate"));
 
     monitor.start();
-    EXPECT_EQ(registry.dictation.data(), &services->dictation());
     ASSERT_TRUE(taps.isRunning(KeyEventTaps::Kind::Modifiers));
     QSignalSpy needsSettings(&services->dictation(), &DictationCoordinator::needsSettings);
     taps.tapFn();
@@ -301,7 +300,7 @@ TEST_F(AppServicesTest, TheFnKeyReachesDictationOnceTheWindowHasShown) {
 // stops, writing the draft the user was still typing.
 TEST_F(AppServicesTest, TranslateIsWiredToThePageTheHandOffAndTheQuit) {
     auto services = build();
-    TranslateSession &session = services->translate();
+    TranslateSession &session = services->feature<TranslateFeature>()->session();
     EXPECT_NE(session.drafts(), nullptr);
     EXPECT_NE(session.history(), nullptr);
 
@@ -319,7 +318,7 @@ TEST_F(AppServicesTest, TranslateIsWiredToThePageTheHandOffAndTheQuit) {
     for (const QuitStep &step : AppLifetime::quitSteps(registry))
         names.append(step.name);
     EXPECT_EQ(names, (QStringList{"translate", "llm"}));
-    registry.dictation = &services->dictation();
+    registry.windowShown();
     names.clear();
     for (const QuitStep &step : AppLifetime::quitSteps(registry))
         names.append(step.name);

@@ -10,6 +10,7 @@
 #include "library/historywritequeue.h"
 #include "library/texttaskhistory.h"
 #include "tools/translate/translatebutton.h"
+#include "tools/translate/translatefeature.h"
 #include "tools/translate/translatepanes.h"
 #include "tools/translate/translateview.h"
 #include "workspace/toolrecentsection.h"
@@ -83,7 +84,7 @@ TEST(RecentSections, TheAppsPagesShowTheirOwnToolsRunsAndReloadOnEveryWrite) {
 
     // Written through the session's own History queue, as a finished run is.
     const TextTaskHistory store(library, QStringLiteral("translate"));
-    HistoryWriteQueue *queue = services->translate().history();
+    HistoryWriteQueue *queue = services->feature<TranslateFeature>()->session().history();
     ASSERT_TRUE(queue);
     queue->record([store] { return store.record(runOf("New translation"), std::nullopt); });
     ASSERT_TRUE(waitUntil([&] { return shown(translatePage->recentSection()).size() == 2; }));

@@ -63,6 +63,26 @@ TEST_F(SelectionSendToTest, SendToComesFirstAndSendsTheSelectionAsSelected) {
     EXPECT_EQ(notes.created, QStringList{"  this part\nand this  "});
 }
 
+// A selection is offered only to what is built: without a notes store no "New Note", without
+// any target no Send to at all.
+TEST_F(SelectionSendToTest, OnlyBuiltTargetsAreOffered) {
+    QTextEdit edit;
+    edit.setPlainText("some words");
+    auto *sendTo = SelectionSendTo::attach(&edit, handoff, WorkspaceTool::Translate);
+    edit.selectAll();
+    notes.built = false;
+    handoff.setTargets({nullptr, nullptr, &proofreadTarget});
+    std::unique_ptr<QMenu> menu(sendTo->createMenu(QPoint(1, 1)));
+    QMenu *submenu = menu->actions().value(0)->menu();
+    ASSERT_TRUE(submenu);
+    EXPECT_EQ(menuTitles(*submenu), QStringList{"Proofread"});
+
+    handoff.setTargets({});
+    std::unique_ptr<QMenu> standard(edit.createStandardContextMenu());
+    std::unique_ptr<QMenu> none(sendTo->createMenu(QPoint(1, 1)));
+    EXPECT_EQ(menuTitles(*none), menuTitles(*standard));
+}
+
 TEST_F(SelectionSendToTest, ARightClickShowsTheMenuOfPlainAndLineEdits) {
     QPlainTextEdit plain;
     plain.setPlainText("plain text");

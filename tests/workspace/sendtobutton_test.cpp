@@ -13,7 +13,7 @@ using namespace velmora;
 using namespace velmora::test;
 
 TEST(SendToButtonTest, DisabledWithoutTextAndItsMenuOtherwise) {
-    HandoffFakes fakes(false);
+    HandoffFakes fakes;
     SendToButton button(fakes.handoff);
     EXPECT_FALSE(button.button()->isEnabled());
     EXPECT_FALSE(button.createMenu());

@@ -77,6 +77,49 @@ TEST_F(SendToTest, ItemsOfTheCommonSources) {
     EXPECT_EQ(menuTitles(note), (QStringList{"Translate", "Summarize", "Proofread", "—", "Save as File…", "Share…"}));
 }
 
+// Only what the hand-off can carry out is offered: a tool without a session or a new note
+// without a notes store would take the text and lose it. Separators stand only between groups.
+TEST_F(SendToTest, OnlyBuiltTargetsAreOffered) {
+    struct Case {
+        const char *name;
+        bool notes;
+        ToolHandoff::Targets targets;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"everything built",
+         true,
+         {&translateTarget, &summarizeTarget, &proofreadTarget},
+         {"New Note", "New Note with Original Text", "—", "Summarize", "Proofread", "—", "Save as File…", "Share…"}},
+        {"only the source tool", false, {&translateTarget, nullptr, nullptr}, {"Save as File…", "Share…"}},
+        {"no notes",
+         false,
+         {&translateTarget, nullptr, &proofreadTarget},
+         {"Proofread", "—", "Save as File…", "Share…"}},
+        {"no tools", true, {}, {"New Note", "New Note with Original Text", "—", "Save as File…", "Share…"}},
+    };
+    for (const Case &c : cases) {
+        notes.built = c.notes;
+        handoff.setTargets(c.targets);
+        QMenu menu;
+        SendToItems::addTo(&menu, translation(), handoff);
+        EXPECT_EQ(menuTitles(menu), c.expected) << c.name;
+        for (QAction *action : menu.actions())
+            action->trigger();
+        // Whatever was offered and chosen reached its target.
+        EXPECT_EQ(notes.created.size(), c.notes ? 2 : 0) << c.name;
+        EXPECT_EQ(proofreadTarget.received.size(), c.targets.proofread ? 1 : 0) << c.name;
+        notes.created.clear();
+        proofreadTarget.received.clear();
+    }
+    // A note's text with nothing to send to offers only the file items.
+    notes.built = false;
+    handoff.setTargets({});
+    QMenu note;
+    SendToItems::addTo(&note, *SendableText::fromNote("note", "note"), handoff);
+    EXPECT_EQ(menuTitles(note), (QStringList{"Save as File…", "Share…"}));
+}
+
 TEST_F(SendToTest, ItemsActThroughTheHandoff) {
     QMenu menu;
     SendToItems::addTo(&menu, translation(), handoff);

@@ -50,6 +50,21 @@ TEST_F(ToolHandoffTest, OnlyTheThreeWritingToolsReceiveText) {
     EXPECT_TRUE(navigation.history().backSteps().isEmpty());
 }
 
+// A writing tool whose session is not built takes nothing: its page does not open empty, the
+// text is not claimed as sent, and Send to does not offer it.
+TEST_F(ToolHandoffTest, AToolWithoutASessionIsNeitherSentToNorOffered) {
+    handoff.setTargets({&translateTarget, nullptr, nullptr});
+    for (WorkspaceTool tool : {WorkspaceTool::Summarize, WorkspaceTool::Proofread}) {
+        EXPECT_FALSE(handoff.accepts(tool));
+        handoff.send("text", tool);
+        EXPECT_EQ(navigation.page(), WorkspacePage::home());
+    }
+    EXPECT_TRUE(handoff.accepts(WorkspaceTool::Translate));
+    EXPECT_TRUE(log.messages("app").isEmpty());
+    EXPECT_TRUE(proofreadTarget.received.isEmpty());
+    EXPECT_TRUE(summarizeTarget.calls.isEmpty());
+}
+
 TEST_F(ToolHandoffTest, SummarizeWaitsForTheRunningSummaryToEnd) {
     QSignalSpy delivered(&handoff, &ToolHandoff::delivered);
     summarizeTarget.beginRun();

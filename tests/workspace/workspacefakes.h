@@ -36,6 +36,7 @@ public:
         notes.removeIf([&](const Note &n) { return n.id == id; });
     }
 
+    bool isBuilt() const override { return built; }
     std::optional<QUuid> selectedNoteId() const override { return selected; }
     bool containsNote(const QUuid &id) const override {
         return std::any_of(notes.begin(), notes.end(), [&](const Note &n) { return n.id == id; });
@@ -68,6 +69,8 @@ public:
     QList<Note> notes;
     QString search;
     std::optional<QUuid> selected;
+    // False: no notes store stands behind the hand-off, as before Notes is built.
+    bool built = true;
     std::optional<QUuid> blankUnsaved;
     bool ready = true;
     QStringList created;

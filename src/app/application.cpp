@@ -1,0 +1,170 @@
+#include "app/application.h"
+
+#include "app/appcommands.h"
+#include "app/applanguage.h"
+#include "app/applifetime.h"
+#include "app/mainwindow.h"
+#include "app/menubarcontent.h"
+#include "app/speechreadinessmonitor.h"
+#include "app/updater.h"
+#include "app/workspacecommands.h"
+#include "dictation/dictationcoordinator.h"
+#include "speech/speechhelperclient.h"
+#include "ui/textsizecommands.h"
+#include "ui/textsizeenvironment.h"
+#include "workspace/appnavigation.h"
+#include "workspace/commandregistry.h"
+#include "workspace/navigationcommands.h"
+#include "workspace/workspaceview.h"
+
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace velmora {
+
+Application::Application(Defaults &defaults, AppPlatform platform, AppServices::Options services, Options options,
+                         QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_options(std::move(options)),
+      m_services(std::make_unique<AppServices>(defaults, std::move(platform), std::move(services))) {
+    AppServices &app = *m_services;
+    m_lifetime = std::make_unique<AppLifetime>(app.lifetime(), defaults);
+    AppServices *servicesPtr = m_services.get();
+    m_lifetime->setPreludeSteps(
+        {{QStringLiteral("library"), [servicesPtr] { return servicesPtr->libraryHandedOff(); }}});
+    SpeechHelperClient *speechHelper = &app.speechHelper();
+    m_lifetime->setFinalSteps(
+        {{QStringLiteral("speechHelper"), [speechHelper] { return speechHelper->terminate(); }, true}});
+    connect(m_lifetime.get(), &AppLifetime::quitConfirmed, this, &Application::quitConfirmed);
+
+    m_window = std::make_unique<MainWindow>();
+    new TextSizeEnvironment(m_window.get(), defaults);
+    AppNavigation &navigation = app.navigation();
+    m_window->setContent(new WorkspaceView(navigation, app.pins(), defaults, &app.pages(), &app.settingsAttention()));
+    navigation.installMouseButtons();
+
+    m_updater = std::make_unique<Updater>(m_options.updaterSwitch);
+    AppLifetime *lifetime = m_lifetime.get();
+    m_commands = std::make_unique<AppCommands>(
+        *m_window, *m_updater, AppCommands::Actions{[lifetime] { lifetime->requestQuit(); }, [this] { showAbout(); }});
+    m_textSize = std::make_unique<TextSizeCommands>(defaults);
+    m_commands->viewMenu()->addActions({m_textSize->bigger(), m_textSize->smaller(), m_textSize->actualSize()});
+    m_window->addAction(m_textSize->equalsShortcut());
+    m_workspaceCommands = std::make_unique<WorkspaceCommands>(*m_commands, navigation, app.pins(), defaults,
+                                                              [this] { openMainWindow(); });
+
+    registerMenuCommands();
+
+    DictationCoordinator *dictation = &app.dictation();
+    m_tray = std::make_unique<MenuBarContent>(
+        app.language(), defaults,
+        MenuBarContent::Actions{[this] { openMainWindow(); }, [this] { openSettings(); },
+                                [dictation] { return dictation->latestText().has_value(); },
+                                [dictation] { dictation->copyLastTranscript(); },
+                                [servicesPtr] { return servicesPtr->hasLoadedModels(); },
+                                [servicesPtr] { servicesPtr->freeUpMemory(servicesPtr->isRecorderBusy()); },
+                                [lifetime] { lifetime->requestQuit(); }});
+    MenuBarContent *tray = m_tray.get();
+    m_lifetime->setTrayAvailable([tray] { return tray->isTrayAvailable(); });
+
+    // The keys work from the first showing of the window on; a start refused for want of a grant
+    // or the model brings the window forward at the pane that helps.
+    m_readiness = std::make_unique<SpeechReadinessMonitor>(
+        app.speechPermissions(), app.dictationHotkeys(), app.dictation(), app.lifetime(),
+        [this](bool models) { openSettings(setupCategory(models)); });
+    connect(m_window.get(), &MainWindow::appeared, m_readiness.get(), &SpeechReadinessMonitor::start);
+
+    connect(m_window.get(), &MainWindow::closed, m_lifetime.get(), [lifetime] {
+        if (lifetime->shouldQuitAfterLastWindowClosed())
+            lifetime->requestQuit();
+    });
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        SpeechReadinessMonitor *readiness = m_readiness.get();
+        connect(gui, &QGuiApplication::applicationStateChanged, this, [servicesPtr, readiness](Qt::ApplicationState s) {
+            if (s != Qt::ApplicationActive)
+                return;
+            servicesPtr->language().refreshLocale();
+            readiness->refreshOnActivation();
+        });
+        // A session manager that ends the session asks through Qt; the same quit answers it.
+        connect(gui, &QGuiApplication::commitDataRequest, m_lifetime.get(), [lifetime] { lifetime->requestQuit(); });
+    }
+}
+
+Application::~Application() = default;
+
+void Application::launch() {
+    SessionEvents *sessionEvents = m_services->platform().sessionEvents.get();
+    AppLifetime *lifetime = m_lifetime.get();
+    QTimer::singleShot(0, lifetime, [lifetime, sessionEvents, version = m_options.version, build = m_options.build] {
+        lifetime->didFinishLaunching(*sessionEvents, version, build);
+    });
+    m_window->present();
+}
+
+void Application::openMainWindow() {
+    m_window->present();
+}
+
+void Application::openSettings(std::optional<SettingsCategory> category) {
+    m_services->navigation().openSettings(category);
+    openMainWindow();
+}
+
+SettingsCategory Application::setupCategory(bool modelsMissing) {
+    return modelsMissing ? SettingsCategory::Models : SettingsCategory::Permissions;
+}
+
+QMenu *Application::menu(AppCommand::Menu menu) const {
+    switch (menu) {
+    case AppCommand::Menu::File: return m_commands->fileMenu();
+    case AppCommand::Menu::Edit: return m_commands->editMenu();
+    case AppCommand::Menu::View: return m_commands->viewMenu();
+    case AppCommand::Menu::Go: return m_workspaceCommands->goMenu();
+    case AppCommand::Menu::Help: return m_commands->helpMenu();
+    case AppCommand::Menu::None: return nullptr;
+    }
+    return nullptr;
+}
+
+void Application::registerMenuCommands() {
+    CommandRegistry &registry = m_services->commands();
+    // The features' commands join the menu they belong to, titled and enabled as it opens.
+    for (const AppCommand &command : registry.commands()) {
+        QMenu *into = menu(command.menu);
+        if (!into)
+            continue;
+        const QString id = command.id;
+        CommandRegistry *commands = &registry;
+        QAction *action = into->addAction(command.title(), into, [commands, id] { commands->run(id); });
+        action->setObjectName(id);
+        action->setShortcut(command.shortcut);
+        connect(into, &QMenu::aboutToShow, action, [commands, id, action] {
+            if (const AppCommand *found = commands->find(id)) {
+                action->setText(found->title());
+                action->setEnabled(!found->enabled || found->enabled());
+            }
+        });
+    }
+    // The menus' own named items join the one list the quick switcher reads.
+    for (const AppCommand::Menu kind : {AppCommand::Menu::File, AppCommand::Menu::Edit, AppCommand::Menu::View,
+                                        AppCommand::Menu::Go, AppCommand::Menu::Help}) {
+        for (QAction *action : menu(kind)->actions()) {
+            if (!action->isSeparator() && !action->menu() && !action->objectName().isEmpty() &&
+                !registry.find(action->objectName()))
+                registry.addAction(action->objectName(), kind, action);
+        }
+    }
+}
+
+void Application::showAbout() {
+    QMessageBox::about(m_window.get(), QCoreApplication::translate("Localizable", "About Velmora", "Dialog title"),
+                       QCoreApplication::translate("Localizable",
+                                                   "Velmora %1\nA private writing toolkit that runs "
+                                                   "entirely on this computer.",
+                                                   "About dialog text; %1 is the version")
+                           .arg(m_options.version));
+}
+
+} // namespace velmora

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "app/appservices.h"
+#include "workspace/appcommand.h"
+#include "workspace/settingscategory.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QMenu;
+
+namespace velmora {
+
+class AppCommands;
+class AppLifetime;
+class MainWindow;
+class MenuBarContent;
+class SpeechReadinessMonitor;
+class TextSizeCommands;
+class Updater;
+class WorkspaceCommands;
+
+// The program as it runs: the services, the lifetime with its quit steps, the main window with
+// the workspace, the menus and their commands, the updater, the tray item and the speech
+// readiness monitor, wired to each other once. The program entry adds only what belongs to the
+// process (one copy per user, the termination signals, the event loop). Main thread only.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        // The launch line's version and build.
+        QString version;
+        QString build;
+        // The software-update switch this build was made with.
+        QString updaterSwitch;
+    };
+
+    Application(Defaults &defaults, AppPlatform platform, AppServices::Options services, Options options,
+                QObject *parent = nullptr);
+    ~Application() override;
+
+    AppServices &services() const { return *m_services; }
+    AppLifetime &lifetime() const { return *m_lifetime; }
+    MainWindow &window() const { return *m_window; }
+    AppCommands &commands() const { return *m_commands; }
+    WorkspaceCommands &workspaceCommands() const { return *m_workspaceCommands; }
+    TextSizeCommands &textSize() const { return *m_textSize; }
+    MenuBarContent &tray() const { return *m_tray; }
+    SpeechReadinessMonitor &readiness() const { return *m_readiness; }
+
+    // Shows the main window; the launch steps follow on the event loop's next turn.
+    void launch();
+    // Shows the main window (reopening it when closed) and brings it forward.
+    void openMainWindow();
+    // Opens the Settings page, on the category given or the one shown last, then the window.
+    void openSettings(std::optional<SettingsCategory> category = std::nullopt);
+    // What a dictation refused for want of readiness opens: the Models pane when both grants
+    // are there (the speech model is missing), else the Permissions pane.
+    static SettingsCategory setupCategory(bool modelsMissing);
+
+signals:
+    // Every quit step is done (or cut short): the program may exit now.
+    void quitConfirmed();
+
+private:
+    QMenu *menu(AppCommand::Menu menu) const;
+    void registerMenuCommands();
+    void showAbout();
+
+    Defaults &m_defaults;
+    Options m_options;
+    std::unique_ptr<AppServices> m_services;
+    std::unique_ptr<AppLifetime> m_lifetime;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<Updater> m_updater;
+    std::unique_ptr<AppCommands> m_commands;
+    std::unique_ptr<TextSizeCommands> m_textSize;
+    std::unique_ptr<WorkspaceCommands> m_workspaceCommands;
+    std::unique_ptr<MenuBarContent> m_tray;
+    std::unique_ptr<SpeechReadinessMonitor> m_readiness;
+};
+
+} // namespace velmora

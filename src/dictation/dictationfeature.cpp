@@ -1,0 +1,75 @@
+#include "dictation/dictationfeature.h"
+
+#include "dictation/dictationcoordinator.h"
+#include "dictation/dictationmeasurements.h"
+#include "library/library.h"
+#include "speech/recordingaudioarchive.h"
+#include "speech/recordinghistory.h"
+
+namespace velmora {
+
+namespace {
+const QString kId = QStringLiteral("dictation");
+
+std::shared_ptr<RecordingHistory<DictationMeasurements>> historyOf(std::shared_ptr<Library> library) {
+    return std::make_shared<RecordingHistory<DictationMeasurements>>(kId, std::move(library),
+                                                                     RecordingAudioArchive::convert);
+}
+} // namespace
+
+DictationFeature::DictationFeature(DictationView::Services page, QObject *parent)
+    : Feature(parent), m_page(std::move(page)), m_dictation(m_page.dictation) {
+    connect(m_dictation, &DictationCoordinator::historySaved, this, &Feature::historyWritten);
+}
+
+QString DictationFeature::id() const {
+    return kId;
+}
+
+const Logger &DictationFeature::log() const {
+    return Log::dictation();
+}
+
+QWidget *DictationFeature::createPage(QWidget *parent) {
+    return new DictationView(m_page, parent);
+}
+
+QCoro::Task<> DictationFeature::attach(std::shared_ptr<Library> library) {
+    if (m_dictation)
+        m_dictation->attach(historyOf(library), library->status());
+    co_return;
+}
+
+std::function<QCoro::Task<>(std::shared_ptr<Library>)> DictationFeature::stagedRecovery() const {
+    return [](std::shared_ptr<Library> library) -> QCoro::Task<> {
+        auto history = historyOf(std::move(library));
+        co_await history->recoverStagedRecordings();
+    };
+}
+
+QCoro::Task<> DictationFeature::flush() {
+    QPointer<DictationCoordinator> dictation = m_dictation;
+    if (!dictation)
+        co_return;
+    // A recording stops (its save finishes or it is cancelled), then the last transcript goes.
+    auto quitting = dictation->recorder().prepareToQuit(dictation.data());
+    co_await std::move(quitting);
+    if (dictation)
+        dictation->clearLatestText();
+}
+
+void DictationFeature::interrupt() {
+    if (m_dictation)
+        m_dictation->interrupt();
+}
+
+QList<SettingsPage> DictationFeature::settingsPages() const {
+    SettingsPage page;
+    page.id = kId;
+    page.position = 20;
+    page.title = [] { return toolName(WorkspaceTool::Dictation); };
+    page.symbol = QStringLiteral("mic");
+    return {page};
+}
+
+} // namespace velmora

@@ -1,0 +1,66 @@
+#include "tools/translate/translatefeature.h"
+
+#include "library/library.h"
+#include "llm/llmruntime.h"
+#include "models/localmodels.h"
+#include "tools/translate/translatemodelreadiness.h"
+#include "tools/translate/translatesession.h"
+#include "tools/translate/translateview.h"
+
+#include <QCoreApplication>
+
+namespace velmora {
+
+TranslateFeature::TranslateFeature(const FeatureServices &services, QObject *parent)
+    : Feature(parent), m_services(services) {
+    LocalModels *models = services.models;
+    TranslateSession::Dependencies translate;
+    translate.llm = services.llm;
+    translate.textModelName = [models] {
+        const std::vector<ModelManifest> &files = models->text().manifests();
+        return files.empty() ? QString() : files.front().filename;
+    };
+    translate.previewState = TranslateSession::readPreviewState(*services.defaults);
+    m_session = std::make_unique<TranslateSession>(std::move(translate));
+    m_model = std::make_unique<TranslateModelReadiness>(models->text(), m_session->previewState());
+    connect(m_session.get(), &TranslateSession::historyChanged, this, &Feature::historyWritten);
+}
+
+TranslateFeature::~TranslateFeature() = default;
+
+QString TranslateFeature::id() const {
+    return QStringLiteral("translate");
+}
+
+const Logger &TranslateFeature::log() const {
+    return Log::translate();
+}
+
+QWidget *TranslateFeature::createPage(QWidget *parent) {
+    TranslateView::Services page;
+    page.session = m_session.get();
+    page.model = m_model.get();
+    page.handoff = m_services.handoff;
+    page.workspace = m_services.workspace;
+    return new TranslateView(page, parent);
+}
+
+void TranslateFeature::addHandoffTarget(ToolHandoff::Targets &targets) {
+    targets.translate = m_session.get();
+}
+
+QCoro::Task<> TranslateFeature::attach(std::shared_ptr<Library> library) {
+    co_await m_session->attach(std::move(library));
+}
+
+QCoro::Task<> TranslateFeature::flush() {
+    // A translation still streaming is stopped and recorded while the server still runs.
+    co_await m_session->flush();
+}
+
+std::optional<QString> TranslateFeature::historyPlaceholder(const HistoryEntry &) const {
+    return QCoreApplication::translate("Workspace", "Translation failed.",
+                                       "History preview of a Translate entry without text");
+}
+
+} // namespace velmora

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/log.h"
+#include "workspace/appcommand.h"
+#include "workspace/settingspage.h"
+#include "workspace/toolhandoff.h"
+#include "workspace/workspacetool.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace velmora {
+
+class Library;
+struct HistoryEntry;
+
+// One feature of the program (a tool, Notes, History…) as the composition root sees it: what
+// it adds to the workspace and where it takes part in the program's life. The composition root
+// builds every feature once, in the order of the quit and of the Library's hand-off, and does
+// everything below in loops over them, so a new feature is its own folder and one line in the
+// list of features. Every member but the id and the log has a default that takes no part.
+// Main thread only.
+class Feature : public QObject {
+    Q_OBJECT
+public:
+    // When the feature receives the Library at launch: the recording tools before the History
+    // feed (so the first History list shows what they recovered), the others after the feed,
+    // awaited one after another.
+    enum class LibraryAttach { BeforeHistoryFeed, AfterHistoryFeed };
+    // When the feature joins the sleep/lock interrupt and the quit: at once, or when the main
+    // window first shows (the keys of dictation work only from then on).
+    enum class LifetimeJoin { AtStart, WhenWindowShows };
+
+    using QObject::QObject;
+
+    // The stored name: its History rows' tool, its quit step's name and its settings pages' owner.
+    virtual QString id() const = 0;
+    // The feature's log category.
+    virtual const Logger &log() const = 0;
+
+    // The catalogue tool whose page this feature shows; none for a feature without a tool page.
+    virtual std::optional<WorkspaceTool> tool() const { return std::nullopt; }
+    // Makes the tool's page as a child of parent; called each time the page is shown.
+    virtual QWidget *createPage(QWidget *parent) {
+        Q_UNUSED(parent);
+        return nullptr;
+    }
+    // Makes the feature receive text sent from elsewhere (the tool's Send to entry).
+    virtual void addHandoffTarget(ToolHandoff::Targets &targets) { Q_UNUSED(targets); }
+
+    virtual LibraryAttach libraryAttach() const { return LibraryAttach::AfterHistoryFeed; }
+    // Receives the Library once opened, ready or not; the feature checks its status itself.
+    virtual QCoro::Task<> attach(std::shared_ptr<Library> library);
+    // Closes into History the recordings a crash or a quit left in staging; none for a feature
+    // that stages nothing. Runs before any feature is attached; a failure is the recovery's own
+    // to log.
+    virtual std::function<QCoro::Task<>(std::shared_ptr<Library>)> stagedRecovery() const { return {}; }
+
+    virtual LifetimeJoin lifetimeJoin() const { return LifetimeJoin::AtStart; }
+    // Whether the quit waits for flush(), in the feature's place among the others.
+    virtual bool flushesAtQuit() const { return false; }
+    // Writes what is pending (a run's end, drafts, History edits) before the program quits.
+    virtual QCoro::Task<> flush();
+    // The machine sleeps, locks or leaves the session: a running recording stops.
+    virtual void interrupt() {}
+
+    // What a History card shows for one of the feature's entries without text; none for the
+    // workspace's own wording.
+    virtual std::optional<QString> historyPlaceholder(const HistoryEntry &entry) const {
+        Q_UNUSED(entry);
+        return std::nullopt;
+    }
+    // The feature's panes of the Settings page.
+    virtual QList<SettingsPage> settingsPages() const { return {}; }
+    // The feature's commands, for the menus and the quick switcher.
+    virtual QList<AppCommand> commands() { return {}; }
+
+signals:
+    // The feature wrote to History: every History list reloads.
+    void historyWritten();
+};
+
+} // namespace velmora

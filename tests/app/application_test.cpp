@@ -1,0 +1,148 @@
+#include "app/application.h"
+
+#include "app/appcommands.h"
+#include "app/applifetime.h"
+#include "app/mainwindow.h"
+#include "app/menubarcontent.h"
+#include "core/defaults.h"
+#include "core/log.h"
+#include "dictation/dictationcoordinator.h"
+#include "platform/accessibilitytrust.h"
+#include "platform/microphoneaccess.h"
+#include "support/testsupport.h"
+#include "workspace/appnavigation.h"
+#include "workspace/commandregistry.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    test::TempHome home;
+    Defaults defaults{QString()};
+
+    std::unique_ptr<Application> build(AppPlatform platform = AppPlatform::fakes()) {
+        AppServices::Options options;
+        options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
+        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
+        options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+        auto application =
+            std::make_unique<Application>(defaults, std::move(platform), std::move(options),
+                                          Application::Options{QStringLiteral("1.2"), QStringLiteral("34"), QString()});
+        // Nothing may outlive the test still opening the Library.
+        test::run(application->services().libraryHandedOff());
+        return application;
+    }
+
+    static QAction *action(QMenu *menu, const QString &name) {
+        for (QAction *item : menu->actions()) {
+            if (item->objectName() == name)
+                return item;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+// Launching shows the window and logs the launch line once, on the event loop's next turn.
+TEST_F(ApplicationTest, LaunchShowsTheWindowAndLogsTheVersion) {
+    LogCapture log;
+    auto application = build();
+    application->launch();
+    EXPECT_TRUE(application->window().isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return log.contains("app", "Launched 1.2 (34)"); }));
+    EXPECT_EQ(log.messages("app").count(QStringLiteral("Launched 1.2 (34)")), 1);
+}
+
+// Quit from the File menu runs the one quit sequence and confirms it once, however often it is
+// asked; the tray's Quit is the same request.
+TEST_F(ApplicationTest, QuitFromTheMenuOrTheTrayRunsOneSequence) {
+    auto application = build();
+    QSignalSpy confirmed(application.get(), &Application::quitConfirmed);
+    QAction *quit = action(application->commands().fileMenu(), QStringLiteral("quit"));
+    ASSERT_NE(quit, nullptr);
+    quit->trigger();
+    EXPECT_TRUE(application->lifetime().isTerminating());
+    application->tray().menu()->actions().constLast()->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }));
+    quit->trigger();
+    test::spin(50ms);
+    EXPECT_EQ(confirmed.count(), 1);
+    EXPECT_TRUE(application->services().llm().isQuitting());
+}
+
+// Without a tray to bring it back (as under the offscreen platform), closing the window quits.
+TEST_F(ApplicationTest, ClosingTheWindowWithoutATrayQuits) {
+    auto application = build();
+    application->launch();
+    ASSERT_FALSE(application->tray().isTrayAvailable());
+    QSignalSpy confirmed(application.get(), &Application::quitConfirmed);
+    application->window().close();
+    ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }));
+}
+
+// A dictation refused for want of readiness brings the window forward on the pane that helps:
+// Models when both grants are there (the speech model is missing), else Permissions.
+TEST_F(ApplicationTest, ARefusedDictationOpensThePaneThatHelps) {
+    struct Case {
+        bool microphone;
+        bool trusted;
+        SettingsCategory expected;
+    };
+    for (const Case &c : {Case{true, true, SettingsCategory::Models}, Case{true, false, SettingsCategory::Permissions},
+                          Case{false, true, SettingsCategory::Permissions}}) {
+        AppPlatform platform = AppPlatform::fakes();
+        static_cast<FakeAccessibilityTrust &>(*platform.accessibility).trusted = c.trusted;
+        static_cast<FakeMicrophoneAccess &>(*platform.microphone).current =
+            c.microphone ? MicrophoneAccess::Status::Authorized : MicrophoneAccess::Status::Denied;
+        auto application = build(std::move(platform));
+        application->launch();
+        AppNavigation &navigation = application->services().navigation();
+        ASSERT_NE(navigation.page(), WorkspacePage::settings());
+        application->window().hide();
+        emit application->services().dictation().needsSettings();
+        EXPECT_EQ(navigation.page(), WorkspacePage::settings());
+        EXPECT_EQ(navigation.settingsCategory(), c.expected) << c.microphone << c.trusted;
+        EXPECT_TRUE(application->window().isVisible());
+    }
+}
+
+// The tray's "Settings…" and the Edit menu's open the page on the pane shown last.
+TEST_F(ApplicationTest, SettingsFromTheTrayAndTheMenuKeepThePane) {
+    auto application = build();
+    AppNavigation &navigation = application->services().navigation();
+    navigation.setSettingsCategory(SettingsCategory::Shortcuts);
+    application->tray().refresh();
+    application->tray().menu()->actions().value(1)->trigger();
+    EXPECT_EQ(navigation.page(), WorkspacePage::settings());
+    EXPECT_EQ(navigation.settingsCategory(), SettingsCategory::Shortcuts);
+    EXPECT_TRUE(application->window().isVisible());
+
+    navigation.open(WorkspacePage::home());
+    ASSERT_TRUE(application->services().commands().run(QStringLiteral("settings")));
+    EXPECT_EQ(navigation.page(), WorkspacePage::settings());
+    EXPECT_EQ(navigation.settingsCategory(), SettingsCategory::Shortcuts);
+}
+
+// Every named menu item is in the one command registry, running as the menu item does.
+TEST_F(ApplicationTest, TheMenusCommandsAreRegistered) {
+    auto application = build();
+    const CommandRegistry &commands = application->services().commands();
+    for (const char *id : {"quit", "settings", "checkForUpdates"})
+        EXPECT_NE(commands.find(QString::fromLatin1(id)), nullptr) << id;
+    const AppCommand *quit = commands.find(QStringLiteral("quit"));
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->menu, AppCommand::Menu::File);
+    EXPECT_EQ(quit->title(), QStringLiteral("Quit Velmora"));
+    // The update check is disabled in a build without an updater: the registry will not run it.
+    EXPECT_FALSE(commands.run(QStringLiteral("checkForUpdates")));
+    EXPECT_FALSE(commands.run(QStringLiteral("noSuchCommand")));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// A small tool as a new feature is added: its own folder and one line in the composition
+// root's list of features. It takes text sent from elsewhere (in Proofread's place in the
+// catalogue), records each text as a run in History, and has a page with a Recent section, a
+// settings pane and a command.
+
+#include "workspace/feature.h"
+#include "workspace/featureservices.h"
+#include "workspace/proofreadhandofftarget.h"
+
+#include <QStringList>
+
+namespace velmora::test {
+
+class SampleTool : public Feature, public ProofreadHandoffTarget {
+    Q_OBJECT
+public:
+    explicit SampleTool(const FeatureServices &services, QObject *parent = nullptr);
+
+    QString id() const override { return QStringLiteral("proofread"); }
+    const Logger &log() const override;
+    std::optional<WorkspaceTool> tool() const override { return WorkspaceTool::Proofread; }
+    QWidget *createPage(QWidget *parent) override;
+    void addHandoffTarget(ToolHandoff::Targets &targets) override { targets.proofread = this; }
+    QCoro::Task<> attach(std::shared_ptr<Library> library) override;
+    bool flushesAtQuit() const override { return true; }
+    QCoro::Task<> flush() override;
+    std::optional<QString> historyPlaceholder(const HistoryEntry &entry) const override;
+    QList<SettingsPage> settingsPages() const override;
+    QList<AppCommand> commands() override;
+
+    // Records the text as a run (once the Library is attached).
+    void receive(const QString &text, bool check) override;
+
+    QStringList received;
+    int flushes = 0;
+    int commandRuns = 0;
+
+private:
+    QCoro::Task<> record(QString text);
+
+    FeatureServices m_services;
+    std::shared_ptr<Library> m_library;
+    std::optional<QCoro::Task<>> m_writing;
+};
+
+} // namespace velmora::test
