@@ -20,5 +20,12 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_retu
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 export QT_QPA_PLATFORM=offscreen
-cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 180
+(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 180)
+
+# Freed memory that the sanitisers report can pass silently in the optimised build a user runs,
+# or crash only there: the Send to test runs again in a Release build, with freed and new memory
+# filled so a use after free shows.
+release=build-release
+cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_BENCHMARKS=OFF
+cmake --build "$release" --target app_x11_tests
+MALLOC_PERTURB_=165 MALLOC_CHECK_=3 timeout 300 "$release/tests/app/app_x11_tests"

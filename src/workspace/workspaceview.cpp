@@ -135,8 +135,13 @@ QWidget *WorkspaceView::createPage(const WorkspacePage &page) {
 }
 
 void WorkspaceView::showPage() {
-    // Each page is a view of its own: what a page keeps across visits lives in its service.
-    delete m_page;
+    // Each page is a view of its own: what a page keeps across visits lives in its service. The
+    // old page goes once control is back in the event loop: the page is often replaced from
+    // within one of its own menus (Send to), whose click is still being handled.
+    if (m_page) {
+        m_page->hide();
+        m_page->deleteLater();
+    }
     m_page = createPage(m_navigation.page());
     m_page->setParent(m_pageArea);
     m_page->show();
