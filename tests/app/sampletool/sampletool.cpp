@@ -5,6 +5,7 @@
 #include "workspace/toolrecentsection.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace velmora::test {
@@ -43,8 +44,11 @@ QCoro::Task<> SampleTool::record(QString text) {
     TextTaskHistory::Run run;
     run.input = text;
     run.output = text.toUpper();
+    // The write runs on past a tool that is gone before it ends.
+    QPointer<SampleTool> self(this);
     co_await TextTaskHistory(m_library, id()).record(run, std::nullopt);
-    emit historyWritten();
+    if (self)
+        emit self->historyWritten();
 }
 
 QCoro::Task<> SampleTool::flush() {
