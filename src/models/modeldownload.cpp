@@ -343,7 +343,7 @@ QCoro::Task<bool> ModelDownload::fetchPart(int index, PartRange range, bool allo
     const qint64 received = ModelFingerprint::ofFile(transferPath).size;
     // A body that stops short of its range lost its connection on the way, whether or not the
     // answer announced its length: a transport failure, retried, that keeps the finished parts.
-    if (response.cutShort || received < expected)
+    if (received < expected)
         throw ModelFailureError(ModelFailure::Network);
     if (received != expected)
         throw ModelFailureError(ModelFailure::InvalidResponse);
@@ -464,7 +464,13 @@ QCoro::Task<TransferResponse> ModelDownloadTransfer::run(QNetworkAccessManager *
     };
     QObject::connect(reply, &QNetworkReply::readyRead, reply, drain);
     // Qt sends a request again on its own after some connection failures; each one counts.
-    QObject::connect(reply, &QNetworkReply::requestSent, reply, [this] { ++m_requestsSent; });
+    // The requests of the redirects it follows are the same attempt (and Qt's signals do not
+    // tell them apart reliably): only those before the first redirect count.
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [this] {
+        if (!m_redirected)
+            ++m_requestsSent;
+    });
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [this] { m_redirected = true; });
     co_await replyFinished(reply);
     m_reply = nullptr;
     if (reply) {
@@ -480,15 +486,16 @@ QCoro::Task<TransferResponse> ModelDownloadTransfer::run(QNetworkAccessManager *
     if (writeError)
         std::rethrow_exception(writeError);
     const QVariant statusAttribute = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
-    // No answer at all: refused, closed, timed out or aborted before the response head.
-    if (!statusAttribute.isValid())
+    // No answer at all (refused, closed, timed out or aborted before the response head), or a
+    // transfer that failed after it (a body cut short, redirects without end): the transfer's
+    // own failure comes before whatever status its last response head carried.
+    if (!statusAttribute.isValid() || bodyCutShort(*reply, written))
         throw ModelFailureError(ModelFailure::Network);
     if (closed != 0)
         throw PosixError(closeErrno);
 
     TransferResponse response;
     response.status = statusAttribute.toInt();
-    response.cutShort = bodyCutShort(*reply, written);
     if (reply->hasRawHeader("Content-Range"))
         response.contentRange = reply->rawHeader("Content-Range");
     // Qt drops a header whose value is empty and offers no raw response head, so an empty

@@ -85,7 +85,6 @@ private:
 // What a transfer learned of the response.
 struct TransferResponse {
     int status = 0;
-    bool cutShort = false; // the body lost its connection on the way
     std::optional<QByteArray> contentRange;
     std::optional<QByteArray> contentEncoding;
 };
@@ -99,10 +98,11 @@ public:
     ModelDownloadTransfer &operator=(const ModelDownloadTransfer &) = delete;
 
     // Returns the response once its body is in destination. Throws CancelledError,
-    // ModelFailure::Network when no answer came, or PosixError for file errors.
+    // ModelFailure::Network when no answer came or the transfer failed after it, or PosixError
+    // for file errors.
     QCoro::Task<TransferResponse> run(QNetworkAccessManager *nam, QNetworkRequest request, QString destination);
     void cancel();
-    // Requests that went out, Qt's own resends included.
+    // Requests that went out, Qt's own resends included, the redirects it followed not.
     int requestsSent() const { return m_requestsSent; }
 
 private:
@@ -110,6 +110,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     bool m_canceled = false;
     int m_requestsSent = 0;
+    bool m_redirected = false;
     ContinuousClock::time_point m_lastReport;
 };
 

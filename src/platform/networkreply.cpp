@@ -30,7 +30,10 @@ bool bodyCutShort(const QNetworkReply &reply, qint64 received) {
     // else (closed, reset, timed out, a broken chunked encoding) means the transfer failed.
     const bool fromStatus =
         (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
-        (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+        (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError) ||
+        // Made of 400 and 418, and of 407.
+        error == QNetworkReply::ProtocolInvalidOperationError ||
+        error == QNetworkReply::ProxyAuthenticationRequiredError;
     if (error != QNetworkReply::NoError && !fromStatus)
         return true;
     const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);

@@ -37,7 +37,8 @@ int mostRequests(int attempts, Resends resends) {
     return attempts;
 }
 
-constexpr qint64 kSize = 5 * kPart + 12345; // six parts, the last one short
+constexpr qint64 kSize = 5 * kPart + 12345;             // six parts, the last one short
+const QString kFilePath = QStringLiteral("/model.bin"); // where the server serves it
 
 using Response = RangeServer::Response;
 using Request = RangeServer::Request;
@@ -53,7 +54,7 @@ protected:
 
     ModelDownload makeDownload() {
         ModelDownload d;
-        d.manifest = ModelManifest{server->url(), QStringLiteral("model.gguf"), kSize, sha};
+        d.manifest = ModelManifest{server->url(kFilePath), QStringLiteral("model.gguf"), kSize, sha};
         d.folder = folder;
         d.partBytes = kPart;
         d.retryDelays = {1ms, 1ms, 1ms, 1ms, 1ms};
@@ -66,11 +67,11 @@ protected:
         return d;
     }
 
-    // Requests for the part that starts at first.
+    // Requests for the part that starts at first, at the manifest's address.
     int requestsFor(qint64 first) const {
         int n = 0;
         for (const auto &r : server->requests())
-            n += r.range && r.range->first == first;
+            n += r.range && r.range->first == first && r.path == kFilePath.toStdString();
         return n;
     }
 
@@ -234,6 +235,14 @@ Response status(int code) {
     return r;
 }
 
+// A redirect to an address that redirects to itself; its requests are not counted as the
+// part's (requestsFor), so those are the attempts.
+Response redirect(RangeServer &s) {
+    Response r = status(302);
+    r.headers.emplace_back("Location", s.url(kFilePath + QStringLiteral("?again")).toString().toStdString());
+    return r;
+}
+
 TEST_F(DownloadTest, FaultsEndAsTheirKindAndNeverPlaceAFile) {
     const FaultCase cases[] = {
         {"404", [](RangeServer &, const Request &) { return status(404); }, "unavailable", 1, false},
@@ -254,6 +263,10 @@ TEST_F(DownloadTest, FaultsEndAsTheirKindAndNeverPlaceAFile) {
              return r;
          },
          "network", 6, true, Resends::Reported},
+        // Each attempt follows the loop until Qt gives up on it: a failure of the transfer, not an
+        // answer, whatever status its last hop had. The hops' connections make Qt send again.
+        {"redirected in a loop", [](RangeServer &s, const Request &) { return redirect(s); }, "network", 6, true,
+         Resends::Unreported},
         {"unexpected status", [](RangeServer &, const Request &) { return status(418); }, "invalidResponse", 1, false},
         {"200 to a later part",
          [](RangeServer &s, const Request &) {
