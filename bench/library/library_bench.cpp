@@ -158,17 +158,20 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Median time of fn over at least seven runs, more for quick ones (about half a second's worth).
-double measure(const std::function<void()> &fn) {
-    // Warm up (page cache, prepared schema) for a fifth of a second or three runs.
+// Median time of fn over at least `fewest` runs (seven unless told), more for quick ones (about
+// half a second's worth).
+double measure(const std::function<void()> &fn, int fewest = 7) {
+    // Warm up (page cache, prepared schema) for a fifth of a second or three runs (one for
+    // operations measured fewer times than usual, which are the slow ones).
     auto start = Clock::now();
     int warmups = 0;
-    while (warmups < 3 || Clock::now() - start < std::chrono::milliseconds(200)) {
+    const int fewestWarmups = fewest < 7 ? 1 : 3;
+    while (warmups < fewestWarmups || Clock::now() - start < std::chrono::milliseconds(200)) {
         fn();
         ++warmups;
     }
     const double first = millis(Clock::now() - start) / warmups;
-    const int repeats = std::clamp(int(500 / std::max(first, 0.01)), 7, 300);
+    const int repeats = std::clamp(int(500 / std::max(first, 0.01)), fewest, 300);
     std::vector<double> times;
     for (int i = 0; i < repeats; ++i) {
         start = Clock::now();
@@ -246,9 +249,11 @@ QString inlineStatements(const QList<HistoryEntry::Statement> &statements) {
     return script;
 }
 
-void row(const char *what, double library, std::optional<double> shell = std::nullopt) {
+void row(const char *what, double library, std::optional<double> shell = std::nullopt,
+         const char *reference = "sqlite3") {
     if (shell)
-        std::printf("%-48s %10.3f ms   sqlite3 %10.3f ms   ratio %5.2f\n", what, library, *shell, library / *shell);
+        std::printf("%-48s %10.3f ms   %s %10.3f ms   ratio %5.2f\n", what, library, reference, *shell,
+                    library / *shell);
     else
         std::printf("%-48s %10.3f ms\n", what, library);
     std::fflush(stdout);
@@ -276,6 +281,14 @@ int main(int argc, char **argv) {
         fill(file, runs);
         std::printf("filled %d runs in %.1f s, file %.1f MB\n", runs, millis(Clock::now() - fillStart) / 1000,
                     QFileInfo(file).size() / 1e6);
+    }
+
+    // The file as filled, at "v4", where the search index is one table: the reference for
+    // searches with long terms. Kept beside a kept Library.
+    const QString singleTable = root + "/bench-single-table.sqlite";
+    if (filled) {
+        QFile::remove(singleTable);
+        QFile::copy(file, singleTable);
     }
 
     // First opening: backup of the filled file at "v4", then the later migrations.
@@ -333,6 +346,50 @@ int main(int argc, char **argv) {
     listTime("search 3 terms, rare", kRare + " " + kCommon[0] + " " + kCommon[1]);
     listTime("search 3 terms, common", kCommon[0] + " " + kCommon[1] + " " + kCommon[2]);
     listTime("search 2-character Japanese term", kShortJapanese);
+
+    // A long term (a pasted passage without spaces) next to the same statements on the one search
+    // table the index was before it was split, in this process: what the split costs such a term.
+    auto longTermTime = [&](const char *what, const QString &term) {
+        const auto terms = Library::searchTerms(term);
+        QList<HistoryEntry::Statement> statements;
+        await(library->read([&](SQLite::Database &db) {
+            return HistoryEntry::fetchAll(db, terms, Library::Tasks, std::nullopt, 200, &statements).size();
+        }));
+        int count = 0;
+        const double ours = measure(
+            [&] { count = int(await(library->historyEntries(Library::Tasks, std::nullopt, term, 200)).size()); }, 3);
+        // The statements with every table expression over the split index turned into the one
+        // table's.
+        const Library::SearchFilter filter = Library::searchFilter(*terms);
+        const Library::HitQuery rows = filter.rows();
+        QString script = inlineStatements(statements);
+        script.replace(inlineStatements({{rows.sql, rows.arguments}}).chopped(2),
+                       "SELECT rowid AS id, text FROM searchText WHERE searchText MATCH " + literal(*filter.phrases));
+        if (!script.contains("searchText MATCH")) {
+            std::fprintf(stderr, "%s: no table expression of the split index in the statements\n", what);
+            return;
+        }
+        SQLite::Database single(singleTable.toStdString(), SQLite::OPEN_READONLY);
+        single.exec("PRAGMA cache_size = -65536");
+        const double reference = measure([&] { single.exec(script.toStdString()); }, 3);
+        char label[128];
+        std::snprintf(label, sizeof label, "%s (%d)", what, count);
+        row(label, ours, reference, "one table");
+    };
+    if (QFileInfo::exists(singleTable)) {
+        // A passage of the runs' own Japanese words (whose trigrams the index holds for most
+        // runs), and a code of random letters and digits (whose trigrams it mostly lacks).
+        Generator g;
+        const QString passage = g.words(kJapanese, 200000, "").left(200000);
+        QString code;
+        const QString symbols = "abcdefghijklmnopqrstuvwxyz0123456789";
+        while (code.size() < 200000)
+            code += symbols[int(g.rng() % symbols.size())];
+        longTermTime("search 8,000-character code", code.left(8000));
+        longTermTime("search 200,000-character code", code);
+        longTermTime("search 8,000-character passage", passage.left(8000));
+        longTermTime("search 200,000-character passage", passage);
+    }
 
     // A search of every run with the Japanese term, overtaken 10 ms after it started by a newer
     // one: the time from the newer search's arrival until the old one has let go.

@@ -551,6 +551,14 @@ std::optional<QStringList> Library::searchTerms(const std::optional<QString> &qu
 
 namespace {
 
+// A long term is probed with this many pieces of this many scalars, spread over it.
+constexpr int kProbePieces = 4;
+constexpr qsizetype kProbePieceScalars = 16;
+
+QString ftsPhrase(QString term) {
+    return QLatin1Char('"') + term.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
 // Short terms past this many reach SQL as one JSON argument: a condition per term would make
 // the statement grow with the query until SQLite refuses its expression tree.
 constexpr qsizetype kMaxLikeConditions = 8;
@@ -574,11 +582,26 @@ Library::SearchFilter Library::searchFilter(const QStringList &terms, const QStr
 
     SearchFilter filter;
     if (!longTerms.isEmpty()) {
-        QStringList phrases;
-        for (QString term : longTerms)
-            phrases.append(QLatin1Char('"') + term.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-                           QLatin1Char('"'));
+        QStringList phrases, pieces;
+        bool probing = false;
+        for (const QString &term : longTerms) {
+            phrases.append(ftsPhrase(term));
+            const QList<uint> scalars = term.toUcs4();
+            const qsizetype length = scalars.size();
+            if (length <= kProbePieces * kProbePieceScalars) {
+                pieces.append(phrases.last());
+                continue;
+            }
+            probing = true;
+            for (int i = 0; i < kProbePieces; ++i) {
+                const qsizetype at = i * (length - kProbePieceScalars) / (kProbePieces - 1);
+                pieces.append(ftsPhrase(QString::fromUcs4(reinterpret_cast<const char32_t *>(scalars.constData() + at),
+                                                          kProbePieceScalars)));
+            }
+        }
         filter.phrases = phrases.join(QLatin1Char(' '));
+        if (probing)
+            filter.probe = pieces.join(QLatin1Char(' '));
     }
     if (shortTerms.size() <= kMaxLikeConditions) {
         for (const QString &term : shortTerms) {
@@ -601,7 +624,17 @@ Library::HitQuery Library::SearchFilter::rows() const {
     QStringList arms;
     for (int k = 0; k < LibraryMigrations::kSearchShards; ++k) {
         const QString shard = LibraryMigrations::searchShard(k);
-        QString arm = QStringLiteral("SELECT rowid AS id, text FROM ") + shard;
+        QString arm;
+        if (probe) {
+            // The probe is a subquery of one row at most, made the outer loop, so the shard's own
+            // match never starts when the probe finds nothing there.
+            arm = QStringLiteral("SELECT %1.rowid AS id, %1.text FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT 1) "
+                                 "CROSS JOIN %1")
+                      .arg(shard);
+            query.arguments.append(*probe);
+        } else {
+            arm = QStringLiteral("SELECT rowid AS id, text FROM ") + shard;
+        }
         if (phrases) {
             arm += QStringLiteral(" WHERE ") + shard + QStringLiteral(" MATCH ?");
             query.arguments.append(*phrases);

@@ -128,6 +128,10 @@ public:
     struct SearchFilter {
         // The long terms as one FTS5 query of phrases; none without long terms.
         std::optional<QString> phrases;
+        // For very long terms: a few short pieces of each as phrases, which every text that
+        // holds the terms holds too. A shard without them is passed over at the cost of those
+        // pieces' lookups, instead of one lookup per character of the terms.
+        std::optional<QString> probe;
         // Conditions on the text for the short terms, one argument each.
         QStringList textConditions;
         QStringList textArguments;

@@ -5,6 +5,8 @@
 #include "core/uuid.h"
 #include "library/texttaskhistory.h"
 
+#include <sqlite3.h>
+
 using namespace velmora;
 using velmora::test::LibraryTest;
 
@@ -165,6 +167,93 @@ TEST_F(LibraryTest, SearchFindsRunsByTheirTexts) {
     ASSERT_EQ(hit.size(), 1);
     EXPECT_EQ(hit[0].matchText, "budget review summary");
     EXPECT_EQ(hit[0].text, "budget review summary");
+}
+
+// A passage pasted as one term: a hit is a text that holds all of it, whatever the shortcuts the
+// index takes with so long a term.
+TEST_F(LibraryTest, AVeryLongTermFindsExactlyTheTextsThatHoldIt) {
+    auto library = openReady();
+    // Quotes, letters that fold and 4-byte scalars throughout.
+    QString passage;
+    for (int i = 0; passage.size() < 400; ++i)
+        passage += QStringLiteral("Äpfel \"%1\" 😀 Öl-%1 ").arg(i);
+    passage.remove(u' ');
+    // The same passage with one character changed half way: it holds the passage's beginning,
+    // end and much of what lies between, but not the passage.
+    QString changed = passage;
+    changed[changed.size() / 2] = u'#';
+    const QUuid holder = seed(*library, {"translate", "before " + passage + " after", "done", 1});
+    const QUuid near = seed(*library, {"translate", changed, "done", 2});
+    const QUuid output = seed(*library, {"summarize", "input", passage.toLower(), 3});
+    for (int i = 0; i < 32; ++i)
+        seed(*library, {"proofread", QStringLiteral("Äpfel %1 Öl %1 😀 \"quoted\"").arg(i), "ok", 4 + i});
+
+    struct Case {
+        const char *name;
+        QString query;
+        QList<QUuid> ids;
+    };
+    const std::vector<Case> cases{
+        {"the passage", passage, {output, holder}},
+        {"in other case", passage.toUpper(), {output, holder}},
+        {"the changed passage", changed, {near}},
+        {"with a short term", passage + " af", {holder}},
+        {"with another long term", passage + " before", {holder}},
+        {"one character more", passage + "x", {}},
+        {"two long terms from different texts", passage + " " + changed, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QUuid> ids;
+        for (const auto &e : test::run(library->historyEntries(Library::Tasks, std::nullopt, c.query, std::nullopt)))
+            ids.append(e.id);
+        EXPECT_EQ(ids, c.ids);
+        ids.clear();
+        for (const auto &e : test::run(library->historyEntries(Library::Tasks, std::nullopt, c.query, 1)))
+            ids.append(e.id);
+        EXPECT_EQ(ids, c.ids.mid(0, 1));
+    }
+}
+
+// The index is split in shards; a long term must not cost each of them a lookup per character
+// of the term. Counted in pages read, which grow with the lookups, not in time.
+TEST_F(LibraryTest, AVeryLongTermReadsLittleMoreOfTheIndexThanAShortOne) {
+    auto library = openReady();
+    const QStringList words{"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "theta", "kappa"};
+    // Every trigram of the passage below is in every text (each pair of words that meet in it),
+    // so each of its characters costs a lookup that finds something; no three words that meet
+    // in it are, so neither is the passage.
+    for (int i = 0; i < 64; ++i) {
+        QStringList pairs;
+        for (int k = 0; k < words.size(); ++k)
+            pairs.append(words[(i + k) % words.size()] + words[(i + k + 1) % words.size()]);
+        seed(*library, {"translate", pairs.join(' '), pairs.mid(3).join(' '), i});
+    }
+    QString passage;
+    for (int k = 0; passage.size() < 8000; ++k)
+        passage += words[k % words.size()];
+    auto pagesRead = [&](const QString &term) {
+        const Library::HitQuery rows = Library::searchFilter({term}).rows();
+        SQLite::Database db(dbPath().toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement s(db, "SELECT count(*) FROM (" + rows.sql.toStdString() + ")");
+        for (int i = 0; i < rows.arguments.size(); ++i)
+            s.bind(i + 1, rows.arguments[i].toStdString());
+        int current = 0, highest = 0;
+        sqlite3_db_status(db.getHandle(), SQLITE_DBSTATUS_CACHE_HIT, &current, &highest, 1);
+        sqlite3_db_status(db.getHandle(), SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 1);
+        EXPECT_TRUE(s.executeStep());
+        EXPECT_EQ(s.getColumn(0).getInt(), 0);
+        int hits = 0, misses = 0;
+        sqlite3_db_status(db.getHandle(), SQLITE_DBSTATUS_CACHE_HIT, &hits, &highest, 0);
+        sqlite3_db_status(db.getHandle(), SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
+        return hits + misses;
+    };
+    const int brief = pagesRead(passage.left(64));
+    const int whole = pagesRead(passage);
+    EXPECT_GT(brief, 0);
+    // A few short pieces per shard: a small multiple of the short term's pages, where a lookup
+    // per character would be over a hundred times as many.
+    EXPECT_LE(whole, 8 * brief);
 }
 
 TEST_F(LibraryTest, SearchLogsOnlyWhenThereAreTerms) {
