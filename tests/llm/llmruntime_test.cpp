@@ -49,7 +49,8 @@ TEST_F(LLMRuntimeTest, HoldLoadsAndTheLastReleaseUnloadsAfterTheIdleInterval) {
     runtime->hold();
     EXPECT_TRUE(runtime->isLoading());
     ASSERT_TRUE(waitUntil([&] { return server->isReady(); }));
-    EXPECT_FALSE(runtime->isLoading());
+    // The load's own continuation, queued after the server reports ready, ends the loading.
+    EXPECT_TRUE(waitUntil([&] { return !runtime->isLoading(); }));
     runtime->hold();
     runtime->release();
     EXPECT_FALSE(runtime->hasPlannedUnload()) << "still held once";
@@ -223,7 +224,8 @@ TEST_F(LLMRuntimeTest, QuitStopsTheServerAndNothingLoadsAfterwards) {
     make();
     unloadSeconds = 0.1;
     runtime->hold();
-    ASSERT_TRUE(waitUntil([&] { return server->isReady(); }));
+    // Until the load's continuation has run, a hold still finds that load.
+    ASSERT_TRUE(waitUntil([&] { return server->isReady() && !runtime->isLoading(); }));
     run(runtime->prepareToQuit());
     EXPECT_TRUE(runtime->isQuitting());
     EXPECT_TRUE(allGone());

@@ -160,7 +160,8 @@ TEST_F(TranslateTest, QuittingWhileStreamingStopsAndRecordsTheRunBeforeTheServer
     ASSERT_TRUE(waitUntil([&] { return !session().result().isEmpty(); }, std::chrono::seconds(30)));
     run(session().flush());
     EXPECT_FALSE(session().isRunning());
-    EXPECT_EQ(runtime->holds(), 0);
+    // The runtime lets go of the stopped request in a continuation of its own.
+    EXPECT_TRUE(waitUntil([&] { return runtime->holds() == 0; }));
     run(runtime->prepareToQuit());
     const StoredRun stored = onlyRun();
     EXPECT_EQ(stored.outcome(), ActivityEvent::Outcome::Partial);

@@ -287,7 +287,8 @@ TEST_F(TranslateTest, StoppingKeepsWhatArrivedAsPartialAndBeforeAnyTextRecordsNo
     EXPECT_FALSE(s.isFailed());
     EXPECT_EQ(onlyRun().outcome(), ActivityEvent::Outcome::Partial);
     EXPECT_EQ(onlyRun().output(), s.result());
-    EXPECT_EQ(runtime->holds(), 0);
+    // The runtime lets go of the stopped request in a continuation of its own.
+    EXPECT_TRUE(waitUntil([&] { return runtime->holds() == 0; }));
 }
 
 TEST_F(TranslateTest, ResultStreamsInAndTheModelIsHeldOnlyWhileRunning) {
