@@ -6,8 +6,11 @@ cd "$(dirname "$0")/.."
 
 # Rank of each subsystem: a file may include its own subsystem and any of lower rank.
 declare -A rank=(
-  [core]=0 [platform]=1 [library]=2 [models]=2 [llm]=3 [speech]=3
-  [ui]=4 [workspace]=5 [dictation]=6
+  [core]=0 [text]=1 [platform]=1 [library]=2 [models]=2 [llm]=3 [speech]=3
+  [ui]=4 [workspace]=5
+  # Dictation stands beside the text tools: a tool reaches counts and languages through text,
+  # never through dictation; Voice Compose builds on both.
+  [dictation]=7
   [tools/translate]=7 [tools/summarize]=7 [tools/proofread]=7 [tools/voicecompose]=8 [notes]=7
   [history]=9 [home]=10 [quickswitcher]=10 [settings]=10 [app]=11
 )

@@ -8,11 +8,11 @@
 //   text and painting it.
 // Run with QT_QPA_PLATFORM=offscreen.
 
-#include "dictation/wordcount.h"
 #include "library/library.h"
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
 #include "llm/standinserver.h"
+#include "text/wordcount.h"
 #include "tools/translate/translatemodelreadiness.h"
 #include "tools/translate/translatepanes.h"
 #include "tools/translate/translatesession.h"

@@ -1,9 +1,9 @@
 #include "dictation/dictationcontext.h"
 
-#include "core/characters.h"
 #include "core/defaults.h"
 #include "dictation/dictationsettings.h"
-#include "dictation/wordcount.h"
+#include "text/characters.h"
+#include "text/wordcount.h"
 
 #include <QTextBoundaryFinder>
 

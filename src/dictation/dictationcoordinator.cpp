@@ -5,9 +5,9 @@
 #include "dictation/dictationdelivering.h"
 #include "dictation/dictationhotkeys.h"
 #include "dictation/transcriptcleanup.h"
-#include "dictation/wordcount.h"
 #include "llm/llmruntime.h"
 #include "models/modelmanifest.h"
+#include "text/wordcount.h"
 
 #include <QCoreApplication>
 

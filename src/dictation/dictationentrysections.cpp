@@ -1,7 +1,8 @@
 #include "dictation/dictationentrysections.h"
 
 #include "dictation/dictationmeasurements.h"
-#include "dictation/wordcount.h"
+#include "text/countlabel.h"
+#include "text/searchmatches.h"
 #include "ui/button.h"
 #include "ui/copybutton.h"
 #include "ui/environment.h"
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaPlayer>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -26,15 +26,6 @@ using Outcome = ActivityEvent::Outcome;
 
 QString text(const char *source, const char *comment) {
     return QCoreApplication::translate("Dictation", source, comment);
-}
-
-bool looksJapanese(const QString &value) {
-    for (const QChar c : value) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x3040 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xFF66 && u <= 0xFF9D))
-            return true;
-    }
-    return false;
 }
 
 std::optional<QString> noteFor(std::optional<Outcome> outcome, bool hasText) {
@@ -59,18 +50,6 @@ std::optional<QString> noteFor(std::optional<Outcome> outcome, bool hasText) {
 }
 
 } // namespace
-
-QString DictationEntrySections::countLabel(const QString &value, const std::optional<QString> &language) {
-    const bool japanese = language ? language->startsWith(QLatin1String("ja")) : looksJapanese(value);
-    if (japanese) {
-        qint64 count = 0;
-        for (const QChar c : value)
-            count += c.isSpace() || c.isLowSurrogate() ? 0 : 1;
-        return QCoreApplication::translate("Workspace", "%n characters", "Count of an entry's characters", count);
-    }
-    return QCoreApplication::translate("Workspace", "%n words", "Count of an entry's words",
-                                       static_cast<int>(countWords(value, language)));
-}
 
 bool DictationEntrySections::isPlayable(const QUrl &url) {
     return url.isLocalFile() &&
@@ -114,30 +93,6 @@ DictationEntrySections::Plan DictationEntrySections::plan(const HistoryEntryDeta
     }
     plan.transcript = section;
     return plan;
-}
-
-QString DictationEntrySections::highlighted(const QString &value, const QStringList &terms, const QColor &highlight) {
-    QStringList patterns;
-    for (const QString &term : terms)
-        if (!term.trimmed().isEmpty())
-            patterns.append(QRegularExpression::escape(term.trimmed()));
-    const QString style = QStringLiteral("<span style=\"background-color:%1\">").arg(highlight.name());
-    QString html;
-    qsizetype at = 0;
-    if (!patterns.isEmpty()) {
-        const QRegularExpression matcher(patterns.join(u'|'), QRegularExpression::CaseInsensitiveOption);
-        for (auto it = matcher.globalMatch(value); it.hasNext();) {
-            const QRegularExpressionMatch match = it.next();
-            if (match.capturedLength() == 0)
-                continue;
-            html += value.mid(at, match.capturedStart() - at).toHtmlEscaped();
-            html += style + match.captured().toHtmlEscaped() + QStringLiteral("</span>");
-            at = match.capturedEnd();
-        }
-    }
-    html += value.mid(at).toHtmlEscaped();
-    html.replace(u'\n', QStringLiteral("<br>"));
-    return html;
 }
 
 DictationEntrySections::DictationEntrySections(const HistoryEntryDetail &detail, QStringList searchTerms,
@@ -234,7 +189,8 @@ void DictationEntrySections::build() {
         m_text->setWordWrap(true);
         m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         m_text->setFont(fontFor(Typography::Reading, Environment::textSize(this)));
-        m_text->setText(highlighted(*section.text, m_terms, Environment::color(this, ColorName::Highlight)));
+        m_text->setText(highlightedHtml(*section.text, m_terms,
+                                        Environment::color(this, ColorName::Highlight).name(QColor::HexArgb)));
         QPalette palette = m_text->palette();
         palette.setColor(QPalette::WindowText, Environment::color(this, ColorName::TextPrimary));
         m_text->setPalette(palette);

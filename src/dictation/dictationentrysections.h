@@ -42,9 +42,6 @@ public:
     };
 
     static Plan plan(const HistoryEntryDetail &detail, const AudioLocator &audio);
-    // "12 words", or for Japanese (given, else recognised from the text) "34 characters", the
-    // characters other than white space.
-    static QString countLabel(const QString &text, const std::optional<QString> &language);
     // Whether the player plays this file: raw samples kept when archiving failed have no header
     // any player could read.
     static bool isPlayable(const QUrl &url);
@@ -60,9 +57,6 @@ public:
     StyledLabel *noteLabel() const { return m_note; }
     StyledLabel *statsLabel() const { return m_stats; }
     CopyButton *copyButton() const { return m_copy; }
-
-    // The transcript as rich text with the terms' matches highlighted.
-    static QString highlighted(const QString &text, const QStringList &terms, const QColor &highlight);
 
 protected:
     void changeEvent(QEvent *event) override;

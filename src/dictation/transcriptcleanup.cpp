@@ -1,8 +1,8 @@
 #include "dictation/transcriptcleanup.h"
 
-#include "core/characters.h"
-#include "dictation/wordcount.h"
 #include "llm/llmruntime.h"
+#include "text/characters.h"
+#include "text/wordcount.h"
 
 #include <functional>
 

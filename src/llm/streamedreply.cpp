@@ -3,7 +3,7 @@
 #include "llm/llmeventstream.h"
 #include "llm/llmruntime.h"
 
-#include "core/characters.h"
+#include "text/characters.h"
 
 namespace velmora {
 

@@ -7,12 +7,12 @@
 #include "core/enumname.h"
 #include "dictation/dictationdelivery.h"
 #include "dictation/transcriptcleanup.h"
-#include "dictation/wordcount.h"
 #include "models/modelmanifest.h"
 #include "platform/accessibilitytrust.h"
 #include "platform/clipboard.h"
 #include "platform/keyboardstate.h"
 #include "platform/keysender.h"
+#include "text/wordcount.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -239,7 +239,8 @@ TEST_F(EntrySectionsTest, RawSamplesKeptWhenArchivingFailedAreNotOfferedToThePla
     EXPECT_FALSE(DictationEntrySections::isPlayable(QUrl::fromLocalFile(QStringLiteral("/x/a.F32"))));
 }
 
-TEST_F(EntrySectionsTest, JapaneseCountsCharactersOtherThanWhiteSpace) {
+TEST_F(EntrySectionsTest, TheTranscriptIsCountedAndMarkedByTheSharedRules) {
+    // Japanese counts its characters other than white space, also when no language was stored.
     struct Case {
         QString text;
         std::optional<QString> language;
@@ -247,22 +248,24 @@ TEST_F(EntrySectionsTest, JapaneseCountsCharactersOtherThanWhiteSpace) {
     };
     const QList<Case> cases{
         {QStringLiteral("こんにちは 世界\n"), QStringLiteral("ja"), QStringLiteral("7 characters")},
-        {QStringLiteral("こんにちは 世界"), std::nullopt, QStringLiteral("7 characters")},
-        {QStringLiteral("two words"), std::nullopt, QStringLiteral("2 words")},
+        {QStringLiteral("こんにちは、世界。今日はいい天気ですね。"), std::nullopt, QStringLiteral("20 characters")},
         {QStringLiteral("one"), QStringLiteral("en"), QStringLiteral("1 words")},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(DictationEntrySections::countLabel(c.text, c.language), c.label) << c.text.toStdString();
-}
+    for (const Case &c : cases) {
+        HistoryEntryDetail detail;
+        detail.artifacts = {transcript(c.text, c.language)};
+        const auto plan = DictationEntrySections::plan(detail, locator());
+        ASSERT_TRUE(plan.transcript.has_value());
+        EXPECT_EQ(plan.transcript->stats.value(0), c.label) << c.text.toStdString();
+    }
 
-TEST_F(EntrySectionsTest, SearchTermsAreHighlightedWithoutTouchingTheRest) {
-    const QString html = DictationEntrySections::highlighted(QStringLiteral("Say <b>Hello</b> hello"),
-                                                             {QStringLiteral("hello")}, Qt::yellow);
-    EXPECT_EQ(html.count(QStringLiteral("background-color:#ffff00")), 2);
+    HistoryEntryDetail detail;
+    detail.artifacts = {transcript(QStringLiteral("Say <b>Hello</b> hello"))};
+    DictationEntrySections view(detail, {QStringLiteral("hello")}, locator());
+    ASSERT_NE(view.transcriptText(), nullptr);
+    const QString html = view.transcriptText()->text();
+    EXPECT_EQ(html.count(QStringLiteral("<span style=\"background-color:")), 2);
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;")));
-    EXPECT_EQ(DictationEntrySections::highlighted(QStringLiteral("a.b"), {QStringLiteral(".")}, Qt::yellow),
-              QStringLiteral("a<span style=\"background-color:#ffff00\">.</span>b"));
-    EXPECT_EQ(DictationEntrySections::highlighted(QStringLiteral("plain"), {}, Qt::yellow), QStringLiteral("plain"));
 }
 
 } // namespace

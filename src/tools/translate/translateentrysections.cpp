@@ -1,6 +1,7 @@
 #include "tools/translate/translateentrysections.h"
 
-#include "dictation/wordcount.h"
+#include "text/countlabel.h"
+#include "text/searchmatches.h"
 #include "tools/translate/translatelanguage.h"
 #include "tools/translate/translatemeasurements.h"
 #include "ui/button.h"
@@ -89,15 +90,6 @@ QStringList TranslateEntrySections::Content::translationFacts() const {
     return facts;
 }
 
-QString TranslateEntrySections::countLabel(const QString &text, const std::optional<QString> &language) {
-    // The same texts as the other tools' History entries, so one translation serves all.
-    if (language == QStringLiteral("ja"))
-        return QCoreApplication::translate("Workspace", "%n characters", "Count of an entry's characters",
-                                           static_cast<int>(countCharacters(text)));
-    return QCoreApplication::translate("Workspace", "%n words", "Count of an entry's words",
-                                       static_cast<int>(countWords(text, language)));
-}
-
 std::optional<QString> TranslateEntrySections::languageName(const std::optional<QString> &code) {
     if (!code)
         return std::nullopt;
@@ -105,34 +97,6 @@ std::optional<QString> TranslateEntrySections::languageName(const std::optional<
     if (!language)
         return std::nullopt;
     return interfaceName(*language);
-}
-
-QString TranslateEntrySections::highlighted(const QString &text, const QStringList &terms, const QColor &color) {
-    // Marks per UTF-16 unit, so overlapping terms merge into one span.
-    QList<bool> marked(text.size(), false);
-    for (const QString &term : terms) {
-        if (term.isEmpty())
-            continue;
-        for (qsizetype at = text.indexOf(term, 0, Qt::CaseInsensitive); at >= 0;
-             at = text.indexOf(term, at + term.size(), Qt::CaseInsensitive)) {
-            for (qsizetype i = at; i < at + term.size(); ++i)
-                marked[i] = true;
-        }
-    }
-    const QString open = QStringLiteral("<span style=\"background-color:%1\">").arg(color.name(QColor::HexArgb));
-    QString html;
-    bool inMark = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (marked[i] != inMark) {
-            html += marked[i] ? open : QStringLiteral("</span>");
-            inMark = marked[i];
-        }
-        html += QString(text[i]).toHtmlEscaped();
-    }
-    if (inMark)
-        html += QStringLiteral("</span>");
-    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    return html;
 }
 
 TranslateEntrySections::TranslateEntrySections(const HistoryEntryDetail &detail, const QStringList &searchTerms,
@@ -198,7 +162,8 @@ TranslateEntrySections::Section TranslateEntrySections::makeSection(const QStrin
     section.text->setWordWrap(true);
     section.text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     section.text->setFont(fontFor(Typography::Reading, Environment::textSize(this)));
-    section.text->setText(highlighted(text, m_terms, Environment::color(this, ColorName::Highlight)));
+    section.text->setText(
+        highlightedHtml(text, m_terms, Environment::color(this, ColorName::Highlight).name(QColor::HexArgb)));
     column->addWidget(section.text);
     return section;
 }

@@ -60,12 +60,8 @@ public:
     const Section &original() const { return m_original; }
     const Section &translation() const { return m_translation; }
 
-    // "%lld characters" for Japanese text, else "%lld words".
-    static QString countLabel(const QString &text, const std::optional<QString> &language);
     // The language's own name for "ja" and "en"; none for any other code.
     static std::optional<QString> languageName(const std::optional<QString> &code);
-    // The text as rich text with every case-insensitive match of a term marked in color.
-    static QString highlighted(const QString &text, const QStringList &terms, const QColor &color);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -27,10 +27,8 @@ QString interfaceName(TranslateLanguage language);
 QString promptName(TranslateLanguage language);
 TranslateLanguage otherLanguage(TranslateLanguage language);
 
-// The language of the text's first 2000 characters, judged by script: letters of the Japanese
-// scripts (kana, kanji and the marks that belong to them) against Latin letters, a Japanese
-// letter counting as much as three Latin ones (a Japanese text says in one character what
-// English says in two or three). None when the window holds no letter of either.
+// The language of the text's first 2000 characters, judged by script (text/japaneseorenglish.h).
+// None when the window holds no letter of either.
 std::optional<TranslateLanguage> dominantLanguage(QStringView text);
 
 // The language the text is written in: its dominant language, or, when it has none, the other

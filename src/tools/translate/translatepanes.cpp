@@ -1,6 +1,6 @@
 #include "tools/translate/translatepanes.h"
 
-#include "dictation/wordcount.h"
+#include "text/wordcount.h"
 #include "tools/translate/languagemenu.h"
 #include "tools/translate/swapbutton.h"
 #include "tools/translate/translatebutton.h"

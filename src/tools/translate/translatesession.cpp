@@ -2,10 +2,10 @@
 
 #include "core/defaults.h"
 #include "core/log.h"
-#include "dictation/wordcount.h"
 #include "library/library.h"
 #include "llm/llmruntime.h"
 #include "llm/streamedreply.h"
+#include "text/wordcount.h"
 #include "tools/translate/translatemeasurements.h"
 #include "tools/translate/translateprompt.h"
 #include "tools/translate/translatesettings.h"

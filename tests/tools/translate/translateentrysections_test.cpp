@@ -1,6 +1,6 @@
 #include "tools/translate/translateentrysections.h"
 
-#include "dictation/wordcount.h"
+#include "text/wordcount.h"
 #include "tools/translate/translatemeasurements.h"
 #include "ui/copybutton.h"
 #include "ui/styledlabel.h"
@@ -65,7 +65,8 @@ TEST_F(TranslateEntrySectionsTest, ACompletedRunShowsBothTextsWithTheirLanguages
     const auto &original = view.original();
     ASSERT_NE(original.widget, nullptr);
     EXPECT_EQ(original.title->text(), "Original");
-    EXPECT_EQ(original.facts->text(), QString::fromUtf8("日本語 · %1 characters").arg(countCharacters(kJapanese)));
+    EXPECT_EQ(original.facts->text(),
+              QString::fromUtf8("日本語 · %1 characters").arg(countCharactersExceptWhiteSpace(kJapanese)));
     EXPECT_EQ(original.text->text(), kJapanese);
     EXPECT_FALSE(original.note->isVisibleTo(&view));
     EXPECT_EQ(original.copy->copyText(), kJapanese);
@@ -147,7 +148,7 @@ TEST_F(TranslateEntrySectionsTest, MeasurementsWithoutAUsableToneShowNoToneAndNo
         EXPECT_EQ(view.content().tone, std::nullopt);
         EXPECT_EQ(view.translation().facts->text(), QString("English · %1 words").arg(countWords(kEnglish, "en")));
         EXPECT_EQ(view.original().facts->text(),
-                  QString::fromUtf8("日本語 · %1 characters").arg(countCharacters(kJapanese)));
+                  QString::fromUtf8("日本語 · %1 characters").arg(countCharactersExceptWhiteSpace(kJapanese)));
     }
 }
 
@@ -177,27 +178,7 @@ TEST_F(TranslateEntrySectionsTest, WhichArtifactsAreShown) {
     EXPECT_EQ(nothing.translation().widget, nullptr);
 }
 
-TEST_F(TranslateEntrySectionsTest, SearchTermsAreMarkedWhereverTheyOccurInAnyCase) {
-    const QColor mark(Qt::yellow);
-    const QString open = QStringLiteral("<span style=\"background-color:%1\">").arg(mark.name(QColor::HexArgb));
-    const struct {
-        QString text;
-        QStringList terms;
-        QString html;
-    } cases[] = {
-        {"A Meeting about the meeting",
-         {"meeting"},
-         "A " + open + "Meeting</span> about the " + open + "meeting</span>"},
-        {"no terms <b>", {}, "no terms &lt;b&gt;"},
-        {"overlapping", {"overl", "lapp"}, open + "overlapp</span>ing"},
-        {"two\nlines", {"x"}, "two<br>lines"},
-        {QString::fromUtf8("会議は会議室で"),
-         {QString::fromUtf8("会議")},
-         open + QString::fromUtf8("会議</span>は") + open + QString::fromUtf8("会議</span>室で")},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(TranslateEntrySections::highlighted(c.text, c.terms, mark), c.html) << c.text.toStdString();
-
+TEST_F(TranslateEntrySectionsTest, SearchTermsAreMarkedInBothTexts) {
     using Role = LibraryArtifact::Role;
     TranslateEntrySections view(detail({text(Role::Input, "en", QStringLiteral("The meeting")),
                                         text(Role::Output, "ja", QString::fromUtf8("会議 meeting"))},
@@ -205,7 +186,8 @@ TEST_F(TranslateEntrySectionsTest, SearchTermsAreMarkedWhereverTheyOccurInAnyCas
                                 {QStringLiteral("MEETING")}, handoff);
     EXPECT_EQ(view.original().text->text().count(QStringLiteral("<span")), 1);
     EXPECT_EQ(view.translation().text->text().count(QStringLiteral("<span")), 1);
-    EXPECT_EQ(view.translation().facts->text(), QString::fromUtf8("日本語 · 10 characters"));
+    // Japanese counts its characters other than white space.
+    EXPECT_EQ(view.translation().facts->text(), QString::fromUtf8("日本語 · 9 characters"));
 }
 
 TEST_F(TranslateEntrySectionsTest, SwitchingTheLanguageRelabelsAllButTheLanguageNames) {
@@ -225,7 +207,8 @@ TEST_F(TranslateEntrySectionsTest, SwitchingTheLanguageRelabelsAllButTheLanguage
     EXPECT_EQ(view.translation().note->text(), QString::fromUtf8("翻訳は途中で止まりました。"));
     EXPECT_EQ(view.translation().facts->text(),
               QString::fromUtf8("English · カジュアルなトーン · %1 語").arg(countWords(kEnglish, "en")));
-    EXPECT_EQ(view.original().facts->text(), QString::fromUtf8("日本語 · %1 文字").arg(countCharacters(kJapanese)));
+    EXPECT_EQ(view.original().facts->text(),
+              QString::fromUtf8("日本語 · %1 文字").arg(countCharactersExceptWhiteSpace(kJapanese)));
     QCoreApplication::removeTranslator(&japanese);
     QCoreApplication::removeTranslator(&shared);
     EXPECT_TRUE(test::waitUntil([&] { return view.original().title->text() == "Original"; }));

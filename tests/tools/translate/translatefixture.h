@@ -7,7 +7,6 @@
 #include "tools/translate/translatesession.h"
 
 #include "core/log.h"
-#include "dictation/wordcount.h"
 #include "library/library.h"
 #include "library/records.h"
 #include "library/storedruns.h"
@@ -15,6 +14,7 @@
 #include "llm/llmserver.h"
 #include "llm/standinserver.h"
 #include "support/testsupport.h"
+#include "text/wordcount.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 

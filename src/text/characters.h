@@ -12,6 +12,10 @@ namespace velmora {
 // The number of user-perceived characters of the text.
 qint64 countCharacters(const QString &text);
 
+// The number of user-perceived characters of the text that are not white space (by the Unicode
+// White_Space property: spaces, tabs, line breaks, the ideographic space).
+qint64 countCharactersExceptWhiteSpace(const QString &text);
+
 // The first count user-perceived characters of the text.
 QString firstCharacters(const QString &text, qint64 count);
 

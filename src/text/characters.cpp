@@ -1,7 +1,9 @@
-#include "core/characters.h"
+#include "text/characters.h"
 
 #include <QList>
 #include <QTextBoundaryFinder>
+
+#include <unicode/uchar.h>
 
 namespace velmora {
 
@@ -10,6 +12,20 @@ qint64 countCharacters(const QString &text) {
     qint64 count = 0;
     while (finder.toNextBoundary() > 0)
         ++count;
+    return count;
+}
+
+qint64 countCharactersExceptWhiteSpace(const QString &text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qint64 count = 0;
+    qsizetype start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end > 0; start = end, end = finder.toNextBoundary()) {
+        // CR LF is one character; it is white space as a whole.
+        bool space = true;
+        for (const char32_t c : QStringView(text).sliced(start, end - start).toUcs4())
+            space = space && u_isUWhiteSpace(UChar32(c));
+        count += space ? 0 : 1;
+    }
     return count;
 }
 

@@ -1,4 +1,4 @@
-#include "dictation/wordcount.h"
+#include "text/wordcount.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>

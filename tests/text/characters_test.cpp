@@ -1,4 +1,4 @@
-#include "core/characters.h"
+#include "text/characters.h"
 
 #include <gtest/gtest.h>
 

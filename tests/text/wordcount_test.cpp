@@ -1,4 +1,4 @@
-#include "dictation/wordcount.h"
+#include "text/wordcount.h"
 
 #include "support/testsupport.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// The counts every tool stores with its runs: user-perceived characters (core/characters.h)
+// The counts every tool stores with its runs: user-perceived characters (text/characters.h)
 // and words.
 
-#include "core/characters.h"
+#include "text/characters.h"
 
 #include <QString>
 

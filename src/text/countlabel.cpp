@@ -1,0 +1,21 @@
+#include "text/countlabel.h"
+
+#include "text/characters.h"
+#include "text/languagerecognizer.h"
+#include "text/wordcount.h"
+
+#include <QCoreApplication>
+
+namespace velmora {
+
+QString countLabel(const QString &text, const std::optional<QString> &language) {
+    const std::optional<QString> code = language ? language : recognizeLanguage(text);
+    // The texts of the "Workspace" table, shared by every tool's History entries.
+    if (code && code->startsWith(QLatin1String("ja")))
+        return QCoreApplication::translate("Workspace", "%n characters", "Count of an entry's characters",
+                                           static_cast<int>(countCharactersExceptWhiteSpace(text)));
+    return QCoreApplication::translate("Workspace", "%n words", "Count of an entry's words",
+                                       static_cast<int>(countWords(text, language)));
+}
+
+} // namespace velmora

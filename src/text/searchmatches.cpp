@@ -1,0 +1,104 @@
+#include "text/searchmatches.h"
+
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+// The UTF-16 positions where user-perceived characters start, and the text's end.
+QList<qsizetype> characterBoundaries(const QString &text) {
+    QList<qsizetype> boundaries{0};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        boundaries.append(at);
+    return boundaries;
+}
+
+bool isWhiteSpace(QStringView character) {
+    return std::all_of(character.begin(), character.end(), [](QChar c) { return c.isSpace(); });
+}
+
+} // namespace
+
+QList<TextRange> matchRanges(const QStringList &terms, QStringView text) {
+    QList<TextRange> found;
+    for (const QString &term : terms) {
+        if (term.isEmpty())
+            continue;
+        for (qsizetype at = text.indexOf(term, 0, Qt::CaseInsensitive); at >= 0;) {
+            // Case folding keeps lengths, so the occurrence is as long as the term.
+            found.append({at, at + term.size()});
+            const qsizetype step = text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+            at = text.indexOf(term, at + step, Qt::CaseInsensitive);
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const TextRange &a, const TextRange &b) { return a.start < b.start; });
+    QList<TextRange> merged;
+    for (const TextRange &range : found) {
+        if (!merged.isEmpty() && merged.last().end >= range.start)
+            merged.last().end = std::max(merged.last().end, range.end);
+        else
+            merged.append(range);
+    }
+    return merged;
+}
+
+std::optional<QString> searchSnippet(const QString &text, const QStringList &terms, qsizetype back, qsizetype length) {
+    const QList<TextRange> ranges = matchRanges(terms, text);
+    if (ranges.isEmpty())
+        return std::nullopt;
+    const QList<qsizetype> boundaries = characterBoundaries(text);
+    // The character holding the match's first unit.
+    const auto firstAt = std::upper_bound(boundaries.begin(), boundaries.end(), ranges.first().start) - 1;
+    const qsizetype firstIndex = firstAt - boundaries.begin();
+    const qsizetype cutIndex = std::max<qsizetype>(0, firstIndex - std::max<qsizetype>(0, back));
+    qsizetype startIndex = cutIndex;
+    if (cutIndex > 0) {
+        for (qsizetype i = cutIndex; i < firstIndex; ++i) {
+            if (isWhiteSpace(QStringView(text).sliced(boundaries[i], boundaries[i + 1] - boundaries[i]))) {
+                startIndex = i + 1;
+                break;
+            }
+        }
+    }
+    const qsizetype endIndex = std::min(boundaries.size() - 1, startIndex + std::max<qsizetype>(0, length));
+    const QStringView piece =
+        QStringView(text).sliced(boundaries[startIndex], boundaries[endIndex] - boundaries[startIndex]);
+    QString line;
+    line.reserve(piece.size());
+    bool inSpace = false;
+    for (const QChar c : piece) {
+        if (c.isSpace()) {
+            inSpace = true;
+            continue;
+        }
+        if (inSpace && !line.isEmpty())
+            line += u' ';
+        inSpace = false;
+        line += c;
+    }
+    if (cutIndex > 0)
+        line.prepend(QChar(0x2026));
+    return line;
+}
+
+QString highlightedHtml(const QString &text, const QStringList &terms, const QString &color) {
+    const QString open = QStringLiteral("<span style=\"background-color:%1\">").arg(color);
+    QString html;
+    qsizetype at = 0;
+    for (const TextRange &range : matchRanges(terms, text)) {
+        html += QStringView(text).sliced(at, range.start - at).toString().toHtmlEscaped();
+        html += open + QStringView(text).sliced(range.start, range.length()).toString().toHtmlEscaped() +
+                QStringLiteral("</span>");
+        at = range.end;
+    }
+    html += QStringView(text).sliced(at).toString().toHtmlEscaped();
+    html.replace(u'\n', QStringLiteral("<br>"));
+    return html;
+}
+
+} // namespace velmora

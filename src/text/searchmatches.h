@@ -1,0 +1,41 @@
+#pragma once
+
+// Where search terms occur in a text, and a one-line excerpt around the first occurrence: the
+// one rule every list of search results and every highlight follows.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+namespace velmora {
+
+// A range of a text in UTF-16 units.
+struct TextRange {
+    qsizetype start = 0;
+    qsizetype end = 0;
+
+    qsizetype length() const { return end - start; }
+    bool operator==(const TextRange &) const = default;
+};
+
+// Every occurrence of every non-empty term, compared by case folding only (accents and width
+// must match; no locale). Each term is searched again from one character after the start of
+// its last occurrence, so overlapping occurrences count. Sorted by start, and a range that
+// overlaps or touches the one before it is merged into it.
+QList<TextRange> matchRanges(const QStringList &terms, QStringView text);
+
+// An excerpt of the text starting up to back user-perceived characters before the first
+// occurrence of any term, moved forward past the first white space before the occurrence so it
+// begins on a word, at most length characters long, on one line (each run of white space
+// becomes one space, none at either end) and led by "…" when it does not start at the start
+// of the text. None when no term occurs.
+std::optional<QString> searchSnippet(const QString &text, const QStringList &terms, qsizetype back, qsizetype length);
+
+// The text as rich text, escaped, with each match range on a background of the given colour
+// (any colour Qt's rich text reads, such as "#ffffe7a3") and line breaks kept.
+QString highlightedHtml(const QString &text, const QStringList &terms, const QString &color);
+
+} // namespace velmora

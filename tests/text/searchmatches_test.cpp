@@ -1,0 +1,131 @@
+#include "text/searchmatches.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+TEST(MatchRanges, FindEveryOccurrenceCaseInsensitivelyAndMergeOverlapsAndTouches) {
+    struct Case {
+        const char *name;
+        QStringList terms;
+        QString text;
+        QList<TextRange> ranges;
+    };
+    const QList<Case> cases{
+        {"no terms", {}, "abc", {}},
+        {"only empty terms", {"", ""}, "abc", {}},
+        {"never occurs", {"x"}, "abc", {}},
+        {"case is ignored", {"tokyo"}, "Tokyo trip", {{0, 5}}},
+        {"accents are not", {"cafe"}, QStringLiteral("café"), {}},
+        {"an accented term matches capitals with the accent",
+         {QStringLiteral("café")},
+         QStringLiteral("CAFÉ"),
+         {{0, 4}}},
+        {"width is not ignored", {"a"}, QStringLiteral("ａ"), {}},
+        {"overlapping terms merge", {"ab", "bc"}, "abcd", {{0, 3}}},
+        {"touching terms merge", {"ab", "cd"}, "abcd", {{0, 4}}},
+        {"a term overlapping itself", {"aa"}, "aaaa", {{0, 4}}},
+        {"a word and its longer form", {"meet", "meeting"}, "A Meeting", {{2, 9}}},
+        {"separate occurrences stay apart", {"meeting"}, "A Meeting about the meeting", {{2, 9}, {20, 27}}},
+        {"terms sorted by start whatever their order", {"d", "a"}, "a-d", {{0, 1}, {2, 3}}},
+        {"Japanese", {QStringLiteral("会議")}, QStringLiteral("会議は会議室で"), {{0, 2}, {3, 5}}},
+        {"units beyond the BMP", {QStringLiteral("😀")}, QStringLiteral("a😀😀"), {{1, 5}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(matchRanges(c.terms, c.text), c.ranges) << c.name;
+}
+
+TEST(SearchSnippet, StartsOnAWordShortlyBeforeTheFirstMatchOnOneLine) {
+    const QString ellipsis = QStringLiteral("…");
+    // Ordinary words with the only match at character 100.
+    QString words;
+    while (words.size() < 100)
+        words += QStringLiteral("word ");
+    words.truncate(100);
+    words += QStringLiteral("target and the rest");
+    const QString longWord = QString(40, u'x') + QStringLiteral("target");
+    const QString japanese = QString(30, QChar(0x3042)) + QStringLiteral("会議");
+    struct Case {
+        const char *name;
+        QString text;
+        QStringList terms;
+        std::optional<QString> snippet;
+    };
+    const QList<Case> cases{
+        {"no terms", "abc", {}, std::nullopt},
+        {"only empty terms", "abc", {""}, std::nullopt},
+        {"no occurrence", "abc", {"x"}, std::nullopt},
+        {"a match in the first 20 characters starts at the start",
+         "Hello there target",
+         {"target"},
+         "Hello there target"},
+        // Character 80 falls inside "word " runs: the excerpt starts after the first space past it.
+        {"a match at 100 starts on the word after the first space past 80",
+         words,
+         {"target"},
+         ellipsis + "word word word target and the rest"},
+        {"20 characters without white space are cut exactly",
+         longWord,
+         {"target"},
+         ellipsis + QString(20, u'x') + "target"},
+        {"Japanese is cut exactly",
+         japanese,
+         {QStringLiteral("会議")},
+         ellipsis + QString(20, QChar(0x3042)) + QStringLiteral("会議")},
+        {"white space runs become one space and the ends are trimmed",
+         "  one\n\n\ttwo \r\n three  ",
+         {"two"},
+         "one two three"},
+        {"the ellipsis stands right before the first word",
+         "aaaaaaaaaaaaaaaaaaaaaaaaa \n  bbb target",
+         {"target"},
+         ellipsis + "bbb target"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(searchSnippet(c.text, c.terms, 20, 300), c.snippet) << c.name;
+}
+
+TEST(SearchSnippet, KeepsAtMostTheLengthAndCountsUserPerceivedCharacters) {
+    QString text;
+    for (int i = 0; i < 1000; ++i)
+        text += QChar(u'a' + (i % 7 == 6 ? 25 : i % 7));
+    text.replace(500, 6, QStringLiteral("needle"));
+    const std::optional<QString> snippet = searchSnippet(text, {QStringLiteral("needle")}, 20, 300);
+    ASSERT_TRUE(snippet.has_value());
+    EXPECT_TRUE(snippet->startsWith(QStringLiteral("…")));
+    EXPECT_EQ(snippet->size(), 1 + 300);
+    EXPECT_EQ(snippet->mid(1, 20), text.mid(480, 20));
+    EXPECT_FALSE(snippet->endsWith(QStringLiteral("…")));
+
+    // A flag is one character of two code points: stepping back 2 takes two flags whole.
+    const QString flags = QStringLiteral("🇯🇵🇯🇵🇯🇵x");
+    EXPECT_EQ(searchSnippet(flags, {QStringLiteral("x")}, 2, 300), QStringLiteral("…🇯🇵🇯🇵x"));
+    EXPECT_EQ(searchSnippet(flags, {QStringLiteral("x")}, 2, 2), QStringLiteral("…🇯🇵🇯🇵"));
+}
+
+TEST(HighlightedHtml, MarksEachMergedRangeAndEscapesTheRest) {
+    const QString open = QStringLiteral("<span style=\"background-color:#ffffe7a3\">");
+    struct Case {
+        QString text;
+        QStringList terms;
+        QString html;
+    };
+    const QList<Case> cases{
+        {"A Meeting about the meeting",
+         {"meeting"},
+         "A " + open + "Meeting</span> about the " + open + "meeting</span>"},
+        {"no terms <b>", {}, "no terms &lt;b&gt;"},
+        {"Say <b>Hello</b>", {"hello"}, "Say &lt;b&gt;" + open + "Hello</span>&lt;/b&gt;"},
+        {"overlapping", {"overl", "lapp"}, open + "overlapp</span>ing"},
+        {"abcd", {"ab", "cd"}, open + "abcd</span>"},
+        {"a.b", {"."}, "a" + open + ".</span>b"},
+        {"two\nlines", {"x"}, "two<br>lines"},
+        {"a\nb", {"a\nb"}, open + "a<br>b</span>"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(highlightedHtml(c.text, c.terms, QStringLiteral("#ffffe7a3")), c.html) << c.text.toStdString();
+}
+
+} // namespace
