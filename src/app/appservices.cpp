@@ -305,7 +305,8 @@ bool AppServices::isRecorderBusy() const {
 
 QCoro::Task<> AppServices::freeUpMemory(bool recorderBusy) {
     QPointer<AppServices> self(this);
-    const bool speech = false;
+    // Both unloads start at once; the recorder itself refuses while a run needs the model.
+    QCoro::Task<bool> speechUnload = m_recorder->freeUpMemory();
     bool text = false;
     // A held runtime means a feature is between requests of one run (or records with cleanup):
     // stopping the server under it would fail that run or make it load again at once.
@@ -313,6 +314,7 @@ QCoro::Task<> AppServices::freeUpMemory(bool recorderBusy) {
         auto unloading = m_llm->unloadNow();
         text = co_await std::move(unloading);
     }
+    const bool speech = co_await std::move(speechUnload);
     if (!self)
         co_return;
     Log::app().notice("Free up memory: speech %{bool,public}d, text %{bool,public}d", {speech, text});

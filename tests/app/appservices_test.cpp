@@ -13,6 +13,7 @@
 #include "platform/keyeventtap.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
+#include "speech/speechhelperclient.h"
 #include "support/testsupport.h"
 #include "tools/translate/translatefeature.h"
 #include "tools/translate/translatesession.h"
@@ -66,6 +67,14 @@ protected:
         test::writeFile(draft, "{}");
         test::run(services.llm().server().start(model, draft));
         ASSERT_TRUE(services.llm().server().isReady());
+    }
+
+    // Starts the stand-in speech helper with a model loaded, as a dictation's first run would.
+    void loadSpeechModel(AppServices &services) {
+        const QString model = home.path() + QStringLiteral("/speech.model");
+        test::writeFile(model, "{}");
+        test::run(services.speechHelper().load(model, QUuid::createUuid()));
+        ASSERT_TRUE(services.speechHelper().isLoaded());
     }
 
     static bool processGone(qint64 pid) { return pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH); }
@@ -231,6 +240,23 @@ TEST_F(AppServicesTest, FreeUpMemoryLeavesAHeldOrBusyServerRunning) {
     EXPECT_EQ(log.messages(QStringLiteral("app")).mid(2),
               (QStringList{QStringLiteral("Free up memory: speech false, text true"),
                            QStringLiteral("Free up memory: speech false, text false")}));
+}
+
+// "Free Up Memory" stops both helper programs when both models are loaded and idle, and says so.
+TEST_F(AppServicesTest, FreeUpMemoryUnloadsAnIdleSpeechModelBesideTheWritingModel) {
+    auto services = build();
+    loadSpeechModel(*services);
+    loadWritingModel(*services);
+    const qint64 speechPid = services->speechHelper().processId();
+    const qint64 textPid = services->llm().server().processId();
+    ASSERT_GT(speechPid, 0);
+    LogCapture log;
+    test::run(services->freeUpMemory(services->isRecorderBusy()));
+    EXPECT_EQ(log.messages(QStringLiteral("app")),
+              QStringList{QStringLiteral("Free up memory: speech true, text true")});
+    EXPECT_FALSE(services->speechHelper().isLoaded());
+    EXPECT_FALSE(services->hasLoadedModels());
+    EXPECT_TRUE(test::waitUntil([&] { return processGone(speechPid) && processGone(textPid); }));
 }
 
 // The quit's language-model step stops a running server: nothing is left behind.
