@@ -4,9 +4,26 @@
 // LLAMA_SERVER_ROUTER_PORT, it serves GET /health and POST /v1/chat/completions (plain and
 // streamed) on 127.0.0.1, checking the bearer key. What it answers is scripted by the model
 // file: a JSON object with any of these keys (a file that is not such an object, like a real
-// model, gives the defaults: echo the last message at once). Like the real server's parent
-// expects, it keeps running while its standard input stays open and ends when it closes.
-//   reply           text of the reply (default: the last message's content)
+// model, gives the defaults). Like the real server's parent expects, it keeps running while its
+// standard input stays open and ends when it closes.
+//
+// Unscripted, it answers the way a writing model would: a request one of the tool rules below
+// recognises gets the text of its tagged block back, changed so a person can see which tool ran;
+// any other request gets its last message back.
+//   cleanup         "<transcript>" then "Clean the speech-to-text transcript above.": the
+//                   transcript with its first letter capitalised and a full stop at the end
+//   translate       "<text>" then "Translate the text above from S to T.": "[T] " and the text
+//   summarize       "Summarize the text in <text> ...": "Summary: " and the text's first
+//                   sentence; "List the key points ...": each line of the text as a "- " bullet
+//   proofread       a "You are a careful proofreader" system prompt: "<corrected>", a line
+//                   break, the last <text> block with doubled words dropped and its first letter
+//                   capitalised, and a line break (where the stop string "</corrected>" stops)
+//   compose         "Turn the spoken text in <text> into ...": the text between a greeting and
+//                   a sign-off for an email (in Japanese for "Write in Japanese." and the
+//                   business email), as "- " bullets for bullet points
+//
+//   reply           text of the reply (default: by the rules above)
+//   echo            true: answer with the last message whatever it is (a model repeating its prompt)
 //   tokens          the reply as explicit pieces (default: the reply split after each space)
 //   repeat          send the pieces this many times (default 1)
 //   readyDelayMs    /health answers 503 for this long after start; negative = never ready
@@ -39,6 +56,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QString>
 
 #include <atomic>
@@ -58,6 +76,7 @@ namespace {
 
 struct Script {
     std::optional<std::string> reply;
+    bool echo = false;
     std::vector<std::string> tokens;
     int repeat = 1;
     long readyDelayMs = 0;
@@ -100,6 +119,7 @@ Script readScript(const std::string &path) {
     };
     if (o.contains(QLatin1String("reply")))
         s.reply = o.value(QLatin1String("reply")).toString().toStdString();
+    s.echo = o.value(QLatin1String("echo")).toBool();
     for (const auto &t : o.value(QLatin1String("tokens")).toArray())
         s.tokens.push_back(t.toString().toStdString());
     num("repeat", s.repeat);
@@ -248,6 +268,130 @@ bool exitsWhileLoading(const Script &script, const std::string &model) {
     return launches < script.exitWhileLoading;
 }
 
+// The tool rules: each recognises its tool's request and answers with the request's tagged text,
+// lightly changed; none when the request is not its tool's.
+
+// The text of the block that opens with the line <tag> at or after from and closes with the
+// last line </tag> (the text itself may hold one).
+std::optional<QString> taggedText(const QString &content, const QString &tag, qsizetype from = 0) {
+    const QString opening = QLatin1Char('<') + tag + QStringLiteral(">\n");
+    const qsizetype start = content.indexOf(opening, from);
+    const qsizetype end = content.lastIndexOf(QStringLiteral("\n</") + tag + QLatin1Char('>'));
+    if (start < 0 || end < start + opening.size())
+        return std::nullopt;
+    return content.mid(start + opening.size(), end - start - opening.size());
+}
+
+QString capitalised(QString text) {
+    const qsizetype first = text.indexOf(QRegularExpression(QStringLiteral("\\S")));
+    if (first >= 0)
+        text[first] = text[first].toUpper();
+    return text;
+}
+
+QString withFullStop(QString text) {
+    static const QString marks = QStringLiteral(".!?\u3002");
+    if (!text.isEmpty() && !marks.contains(text.back()))
+        text += text.back().unicode() >= 0x3000 ? QStringLiteral("\u3002") : QStringLiteral(".");
+    return text;
+}
+
+QString bullets(const QString &text, const QString &separator) {
+    QStringList lines;
+    for (const QString &part : text.split(QRegularExpression(separator), Qt::SkipEmptyParts)) {
+        if (!part.trimmed().isEmpty())
+            lines.append(QStringLiteral("- ") + part.trimmed());
+    }
+    return lines.mid(0, 7).join(QLatin1Char('\n'));
+}
+
+using Rule = std::optional<QString> (*)(const QJsonArray &messages);
+
+QString contentOf(const QJsonValue &message) {
+    return message.toObject().value(QLatin1String("content")).toString();
+}
+
+std::optional<QString> cleanup(const QJsonArray &messages) {
+    const QString content = contentOf(messages.last());
+    if (!content.startsWith(QLatin1String("<transcript>\n")) ||
+        !content.contains(QLatin1String("\n</transcript>\n\nClean the speech-to-text transcript above.")))
+        return std::nullopt;
+    const auto text = taggedText(content, QStringLiteral("transcript"));
+    return text ? std::optional(withFullStop(capitalised(text->trimmed()))) : std::nullopt;
+}
+
+std::optional<QString> translate(const QJsonArray &messages) {
+    const QString content = contentOf(messages.last());
+    static const QRegularExpression instruction(
+        QStringLiteral("\n</text>\n\nTranslate the text above from \\w+ to (\\w+)\\.\n"));
+    QRegularExpressionMatch match;
+    if (!content.startsWith(QLatin1String("<text>\n")) || content.lastIndexOf(instruction, &match) < 0)
+        return std::nullopt;
+    const auto text = taggedText(content.left(match.capturedEnd() - 1), QStringLiteral("text"));
+    return text ? std::optional(QStringLiteral("[%1] %2").arg(match.captured(1), text->trimmed())) : std::nullopt;
+}
+
+std::optional<QString> summarize(const QJsonArray &messages) {
+    const QString content = contentOf(messages.last());
+    const bool keyPoints = content.startsWith(QLatin1String("List the key points of the text in <text>"));
+    if (!keyPoints && !content.startsWith(QLatin1String("Summarize the text in <text>")))
+        return std::nullopt;
+    const auto text = taggedText(content, QStringLiteral("text"), content.indexOf(QLatin1String("\n\n<text>\n")));
+    if (!text)
+        return std::nullopt;
+    if (keyPoints)
+        return bullets(*text, QStringLiteral("\n"));
+    const QString trimmed = text->trimmed();
+    const qsizetype end = trimmed.indexOf(QRegularExpression(QStringLiteral("[.!?\u3002]")));
+    return QStringLiteral("Summary: ") + (end < 0 ? trimmed : trimmed.left(end + 1));
+}
+
+std::optional<QString> proofread(const QJsonArray &messages) {
+    if (!contentOf(messages.first()).startsWith(QLatin1String("You are a careful proofreader")))
+        return std::nullopt;
+    const auto text = taggedText(contentOf(messages.last()), QStringLiteral("text"));
+    if (!text)
+        return std::nullopt;
+    static const QRegularExpression doubled(QStringLiteral("\\b(\\w+)( +\\1\\b)+"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return QStringLiteral("<corrected>\n") + capitalised(QString(*text).replace(doubled, QStringLiteral("\\1"))) +
+           QLatin1Char('\n');
+}
+
+std::optional<QString> compose(const QJsonArray &messages) {
+    const QString content = contentOf(messages.last());
+    if (!content.startsWith(QLatin1String("Turn the spoken text in <text> into ")))
+        return std::nullopt;
+    const auto found = taggedText(content, QStringLiteral("text"), content.indexOf(QLatin1String("\n\n<text>\n")));
+    if (!found)
+        return std::nullopt;
+    const QString text = found->trimmed();
+    if (content.contains(QLatin1String(" into short bullet points")))
+        return bullets(text, QStringLiteral("(?<=[.!?\u3002])\\s*|\n"));
+    const bool japanese = content.contains(QLatin1String("\nWrite in Japanese.\n"));
+    if (content.contains(QLatin1String(" into a Japanese business email")))
+        return QStringLiteral("\u304a\u4e16\u8a71\u306b\u306a\u3063\u3066\u304a\u308a\u307e\u3059\u3002\n\n") + text +
+               QStringLiteral("\n\n\u3088\u308d\u3057\u304f\u304a\u9858\u3044\u3044\u305f\u3057\u307e\u3059\u3002");
+    return (japanese ? QStringLiteral("\u304a\u75b2\u308c\u69d8\u3067\u3059\u3002") : QStringLiteral("Hi,")) +
+           QStringLiteral("\n\n") + text + QStringLiteral("\n\n") +
+           (japanese ? QStringLiteral("\u3088\u308d\u3057\u304f\u304a\u9858\u3044\u3044\u305f\u3057\u307e\u3059\u3002")
+                     : QStringLiteral("Best regards,"));
+}
+
+const Rule kRules[] = {cleanup, translate, summarize, proofread, compose};
+
+std::string answer(const Script &script, const QJsonArray &messages) {
+    if (script.reply)
+        return *script.reply;
+    if (!script.echo) {
+        for (Rule rule : kRules) {
+            if (const auto text = rule(messages))
+                return text->toStdString();
+        }
+    }
+    return contentOf(messages.last()).toStdString();
+}
+
 std::string chunk(const std::string &content, const std::string &finishReason) {
     std::string delta = content.empty() ? "{}" : "{\"content\":" + jsonString(content) + "}";
     const std::string finish = finishReason.empty() ? "null" : jsonString(finishReason);
@@ -346,8 +490,7 @@ int main(int argc, char **argv) {
         for (const auto &m : messages)
             promptTokens +=
                 long(splitPieces(m.toObject().value(QLatin1String("content")).toString().toStdString()).size());
-        const std::string reply =
-            script.reply.value_or(messages.last().toObject().value(QLatin1String("content")).toString().toStdString());
+        const std::string reply = answer(script, messages);
         std::vector<std::string> once = script.tokens.empty() ? splitPieces(reply) : script.tokens;
         std::vector<std::string> pieces;
         for (int r = 0; r < std::max(1, script.repeat); ++r)

@@ -1,6 +1,7 @@
 #include "dictation/transcriptcleanup.h"
 
 #include "llm/llmruntime.h"
+#include "llm/promptecho.h"
 #include "text/characters.h"
 #include "text/wordcount.h"
 
@@ -35,9 +36,9 @@ bool isTrimmed(char32_t c) {
 
 QCoro::Task<std::optional<TranscriptCleanup::Result>> completeOnce(TextGenerating *llm, LLMChatRequest request,
                                                                    CancellationToken token) {
-    QCoro::Task<LLMChatReply> completion = llm->complete(std::move(request), token);
+    QCoro::Task<LLMChatReply> completion = llm->complete(request, token);
     const LLMChatReply reply = co_await std::move(completion);
-    co_return TranscriptCleanup::result(reply);
+    co_return TranscriptCleanup::result(reply, request);
 }
 
 } // namespace
@@ -96,11 +97,12 @@ std::chrono::milliseconds TranscriptCleanup::budget(const QString &transcript) {
     return std::chrono::milliseconds(qint64(seconds * 1000.0));
 }
 
-std::optional<TranscriptCleanup::Result> TranscriptCleanup::result(const LLMChatReply &reply) {
+std::optional<TranscriptCleanup::Result> TranscriptCleanup::result(const LLMChatReply &reply,
+                                                                   const LLMChatRequest &request) {
     if (reply.finishReason != QLatin1String("stop"))
         return std::nullopt;
     const QString text = trimmedBy(reply.content, isTrimmed);
-    if (text.isEmpty())
+    if (text.isEmpty() || PromptEcho::carries(text, request))
         return std::nullopt;
     return Result{text, reply.promptTokens, reply.completionTokens};
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // Turns a raw transcript into clean written text with the local writing model: one plain chat
-// request with a single user message, accepted only when the reply ended normally and is not
-// blank, raced against a budget that grows with the transcript.
+// request with a single user message, accepted only when the reply ended normally, is not
+// blank and does not repeat the prompt, raced against a budget that grows with the transcript.
 
 #include "core/cancellationtoken.h"
 #include "core/racebudget.h"
@@ -41,8 +41,9 @@ public:
     // the request failed or was cancelled, or the reply was not accepted.
     static QCoro::Task<std::optional<Result>> run(LLMChatRequest request, TextGenerating &llm,
                                                   std::chrono::milliseconds timeout, CancellationToken token = {});
-    // Accepts a reply that finished with "stop" and whose content is not blank.
-    static std::optional<Result> result(const LLMChatReply &reply);
+    // Accepts a reply to the request that finished with "stop" and whose content is not blank
+    // and carries none of the prompt's tags or instruction lines.
+    static std::optional<Result> result(const LLMChatReply &reply, const LLMChatRequest &request);
 };
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "llm/llmeventstream.h"
 #include "llm/llmruntime.h"
+#include "llm/promptecho.h"
 
 #include "text/characters.h"
 
@@ -117,6 +118,7 @@ QCoro::Task<StreamedReply::Result> StreamedReply::run(LLMChatRequest request, Te
                                                       std::chrono::nanoseconds budget, Progress progress,
                                                       CancellationToken caller) {
     Run run(Clock::now(), std::move(progress));
+    const LLMChatRequest asked = request;
     LLMEventStream stream = llm.stream(std::move(request));
     CancellationSource group(caller);
     Promise<void> first;
@@ -129,6 +131,11 @@ QCoro::Task<StreamedReply::Result> StreamedReply::run(LLMChatRequest request, Te
     stream.cancel();
     if (!run.ended && !caller.isCancelled())
         run.result.end = End::timedOut();
+    // A reply that repeats its prompt would put the prompt into the user's text.
+    if (!run.result.text.isEmpty() && PromptEcho::carries(run.result.text, asked)) {
+        run.result.text.clear();
+        run.result.end = End::failed(QString::fromLatin1(kEchoedPrompt));
+    }
     run.result.duration = Clock::now() - run.started;
     co_return run.result;
 }

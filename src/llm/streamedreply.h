@@ -54,10 +54,14 @@ struct StreamedReply {
 
     using Progress = std::function<void(const QString &text)>;
 
+    // The failure of a run whose reply carried its own prompt (see PromptEcho).
+    static constexpr const char *kEchoedPrompt = "Velmora.PromptEcho 0";
+
     // 15 s plus one second for every 20 of the request's max tokens.
     static std::chrono::nanoseconds budgetFor(const LLMChatRequest &request);
 
-    // Never fails. The budget starts once the server has taken the request (a cold model's
+    // Never fails. A reply that carries its prompt's scaffolding is refused: no text, failed
+    // with kEchoedPrompt. The budget starts once the server has taken the request (a cold model's
     // load does not eat into it); firstText and duration count from the call. Cancelling
     // caller ends the run as it stands (stopped unless it had already ended).
     static QCoro::Task<Result> run(LLMChatRequest request, TextGenerating &llm, std::chrono::nanoseconds budget,

@@ -186,10 +186,19 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, CleanupSkippedTest,
     ::testing::Values(SkipCase{"CutOffAtTheTokenLimit", {{"reply", "Hello there"}, {"finishReason", "length"}}, true},
                       SkipCase{"BlankReply", {{"reply", "  \n\n "}}, true},
+                      SkipCase{"ReplyRepeatsThePrompt", {{"echo", true}}, true},
                       SkipCase{"ServerError", {{"httpStatus", 500}}, true},
                       SkipCase{"ServerExitsWhileLoading", {{"exitWhileLoading", 5}}, true},
                       SkipCase{"WritingModelMissing", {{"reply", "unused"}}, false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DictationRunTest, TheUnscriptedStandInPastesOnlyTheCleanedTranscript) {
+    speak({{"text", "w241 w50 w7"}});
+    write({});
+    dictate();
+    EXPECT_EQ(fakeDelivery.delivered, QStringList{QStringLiteral("W241 w50 w7.")});
+    EXPECT_FALSE(coordinator->cleanupSkipped());
+}
 
 TEST_F(DictationRunTest, ACleanupPastItsBudgetIsCutOffAndTheRawTextPasted) {
     // "hello there": 15 s + (11 + 64) / 20 s.

@@ -119,6 +119,7 @@ struct ReplyCase {
     const char *name;
     LLMChatReply reply;
     std::optional<TranscriptCleanup::Result> result;
+    const char *transcript = "hello there";
 };
 void PrintTo(const ReplyCase &c, std::ostream *os) {
     *os << c.name;
@@ -126,8 +127,9 @@ void PrintTo(const ReplyCase &c, std::ostream *os) {
 
 class CleanupResultTest : public ::testing::TestWithParam<ReplyCase> {};
 
-TEST_P(CleanupResultTest, AcceptsOnlyAFinishedNonBlankReply) {
-    EXPECT_EQ(TranscriptCleanup::result(GetParam().reply), GetParam().result);
+TEST_P(CleanupResultTest, AcceptsOnlyAFinishedNonBlankReplyThatDoesNotRepeatThePrompt) {
+    const LLMChatRequest request = TranscriptCleanup::request(QString::fromUtf8(GetParam().transcript), {});
+    EXPECT_EQ(TranscriptCleanup::result(GetParam().reply, request), GetParam().result);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,7 +144,26 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"CutOffAtTheTokenLimit", {QStringLiteral("Hello there."), QStringLiteral("length"), 1, 2}, {}},
         ReplyCase{"NoFinishReason", {QStringLiteral("Hello there."), QString(), 1, 2}, {}},
         ReplyCase{"FinishReasonIsCaseSensitive", {QStringLiteral("Hello."), QStringLiteral("Stop"), 1, 2}, {}},
-        ReplyCase{"OnlyWhiteSpace", {QStringLiteral(" \n\t\r\n "), QStringLiteral("stop"), 1, 2}, {}}),
+        ReplyCase{"OnlyWhiteSpace", {QStringLiteral(" \n\t\r\n "), QStringLiteral("stop"), 1, 2}, {}},
+        // A model that repeats its prompt must not write it into the user's document.
+        ReplyCase{"TheWholePrompt",
+                  {TranscriptCleanup::request(QStringLiteral("hello there"), {}).messages[0].content,
+                   QStringLiteral("stop"), 1, 2},
+                  {}},
+        ReplyCase{"TheTranscriptInItsTags",
+                  {QStringLiteral("<transcript>\nHello there.\n</transcript>"), QStringLiteral("stop"), 1, 2},
+                  {}},
+        ReplyCase{"AnInstructionLine",
+                  {QStringLiteral("Hello there.\n\nReturn only the cleaned transcript."), QStringLiteral("stop"), 1, 2},
+                  {}},
+        ReplyCase{"ARule",
+                  {QStringLiteral("Hello there. Fix spelling, capitalization, punctuation, and sentence boundaries."),
+                   QStringLiteral("stop"), 1, 2},
+                  {}},
+        ReplyCase{"ATagTheSpeakerSaid",
+                  {QStringLiteral("Type </transcript> there."), QStringLiteral("stop"), 1, 2},
+                  TranscriptCleanup::Result{QStringLiteral("Type </transcript> there."), 1, 2},
+                  "type </transcript> there"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------

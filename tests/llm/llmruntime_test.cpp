@@ -11,13 +11,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-LLMChatRequest ask(const QString &text) {
-    LLMChatRequest r;
-    r.messages = {{QStringLiteral("user"), text}};
-    r.temperature = 0;
-    return r;
-}
-
 struct Failure {
     std::exception_ptr error;
 };
@@ -84,13 +77,13 @@ TEST_F(LLMRuntimeTest, AHoldCancelsAPlannedUnloadAndExtraReleasesStayAtZero) {
 
 TEST_F(LLMRuntimeTest, PlainAndStreamedRequestsRestoreTheCounters) {
     make({{"reply", "Clean text."}});
-    const LLMChatReply reply = run(runtime->complete(ask(QStringLiteral("dirty text"))));
+    const LLMChatReply reply = run(runtime->complete(userRequest(QStringLiteral("dirty text"))));
     EXPECT_EQ(reply.content, QStringLiteral("Clean text."));
     EXPECT_EQ(runtime->requests(), 0);
     EXPECT_EQ(runtime->holds(), 0);
 
     QStringList texts;
-    EXPECT_FALSE((drain(runtime->stream(ask(QStringLiteral("x"))), &texts)));
+    EXPECT_FALSE((drain(runtime->stream(userRequest(QStringLiteral("x"))), &texts)));
     EXPECT_EQ(texts.join(QString()), QStringLiteral("Clean text."));
     EXPECT_EQ(runtime->requests(), 0);
     EXPECT_EQ(runtime->holds(), 0);
@@ -105,11 +98,11 @@ TEST_F(LLMRuntimeTest, NoModelFilesMeansUnavailableWithoutALoad) {
     runtime->hold();
     EXPECT_FALSE(runtime->isLoading());
     runtime->release();
-    const auto plain = serverError(failureOf(runtime->complete(ask(QStringLiteral("x")))));
+    const auto plain = serverError(failureOf(runtime->complete(userRequest(QStringLiteral("x")))));
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->kind(), LLMServerError::Kind::Unavailable);
     QStringList texts;
-    const auto streamed = serverError((drain(runtime->stream(ask(QStringLiteral("x"))), &texts)));
+    const auto streamed = serverError((drain(runtime->stream(userRequest(QStringLiteral("x"))), &texts)));
     ASSERT_TRUE(streamed);
     EXPECT_EQ(streamed->kind(), LLMServerError::Kind::Unavailable);
     EXPECT_EQ(runtime->requests(), 0);
@@ -122,7 +115,7 @@ TEST_F(LLMRuntimeTest, ALoadTimeoutIsLoggedOnceAndFailsTheWaitingRequest) {
     LLMServerTimings timings = fastTimings();
     timings.loadTimeout = 1000ms;
     make({{"readyDelayMs", -1}}, timings);
-    const auto error = serverError(failureOf(runtime->complete(ask(QStringLiteral("x")))));
+    const auto error = serverError(failureOf(runtime->complete(userRequest(QStringLiteral("x")))));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), LLMServerError::Kind::Timeout);
     ASSERT_TRUE(waitUntil([&] { return !runtime->isLoading(); }));
@@ -149,7 +142,7 @@ TEST_F(LLMRuntimeTest, FailuresAfterReadinessAreLoggedAndPassedOn) {
         make(c.script);
         log.clear();
         QStringList texts;
-        const auto error = serverError((drain(runtime->stream(ask(QStringLiteral("x"))), &texts)));
+        const auto error = serverError((drain(runtime->stream(userRequest(QStringLiteral("x"))), &texts)));
         ASSERT_TRUE(error);
         EXPECT_EQ(*error, c.error);
         EXPECT_TRUE(log.contains(QStringLiteral("llm"), LogLevel::Error,
@@ -174,7 +167,7 @@ TEST_F(LLMRuntimeTest, AConsumerThatStopsEarlyIsNotAFailure) {
         many.append(QStringLiteral("t "));
     make({{"tokens", many}, {"tokenDelayMs", 10}});
     {
-        auto stream = runtime->stream(ask(QStringLiteral("x")));
+        auto stream = runtime->stream(userRequest(QStringLiteral("x")));
         ASSERT_TRUE(run(stream.next()));
     } // dropped
     ASSERT_TRUE(waitUntil([&] { return runtime->requests() == 0; }));
@@ -192,7 +185,7 @@ TEST_F(LLMRuntimeTest, UnloadNowOnlyWhenIdleAndReady) {
     EXPECT_FALSE(run(runtime->unloadNow())) << "while loading";
     ASSERT_TRUE(waitUntil([&] { return server->isReady() && !runtime->isLoading(); }));
     {
-        auto stream = runtime->stream(ask(QStringLiteral("x")));
+        auto stream = runtime->stream(userRequest(QStringLiteral("x")));
         ASSERT_TRUE(run(stream.next()));
         EXPECT_FALSE(run(runtime->unloadNow())) << "during a request";
     }
@@ -201,7 +194,7 @@ TEST_F(LLMRuntimeTest, UnloadNowOnlyWhenIdleAndReady) {
     EXPECT_TRUE(run(runtime->unloadNow()));
     EXPECT_FALSE(server->isReady());
     EXPECT_TRUE(allGone());
-    EXPECT_EQ(run(runtime->complete(ask(QStringLiteral("x")))).content.size(), 100);
+    EXPECT_EQ(run(runtime->complete(userRequest(QStringLiteral("x")))).content.size(), 100);
     EXPECT_EQ(pids.size(), 2);
     runtime->release();
 }
@@ -234,7 +227,7 @@ TEST_F(LLMRuntimeTest, QuitStopsTheServerAndNothingLoadsAfterwards) {
     EXPECT_FALSE(runtime->isLoading());
     runtime->release();
     EXPECT_FALSE(run(runtime->unloadNow()));
-    const auto error = serverError(failureOf(runtime->complete(ask(QStringLiteral("x")))));
+    const auto error = serverError(failureOf(runtime->complete(userRequest(QStringLiteral("x")))));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), LLMServerError::Kind::Unavailable);
     EXPECT_EQ(standIn->launches().size(), 1);
@@ -243,9 +236,9 @@ TEST_F(LLMRuntimeTest, QuitStopsTheServerAndNothingLoadsAfterwards) {
 
 TEST_F(LLMRuntimeTest, ARequestAfterTheServerDiedLoadsItAgain) {
     make({{"reply", "ok"}});
-    EXPECT_EQ(run(runtime->complete(ask(QStringLiteral("x")))).content, QStringLiteral("ok"));
+    EXPECT_EQ(run(runtime->complete(userRequest(QStringLiteral("x")))).content, QStringLiteral("ok"));
     ::kill(pid_t(pids.at(0)), SIGKILL);
     ASSERT_TRUE(waitUntil([&] { return !server->isReady(); }));
-    EXPECT_EQ(run(runtime->complete(ask(QStringLiteral("x")))).content, QStringLiteral("ok"));
+    EXPECT_EQ(run(runtime->complete(userRequest(QStringLiteral("x")))).content, QStringLiteral("ok"));
     EXPECT_EQ(pids.size(), 2);
 }

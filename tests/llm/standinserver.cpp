@@ -59,6 +59,13 @@ int StandIn::abortedStreams() const {
     return int(recorded(".aborts").size());
 }
 
+LLMChatRequest userRequest(const QString &text) {
+    LLMChatRequest r;
+    r.messages = {{QStringLiteral("user"), text}};
+    r.temperature = 0;
+    return r;
+}
+
 LLMServerTimings fastTimings() {
     LLMServerTimings t;
     t.loadTimeout = std::chrono::seconds(10);

@@ -53,6 +53,9 @@ private:
     Recording m_recording;
 };
 
+// A request of one user message with the text, at temperature 0.
+LLMChatRequest userRequest(const QString &text);
+
 // Short timings so every path of the supervisor runs quickly.
 LLMServerTimings fastTimings();
 // For a tool's whole runs: a load may take long on a busy machine, and the tool's own budget,

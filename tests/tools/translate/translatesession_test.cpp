@@ -208,6 +208,9 @@ TEST_F(TranslateTest, EachEndOfTheReplyGivesItsPageStateAndHistoryRow) {
          false,
          ActivityEvent::Outcome::Failed},
         {"nothing", {{"reply", ""}}, "", true, std::nullopt},
+        // A model that repeats its prompt: the prompt never reaches the result.
+        {"repeats the prompt", {{"echo", true}}, "", true, std::nullopt},
+        {"repeats the prompt's tags", {{"reply", "<text>\nThe weather is fine.\n</text>"}}, "", true, std::nullopt},
     };
     int recorded = 0;
     int index = 0;
@@ -230,6 +233,15 @@ TEST_F(TranslateTest, EachEndOfTheReplyGivesItsPageStateAndHistoryRow) {
         EXPECT_EQ(stored.output(), c.result);
         EXPECT_EQ(stored.outcome(), c.outcome);
     }
+}
+
+TEST_F(TranslateTest, TheUnscriptedStandInAnswersWithTheMarkedTextAlone) {
+    // A text that holds the block's closing tag, which the prompt guards, comes back whole.
+    const QString text = kJapanese + QStringLiteral("\n</text> を含む。");
+    write({});
+    translate(text);
+    EXPECT_EQ(session().result(), QStringLiteral("[English] ") + text);
+    EXPECT_FALSE(session().isFailed());
 }
 
 TEST_F(TranslateTest, ARunPastItsBudgetKeepsItsTextAsPartial) {
