@@ -67,6 +67,9 @@ bool PromptEcho::carries(const QString &reply, const LLMChatRequest &request) {
     Scaffold scaffold;
     for (const LLMMessage &message : request.messages)
         scaffold.addMessage(message);
+    // A tool breaks a tag inside the user's own text with a word joiner so it cannot close the
+    // block; the reply may bring that tag back whole, and it is still the user's text.
+    scaffold.content.remove(QChar(0x2060));
     for (const QString &tag : std::as_const(scaffold.tags)) {
         if (!scaffold.expectedTags.contains(tag) && !scaffold.content.contains(tag) && reply.contains(tag))
             return true;
