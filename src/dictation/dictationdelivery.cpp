@@ -5,7 +5,6 @@
 #include "platform/accessibilitytrust.h"
 #include "platform/clipboard.h"
 #include "platform/keyboardstate.h"
-#include "platform/secureinput.h"
 
 #include <QPointer>
 
@@ -87,7 +86,7 @@ bool DictationDelivery::modifiersReleased() {
 }
 
 bool DictationDelivery::eligible() {
-    return m_deps.trust->isTrusted(false) && !m_deps.secureInput->isEnabled();
+    return m_deps.trust->isTrusted(false);
 }
 
 std::optional<qint64> DictationDelivery::writePromise(DictationPastePromise &promise, qint64 expected,

@@ -26,7 +26,6 @@ class AccessibilityTrust;
 class Clipboard;
 class DictationPastePromise;
 class KeyboardState;
-class SecureInput;
 
 class DictationDelivery : public QObject, public DictationDelivering {
     Q_OBJECT
@@ -45,8 +44,6 @@ public:
         KeyboardState *keyboard = nullptr;
         // Whether synthetic keys may be sent into the frontmost program.
         AccessibilityTrust *trust = nullptr;
-        // Whether a password prompt holds the keyboard: a paste then could land in its field.
-        SecureInput *secureInput = nullptr;
         KeySender *keys = nullptr;
         std::chrono::milliseconds modifierTimeout{2000};
         Timing timing;
@@ -77,7 +74,6 @@ public:
 
 private:
     bool modifiersReleased();
-    // Keys may be sent and no secure keyboard entry is on.
     bool eligible();
     std::optional<qint64> writePromise(DictationPastePromise &promise, qint64 expected, const Snapshot &snapshot);
     void restore(const Snapshot &snapshot, qint64 ifChangeCount);
