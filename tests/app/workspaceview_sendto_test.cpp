@@ -170,6 +170,12 @@ protected:
         return chosen;
     }
 
+    void TearDown() override {
+        // The sample tool's History writes end before the Library closes.
+        if (services)
+            run(services->feature<SampleTool>()->flush());
+    }
+
     TempHome home;
     Defaults defaults{QString()};
     std::unique_ptr<AppServices> services;

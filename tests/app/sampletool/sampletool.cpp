@@ -37,7 +37,7 @@ void SampleTool::receive(const QString &text, bool) {
     received.append(text);
     log().notice("Received %ld characters", {text.size()});
     if (m_library && m_library->status().isReady())
-        m_writing = record(text);
+        m_writing.push_back(record(text));
 }
 
 QCoro::Task<> SampleTool::record(QString text) {
@@ -53,11 +53,10 @@ QCoro::Task<> SampleTool::record(QString text) {
 
 QCoro::Task<> SampleTool::flush() {
     ++flushes;
-    if (m_writing) {
-        auto writing = std::move(*m_writing);
-        m_writing.reset();
-        co_await std::move(writing);
-    }
+    auto writing = std::move(m_writing);
+    m_writing.clear();
+    for (QCoro::Task<> &write : writing)
+        co_await std::move(write);
 }
 
 std::optional<QString> SampleTool::historyPlaceholder(const HistoryEntry &) const {

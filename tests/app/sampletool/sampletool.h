@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 namespace velmora::test {
 
 class SampleTool : public Feature, public ProofreadHandoffTarget {
@@ -42,7 +44,8 @@ private:
 
     FeatureServices m_services;
     std::shared_ptr<Library> m_library;
-    std::optional<QCoro::Task<>> m_writing;
+    // Every write not yet awaited, so flush() leaves none running.
+    std::vector<QCoro::Task<>> m_writing;
 };
 
 } // namespace velmora::test
