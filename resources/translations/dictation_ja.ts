@@ -199,9 +199,18 @@
         <translation>押すとペーストせずにキャンセルします。</translation>
     </message>
     <message>
-        <source>If the text isn't pasted, click the Velmora icon in the menu bar and choose Copy Last Transcript.</source>
+        <source>If the text isn't pasted, choose Copy Last Transcript from the Velmora icon in the system tray or from the Edit menu.</source>
         <comment>How it works: recovering text that wasn't pasted, e.g. no text field was selected</comment>
-        <translation>テキストがペーストされなかった場合は、メニューバーの Velmora アイコンをクリックし、「最後の文字起こしをコピー」を選んでください。</translation>
+        <translation>テキストがペーストされなかった場合は、システムトレイの Velmora アイコンか「編集」メニューから「最後の文字起こしをコピー」を選んでください。</translation>
+    </message>
+    <message>
+        <source>If the text isn't pasted, choose Copy Last Transcript from the Edit menu.</source>
+        <comment>How it works: recovering text that wasn't pasted, on a desktop without a system tray</comment>
+        <translation>テキストがペーストされなかった場合は、「編集」メニューから「最後の文字起こしをコピー」を選んでください。</translation>
+    </message>
+    <message>
+        <source>Copy Last Transcript</source>
+        <translation>最後の文字起こしをコピー</translation>
     </message>
     <message>
         <source>Transcript</source>

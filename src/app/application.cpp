@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSet>
 #include <QTimer>
 
 namespace velmora {
@@ -131,10 +132,16 @@ QMenu *Application::menu(AppCommand::Menu menu) const {
 void Application::registerMenuCommands() {
     CommandRegistry &registry = m_services->commands();
     // The features' commands join the menu they belong to, titled and enabled as it opens.
+    QSet<QMenu *> separated;
     for (const AppCommand &command : registry.commands()) {
         QMenu *into = menu(command.menu);
         if (!into)
             continue;
+        // The features' commands follow the menu's own, set apart once.
+        if (!into->isEmpty() && !separated.contains(into)) {
+            into->addSeparator();
+            separated.insert(into);
+        }
         const QString id = command.id;
         CommandRegistry *commands = &registry;
         QAction *action = into->addAction(command.title(), into, [commands, id] { commands->run(id); });

@@ -2,6 +2,7 @@
 
 #include "app/absentnotes.h"
 #include "app/applanguage.h"
+#include "app/menubarcontent.h"
 #include "app/standins.h"
 #include "core/defaults.h"
 #include "core/log.h"
@@ -211,6 +212,7 @@ DictationView::Services AppServices::dictationPage() const {
     page.models = m_models.get();
     page.shortcuts = m_speechShortcuts.get();
     page.registry = m_platform.shortcutRegistry.get();
+    page.trayAvailable = &MenuBarContent::isTrayAvailable;
     page.workspace = toolPageServices();
     return page;
 }

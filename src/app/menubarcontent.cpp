@@ -51,7 +51,7 @@ MenuBarContent::~MenuBarContent() {
     delete m_menu;
 }
 
-bool MenuBarContent::isTrayAvailable() const {
+bool MenuBarContent::isTrayAvailable() {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 

@@ -38,7 +38,7 @@ public:
     QMenu *menu() const { return m_menu; }
     // Rebuilds titles and enabled states, as when the menu is about to show.
     void refresh();
-    bool isTrayAvailable() const;
+    static bool isTrayAvailable();
     bool isShown() const;
 
 private:

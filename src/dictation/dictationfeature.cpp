@@ -6,6 +6,8 @@
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
 
+#include <QCoreApplication>
+
 namespace velmora {
 
 namespace {
@@ -70,6 +72,21 @@ QList<SettingsPage> DictationFeature::settingsPages() const {
     page.title = [] { return toolName(WorkspaceTool::Dictation); };
     page.symbol = QStringLiteral("mic");
     return {page};
+}
+
+QList<AppCommand> DictationFeature::commands() {
+    AppCommand copy;
+    copy.id = QStringLiteral("dictation.copyLastTranscript");
+    copy.menu = AppCommand::Menu::Edit;
+    copy.title = [] { return QCoreApplication::translate("Dictation", "Copy Last Transcript"); };
+    QPointer<DictationCoordinator> dictation = m_dictation;
+    copy.run = [dictation] {
+        if (dictation)
+            dictation->copyLastTranscript();
+    };
+    // An empty transcript still counts: it is what the last run handed over.
+    copy.enabled = [dictation] { return dictation && dictation->latestText().has_value(); };
+    return {copy};
 }
 
 } // namespace velmora

@@ -35,6 +35,9 @@ public:
     void interrupt() override;
 
     QList<SettingsPage> settingsPages() const override;
+    // "Copy Last Transcript" in the Edit menu: a text that was not pasted stays in reach also
+    // where the desktop has no tray.
+    QList<AppCommand> commands() override;
 
 private:
     DictationView::Services m_page;

@@ -279,9 +279,14 @@ void DictationView::refresh() {
     m_shortcutButton->setText(startLegend() ? text("Change Shortcut\u2026", "Opens Settings > Shortcuts")
                                             : text("Set Shortcut\u2026", "Opens Settings > Shortcuts"));
     rebuildGrid();
-    m_pasteHint->setText(text("If the text isn't pasted, click the Velmora icon in the menu bar and choose Copy Last "
-                              "Transcript.",
-                              "How it works: recovering text that wasn't pasted, e.g. no text field was selected"));
+    // The Edit menu is always there; the tray only where the desktop has one.
+    const bool tray = m_services.trayAvailable && m_services.trayAvailable();
+    m_pasteHint->setText(
+        tray ? text("If the text isn't pasted, choose Copy Last Transcript from the Velmora icon in the system tray or "
+                    "from the Edit menu.",
+                    "How it works: recovering text that wasn't pasted, e.g. no text field was selected")
+             : text("If the text isn't pasted, choose Copy Last Transcript from the Edit menu.",
+                    "How it works: recovering text that wasn't pasted, on a desktop without a system tray"));
     const std::optional<QString> note = m_services.dictation->historyNote();
     m_historyNote->setText(note.value_or(QString()));
     m_historyNote->setVisible(note.has_value());

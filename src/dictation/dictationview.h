@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include <optional>
 
 class QGridLayout;
@@ -64,6 +66,8 @@ public:
         LocalModels *models = nullptr;
         SpeechShortcuts *shortcuts = nullptr;
         GlobalShortcutRegistry *registry = nullptr;
+        // Whether the desktop shows Velmora's tray icon (and its menu); none means it does not.
+        std::function<bool()> trayAvailable;
         // Without a Recent source and cards the page ends with "How it works".
         ToolPageServices workspace;
     };

@@ -64,6 +64,7 @@ protected:
             services.models = models.get();
             services.shortcuts = &shortcuts;
             services.registry = &registry;
+            services.trayAvailable = [this] { return tray; };
             services.workspace.navigation = &navigation;
             services.workspace.pins = &pins;
             services.workspace.recent = &recent;
@@ -92,6 +93,7 @@ protected:
     };
 
     QString speechFile;
+    bool tray = false;
     LocalModels::Setup setup;
     FakeMicrophoneAccess microphone;
     FakeSettingsPanes panes;
@@ -248,6 +250,39 @@ TEST_F(DictationViewTest, TheHistoryNoteSaysWhyDictationsAreNotSaved) {
     EXPECT_EQ(view().historyNote()->text(), QStringLiteral("Couldn't save this dictation to History."));
     coordinator->attach(nullptr, Library::Status::unavailable(Library::UnavailableReason::Damaged));
     EXPECT_EQ(view().historyNote()->text(), QStringLiteral("History can't be opened because its data is damaged."));
+}
+
+// A text that was not pasted is in the Edit menu on every desktop, and in the tray's menu only
+// where the desktop shows a tray; the hint says so in either language.
+TEST_F(DictationViewTest, ThePasteHintNamesTheEditMenuAndTheTrayOnlyWhereThereIsOne) {
+    QTranslator dictationJa;
+    ASSERT_TRUE(dictationJa.load(QStringLiteral(":/translations/dictation_ja.qm")));
+    const struct {
+        bool tray;
+        QString english;
+        QString japanese;
+    } cases[] = {
+        {false, QStringLiteral("If the text isn't pasted, choose Copy Last Transcript from the Edit menu."),
+         QStringLiteral("テキストがペーストされなかった場合は、「編集」メニューから「最後の文字起こしをコピー」を選んで"
+                        "ください。")},
+        {true,
+         QStringLiteral(
+             "If the text isn't pasted, choose Copy Last Transcript from the Velmora icon in the system tray "
+             "or from the Edit menu."),
+         QStringLiteral(
+             "テキストがペーストされなかった場合は、システムトレイの Velmora アイコンか「編集」メニューから「最"
+             "後の文字起こしをコピー」を選んでください。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tray);
+        tray = c.tray;
+        QCoreApplication::installTranslator(&dictationJa);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view().pasteHint()->text(), c.japanese);
+        QCoreApplication::removeTranslator(&dictationJa);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view().pasteHint()->text(), c.english);
+    }
 }
 
 TEST_F(DictationViewTest, TheTextsFollowTheApplicationLanguage) {
