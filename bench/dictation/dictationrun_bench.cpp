@@ -23,6 +23,7 @@
 #include "platform/clipboard.h"
 #include "platform/keyboardstate.h"
 #include "platform/keysender.h"
+#include "platform/secureinput.h"
 #include "platform/soundplayer.h"
 #include "speech/fakespeechcapturesource.h"
 #include "speech/recordersetup.h"
@@ -133,6 +134,7 @@ int main(int argc, char **argv) {
     FakeAccessibilityTrust trust;
     trust.trusted = true;
     FakeKeySender keys;
+    FakeSecureInput secure;
     std::optional<Clock::time_point> chordAt;
     keys.onPress = [&] {
         chordAt = Clock::now();
@@ -142,6 +144,7 @@ int main(int argc, char **argv) {
     deliveryDeps.board = &board;
     deliveryDeps.keyboard = &keyboard;
     deliveryDeps.trust = &trust;
+    deliveryDeps.secureInput = &secure;
     deliveryDeps.keys = &keys;
     DictationDelivery delivery(deliveryDeps);
 

@@ -123,6 +123,7 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     delivery.board = m_platform.clipboard.get();
     delivery.keyboard = m_platform.keyboardState.get();
     delivery.trust = m_platform.accessibility.get();
+    delivery.secureInput = m_platform.secureInput.get();
     delivery.keys = m_platform.keySender.get();
     m_delivery = std::make_unique<DictationDelivery>(delivery);
 

@@ -5,6 +5,7 @@
 #include "platform/accessibilitytrust.h"
 #include "platform/clipboard.h"
 #include "platform/keyboardstate.h"
+#include "platform/secureinput.h"
 
 #include <QPointer>
 
@@ -86,7 +87,7 @@ bool DictationDelivery::modifiersReleased() {
 }
 
 bool DictationDelivery::eligible() {
-    return m_deps.trust->isTrusted(false);
+    return m_deps.trust->isTrusted(false) && !m_deps.secureInput->isEnabled();
 }
 
 std::optional<qint64> DictationDelivery::writePromise(DictationPastePromise &promise, qint64 expected,

@@ -26,6 +26,7 @@ class AccessibilityTrust;
 class Clipboard;
 class DictationPastePromise;
 class KeyboardState;
+class SecureInput;
 
 class DictationDelivery : public QObject, public DictationDelivering {
     Q_OBJECT
@@ -44,6 +45,8 @@ public:
         KeyboardState *keyboard = nullptr;
         // Whether synthetic keys may be sent into the frontmost program.
         AccessibilityTrust *trust = nullptr;
+        // Whether a password prompt holds the keyboard: a paste then could land in its field.
+        SecureInput *secureInput = nullptr;
         KeySender *keys = nullptr;
         std::chrono::milliseconds modifierTimeout{2000};
         Timing timing;
@@ -74,6 +77,7 @@ public:
 
 private:
     bool modifiersReleased();
+    // Keys may be sent and no secure keyboard entry is on.
     bool eligible();
     std::optional<qint64> writePromise(DictationPastePromise &promise, qint64 expected, const Snapshot &snapshot);
     void restore(const Snapshot &snapshot, qint64 ifChangeCount);

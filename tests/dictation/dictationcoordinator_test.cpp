@@ -312,10 +312,12 @@ TEST_P(PasteFailureTest, ThePasteFailsVisiblyAndTheTextIsKept) {
     FakeAccessibilityTrust trust;
     trust.trusted = true;
     FakeKeySender keys;
+    FakeSecureInput secure;
     DictationDelivery::Dependencies deps;
     deps.board = &board;
     deps.keyboard = &keyboard;
     deps.trust = &trust;
+    deps.secureInput = &secure;
     deps.keys = &keys;
     deps.timing.unread = 300ms;
     GetParam().arrange(board, keyboard, deps);
@@ -350,6 +352,13 @@ INSTANTIATE_TEST_SUITE_P(
                           },
                           {},
                           {{QStringLiteral("text/plain"), "earlier"}}},
+                      // A password prompt holds the keyboard: nothing pasted, the text kept.
+                      PasteCase{"SecureEntryOn",
+                                [](FakeClipboard &, FakeKeyboardState &, DictationDelivery::Dependencies &deps) {
+                                    static_cast<FakeSecureInput *>(deps.secureInput)->enabled = true;
+                                },
+                                {},
+                                {{QStringLiteral("text/plain"), "earlier"}}},
                       PasteCase{"NobodyReadsThePaste",
                                 [](FakeClipboard &, FakeKeyboardState &, DictationDelivery::Dependencies &) {},
                                 {QStringLiteral("Paste not read before timeout")},

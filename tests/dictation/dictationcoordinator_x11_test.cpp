@@ -31,6 +31,7 @@ protected:
         deps.board = board.get();
         deps.keyboard = &keyboard;
         deps.trust = &trust;
+        deps.secureInput = &secureInput;
         deps.keys = &keys;
         realDelivery = std::make_unique<DictationDelivery>(deps);
         delivery = realDelivery.get();
@@ -40,6 +41,7 @@ protected:
     std::unique_ptr<QtClipboard> board;
     X11KeyboardState keyboard{x11TestDisplay};
     X11AccessibilityTrust trust{x11TestDisplay};
+    X11SecureInput secureInput{x11TestDisplay};
     X11KeySender keys{x11TestDisplay};
     std::unique_ptr<DictationDelivery> realDelivery;
 };

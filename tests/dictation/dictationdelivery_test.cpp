@@ -6,6 +6,7 @@
 #include "platform/clipboard.h"
 #include "platform/keyboardstate.h"
 #include "platform/keysender.h"
+#include "platform/secureinput.h"
 #include "support/testsupport.h"
 
 #include <QTimer>
@@ -149,6 +150,7 @@ public:
             deps.board = &board;
             deps.keyboard = &keyboard;
             deps.trust = &trust;
+            deps.secureInput = &secureInput;
             deps.keys = &keys;
             deps.modifierTimeout = modifierTimeout;
             deps.timing = timing;
@@ -173,6 +175,7 @@ public:
     FakeClipboard board;
     FakeKeyboardState keyboard;
     FakeAccessibilityTrust trust;
+    FakeSecureInput secureInput;
     FakeKeySender keys;
     std::chrono::milliseconds modifierTimeout = 2s;
     DictationDelivery::Timing timing{200ms, 1500ms, 100ms};
@@ -279,6 +282,8 @@ TEST_P(DeliveryRefusalTest, NothingIsPastedAndTheClipboardIsUntouched) {
 INSTANTIATE_TEST_SUITE_P(
     Checks, DeliveryRefusalTest,
     ::testing::Values(RefusalCase{"NotTrusted", [](DeliveryTest &t) { t.trust.trusted = false; }},
+                      // A password prompt holds the keyboard: the text must not land in its field.
+                      RefusalCase{"SecureEntryOn", [](DeliveryTest &t) { t.secureInput.enabled = true; }},
                       RefusalCase{"NoKeysCanBeSent", [](DeliveryTest &t) { t.keys.available = false; }},
                       RefusalCase{"RunNoLongerCurrent", [](DeliveryTest &t) { t.current = false; }},
                       RefusalCase{"ClipboardCannotBeListed", [](DeliveryTest &t) { t.board.unreadableTypes = true; }},

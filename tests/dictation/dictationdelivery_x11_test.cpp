@@ -8,9 +8,11 @@
 #include "platform/clipboard.h"
 #include "platform/keyboardstate.h"
 #include "platform/keysender.h"
+#include "platform/secureinput.h"
 #include "support/testsupport.h"
 
 #include "pastetarget.h"
+#include "x11testclient.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -43,6 +45,7 @@ protected:
             deps.board = &board;
             deps.keyboard = &keyboard;
             deps.trust = &trust;
+            deps.secureInput = &secureInput;
             deps.keys = &keys;
             deps.timing = timing;
             m_delivery = std::make_unique<DictationDelivery>(deps);
@@ -69,6 +72,7 @@ protected:
     QtClipboard board;
     X11KeyboardState keyboard{x11TestDisplay};
     X11AccessibilityTrust trust{x11TestDisplay};
+    X11SecureInput secureInput{x11TestDisplay};
     X11KeySender keys{x11TestDisplay};
     DictationDelivery::Timing timing;
     LogCapture log;
@@ -139,6 +143,19 @@ TEST_F(X11DeliveryTest, TextThatIsNeverPastedStaysOnTheClipboard) {
     EXPECT_EQ(target.read(QStringLiteral("UTF8_STRING")), QByteArrayLiteral("not lost"));
     target.send(QStringLiteral("targets"));
     EXPECT_FALSE(target.take(QStringLiteral("targets"))->contains(QStringLiteral("ConcealedType")));
+}
+
+TEST_F(X11DeliveryTest, NothingIsPastedWhileAPasswordPromptHoldsTheKeyboard) {
+    targetOwns({{QStringLiteral("UTF8_STRING"), "earlier"}});
+    X11TestClient prompt(x11TestDisplay);
+    ASSERT_TRUE(prompt.grabKeyboard());
+    EXPECT_FALSE(deliver(QStringLiteral("not for the password field")));
+    // The clipboard was never touched: the target still owns what it had.
+    EXPECT_FALSE(QGuiApplication::clipboard()->ownsClipboard());
+    EXPECT_EQ(target.read(QStringLiteral("UTF8_STRING")), QByteArrayLiteral("earlier"));
+    prompt.ungrabKeyboard();
+    EXPECT_TRUE(deliver(QStringLiteral("now")));
+    EXPECT_TRUE(target.take(QStringLiteral("pasted")));
 }
 
 TEST_F(X11DeliveryTest, AConcealedClipboardIsLeftEmpty) {
