@@ -26,7 +26,9 @@ bool X11SecureInput::isEnabled() {
     std::free(reply);
     if (status == XCB_GRAB_STATUS_SUCCESS) {
         xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-        xcb_flush(c);
+        // Wait until the server has let go: keys sent next through another connection (a paste's
+        // Ctrl+V) could otherwise reach our grab instead of the focused program.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         return false;
     }
     return status == XCB_GRAB_STATUS_ALREADY_GRABBED || status == XCB_GRAB_STATUS_FROZEN;
