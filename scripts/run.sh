@@ -3,14 +3,26 @@
 # stand-in speech engine and language-model server built beside it, small stand-in model files
 # served by a stand-in model hub on loopback, and a sound file played as the microphone. Every
 # road (model download, dictation, each text tool) can so be tried without real models.
-# Arguments are passed to Velmora; each one below replaces its stand-in:
+#
+# Usage: bash scripts/run.sh [ARGUMENT VALUE]...    (--help prints this)
+# Arguments are passed to Velmora. Each of these replaces its stand-in:
 #   -modelHubURL URL -modelManifests real   the real model hub and the real model files
 #   -llmServerPath PATH                     a compatible language-model server
 #   -speechHelperPath PATH                  a compatible speech engine
 #   -microphoneFile FILE                    another sound file as the microphone
 #   -microphoneFile ""                      the computer's real microphone
+# These hold for one launch:
+#   -appLanguage ja|en                      the interface language
+#   -textSizeOverride SIZE                  the text size: default, large, larger or largest
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+case "${1:-}" in
+  -h|--help)
+    # The header above, without the script's own lines.
+    sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
+    exit 0 ;;
+esac
 
 source scripts/as-root.sh
 bash scripts/setup.sh --check || as_root bash scripts/setup.sh
