@@ -8,6 +8,8 @@
 #include "ui/environment.h"
 #include "ui/styledlabel.h"
 #include "ui/typography.h"
+#include "workspace/sendabletext.h"
+#include "workspace/sendtobutton.h"
 
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -96,8 +98,9 @@ DictationEntrySections::Plan DictationEntrySections::plan(const HistoryEntryDeta
 }
 
 DictationEntrySections::DictationEntrySections(const HistoryEntryDetail &detail, QStringList searchTerms,
-                                               AudioLocator audio, QWidget *parent)
-    : QWidget(parent), m_detail(detail), m_terms(std::move(searchTerms)), m_audio(std::move(audio)) {
+                                               AudioLocator audio, ToolHandoff &handoff, QWidget *parent)
+    : QWidget(parent), m_detail(detail), m_terms(std::move(searchTerms)), m_audio(std::move(audio)),
+      m_handoff(handoff) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(24);
@@ -113,6 +116,7 @@ void DictationEntrySections::clear() {
     m_text = nullptr;
     m_note = m_stats = nullptr;
     m_copy = nullptr;
+    m_sendTo = nullptr;
     m_play = nullptr;
     m_player = nullptr;
 }
@@ -175,6 +179,12 @@ void DictationEntrySections::build() {
         m_copy = new CopyButton(true);
         m_copy->setCopyText(section.text);
         head->addWidget(m_copy);
+        m_sendTo = new SendToButton(m_handoff);
+        SendableText sendable;
+        sendable.text = *section.text;
+        sendable.from = WorkspaceTool::Dictation;
+        m_sendTo->setContent(sendable);
+        head->addWidget(m_sendTo);
     }
     column->addLayout(head);
     if (section.note) {

@@ -19,7 +19,9 @@ namespace velmora {
 
 class Button;
 class CopyButton;
+class SendToButton;
 class StyledLabel;
+class ToolHandoff;
 
 class DictationEntrySections : public QWidget {
     Q_OBJECT
@@ -46,8 +48,9 @@ public:
     // any player could read.
     static bool isPlayable(const QUrl &url);
 
+    // The transcript's Send to menu hands it on through the handoff.
     DictationEntrySections(const HistoryEntryDetail &detail, QStringList searchTerms, AudioLocator audio,
-                           QWidget *parent = nullptr);
+                           ToolHandoff &handoff, QWidget *parent = nullptr);
     ~DictationEntrySections() override;
 
     const Plan &sections() const { return m_plan; }
@@ -57,6 +60,7 @@ public:
     StyledLabel *noteLabel() const { return m_note; }
     StyledLabel *statsLabel() const { return m_stats; }
     CopyButton *copyButton() const { return m_copy; }
+    SendToButton *sendToButton() const { return m_sendTo; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -68,6 +72,7 @@ private:
     HistoryEntryDetail m_detail;
     QStringList m_terms;
     AudioLocator m_audio;
+    ToolHandoff &m_handoff;
     Plan m_plan;
     QWidget *m_recording = nullptr;
     QWidget *m_transcript = nullptr;
@@ -75,6 +80,7 @@ private:
     StyledLabel *m_note = nullptr;
     StyledLabel *m_stats = nullptr;
     CopyButton *m_copy = nullptr;
+    SendToButton *m_sendTo = nullptr;
     Button *m_play = nullptr;
     QMediaPlayer *m_player = nullptr;
 };

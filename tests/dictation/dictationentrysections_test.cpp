@@ -6,6 +6,8 @@
 #include "support/testsupport.h"
 #include "ui/copybutton.h"
 #include "ui/styledlabel.h"
+#include "workspace/handofffakes.h"
+#include "workspace/sendtobutton.h"
 
 #include <QDir>
 #include <QLabel>
@@ -24,6 +26,8 @@ using Delivery = DictationMeasurements::Delivery;
 
 class EntrySectionsTest : public ::testing::Test {
 protected:
+    test::HandoffFakes fakes;
+    ToolHandoff &handoff = fakes.handoff;
     // Only files that exist under the folder have a URL.
     DictationEntrySections::AudioLocator locator() {
         return [this](const QString &path) -> std::optional<QUrl> {
@@ -193,7 +197,7 @@ TEST_F(EntrySectionsTest, EachOutcomeGetsItsSectionsNoteAndStats) {
         detail.artifacts.append(audio(QStringLiteral("Assets/%1/a.m4a").arg(++n), c.audioKept));
         if (c.text)
             detail.artifacts.append(transcript(*c.text));
-        DictationEntrySections view(detail, {}, locator());
+        DictationEntrySections view(detail, {}, locator(), handoff);
         EXPECT_EQ(view.recordingSection() != nullptr, c.recording);
         EXPECT_EQ(view.transcriptSection() != nullptr, c.transcriptSection);
         const auto &section = view.sections().transcript;
@@ -212,6 +216,13 @@ TEST_F(EntrySectionsTest, EachOutcomeGetsItsSectionsNoteAndStats) {
         }
         if (view.copyButton()) {
             EXPECT_EQ(view.copyButton()->copyText(), c.text);
+        }
+        // What is copied can be sent on as well, as a dictation's text.
+        EXPECT_EQ(view.sendToButton() != nullptr, text);
+        if (view.sendToButton()) {
+            ASSERT_TRUE(view.sendToButton()->content().has_value());
+            EXPECT_EQ(view.sendToButton()->content()->text, *c.text);
+            EXPECT_EQ(view.sendToButton()->content()->from, WorkspaceTool::Dictation);
         }
     }
 }
@@ -232,7 +243,7 @@ TEST_F(EntrySectionsTest, RawSamplesKeptWhenArchivingFailedAreNotOfferedToThePla
     HistoryEntryDetail detail;
     detail.outcome = Outcome::Completed;
     detail.artifacts = {audio(QStringLiteral("Assets/t/raw.f32")), transcript(QStringLiteral("kept words"))};
-    DictationEntrySections view(detail, {}, locator());
+    DictationEntrySections view(detail, {}, locator(), handoff);
     EXPECT_EQ(view.recordingSection(), nullptr);
     EXPECT_NE(view.transcriptSection(), nullptr);
     EXPECT_TRUE(DictationEntrySections::isPlayable(QUrl::fromLocalFile(QStringLiteral("/x/a.m4a"))));
@@ -261,7 +272,7 @@ TEST_F(EntrySectionsTest, TheTranscriptIsCountedAndMarkedByTheSharedRules) {
 
     HistoryEntryDetail detail;
     detail.artifacts = {transcript(QStringLiteral("Say <b>Hello</b> hello"))};
-    DictationEntrySections view(detail, {QStringLiteral("hello")}, locator());
+    DictationEntrySections view(detail, {QStringLiteral("hello")}, locator(), handoff);
     ASSERT_NE(view.transcriptText(), nullptr);
     const QString html = view.transcriptText()->text();
     EXPECT_EQ(html.count(QStringLiteral("<span style=\"background-color:")), 2);
