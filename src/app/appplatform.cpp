@@ -21,6 +21,7 @@ AppPlatform AppPlatform::system(const Defaults &defaults) {
     p.settingsPanes = std::make_unique<DesktopSettingsPanes>();
     p.memoryPressure = std::make_unique<PsiMemoryPressure>();
     p.sessionEvents = std::make_unique<LogindSessionEvents>();
+    p.systemLocale = std::make_unique<Locale1SystemLocale>();
     p.sleepInhibitor = std::make_unique<LogindSleepInhibitor>();
     p.shortcutRegistry = std::make_unique<X11GlobalShortcutRegistry>();
     p.keyTaps = std::make_unique<X11KeyEventTaps>();
@@ -66,6 +67,7 @@ AppPlatform AppPlatform::fakes() {
     p.captureSource = std::make_unique<FakeSpeechCaptureSource>();
     p.memoryPressure = std::make_unique<FakeMemoryPressure>();
     p.sessionEvents = std::make_unique<FakeSessionEvents>();
+    p.systemLocale = std::make_unique<FakeSystemLocale>();
     p.sleepInhibitor = std::make_unique<FakeSleepInhibitor>();
     p.shortcutRegistry = std::make_unique<FakeGlobalShortcutRegistry>();
     p.keyTaps = std::make_unique<FakeKeyEventTaps>();

@@ -15,6 +15,7 @@
 #include "platform/settingspanes.h"
 #include "platform/sleepinhibitor.h"
 #include "platform/soundplayer.h"
+#include "platform/systemlocale.h"
 #include "platform/urlopener.h"
 #include "speech/speechcapturesource.h"
 
@@ -35,6 +36,8 @@ struct AppPlatform {
     std::unique_ptr<SpeechCaptureSource> captureSource;
     std::unique_ptr<MemoryPressureSource> memoryPressure;
     std::unique_ptr<SessionEvents> sessionEvents;
+    // The desktop's languages, which an interface following the system follows.
+    std::unique_ptr<SystemLocale> systemLocale;
     std::unique_ptr<SleepInhibitor> sleepInhibitor;
     // Dictation's keys, cues, mute and paste.
     std::unique_ptr<GlobalShortcutRegistry> shortcutRegistry;

@@ -44,8 +44,13 @@ namespace velmora {
 
 AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options options)
     : m_defaults(defaults), m_options(std::move(options)), m_platform(std::move(platform)) {
-    const auto preferredLanguages =
-        m_options.preferredLanguages ? m_options.preferredLanguages : AppLanguage::systemPreferredLanguages;
+    AppLanguage::PreferredLanguages preferredLanguages = m_options.preferredLanguages;
+    if (!preferredLanguages && m_platform.systemLocale) {
+        SystemLocale *system = m_platform.systemLocale.get();
+        preferredLanguages = [system] { return system->preferredLanguages(); };
+    }
+    if (!preferredLanguages)
+        preferredLanguages = AppLanguage::systemPreferredLanguages;
 
     m_speechDevices = std::make_unique<SpeechDevices>(*m_platform.captureSource);
     m_language = std::make_unique<AppLanguage>(defaults, preferredLanguages);
@@ -184,6 +189,7 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
 
     openLibrary();
     startMemoryPressureMonitor();
+    startSystemLocaleWatch();
 }
 
 AppServices::~AppServices() {
@@ -340,6 +346,14 @@ void AppServices::startMemoryPressureMonitor() {
             self->handleMemoryPressure();
     });
     m_platform.memoryPressure->start();
+}
+
+void AppServices::startSystemLocaleWatch() {
+    if (!m_platform.systemLocale)
+        return;
+    // An interface that follows the system changes language as soon as the system's does.
+    connect(m_platform.systemLocale.get(), &SystemLocale::changed, m_language.get(), &AppLanguage::refreshLocale);
+    m_platform.systemLocale->start();
 }
 
 } // namespace velmora

@@ -165,6 +165,7 @@ private:
     // What every tool page takes from the workspace, the Recent section's feed and cards included.
     ToolPageServices toolPageServices() const;
     void startMemoryPressureMonitor();
+    void startSystemLocaleWatch();
 
     Defaults &m_defaults;
     Options m_options;

@@ -1,3 +1,4 @@
+#include "app/applanguage.h"
 #include "app/applifetime.h"
 #include "app/appservices.h"
 #include "app/appsettings.h"
@@ -364,4 +365,29 @@ TEST_F(AppServicesTest, TranslateIsWiredToThePageTheHandOffAndTheQuit) {
     const QStringList cut = test::run(AppLifetime::runSteps(AppLifetime::quitSteps(registry), 5s));
     EXPECT_TRUE(cut.isEmpty());
     EXPECT_TRUE(storedDraft().contains(QStringLiteral("the last words typed")));
+}
+
+// An interface that follows the system changes language as soon as the system's does, without
+// waiting for the window to be activated; a language chosen in Velmora stays.
+TEST_F(AppServicesTest, TheInterfaceFollowsAChangeOfTheSystemsLanguageAtOnce) {
+    AppPlatform platform = AppPlatform::fakes();
+    auto &system = static_cast<FakeSystemLocale &>(*platform.systemLocale);
+    AppServices::Options options;
+    options.libraryRoot = root;
+    options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
+    options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+    AppServices services(defaults, std::move(platform), options);
+    test::run(services.libraryHandedOff());
+    EXPECT_TRUE(system.started);
+    AppLanguage &language = services.language();
+    EXPECT_FALSE(language.isJapanese());
+
+    system.set({QStringLiteral("ja_JP.UTF-8")});
+    EXPECT_TRUE(language.isJapanese());
+    system.set({QStringLiteral("en_GB.UTF-8")});
+    EXPECT_FALSE(language.isJapanese());
+
+    language.setPreference(AppLanguage::Preference::English);
+    system.set({QStringLiteral("ja-JP")});
+    EXPECT_FALSE(language.isJapanese());
 }

@@ -3,6 +3,8 @@
 #include "core/log.h"
 #include "support/testsupport.h"
 
+#include "privatebus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -13,34 +15,6 @@
 using namespace velmora;
 
 namespace {
-
-// A private message bus for one test.
-class PrivateBus {
-public:
-    explicit PrivateBus(const QString &name) : m_name(name) {
-        m_process.setProgram(QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")));
-        m_process.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                                QStringLiteral("--print-address=1")});
-        m_address = test::startAndReadFirstLine(m_process);
-    }
-    ~PrivateBus() {
-        for (const QString &c : m_connections)
-            QDBusConnection::disconnectFromBus(c);
-        test::endProcess(m_process);
-    }
-    QDBusConnection connect(const QString &who) {
-        const QString name = m_name + QLatin1Char('-') + who;
-        m_connections.append(name);
-        return QDBusConnection::connectToBus(m_address, name);
-    }
-    bool isRunning() const { return !m_address.isEmpty(); }
-
-private:
-    QString m_name;
-    QProcess m_process;
-    QString m_address;
-    QStringList m_connections;
-};
 
 // logind's manager as far as the watcher asks it: the session of a process.
 class FakeLogindManager : public QObject {
@@ -73,8 +47,8 @@ protected:
         screenSaver = session.connect(QStringLiteral("screensaver"));
     }
 
-    PrivateBus system{QStringLiteral("system")};
-    PrivateBus session{QStringLiteral("session")};
+    test::PrivateBus system{QStringLiteral("system")};
+    test::PrivateBus session{QStringLiteral("session")};
     FakeLogindManager manager;
     QDBusConnection logind{QString()};
     QDBusConnection screenSaver{QString()};
