@@ -153,6 +153,28 @@ TEST_F(OverlayTest, AFailedRunShowsItsTextOnceThenStaysForItsTime) {
     EXPECT_FALSE(overlay().isVisible());
 }
 
+// A paste that nobody took (no text field had the focus) ends in words, not in a silent fade:
+// while it is tried the pill holds the last stage, then it says where the text is.
+TEST_F(OverlayTest, APasteThatFailsSaysWhereTheTextIsAndStaysForItsTime) {
+    fakeDelivery.result = false;
+    fakeDelivery.hold = true;
+    overlay();
+    startRecording();
+    speakAndStop();
+    ASSERT_TRUE(waitUntil([&] { return fakeDelivery.isWaiting(); }));
+    EXPECT_EQ(content(), DictationOverlayContent::status(QStringLiteral("Cleaning up\u2026")));
+    fakeDelivery.release();
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_EQ(coordinator->failure(), DictationCoordinator::Failure::Delivery);
+    const QString text = QStringLiteral("Couldn't paste. The text is on the Dictation page.");
+    EXPECT_EQ(content(), DictationOverlayContent::failure(text));
+    EXPECT_EQ(announced.count(text), 1);
+    clock.advance(2400ms);
+    EXPECT_TRUE(overlay().isVisible());
+    clock.advance(300ms);
+    EXPECT_FALSE(overlay().isVisible());
+}
+
 TEST_F(OverlayTest, ANewRunDuringAFailuresWaitCancelsTheHideAndKeepsThePill) {
     speak({{"text", ""}});
     overlay();
