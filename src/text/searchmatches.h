@@ -3,6 +3,8 @@
 // Where search terms occur in a text, and a one-line excerpt around the first occurrence: the
 // one rule every list of search results and every highlight follows.
 
+#include "text/textrange.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,15 +13,6 @@
 #include <optional>
 
 namespace velmora {
-
-// A range of a text in UTF-16 units.
-struct TextRange {
-    qsizetype start = 0;
-    qsizetype end = 0;
-
-    qsizetype length() const { return end - start; }
-    bool operator==(const TextRange &) const = default;
-};
 
 // Every occurrence of every non-empty term, compared by case folding only (accents and width
 // must match; no locale). Each term is searched again from one character after the start of

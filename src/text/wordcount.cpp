@@ -1,28 +1,16 @@
 #include "text/wordcount.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
-#include <memory>
+#include "text/icubreaking.h"
 
 namespace velmora {
 
 qint64 countWords(const QString &text, const std::optional<QString> &language) {
     if (text.isEmpty())
         return 0;
-    icu::Locale locale = icu::Locale::getRoot();
-    if (language) {
-        UErrorCode tagStatus = U_ZERO_ERROR;
-        const icu::Locale tagged = icu::Locale::forLanguageTag(language->toStdString(), tagStatus);
-        if (U_SUCCESS(tagStatus) && !tagged.isBogus())
-            locale = tagged;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(locale, status));
-    if (U_FAILURE(status) || !words)
+    const std::unique_ptr<icu::BreakIterator> words = wordBreaker(language.value_or(QString()));
+    if (!words)
         return 0;
-    const icu::UnicodeString unicode(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
+    const icu::UnicodeString unicode = unicodeView(text);
     words->setText(unicode);
     qint64 count = 0;
     words->first();
