@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 # Rank of each subsystem: a file may include its own subsystem and any of lower rank.
 declare -A rank=(
   [core]=0 [text]=1 [platform]=1 [library]=2 [models]=2 [llm]=3 [speech]=3
-  [ui]=4 [workspace]=5
+  [ui]=4 [workspace]=5 [tools/texttool]=6
   # Dictation stands beside the text tools: a tool reaches counts and languages through text,
   # never through dictation; Voice Compose builds on both.
   [dictation]=7

@@ -13,8 +13,8 @@
 #include "llm/llmserver.h"
 #include "llm/standinserver.h"
 #include "text/wordcount.h"
-#include "tools/translate/translatemodelreadiness.h"
 #include "tools/translate/translatepanes.h"
+#include "tools/translate/translatepreview.h"
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translateview.h"
 #include "ui/resulttextview.h"
@@ -142,9 +142,8 @@ int main(int argc, char **argv) {
         *done = true;
     }(&session, library, &attached);
     waitFor([&] { return attached; });
-    TranslateModelReadiness readiness({[] { return ModelStore::State(ModelStore::State::Kind::Ready); },
-                                       [&]() -> std::optional<QStringList> { return QStringList{standIn.model()}; }},
-                                      std::nullopt);
+    TextModelReadiness readiness({[] { return ModelStore::State(ModelStore::State::Kind::Ready); },
+                                  [&]() -> std::optional<QStringList> { return QStringList{standIn.model()}; }});
     TranslateView::Services services;
     services.session = &session;
     services.model = &readiness;
@@ -162,7 +161,7 @@ int main(int argc, char **argv) {
     // A 5,000-character source: the sample letter, repeated.
     QString source;
     while (source.size() < 5000)
-        source += TranslateSession::sampleJapaneseMail() + QStringLiteral("\n\n");
+        source += TranslatePreview::sampleJapaneseMail() + QStringLiteral("\n\n");
     source.truncate(5000);
     session.setText(source);
     settle();
@@ -227,7 +226,7 @@ int main(int argc, char **argv) {
                 session.detected() ? qPrintable(toString(*session.detected())) : "none");
 
     // First streamed text on screen.
-    session.setText(TranslateSession::sampleJapaneseMail());
+    session.setText(TranslatePreview::sampleJapaneseMail());
     settle();
     FrameWatch pageFrame(panes->resultView()->viewport());
     bool waiting = false;

@@ -29,6 +29,7 @@
 #include "speech/speechpreferences.h"
 #include "speech/speechrecorder.h"
 #include "tools/translate/translatefeature.h"
+#include "tools/translate/translatepreview.h"
 #include "workspace/appnavigation.h"
 #include "workspace/commandregistry.h"
 #include "workspace/handoffprompts.h"
@@ -81,7 +82,10 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     m_notes = std::make_unique<AbsentNotes>();
     m_navigation = std::make_unique<AppNavigation>(defaults, *m_notes);
     m_pins = std::make_unique<PinnedTools>(defaults);
-    m_textModelReadiness = std::make_unique<ModelStoreReadiness>(m_models->text());
+    // The one answer to "is the writing model ready" for the pages, the hand-off and cleanup.
+    m_textModelReadiness = std::make_unique<TextModelReadiness>(
+        m_models->text(), TranslatePreview::modelSource(TextModelReadiness::sourceOf(m_models->text()),
+                                                        TranslatePreview::read(defaults)));
     m_handoffPrompts = std::make_unique<DialogHandoffPrompts>();
     // The features register their sessions as targets once they are built.
     m_handoff = std::make_unique<ToolHandoff>(*m_navigation, *m_notes, *m_textModelReadiness, ToolHandoff::Targets{},
@@ -137,10 +141,8 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     dictation.recorder = m_recorder.get();
     dictation.delivery = m_delivery.get();
     dictation.llm = m_llm.get();
-    dictation.cleanupReady = [preferences, models] {
-        const std::optional<QStringList> files = models->text().readyFileURLs();
-        return preferences->cleanupEnabled() && files && !files->isEmpty();
-    };
+    TextModelReadiness *textModel = m_textModelReadiness.get();
+    dictation.cleanupReady = [preferences, textModel] { return preferences->cleanupEnabled() && textModel->isReady(); };
     dictation.cleanupContext = [context] { return context->cleanupContext(); };
     m_dictation = std::make_unique<DictationCoordinator>(std::move(dictation));
     // Toggle and cancel from the keys; the keys watch Escape while a run is active.

@@ -34,7 +34,6 @@ class LLMRuntime;
 class LLMServer;
 class DialogHandoffPrompts;
 class LocalModels;
-class ModelStoreReadiness;
 class PinnedTools;
 class SettingsAttention;
 class SpeechCapture;
@@ -47,6 +46,7 @@ class WorkspaceNotes;
 class SpeechRecorder;
 class SpeechShortcuts;
 class SystemAudioMute;
+class TextModelReadiness;
 
 // The composition root: builds every app-wide service once, in a fixed order, hands each the
 // others it needs, wires the callbacks between them (each holding its target weakly), builds
@@ -185,7 +185,7 @@ private:
     std::unique_ptr<WorkspaceNotes> m_notes;
     std::unique_ptr<AppNavigation> m_navigation;
     std::unique_ptr<PinnedTools> m_pins;
-    std::unique_ptr<ModelStoreReadiness> m_textModelReadiness;
+    std::unique_ptr<TextModelReadiness> m_textModelReadiness;
     std::unique_ptr<DialogHandoffPrompts> m_handoffPrompts;
     std::unique_ptr<ToolHandoff> m_handoff;
     std::unique_ptr<SettingsAttention> m_settingsAttention;

@@ -15,11 +15,6 @@
 
 namespace velmora {
 
-// Measurements as stored with an event: compact JSON with the keys sorted at every level and
-// "/" escaped. A number that is not finite (NaN, an infinity) has no JSON form: its field is
-// left out (an array element becomes null) so the run itself is still kept.
-QString measurementsJson(const QJsonObject &measurements);
-
 class TextTaskHistory {
 public:
     struct Run {

@@ -57,12 +57,6 @@ bool isNotActive(const std::exception_ptr &error) {
 
 } // namespace
 
-QString encodeMeasurements(const QJsonObject &object) {
-    // The Library's writer: sorted keys, compact, and a number that is not finite left out, so
-    // one bad figure never costs the run its texts.
-    return measurementsJson(object);
-}
-
 RecordingHistoryCore::RecordingHistoryCore(QString tool, std::shared_ptr<Library> library, RecordingEncoder encode)
     : m_tool(std::move(tool)), m_library(std::move(library)), m_encode(std::move(encode)) {}
 

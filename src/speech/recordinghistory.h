@@ -7,6 +7,7 @@
 // launch by recoverStagedRecordings().
 
 #include "core/error.h"
+#include "core/measurementscodec.h"
 #include "library/library.h"
 
 #include <QCoro/QCoroTask>
@@ -39,10 +40,6 @@ concept RecordingMeasurements = std::default_initializable<M> && std::copyable<M
     m.audioSeconds = std::optional<double>(1.0);
     { c.toJson() } -> std::same_as<QJsonObject>;
 };
-
-// Compact JSON with sorted keys: the same values always give the same bytes. A number that is
-// not finite is left out.
-QString encodeMeasurements(const QJsonObject &object);
 
 // What the recorder needs of a History store: where the run's samples go, opening the run's
 // record and dropping it.

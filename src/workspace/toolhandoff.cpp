@@ -1,17 +1,14 @@
 #include "workspace/toolhandoff.h"
 
 #include "core/atomicfile.h"
-#include "core/continuousclock.h"
 #include "core/error.h"
 #include "core/log.h"
 #include "platform/clipboard.h"
 #include "platform/urlopener.h"
 #include "workspace/appnavigation.h"
 #include "workspace/handoffprompts.h"
-#include "workspace/proofreadhandofftarget.h"
-#include "workspace/summarizehandofftarget.h"
+#include "workspace/texthandofftarget.h"
 #include "workspace/textmodelreadiness.h"
-#include "workspace/translatehandofftarget.h"
 #include "workspace/workspacenotes.h"
 
 #include <QCoreApplication>
@@ -52,13 +49,17 @@ ToolHandoff::ToolHandoff(AppNavigation &navigation, WorkspaceNotes &notes, TextM
     : QObject(parent), m_navigation(navigation), m_notes(notes), m_textModel(textModel), m_targets(targets),
       m_prompts(prompts), m_urls(urls), m_clipboard(clipboard) {}
 
-bool ToolHandoff::accepts(WorkspaceTool tool) const {
+TextHandoffTarget *ToolHandoff::target(WorkspaceTool tool) const {
     switch (tool) {
     case WorkspaceTool::Translate: return m_targets.translate;
     case WorkspaceTool::Summarize: return m_targets.summarize;
     case WorkspaceTool::Proofread: return m_targets.proofread;
-    default: return false;
+    default: return nullptr;
     }
+}
+
+bool ToolHandoff::accepts(WorkspaceTool tool) const {
+    return target(tool) != nullptr;
 }
 
 bool ToolHandoff::makesNotes() const {
@@ -67,53 +68,21 @@ bool ToolHandoff::makesNotes() const {
 
 void ToolHandoff::send(const QString &text, WorkspaceTool tool) {
     // A tool without a session would open an empty page and lose the text.
-    if (!accepts(tool))
+    TextHandoffTarget *receiver = target(tool);
+    if (!receiver)
         return;
     const bool ready = m_textModel.isReady();
     m_navigation.open(WorkspacePage::tool(tool), false);
-    switch (tool) {
-    case WorkspaceTool::Proofread: m_targets.proofread->receive(text, ready); break;
-    case WorkspaceTool::Translate:
-        deliverTranslate(QPointer(this), m_targets.translate, text, ready); // runs on by itself
-        break;
-    case WorkspaceTool::Summarize:
-        deliverSummarize(QPointer(this), m_targets.summarize, text, ready); // runs on by itself
-        break;
-    default: break;
-    }
+    deliver(QPointer(this), tool, receiver, text, ready); // runs on by itself
     Log::app().notice("Sent text to %{public}s", {toString(tool)});
 }
 
-QCoro::Task<> ToolHandoff::deliverTranslate(QPointer<ToolHandoff> self, TranslateHandoffTarget *target, QString text,
-                                            bool start) {
+QCoro::Task<> ToolHandoff::deliver(QPointer<ToolHandoff> self, WorkspaceTool tool, TextHandoffTarget *target,
+                                   QString text, bool start) {
+    // The target completes once its running run has ended, so nothing here waits or polls.
     co_await target->receive(std::move(text), start);
     if (self)
-        emit self->delivered(WorkspaceTool::Translate);
-}
-
-QCoro::Task<> ToolHandoff::deliverSummarize(QPointer<ToolHandoff> self, SummarizeHandoffTarget *target, QString text,
-                                            bool start) {
-    while (target->isRunning()) {
-        auto run = target->cancelRun();
-        // Running without a run task (the preview state): there is nothing to wait for.
-        if (!run)
-            break;
-        co_await std::move(*run);
-        if (!self)
-            co_return;
-        // A session still reporting a run that has ended is waited for without spinning.
-        if (target->isRunning())
-            co_await delay(std::chrono::milliseconds(20));
-        if (!self)
-            co_return;
-    }
-    target->flushHistory();
-    target->setText(text);
-    target->setResult(QString());
-    target->resetResult();
-    if (start)
-        target->start();
-    emit self->delivered(WorkspaceTool::Summarize);
+        emit self->delivered(tool);
 }
 
 bool ToolHandoff::newNote(const QString &text) {

@@ -16,10 +16,8 @@ namespace velmora {
 class AppNavigation;
 class Clipboard;
 class HandoffPrompts;
-class ProofreadHandoffTarget;
-class SummarizeHandoffTarget;
+class TextHandoffTarget;
 class TextModelReadiness;
-class TranslateHandoffTarget;
 class UrlOpener;
 class WorkspaceNotes;
 
@@ -31,9 +29,9 @@ class ToolHandoff : public QObject {
 public:
     // The sessions that receive text; one not built yet is null and its page opens empty.
     struct Targets {
-        TranslateHandoffTarget *translate = nullptr;
-        SummarizeHandoffTarget *summarize = nullptr;
-        ProofreadHandoffTarget *proofread = nullptr;
+        TextHandoffTarget *translate = nullptr;
+        TextHandoffTarget *summarize = nullptr;
+        TextHandoffTarget *proofread = nullptr;
     };
 
     // The longest file name, in bytes, that file systems take.
@@ -82,17 +80,18 @@ public:
     QMenu *shareMenu(const QString &text);
 
 signals:
-    // A hand-off to Translate or Summarize reached its session (after send() has returned).
+    // A hand-off reached its tool's session: any run it had has ended and the text is shown
+    // (possibly after send() has returned).
     void delivered(WorkspaceTool tool);
     // A file was written.
     void saved(const QString &path);
 
 private:
+    // The session that receives text sent to the tool; none when the tool takes no text.
+    TextHandoffTarget *target(WorkspaceTool tool) const;
     void writeFile(const QString &path, const QString &text);
-    static QCoro::Task<> deliverTranslate(QPointer<ToolHandoff> self, TranslateHandoffTarget *target, QString text,
-                                          bool start);
-    static QCoro::Task<> deliverSummarize(QPointer<ToolHandoff> self, SummarizeHandoffTarget *target, QString text,
-                                          bool start);
+    static QCoro::Task<> deliver(QPointer<ToolHandoff> self, WorkspaceTool tool, TextHandoffTarget *target,
+                                 QString text, bool start);
 
     AppNavigation &m_navigation;
     WorkspaceNotes &m_notes;

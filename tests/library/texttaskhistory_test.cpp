@@ -156,26 +156,6 @@ TEST_F(LibraryTest, EventKeepsTheTimeZoneOfTheMoment) {
     }
 }
 
-TEST(MeasurementsJson, IsCompactWithSortedKeys) {
-    const QJsonObject nested{{"zeta", 1}, {"alpha", QJsonArray{1.5, "a/b", true}}};
-    const QJsonObject measurements{{"wordCount", 12},
-                                   {"countVersion", 1},
-                                   {"nested", nested},
-                                   {"latencySeconds", 0.25},
-                                   {"quote", "say \"hi\"\n"}};
-    EXPECT_EQ(measurementsJson(measurements),
-              R"({"countVersion":1,"latencySeconds":0.25,"nested":{"alpha":[1.5,"a\/b",true],"zeta":1},)"
-              R"("quote":"say \"hi\"\n","wordCount":12})");
-}
-
-TEST(MeasurementsJson, LeavesOutNumbersThatAreNotFinite) {
-    const QJsonObject measurements{{"ok", 2},
-                                   {"nan", std::nan("")},
-                                   {"inf", std::numeric_limits<double>::infinity()},
-                                   {"list", QJsonArray{1, -std::numeric_limits<double>::infinity()}}};
-    EXPECT_EQ(measurementsJson(measurements), R"({"list":[1,null],"ok":2})");
-}
-
 TEST_F(LibraryTest, RunWithANonFiniteMeasurementIsStillKept) {
     auto library = openReady();
     TextTaskHistory history(library, "translate");

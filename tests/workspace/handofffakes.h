@@ -26,9 +26,9 @@ struct HandoffFakes {
     FakeNotes notes;
     AppNavigation navigation{defaults, notes};
     FakeReadiness textModel;
-    FakeTranslate translateTarget;
-    FakeSummarize summarizeTarget;
-    FakeProofread proofreadTarget;
+    FakeTextTool translateTarget;
+    FakeTextTool summarizeTarget;
+    FakeTextTool proofreadTarget;
     FakePrompts prompts;
     FakeUrlOpener urls;
     FakeClipboard clipboard;

@@ -62,29 +62,20 @@ TEST_F(ToolHandoffTest, AToolWithoutASessionIsNeitherSentToNorOffered) {
     EXPECT_TRUE(handoff.accepts(WorkspaceTool::Translate));
     EXPECT_TRUE(log.messages("app").isEmpty());
     EXPECT_TRUE(proofreadTarget.received.isEmpty());
-    EXPECT_TRUE(summarizeTarget.calls.isEmpty());
+    EXPECT_TRUE(summarizeTarget.received.isEmpty());
 }
 
-TEST_F(ToolHandoffTest, SummarizeWaitsForTheRunningSummaryToEnd) {
+TEST_F(ToolHandoffTest, AToolReceivesTheTextOnceItsRunningRunHasEnded) {
     QSignalSpy delivered(&handoff, &ToolHandoff::delivered);
     summarizeTarget.beginRun();
     handoff.send("new text", WorkspaceTool::Summarize);
-    // Logged before the session has the text, which waits for the cancelled run to end.
+    // Logged before the session has the text, which waits for the stopped run to end.
     EXPECT_TRUE(log.contains("app", "Sent text to summarize"));
-    EXPECT_EQ(summarizeTarget.calls, QStringList{"cancel"});
-    EXPECT_EQ(summarizeTarget.result, "old result");
+    EXPECT_TRUE(summarizeTarget.received.isEmpty());
+    EXPECT_EQ(delivered.count(), 0);
     summarizeTarget.endRun();
     ASSERT_TRUE(waitUntil([&] { return delivered.count() == 1; }));
-    EXPECT_EQ(summarizeTarget.calls, (QStringList{"cancel", "flush", "text:new text", "result:", "reset", "start"}));
-}
-
-TEST_F(ToolHandoffTest, ARunningStateWithoutARunDoesNotHangTheHandoff) {
-    QSignalSpy delivered(&handoff, &ToolHandoff::delivered);
-    summarizeTarget.running = true; // the "running" preview state: no run task to wait for
-    textModel.ready = false;
-    handoff.send("text", WorkspaceTool::Summarize);
-    ASSERT_TRUE(waitUntil([&] { return delivered.count() == 1; }, std::chrono::seconds(5)));
-    EXPECT_EQ(summarizeTarget.calls, (QStringList{"cancel", "flush", "text:text", "result:", "reset"}));
+    EXPECT_EQ(summarizeTarget.received, (QList<std::pair<QString, bool>>{{"new text", true}}));
 }
 
 TEST_F(ToolHandoffTest, NewNotesOpenTheNoteOrChangeNothing) {

@@ -4,11 +4,9 @@
 
 #include "core/promise.h"
 #include "workspace/handoffprompts.h"
-#include "workspace/proofreadhandofftarget.h"
 #include "workspace/recenthistorysource.h"
-#include "workspace/summarizehandofftarget.h"
+#include "workspace/texthandofftarget.h"
 #include "workspace/textmodelreadiness.h"
-#include "workspace/translatehandofftarget.h"
 #include "workspace/workspacenotes.h"
 
 #include <QMenu>
@@ -76,69 +74,43 @@ public:
     QStringList created;
 };
 
+// The writing model, ready while the test says so.
 class FakeReadiness : public TextModelReadiness {
 public:
-    bool isReady() override { return ready; }
+    FakeReadiness()
+        : TextModelReadiness(Source{[this] {
+                                        return ModelStore::State(ready ? ModelStore::State::Kind::Ready
+                                                                       : ModelStore::State::Kind::Unavailable);
+                                    },
+                                    [this]() -> std::optional<QStringList> {
+                                        if (!ready)
+                                            return std::nullopt;
+                                        return QStringList{QStringLiteral("/models/writer.gguf")};
+                                    }}) {}
     bool ready = true;
 };
 
-class FakeTranslate : public TranslateHandoffTarget {
+// A writing tool that takes the text handed to it. While its run goes (beginRun) a hand-off
+// waits in receive until the test ends the run (endRun).
+class FakeTextTool : public TextHandoffTarget {
 public:
     QCoro::Task<> receive(QString text, bool start) override {
+        if (run) {
+            Promise<void> ended = *run;
+            co_await ended;
+        }
         received.append({text, start});
-        co_return;
     }
-    QList<std::pair<QString, bool>> received;
-};
 
-class FakeProofread : public ProofreadHandoffTarget {
-public:
-    void receive(const QString &text, bool check) override { received.append({text, check}); }
-    QList<std::pair<QString, bool>> received;
-};
-
-// A Summarize session whose run ends when the test says so; every call is journaled.
-class FakeSummarize : public SummarizeHandoffTarget {
-public:
-    bool isRunning() const override { return running; }
-    std::optional<QCoro::Task<>> cancelRun() override {
-        calls.append(QStringLiteral("cancel"));
-        if (!run)
-            return std::nullopt;
-        return waitForRun(*run);
-    }
-    void flushHistory() override { calls.append(QStringLiteral("flush")); }
-    void setText(const QString &t) override {
-        calls.append(QStringLiteral("text:") + t);
-        text = t;
-    }
-    void setResult(const QString &r) override {
-        calls.append(QStringLiteral("result:") + r);
-        result = r;
-    }
-    void resetResult() override { calls.append(QStringLiteral("reset")); }
-    void start() override { calls.append(QStringLiteral("start")); }
-
-    // Starts a run that lasts until endRun().
-    void beginRun() {
-        running = true;
-        run = Promise<void>();
-    }
+    void beginRun() { run = Promise<void>(); }
     void endRun() {
-        running = false;
         Promise<void> ended = *run;
         run.reset();
         ended.resolve();
     }
 
-    bool running = false;
     std::optional<Promise<void>> run;
-    QStringList calls;
-    QString text;
-    QString result = QStringLiteral("old result");
-
-private:
-    static QCoro::Task<> waitForRun(Promise<void> run) { co_await run; }
+    QList<std::pair<QString, bool>> received;
 };
 
 // Answers the save dialog with a fixed path (or a cancel) and remembers what was shown.

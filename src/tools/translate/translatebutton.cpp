@@ -1,7 +1,7 @@
 #include "tools/translate/translatebutton.h"
 
-#include "tools/translate/translatemodelreadiness.h"
 #include "tools/translate/translatesession.h"
+#include "workspace/textmodelreadiness.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,7 +9,7 @@
 
 namespace velmora {
 
-TranslateButton::TranslateButton(TranslateSession &session, TranslateModelReadiness &model, QWidget *parent)
+TranslateButton::TranslateButton(TranslateSession &session, TextModelReadiness &model, QWidget *parent)
     : Button(QString(), QString(), PrimaryButtonStyle{false, keyHint()}, parent), m_session(session), m_model(model),
       m_shortcut(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -26,7 +26,7 @@ TranslateButton::TranslateButton(TranslateSession &session, TranslateModelReadin
     }
     connect(&session, &TranslateSession::runningChanged, this, &TranslateButton::refresh);
     connect(&session, &TranslateSession::textChanged, this, &TranslateButton::refresh);
-    connect(&model, &TranslateModelReadiness::changed, this, &TranslateButton::refresh);
+    connect(&model, &TextModelReadiness::changed, this, &TranslateButton::refresh);
     refresh();
 }
 

@@ -6,7 +6,7 @@ class QShortcut;
 
 namespace velmora {
 
-class TranslateModelReadiness;
+class TextModelReadiness;
 class TranslateSession;
 
 // Starts a translation, or stops the running one ("Stop"). Enabled while a run can be stopped,
@@ -15,7 +15,7 @@ class TranslateSession;
 class TranslateButton : public Button {
     Q_OBJECT
 public:
-    TranslateButton(TranslateSession &session, TranslateModelReadiness &model, QWidget *parent = nullptr);
+    TranslateButton(TranslateSession &session, TextModelReadiness &model, QWidget *parent = nullptr);
 
     static QString keyHint();
     QShortcut *shortcut() const { return m_shortcut; }
@@ -30,7 +30,7 @@ private:
     void act();
 
     TranslateSession &m_session;
-    TranslateModelReadiness &m_model;
+    TextModelReadiness &m_model;
     QShortcut *m_shortcut;
 };
 

@@ -3,7 +3,7 @@
 #include "library/library.h"
 #include "llm/llmruntime.h"
 #include "models/localmodels.h"
-#include "tools/translate/translatemodelreadiness.h"
+#include "tools/translate/translatepreview.h"
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translateview.h"
 
@@ -20,9 +20,9 @@ TranslateFeature::TranslateFeature(const FeatureServices &services, QObject *par
         const std::vector<ModelManifest> &files = models->text().manifests();
         return files.empty() ? QString() : files.front().filename;
     };
-    translate.previewState = TranslateSession::readPreviewState(*services.defaults);
     m_session = std::make_unique<TranslateSession>(std::move(translate));
-    m_model = std::make_unique<TranslateModelReadiness>(models->text(), m_session->previewState());
+    if (const std::optional<QString> preview = TranslatePreview::read(*services.defaults))
+        TranslatePreview::apply(*m_session, *preview);
     connect(m_session.get(), &TranslateSession::historyChanged, this, &Feature::historyWritten);
 }
 
@@ -39,7 +39,7 @@ const Logger &TranslateFeature::log() const {
 QWidget *TranslateFeature::createPage(QWidget *parent) {
     TranslateView::Services page;
     page.session = m_session.get();
-    page.model = m_model.get();
+    page.model = m_services.textModel;
     page.handoff = m_services.handoff;
     page.workspace = m_services.workspace;
     return new TranslateView(page, parent);

@@ -7,7 +7,6 @@
 
 namespace velmora {
 
-class TranslateModelReadiness;
 class TranslateSession;
 
 // Translate as the composition root registers it: one session for the whole run, its page, its
@@ -34,7 +33,6 @@ public:
 private:
     FeatureServices m_services;
     std::unique_ptr<TranslateSession> m_session;
-    std::unique_ptr<TranslateModelReadiness> m_model;
 };
 
 } // namespace velmora

@@ -1,13 +1,13 @@
 #include "tools/translate/translatepanes.h"
 
 #include "text/wordcount.h"
-#include "tools/translate/languagemenu.h"
 #include "tools/translate/swapbutton.h"
 #include "tools/translate/translatebutton.h"
 #include "tools/translate/translatesession.h"
 #include "ui/button.h"
 #include "ui/copybutton.h"
 #include "ui/environment.h"
+#include "ui/languagemenu.h"
 #include "ui/optionpills.h"
 #include "ui/resulttextview.h"
 #include "ui/styledlabel.h"
@@ -26,6 +26,22 @@ namespace {
 
 QString translated(const char *text, const char *comment, int n = -1) {
     return QCoreApplication::translate("Translate", text, comment, n);
+}
+
+// The two languages of the menus, named in the interface's language.
+QList<LanguageMenu::Choice> languageChoices() {
+    QList<LanguageMenu::Choice> choices;
+    for (TranslateLanguage language : allTranslateLanguages())
+        choices.append({toString(language), interfaceName(language)});
+    return choices;
+}
+
+std::optional<TranslateLanguage> languageOf(const std::optional<QString> &code) {
+    return code ? translateLanguageFromString(*code) : std::nullopt;
+}
+
+std::optional<QString> codeOf(std::optional<TranslateLanguage> language) {
+    return language ? std::optional(toString(*language)) : std::nullopt;
 }
 
 QString detectTitle() {
@@ -155,14 +171,15 @@ void TranslateSourceEditor::focusInEvent(QFocusEvent *event) {
 
 // MARK: - Panes
 
-TranslatePanes::TranslatePanes(TranslateSession &session, TranslateModelReadiness &model, ToolHandoff &handoff,
+TranslatePanes::TranslatePanes(TranslateSession &session, TextModelReadiness &model, ToolHandoff &handoff,
                                QWidget *parent)
     : QWidget(parent), m_session(session) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     // Source pane.
-    m_sourceMenu = new LanguageMenu(detectTitle());
-    connect(m_sourceMenu, &LanguageMenu::selected, this, &TranslatePanes::pickSource);
+    m_sourceMenu = new LanguageMenu(&languageChoices, detectTitle());
+    connect(m_sourceMenu, &LanguageMenu::selected, this,
+            [this](const std::optional<QString> &code) { pickSource(languageOf(code)); });
     m_editor = new TranslateSourceEditor;
     SelectionSendTo::attach(m_editor, handoff, WorkspaceTool::Translate);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
@@ -177,9 +194,9 @@ TranslatePanes::TranslatePanes(TranslateSession &session, TranslateModelReadines
     m_sourcePane->setSwapEdge(Qt::RightEdge);
 
     // Result pane.
-    m_targetMenu = new LanguageMenu;
-    connect(m_targetMenu, &LanguageMenu::selected, this, [this](std::optional<TranslateLanguage> language) {
-        m_session.setTarget(language.value_or(m_session.target()));
+    m_targetMenu = new LanguageMenu(&languageChoices);
+    connect(m_targetMenu, &LanguageMenu::selected, this, [this](const std::optional<QString> &code) {
+        m_session.setTarget(languageOf(code).value_or(m_session.target()));
     });
     QVariantList tones;
     for (TranslateTone tone : allTranslateTones())
@@ -300,10 +317,10 @@ void TranslatePanes::pickSource(std::optional<TranslateLanguage> language) {
 
 void TranslatePanes::refreshSource() {
     m_sourceMenu->setTitle(sourceTitle(m_session));
-    m_sourceMenu->setSelection(m_session.chosenSource());
+    m_sourceMenu->setSelection(codeOf(m_session.chosenSource()));
     m_sourceMenu->setDetectTitle(detectTitle());
     m_targetMenu->setTitle(interfaceName(m_session.target()));
-    m_targetMenu->setSelection(m_session.target());
+    m_targetMenu->setSelection(toString(m_session.target()));
     m_sourcePane->update();
     m_resultPane->update();
     // The result's word count depends on the target.

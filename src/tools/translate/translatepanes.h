@@ -20,7 +20,7 @@ class StyledLabel;
 class SwapButton;
 class ToolHandoff;
 class TranslateButton;
-class TranslateModelReadiness;
+class TextModelReadiness;
 class TranslateSession;
 class WorkspacePane;
 
@@ -59,7 +59,7 @@ class TranslatePanes : public QWidget {
 public:
     static constexpr int kGap = 12;
 
-    TranslatePanes(TranslateSession &session, TranslateModelReadiness &model, ToolHandoff &handoff,
+    TranslatePanes(TranslateSession &session, TextModelReadiness &model, ToolHandoff &handoff,
                    QWidget *parent = nullptr);
 
     // The widths of the source and the result pane for the width offered to both.

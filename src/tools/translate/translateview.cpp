@@ -1,6 +1,5 @@
 #include "tools/translate/translateview.h"
 
-#include "tools/translate/translatemodelreadiness.h"
 #include "tools/translate/translatepanes.h"
 #include "tools/translate/translatesession.h"
 #include "ui/animation.h"
@@ -10,6 +9,7 @@
 #include "ui/workspacepane.h"
 #include "workspace/appnavigation.h"
 #include "workspace/pinmenuitems.h"
+#include "workspace/textmodelreadiness.h"
 #include "workspace/toolrecentsection.h"
 
 #include <QCoreApplication>
@@ -66,7 +66,7 @@ TranslateView::TranslateView(Services services, QWidget *parent)
         if (m_bannerShown)
             m_banner->setMaximumHeight(QWIDGETSIZE_MAX);
     });
-    connect(&m_model, &TranslateModelReadiness::changed, this, [this] { updateBanner(true); });
+    connect(&m_model, &TextModelReadiness::changed, this, [this] { updateBanner(true); });
     updateBanner(false);
     rereadEnvironment();
 }

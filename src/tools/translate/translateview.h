@@ -14,7 +14,7 @@ class ToolHandoff;
 class ToolPageHeader;
 class ToolPageScaffold;
 class ToolRecentSection;
-class TranslateModelReadiness;
+class TextModelReadiness;
 class TranslatePanes;
 class TranslateSession;
 
@@ -26,7 +26,7 @@ class TranslateView : public QWidget {
 public:
     struct Services {
         TranslateSession *session = nullptr;
-        TranslateModelReadiness *model = nullptr;
+        TextModelReadiness *model = nullptr;
         ToolHandoff *handoff = nullptr;
         ToolPageServices workspace;
     };
@@ -58,7 +58,7 @@ private:
     void retranslate();
 
     QPointer<TranslateSession> m_session;
-    TranslateModelReadiness &m_model;
+    TextModelReadiness &m_model;
     ToolPageHeader *m_header;
     SetupBanner *m_banner;
     TranslatePanes *m_panes;

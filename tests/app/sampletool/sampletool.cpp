@@ -33,11 +33,12 @@ QCoro::Task<> SampleTool::attach(std::shared_ptr<Library> library) {
     co_return;
 }
 
-void SampleTool::receive(const QString &text, bool) {
+QCoro::Task<> SampleTool::receive(QString text, bool) {
     received.append(text);
     log().notice("Received %ld characters", {text.size()});
     if (m_library && m_library->status().isReady())
         m_writing.push_back(record(text));
+    co_return;
 }
 
 QCoro::Task<> SampleTool::record(QString text) {

@@ -7,7 +7,7 @@
 
 #include "workspace/feature.h"
 #include "workspace/featureservices.h"
-#include "workspace/proofreadhandofftarget.h"
+#include "workspace/texthandofftarget.h"
 
 #include <QStringList>
 
@@ -15,7 +15,7 @@
 
 namespace velmora::test {
 
-class SampleTool : public Feature, public ProofreadHandoffTarget {
+class SampleTool : public Feature, public TextHandoffTarget {
     Q_OBJECT
 public:
     explicit SampleTool(const FeatureServices &services, QObject *parent = nullptr);
@@ -33,7 +33,7 @@ public:
     QList<AppCommand> commands() override;
 
     // Records the text as a run (once the Library is attached).
-    void receive(const QString &text, bool check) override;
+    QCoro::Task<> receive(QString text, bool check) override;
 
     QStringList received;
     int flushes = 0;

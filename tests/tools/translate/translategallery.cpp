@@ -5,7 +5,7 @@
 
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
-#include "tools/translate/translatemodelreadiness.h"
+#include "tools/translate/translatepreview.h"
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translateview.h"
 #include "ui/environment.h"
@@ -87,12 +87,13 @@ int main(int argc, char **argv) {
                         state == u"empty" ? std::nullopt : std::optional<QString>(state);
                     TranslateSession::Dependencies deps;
                     deps.llm = &llm;
-                    deps.previewState = preview;
                     TranslateSession session(std::move(deps));
-                    TranslateModelReadiness model(
+                    if (preview)
+                        TranslatePreview::apply(session, *preview);
+                    TextModelReadiness model(TranslatePreview::modelSource(
                         {[] { return ModelStore::State(ModelStore::State::Kind::Ready); },
                          []() -> std::optional<QStringList> { return QStringList{QStringLiteral("/m/writer.gguf")}; }},
-                        preview);
+                        preview));
                     TranslateView::Services services;
                     services.session = &session;
                     services.model = &model;

@@ -6,7 +6,6 @@
 
 #include "translatefixture.h"
 
-#include "tools/translate/translatemodelreadiness.h"
 #include "tools/translate/translateview.h"
 #include "workspace/handofffakes.h"
 #include "workspace/pinnedtools.h"
@@ -18,17 +17,17 @@ protected:
     TranslatePageTest() : HandoffFakes(false) {}
 
     // The readiness the page sees; built at first use with the test's preview state.
-    TranslateModelReadiness &model() {
+    TextModelReadiness &model() {
         if (!m_model) {
-            m_model = std::make_unique<TranslateModelReadiness>(
-                TranslateModelReadiness::Source{[this] { return modelState; },
-                                                [this]() -> std::optional<QStringList> {
-                                                    ++filesAsked;
-                                                    if (!modelFiles)
-                                                        return std::nullopt;
-                                                    return QStringList{writer.model()};
-                                                }},
-                previewState);
+            m_model = std::make_unique<TextModelReadiness>(
+                TranslatePreview::modelSource({[this] { return modelState; },
+                                               [this]() -> std::optional<QStringList> {
+                                                   ++filesAsked;
+                                                   if (!modelFiles)
+                                                       return std::nullopt;
+                                                   return QStringList{writer.model()};
+                                               }},
+                                              previewState));
         }
         return *m_model;
     }
@@ -60,7 +59,7 @@ protected:
     int filesAsked = 0;
 
 private:
-    std::unique_ptr<TranslateModelReadiness> m_model;
+    std::unique_ptr<TextModelReadiness> m_model;
 };
 
 } // namespace velmora::test

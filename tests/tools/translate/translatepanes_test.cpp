@@ -1,12 +1,12 @@
 #include "translatepagefixture.h"
 
-#include "tools/translate/languagemenu.h"
 #include "tools/translate/swapbutton.h"
 #include "tools/translate/translatebutton.h"
 #include "tools/translate/translatepanes.h"
 #include "ui/button.h"
 #include "ui/copybutton.h"
 #include "ui/environment.h"
+#include "ui/languagemenu.h"
 #include "ui/optionpills.h"
 #include "ui/resulttextview.h"
 #include "ui/styledlabel.h"
@@ -61,7 +61,7 @@ private:
 };
 
 TEST_F(TranslatePanesTest, EachStateOfThePageEnablesAndLabelsWhatItShould) {
-    const QString english = TranslateSession::sampleEnglishMail();
+    const QString english = TranslatePreview::sampleEnglishMail();
     const struct {
         std::optional<QString> preview;
         std::optional<QString> sourceCount;
@@ -226,8 +226,8 @@ TEST_F(TranslatePanesTest, PickingTheTargetAsSourceSwapsAndTheMenusFollowTheSess
     EXPECT_EQ(session().chosenSource(), TranslateLanguage::English);
     EXPECT_EQ(session().target(), TranslateLanguage::Japanese);
     EXPECT_EQ(p.sourceMenu()->title(), "English");
-    EXPECT_EQ(p.sourceMenu()->selection(), TranslateLanguage::English);
-    EXPECT_EQ(p.targetMenu()->selection(), TranslateLanguage::Japanese);
+    EXPECT_EQ(p.sourceMenu()->selection(), QStringLiteral("en"));
+    EXPECT_EQ(p.targetMenu()->selection(), QStringLiteral("ja"));
 
     // Back to detection.
     std::unique_ptr<QMenu> again(p.sourceMenu()->createMenu());

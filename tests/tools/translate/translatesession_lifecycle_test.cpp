@@ -190,8 +190,8 @@ TEST_F(TranslateTest, AnUnavailableLibraryTranslatesWithoutSaving) {
 }
 
 TEST_F(TranslateTest, PreviewStatesFillThePageAndKeepItAwayFromTheLibrary) {
-    const QString japanese = TranslateSession::sampleJapaneseMail();
-    const QString english = TranslateSession::sampleEnglishMail();
+    const QString japanese = TranslatePreview::sampleJapaneseMail();
+    const QString english = TranslatePreview::sampleEnglishMail();
     EXPECT_EQ(countCharacters(japanese), 157);
     EXPECT_EQ(countCharacters(english), 370);
     EXPECT_EQ(english.indexOf(u" come in"), 150);

@@ -1,12 +1,12 @@
 #include "translatepagefixture.h"
 
-#include "tools/translate/languagemenu.h"
 #include "tools/translate/swapbutton.h"
 #include "tools/translate/translatebutton.h"
 #include "tools/translate/translatepanes.h"
 #include "tools/translate/translateview.h"
 #include "ui/button.h"
 #include "ui/environment.h"
+#include "ui/languagemenu.h"
 #include "ui/optionpills.h"
 #include "ui/pagescaffold.h"
 #include "ui/resulttextview.h"

@@ -1,7 +1,6 @@
-#include "tools/translate/languagemenu.h"
+#include "ui/languagemenu.h"
 
 #include "ui/environment.h"
-#include "workspace/menutitles.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -11,7 +10,6 @@
 #include <memory>
 
 using namespace velmora;
-using namespace velmora::test;
 
 namespace {
 
@@ -21,6 +19,18 @@ struct Item {
     bool separator;
     bool operator==(const Item &) const = default;
 };
+
+QAction *menuItemTitled(const QMenu &menu, const QString &title) {
+    for (QAction *action : menu.actions())
+        if (action->text() == title)
+            return action;
+    return nullptr;
+}
+
+// Two languages as a Japanese and English tool offers them.
+QList<LanguageMenu::Choice> twoLanguages() {
+    return {{QStringLiteral("ja"), QString::fromUtf8("日本語")}, {QStringLiteral("en"), QStringLiteral("English")}};
+}
 
 QList<Item> itemsOf(QMenu &menu) {
     QList<Item> items;
@@ -32,7 +42,7 @@ QList<Item> itemsOf(QMenu &menu) {
 } // namespace
 
 TEST(LanguageMenuTest, TheSourceMenuOffersDetectionFirstAndReportsPicksWithoutCheckingThem) {
-    LanguageMenu menu(QStringLiteral("Detect language"));
+    LanguageMenu menu(&twoLanguages, QStringLiteral("Detect language"));
     QSignalSpy picked(&menu, &LanguageMenu::selected);
     std::unique_ptr<QMenu> shown(menu.createMenu());
     EXPECT_EQ(itemsOf(*shown), (QList<Item>{{"Detect language", true, false},
@@ -41,7 +51,7 @@ TEST(LanguageMenuTest, TheSourceMenuOffersDetectionFirstAndReportsPicksWithoutCh
                                             {"English", false, false}}));
     menuItemTitled(*shown, "English")->trigger();
     ASSERT_EQ(picked.size(), 1);
-    EXPECT_EQ(picked.at(0).at(0).value<std::optional<TranslateLanguage>>(), TranslateLanguage::English);
+    EXPECT_EQ(picked.at(0).at(0).value<std::optional<QString>>(), QStringLiteral("en"));
     // The caller owns the selection: nothing moved until it sets one.
     EXPECT_EQ(menu.selection(), std::nullopt);
     std::unique_ptr<QMenu> again(menu.createMenu());
@@ -49,24 +59,24 @@ TEST(LanguageMenuTest, TheSourceMenuOffersDetectionFirstAndReportsPicksWithoutCh
 
     menuItemTitled(*again, "Detect language")->trigger();
     ASSERT_EQ(picked.size(), 2);
-    EXPECT_EQ(picked.at(1).at(0).value<std::optional<TranslateLanguage>>(), std::nullopt);
+    EXPECT_EQ(picked.at(1).at(0).value<std::optional<QString>>(), std::nullopt);
 }
 
 TEST(LanguageMenuTest, TheTargetMenuHasTheTwoLanguagesAndPickingTheCheckedOneReportsItAgain) {
-    LanguageMenu menu;
-    menu.setSelection(TranslateLanguage::Japanese);
+    LanguageMenu menu(&twoLanguages);
+    menu.setSelection(QStringLiteral("ja"));
     QSignalSpy picked(&menu, &LanguageMenu::selected);
     std::unique_ptr<QMenu> shown(menu.createMenu());
     EXPECT_EQ(itemsOf(*shown), (QList<Item>{{QString::fromUtf8("日本語"), true, false}, {"English", false, false}}));
     menuItemTitled(*shown, QString::fromUtf8("日本語"))->trigger();
     menuItemTitled(*shown, QString::fromUtf8("日本語"))->trigger();
     ASSERT_EQ(picked.size(), 2);
-    EXPECT_EQ(picked.at(1).at(0).value<std::optional<TranslateLanguage>>(), TranslateLanguage::Japanese);
+    EXPECT_EQ(picked.at(1).at(0).value<std::optional<QString>>(), QStringLiteral("ja"));
 }
 
 TEST(LanguageMenuTest, OnlyACompressingHeaderLetsTheTitleShrink) {
     QWidget header;
-    auto *menu = new LanguageMenu(std::nullopt, &header);
+    auto *menu = new LanguageMenu(&twoLanguages, std::nullopt, &header);
     menu->setTitle(QStringLiteral("A rather long language title (detected)"));
     EXPECT_EQ(menu->minimumSizeHint(), menu->sizeHint());
     Environment::setCompressesHeaderOptions(&header, true);
@@ -79,7 +89,7 @@ TEST(LanguageMenuTest, TheChevronGrowsWithTheTextSize) {
         {TextSize::Standard, 10}, {TextSize::Large, 12}, {TextSize::Larger, 13}, {TextSize::Largest, 15}};
     for (const auto &[size, points] : cases) {
         QWidget root;
-        auto *menu = new LanguageMenu(std::nullopt, &root);
+        auto *menu = new LanguageMenu(&twoLanguages, std::nullopt, &root);
         Environment::setTextSize(&root, size);
         EXPECT_EQ(menu->chevronPointSize(), points) << toString(size).toStdString();
     }

@@ -1,4 +1,4 @@
-#include "tools/translate/languagemenu.h"
+#include "ui/languagemenu.h"
 
 #include "ui/environment.h"
 #include "ui/symbols.h"
@@ -22,8 +22,8 @@ QFont titleFont(const QWidget *widget) {
 
 } // namespace
 
-LanguageMenu::LanguageMenu(std::optional<QString> detectTitle, QWidget *parent)
-    : QAbstractButton(parent), m_detectTitle(std::move(detectTitle)) {
+LanguageMenu::LanguageMenu(Choices choices, std::optional<QString> detectTitle, QWidget *parent)
+    : QAbstractButton(parent), m_choices(std::move(choices)), m_detectTitle(std::move(detectTitle)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -39,8 +39,8 @@ void LanguageMenu::setTitle(const QString &title) {
     update();
 }
 
-void LanguageMenu::setSelection(std::optional<TranslateLanguage> selection) {
-    m_selection = selection;
+void LanguageMenu::setSelection(std::optional<QString> code) {
+    m_selection = std::move(code);
 }
 
 void LanguageMenu::setDetectTitle(std::optional<QString> title) {
@@ -60,11 +60,11 @@ QMenu *LanguageMenu::createMenu(QWidget *parent) {
         connect(detect, &QAction::triggered, this, [this] { emit selected(std::nullopt); });
         menu->addSeparator();
     }
-    for (TranslateLanguage language : allTranslateLanguages()) {
-        QAction *item = menu->addAction(interfaceName(language));
+    for (const Choice &choice : m_choices()) {
+        QAction *item = menu->addAction(choice.title);
         item->setCheckable(true);
-        item->setChecked(m_selection == language);
-        connect(item, &QAction::triggered, this, [this, language] { emit selected(language); });
+        item->setChecked(m_selection == choice.code);
+        connect(item, &QAction::triggered, this, [this, code = choice.code] { emit selected(code); });
     }
     return menu;
 }

@@ -1,0 +1,264 @@
+#pragma once
+
+#include "library/draftstore.h"
+#include "library/historywritequeue.h"
+#include "library/texttaskhistory.h"
+#include "llm/chatwire.h"
+#include "llm/streamedreply.h"
+#include "workspace/texthandofftarget.h"
+
+#include "core/cancellationtoken.h"
+#include "core/log.h"
+#include "core/promise.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+class Library;
+class TextGenerating;
+
+// What a text tool tells the kit about itself once, at construction.
+struct TextToolDescription {
+    // The tool's key: its History task's tool and its draft's row ("translate").
+    QString tool;
+    // The tool's name in its log lines ("Translate").
+    QString logName;
+    const Logger *log = nullptr;
+    // The most user-perceived characters a run takes.
+    qint64 maxCharacters = 0;
+    // The page's notes when texts or runs are not being saved: the Library could not open, the
+    // draft could not be written, a run could not be written to History.
+    std::function<QString()> historyUnavailableNote;
+    std::function<QString()> draftSaveFailedNote;
+    std::function<QString()> historySaveFailedNote;
+};
+
+// One run as the tool asks for it, made when the run starts.
+struct TextToolRun {
+    LLMChatRequest request;
+    // The text shown and kept for what the model wrote so far (a guarded prompt's markers
+    // taken off); none keeps it as it came.
+    std::function<QString(const QString &)> shown;
+    // Recorded with the run in History.
+    QString inputLanguage;
+    QString outputLanguage;
+    // The figures stored with a run that produced text, given its reply (shown text) and the
+    // writing model's name.
+    std::function<QJsonObject(const StreamedReply::Result &, const QString &textModel)> measure;
+    qint64 measurementsVersion = 1;
+};
+
+// The generic state and engine of a text tool's page: the text, the result, and one run at a time
+// on the local writing model, streamed into the result. Every run that produced text is
+// recorded in History and edits of its result are written back; the page is kept as a draft
+// between launches once the Library is attached. A tool derives from it and gives its
+// description, its draft type (useDraft), its run (makeRun) and any condition of its own to start
+// (mayStart). One instance per tool lives for the whole run of the program. Main thread only.
+class TextToolSession : public QObject, public TextHandoffTarget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kEditDelay{1000};
+
+    struct Dependencies {
+        TextGenerating *llm = nullptr;
+        // The writing model's file name as its manifest names it, recorded with every run.
+        std::function<QString()> textModelName;
+        // A run's time budget, counted from the moment the server takes the request (a cold
+        // model's load does not eat into it).
+        std::function<std::chrono::nanoseconds(const LLMChatRequest &)> budget;
+        // How long an edit of the result waits for the next before it is written to History.
+        std::chrono::milliseconds editDelay = kEditDelay;
+    };
+
+    // What the preview hook puts on the page: a look without a run or a Library.
+    struct PreviewLook {
+        QString text;
+        QString result;
+        bool running = false;
+        bool edited = false;
+        bool failed = false;
+    };
+
+    TextToolSession(TextToolDescription description, Dependencies dependencies, QObject *parent = nullptr);
+    ~TextToolSession() override;
+
+    const TextToolDescription &description() const { return m_description; }
+    const QString &text() const { return m_text; }
+    const QString &result() const { return m_result; }
+    bool isEdited() const { return m_edited; }
+    bool isFailed() const { return m_failed; }
+    // A run is under way, until its History record has been written.
+    bool isRunning() const { return m_running; }
+    std::optional<QUuid> taskId() const { return m_taskId; }
+    HistoryWriteQueue *history() const { return m_history; }
+    DraftStoreBase *drafts() const { return m_drafts; }
+    bool isHistoryUnavailable() const { return m_historyUnavailable; }
+    bool isVisible() const { return m_visible; }
+    bool isHolding() const { return m_holding; }
+    // Whether a run task exists (a preview's running look has none).
+    bool hasRun() const { return m_run.has_value(); }
+    // Whether the page shows a preview look; such a page never touches the Library.
+    bool isPreview() const { return m_preview; }
+
+    // The number of user-perceived characters of the text.
+    qint64 textCharacters() const { return m_textCharacters; }
+    // No run under way, a text of 1 to the most characters (white space counts), and the tool's
+    // own conditions.
+    bool canStart() const;
+    // Why texts or runs are not being saved, when they are not.
+    std::optional<QString> saveNote() const;
+
+    // A different text forgets the History task.
+    void setText(const QString &text);
+    // Empties the text and the result. Nothing during a run.
+    void clear();
+    // Starts a run of the text, unless canStart is false.
+    void start();
+    // Stops the running run; it ends, and is recorded, as stopped.
+    void stop();
+    // The user's edit of the shown result; written to History one edit delay after the last
+    // edit. Nothing during a run.
+    void editResult(const QString &text);
+    // The page is on screen; leaving it writes a pending result edit at once.
+    void setVisible(bool visible);
+    // Clears the task id when it still names a run that has gone from History.
+    void forgetMissingTask(const QUuid &taskId);
+
+    // The one preview hook: the gallery and the screenshots put a look on the page; it keeps the
+    // page away from the Library from then on.
+    virtual void showPreview(const PreviewLook &look);
+
+    // Hands the session its Library once opened, whatever its status: restores the stored draft
+    // into an empty page, then keeps the draft and records runs. Nothing in a preview.
+    QCoro::Task<> attach(std::shared_ptr<Library> library);
+    // Text from another tool: stops a running run (recording what it made) and waits for its
+    // end, flushes pending History edits, shows the text with an empty result and, when asked
+    // and possible, starts a run.
+    QCoro::Task<> receive(QString text, bool start) override;
+    // The quit step: a run still going is stopped and recorded, the draft and every pending
+    // History write are written.
+    QCoro::Task<> flush();
+    // Stops the run and waits until it has ended; false when the session went away meanwhile.
+    QCoro::Task<bool> endRun();
+
+signals:
+    void textChanged();
+    void resultChanged();
+    void editedChanged();
+    void failedChanged();
+    void runningChanged();
+    void taskIdChanged();
+    void historyUnavailableChanged();
+    void visibleChanged();
+    // The draft store or the History queue arrived, or one of their save flags changed.
+    void saveNoteChanged();
+    // A History write of this tool succeeded: History lists reload.
+    void historyChanged();
+    // Something kept in the draft changed (the tool emits it for its own fields too).
+    void draftFieldChanged();
+
+protected:
+    // The run of the current text; called once a run starts.
+    virtual TextToolRun makeRun() = 0;
+    // The tool's own condition to start, beyond the text's length.
+    virtual bool mayStart() const { return true; }
+    // Clears what belongs to the result beyond its text (edited and failed here).
+    virtual void resetResult();
+    // The text changed (after textChanged).
+    virtual void textDidChange() {}
+    // A run has been set up and is about to stream.
+    virtual void runStarted() {}
+    // The run's reply has been shown.
+    virtual void runEnded(const StreamedReply::Result &) {}
+    // Received text replaces the text next: a tool resets its choices here.
+    virtual void willReceive() {}
+
+    // The draft of the tool's own type: what the page is now, and putting a stored one back.
+    template <DraftValue T>
+    void useDraft(std::function<T()> make, std::function<void(const T &)> restore) {
+        m_makeDrafts = [this, make, restore](std::shared_ptr<Library> library) {
+            auto *drafts = new DraftStore<T>(std::move(library), m_description.tool, this);
+            DraftHandle handle;
+            handle.store = drafts;
+            handle.load = [drafts, restore]() -> QCoro::Task<std::function<void()>> {
+                auto loading = drafts->load();
+                std::optional<T> draft = co_await std::move(loading);
+                if (!draft)
+                    co_return std::function<void()>();
+                co_return [restore, value = *draft] { restore(value); };
+            };
+            handle.schedule = [drafts, make] { drafts->schedule(make()); };
+            return handle;
+        };
+    }
+
+    void setResult(const QString &result);
+    void setEdited(bool edited);
+    void setFailed(bool failed);
+    void setRunning(bool running);
+    void setTaskId(std::optional<QUuid> taskId);
+
+private:
+    struct DraftHandle {
+        DraftStoreBase *store = nullptr;
+        // Loads the stored draft: a step that restores it, or none.
+        std::function<QCoro::Task<std::function<void()>>()> load;
+        std::function<void()> schedule;
+    };
+    struct ActiveRun {
+        quint64 id = 0;
+        CancellationSource cancel;
+        Promise<void> ended;
+    };
+    struct RunInput {
+        QString text;
+        qint64 characters = 0;
+        std::optional<QUuid> taskId;
+    };
+
+    static QCoro::Task<> perform(QPointer<TextToolSession> self, quint64 id, RunInput input, TextToolRun run,
+                                 CancellationToken token, Promise<void> ended);
+    void finishRun(quint64 id);
+    void syncHolding();
+    void saveDraft();
+    void scheduleDraftSave();
+
+    TextToolDescription m_description;
+    TextGenerating *m_llm;
+    std::function<QString()> m_textModelName;
+    std::function<std::chrono::nanoseconds(const LLMChatRequest &)> m_budget;
+    std::chrono::milliseconds m_editDelay;
+
+    QString m_text;
+    qint64 m_textCharacters = 0;
+    QString m_result;
+    bool m_edited = false;
+    bool m_failed = false;
+    bool m_running = false;
+    std::optional<QUuid> m_taskId;
+    QPointer<HistoryWriteQueue> m_history;
+    std::optional<TextTaskHistory> m_store;
+    bool m_historyUnavailable = false;
+    bool m_visible = false;
+    bool m_preview = false;
+    std::optional<ActiveRun> m_run;
+    quint64 m_runs = 0;
+    bool m_holding = false;
+    std::function<DraftHandle(std::shared_ptr<Library>)> m_makeDrafts;
+    std::optional<DraftHandle> m_draftHandle;
+    QPointer<DraftStoreBase> m_drafts;
+    bool m_attached = false;
+    bool m_draftSavePending = false;
+};
+
+} // namespace velmora
