@@ -15,7 +15,7 @@
 #include "ui/typography.h"
 #include "ui/workspacepane.h"
 #include "workspace/appnavigation.h"
-#include "workspace/pinmenuitems.h"
+#include "workspace/toolpageframe.h"
 #include "workspace/toolrecentsection.h"
 
 #include <QCoreApplication>
@@ -130,9 +130,15 @@ void KeyCap::paintEvent(QPaintEvent *) {
 
 DictationView::DictationView(Services services, QWidget *parent)
     : QWidget(parent), m_services(services),
-      m_header(new ToolPageHeader(
-          toolSymbol(WorkspaceTool::Dictation), [] { return toolName(WorkspaceTool::Dictation); },
-          toolSummary(WorkspaceTool::Dictation))),
+      // The header's menu: the workspace's pin items, then this page's own.
+      m_header(ToolPageFrame::header(WorkspaceTool::Dictation, services.workspace.pins, services.workspace.navigation,
+                                     [this, navigation = services.workspace.navigation](QMenu *more) {
+                                         m_settingsAction = more->addAction(
+                                             text("Dictation Settings\u2026", "Dictation page overflow menu item"));
+                                         connect(m_settingsAction, &QAction::triggered, this, [navigation] {
+                                             navigation->openSettings(SettingsCategory::Dictation);
+                                         });
+                                     })),
       m_banner(new SetupBanner(QString(), QString())), m_whatHeader(new SectionHeader(QString())),
       m_what(wrapping(defaultColor(Typography::Body))),
       m_shortcutButton(new Button(QString(), QString(), TextButtonStyle{})), m_grid(new QWidget),
@@ -144,21 +150,7 @@ DictationView::DictationView(Services services, QWidget *parent)
     m_gridLayout->setVerticalSpacing(12);
     m_gridLayout->setColumnStretch(1, 1);
 
-    // The header's menu: the workspace's pin items, then this page's own.
-    QMenu *more = m_header->moreMenu();
     AppNavigation *navigation = services.workspace.navigation;
-    PinnedTools *pins = services.workspace.pins;
-    const auto fillMenu = [this, more, navigation, pins] {
-        more->clear();
-        if (pins && navigation)
-            PinMenuItems::addTo(more, WorkspaceTool::Dictation, *pins, *navigation);
-        m_settingsAction = more->addAction(text("Dictation Settings\u2026", "Dictation page overflow menu item"));
-        connect(m_settingsAction, &QAction::triggered, this,
-                [navigation] { navigation->openSettings(SettingsCategory::Dictation); });
-    };
-    connect(more, &QMenu::aboutToShow, this, fillMenu);
-    fillMenu();
-
     connect(m_banner, &SetupBanner::linkActivated, this, [this, navigation] {
         navigation->openSettings(banner() == Banner::Permissions ? SettingsCategory::Permissions
                                                                  : SettingsCategory::Models);
@@ -178,11 +170,9 @@ DictationView::DictationView(Services services, QWidget *parent)
     static_cast<QVBoxLayout *>(m_what->parentWidget()->layout())->setAlignment(m_what, {});
     static_cast<QVBoxLayout *>(m_what->parentWidget()->layout())->setAlignment(m_whatHeader, {});
     scaffold->addSection(how);
-    if (services.workspace.recent && services.workspace.cards && navigation) {
-        m_recent = new ToolRecentSection(WorkspaceTool::Dictation, *services.workspace.recent, *navigation,
-                                         *services.workspace.cards);
+    m_recent = ToolPageFrame::recentSection(WorkspaceTool::Dictation, services.workspace);
+    if (m_recent)
         scaffold->addSection(m_recent);
-    }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scaffold);

@@ -101,6 +101,8 @@ private:
     void rebuildGrid();
 
     Services m_services;
+    // Before the header: the header's menu sets it as the header is made.
+    QAction *m_settingsAction = nullptr;
     ToolPageHeader *m_header;
     SetupBanner *m_banner;
     SectionHeader *m_whatHeader;
@@ -113,7 +115,6 @@ private:
     StyledLabel *m_pasteHint;
     StyledLabel *m_historyNote;
     QWidget *m_recent = nullptr;
-    QAction *m_settingsAction = nullptr;
 };
 
 } // namespace velmora

@@ -3,27 +3,19 @@
 #include "ui/pagescaffold.h"
 #include "ui/styledlabel.h"
 #include "ui/toolpageheader.h"
-#include "workspace/pinmenuitems.h"
+#include "workspace/toolpageframe.h"
 
 #include <QCoreApplication>
-#include <QMenu>
 #include <QVBoxLayout>
 
 namespace velmora {
 
 ToolPlaceholderView::ToolPlaceholderView(WorkspaceTool tool, PinnedTools &pins, AppNavigation &navigation,
                                          QWidget *parent)
-    : QWidget(parent), m_tool(tool), m_header(new ToolPageHeader(
-                                         toolSymbol(tool), [tool] { return toolName(tool); }, toolSummary(tool))),
+    : QWidget(parent), m_tool(tool), m_header(ToolPageFrame::header(tool, &pins, &navigation)),
       m_message(new StyledLabel(messageText(), Typography::Body)) {
     m_message->setColor(ColorName::TextSecondary);
     m_message->setWordWrap(true);
-    QMenu *more = m_header->moreMenu();
-    connect(more, &QMenu::aboutToShow, this, [more, tool, &pins, &navigation] {
-        more->clear();
-        PinMenuItems::addTo(more, tool, pins, navigation);
-    });
-    PinMenuItems::addTo(more, tool, pins, navigation);
 
     auto *scaffold = new PageScaffold(24, 32, this);
     scaffold->setHeader(m_header);

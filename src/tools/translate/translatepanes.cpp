@@ -1,6 +1,7 @@
 #include "tools/translate/translatepanes.h"
 
 #include "text/wordcount.h"
+#include "tools/texttool/textsourceeditor.h"
 #include "tools/translate/swapbutton.h"
 #include "tools/translate/translatebutton.h"
 #include "tools/translate/translatesession.h"
@@ -104,71 +105,6 @@ private:
 
 } // namespace
 
-// MARK: - Source editor
-
-TranslateSourceEditor::TranslateSourceEditor(QWidget *parent)
-    : QPlainTextEdit(parent), m_placeholder(new StyledLabel(QString(), Typography::Reading, this)) {
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    document()->setDocumentMargin(0);
-    setViewportMargins(kInset, kInset, kInset, kInset);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    m_placeholder->setColor(ColorName::TextTertiary);
-    m_placeholder->setWordWrap(true);
-    m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        const bool empty = document()->isEmpty();
-        if (m_placeholder->isHidden() != !empty)
-            m_placeholder->setVisible(empty);
-    });
-    applyStyle();
-}
-
-void TranslateSourceEditor::applyStyle() {
-    const TextSize size = Environment::textSize(this);
-    setFont(fontFor(Typography::Reading, size));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, Environment::color(this, ColorName::TextPrimary));
-    setPalette(palette);
-    placePlaceholder();
-}
-
-void TranslateSourceEditor::placePlaceholder() {
-    const int width = std::max(0, this->width() - 2 * kInset);
-    m_placeholder->setGeometry(kInset, kInset, width, m_placeholder->heightForWidth(width));
-}
-
-void TranslateSourceEditor::resizeEvent(QResizeEvent *event) {
-    QPlainTextEdit::resizeEvent(event);
-    placePlaceholder();
-}
-
-bool TranslateSourceEditor::event(QEvent *event) {
-    if (Environment::isChange(event))
-        applyStyle();
-    return QPlainTextEdit::event(event);
-}
-
-void TranslateSourceEditor::focusInEvent(QFocusEvent *event) {
-    if (m_firstFocus) {
-        m_firstFocus = false;
-        const Qt::FocusReason reason = event->reason();
-        // A click, Tab or a shortcut brought the focus; the window focusing its first editor
-        // by itself did not.
-        if (reason != Qt::MouseFocusReason && reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
-            reason != Qt::ShortcutFocusReason) {
-            QPlainTextEdit::focusInEvent(event);
-            clearFocus();
-            return;
-        }
-    }
-    QPlainTextEdit::focusInEvent(event);
-}
-
 // MARK: - Panes
 
 TranslatePanes::TranslatePanes(TranslateSession &session, TextModelReadiness &model, ToolHandoff &handoff,
@@ -180,7 +116,7 @@ TranslatePanes::TranslatePanes(TranslateSession &session, TextModelReadiness &mo
     m_sourceMenu = new LanguageMenu(&languageChoices, detectTitle());
     connect(m_sourceMenu, &LanguageMenu::selected, this,
             [this](const std::optional<QString> &code) { pickSource(languageOf(code)); });
-    m_editor = new TranslateSourceEditor;
+    m_editor = new TextSourceEditor;
     SelectionSendTo::attach(m_editor, handoff, WorkspaceTool::Translate);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_editor->toPlainText();

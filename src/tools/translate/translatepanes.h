@@ -1,8 +1,8 @@
 #pragma once
 
+#include "tools/texttool/textsourceeditor.h"
 #include "tools/translate/translatelanguage.h"
 
-#include <QPlainTextEdit>
 #include <QWidget>
 
 #include <optional>
@@ -23,33 +23,6 @@ class TranslateButton;
 class TextModelReadiness;
 class TranslateSession;
 class WorkspacePane;
-
-// The source text of the Translate page: a plain editor in the reading style with its
-// placeholder over the top-leading corner. The first time it gains the focus, the focus stays
-// only when a click or a key brought it there, so opening the page leaves no caret in it.
-class TranslateSourceEditor : public QPlainTextEdit {
-    Q_OBJECT
-public:
-    static constexpr int kInset = 16;
-
-    explicit TranslateSourceEditor(QWidget *parent = nullptr);
-
-    StyledLabel *placeholder() const { return m_placeholder; }
-    // Until the editor has gained the focus once.
-    bool isFirstFocus() const { return m_firstFocus; }
-
-protected:
-    bool event(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void applyStyle();
-    void placePlaceholder();
-
-    StyledLabel *m_placeholder;
-    bool m_firstFocus = true;
-};
 
 // The working area of the Translate page: the source pane and the result pane side by side
 // with the swap button between their headers. Every control reads the session and calls one of
@@ -77,7 +50,7 @@ public:
 
     WorkspacePane *sourcePane() const { return m_sourcePane; }
     WorkspacePane *resultPane() const { return m_resultPane; }
-    TranslateSourceEditor *editor() const { return m_editor; }
+    TextSourceEditor *editor() const { return m_editor; }
     LanguageMenu *sourceMenu() const { return m_sourceMenu; }
     LanguageMenu *targetMenu() const { return m_targetMenu; }
     OptionPills *tonePills() const { return m_tones; }
@@ -112,7 +85,7 @@ private:
     void pickSource(std::optional<TranslateLanguage> language);
 
     TranslateSession &m_session;
-    TranslateSourceEditor *m_editor;
+    TextSourceEditor *m_editor;
     LanguageMenu *m_sourceMenu;
     LanguageMenu *m_targetMenu;
     OptionPills *m_tones;

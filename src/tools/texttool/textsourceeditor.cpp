@@ -1,0 +1,74 @@
+#include "tools/texttool/textsourceeditor.h"
+
+#include "ui/environment.h"
+#include "ui/styledlabel.h"
+#include "ui/typography.h"
+
+#include <QFocusEvent>
+
+namespace velmora {
+
+TextSourceEditor::TextSourceEditor(QWidget *parent)
+    : QPlainTextEdit(parent), m_placeholder(new StyledLabel(QString(), Typography::Reading, this)) {
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    document()->setDocumentMargin(0);
+    setViewportMargins(kInset, kInset, kInset, kInset);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    m_placeholder->setColor(ColorName::TextTertiary);
+    m_placeholder->setWordWrap(true);
+    m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        const bool empty = document()->isEmpty();
+        if (m_placeholder->isHidden() != !empty)
+            m_placeholder->setVisible(empty);
+    });
+    applyStyle();
+}
+
+void TextSourceEditor::applyStyle() {
+    const TextSize size = Environment::textSize(this);
+    setFont(fontFor(Typography::Reading, size));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, Environment::color(this, ColorName::TextPrimary));
+    setPalette(palette);
+    placePlaceholder();
+}
+
+void TextSourceEditor::placePlaceholder() {
+    const int width = std::max(0, this->width() - 2 * kInset);
+    m_placeholder->setGeometry(kInset, kInset, width, m_placeholder->heightForWidth(width));
+}
+
+void TextSourceEditor::resizeEvent(QResizeEvent *event) {
+    QPlainTextEdit::resizeEvent(event);
+    placePlaceholder();
+}
+
+bool TextSourceEditor::event(QEvent *event) {
+    if (Environment::isChange(event))
+        applyStyle();
+    return QPlainTextEdit::event(event);
+}
+
+void TextSourceEditor::focusInEvent(QFocusEvent *event) {
+    if (m_firstFocus) {
+        m_firstFocus = false;
+        const Qt::FocusReason reason = event->reason();
+        // A click, Tab or a shortcut brought the focus; the window focusing its first editor
+        // by itself did not.
+        if (reason != Qt::MouseFocusReason && reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
+            reason != Qt::ShortcutFocusReason) {
+            QPlainTextEdit::focusInEvent(event);
+            clearFocus();
+            return;
+        }
+    }
+    QPlainTextEdit::focusInEvent(event);
+}
+
+} // namespace velmora

@@ -1,0 +1,123 @@
+#include "tools/texttool/texttoolpage.h"
+
+#include "tools/texttool/texttoolsession.h"
+#include "ui/animation.h"
+#include "ui/environment.h"
+#include "ui/pagescaffold.h"
+#include "ui/toolpageheader.h"
+#include "ui/workspacepane.h"
+#include "workspace/appnavigation.h"
+#include "workspace/textmodelreadiness.h"
+#include "workspace/toolpageframe.h"
+#include "workspace/toolrecentsection.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace velmora {
+
+TextToolPage::TextToolPage(Description description, TextToolSession &session, TextModelReadiness &model,
+                           const ToolPageServices &workspace, QWidget *parent)
+    : QWidget(parent), m_description(std::move(description)), m_session(&session), m_model(model),
+      m_bannerAnimation(new QVariantAnimation(this)) {
+    Q_ASSERT(workspace.navigation && workspace.pins && m_description.makeBody);
+    const WorkspaceTool tool = m_description.tool;
+    m_header = ToolPageFrame::header(tool, workspace.pins, workspace.navigation);
+
+    auto *area = new QWidget;
+    auto *column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    m_banner = new SetupBanner(m_description.bannerMessage(), m_description.bannerLink());
+    AppNavigation *navigation = workspace.navigation;
+    connect(m_banner, &SetupBanner::linkActivated, this,
+            [navigation] { navigation->openSettings(SettingsCategory::Models); });
+    m_body = m_description.makeBody();
+    column->addWidget(m_banner);
+    column->addWidget(m_body, 1);
+
+    m_recent = ToolPageFrame::recentSection(tool, workspace);
+    m_scaffold = new ToolPageScaffold(m_header, area, m_recent, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scaffold);
+
+    connect(m_bannerAnimation, &QVariantAnimation::valueChanged, this, [this, column](const QVariant &value) {
+        const qreal shown = value.toReal();
+        const int full = m_banner->heightForWidth(std::max(1, m_body->width()));
+        m_banner->setMaximumHeight(int(full * shown));
+        m_banner->setVisible(shown > 0);
+        column->setSpacing(int(16 * shown));
+    });
+    connect(m_bannerAnimation, &QVariantAnimation::finished, this, [this] {
+        if (m_bannerShown)
+            m_banner->setMaximumHeight(QWIDGETSIZE_MAX);
+    });
+    connect(&m_model, &TextModelReadiness::changed, this, [this] { updateBanner(true); });
+    updateBanner(false);
+    rereadEnvironment();
+}
+
+TextToolPage::~TextToolPage() {
+    if (m_session)
+        m_session->setVisible(false);
+}
+
+void TextToolPage::rereadEnvironment() {
+    for (QWidget *child : findChildren<QWidget *>()) {
+        QEvent changed(Environment::changeEventType());
+        QCoreApplication::sendEvent(child, &changed);
+    }
+}
+
+bool TextToolPage::event(QEvent *event) {
+    if (event->type() == QEvent::ParentChange)
+        rereadEnvironment();
+    return QWidget::event(event);
+}
+
+void TextToolPage::updateBanner(bool animated) {
+    const bool shows = m_model.showsBanner();
+    if (shows == m_bannerShown && animated)
+        return;
+    m_bannerShown = shows;
+    m_bannerAnimation->stop();
+    const qreal from = m_banner->isVisible() ? 1.0 : 0.0;
+    m_bannerAnimation->setStartValue(animated ? from : (shows ? 0.0 : 1.0));
+    m_bannerAnimation->setEndValue(shows ? 1.0 : 0.0);
+    startReducibleAnimation(m_bannerAnimation,
+                            animated && isVisible() ? std::optional(Animation::standard()) : std::nullopt, this);
+    if (!animated) {
+        m_banner->setVisible(shows);
+        if (shows)
+            m_banner->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+}
+
+void TextToolPage::retranslate() {
+    m_header->setDescription(toolSummary(m_description.tool));
+    m_banner->setMessage(m_description.bannerMessage());
+    m_banner->setLink(m_description.bannerLink());
+}
+
+void TextToolPage::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+void TextToolPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_session)
+        m_session->setVisible(true);
+}
+
+void TextToolPage::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    if (m_session)
+        m_session->setVisible(false);
+}
+
+} // namespace velmora

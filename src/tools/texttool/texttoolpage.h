@@ -1,0 +1,75 @@
+#pragma once
+
+#include "workspace/toolpageservices.h"
+#include "workspace/workspacetool.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QVariantAnimation;
+class QVBoxLayout;
+
+namespace velmora {
+
+class SetupBanner;
+class TextModelReadiness;
+class TextToolSession;
+class ToolPageHeader;
+class ToolPageScaffold;
+class ToolRecentSection;
+
+// The page of a text tool: the tool's header with its pin items, the banner while the writing
+// model is missing (its link opens the Models settings), the tool's own body under it, and the
+// tool's Recent section at the foot. It keeps no state of its own and tells the session while
+// it is on screen.
+class TextToolPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Description {
+        WorkspaceTool tool;
+        // The banner's texts, asked for again whenever the in-app language changes.
+        std::function<QString()> bannerMessage;
+        std::function<QString()> bannerLink;
+        // Makes the tool's working area; called once, after the header and the banner.
+        std::function<QWidget *()> makeBody;
+    };
+
+    TextToolPage(Description description, TextToolSession &session, TextModelReadiness &model,
+                 const ToolPageServices &workspace, QWidget *parent = nullptr);
+    ~TextToolPage() override;
+
+    ToolPageScaffold *scaffold() const { return m_scaffold; }
+    ToolPageHeader *header() const { return m_header; }
+    SetupBanner *banner() const { return m_banner; }
+    QWidget *body() const { return m_body; }
+    ToolRecentSection *recentSection() const { return m_recent; }
+    // Whether the banner is meant to show (it may still be fading).
+    bool showsBanner() const { return m_bannerShown; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    // The page's parts were built apart and put together: each re-reads the environment it ended up in.
+    void rereadEnvironment();
+    void updateBanner(bool animated);
+    void retranslate();
+
+    Description m_description;
+    QPointer<TextToolSession> m_session;
+    TextModelReadiness &m_model;
+    ToolPageHeader *m_header;
+    SetupBanner *m_banner;
+    QWidget *m_body;
+    ToolRecentSection *m_recent;
+    ToolPageScaffold *m_scaffold;
+    QVariantAnimation *m_bannerAnimation;
+    bool m_bannerShown = false;
+};
+
+} // namespace velmora

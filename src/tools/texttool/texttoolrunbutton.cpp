@@ -1,0 +1,66 @@
+#include "tools/texttool/texttoolrunbutton.h"
+
+#include "tools/texttool/texttoolsession.h"
+#include "workspace/textmodelreadiness.h"
+
+#include <QEvent>
+#include <QShortcut>
+
+namespace velmora {
+
+TextToolRunButton::TextToolRunButton(TextToolSession &session, TextModelReadiness &model,
+                                     std::function<QString()> startTitle, std::function<QString()> stopTitle,
+                                     QWidget *parent)
+    : Button(QString(), QString(), PrimaryButtonStyle{false, keyHint()}, parent), m_session(session), m_model(model),
+      m_startTitle(std::move(startTitle)), m_stopTitle(std::move(stopTitle)),
+      m_shortcut(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_shortcut->setContext(Qt::WindowShortcut);
+    // The keypad's Enter acts the same.
+    auto *enter = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), this);
+    enter->setContext(Qt::WindowShortcut);
+    connect(this, &QAbstractButton::clicked, this, &TextToolRunButton::act);
+    for (QShortcut *key : {m_shortcut, enter}) {
+        connect(key, &QShortcut::activated, this, [this] {
+            if (isEnabled())
+                act();
+        });
+    }
+    connect(&session, &TextToolSession::runningChanged, this, &TextToolRunButton::refresh);
+    connect(&session, &TextToolSession::textChanged, this, &TextToolRunButton::refresh);
+    connect(&model, &TextModelReadiness::changed, this, &TextToolRunButton::refresh);
+    refresh();
+}
+
+QString TextToolRunButton::keyHint() {
+    return QStringLiteral("Ctrl+\u21A9");
+}
+
+void TextToolRunButton::refresh() {
+    // Called on every keystroke: only real changes reach the button.
+    const bool running = m_session.isRunning();
+    const QString title = running ? m_stopTitle() : m_startTitle();
+    if (title != text())
+        setText(title);
+    const QString symbolName = running ? QStringLiteral("stop.fill") : QString();
+    if (symbolName != symbol())
+        setSymbol(symbolName);
+    const bool enabled = running || (m_session.canStart() && m_model.isReady());
+    if (enabled != isEnabled())
+        setEnabled(enabled);
+}
+
+void TextToolRunButton::act() {
+    if (m_session.isRunning())
+        m_session.stop();
+    else
+        m_session.start();
+}
+
+void TextToolRunButton::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange)
+        refresh();
+    Button::changeEvent(event);
+}
+
+} // namespace velmora
