@@ -1,12 +1,10 @@
 #include "tools/translate/translateprompt.h"
 
+#include "llm/promptblock.h"
+
 namespace velmora {
 
 namespace {
-
-constexpr QStringView kClosingTag = u"</text";
-constexpr QStringView kGuardedClosing = u"<\u2060/";
-constexpr QStringView kClosing = u"</";
 
 QString toneSentence(TranslateTone tone, TranslateLanguage target) {
     const bool english = target == TranslateLanguage::English;
@@ -66,31 +64,15 @@ QString TranslatePrompt::build(TranslateTone tone, const QString &text, Translat
 }
 
 bool TranslatePrompt::needsGuard(const QString &text) {
-    return text.contains(kClosingTag, Qt::CaseInsensitive);
+    return PromptBlock::needsGuard(text);
 }
 
 QString TranslatePrompt::guard(const QString &text) {
-    if (!needsGuard(text))
-        return text;
-    QString guarded;
-    guarded.reserve(text.size() + 8);
-    qsizetype from = 0;
-    for (qsizetype at = text.indexOf(kClosingTag, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(kClosingTag, from, Qt::CaseInsensitive)) {
-        guarded += QStringView(text).sliced(from, at - from);
-        guarded += kGuardedClosing;
-        from = at + kClosing.size();
-    }
-    guarded += QStringView(text).sliced(from);
-    return guarded;
+    return PromptBlock::guard(text);
 }
 
 QString TranslatePrompt::unguard(const QString &text) {
-    if (!text.contains(kGuardedClosing))
-        return text;
-    QString plain = text;
-    plain.replace(kGuardedClosing.toString(), kClosing.toString());
-    return plain;
+    return PromptBlock::unguard(text);
 }
 
 } // namespace velmora

@@ -1,0 +1,32 @@
+#pragma once
+
+// The language a summary is written in. The raw values ("sameAsText", "english", "japanese") are
+// the stored form in drafts and measurements.
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace velmora {
+
+enum class SummaryLanguage { SameAsText, English, Japanese };
+
+// Same as text, English, Japanese: the order of the language menu.
+QList<SummaryLanguage> allSummaryLanguages();
+QString toString(SummaryLanguage language);
+// None for any other string.
+std::optional<SummaryLanguage> summaryLanguageFromString(const QString &raw);
+
+// The code a run writes in: "en", "ja", or for the text's own language whatever was detected in
+// it (none when nothing was), never a fallback to English or Japanese.
+std::optional<QString> outputLanguageCode(SummaryLanguage language, const std::optional<QString> &detected);
+// The code as a run's log line names it: "same" when there is none.
+QString loggedLanguageCode(const std::optional<QString> &code);
+
+// The name of a language code's language in the display locale ("en", "ja_JP"), from ICU's
+// locale data: "fr" in "en" is "French", in "ja" "フランス語". A code ICU has no name for is
+// given back unchanged.
+QString languageDisplayName(const QString &code, const QString &displayLocale);
+
+} // namespace velmora

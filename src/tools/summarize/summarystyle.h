@@ -1,0 +1,23 @@
+#pragma once
+
+// The two forms a summary takes. The raw values ("keyPoints", "short") are the stored form in
+// drafts and measurements.
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace velmora {
+
+enum class SummaryStyle { KeyPoints, Short };
+
+// Key points, short: the order of the style pills.
+QList<SummaryStyle> allSummaryStyles();
+QString toString(SummaryStyle style);
+// None for any other string.
+std::optional<SummaryStyle> summaryStyleFromString(const QString &raw);
+// The style's name ("Key points"), in the in-app language.
+QString title(SummaryStyle style);
+
+} // namespace velmora
