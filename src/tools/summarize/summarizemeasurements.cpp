@@ -1,14 +1,9 @@
 #include "tools/summarize/summarizemeasurements.h"
 
-#include "core/jsonfield.h"
-#include "library/texttaskhistory.h"
+#include "core/measurementscodec.h"
 #include "text/wordcount.h"
 
-#include <QJsonDocument>
-
 namespace velmora {
-
-using namespace jsonfield;
 
 namespace {
 
@@ -18,6 +13,28 @@ constexpr End kEnds[] = {End::Finished, End::Truncated, End::Stopped, End::Timed
 
 qint64 wholeMilliseconds(std::chrono::nanoseconds duration) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+}
+
+const MeasurementsCodec<SummarizeMeasurements> &codec() {
+    using M = SummarizeMeasurements;
+    static const MeasurementsCodec<M> fields =
+        MeasurementsCodec<M>()
+            .field("style", &M::style, &toString, &summaryStyleFromString)
+            .field("languageChoice", &M::languageChoice, &toString, &summaryLanguageFromString)
+            .field("sourceLanguage", &M::sourceLanguage)
+            .field("outputLanguage", &M::outputLanguage)
+            .field("sourceCharacters", &M::sourceCharacters)
+            .field("sourceWords", &M::sourceWords)
+            .field("resultCharacters", &M::resultCharacters)
+            .field("resultWords", &M::resultWords)
+            .field("countVersion", &M::countVersion)
+            .field("end", &M::end, &toString, &summarizeEndFromString)
+            .field("promptTokens", &M::promptTokens)
+            .field("completionTokens", &M::completionTokens)
+            .field("firstTextMs", &M::firstTextMs)
+            .field("summarizeMs", &M::summarizeMs)
+            .field("textModel", &M::textModel);
+    return fields;
 }
 
 } // namespace
@@ -74,65 +91,19 @@ SummarizeMeasurements SummarizeMeasurements::measure(const Start &start, const S
 }
 
 QJsonObject SummarizeMeasurements::toJson() const {
-    QJsonObject o;
-    const auto put = [&o](const char *key, const auto &value) { jsonfield::write(o, QLatin1StringView(key), value); };
-    const auto putRaw = [&o](const char *key, const auto &value) {
-        if (value)
-            o.insert(QLatin1StringView(key), toString(*value));
-    };
-    putRaw("style", style);
-    putRaw("languageChoice", languageChoice);
-    put("sourceLanguage", sourceLanguage);
-    put("outputLanguage", outputLanguage);
-    put("sourceCharacters", sourceCharacters);
-    put("sourceWords", sourceWords);
-    put("resultCharacters", resultCharacters);
-    put("resultWords", resultWords);
-    put("countVersion", countVersion);
-    putRaw("end", end);
-    put("promptTokens", promptTokens);
-    put("completionTokens", completionTokens);
-    put("firstTextMs", firstTextMs);
-    put("summarizeMs", summarizeMs);
-    put("textModel", textModel);
-    return o;
+    return codec().toJson(*this);
 }
 
-std::optional<SummarizeMeasurements> SummarizeMeasurements::fromJson(const QJsonObject &o) {
-    SummarizeMeasurements m;
-    const Read reads[] = {
-        readRaw(o, QLatin1StringView("style"), m.style, &summaryStyleFromString),
-        readRaw(o, QLatin1StringView("languageChoice"), m.languageChoice, &summaryLanguageFromString),
-        readString(o, QLatin1StringView("sourceLanguage"), m.sourceLanguage),
-        readString(o, QLatin1StringView("outputLanguage"), m.outputLanguage),
-        readInteger(o, QLatin1StringView("sourceCharacters"), m.sourceCharacters),
-        readInteger(o, QLatin1StringView("sourceWords"), m.sourceWords),
-        readInteger(o, QLatin1StringView("resultCharacters"), m.resultCharacters),
-        readInteger(o, QLatin1StringView("resultWords"), m.resultWords),
-        readInteger(o, QLatin1StringView("countVersion"), m.countVersion),
-        readRaw(o, QLatin1StringView("end"), m.end, &summarizeEndFromString),
-        readInteger(o, QLatin1StringView("promptTokens"), m.promptTokens),
-        readInteger(o, QLatin1StringView("completionTokens"), m.completionTokens),
-        readInteger(o, QLatin1StringView("firstTextMs"), m.firstTextMs),
-        readInteger(o, QLatin1StringView("summarizeMs"), m.summarizeMs),
-        readString(o, QLatin1StringView("textModel"), m.textModel),
-    };
-    for (Read read : reads)
-        if (read == Read::WrongType)
-            return std::nullopt;
-    return m;
+std::optional<SummarizeMeasurements> SummarizeMeasurements::fromJson(const QJsonObject &object) {
+    return codec().fromJson(object);
 }
 
 QString SummarizeMeasurements::encoded() const {
-    return measurementsJson(toJson());
+    return codec().encode(*this);
 }
 
 std::optional<SummarizeMeasurements> SummarizeMeasurements::decode(const QString &json) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return fromJson(document.object());
+    return codec().decode(json);
 }
 
 } // namespace velmora
