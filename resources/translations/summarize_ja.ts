@@ -33,5 +33,20 @@
         <comment>History entry note for a run without text</comment>
         <translation>要約できませんでした。</translation>
     </message>
+    <message>
+        <source>History can't be opened, so summaries aren't saved.</source>
+        <comment>Note on the Summarize page when the library can't open</comment>
+        <translation>履歴を開けないため、要約は保存されません。</translation>
+    </message>
+    <message>
+        <source>Couldn't save your text. Keep Velmora open so it isn't lost.</source>
+        <comment>Note on the Summarize page when saving its text failed</comment>
+        <translation>テキストを保存できませんでした。失われないよう、Velmora を開いたままにしてください。</translation>
+    </message>
+    <message>
+        <source>Couldn't save this summary to History.</source>
+        <comment>Note on the Summarize page when saving to History failed</comment>
+        <translation>この要約を履歴に保存できませんでした。</translation>
+    </message>
 </context>
 </TS>
