@@ -6,6 +6,8 @@
 #include "tools/summarize/summarizesession.h"
 #include "tools/summarize/summaryprompt.h"
 
+#include <QJsonDocument>
+
 using namespace velmora;
 using namespace velmora::test;
 
@@ -186,3 +188,74 @@ TEST_F(SummarizeTest, PreviewStatesFillThePageAndNeverRunOrSave) {
     }
     EXPECT_TRUE(requests().isEmpty());
 }
+
+namespace {
+
+// How one run ends, each on a stand-in started with its own script.
+struct EndCase {
+    const char *name;
+    const char *script;
+    bool userStops;
+    int budgetMs;
+    bool hasText;
+    bool failed;
+    std::optional<ActivityEvent::Outcome> outcome;
+    std::optional<SummarizeMeasurements::End> end;
+};
+
+class SummarizeEndTest : public SummarizeTest, public ::testing::WithParamInterface<EndCase> {};
+
+} // namespace
+
+TEST_P(SummarizeEndTest, EachEndGivesItsStageHistoryOutcomeAndMeasurements) {
+    const EndCase &c = GetParam();
+    const std::chrono::nanoseconds limit = std::chrono::milliseconds(c.budgetMs);
+    budget = [limit](const LLMChatRequest &) { return limit; };
+    write(QJsonDocument::fromJson(QByteArray(c.script)).object());
+    attach();
+    SummarizeSession &s = session();
+    s.setText(kEnglish);
+    s.start();
+    if (c.userStops) {
+        ASSERT_TRUE(waitUntil([&] { return !s.result().isEmpty(); }, std::chrono::seconds(30)));
+        s.stop();
+    }
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(!s.result().isEmpty(), c.hasText) << s.result().toStdString();
+    EXPECT_EQ(s.isFailed(), c.failed);
+    EXPECT_EQ(s.resultStyle().has_value(), c.hasText);
+    const QList<QUuid> tasks = storedTasks();
+    if (!c.outcome) {
+        EXPECT_TRUE(tasks.isEmpty());
+        return;
+    }
+    ASSERT_EQ(tasks.size(), 1);
+    const StoredRun run = stored(tasks.last());
+    EXPECT_EQ(run.outcome(), c.outcome);
+    EXPECT_EQ(run.output(), s.result());
+    const std::optional<SummarizeMeasurements> m = run.measurements<SummarizeMeasurements>();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->end, c.end);
+    EXPECT_EQ(m->style, SummaryStyle::KeyPoints);
+    EXPECT_EQ(m->languageChoice, SummaryLanguage::SameAsText);
+    EXPECT_EQ(m->sourceLanguage, "en");
+    EXPECT_EQ(m->outputLanguage, "en");
+    EXPECT_EQ(m->resultCharacters, countCharacters(s.result()));
+    EXPECT_EQ(m->textModel, "writer-q4.gguf");
+    EXPECT_TRUE(m->firstTextMs.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SummarizeEndTest,
+    ::testing::Values(EndCase{"finished", R"({"reply":"- Launch in May."})", false, 60000, true, false,
+                              ActivityEvent::Outcome::Completed, SummarizeMeasurements::End::Finished},
+                      EndCase{"length", R"({"reply":"- Launch in","finishReason":"length"})", false, 60000, true, false,
+                              ActivityEvent::Outcome::Partial, SummarizeMeasurements::End::Truncated},
+                      EndCase{"stall", R"({"stallMs":5000})", false, 400, false, true, std::nullopt, std::nullopt},
+                      EndCase{"timeout", R"({"tokens":["- First ","late ","later"],"tokenDelayMs":700})", false, 2000,
+                              true, false, ActivityEvent::Outcome::Partial, SummarizeMeasurements::End::TimedOut},
+                      EndCase{"errorBeforeText", R"({"httpStatus":500})", false, 60000, false, true, std::nullopt,
+                              std::nullopt},
+                      EndCase{"stop", R"({"tokens":["- One ","two ","three ","four"],"tokenDelayMs":400})", true, 60000,
+                              true, false, ActivityEvent::Outcome::Partial, SummarizeMeasurements::End::Stopped}),
+    [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
