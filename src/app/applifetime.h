@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/lifetimeregistry.h"
-#include "core/async.h"
 #include "platform/sessionevents.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "app/apppages.h"
 #include "app/appplatform.h"
 #include "app/lifetimeregistry.h"
-#include "core/async.h"
+#include "core/promise.h"
 #include "dictation/dictationview.h"
 #include "library/library.h"
 #include "workspace/feature.h"
