@@ -36,7 +36,7 @@ QStringList AppLanguage::systemPreferredLanguages() {
 AppLanguage::AppLanguage(Defaults &defaults, PreferredLanguages preferredLanguages, QObject *parent)
     : QObject(parent), m_defaults(defaults), m_preferredLanguages(std::move(preferredLanguages)),
       m_previousDefault(QLocale()) {
-    m_preference = preferenceFromString(m_defaults.string(kAppLanguage.name));
+    m_preference = preferenceFromString(m_defaults.get(kAppLanguage));
     m_locale = QLocale(resolve(m_preference, m_preferredLanguages()));
     applyTranslators();
 }

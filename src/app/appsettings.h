@@ -1,11 +1,10 @@
 #pragma once
 
+#include "core/coresettings.h"
 #include "core/settingkey.h"
 
 namespace velmora {
 
-// The interface language: "system", "en" or "ja".
-inline const SettingKey<QString> kAppLanguage{QStringLiteral("appLanguage"), QStringLiteral("system")};
 // Whether the tray menu is shown; stored false also makes closing the window quit.
 inline const SettingKey<bool> kShowInMenuBar{QStringLiteral("showInMenuBar"), true};
 // Launch setting: which model files to fetch. "standIn" picks the stand-in models served by

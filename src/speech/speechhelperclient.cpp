@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/uuid.h"
+#include "speech/speechsettings.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -66,7 +67,7 @@ QString SpeechHelperClient::defaultExecutablePath() {
 }
 
 QString SpeechHelperClient::configuredExecutablePath(const Defaults &defaults) {
-    const QString configured = defaults.string(QLatin1String(kExecutablePathKey));
+    const QString configured = defaults.get(kSpeechHelperPath);
     return configured.isEmpty() ? defaultExecutablePath() : configured;
 }
 

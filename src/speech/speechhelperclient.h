@@ -35,13 +35,12 @@ class SpeechHelperClient : public SpeechHelping {
 public:
     static constexpr std::chrono::seconds kDefaultTimeout{120};
     static constexpr std::chrono::milliseconds kDefaultKillGrace{500};
-    // Defaults key (and "-speechHelperPath path" launch argument) naming another helper program.
-    static constexpr const char *kExecutablePathKey = "speechHelperPath";
+    // The program's file name beside Velmora.
     static constexpr const char *kExecutableName = "velmora-speech-helper";
 
     // The program installed beside Velmora.
     static QString defaultExecutablePath();
-    // The configured program, or the default one.
+    // The configured program (kSpeechHelperPath), or the default one.
     static QString configuredExecutablePath(const Defaults &defaults);
 
     SpeechHelperClient(QString executablePath, std::chrono::nanoseconds timeout = kDefaultTimeout,

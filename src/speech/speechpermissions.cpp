@@ -4,6 +4,7 @@
 #include "core/promise.h"
 #include "platform/accessibilitytrust.h"
 #include "platform/settingspanes.h"
+#include "speech/speechsettings.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -12,7 +13,6 @@
 namespace velmora {
 
 namespace {
-const QString kPromptedKey = QStringLiteral("accessibilityPrompted");
 // The anchor must form a settings address, as the pane is named by one.
 const QString kPaneAddress = QStringLiteral("settings:privacy?");
 } // namespace
@@ -65,10 +65,10 @@ QCoro::Task<> SpeechPermissions::requestMicrophone() {
 }
 
 void SpeechPermissions::requestAccessibility() {
-    if (m_defaults.boolValue(kPromptedKey, false)) {
+    if (m_defaults.get(kAccessibilityPrompted)) {
         openSettings(QString::fromLatin1(kAccessibilityPane));
     } else {
-        m_defaults.setBool(kPromptedKey, true);
+        m_defaults.set(kAccessibilityPrompted, true);
         m_trust.isTrusted(true);
     }
     refresh();

@@ -1,38 +1,24 @@
 #include "speech/speechpreferences.h"
 
+#include "core/coresettings.h"
 #include "core/defaults.h"
+#include "speech/speechsettings.h"
 
 #include <QRegularExpression>
 
 namespace velmora {
 
 namespace {
-const QString kLanguageKey = QStringLiteral("speechLanguage");
-const QString kDeviceKey = QStringLiteral("speechDevice");
-const QString kUnloadKey = QStringLiteral("speechUnloadInterval");
-const QString kSoundsKey = QStringLiteral("speechSoundsEnabled");
-const QString kMuteKey = QStringLiteral("speechMuteOutputEnabled");
-const QString kCleanupKey = QStringLiteral("speechCleanupEnabled");
-const QString kAppLanguageKey = QStringLiteral("appLanguage");
-
-// Only a stored string counts; a key of another type is as good as missing.
-std::optional<QString> storedString(const Defaults &defaults, const QString &key) {
-    if (defaults.storedType(key) != Defaults::Type::String)
+// Only a value of the key's own type counts; one of another type is as good as missing.
+std::optional<QString> storedString(const Defaults &defaults, const SettingKey<QString> &key) {
+    if (!defaults.argument(key.name) && !defaults.isStored(key))
         return std::nullopt;
-    return defaults.string(key);
-}
-
-bool storedBool(const Defaults &defaults, const QString &key) {
-    if (defaults.storedType(key) != Defaults::Type::Bool)
-        return true;
-    return defaults.boolValue(key, true);
+    return defaults.get(key);
 }
 
 SpeechUnloadInterval loadedInterval(const Defaults &defaults) {
-    if (defaults.storedType(kUnloadKey) != Defaults::Type::Integer)
-        return SpeechUnloadInterval::FiveMinutes;
     // Earlier choices (one minute, fifteen minutes, immediately) map onto the two kept ones.
-    switch (defaults.integer(kUnloadKey)) {
+    switch (defaults.storedOrDefault(kSpeechUnloadInterval)) {
     case 900:
     case 1800: return SpeechUnloadInterval::ThirtyMinutes;
     case -1: return SpeechUnloadInterval::Never;
@@ -42,9 +28,9 @@ SpeechUnloadInterval loadedInterval(const Defaults &defaults) {
 
 QString initialLanguage(const Defaults &defaults, const QStringList &preferredLanguages) {
     const QStringList &supported = SpeechPreferences::supportedLanguages();
-    if (auto stored = storedString(defaults, kLanguageKey); stored && supported.contains(*stored))
+    if (auto stored = storedString(defaults, kSpeechLanguage); stored && supported.contains(*stored))
         return *stored;
-    if (auto app = storedString(defaults, kAppLanguageKey);
+    if (auto app = storedString(defaults, kAppLanguage);
         app && (*app == QLatin1String("en") || *app == QLatin1String("ja")))
         return *app;
     if (!preferredLanguages.isEmpty()) {
@@ -87,20 +73,17 @@ const QStringList &SpeechPreferences::supportedLanguages() {
 SpeechPreferences::SpeechPreferences(Defaults &defaults, const QStringList &preferredLanguages, QObject *parent)
     : QObject(parent), m_defaults(defaults) {
     m_languageCode = initialLanguage(defaults, preferredLanguages);
-    m_selectedDeviceID = storedString(defaults, kDeviceKey);
+    m_selectedDeviceID = storedString(defaults, kSpeechDevice);
     m_unloadInterval = loadedInterval(defaults);
-    m_soundsEnabled = storedBool(defaults, kSoundsKey);
-    m_muteOutputEnabled = storedBool(defaults, kMuteKey);
-    m_cleanupEnabled = storedBool(defaults, kCleanupKey);
-    m_defaults.setString(kLanguageKey, m_languageCode);
+    m_soundsEnabled = defaults.storedOrDefault(kSpeechSoundsEnabled);
+    m_muteOutputEnabled = defaults.storedOrDefault(kSpeechMuteOutputEnabled);
+    m_cleanupEnabled = defaults.storedOrDefault(kSpeechCleanupEnabled);
+    m_defaults.set(kSpeechLanguage, m_languageCode);
 }
 
 void SpeechPreferences::setLanguageCode(const QString &code) {
     const QString value = supportedLanguages().contains(code) ? code : QStringLiteral("en");
-    const bool changed = value != m_languageCode;
-    m_languageCode = value;
-    m_defaults.setString(kLanguageKey, value);
-    if (changed)
+    if (m_defaults.update(kSpeechLanguage, m_languageCode, value))
         emit languageCodeChanged();
 }
 
@@ -108,44 +91,32 @@ void SpeechPreferences::setSelectedDeviceID(const std::optional<QString> &id) {
     const bool changed = id != m_selectedDeviceID;
     m_selectedDeviceID = id;
     if (id)
-        m_defaults.setString(kDeviceKey, *id);
+        m_defaults.set(kSpeechDevice, *id);
     else
-        m_defaults.remove(kDeviceKey);
+        m_defaults.reset(kSpeechDevice);
     if (changed)
         emit selectedDeviceIDChanged();
 }
 
 void SpeechPreferences::setUnloadInterval(SpeechUnloadInterval interval) {
-    const bool changed = interval != m_unloadInterval;
-    m_unloadInterval = interval;
-    m_defaults.setInteger(kUnloadKey, toRaw(interval));
-    if (changed)
+    if (m_defaults.update(kSpeechUnloadInterval, toRaw(interval), m_unloadInterval, interval))
         emit unloadIntervalChanged();
     if (onUnloadChange)
         onUnloadChange();
 }
 
 void SpeechPreferences::setSoundsEnabled(bool on) {
-    const bool changed = on != m_soundsEnabled;
-    m_soundsEnabled = on;
-    m_defaults.setBool(kSoundsKey, on);
-    if (changed)
+    if (m_defaults.update(kSpeechSoundsEnabled, m_soundsEnabled, on))
         emit soundsEnabledChanged();
 }
 
 void SpeechPreferences::setMuteOutputEnabled(bool on) {
-    const bool changed = on != m_muteOutputEnabled;
-    m_muteOutputEnabled = on;
-    m_defaults.setBool(kMuteKey, on);
-    if (changed)
+    if (m_defaults.update(kSpeechMuteOutputEnabled, m_muteOutputEnabled, on))
         emit muteOutputEnabledChanged();
 }
 
 void SpeechPreferences::setCleanupEnabled(bool on) {
-    const bool changed = on != m_cleanupEnabled;
-    m_cleanupEnabled = on;
-    m_defaults.setBool(kCleanupKey, on);
-    if (changed)
+    if (m_defaults.update(kSpeechCleanupEnabled, m_cleanupEnabled, on))
         emit cleanupEnabledChanged();
 }
 

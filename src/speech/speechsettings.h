@@ -1,0 +1,26 @@
+#pragma once
+
+// The settings speech keeps in the defaults store.
+
+#include "core/settingkey.h"
+
+namespace velmora {
+
+// The speaker's language code, one of SpeechPreferences::supportedLanguages().
+inline const SettingKey<QString> kSpeechLanguage{QStringLiteral("speechLanguage"), QString()};
+// The unique ID of the picked input; absent: the system's default input.
+inline const SettingKey<QString> kSpeechDevice{QStringLiteral("speechDevice"), QString()};
+// How long an idle model stays loaded, in seconds (SpeechUnloadInterval's stored form).
+inline const SettingKey<qint64> kSpeechUnloadInterval{QStringLiteral("speechUnloadInterval"), 300};
+inline const SettingKey<bool> kSpeechSoundsEnabled{QStringLiteral("speechSoundsEnabled"), true};
+inline const SettingKey<bool> kSpeechMuteOutputEnabled{QStringLiteral("speechMuteOutputEnabled"), true};
+inline const SettingKey<bool> kSpeechCleanupEnabled{QStringLiteral("speechCleanupEnabled"), true};
+
+// Whether the accessibility prompt was shown once; later requests open the settings pane.
+inline const SettingKey<bool> kAccessibilityPrompted{QStringLiteral("accessibilityPrompted"), false};
+
+// The speech engine program to start (also the launch argument -speechHelperPath PATH); empty:
+// the one installed beside Velmora.
+inline const SettingKey<QString> kSpeechHelperPath{QStringLiteral("speechHelperPath"), QString()};
+
+} // namespace velmora
