@@ -12,7 +12,7 @@
 #include "core/defaults.h"
 #include "core/log.h"
 #include "core/paths.h"
-#include "core/threadcontext.h"
+#include "core/threadcallqueue.h"
 #include "platform/terminationsignals.h"
 
 #include <QApplication>
@@ -73,7 +73,7 @@ int main(int argc, char **argv) {
 
     const int status = QApplication::exec();
     // Work that ended with the event loop may still have coroutines queued to resume here.
-    ThreadContext::drainCurrent(std::chrono::seconds(2));
+    ThreadCallQueue::drainCurrent(std::chrono::seconds(2));
     if (lifetime.wasCutShort()) {
         // Steps cut short still hold work in flight; the child processes are stopped, so the
         // process ends here rather than tearing services down under that work.

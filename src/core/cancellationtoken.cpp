@@ -2,7 +2,7 @@
 
 #include "core/error.h"
 #include "core/promise.h"
-#include "core/threadcontext.h"
+#include "core/threadcallqueue.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -107,7 +107,7 @@ void CancellationSource::cancel() {
     // other thread they are queued there.
     QCoreApplication *app = QCoreApplication::instance();
     if (app && app->thread() != QThread::currentThread()) {
-        ThreadContext::mainThread()->post([state = m_state] { runCallbacks(*state); });
+        ThreadCallQueue::mainThread()->post([state = m_state] { runCallbacks(*state); });
         return;
     }
     runCallbacks(*m_state);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/error.h"
-#include "core/threadcontext.h"
+#include "core/threadcallqueue.h"
 
 #include <coroutine>
 #include <exception>
@@ -46,7 +46,7 @@ class Promise {
         std::mutex mutex;
         std::optional<detail::Stored<T>> value;
         std::exception_ptr error;
-        std::vector<std::pair<std::coroutine_handle<>, std::shared_ptr<ThreadContext>>> waiters;
+        std::vector<std::pair<std::coroutine_handle<>, std::shared_ptr<ThreadCallQueue>>> waiters;
         bool done() const { return value.has_value() || error; }
     };
 
@@ -90,7 +90,7 @@ public:
             std::lock_guard lock(m_state->mutex);
             if (m_state->done())
                 return false;
-            m_state->waiters.emplace_back(h, ThreadContext::current());
+            m_state->waiters.emplace_back(h, ThreadCallQueue::current());
             return true;
         }
         T await_resume() const {

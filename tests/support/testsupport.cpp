@@ -1,6 +1,6 @@
 #include "support/testsupport.h"
 
-#include "core/threadcontext.h"
+#include "core/threadcallqueue.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -48,7 +48,7 @@ bool waitUntil(const std::function<bool()> &predicate, std::chrono::milliseconds
 }
 
 void drainPostedEvents() {
-    ThreadContext::drainCurrent(std::chrono::seconds(5));
+    ThreadCallQueue::drainCurrent(std::chrono::seconds(5));
 }
 
 namespace {

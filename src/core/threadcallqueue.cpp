@@ -1,4 +1,4 @@
-#include "core/threadcontext.h"
+#include "core/threadcallqueue.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -33,48 +33,48 @@ private:
 };
 } // namespace
 
-struct ThreadContextHolder {
-    std::shared_ptr<ThreadContext> context;
-    ~ThreadContextHolder() {
+struct ThreadCallQueueHolder {
+    std::shared_ptr<ThreadCallQueue> context;
+    ~ThreadCallQueueHolder() {
         if (context)
             context->end();
     }
 };
 
-ThreadContext::ThreadContext(QThread *thread)
+ThreadCallQueue::ThreadCallQueue(QThread *thread)
     : m_receiver(new QObject), m_thread(thread), m_pending(std::make_shared<std::atomic<int>>(0)) {
     if (thread != QThread::currentThread())
         m_receiver->moveToThread(thread);
 }
 
-ThreadContext::~ThreadContext() {
+ThreadCallQueue::~ThreadCallQueue() {
     end();
 }
 
-std::shared_ptr<ThreadContext> ThreadContext::mainThread() {
+std::shared_ptr<ThreadCallQueue> ThreadCallQueue::mainThread() {
     static std::mutex mutex;
-    static std::shared_ptr<ThreadContext> context;
+    static std::shared_ptr<ThreadCallQueue> context;
     std::lock_guard lock(mutex);
     if (!context) {
         QCoreApplication *app = QCoreApplication::instance();
-        context.reset(new ThreadContext(app ? app->thread() : QThread::currentThread()));
+        context.reset(new ThreadCallQueue(app ? app->thread() : QThread::currentThread()));
     }
     return context;
 }
 
-std::shared_ptr<ThreadContext> ThreadContext::current() {
-    thread_local ThreadContextHolder holder;
+std::shared_ptr<ThreadCallQueue> ThreadCallQueue::current() {
+    thread_local ThreadCallQueueHolder holder;
     if (!holder.context) {
         QCoreApplication *app = QCoreApplication::instance();
         if (app && app->thread() == QThread::currentThread())
             holder.context = mainThread();
         else
-            holder.context.reset(new ThreadContext(QThread::currentThread()));
+            holder.context.reset(new ThreadCallQueue(QThread::currentThread()));
     }
     return holder.context;
 }
 
-void ThreadContext::end() {
+void ThreadCallQueue::end() {
     QObject *receiver = nullptr;
     {
         std::lock_guard lock(m_mutex);
@@ -84,15 +84,15 @@ void ThreadContext::end() {
     delete receiver;
 }
 
-bool ThreadContext::post(std::function<void()> call) {
+bool ThreadCallQueue::post(std::function<void()> call) {
     std::lock_guard lock(m_mutex);
     if (!m_receiver)
         return false;
     return QMetaObject::invokeMethod(m_receiver, Counted(std::move(call), m_pending), Qt::QueuedConnection);
 }
 
-void ThreadContext::drainCurrent(std::chrono::milliseconds limit) {
-    const std::shared_ptr<ThreadContext> context = current();
+void ThreadCallQueue::drainCurrent(std::chrono::milliseconds limit) {
+    const std::shared_ptr<ThreadCallQueue> context = current();
     QDeadlineTimer deadline(limit);
     do {
         QCoreApplication::sendPostedEvents();
@@ -101,7 +101,7 @@ void ThreadContext::drainCurrent(std::chrono::milliseconds limit) {
     } while (context->pending() > 0 && !deadline.hasExpired());
 }
 
-bool ThreadContext::isCurrent() const {
+bool ThreadCallQueue::isCurrent() const {
     return QThread::currentThread() == m_thread;
 }
 

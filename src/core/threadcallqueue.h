@@ -14,17 +14,17 @@ class QThread;
 namespace velmora {
 
 // The receiver of queued calls on one thread. The async kit posts each resumption of a
-// coroutine (and each cancellation callback raised from another thread) to the context of the
+// coroutine (and each cancellation callback raised from another thread) to the queue of the
 // thread that waited, so the code after a co_await runs on that thread from its event loop,
 // never inside whoever settled the wait (another thread, a destructor, a signal emission).
-class ThreadContext {
+class ThreadCallQueue {
 public:
-    // The calling thread's context, made on first use; it ends with the thread.
-    static std::shared_ptr<ThreadContext> current();
-    // The context of the application's (main) thread, from any thread.
-    static std::shared_ptr<ThreadContext> mainThread();
+    // The calling thread's queue, made on first use; it ends with the thread.
+    static std::shared_ptr<ThreadCallQueue> current();
+    // The queue of the application's (main) thread, from any thread.
+    static std::shared_ptr<ThreadCallQueue> mainThread();
 
-    // Queues call to run on the context's thread; false (call dropped) once that thread has ended.
+    // Queues call to run on the queue's thread; false (call dropped) once that thread has ended.
     bool post(std::function<void()> call);
     bool isCurrent() const;
     // Calls posted here that have neither run nor been dropped.
@@ -34,14 +34,14 @@ public:
     // ended, so coroutines waiting there still finish and free their frames.
     static void drainCurrent(std::chrono::milliseconds limit);
 
-    ThreadContext(const ThreadContext &) = delete;
-    ThreadContext &operator=(const ThreadContext &) = delete;
-    ~ThreadContext();
+    ThreadCallQueue(const ThreadCallQueue &) = delete;
+    ThreadCallQueue &operator=(const ThreadCallQueue &) = delete;
+    ~ThreadCallQueue();
 
 private:
-    explicit ThreadContext(QThread *thread);
+    explicit ThreadCallQueue(QThread *thread);
     void end();
-    friend struct ThreadContextHolder;
+    friend struct ThreadCallQueueHolder;
 
     mutable std::mutex m_mutex;
     QObject *m_receiver;
