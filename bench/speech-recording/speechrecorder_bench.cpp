@@ -75,14 +75,14 @@ struct Measurements {
 };
 using History = RecordingHistory<Measurements>;
 
-class NoSounds : public DictationSoundPlaying {
+class NoSounds : public DictationSoundPlayer {
 public:
     QCoro::Task<> playStart(CancellationToken) override { co_return; }
     double play(bool) override { return 0; }
     void stop() override {}
 };
 
-class NoMuting : public SystemAudioMuting {
+class NoMuting : public SystemAudioMuter {
 public:
     void muteOutput() override {}
     void restoreOutput() override {}

@@ -2,7 +2,7 @@
 
 #include "core/enumname.h"
 #include "core/log.h"
-#include "dictation/dictationdelivering.h"
+#include "dictation/dictationdeliverer.h"
 #include "dictation/dictationhotkeys.h"
 #include "dictation/transcriptcleanup.h"
 #include "llm/llmruntime.h"

@@ -24,9 +24,9 @@
 
 namespace velmora {
 
-class DictationDelivering;
+class DictationDeliverer;
 class DictationHotkeys;
-class TextGenerating;
+class TextGenerator;
 
 class DictationCoordinator : public QObject, public SpeechRecorderOwner {
     Q_OBJECT
@@ -34,13 +34,13 @@ public:
     enum class State { Idle, Preparing, Recording, Processing, Cleaning, Delivering };
     enum class Failure { Readiness, Capture, EmptyAudio, NoSpeech, Helper, Delivery };
 
-    using HistoryStore = RecordingHistorySaving<DictationMeasurements>;
+    using HistoryStore = RecordingHistorySaver<DictationMeasurements>;
 
     struct Dependencies {
         SpeechRecorder *recorder = nullptr;
-        DictationDelivering *delivery = nullptr;
+        DictationDeliverer *delivery = nullptr;
         // The writing model; without it nothing is cleaned up.
-        TextGenerating *llm = nullptr;
+        TextGenerator *llm = nullptr;
         // Cleanup is switched on and the writing model is installed; asked at each start.
         std::function<bool()> cleanupReady;
         // The speaker's context, read at each start of a run that cleans.

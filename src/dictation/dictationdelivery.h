@@ -7,7 +7,7 @@
 
 #include "core/cancellationtoken.h"
 #include "core/continuousclock.h"
-#include "dictation/dictationdelivering.h"
+#include "dictation/dictationdeliverer.h"
 #include "platform/keysender.h"
 
 #include <QByteArray>
@@ -28,7 +28,7 @@ class DictationPastePromise;
 class KeyboardState;
 class SecureInput;
 
-class DictationDelivery : public QObject, public DictationDelivering {
+class DictationDelivery : public QObject, public DictationDeliverer {
     Q_OBJECT
 public:
     struct Timing {

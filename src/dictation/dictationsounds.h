@@ -15,7 +15,7 @@ namespace velmora {
 
 class SoundPlayer;
 
-class DictationSounds : public QObject, public DictationSoundPlaying {
+class DictationSounds : public QObject, public DictationSoundPlayer {
     Q_OBJECT
 public:
     // acousticTail: the extra wait after the start cue, so the end of it is not recorded.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/promise.h"
-#include "dictation/dictationdelivering.h"
+#include "dictation/dictationdeliverer.h"
 
 #include <QStringList>
 
@@ -11,7 +11,7 @@ namespace velmora {
 
 // A delivery that pastes nowhere: it records every text, answers with `result` while the run is
 // current, and can be held until release() (or until its token is cancelled), as a slow paste.
-class FakeDictationDelivery : public DictationDelivering {
+class FakeDictationDelivery : public DictationDeliverer {
 public:
     ~FakeDictationDelivery() override { release(); }
 

@@ -18,7 +18,7 @@ namespace velmora {
 class AudioOutputControl;
 class Defaults;
 
-class SystemAudioMute : public SystemAudioMuting {
+class SystemAudioMute : public SystemAudioMuter {
 public:
     enum class MuteState { Muted, NotMuted, Indeterminate };
 

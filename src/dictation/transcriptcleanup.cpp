@@ -34,7 +34,7 @@ bool isTrimmed(char32_t c) {
            QChar::category(c) == QChar::Separator_Line || QChar::category(c) == QChar::Separator_Paragraph;
 }
 
-QCoro::Task<std::optional<TranscriptCleanup::Result>> completeOnce(TextGenerating *llm, LLMChatRequest request,
+QCoro::Task<std::optional<TranscriptCleanup::Result>> completeOnce(TextGenerator *llm, LLMChatRequest request,
                                                                    CancellationToken token) {
     QCoro::Task<LLMChatReply> completion = llm->complete(request, token);
     const LLMChatReply reply = co_await std::move(completion);
@@ -107,11 +107,10 @@ std::optional<TranscriptCleanup::Result> TranscriptCleanup::result(const LLMChat
     return Result{text, reply.promptTokens, reply.completionTokens};
 }
 
-QCoro::Task<std::optional<TranscriptCleanup::Result>> TranscriptCleanup::run(LLMChatRequest request,
-                                                                             TextGenerating &llm,
+QCoro::Task<std::optional<TranscriptCleanup::Result>> TranscriptCleanup::run(LLMChatRequest request, TextGenerator &llm,
                                                                              std::chrono::milliseconds timeout,
                                                                              CancellationToken token) {
-    TextGenerating *model = &llm;
+    TextGenerator *model = &llm;
     std::function<QCoro::Task<std::optional<Result>>(CancellationToken)> work =
         [model, request](CancellationToken inner) { return completeOnce(model, request, inner); };
     // Made first and awaited as a local (the coroutine rule in core/promise.h).

@@ -16,7 +16,7 @@
 
 namespace velmora {
 
-class TextGenerating;
+class TextGenerator;
 
 class TranscriptCleanup {
 public:
@@ -39,7 +39,7 @@ public:
 
     // The completion of the request raced against the timeout; none when the budget ran out,
     // the request failed or was cancelled, or the reply was not accepted.
-    static QCoro::Task<std::optional<Result>> run(LLMChatRequest request, TextGenerating &llm,
+    static QCoro::Task<std::optional<Result>> run(LLMChatRequest request, TextGenerator &llm,
                                                   std::chrono::milliseconds timeout, CancellationToken token = {});
     // Accepts a reply to the request that finished with "stop" and whose content is not blank
     // and carries none of the prompt's tags or instruction lines.

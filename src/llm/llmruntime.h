@@ -18,9 +18,9 @@ namespace velmora {
 class LLMServer;
 
 // What the writing features need of the language model.
-class TextGenerating {
+class TextGenerator {
 public:
-    virtual ~TextGenerating() = default;
+    virtual ~TextGenerator() = default;
     // The model will be needed soon: it starts loading now. Each hold is released once.
     virtual void hold() = 0;
     virtual void release() = 0;
@@ -32,7 +32,7 @@ public:
 
 // The one owner of the language-model server for every writing feature: counts holds and
 // requests, loads the model on demand, unloads it after idle, on memory pressure and at quit.
-class LLMRuntime : public QObject, public TextGenerating {
+class LLMRuntime : public QObject, public TextGenerator {
     Q_OBJECT
 public:
     // The writing model and its draft model, asked afresh at every load; nothing while the

@@ -114,7 +114,7 @@ std::chrono::nanoseconds StreamedReply::budgetFor(const LLMChatRequest &request)
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
 }
 
-QCoro::Task<StreamedReply::Result> StreamedReply::run(LLMChatRequest request, TextGenerating &llm,
+QCoro::Task<StreamedReply::Result> StreamedReply::run(LLMChatRequest request, TextGenerator &llm,
                                                       std::chrono::nanoseconds budget, Progress progress,
                                                       CancellationToken caller) {
     Run run(Clock::now(), std::move(progress));

@@ -15,7 +15,7 @@
 
 namespace velmora {
 
-class TextGenerating;
+class TextGenerator;
 
 // Runs one streamed chat request for a writing tool under a time budget.
 struct StreamedReply {
@@ -64,7 +64,7 @@ struct StreamedReply {
     // with kEchoedPrompt. The budget starts once the server has taken the request (a cold model's
     // load does not eat into it); firstText and duration count from the call. Cancelling
     // caller ends the run as it stands (stopped unless it had already ended).
-    static QCoro::Task<Result> run(LLMChatRequest request, TextGenerating &llm, std::chrono::nanoseconds budget,
+    static QCoro::Task<Result> run(LLMChatRequest request, TextGenerator &llm, std::chrono::nanoseconds budget,
                                    Progress progress, CancellationToken caller = {});
 };
 

@@ -10,14 +10,14 @@
 
 namespace velmora {
 
-std::shared_ptr<ChunkedTranscription> ChunkedTranscription::create(SpeechHelping &helper, QString sampleFile,
+std::shared_ptr<ChunkedTranscription> ChunkedTranscription::create(SpeechHelper &helper, QString sampleFile,
                                                                    QString language, QUuid id, ChunkPolicy policy,
                                                                    std::function<QCoro::Task<>()> ready) {
     return std::shared_ptr<ChunkedTranscription>(
         new ChunkedTranscription(helper, std::move(sampleFile), std::move(language), id, policy, std::move(ready)));
 }
 
-ChunkedTranscription::ChunkedTranscription(SpeechHelping &helper, QString sampleFile, QString language, QUuid id,
+ChunkedTranscription::ChunkedTranscription(SpeechHelper &helper, QString sampleFile, QString language, QUuid id,
                                            ChunkPolicy policy, std::function<QCoro::Task<>()> ready)
     : m_helper(&helper), m_url(std::move(sampleFile)), m_language(std::move(language)), m_id(id), m_policy(policy),
       m_ready(std::move(ready)) {}

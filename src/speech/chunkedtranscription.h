@@ -7,7 +7,7 @@
 #include "core/cancellationtoken.h"
 #include "core/promise.h"
 #include "speech/chunkplanner.h"
-#include "speech/speechhelping.h"
+#include "speech/speechhelper.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,7 +33,7 @@ public:
 
     // ready returns when the speech model can be used and fails when its load failed. The
     // helper must outlive the transcription; sampleFile is raw little-endian float, 16 kHz mono.
-    static std::shared_ptr<ChunkedTranscription> create(SpeechHelping &helper, QString sampleFile, QString language,
+    static std::shared_ptr<ChunkedTranscription> create(SpeechHelper &helper, QString sampleFile, QString language,
                                                         QUuid id, ChunkPolicy policy,
                                                         std::function<QCoro::Task<>()> ready);
 
@@ -72,14 +72,14 @@ public:
     static std::optional<std::vector<float>> readSamples(const QString &sampleFile, qint64 offset, qint64 count);
 
 private:
-    ChunkedTranscription(SpeechHelping &helper, QString sampleFile, QString language, QUuid id, ChunkPolicy policy,
+    ChunkedTranscription(SpeechHelper &helper, QString sampleFile, QString language, QUuid id, ChunkPolicy policy,
                          std::function<QCoro::Task<>()> ready);
 
     static QCoro::Task<> runWorker(std::shared_ptr<ChunkedTranscription> self, CancellationToken token);
     QCoro::Task<> transcribeChunk(qint64 count);
     std::vector<SampleRange> planRest();
 
-    SpeechHelping *const m_helper;
+    SpeechHelper *const m_helper;
     const QString m_url;
     const QString m_language;
     const QUuid m_id;

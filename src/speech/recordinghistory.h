@@ -43,9 +43,9 @@ concept RecordingMeasurements = std::default_initializable<M> && std::copyable<M
 
 // What the recorder needs of a History store: where the run's samples go, opening the run's
 // record and dropping it.
-class RecordingHistoryStoring {
+class RecordingHistoryStore {
 public:
-    virtual ~RecordingHistoryStoring() = default;
+    virtual ~RecordingHistoryStore() = default;
     // The staged sample file of a run. No file access.
     virtual QString stagedURL(const QUuid &taskId) const = 0;
     virtual QCoro::Task<> begin(QUuid taskId, std::optional<QString> language, QDateTime startedAt) = 0;
@@ -54,7 +54,7 @@ public:
 
 // What the owning tool adds: saving the finished run with its measurements.
 template <RecordingMeasurements M>
-class RecordingHistorySaving : public RecordingHistoryStoring {
+class RecordingHistorySaver : public RecordingHistoryStore {
 public:
     using Measurements = M;
     virtual QCoro::Task<> save(QUuid taskId, ActivityEvent::Outcome outcome, std::optional<QString> text,
@@ -68,7 +68,7 @@ public:
 // Voice Compose's store: a finished recording run again in another format, and edits of its
 // output text.
 template <RecordingMeasurements M>
-class VoiceComposeHistoryStoring : public RecordingHistorySaving<M> {
+class VoiceComposeHistoryStore : public RecordingHistorySaver<M> {
 public:
     // False (and nothing written) for a missing, content-deleted or still active task.
     virtual QCoro::Task<bool> rerun(QUuid taskId, ActivityEvent::Outcome outcome, QString text,
@@ -149,7 +149,7 @@ private:
 
 // The History writer of one recording tool ("dictation" or "voiceCompose").
 template <RecordingMeasurements M>
-class RecordingHistory final : public VoiceComposeHistoryStoring<M> {
+class RecordingHistory final : public VoiceComposeHistoryStore<M> {
 public:
     RecordingHistory(QString tool, std::shared_ptr<Library> library, RecordingEncoder encode)
         : m_core(std::move(tool), std::move(library), std::move(encode)) {}
@@ -161,7 +161,7 @@ public:
     QCoro::Task<> begin(QUuid taskId, std::optional<QString> language, QDateTime startedAt) override {
         return m_core.begin(taskId, std::move(language), std::move(startedAt));
     }
-    using RecordingHistorySaving<M>::save;
+    using RecordingHistorySaver<M>::save;
     QCoro::Task<> save(QUuid taskId, ActivityEvent::Outcome outcome, std::optional<QString> text,
                        std::optional<QString> language, M measurements) override {
         return m_core.save(taskId, outcome, std::move(text), std::move(language), M::version,

@@ -271,7 +271,7 @@ QString SpeechCapture::defaultDirectory() {
 }
 
 SpeechCapture::SpeechCapture(QString directory, SpeechCaptureSource &source, QObject *parent)
-    : SpeechCapturing(parent), m_directory(std::move(directory)), m_source(source) {
+    : SpeechCapturer(parent), m_directory(std::move(directory)), m_source(source) {
     QDir(m_directory).removeRecursively();
 }
 

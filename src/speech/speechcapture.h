@@ -1,6 +1,6 @@
 #pragma once
 
-#include "speech/speechcapturing.h"
+#include "speech/speechcapturer.h"
 
 #include <QString>
 
@@ -16,7 +16,7 @@ class CaptureWorker;
 // Each worker runs on its own three threads: "speech.capture.session" (the device),
 // "speech.capture.callback" (delivered buffers) and "speech.capture.conversion" (the writer and
 // the file).
-class SpeechCapture : public SpeechCapturing {
+class SpeechCapture : public SpeechCapturer {
     Q_OBJECT
 public:
     // The capture folder: the temporary folder plus "com.velmora.app.dictation-pcm".

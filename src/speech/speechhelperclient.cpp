@@ -72,7 +72,7 @@ QString SpeechHelperClient::configuredExecutablePath(const Defaults &defaults) {
 }
 
 SpeechHelperClient::SpeechHelperClient(QString executablePath, std::chrono::nanoseconds timeout, QObject *parent)
-    : SpeechHelping(parent), m_executablePath(std::move(executablePath)), m_timeout(timeout) {
+    : SpeechHelper(parent), m_executablePath(std::move(executablePath)), m_timeout(timeout) {
     m_deadline = new BoottimeTimer(this);
     connect(m_deadline, &BoottimeTimer::timeout, this, &SpeechHelperClient::deadlineFired);
 }

@@ -9,8 +9,8 @@
 #include "core/continuousclock.h"
 #include "core/error.h"
 #include "core/promise.h"
+#include "speech/speechhelper.h"
 #include "speech/speechhelperprotocol.h"
-#include "speech/speechhelping.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,7 +30,7 @@ class BoottimeTimer;
 class ChildProcess;
 class Defaults;
 
-class SpeechHelperClient : public SpeechHelping {
+class SpeechHelperClient : public SpeechHelper {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds kDefaultTimeout{120};

@@ -1,7 +1,7 @@
 #include "speech/speechhelperprotocol.h"
 
 #include "core/jsonfield.h"
-#include "speech/speechhelping.h"
+#include "speech/speechhelper.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

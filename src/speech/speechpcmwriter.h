@@ -1,7 +1,7 @@
 #pragma once
 
 #include "speech/speechaudiobuffer.h"
-#include "speech/speechcapturing.h"
+#include "speech/speechcapturer.h"
 
 #include <QString>
 

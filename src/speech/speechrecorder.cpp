@@ -23,11 +23,11 @@ QCoro::Task<> settle(SharedTask<void> task) {
 
 SpeechRecorder::SpeechRecorder(Dependencies dependencies, QObject *parent)
     : QObject(parent), m_deps(std::move(dependencies)) {
-    connect(m_deps.capture, &SpeechCapturing::levelChanged, this, &SpeechRecorder::captureLevelChanged);
-    connect(m_deps.capture, &SpeechCapturing::samplesWritten, this, &SpeechRecorder::captureProgress);
-    connect(m_deps.capture, &SpeechCapturing::interrupted, this, &SpeechRecorder::captureInterrupted);
-    connect(m_deps.capture, &SpeechCapturing::writeFailed, this, &SpeechRecorder::captureWriteFailed);
-    connect(m_deps.helper, &SpeechHelping::failed, this, &SpeechRecorder::helperFailed);
+    connect(m_deps.capture, &SpeechCapturer::levelChanged, this, &SpeechRecorder::captureLevelChanged);
+    connect(m_deps.capture, &SpeechCapturer::samplesWritten, this, &SpeechRecorder::captureProgress);
+    connect(m_deps.capture, &SpeechCapturer::interrupted, this, &SpeechRecorder::captureInterrupted);
+    connect(m_deps.capture, &SpeechCapturer::writeFailed, this, &SpeechRecorder::captureWriteFailed);
+    connect(m_deps.helper, &SpeechHelper::failed, this, &SpeechRecorder::helperFailed);
 }
 
 SpeechRecorder::~SpeechRecorder() {
@@ -101,7 +101,7 @@ void SpeechRecorder::setIsModelLoading(bool value) {
 // Start.
 
 SpeechRecorder::BeginResult SpeechRecorder::begin(SpeechRecorderOwner *owner, std::optional<QString> language,
-                                                  bool requiresAccessibility, RecordingHistoryStoring *history) {
+                                                  bool requiresAccessibility, RecordingHistoryStore *history) {
     if (m_quitting || m_isCleaningUp || m_state != State::Idle)
         return BeginResult::Busy;
     const std::optional<QString> model = m_deps.readyModel(requiresAccessibility);
@@ -128,7 +128,7 @@ SpeechRecorder::BeginResult SpeechRecorder::begin(SpeechRecorderOwner *owner, st
     return BeginResult::Started;
 }
 
-QCoro::Task<> SpeechRecorder::start(QUuid id, RecordingHistoryStoring *history, QString modelPath,
+QCoro::Task<> SpeechRecorder::start(QUuid id, RecordingHistoryStore *history, QString modelPath,
                                     std::optional<QString> selectedDeviceID, CancellationToken token) {
     QPointer<SpeechRecorder> self(this);
     const std::optional<QString> staged = history ? std::optional<QString>(history->stagedURL(id)) : std::nullopt;
@@ -224,7 +224,7 @@ QCoro::Task<> SpeechRecorder::waitForLoad(QPointer<SpeechRecorder> self, QString
     co_await std::move(reload);
 }
 
-QCoro::Task<> SpeechRecorder::beginHistory(RecordingHistoryStoring *history, QUuid id) {
+QCoro::Task<> SpeechRecorder::beginHistory(RecordingHistoryStore *history, QUuid id) {
     QPointer<SpeechRecorder> self(this);
     const QDateTime startedAt = m_recordingStartedAt.value_or(QDateTime::currentDateTimeUtc());
     const std::optional<QString> language = m_language.isEmpty() ? std::nullopt : std::optional<QString>(m_language);
@@ -569,7 +569,7 @@ QCoro::Task<bool> SpeechRecorder::settleHistory(QUuid id, CancelReason reason, S
     case CancelReason::Canceled: {
         if (!m_historyTask || m_historyTask->id != id)
             co_return false;
-        RecordingHistoryStoring *store = m_historyTask->store;
+        RecordingHistoryStore *store = m_historyTask->store;
         m_historyTask.reset();
         bool discarded = false;
         try {

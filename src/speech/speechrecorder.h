@@ -12,8 +12,8 @@
 #include "core/sharedtask.h"
 #include "library/records.h"
 #include "speech/chunkedtranscription.h"
-#include "speech/speechcapturing.h"
-#include "speech/speechhelping.h"
+#include "speech/speechcapturer.h"
+#include "speech/speechhelper.h"
 #include "speech/speechpreferences.h"
 
 #include <QDateTime>
@@ -29,12 +29,12 @@
 
 namespace velmora {
 
-class RecordingHistoryStoring;
+class RecordingHistoryStore;
 
 // The start and stop cues, as the recorder uses them.
-class DictationSoundPlaying {
+class DictationSoundPlayer {
 public:
-    virtual ~DictationSoundPlaying() = default;
+    virtual ~DictationSoundPlayer() = default;
     // Plays the rising cue and returns after it has been heard; stops early when cancelled.
     virtual QCoro::Task<> playStart(CancellationToken token) = 0;
     // Starts a cue without waiting; returns its duration in seconds (0 when it could not play).
@@ -43,9 +43,9 @@ public:
 };
 
 // Muting the system output while recording.
-class SystemAudioMuting {
+class SystemAudioMuter {
 public:
-    virtual ~SystemAudioMuting() = default;
+    virtual ~SystemAudioMuter() = default;
     virtual void muteOutput() = 0;
     virtual void restoreOutput() = 0;
 };
@@ -73,10 +73,10 @@ public:
     };
 
     struct Dependencies {
-        SpeechCapturing *capture = nullptr;
-        SpeechHelping *helper = nullptr;
-        DictationSoundPlaying *sounds = nullptr;
-        SystemAudioMuting *muter = nullptr;
+        SpeechCapturer *capture = nullptr;
+        SpeechHelper *helper = nullptr;
+        DictationSoundPlayer *sounds = nullptr;
+        SystemAudioMuter *muter = nullptr;
         // The speech model file when the permissions the run needs are granted and the model
         // is installed; none otherwise.
         std::function<std::optional<QString>(bool requiresAccessibility)> readyModel;
@@ -107,7 +107,7 @@ public:
     // history is the owner's store and, like the owner, outlives every run it is given to (the
     // recorder's awaits check only the recorder itself).
     BeginResult begin(SpeechRecorderOwner *owner, std::optional<QString> language, bool requiresAccessibility,
-                      RecordingHistoryStoring *history);
+                      RecordingHistoryStore *history);
     bool isCurrent(const QUuid &id) const { return m_generation && *m_generation == id; }
     // Hands the run's open History record to its owner, once.
     bool takeHistory(const QUuid &id);
@@ -146,7 +146,7 @@ private:
     };
     struct HistoryTask {
         QUuid id;
-        RecordingHistoryStoring *store = nullptr;
+        RecordingHistoryStore *store = nullptr;
     };
 
     void setState(State state);
@@ -160,13 +160,13 @@ private:
     // Clean-up stays reported while any of the cleanup, saving work or unload still runs.
     void refreshCleaningUp();
 
-    QCoro::Task<> start(QUuid id, RecordingHistoryStoring *history, QString modelPath,
+    QCoro::Task<> start(QUuid id, RecordingHistoryStore *history, QString modelPath,
                         std::optional<QString> selectedDeviceID, CancellationToken token);
     // Whether run id goes on after an await: the recorder lives and the run is still current. A
     // failure of the current run fails it.
     static bool goesOn(const QPointer<SpeechRecorder> &self, const QUuid &id, std::exception_ptr error = nullptr,
                        Failure failure = Failure::Capture);
-    QCoro::Task<> beginHistory(RecordingHistoryStoring *history, QUuid id);
+    QCoro::Task<> beginHistory(RecordingHistoryStore *history, QUuid id);
     QCoro::Task<> loadModel(QString modelPath, QUuid id);
     static QCoro::Task<> waitForLoad(QPointer<SpeechRecorder> self, QString modelPath, QUuid id);
     QCoro::Task<> judgeHelperFailure(QUuid id, std::shared_ptr<ChunkedTranscription> transcription);

@@ -2,7 +2,7 @@
 
 // A whole dictation run without hardware or models: the fake capture source, the stand-in speech
 // helper, the stand-in language-model server, a real Library in the test's temporary home, and
-// a fake delivery (or any other DictationDelivering the test puts in). The keys, cues and mute are
+// a fake delivery (or any other DictationDeliverer the test puts in). The keys, cues and mute are
 // the real ones over the platform's fakes: the test taps the fn key and listens to the outputs.
 
 #include "dictation/dictationcoordinator.h"
@@ -176,9 +176,9 @@ protected:
     std::unique_ptr<LLMServer> server;
     std::unique_ptr<LLMRuntime> runtime;
     // Another writing model in place of the stand-in's runtime.
-    std::optional<TextGenerating *> llm;
+    std::optional<TextGenerator *> llm;
     FakeDictationDelivery fakeDelivery;
-    DictationDelivering *delivery = &fakeDelivery;
+    DictationDeliverer *delivery = &fakeDelivery;
     bool cleanupOn = true;
     CleanupContext context;
     int contextReads = 0;

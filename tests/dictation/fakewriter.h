@@ -15,7 +15,7 @@
 
 namespace velmora::test {
 
-class FakeWriter : public TextGenerating {
+class FakeWriter : public TextGenerator {
 public:
     ~FakeWriter() override { release(); }
 

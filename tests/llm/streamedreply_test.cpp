@@ -30,7 +30,7 @@ LLMChatRequest ask(const QString &text) {
 }
 
 // A runtime stand-in that plays a fixed list of steps into every stream it hands out.
-class ScriptedLLM : public TextGenerating {
+class ScriptedLLM : public TextGenerator {
 public:
     struct Step {
         std::chrono::milliseconds after{0};

@@ -21,7 +21,7 @@ const QUuid kRunId = QUuid::fromString(QStringLiteral("{01234567-89ab-cdef-0123-
 
 // Records every request; answers from a queue (by default a complete "c<N>"), optionally holding
 // each answer until released.
-class FakeHelper : public SpeechHelping {
+class FakeHelper : public SpeechHelper {
 public:
     struct Call {
         QString file;

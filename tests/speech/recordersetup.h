@@ -28,8 +28,8 @@ inline QByteArray speakInBursts(FakeSpeechCaptureSource &source) {
 // The recorder over these parts with cues and muting on, English, and the speech model kept
 // loaded.
 inline SpeechRecorder::Dependencies
-recorderDependencies(SpeechCapturing &capture, SpeechHelping &helper, DictationSoundPlaying &sounds,
-                     SystemAudioMuting &muter,
+recorderDependencies(SpeechCapturer &capture, SpeechHelper &helper, DictationSoundPlayer &sounds,
+                     SystemAudioMuter &muter,
                      std::function<std::optional<QString>(bool requiresAccessibility)> readyModel) {
     SpeechRecorder::Dependencies deps;
     deps.capture = &capture;

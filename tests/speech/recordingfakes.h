@@ -4,8 +4,8 @@
 // shared journal, so tests can assert the order of steps across them.
 
 #include "speech/recordinghistory.h"
-#include "speech/speechcapturing.h"
-#include "speech/speechhelping.h"
+#include "speech/speechcapturer.h"
+#include "speech/speechhelper.h"
 #include "speech/speechrecorder.h"
 
 #include "core/cancellationtoken.h"
@@ -42,7 +42,7 @@ struct Gate {
     QCoro::Task<> pass() const;
 };
 
-class FakeCapture : public SpeechCapturing {
+class FakeCapture : public SpeechCapturer {
 public:
     explicit FakeCapture(Journal &journal, QString folder) : m_journal(journal), m_folder(std::move(folder)) {}
 
@@ -70,7 +70,7 @@ private:
     QString m_folder;
 };
 
-class FakeHelper : public SpeechHelping {
+class FakeHelper : public SpeechHelper {
 public:
     explicit FakeHelper(Journal &journal) : m_journal(journal) {}
 
@@ -102,7 +102,7 @@ private:
     bool m_answerAfterExit = false;
 };
 
-class FakeSounds : public DictationSoundPlaying {
+class FakeSounds : public DictationSoundPlayer {
 public:
     explicit FakeSounds(Journal &journal) : m_journal(journal) {}
     QCoro::Task<> playStart(CancellationToken token) override;
@@ -114,7 +114,7 @@ private:
     Journal &m_journal;
 };
 
-class FakeMuter : public SystemAudioMuting {
+class FakeMuter : public SystemAudioMuter {
 public:
     explicit FakeMuter(Journal &journal) : m_journal(journal) {}
     void muteOutput() override {
@@ -133,7 +133,7 @@ private:
 };
 
 // A History store that only keeps the calls (and fails them on request).
-class FakeHistoryStore : public RecordingHistoryStoring {
+class FakeHistoryStore : public RecordingHistoryStore {
 public:
     FakeHistoryStore(Journal &journal, QString folder) : m_journal(journal), m_folder(std::move(folder)) {}
     QString stagedURL(const QUuid &taskId) const override;

@@ -45,11 +45,11 @@ protected:
     // A capture over the fake source with the owner's callbacks recorded.
     std::unique_ptr<SpeechCapture> makeCapture() {
         auto capture = std::make_unique<SpeechCapture>(SpeechCapture::defaultDirectory(), source);
-        QObject::connect(capture.get(), &SpeechCapturing::samplesWritten,
+        QObject::connect(capture.get(), &SpeechCapturer::samplesWritten,
                          [this](qint64 count) { progress.push_back(count); });
-        QObject::connect(capture.get(), &SpeechCapturing::levelChanged,
+        QObject::connect(capture.get(), &SpeechCapturer::levelChanged,
                          [this](float level) { levels.push_back(level); });
-        QObject::connect(capture.get(), &SpeechCapturing::interrupted, [this] { ++interruptions; });
+        QObject::connect(capture.get(), &SpeechCapturer::interrupted, [this] { ++interruptions; });
         return capture;
     }
 
@@ -312,7 +312,7 @@ TEST_F(SpeechCaptureTest, DeviceFailureInterrupts) {
 TEST_F(SpeechCaptureTest, UnconvertibleBufferEndsTheWritingAndStopKeepsEarlierSamples) {
     auto capture = makeCapture();
     int writeFailures = 0;
-    QObject::connect(capture.get(), &SpeechCapturing::writeFailed, [&] { ++writeFailures; });
+    QObject::connect(capture.get(), &SpeechCapturer::writeFailed, [&] { ++writeFailures; });
     const QString url = startAndBegin(*capture);
     source.deliver(48000);
     source.deliverBuffer({{48000, 1, F::UInt8, true}, 480, QByteArray(480, 0)});

@@ -69,7 +69,7 @@ protected:
 
     std::unique_ptr<SpeechHelperClient> client(std::chrono::nanoseconds timeout = 20s) {
         auto c = std::make_unique<SpeechHelperClient>(test::helperPath(SpeechHelperClient::kExecutableName), timeout);
-        QObject::connect(c.get(), &SpeechHelping::failed, [this] { ++failures; });
+        QObject::connect(c.get(), &SpeechHelper::failed, [this] { ++failures; });
         return c;
     }
 
@@ -262,7 +262,7 @@ TEST_F(SpeechHelperClientTest, FailedLoadsLeaveNoHelperBehind) {
 TEST_F(SpeechHelperClientTest, AHelperThatCannotStartIsUnavailable) {
     LogCapture capture;
     SpeechHelperClient c(home.path() + QStringLiteral("/missing-helper"), 5s);
-    QObject::connect(&c, &SpeechHelping::failed, [this] { ++failures; });
+    QObject::connect(&c, &SpeechHelper::failed, [this] { ++failures; });
     const auto error = errorOf(c.load(model(), kLoadId));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), Kind::Unavailable);
@@ -540,8 +540,7 @@ TEST_F(SpeechHelperClientTest, AnAnswerReadBeforeTheExitReachesItsCallerFirst) {
         loadOrFail(*helper, model({{"transcribeDefault", QJsonArray{act("result", true), act("exit", 0)}}}));
         std::optional<SpeechTranscription> answer;
         std::vector<bool> answeredAtFailure;
-        QObject::connect(helper.get(), &SpeechHelping::failed,
-                         [&] { answeredAtFailure.push_back(answer.has_value()); });
+        QObject::connect(helper.get(), &SpeechHelper::failed, [&] { answeredAtFailure.push_back(answer.has_value()); });
         auto asking = [](SpeechHelperClient *c, QString path,
                          std::optional<SpeechTranscription> *out) -> QCoro::Task<> {
             *out = co_await c->transcribe(path, 0, 16000, QStringLiteral("en"), kChunkId);

@@ -1,5 +1,5 @@
+#include "speech/speechhelper.h"
 #include "speech/speechhelperprotocol.h"
-#include "speech/speechhelping.h"
 
 #include "core/log.h"
 

@@ -41,7 +41,7 @@ protected:
     }
 
     // Starts a run and waits until it records with the model loaded.
-    void startRecording(RecordingHistoryStoring *history) {
+    void startRecording(RecordingHistoryStore *history) {
         ASSERT_EQ(recorder->begin(&owner, std::nullopt, true, history), SpeechRecorder::BeginResult::Started);
         ASSERT_TRUE(waitUntil([&] { return recorder->state() == State::Recording && !recorder->isModelLoading(); }));
     }

@@ -163,7 +163,7 @@ void TextToolSession::stop() {
 QCoro::Task<> TextToolSession::perform(QPointer<TextToolSession> self, quint64 id, RunInput input, TextToolRun run,
                                        CancellationToken token, Promise<void> ended) {
     const std::chrono::nanoseconds budget = self->m_budget(run.request);
-    TextGenerating &llm = *self->m_llm;
+    TextGenerator &llm = *self->m_llm;
     const auto shown = run.shown;
     auto progress = [self, shown](const QString &text) {
         if (self)

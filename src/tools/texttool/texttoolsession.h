@@ -25,7 +25,7 @@
 namespace velmora {
 
 class Library;
-class TextGenerating;
+class TextGenerator;
 
 // What a text tool tells the kit about itself once, at construction.
 struct TextToolDescription {
@@ -70,7 +70,7 @@ public:
     static constexpr std::chrono::milliseconds kEditDelay{1000};
 
     struct Dependencies {
-        TextGenerating *llm = nullptr;
+        TextGenerator *llm = nullptr;
         // The writing model's file name as its manifest names it, recorded with every run.
         std::function<QString()> textModelName;
         // A run's time budget, counted from the moment the server takes the request (a cold
@@ -234,7 +234,7 @@ private:
     void scheduleDraftSave();
 
     TextToolDescription m_description;
-    TextGenerating *m_llm;
+    TextGenerator *m_llm;
     std::function<QString()> m_textModelName;
     std::function<std::chrono::nanoseconds(const LLMChatRequest &)> m_budget;
     std::chrono::milliseconds m_editDelay;

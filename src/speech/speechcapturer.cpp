@@ -1,4 +1,4 @@
-#include "speech/speechcapturing.h"
+#include "speech/speechcapturer.h"
 
 #include "core/enumname.h"
 

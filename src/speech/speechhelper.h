@@ -48,7 +48,7 @@ struct SpeechTranscription {
 
 // One running speech helper with one loaded model; main thread only. Cancelled operations
 // fail with CancelledError.
-class SpeechHelping : public QObject {
+class SpeechHelper : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;

@@ -39,7 +39,7 @@ private:
 
 // What the recorder holds of capture, so its logic runs against a fake. Every signal is
 // emitted on the main thread.
-class SpeechCapturing : public QObject {
+class SpeechCapturer : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;

@@ -9,9 +9,9 @@
 namespace velmora {
 
 // How the dictation coordinator gets text into the frontmost program.
-class DictationDelivering {
+class DictationDeliverer {
 public:
-    virtual ~DictationDelivering() = default;
+    virtual ~DictationDeliverer() = default;
     // Pastes the text where the cursor is. True when it reached the program (the paste chord
     // was posted and the text was read, or the program replaced the clipboard while reading);
     // false when nothing was pasted. isCurrent is asked between steps; once it answers false,
