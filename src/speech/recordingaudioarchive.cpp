@@ -23,25 +23,6 @@ extern "C" {
 
 namespace velmora {
 
-RecordingAudioArchiveError::RecordingAudioArchiveError(Code code)
-    : Error(QString::fromLatin1(kDomain), qint64(code),
-            code == Code::emptyInput ? QStringLiteral("the recording holds no whole sample")
-                                     : QStringLiteral("no conversion buffer")) {}
-
-FFmpegError::FFmpegError(int averror, const QString &what)
-    : Error(QString::fromLatin1(kDomain), averror, [&] {
-          char text[AV_ERROR_MAX_STRING_SIZE] = {};
-          av_strerror(averror, text, sizeof text);
-          return what.isEmpty() ? QString::fromUtf8(text) : what + QStringLiteral(": ") + QString::fromUtf8(text);
-      }()) {}
-
-void throwFFmpegError(int averror, const QString &what) {
-    // FFmpeg reports file-system failures as negated errno values; keep them as what they are.
-    if (averror < 0 && averror > -4096)
-        throw PosixError(-averror, what);
-    throw FFmpegError(averror, what);
-}
-
 namespace {
 
 constexpr int kBytesPerSample = 4;
@@ -123,7 +104,7 @@ public:
             throwFFmpegError(AVERROR_ENCODER_NOT_FOUND, QStringLiteral("ALAC encoder"));
         m_codec = avcodec_alloc_context3(encoder);
         if (!m_codec)
-            throw RecordingAudioArchiveError(RecordingAudioArchiveError::Code::bufferUnavailable);
+            throw RecordingAudioArchiveError(RecordingAudioArchiveError::Kind::BufferUnavailable);
         m_codec->sample_fmt = AV_SAMPLE_FMT_S16P;
         m_codec->sample_rate = RecordingAudioArchive::kSampleRate;
         m_codec->bits_per_raw_sample = 16;
@@ -136,7 +117,7 @@ public:
 
         m_stream = avformat_new_stream(m_format, nullptr);
         if (!m_stream)
-            throw RecordingAudioArchiveError(RecordingAudioArchiveError::Code::bufferUnavailable);
+            throw RecordingAudioArchiveError(RecordingAudioArchiveError::Kind::BufferUnavailable);
         m_stream->time_base = m_codec->time_base;
         if ((rc = avcodec_parameters_from_context(m_stream->codecpar, m_codec)) < 0)
             throwFFmpegError(rc, QStringLiteral("stream parameters"));
@@ -150,14 +131,14 @@ public:
         m_frame = av_frame_alloc();
         m_packet = av_packet_alloc();
         if (!m_frame || !m_packet)
-            throw RecordingAudioArchiveError(RecordingAudioArchiveError::Code::bufferUnavailable);
+            throw RecordingAudioArchiveError(RecordingAudioArchiveError::Kind::BufferUnavailable);
         m_frameSamples = m_codec->frame_size > 0 ? m_codec->frame_size : 4096;
         m_frame->format = m_codec->sample_fmt;
         m_frame->sample_rate = m_codec->sample_rate;
         m_frame->nb_samples = m_frameSamples;
         if (av_channel_layout_copy(&m_frame->ch_layout, &m_codec->ch_layout) < 0 ||
             av_frame_get_buffer(m_frame, 0) < 0 || !m_frame->data[0])
-            throw RecordingAudioArchiveError(RecordingAudioArchiveError::Code::bufferUnavailable);
+            throw RecordingAudioArchiveError(RecordingAudioArchiveError::Kind::BufferUnavailable);
     }
 
     // Appends count little-endian Float32 samples.
@@ -247,7 +228,7 @@ qint64 RecordingAudioArchive::convert(const QString &source, const QString &dest
         try {
             block.resize(size_t(kBlockFrames) * kBytesPerSample);
         } catch (const std::bad_alloc &) {
-            throw RecordingAudioArchiveError(RecordingAudioArchiveError::Code::bufferUnavailable);
+            throw RecordingAudioArchiveError(RecordingAudioArchiveError::Kind::BufferUnavailable);
         }
         for (;;) {
             const qsizetype bytes = readBlock(input.fd, block.data(), qsizetype(block.size()));
@@ -260,7 +241,7 @@ qint64 RecordingAudioArchive::convert(const QString &source, const QString &dest
                 break;
         }
         if (total == 0)
-            throw RecordingAudioArchiveError(RecordingAudioArchiveError::Code::emptyInput);
+            throw RecordingAudioArchiveError(RecordingAudioArchiveError::Kind::EmptyInput);
         writer.finish();
     }
     return total;

@@ -1,31 +1,10 @@
 #pragma once
 
-#include "core/error.h"
+#include "speech/speecherror.h"
 
 #include <QString>
 
 namespace velmora {
-
-// Why an archive conversion failed when neither the file system nor the encoder is to blame.
-class RecordingAudioArchiveError : public Error {
-public:
-    static constexpr const char *kDomain = "Velmora.RecordingAudioArchiveError";
-    enum class Code { emptyInput = 0, bufferUnavailable = 1 };
-
-    explicit RecordingAudioArchiveError(Code code);
-    Code kind() const { return Code(code()); }
-};
-
-// A failure reported by FFmpeg that is not an operating-system error; the code is FFmpeg's
-// own (negative) error value.
-class FFmpegError : public Error {
-public:
-    static constexpr const char *kDomain = "Velmora.FFmpegError";
-    explicit FFmpegError(int averror, const QString &what = {});
-};
-
-// Throws PosixError for FFmpeg errors that wrap an errno value, FFmpegError otherwise.
-[[noreturn]] void throwFFmpegError(int averror, const QString &what);
 
 // Turns a staged recording (raw little-endian Float32 samples, 16 kHz mono) into an Apple
 // Lossless ".m4a" file. Reads the source in one-second blocks, so any length of recording

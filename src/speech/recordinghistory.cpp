@@ -26,9 +26,6 @@
 
 namespace velmora {
 
-RecordingHistoryError::RecordingHistoryError(Code)
-    : Error(QString::fromLatin1(kDomain), qint64(Code::notActive), QStringLiteral("the recording is not active")) {}
-
 namespace {
 
 constexpr double kSampleRate = 16000.0;
@@ -161,7 +158,7 @@ void RecordingHistoryCore::saveTransaction(SQLite::Database &db, const QString &
                                            const std::optional<QString> &archivePath) {
     std::optional<LibraryTask> task = LibraryTask::fetch(db, taskId);
     if (!task || task->status != LibraryTask::Status::Active)
-        throw RecordingHistoryError(RecordingHistoryError::Code::notActive);
+        throw RecordingHistoryError(RecordingHistoryError::Kind::NotActive);
     const QDateTime now = libraryNow();
 
     std::optional<LibraryArtifact> audio;

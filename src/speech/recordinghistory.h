@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/measurementscodec.h"
 #include "library/library.h"
+#include "speech/speecherror.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -22,14 +23,6 @@
 #include <optional>
 
 namespace velmora {
-
-class RecordingHistoryError : public Error {
-public:
-    static constexpr const char *kDomain = "Velmora.RecordingHistoryError";
-    enum class Code { notActive = 0 };
-    explicit RecordingHistoryError(Code code);
-    Code kind() const { return Code(code()); }
-};
 
 // A run's measurements as stored with its History event. A default-constructed value has every
 // field absent; toJson() leaves absent fields out.

@@ -127,7 +127,7 @@ public:
                 Result result;
                 try {
                     if (!m_writer)
-                        throw SpeechCaptureError(SpeechCaptureError::Reason::Unavailable);
+                        throw SpeechCaptureError(SpeechCaptureError::Kind::Unavailable);
                     result = m_writer->finish();
                 } catch (...) {
                     result = std::current_exception();
@@ -217,7 +217,7 @@ private:
                 break;
         }
         if (!m_stream)
-            return std::make_exception_ptr(SpeechCaptureError(SpeechCaptureError::Reason::Unavailable));
+            return std::make_exception_ptr(SpeechCaptureError(SpeechCaptureError::Kind::Unavailable));
 
         m_observing = true;
         m_observers.push_back(QObject::connect(
@@ -355,7 +355,7 @@ QCoro::Task<> SpeechCapture::beginRecording() {
 
 QCoro::Task<SpeechRecording> SpeechCapture::stop() {
     if (!m_worker)
-        throw SpeechCaptureError(SpeechCaptureError::Reason::Unavailable);
+        throw SpeechCaptureError(SpeechCaptureError::Kind::Unavailable);
     auto worker = m_worker;
     co_return co_await worker->stop();
 }

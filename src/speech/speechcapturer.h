@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/error.h"
+#include "speech/speecherror.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -20,21 +20,6 @@ struct SpeechRecording {
     // converted); the samples before it are whole and in the file. Null when nothing did.
     std::exception_ptr cutShortBy;
     bool operator==(const SpeechRecording &) const = default;
-};
-
-// Why a capture could not start, convert or write.
-class SpeechCaptureError : public Error {
-    Q_GADGET
-public:
-    enum class Reason { Unavailable, Conversion, WriteFailed };
-    Q_ENUM(Reason)
-    static constexpr const char *kDomain = "Velmora.SpeechCaptureError";
-
-    explicit SpeechCaptureError(Reason reason);
-    Reason reason() const { return m_reason; }
-
-private:
-    Reason m_reason;
 };
 
 // What the recorder holds of capture, so its logic runs against a fake. Every signal is

@@ -3,7 +3,7 @@
 // The interface through which the recorder and chunked transcription use the speech helper.
 // SpeechHelperClient is the real one; tests of the recorder give a fake.
 
-#include "core/error.h"
+#include "speech/speecherror.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -11,32 +11,6 @@
 #include <QUuid>
 
 namespace velmora {
-
-// Failures of the speech helper client. The code is the case's position below.
-class SpeechHelperError : public Error {
-public:
-    enum class Kind {
-        Engine,            // "error" in place of "ready" or to "load"; engineStatus() holds the status
-        Unavailable,       // the helper cannot start, or transcribe was called without a model or with a bad range
-        ProtocolViolation, // the helper broke the protocol, or a request would be too long
-        Exited,            // no helper to write to, the write failed, or the helper exited
-        Busy,              // another operation is pending, or a stop is in progress
-        TimedOut,          // no final reply within the deadline
-    };
-    static constexpr const char *kDomain = "Velmora.SpeechHelperError";
-
-    explicit SpeechHelperError(Kind kind, qint64 engineStatus = -1);
-
-    Kind kind() const { return m_kind; }
-    // The engine's status for Kind::Engine (-1 when the reply carried none).
-    qint64 engineStatus() const { return m_engineStatus; }
-
-    static QString toString(Kind kind);
-
-private:
-    Kind m_kind;
-    qint64 m_engineStatus;
-};
 
 // What one "transcribe" request gave back.
 struct SpeechTranscription {

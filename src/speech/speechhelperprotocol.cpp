@@ -11,22 +11,6 @@
 
 namespace velmora {
 
-SpeechHelperError::SpeechHelperError(Kind kind, qint64 engineStatus)
-    : Error(QString::fromLatin1(kDomain), qint64(kind), toString(kind)), m_kind(kind),
-      m_engineStatus(kind == Kind::Engine ? engineStatus : 0) {}
-
-QString SpeechHelperError::toString(Kind kind) {
-    switch (kind) {
-    case Kind::Engine: return QStringLiteral("engine");
-    case Kind::Unavailable: return QStringLiteral("unavailable");
-    case Kind::ProtocolViolation: return QStringLiteral("protocolViolation");
-    case Kind::Exited: return QStringLiteral("exited");
-    case Kind::Busy: return QStringLiteral("busy");
-    case Kind::TimedOut: return QStringLiteral("timedOut");
-    }
-    return {};
-}
-
 SpeechHelperRequest SpeechHelperRequest::load(const QString &id, const QString &modelPath) {
     SpeechHelperRequest r;
     r.type = QStringLiteral("load");

@@ -22,7 +22,7 @@ static_assert(std::endian::native == std::endian::little, "sample files are litt
 
 namespace {
 
-[[noreturn]] void failWith(SpeechCaptureError::Reason reason) {
+[[noreturn]] void failWith(SpeechCaptureError::Kind reason) {
     throw SpeechCaptureError(reason);
 }
 
@@ -49,7 +49,7 @@ float readSample(const char *base, SpeechSampleFormat format, qint64 position) {
         std::memcpy(&v, base + position * 4, 4);
         return float(v) * 0x1p-31f;
     }
-    default: failWith(SpeechCaptureError::Reason::Conversion);
+    default: failWith(SpeechCaptureError::Kind::Conversion);
     }
 }
 
@@ -60,11 +60,11 @@ SpeechPCMWriter::SpeechPCMWriter(QString url) : m_url(std::move(url)) {
     // Created empty and owner-only; an earlier file at the path is replaced.
     const int created = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (created < 0)
-        failWith(SpeechCaptureError::Reason::WriteFailed);
+        failWith(SpeechCaptureError::Kind::WriteFailed);
     const bool owned = ::fchmod(created, 0600) == 0;
     ::close(created);
     if (!owned)
-        failWith(SpeechCaptureError::Reason::WriteFailed);
+        failWith(SpeechCaptureError::Kind::WriteFailed);
     m_handle = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (m_handle < 0)
         throw PosixError(errno);
@@ -87,11 +87,11 @@ void SpeechPCMWriter::append(const SpeechAudioBuffer &buffer) {
     try {
         const SpeechAudioFormat &format = buffer.format;
         if (!format.isValid() || buffer.frames < 0)
-            failWith(SpeechCaptureError::Reason::Conversion);
+            failWith(SpeechCaptureError::Kind::Conversion);
         // The data must hold exactly the frames the buffer claims.
         const qint64 expected = buffer.frames * format.channelCount * format.bytesPerSample();
         if (format.bytesPerSample() > 0 && expected != buffer.data.size())
-            failWith(SpeechCaptureError::Reason::Conversion);
+            failWith(SpeechCaptureError::Kind::Conversion);
         write(buffer);
     } catch (...) {
         m_failure = std::current_exception();
@@ -100,7 +100,7 @@ void SpeechPCMWriter::append(const SpeechAudioBuffer &buffer) {
 
 void SpeechPCMWriter::write(const SpeechAudioBuffer &buffer) {
     if (m_handle < 0)
-        failWith(SpeechCaptureError::Reason::WriteFailed);
+        failWith(SpeechCaptureError::Kind::WriteFailed);
     downmix(buffer);
     const int rate = buffer.format.sampleRate;
     if (rate != m_formatRate) {
@@ -116,7 +116,7 @@ void SpeechPCMWriter::write(const SpeechAudioBuffer &buffer) {
             resetConverter();
     }
     if (!m_converter)
-        failWith(SpeechCaptureError::Reason::Conversion);
+        failWith(SpeechCaptureError::Kind::Conversion);
     convert(m_mono.data(), buffer.frames, false);
 }
 
@@ -124,7 +124,7 @@ void SpeechPCMWriter::downmix(const SpeechAudioBuffer &buffer) {
     const SpeechAudioFormat &format = buffer.format;
     const int n = format.channelCount;
     if (format.bytesPerSample() == 0 || format.sampleFormat == SpeechSampleFormat::UInt8)
-        failWith(SpeechCaptureError::Reason::Conversion);
+        failWith(SpeechCaptureError::Kind::Conversion);
     m_mono.resize(size_t(buffer.frames));
     const char *data = buffer.data.constData();
     const qint64 planeBytes = buffer.frames * format.bytesPerSample();
@@ -153,7 +153,7 @@ void SpeechPCMWriter::convert(const float *input, qint64 frames, bool endOfStrea
         auto *in = reinterpret_cast<const uint8_t *>(next);
         const int produced = swr_convert(m_converter, &out, int(kOutputCapacity), next ? &in : nullptr, count);
         if (produced < 0)
-            failWith(SpeechCaptureError::Reason::Conversion);
+            failWith(SpeechCaptureError::Kind::Conversion);
         if (produced > 0) {
             appendToFile(m_output.data(), produced);
             meter(m_output.data(), produced);
@@ -169,7 +169,7 @@ void SpeechPCMWriter::convert(const float *input, qint64 frames, bool endOfStrea
 
 void SpeechPCMWriter::appendToFile(const float *samples, qint64 count) {
     if (m_handle < 0)
-        failWith(SpeechCaptureError::Reason::WriteFailed);
+        failWith(SpeechCaptureError::Kind::WriteFailed);
     const auto *bytes = reinterpret_cast<const char *>(samples);
     qint64 remaining = count * 4;
     while (remaining > 0) {

@@ -115,7 +115,7 @@ TEST(RecordingAudioArchive, FailuresLeaveNoDestinationBehind) {
             RecordingAudioArchive::convert(source, destination);
             ADD_FAILURE() << bytes << " bytes converted";
         } catch (const RecordingAudioArchiveError &e) {
-            EXPECT_EQ(e.kind(), RecordingAudioArchiveError::Code::emptyInput);
+            EXPECT_EQ(e.kind(), RecordingAudioArchiveError::Kind::EmptyInput);
             EXPECT_EQ(e.domain(), QStringLiteral("Velmora.RecordingAudioArchiveError"));
         }
         EXPECT_FALSE(QFileInfo::exists(destination)) << bytes;

@@ -51,7 +51,7 @@ TEST_F(RecordingRecoveryTest, ClosesEveryActiveRunOfItsToolAsInterrupted) {
     QUuid failing;
     auto dictation = makeHistory(QStringLiteral("dictation"), [&](const QString &source, const QString &destination) {
         if (source.contains(uuidString(failing)))
-            throw RecordingAudioArchiveError(RecordingAudioArchiveError::Code::bufferUnavailable);
+            throw RecordingAudioArchiveError(RecordingAudioArchiveError::Kind::BufferUnavailable);
         return RecordingAudioArchive::convert(source, destination);
     });
     auto voiceCompose = makeHistory(QStringLiteral("voiceCompose"));

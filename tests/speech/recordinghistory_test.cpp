@@ -190,7 +190,7 @@ TEST_F(RecordingHistoryTest, SaveMapsOutcomesTextsAndAudio) {
 TEST_F(RecordingHistoryTest, SaveKeepsTheTranscriptWhenTheConversionFails) {
     history = std::make_unique<TestHistory>(
         QStringLiteral("dictation"), library, [](const QString &, const QString &) -> qint64 {
-            throw RecordingAudioArchiveError(RecordingAudioArchiveError::Code::bufferUnavailable);
+            throw RecordingAudioArchiveError(RecordingAudioArchiveError::Kind::BufferUnavailable);
         });
     const QUuid id = begun();
     writeStagedSamples(history->stagedURL(id), std::vector<float>(3200, 0.1f));

@@ -25,14 +25,14 @@ unsigned modeOf(const QString &path) {
     return st.st_mode & 0777;
 }
 
-SpeechCaptureError::Reason reasonOf(QCoro::Task<QString> &&task) {
+SpeechCaptureError::Kind kindOf(QCoro::Task<QString> &&task) {
     try {
         test::run(std::move(task));
     } catch (const SpeechCaptureError &e) {
-        return e.reason();
+        return e.kind();
     }
     ADD_FAILURE() << "no SpeechCaptureError thrown";
-    return SpeechCaptureError::Reason::Conversion;
+    return SpeechCaptureError::Kind::Conversion;
 }
 
 class SpeechCaptureTest : public ::testing::Test {
@@ -125,7 +125,7 @@ TEST_P(SpeechCaptureDeviceTest, TriesSavedDeviceThenDefault) {
     source.setFailingDevices(c.failing);
     auto capture = makeCapture();
     if (c.expectedRunning.isEmpty()) {
-        EXPECT_EQ(reasonOf(capture->start(c.selected, id, std::nullopt)), SpeechCaptureError::Reason::Unavailable);
+        EXPECT_EQ(kindOf(capture->start(c.selected, id, std::nullopt)), SpeechCaptureError::Kind::Unavailable);
         EXPECT_FALSE(QFileInfo::exists(QDir(SpeechCapture::defaultDirectory()).filePath(uuidString(id) + ".f32")));
         EXPECT_FALSE(capture->hasWorker());
     } else {
@@ -197,7 +197,7 @@ TEST_F(SpeechCaptureTest, StopTwiceGivesTheSameRecordingAndCancelDecidesTheFile)
         test::run(capture->stop());
         ADD_FAILURE() << "stop after cancel succeeded";
     } catch (const SpeechCaptureError &e) {
-        EXPECT_EQ(e.reason(), SpeechCaptureError::Reason::Unavailable);
+        EXPECT_EQ(e.kind(), SpeechCaptureError::Kind::Unavailable);
     }
     EXPECT_THROW(test::run(capture->beginRecording()), CancelledError);
     test::run(capture->cancel(false));
@@ -323,7 +323,7 @@ TEST_F(SpeechCaptureTest, UnconvertibleBufferEndsTheWritingAndStopKeepsEarlierSa
     try {
         std::rethrow_exception(recording.cutShortBy);
     } catch (const SpeechCaptureError &e) {
-        EXPECT_EQ(e.reason(), SpeechCaptureError::Reason::Conversion);
+        EXPECT_EQ(e.kind(), SpeechCaptureError::Kind::Conversion);
     } catch (...) {
         ADD_FAILURE() << "not cut short by the conversion";
     }
@@ -345,8 +345,8 @@ TEST_F(SpeechCaptureTest, StagingPathThatCannotHoldAFileFailsStart) {
         EXPECT_EQ(e.errnoValue(), ENOTDIR);
     }
     QDir().mkpath(home.path() + QStringLiteral("/taken.f32"));
-    EXPECT_EQ(reasonOf(capture->start(std::nullopt, id, home.path() + QStringLiteral("/taken.f32"))),
-              SpeechCaptureError::Reason::WriteFailed);
+    EXPECT_EQ(kindOf(capture->start(std::nullopt, id, home.path() + QStringLiteral("/taken.f32"))),
+              SpeechCaptureError::Kind::WriteFailed);
     EXPECT_FALSE(capture->hasWorker());
     EXPECT_TRUE(source.openAttempts().isEmpty());
 }
@@ -382,7 +382,7 @@ TEST(SpeechCaptureRealTest, QtSourceOpensADeviceOrFailsCleanly) {
             test::run(capture.start(std::nullopt, id, std::nullopt));
             ADD_FAILURE() << "started without any input device";
         } catch (const SpeechCaptureError &e) {
-            EXPECT_EQ(e.reason(), SpeechCaptureError::Reason::Unavailable);
+            EXPECT_EQ(e.kind(), SpeechCaptureError::Kind::Unavailable);
         }
         EXPECT_FALSE(QFileInfo::exists(QDir(SpeechCapture::defaultDirectory()).filePath(uuidString(id) + ".f32")));
         return;

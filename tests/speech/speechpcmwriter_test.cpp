@@ -46,14 +46,14 @@ float levelOf(double rms) {
     return float(std::clamp((20.0 * std::log10(std::max(rms, 1e-6)) + 60.0) / 60.0, 0.0, 1.0));
 }
 
-SpeechCaptureError::Reason reasonOf(const std::function<void()> &call) {
+SpeechCaptureError::Kind kindOf(const std::function<void()> &call) {
     try {
         call();
     } catch (const SpeechCaptureError &e) {
-        return e.reason();
+        return e.kind();
     }
     ADD_FAILURE() << "no SpeechCaptureError thrown";
-    return SpeechCaptureError::Reason::Unavailable;
+    return SpeechCaptureError::Kind::Unavailable;
 }
 
 class PCMWriterTest : public ::testing::Test {
@@ -288,7 +288,7 @@ TEST_P(PCMWriterBrokenBufferTest, FirstFailureIsKeptAndReported) {
     const SpeechRecording recording = writer.finish();
     ASSERT_TRUE(recording.cutShortBy);
     EXPECT_EQ(recording.samples, before);
-    EXPECT_EQ(reasonOf([&] { std::rethrow_exception(recording.cutShortBy); }), SpeechCaptureError::Reason::Conversion);
+    EXPECT_EQ(kindOf([&] { std::rethrow_exception(recording.cutShortBy); }), SpeechCaptureError::Kind::Conversion);
     EXPECT_EQ(writer.finish(), recording);
     EXPECT_EQ(QFileInfo(path()).size(), before * 4);
 }
@@ -353,8 +353,8 @@ TEST_F(PCMWriterTest, CreatesAnEmptyOwnerOnlyFileReplacingAnOldOne) {
 }
 
 TEST_F(PCMWriterTest, FileThatCannotBeCreatedFailsConstruction) {
-    EXPECT_EQ(reasonOf([&] { SpeechPCMWriter writer(path(QStringLiteral("missing/take.f32"))); }),
-              SpeechCaptureError::Reason::WriteFailed);
+    EXPECT_EQ(kindOf([&] { SpeechPCMWriter writer(path(QStringLiteral("missing/take.f32"))); }),
+              SpeechCaptureError::Kind::WriteFailed);
 }
 
 } // namespace

@@ -240,7 +240,7 @@ TEST_F(SpeechRecorderTest, FailuresAreLoggedAndEndTheRunAsFailed) {
     const std::vector<Case> cases = {
         {"capture start",
          [&] {
-             capture.startError = std::make_exception_ptr(SpeechCaptureError(SpeechCaptureError::Reason::Unavailable));
+             capture.startError = std::make_exception_ptr(SpeechCaptureError(SpeechCaptureError::Kind::Unavailable));
          },
          [] {},
          "Recording failed: capture, error Velmora.SpeechCaptureError 0",
