@@ -2,6 +2,7 @@
 
 #include "app/appsettings.h"
 #include "core/defaults.h"
+#include "core/guarded.h"
 #include "core/log.h"
 #include "llm/llmruntime.h"
 
@@ -135,9 +136,7 @@ QCoro::Task<> AppLifetime::finishQuitting() {
     for (const QuitStep &step : m_final)
         steps.push_back(step);
     auto running = runSteps(std::move(steps), m_deadline);
-    const QStringList cutShort = co_await std::move(running);
-    if (!self)
-        co_return;
+    const QStringList cutShort = co_await guarded(self, std::move(running));
     if (!cutShort.isEmpty()) {
         m_cutShort = true;
         Log::app().error("Quit deadline passed; cut short: %{public}s", {cutShort.join(QStringLiteral(", "))});

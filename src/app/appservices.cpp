@@ -5,6 +5,7 @@
 #include "app/menubarcontent.h"
 #include "app/standins.h"
 #include "core/defaults.h"
+#include "core/guarded.h"
 #include "core/log.h"
 #include "core/settled.h"
 #include "dictation/dictationcontext.h"
@@ -251,30 +252,26 @@ QCoro::Task<> AppServices::openLibrary() {
     QPointer<AppServices> self(this);
     // The opening (folders, connection, backup, migrations) runs on the Library's own thread.
     auto opening = Library::openAsync(m_options.libraryRoot, m_options.libraryBusyWait);
-    std::shared_ptr<Library> library = co_await std::move(opening);
-    if (!self)
-        co_return;
+    std::shared_ptr<Library> library = co_await guarded(self, std::move(opening));
     if (library->status().isReady()) {
         auto repairing = recoverThenSweep(library, stagedRecoveries());
-        co_await std::move(repairing);
-        if (!self)
-            co_return;
+        co_await guarded(self, std::move(repairing));
     }
     m_library = library;
     for (const std::unique_ptr<Feature> &feature : m_features) {
-        if (feature->libraryAttach() == Feature::LibraryAttach::BeforeHistoryFeed)
-            co_await feature->attach(library);
-        if (!self)
-            co_return;
+        if (feature->libraryAttach() != Feature::LibraryAttach::BeforeHistoryFeed)
+            continue;
+        auto attaching = feature->attach(library);
+        co_await guarded(self, std::move(attaching));
     }
     // After the recording owners, before the text tools; ready or not.
     m_history->setLibrary(library);
     // One after another, in their order: the pages' drafts come back before the hand-off completes.
     for (const std::unique_ptr<Feature> &feature : m_features) {
-        if (feature->libraryAttach() == Feature::LibraryAttach::AfterHistoryFeed)
-            co_await feature->attach(library);
-        if (!self)
-            co_return;
+        if (feature->libraryAttach() != Feature::LibraryAttach::AfterHistoryFeed)
+            continue;
+        auto attaching = feature->attach(library);
+        co_await guarded(self, std::move(attaching));
     }
     emit libraryOpened();
     m_libraryHandedOff.resolve();

@@ -28,9 +28,12 @@ using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 // gone (a task dropped by its owner runs on by itself). After every co_await, before it touches
 // `this`, a member, or an object it reaches through one, the coroutine knows its object lives:
 // - a QObject's coroutine takes `QPointer self(this)` before its first co_await (a static one
-//   is given it) and returns, or throws CancelledError, as soon as `!self` after each await;
+//   is given it) and awaits through guarded(self, task) (core/guarded.h), which throws
+//   CancelledError once `!self`; where it must end quietly instead, it returns on `!self`;
 // - any other object is held by a shared_ptr the coroutine keeps (a static one given `self`);
-// - a widget holds no coroutine: it starts work through startTask (core/starttask.h).
+// - a widget or view model holds no coroutine: it starts work through startTask
+//   (core/starttask.h), and reloads of which only the newest counts through NewestLoad
+//   (core/newestload.h).
 // What a member points to is used after that check only when it outlives the object. A service
 // the composition root owns for the whole run, with its work drained at quit, may rely on that
 // instead of checking; its class comment says so.

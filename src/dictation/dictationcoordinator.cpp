@@ -1,6 +1,7 @@
 #include "dictation/dictationcoordinator.h"
 
 #include "core/enumname.h"
+#include "core/guarded.h"
 #include "core/log.h"
 #include "dictation/dictationdeliverer.h"
 #include "dictation/dictationhotkeys.h"
@@ -339,9 +340,7 @@ QCoro::Task<> DictationCoordinator::transcriptDidArrive(SpeechRecorder::Transcri
         return self ? self->saveHistory(id, outcome, text) : nothing();
     };
     QCoro::Task<> finishing = m_deps.recorder->finishOperation(std::move(save));
-    co_await std::move(finishing);
-    if (!self)
-        co_return;
+    co_await guarded(self, std::move(finishing));
     logFinish(transcript.complete);
 }
 

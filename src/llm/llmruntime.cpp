@@ -1,5 +1,6 @@
 #include "llm/llmruntime.h"
 
+#include "core/guarded.h"
 #include "core/log.h"
 #include "llm/llmserver.h"
 
@@ -112,16 +113,12 @@ QCoro::Task<> LLMRuntime::waitUntilReady(CancellationToken token) {
     for (;;) {
         if (m_server.isReady())
             co_return;
-        co_await sleepFor(kReadyPoll, token);
-        if (!self)
-            throw CancelledError();
+        co_await guarded(self, sleepFor(kReadyPoll, token));
         if (m_loading && m_loadingId == load->id)
             continue;
         // The load has ended: its failure is ours; a success without a ready server (it
         // exited in between) is retried once.
-        co_await load->task;
-        if (!self)
-            throw CancelledError();
+        co_await guarded(self, load->task);
         if (m_server.isReady())
             co_return;
         if (reloaded)

@@ -2,6 +2,7 @@
 
 #include "core/childprocess.h"
 #include "core/defaults.h"
+#include "core/guarded.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "llm/llmsettings.h"
@@ -86,9 +87,7 @@ QCoro::Task<> LLMServer::start(QString model, QString draft) {
     while (m_stopping) {
         Promise<void> exited;
         m_exitWaiters.push_back(exited);
-        co_await exited;
-        if (!self)
-            throw CancelledError();
+        co_await guarded(self, exited);
     }
     if (m_ready)
         co_return;
@@ -164,9 +163,7 @@ QCoro::Task<> LLMServer::launch(QString model, QString draft, qint64 generation)
     QPointer<LLMServer> self(this);
 
     for (;;) {
-        const bool healthy = co_await isHealthy(base);
-        if (!self)
-            throw CancelledError();
+        const bool healthy = co_await guarded(self, isHealthy(base));
         if (healthy) {
             if (m_generation == generation && currentSerial() == serial) {
                 setReady(true);

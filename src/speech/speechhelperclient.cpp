@@ -3,6 +3,7 @@
 #include "core/boottimetimer.h"
 #include "core/childprocess.h"
 #include "core/defaults.h"
+#include "core/guarded.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/uuid.h"
@@ -151,9 +152,7 @@ QCoro::Task<> SpeechHelperClient::load(QString modelPath, QUuid id) {
     std::exception_ptr failure;
     try {
         if (!m_process) {
-            co_await launch();
-            if (!self)
-                throw CancelledError();
+            co_await guarded(self, launch());
         }
         const SpeechHelperResponse reply =
             co_await request(SpeechHelperRequest::load(uuidString(id), modelPath), QStringLiteral("loaded"));

@@ -1,6 +1,7 @@
 #include "speech/speechpermissions.h"
 
 #include "core/defaults.h"
+#include "core/guarded.h"
 #include "core/promise.h"
 #include "platform/accessibilitytrust.h"
 #include "platform/settingspanes.h"
@@ -57,9 +58,7 @@ QCoro::Task<> SpeechPermissions::requestMicrophone() {
             QCoreApplication::instance(), [answered]() mutable { answered.resolve(); }, Qt::QueuedConnection);
     });
     QPointer<SpeechPermissions> self(this);
-    co_await answered;
-    if (!self)
-        co_return;
+    co_await guarded(self, answered);
     setRequestingMicrophone(false);
     refresh();
 }

@@ -1,5 +1,6 @@
 #include "speech/speechrecorder.h"
 
+#include "core/guarded.h"
 #include "core/log.h"
 #include "speech/recordinghistory.h"
 
@@ -428,9 +429,7 @@ QCoro::Task<> SpeechRecorder::finishOperation(std::function<QCoro::Task<>()> wor
     const SharedTask<void> saving(std::move(task));
     m_saving = RunningTask{saving, cancel};
     QPointer<SpeechRecorder> self(this);
-    co_await saving;
-    if (!self)
-        co_return;
+    co_await guarded(self, saving);
     m_saving.reset();
     m_savingRunning = false;
     refreshCleaningUp();
@@ -511,36 +510,24 @@ QCoro::Task<> SpeechRecorder::runCleanup(CancelReason reason, std::vector<Shared
     QCoro::Task<> releaseTask = releaseCapture(reason, id);
     const SharedTask<void> release(std::move(releaseTask));
     if (m_deps.helper->isBusy() || m_quitting) {
-        co_await m_deps.helper->terminate();
-        if (!self)
-            co_return;
+        co_await guarded(self, m_deps.helper->terminate());
     }
-    co_await release;
-    if (!self)
-        co_return;
+    co_await guarded(self, release);
     for (const SharedTask<void> &operation : operations) {
         QCoro::Task<> waiting = settle(operation);
-        co_await std::move(waiting);
-        if (!self)
-            co_return;
+        co_await guarded(self, std::move(waiting));
     }
     if (loading) {
         QCoro::Task<> waiting = settle(*loading);
-        co_await std::move(waiting);
-        if (!self)
-            co_return;
+        co_await guarded(self, std::move(waiting));
     }
     if (m_deps.helper->isBusy()) {
-        co_await m_deps.helper->terminate();
-        if (!self)
-            co_return;
+        co_await guarded(self, m_deps.helper->terminate());
     }
     if (!id) {
         co_await m_deps.capture->cancel(false);
     } else {
-        const bool stays = co_await settleHistory(*id, reason, owner);
-        if (!self)
-            co_return;
+        const bool stays = co_await guarded(self, settleHistory(*id, reason, owner));
         if (!stays)
             co_await m_deps.capture->cancel(m_stagedID == id);
     }
@@ -601,17 +588,13 @@ QCoro::Task<> SpeechRecorder::prepareToQuit(SpeechRecorderOwner *owner) {
     if (m_saving) {
         const SharedTask<void> saving = m_saving->task;
         QCoro::Task<> waiting = settle(saving);
-        co_await std::move(waiting);
-        if (!self)
-            co_return;
+        co_await guarded(self, std::move(waiting));
     }
     cancel(CancelReason::Quitting, owner);
     if (m_cleanup) {
         const SharedTask<void> cleanup = m_cleanup->task;
         QCoro::Task<> waiting = settle(cleanup);
-        co_await std::move(waiting);
-        if (!self)
-            co_return;
+        co_await guarded(self, std::move(waiting));
     }
     if (m_unload) {
         const SharedTask<void> unload = m_unload->task;
@@ -650,9 +633,7 @@ QCoro::Task<> SpeechRecorder::unloadNow() {
     QPointer<SpeechRecorder> self(this);
     m_unloadRunning = true;
     refreshCleaningUp();
-    co_await m_deps.helper->terminate();
-    if (!self)
-        co_return;
+    co_await guarded(self, m_deps.helper->terminate());
     m_unloadRunning = false;
     refreshCleaningUp();
 }

@@ -21,23 +21,17 @@ void ToolRecentEntries::start() {
 
 void ToolRecentEntries::stop() {
     m_active = false;
-    ++m_generation; // a load under way is dropped when it ends
+    m_loads.cancel();
 }
 
 void ToolRecentEntries::load() {
-    loadEntries(QPointer(this), ++m_generation); // runs on by itself
-}
-
-QCoro::Task<> ToolRecentEntries::loadEntries(QPointer<ToolRecentEntries> self, quint64 generation) {
-    auto task = self->m_source.entries(QSet<WorkspaceTool>{self->m_tool}, std::nullopt, kLimit);
-    QList<HistoryEntry> entries = co_await std::move(task);
-    // A newer load, or the section going away, replaces this one.
-    if (!self || self->m_generation != generation)
-        co_return;
-    if (entries == self->m_entries)
-        co_return;
-    self->m_entries = std::move(entries);
-    emit self->entriesChanged();
+    m_loads.start(m_source.entries(QSet<WorkspaceTool>{m_tool}, std::nullopt, kLimit),
+                  [this](QList<HistoryEntry> entries) {
+                      if (entries == m_entries)
+                          return;
+                      m_entries = std::move(entries);
+                      emit entriesChanged();
+                  });
 }
 
 void ToolRecentEntries::seeAll() {

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "core/newestload.h"
 #include "library/history.h"
 #include "workspace/workspacetool.h"
 
-#include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 
 namespace velmora {
 
@@ -40,14 +39,14 @@ signals:
 
 private:
     void load();
-    static QCoro::Task<> loadEntries(QPointer<ToolRecentEntries> self, quint64 generation);
 
     WorkspaceTool m_tool;
     RecentHistorySource &m_source;
     AppNavigation &m_navigation;
     QList<HistoryEntry> m_entries;
     bool m_active = false;
-    quint64 m_generation = 0;
+    // A newer load, or the section going away, replaces the one under way.
+    NewestLoad m_loads{this};
 };
 
 } // namespace velmora
