@@ -12,11 +12,13 @@
 #include "platform/clipboard.h"
 #include "platform/keyboardstate.h"
 #include "platform/keysender.h"
+#include "support/testsupport.h"
 #include "text/wordcount.h"
 
 #include <QCoreApplication>
 #include <QTimer>
-#include <QTranslator>
+
+#include <optional>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -642,14 +644,12 @@ TEST_F(DictationRunTest, BeforeTheLibraryOpensThereIsNoNote) {
 TEST_F(DictationRunTest, TheTextsFollowTheApplicationLanguage) {
     fakeDelivery.result = false;
     dictate();
-    QTranslator japanese;
-    ASSERT_TRUE(japanese.load(QStringLiteral(":/translations/dictation_ja.qm")));
-    QCoreApplication::installTranslator(&japanese);
+    std::optional<test::JapaneseTranslators> translators(std::in_place);
     EXPECT_EQ(coordinator->statusText(), QStringLiteral("ペースト済み"));
     EXPECT_EQ(coordinator->overlayFailureText(),
               QStringLiteral("ペーストできませんでした。テキストは音声入力ページにあります。"));
     EXPECT_EQ(DictationCoordinator::busyMessage(), QStringLiteral("Voice Compose が録音中です。"));
-    QCoreApplication::removeTranslator(&japanese);
+    translators.reset();
     EXPECT_EQ(coordinator->statusText(), QStringLiteral("Pasted"));
 }
 

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -284,19 +283,13 @@ TEST_F(EntrySectionsTest, TheTranscriptIsCountedAndMarkedByTheSharedRules) {
 namespace {
 
 TEST_F(EntrySectionsTest, TheTextsFollowTheApplicationLanguage) {
-    QTranslator dictationJa;
-    QTranslator workspaceJa;
-    ASSERT_TRUE(dictationJa.load(QStringLiteral(":/translations/dictation_ja.qm")));
-    ASSERT_TRUE(workspaceJa.load(QStringLiteral(":/translations/workspace_ja.qm")));
-    QCoreApplication::installTranslator(&dictationJa);
-    QCoreApplication::installTranslator(&workspaceJa);
+    std::optional<test::JapaneseTranslators> translators(std::in_place);
     HistoryEntryDetail detail;
     detail.outcome = Outcome::Interrupted;
     detail.measurements = delivered(Delivery::Pasted);
     detail.artifacts = {transcript(QStringLiteral("two words"))};
     const auto plan = DictationEntrySections::plan(detail, locator());
-    QCoreApplication::removeTranslator(&dictationJa);
-    QCoreApplication::removeTranslator(&workspaceJa);
+    translators.reset();
     ASSERT_TRUE(plan.transcript.has_value());
     EXPECT_EQ(plan.transcript->label, QStringLiteral("文字起こし"));
     EXPECT_EQ(plan.transcript->stats, (QStringList{QStringLiteral("2 語"), QStringLiteral("ペースト済み")}));

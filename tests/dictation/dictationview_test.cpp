@@ -21,10 +21,11 @@
 #include "workspace/toolrecentsection.h"
 #include "workspace/workspacefakes.h"
 
+#include "support/testsupport.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QMenu>
-#include <QTranslator>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -287,18 +288,12 @@ TEST_F(DictationViewTest, ThePasteHintNamesTheEditMenuAndTheTrayOnlyWhereThereIs
 
 TEST_F(DictationViewTest, TheTextsFollowTheApplicationLanguage) {
     view();
-    QTranslator dictationJa;
-    QTranslator workspaceJa;
-    ASSERT_TRUE(dictationJa.load(QStringLiteral(":/translations/dictation_ja.qm")));
-    ASSERT_TRUE(workspaceJa.load(QStringLiteral(":/translations/workspace_ja.qm")));
-    QCoreApplication::installTranslator(&dictationJa);
-    QCoreApplication::installTranslator(&workspaceJa);
+    std::optional<test::JapaneseTranslators> translators(std::in_place);
     QCoreApplication::processEvents();
     const QStringList japanese{view().whatText()->text(), view().pasteHint()->text(), view().shortcutButton()->text(),
                                view().header()->descriptionLabel()->text(), capLabels().value(0)};
     const QStringList rows = view().rowTexts();
-    QCoreApplication::removeTranslator(&dictationJa);
-    QCoreApplication::removeTranslator(&workspaceJa);
+    translators.reset();
     QCoreApplication::processEvents();
     for (const QString &text : japanese + rows) {
         EXPECT_FALSE(text.isEmpty());

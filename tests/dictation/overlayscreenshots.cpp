@@ -7,6 +7,7 @@
 #include "dictation/dictationsettings.h"
 #include "dictation/overlayclock.h"
 #include "platform/floatingwindows.h"
+#include "support/testsupport.h"
 #include "ui/environment.h"
 
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
-#include <QTranslator>
 
 #include <cstdio>
 
@@ -48,12 +48,12 @@ int main(int argc, char **argv) {
 
     SystemOverlayClock clock;
     X11FloatingWindows windows;
-    QTranslator japanese;
+    std::optional<test::JapaneseTranslators> japanese;
     for (const char *language : {"en", "ja"}) {
         if (QLatin1String(language) == QLatin1String("ja")) {
-            if (!japanese.load(QStringLiteral(":/translations/dictation_ja.qm")))
+            japanese.emplace();
+            if (!japanese->tables().contains(QStringLiteral("dictation")))
                 return 1;
-            QCoreApplication::installTranslator(&japanese);
         }
         for (const char *state : {"preparing", "listening", "transcribing", "failed", "blocked"}) {
             Defaults defaults{QString()};

@@ -4,8 +4,7 @@
 #include "modelfixture.h"
 #include "models/localmodels.h"
 #include "models/modelssettings.h"
-
-#include <QTranslator>
+#include "support/testsupport.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -215,9 +214,7 @@ TEST(ModelTexts, EveryFailureHasItsText) {
         EXPECT_EQ(LocalModels::message(c.failure, firstDownload, en), QLatin1String(c.text));
 
     // In Japanese every text is translated and the needed size still appears.
-    QTranslator japanese;
-    ASSERT_TRUE(japanese.load(QStringLiteral(":/translations/models_ja.qm")));
-    QCoreApplication::installTranslator(&japanese);
+    std::optional<test::JapaneseTranslators> translators(std::in_place);
     for (const Case &c : cases) {
         const QString text = LocalModels::message(c.failure, firstDownload, QLocale(QLocale::Japanese));
         EXPECT_NE(text, QLatin1String(c.text));
@@ -225,7 +222,7 @@ TEST(ModelTexts, EveryFailureHasItsText) {
     }
     EXPECT_TRUE(LocalModels::message(ModelFailure::Space, firstDownload, QLocale(QLocale::Japanese))
                     .contains(QStringLiteral("12.16 GB")));
-    QCoreApplication::removeTranslator(&japanese);
+    translators.reset();
 
     const std::pair<qint64, const char *> sizes[] = {
         {0, "Zero KB"}, {999, "999 bytes"}, {1500, "2 KB"}, {67108864, "67.1 MB"}, {4215695776, "4.22 GB"}};

@@ -111,4 +111,25 @@ QString helperPath(const QString &name) {
     return dir + QLatin1Char('/') + name;
 }
 
+JapaneseTranslators::JapaneseTranslators() {
+    const QDir folder(QStringLiteral(":/translations"));
+    for (const QString &name : folder.entryList({QStringLiteral("*_ja.qm")}, QDir::Files, QDir::Name)) {
+        auto translator = std::make_unique<QTranslator>();
+        if (!translator->load(folder.filePath(name))) {
+            ADD_FAILURE() << "cannot load " << name.toStdString();
+            continue;
+        }
+        QCoreApplication::installTranslator(translator.get());
+        m_translators.push_back(std::move(translator));
+        m_tables.append(name.chopped(int(qstrlen("_ja.qm"))));
+    }
+    if (m_translators.empty())
+        ADD_FAILURE() << "the program links in no Japanese translation";
+}
+
+JapaneseTranslators::~JapaneseTranslators() {
+    for (auto &translator : m_translators)
+        QCoreApplication::removeTranslator(translator.get());
+}
+
 } // namespace velmora::test

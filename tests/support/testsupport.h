@@ -6,8 +6,10 @@
 #include <QPointer>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace velmora::test {
 
@@ -109,6 +112,23 @@ void installListeners();
 
 // Runs the event loop for the duration.
 void spin(std::chrono::milliseconds duration);
+
+// Installs the Japanese translation of every table the program links in (":/translations/*_ja.qm")
+// for its lifetime, as switching the in-app language to Japanese does; open windows re-translate
+// when it is made and again when it ends. A program without any fails the test.
+class JapaneseTranslators {
+public:
+    JapaneseTranslators();
+    ~JapaneseTranslators();
+    JapaneseTranslators(const JapaneseTranslators &) = delete;
+    JapaneseTranslators &operator=(const JapaneseTranslators &) = delete;
+    // The tables installed, such as "ui" and "workspace".
+    const QStringList &tables() const { return m_tables; }
+
+private:
+    std::vector<std::unique_ptr<QTranslator>> m_translators;
+    QStringList m_tables;
+};
 
 // Writes bytes to a file, creating parent folders.
 void writeFile(const QString &path, const QByteArray &bytes);

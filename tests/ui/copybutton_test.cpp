@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QTimer>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -94,13 +93,11 @@ TEST(CopyButton, HidingEndsTheCopiedLook) {
 TEST(CopyButton, TextsFollowTheInAppLanguage) {
     CopyButton button(true);
     button.setCopyText(QStringLiteral("x"));
-    QTranslator japanese;
-    ASSERT_TRUE(japanese.load(QStringLiteral(":/translations/ui_ja.qm")));
-    QCoreApplication::installTranslator(&japanese);
+    std::optional<test::JapaneseTranslators> translators(std::in_place);
     EXPECT_TRUE(test::waitUntil([&] { return button.text() != "Copy"; }));
     button.click();
     const QString copied = button.text();
-    QCoreApplication::removeTranslator(&japanese);
+    translators.reset();
     EXPECT_NE(copied, "Copied");
     EXPECT_FALSE(copied.isEmpty());
 }

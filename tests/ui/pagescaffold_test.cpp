@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMenu>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 

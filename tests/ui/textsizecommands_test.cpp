@@ -6,10 +6,11 @@
 #include "ui/textsizeenvironment.h"
 #include "ui/uisettings.h"
 
+#include "support/testsupport.h"
 #include <QAction>
+
 #include <QCoreApplication>
 #include <QSignalSpy>
-#include <QTranslator>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -129,12 +130,10 @@ TEST(TextSizeCommands, LabelsFollowTheInAppLanguage) {
     Defaults defaults{QString()};
     TextSizeCommands commands(defaults);
     EXPECT_EQ(commands.bigger()->text(), "Bigger");
-    QTranslator japanese;
-    ASSERT_TRUE(japanese.load(QStringLiteral(":/translations/ui_ja.qm")));
-    QCoreApplication::installTranslator(&japanese);
+    std::optional<test::JapaneseTranslators> translators(std::in_place);
     const QString bigger = commands.bigger()->text();
     const QString actual = commands.actualSize()->text();
-    QCoreApplication::removeTranslator(&japanese);
+    translators.reset();
     EXPECT_NE(bigger, "Bigger");
     EXPECT_NE(actual, "Actual Size");
     EXPECT_EQ(commands.bigger()->text(), "Bigger");

@@ -2,12 +2,11 @@
 
 #include "core/defaults.h"
 #include "menutitles.h"
+#include "support/testsupport.h"
 #include "workspace/appnavigation.h"
 #include "workspace/pinnedtools.h"
 #include "workspace/workspacesettings.h"
 #include "workspacefakes.h"
-
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -95,14 +94,12 @@ TEST_F(NavigationCommandsTest, SidebarItemsWalkTheVisibleRows) {
 }
 
 TEST_F(NavigationCommandsTest, SwitchingTheLanguageRenamesTheMenu) {
-    QTranslator japanese;
-    ASSERT_TRUE(japanese.load(":/translations/workspace_ja.qm"));
-    QCoreApplication::installTranslator(&japanese);
+    std::optional<test::JapaneseTranslators> translators(std::in_place);
     QCoreApplication::sendPostedEvents(); // the language change reaches the menu
     EXPECT_EQ(menu.title(), QString::fromUtf8("移動(&G)"));
     EXPECT_EQ(menu.backAction()->text(), QString::fromUtf8("戻る"));
     EXPECT_EQ(menu.pinnedToolActions()[2]->text(), QString::fromUtf8("翻訳"));
-    QCoreApplication::removeTranslator(&japanese);
+    translators.reset();
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(menu.title(), "&Go");
 }

@@ -2,10 +2,10 @@
 
 #include "handofffakes.h"
 #include "menutitles.h"
+#include "support/testsupport.h"
 #include "workspace/itemcontextmenu.h"
 
 #include <QMenu>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -160,12 +160,10 @@ TEST_F(SendToTest, RowMenusWithAndWithoutTextAndDelete) {
 }
 
 TEST_F(SendToTest, TheNextMenuFollowsTheInterfaceLanguage) {
-    QTranslator japanese;
-    ASSERT_TRUE(japanese.load(":/translations/workspace_ja.qm"));
-    QCoreApplication::installTranslator(&japanese);
+    std::optional<test::JapaneseTranslators> translators(std::in_place);
     QMenu menu;
     SendToItems::addTo(&menu, translation(), handoff);
-    QCoreApplication::removeTranslator(&japanese);
+    translators.reset();
     EXPECT_EQ(menuTitles(menu), (QStringList{QString::fromUtf8("新規メモ"), QString::fromUtf8("原文付きの新規メモ"),
                                              "—", QString::fromUtf8("要約"), QString::fromUtf8("校正"), "—",
                                              QString::fromUtf8("ファイルとして保存…"), QString::fromUtf8("共有…")}));

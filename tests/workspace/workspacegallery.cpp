@@ -9,6 +9,7 @@
 #include "platform/settingspanes.h"
 #include "platform/sleepinhibitor.h"
 #include "speech/speechpermissions.h"
+#include "support/testsupport.h"
 #include "ui/environment.h"
 #include "ui/styledlabel.h"
 #include "workspace/appnavigation.h"
@@ -25,7 +26,6 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QTemporaryDir>
-#include <QTranslator>
 #include <QVBoxLayout>
 
 using namespace velmora;
@@ -122,14 +122,10 @@ int main(int argc, char **argv) {
          }},
     };
 
-    QTranslator ui, workspace;
+    std::optional<test::JapaneseTranslators> japanese;
     for (const char *language : {"en", "ja"}) {
-        if (QString::fromLatin1(language) == u"ja") {
-            if (!ui.load(":/translations/ui_ja.qm") || !workspace.load(":/translations/workspace_ja.qm"))
-                qWarning("the Japanese translations are missing");
-            QCoreApplication::installTranslator(&ui);
-            QCoreApplication::installTranslator(&workspace);
-        }
+        if (QString::fromLatin1(language) == u"ja")
+            japanese.emplace();
         for (TextSize size : {TextSize::Standard, TextSize::Largest}) {
             for (const Scene &scene : scenes) {
                 defaults.remove("pinnedTools");

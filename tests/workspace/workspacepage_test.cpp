@@ -1,8 +1,9 @@
 #include "workspace/workspacepage.h"
 
+#include "support/testsupport.h"
+
 #include <QCoreApplication>
 #include <QHash>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -50,14 +51,12 @@ TEST(WorkspacePageTest, TitlesFollowTheInterfaceLanguageWithoutRestart) {
     EXPECT_EQ(WorkspacePage::settings().title(), "Settings");
     EXPECT_EQ(WorkspacePage::tool(WorkspaceTool::ExtractText).title(), "OCR");
 
-    QTranslator japanese;
-    ASSERT_TRUE(japanese.load(":/translations/workspace_ja.qm"));
-    QCoreApplication::installTranslator(&japanese);
+    std::optional<test::JapaneseTranslators> translators(std::in_place);
     EXPECT_EQ(WorkspacePage::home().title(), QString::fromUtf8("ホーム"));
     EXPECT_EQ(WorkspacePage::notes().title(), QString::fromUtf8("メモ"));
     EXPECT_EQ(WorkspacePage::history().title(), QString::fromUtf8("履歴"));
     EXPECT_EQ(WorkspacePage::settings().title(), QString::fromUtf8("設定"));
     EXPECT_EQ(WorkspacePage::tool(WorkspaceTool::Translate).title(), QString::fromUtf8("翻訳"));
-    QCoreApplication::removeTranslator(&japanese);
+    translators.reset();
     EXPECT_EQ(WorkspacePage::history().title(), "History");
 }

@@ -21,7 +21,6 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QTest>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -223,14 +222,12 @@ TEST_F(WorkspaceViewTest, TheWindowIsNamedAfterThePageInTheInterfaceLanguage) {
     EXPECT_EQ(window.windowTitle(), "Home");
     navigation.open(WorkspacePage::tool(WorkspaceTool::ExtractText));
     EXPECT_EQ(window.windowTitle(), "OCR");
-    QTranslator japanese;
-    ASSERT_TRUE(japanese.load(":/translations/workspace_ja.qm"));
-    QCoreApplication::installTranslator(&japanese);
+    std::optional<test::JapaneseTranslators> translators(std::in_place);
     QCoreApplication::sendPostedEvents();
     navigation.open(WorkspacePage::history());
     EXPECT_EQ(window.windowTitle(), QString::fromUtf8("履歴"));
     EXPECT_EQ(view->sidebar()->row({WorkspacePage::home(), false})->title(), QString::fromUtf8("ホーム"));
-    QCoreApplication::removeTranslator(&japanese);
+    translators.reset();
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(window.windowTitle(), "History");
 }

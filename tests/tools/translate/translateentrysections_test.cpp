@@ -10,7 +10,6 @@
 #include "support/testsupport.h"
 
 #include <QLabel>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -196,11 +195,7 @@ TEST_F(TranslateEntrySectionsTest, SwitchingTheLanguageRelabelsAllButTheLanguage
                                        ActivityEvent::Outcome::Partial, measurementsWithTone(TranslateTone::Casual)),
                                 {}, handoff);
     // The counts are the Workspace's texts, shared by every tool's History entry.
-    QTranslator japanese, shared;
-    ASSERT_TRUE(japanese.load(QStringLiteral(":/translations/translate_ja.qm")));
-    ASSERT_TRUE(shared.load(QStringLiteral(":/translations/workspace_ja.qm")));
-    QCoreApplication::installTranslator(&shared);
-    QCoreApplication::installTranslator(&japanese);
+    std::optional<test::JapaneseTranslators> translators(std::in_place);
     EXPECT_TRUE(test::waitUntil([&] { return view.original().title->text() != "Original"; }));
     EXPECT_EQ(view.original().title->text(), QString::fromUtf8("原文"));
     EXPECT_EQ(view.translation().title->text(), QString::fromUtf8("翻訳"));
@@ -209,7 +204,6 @@ TEST_F(TranslateEntrySectionsTest, SwitchingTheLanguageRelabelsAllButTheLanguage
               QString::fromUtf8("English · カジュアルなトーン · %1 語").arg(countWords(kEnglish, "en")));
     EXPECT_EQ(view.original().facts->text(),
               QString::fromUtf8("日本語 · %1 文字").arg(countCharactersExceptWhiteSpace(kJapanese)));
-    QCoreApplication::removeTranslator(&japanese);
-    QCoreApplication::removeTranslator(&shared);
+    translators.reset();
     EXPECT_TRUE(test::waitUntil([&] { return view.original().title->text() == "Original"; }));
 }

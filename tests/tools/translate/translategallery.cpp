@@ -5,6 +5,7 @@
 
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
+#include "support/testsupport.h"
 #include "tools/translate/translatepreview.h"
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translateview.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTranslator>
 #include <QVBoxLayout>
 
 using namespace velmora;
@@ -69,15 +69,10 @@ int main(int argc, char **argv) {
     PlainCards cards;
 
     const QStringList states = {"empty", "typing", "missing", "running", "done", "edited", "failed", "over"};
-    QTranslator translate, workspace, ui;
+    std::optional<test::JapaneseTranslators> japanese;
     for (const char *language : {"en", "ja"}) {
-        if (QString::fromLatin1(language) == u"ja") {
-            if (!translate.load(":/translations/translate_ja.qm") ||
-                !workspace.load(":/translations/workspace_ja.qm") || !ui.load(":/translations/ui_ja.qm"))
-                qWarning("the Japanese translations are missing");
-            for (QTranslator *t : {&translate, &workspace, &ui})
-                QCoreApplication::installTranslator(t);
-        }
+        if (QString::fromLatin1(language) == u"ja")
+            japanese.emplace();
         for (TextSize size : {TextSize::Standard, TextSize::Largest}) {
             for (const bool narrow : {false, true}) {
                 for (const QString &state : states) {

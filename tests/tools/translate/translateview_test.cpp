@@ -16,11 +16,11 @@
 #include "workspace/recentcardfactory.h"
 #include "workspace/toolrecentsection.h"
 
+#include "support/testsupport.h"
 #include "workspace/pinmenuitems.h"
 
 #include <QMenu>
 #include <QTest>
-#include <QTranslator>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -160,12 +160,7 @@ TEST_F(TranslateViewTest, SwitchingTheLanguageRelabelsThePage) {
     TranslateView view(services());
     view.resize(1100, 800);
     view.show();
-    QTranslator translate, workspace, ui;
-    ASSERT_TRUE(translate.load(QStringLiteral(":/translations/translate_ja.qm")));
-    ASSERT_TRUE(workspace.load(QStringLiteral(":/translations/workspace_ja.qm")));
-    ASSERT_TRUE(ui.load(QStringLiteral(":/translations/ui_ja.qm")));
-    for (QTranslator *t : {&translate, &workspace, &ui})
-        QCoreApplication::installTranslator(t);
+    std::optional<test::JapaneseTranslators> translators(std::in_place);
     TranslatePanes *p = view.panes();
     EXPECT_TRUE(waitUntil([&] {
         return view.banner()->messageLabel()->text() != "Translate needs the writing model." &&
@@ -182,8 +177,7 @@ TEST_F(TranslateViewTest, SwitchingTheLanguageRelabelsThePage) {
     EXPECT_EQ(p->sourceMenu()->title(), QString::fromUtf8("日本語（検出）"));
     EXPECT_EQ(p->clearButton()->text(), QString::fromUtf8("消去"));
     EXPECT_EQ(p->tonePills()->pills().first()->text(), QString::fromUtf8("自然"));
-    for (QTranslator *t : {&translate, &workspace, &ui})
-        QCoreApplication::removeTranslator(t);
+    translators.reset();
     EXPECT_TRUE(waitUntil([&] { return p->clearButton()->text() == "Clear"; }));
     EXPECT_EQ(p->tonePills()->pills().first()->text(), "Natural");
 }
