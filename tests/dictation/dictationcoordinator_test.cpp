@@ -2,7 +2,7 @@
 // real Library and a fake delivery.
 
 #include "dictationrunfixture.h"
-#include "fakewriter.h"
+#include "llm/faketextgenerator.h"
 
 #include "core/enumname.h"
 #include "dictation/dictationdelivery.h"
@@ -484,7 +484,7 @@ INSTANTIATE_TEST_SUITE_P(Stages, StoppedRunTest,
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DictationRunTest, ACancelReleasesTheWritingModelOnce) {
-    FakeWriter writer;
+    FakeTextGenerator writer;
     llm = &writer;
     startRecording();
     ASSERT_TRUE(waitUntil([&] { return writer.holds == 1; }));

@@ -1,6 +1,6 @@
 #include "dictation/transcriptcleanup.h"
 
-#include "fakewriter.h"
+#include "llm/faketextgenerator.h"
 
 #include "core/error.h"
 #include "support/testsupport.h"
@@ -175,7 +175,7 @@ protected:
         return run(
             TranscriptCleanup::run(TranscriptCleanup::request(QStringLiteral("hello"), {}), writer, budget, token));
     }
-    FakeWriter writer;
+    FakeTextGenerator writer;
 };
 
 TEST_F(CleanupRunTest, AnAcceptedReplyWinsBeforeTheBudget) {

@@ -1,4 +1,5 @@
 #include "core/log.h"
+#include "llm/faketextgenerator.h"
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
 #include "llm/streamedreply.h"
@@ -29,86 +30,18 @@ LLMChatRequest ask(const QString &text) {
     return r;
 }
 
-// A runtime stand-in that plays a fixed list of steps into every stream it hands out.
-class ScriptedLLM : public TextGenerator {
-public:
-    struct Step {
-        std::chrono::milliseconds after{0};
-        std::optional<LLMStreamEvent> event;
-        std::exception_ptr error;
-        bool ready = false;
-    };
-    static Step ready(std::chrono::milliseconds after = 0ms) { return {after, {}, nullptr, true}; }
-    static Step text(const char *t, std::chrono::milliseconds after = 0ms) {
-        return {after, LLMStreamEvent::makeText(QString::fromUtf8(t)), nullptr, false};
-    }
-    static Step finished(const char *reason, std::optional<qint64> prompt = 5, std::optional<qint64> completion = 7) {
-        return {0ms, LLMStreamEvent::makeFinished({QString(), QString::fromUtf8(reason), prompt, completion}), nullptr,
-                false};
-    }
-    static Step fail(LLMServerError e, std::chrono::milliseconds after = 0ms) {
-        return {after, {}, std::make_exception_ptr(e), false};
-    }
-
-    std::vector<Step> steps;
-    int streams = 0;
-    // Streams whose script has not stopped playing yet.
-    std::shared_ptr<int> playing = std::make_shared<int>(0);
-
-    void hold() override {}
-    void release() override {}
-    QCoro::Task<LLMChatReply> complete(LLMChatRequest, CancellationToken) override {
-        throw LLMServerError::unavailable();
-    }
-    LLMEventStream stream(LLMChatRequest) override {
-        ++streams;
-        auto [events, producer] = LLMEventStream::make();
-        play(steps, producer, playing);
-        return std::move(events);
-    }
-
-private:
-    static QCoro::Task<> play(std::vector<Step> steps, LLMEventStream::Producer producer,
-                              std::shared_ptr<int> playing) {
-        ++*playing;
-        struct Done {
-            std::shared_ptr<int> playing;
-            ~Done() { --*playing; }
-        } done{playing};
-        for (const auto &step : steps) {
-            // Steps without a pause go out in the same turn, as a server's buffered lines do.
-            if (step.after > 0ms) {
-                try {
-                    co_await delay(step.after, producer.token());
-                } catch (...) {
-                    co_return;
-                }
-            }
-            if (step.ready)
-                producer.markReady();
-            if (step.event)
-                producer.yield(*step.event);
-            if (step.error) {
-                producer.fail(step.error);
-                co_return;
-            }
-        }
-        producer.finish();
-    }
-};
-
 } // namespace
 
 TEST(StreamedReplyRun, HowARunEnds) {
     struct Case {
         const char *name;
-        std::vector<ScriptedLLM::Step> steps;
+        std::vector<FakeTextGenerator::Step> steps;
         QString text;
         End end;
         std::optional<qint64> completionTokens;
         QString outcome;
     };
-    using S = ScriptedLLM;
+    using S = FakeTextGenerator;
     const std::vector<Case> cases = {
         {"stop",
          {S::ready(), S::text(" Hello"), S::text(" world\n"), S::finished("stop")},
@@ -155,7 +88,7 @@ TEST(StreamedReplyRun, HowARunEnds) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedLLM llm;
+        FakeTextGenerator llm;
         llm.steps = c.steps;
         const Result r = run(StreamedReply::run(ask(QStringLiteral("x")), llm, 5s, {}));
         EXPECT_EQ(r.text, c.text);
@@ -168,9 +101,9 @@ TEST(StreamedReplyRun, HowARunEnds) {
 }
 
 TEST(StreamedReplyRun, ProgressSeesTrimmedTextWhileInnerWhiteSpaceIsKept) {
-    ScriptedLLM llm;
-    llm.steps = {ScriptedLLM::ready(), ScriptedLLM::text("  Hello"), ScriptedLLM::text(" "),
-                 ScriptedLLM::text("world "), ScriptedLLM::finished("stop")};
+    FakeTextGenerator llm;
+    llm.steps = {FakeTextGenerator::ready(), FakeTextGenerator::text("  Hello"), FakeTextGenerator::text(" "),
+                 FakeTextGenerator::text("world "), FakeTextGenerator::finished("stop")};
     QStringList seen;
     const Result r =
         run(StreamedReply::run(ask(QStringLiteral("x")), llm, 5s, [&](const QString &t) { seen.append(t); }));
@@ -179,9 +112,9 @@ TEST(StreamedReplyRun, ProgressSeesTrimmedTextWhileInnerWhiteSpaceIsKept) {
 }
 
 TEST(StreamedReplyRun, TheBudgetEndsASlowReplyWithItsTextSoFar) {
-    ScriptedLLM llm;
-    llm.steps = {ScriptedLLM::ready(), ScriptedLLM::text("First"), ScriptedLLM::text(" second", 2000ms),
-                 ScriptedLLM::finished("stop")};
+    FakeTextGenerator llm;
+    llm.steps = {FakeTextGenerator::ready(), FakeTextGenerator::text("First"),
+                 FakeTextGenerator::text(" second", 2000ms), FakeTextGenerator::finished("stop")};
     const Result r = run(StreamedReply::run(ask(QStringLiteral("x")), llm, 200ms, {}));
     EXPECT_EQ(r.end, End::timedOut());
     EXPECT_EQ(r.text, QStringLiteral("First"));
@@ -191,8 +124,9 @@ TEST(StreamedReplyRun, TheBudgetEndsASlowReplyWithItsTextSoFar) {
 
 TEST(StreamedReplyRun, TheBudgetStartsWhenTheServerTakesTheRequest) {
     // A cold model: readiness comes after longer than the whole budget.
-    ScriptedLLM llm;
-    llm.steps = {ScriptedLLM::ready(600ms), ScriptedLLM::text("Done", 50ms), ScriptedLLM::finished("stop")};
+    FakeTextGenerator llm;
+    llm.steps = {FakeTextGenerator::ready(600ms), FakeTextGenerator::text("Done", 50ms),
+                 FakeTextGenerator::finished("stop")};
     const Result r = run(StreamedReply::run(ask(QStringLiteral("x")), llm, 300ms, {}));
     EXPECT_EQ(r.end, End::finished());
     EXPECT_EQ(r.text, QStringLiteral("Done"));
@@ -205,12 +139,12 @@ TEST(StreamedReplyRun, TheBudgetStartsWhenTheServerTakesTheRequest) {
 TEST(StreamedReplyRun, CancellingTheCallerStopsTheRunUnlessItHadEnded) {
     for (const bool finishedFirst : {false, true}) {
         SCOPED_TRACE(finishedFirst ? "finished first" : "still streaming");
-        ScriptedLLM llm;
-        llm.steps = {ScriptedLLM::ready(), ScriptedLLM::text("Part")};
+        FakeTextGenerator llm;
+        llm.steps = {FakeTextGenerator::ready(), FakeTextGenerator::text("Part")};
         if (finishedFirst)
-            llm.steps.push_back(ScriptedLLM::finished("stop"));
+            llm.steps.push_back(FakeTextGenerator::finished("stop"));
         // Far later than the cancellation, which ends the run; the budget is later still.
-        llm.steps.push_back(ScriptedLLM::text(" more", 20s));
+        llm.steps.push_back(FakeTextGenerator::text(" more", 20s));
         CancellationSource caller;
         // The caller gives up once the text has arrived, in a later turn than the run took in
         // whatever came with it.
