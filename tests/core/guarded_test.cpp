@@ -1,5 +1,6 @@
 #include "core/guarded.h"
 #include "core/promise.h"
+#include "promisetasks.h"
 #include "support/testsupport.h"
 
 #include <QObject>
@@ -10,14 +11,9 @@
 #include <memory>
 
 using namespace velmora;
+using namespace velmora::test;
 
 namespace {
-QCoro::Task<int> valueOf(Promise<int> promise) {
-    co_return co_await promise;
-}
-QCoro::Task<> completionOf(Promise<int> promise) {
-    co_await promise;
-}
 
 // A coroutine of an object that counts what it reached after the await.
 struct Owner : QObject {

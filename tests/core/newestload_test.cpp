@@ -1,6 +1,7 @@
 #include "core/error.h"
 #include "core/newestload.h"
 #include "core/promise.h"
+#include "promisetasks.h"
 #include "support/testsupport.h"
 
 #include <QObject>
@@ -10,12 +11,7 @@
 #include <memory>
 
 using namespace velmora;
-
-namespace {
-QCoro::Task<int> valueOf(Promise<int> promise) {
-    co_return co_await promise;
-}
-} // namespace
+using namespace velmora::test;
 
 TEST(NewestLoad, OnlyTheNewestLoadIsDeliveredWhicheverEndsFirst) {
     struct Case {

@@ -1,6 +1,7 @@
 #include "core/error.h"
 #include "core/promise.h"
 #include "core/starttask.h"
+#include "promisetasks.h"
 #include "support/testsupport.h"
 
 #include <QObject>
@@ -10,15 +11,7 @@
 #include <memory>
 
 using namespace velmora;
-
-namespace {
-QCoro::Task<int> valueOf(Promise<int> promise) {
-    co_return co_await promise;
-}
-QCoro::Task<> completionOf(Promise<int> promise) {
-    co_await promise;
-}
-} // namespace
+using namespace velmora::test;
 
 TEST(StartTask, DeliversTheResultOrTheErrorToALivingContext) {
     QObject context;
