@@ -16,7 +16,7 @@ packages=(
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg sox curl openssl xvfb xauth clang-format
   gstreamer1.0-plugins-base
-  breeze-icon-theme fonts-noto-cjk
+  breeze-icon-theme fonts-noto-cjk fonts-noto-color-emoji
 )
 
 missing=()
