@@ -4,6 +4,7 @@
 #include "ui/symbols.h"
 #include "ui/typography.h"
 
+#include <QActionGroup>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMenu>
@@ -53,9 +54,13 @@ int LanguageMenu::chevronPointSize() const {
 
 QMenu *LanguageMenu::createMenu(QWidget *parent) {
     auto *menu = new QMenu(parent);
+    // One of many: an exclusive group makes the style draw radio marks, not check boxes.
+    auto *group = new QActionGroup(menu);
+    group->setExclusive(true);
     if (m_detectTitle) {
         QAction *detect = menu->addAction(*m_detectTitle);
         detect->setCheckable(true);
+        group->addAction(detect);
         detect->setChecked(!m_selection);
         connect(detect, &QAction::triggered, this, [this] { emit selected(std::nullopt); });
         menu->addSeparator();
@@ -63,6 +68,7 @@ QMenu *LanguageMenu::createMenu(QWidget *parent) {
     for (const Choice &choice : m_choices()) {
         QAction *item = menu->addAction(choice.title);
         item->setCheckable(true);
+        group->addAction(item);
         item->setChecked(m_selection == choice.code);
         connect(item, &QAction::triggered, this, [this, code = choice.code] { emit selected(code); });
     }

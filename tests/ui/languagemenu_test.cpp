@@ -2,6 +2,7 @@
 
 #include "ui/environment.h"
 
+#include <QActionGroup>
 #include <QMenu>
 #include <QSignalSpy>
 
@@ -72,6 +73,29 @@ TEST(LanguageMenuTest, TheTargetMenuHasTheTwoLanguagesAndPickingTheCheckedOneRep
     menuItemTitled(*shown, QString::fromUtf8("日本語"))->trigger();
     ASSERT_EQ(picked.size(), 2);
     EXPECT_EQ(picked.at(1).at(0).value<std::optional<QString>>(), QStringLiteral("ja"));
+}
+
+TEST(LanguageMenuTest, EveryChoiceOfAMenuBelongsToOneExclusiveGroupSoItShowsRadioMarks) {
+    for (const std::optional<QString> &detect :
+         {std::optional<QString>(QStringLiteral("Detect language")), std::optional<QString>()}) {
+        LanguageMenu menu(&twoLanguages, detect);
+        std::unique_ptr<QMenu> shown(menu.createMenu());
+        QActionGroup *group = nullptr;
+        for (QAction *action : shown->actions()) {
+            if (action->isSeparator())
+                continue;
+            ASSERT_TRUE(action->actionGroup()) << action->text().toStdString();
+            EXPECT_TRUE(action->actionGroup()->isExclusive());
+            if (group) {
+                EXPECT_EQ(action->actionGroup(), group) << action->text().toStdString();
+            }
+            group = action->actionGroup();
+        }
+        ASSERT_TRUE(group);
+        // The group, not the caller, unchecks the other choices when one is picked.
+        menuItemTitled(*shown, "English")->trigger();
+        EXPECT_EQ(group->checkedAction(), menuItemTitled(*shown, "English"));
+    }
 }
 
 TEST(LanguageMenuTest, OnlyACompressingHeaderLetsTheTitleShrink) {
