@@ -39,7 +39,7 @@ Application::Application(Defaults &defaults, AppPlatform platform, AppServices::
         {{QStringLiteral("speechHelper"), [speechHelper] { return speechHelper->terminate(); }, true}});
     connect(m_lifetime.get(), &AppLifetime::quitConfirmed, this, &Application::quitConfirmed);
 
-    m_window = std::make_unique<MainWindow>();
+    m_window = std::make_unique<MainWindow>(&defaults);
     new TextSizeEnvironment(m_window.get(), defaults);
     AppNavigation &navigation = app.navigation();
     m_window->setContent(new WorkspaceView(navigation, app.pins(), defaults, &app.pages(), &app.settingsAttention()));

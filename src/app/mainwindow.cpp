@@ -1,5 +1,8 @@
 #include "app/mainwindow.h"
 
+#include "app/appsettings.h"
+#include "core/defaults.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
@@ -7,9 +10,13 @@
 
 namespace velmora {
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_placeholder(new QLabel(this)) {
+MainWindow::MainWindow(Defaults *defaults, QWidget *parent)
+    : QMainWindow(parent), m_defaults(defaults), m_placeholder(new QLabel(this)) {
     setObjectName(QStringLiteral("main"));
     resize(kDefaultSize);
+    // Qt moves a stored place that no screen shows any more (a monitor unplugged) onto one.
+    if (m_defaults && m_defaults->isStored(kMainWindowGeometry))
+        restoreGeometry(m_defaults->get(kMainWindowGeometry));
     m_placeholder->setAlignment(Qt::AlignCenter);
     m_placeholder->setObjectName(QStringLiteral("placeholder"));
     QFont font = m_placeholder->font();
@@ -53,6 +60,25 @@ void MainWindow::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange)
         retranslate();
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        saveGeometryToDefaults();
+}
+
+void MainWindow::moveEvent(QMoveEvent *event) {
+    QMainWindow::moveEvent(event);
+    saveGeometryToDefaults();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    saveGeometryToDefaults();
+}
+
+// Every change is stored as it happens (the store gathers the writes): a quit from the tray or
+// the session's end may never close the window first.
+void MainWindow::saveGeometryToDefaults() {
+    if (m_defaults && isVisible())
+        m_defaults->set(kMainWindowGeometry, saveGeometry());
 }
 
 void MainWindow::retranslate() {

@@ -6,14 +6,17 @@ class QLabel;
 
 namespace velmora {
 
+class Defaults;
+
 // The one main window. Closing it hides it (the program goes on in the tray); its content is
-// the workspace.
+// the workspace. Given a store, it keeps its size, place and maximised state there between
+// launches.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr QSize kDefaultSize{1200, 760};
 
-    explicit MainWindow(QWidget *parent = nullptr);
+    explicit MainWindow(Defaults *defaults = nullptr, QWidget *parent = nullptr);
 
     // Shows the window and brings it forward (from the tray, a second copy, a command).
     void present();
@@ -30,10 +33,14 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void retranslate();
+    void saveGeometryToDefaults();
 
+    Defaults *m_defaults;
     QLabel *m_placeholder; // null once the content is in
     bool m_appeared = false;
 };
