@@ -19,10 +19,10 @@
         <translation>言語を自動検出</translation>
     </message>
     <message numerus="yes">
-        <source>%n characters</source>
+        <source>%Ln characters</source>
         <comment>Character count of the source</comment>
         <translation>
-            <numerusform>%n 文字</numerusform>
+            <numerusform>%Ln 文字</numerusform>
         </translation>
     </message>
     <message>

@@ -54,7 +54,8 @@ std::optional<ResultTextView::BulletMarker> ResultTextView::bulletMarker(QString
 ResultTextView::ResultTextView(QWidget *parent) : QTextEdit(parent) {
     setAcceptRichText(false);
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Without a trackpad's gestures a long result needs a bar to be seen as longer than the pane.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QTextEdit::WidgetWidth);
     viewport()->setAutoFillBackground(false);

@@ -83,6 +83,14 @@ void WorkspacePane::setCount(const std::optional<QString> &count) {
         rebuildFooter();
 }
 
+void WorkspacePane::setCountOverLimit(bool over) {
+    if (over == m_countOverLimit)
+        return;
+    m_countOverLimit = over;
+    if (StyledLabel *count = countLabel())
+        count->setColor(over ? std::optional(ColorName::Attention) : std::nullopt);
+}
+
 void WorkspacePane::rebuildFooter() {
     auto *layout = static_cast<QHBoxLayout *>(m_footer->layout());
     while (QLayoutItem *item = layout->takeAt(0)) {
@@ -94,6 +102,8 @@ void WorkspacePane::rebuildFooter() {
         auto *count = new StyledLabel(*m_count, Typography::Meta, m_footer);
         count->setKeepsIdealWidth(true);
         count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        if (m_countOverLimit)
+            count->setColor(ColorName::Attention);
         layout->addWidget(count);
         m_footerLabels.append(count);
     }

@@ -32,6 +32,11 @@ public:
 
     void setNotes(const QStringList &notes);
     void setCount(const std::optional<QString> &count);
+    // Draws the count in the attention colour: the text is over what the tool accepts, and the
+    // disabled button alone would not say why.
+    void setCountOverLimit(bool over);
+    bool isCountOverLimit() const { return m_countOverLimit; }
+    StyledLabel *countLabel() const { return m_count && !m_footerLabels.isEmpty() ? m_footerLabels.first() : nullptr; }
     void setLive(bool live);
     bool isLive() const { return m_live; }
     // Fills the level bar to this fraction, clamped to 0...1; none draws no bar.
@@ -78,6 +83,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QStringList m_notes;
     std::optional<QString> m_count;
+    bool m_countOverLimit = false;
     QList<StyledLabel *> m_footerLabels;
     bool m_live = false;
     qreal m_ring = 0;

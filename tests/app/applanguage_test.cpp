@@ -154,7 +154,7 @@ TEST(AppLanguage, CountsAgreeWithTheirNumberInEachLanguage) {
     const Case cases[] = {
         {"Workspace", "%n words", "Count of an entry's words", "1 word", "5 words", "1 語"},
         {"Workspace", "%n characters", "Count of an entry's characters", "1 character", "5 characters", "1 文字"},
-        {"Translate", "%n characters", "Character count of the source", "1 character", "5 characters", "1 文字"},
+        {"Translate", "%Ln characters", "Character count of the source", "1 character", "5 characters", "1 文字"},
         {"Translate", "%n words", "Result pane word count", "1 word", "5 words", "1 語"},
     };
     for (const Case &c : cases) {

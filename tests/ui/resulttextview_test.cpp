@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -71,6 +72,19 @@ TEST(ResultTextViewMarker, ListMarkersAreTheFourPrefixesOnly) {
     for (const Case &c : cases)
         EXPECT_EQ(ResultTextView::bulletMarker(QStringView(c.text)), c.expected)
             << QString::fromUtf16(c.text).toStdString();
+}
+
+TEST_F(ResultViewTest, AResultLongerThanTheViewShowsAScrollBarAndAShortOneNone) {
+    view.setResult(QStringLiteral("A short result."), false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.verticalScrollBar()->isVisible());
+    QString longer;
+    for (int line = 0; line < 200; ++line)
+        longer += QStringLiteral("Line %1 of a long result.\n").arg(line);
+    view.setResult(longer, false);
+    EXPECT_TRUE(test::waitUntil([&] { return view.verticalScrollBar()->isVisible(); }));
+    view.setResult(QStringLiteral("A short result."), false);
+    EXPECT_TRUE(test::waitUntil([&] { return !view.verticalScrollBar()->isVisible(); }));
 }
 
 TEST_F(ResultViewTest, StreamingAppendsOnlyTheNewTailAndKeepsEarlierText) {

@@ -11,7 +11,8 @@ namespace velmora {
 TextSourceEditor::TextSourceEditor(QWidget *parent)
     : QPlainTextEdit(parent), m_placeholder(new StyledLabel(QString(), Typography::Reading, this)) {
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Without a trackpad's gestures a long text needs a bar to be seen as longer than the pane.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     document()->setDocumentMargin(0);

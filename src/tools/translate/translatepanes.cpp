@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QStackedLayout>
 
 namespace velmora {
@@ -206,12 +207,13 @@ int TranslatePanes::swapOffset() const {
 std::optional<QString> TranslatePanes::sourceCountLabel(qint64 characters) {
     if (characters == 0)
         return std::nullopt;
+    // Digits are grouped as the interface language writes them: a long paste reads "100,000".
     if (characters < 4500)
-        return translated("%n characters", "Character count of the source", static_cast<int>(characters));
+        return translated("%Ln characters", "Character count of the source", static_cast<int>(characters));
+    const QLocale locale;
     return translated("%1 / %2 characters",
                       "Source character count near or over the limit; Translate is disabled over it")
-        .arg(characters)
-        .arg(TranslateSession::kMaxCharacters);
+        .arg(locale.toString(characters), locale.toString(TranslateSession::kMaxCharacters));
 }
 
 QString TranslatePanes::sourceTitle(const TranslateSession &session) {
@@ -272,6 +274,7 @@ void TranslatePanes::refreshText() {
         m_sourceCount = count;
         m_sourcePane->setCount(count);
     }
+    m_sourcePane->setCountOverLimit(m_session.textCharacters() > TranslateSession::kMaxCharacters);
     m_clear->setEnabled(!m_session.isRunning() && !(text.isEmpty() && m_session.result().isEmpty()));
 }
 

@@ -16,7 +16,9 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QLocale>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -32,6 +34,12 @@ const QString kJapanese = QStringLiteral("今日は晴れています。");
 
 class TranslatePanesTest : public TranslatePageTest {
 protected:
+    // Counts group their digits as the interface's language does: English here, whatever the
+    // machine's own locale.
+    void SetUp() override {
+        TranslatePageTest::SetUp();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
     TranslatePanes &panes() {
         if (!m_panes)
             m_panes = std::make_unique<TranslatePanes>(session(), model(), handoff);
@@ -39,6 +47,7 @@ protected:
     }
     void TearDown() override {
         m_panes.reset();
+        QLocale::setDefault(m_locale);
         TranslatePageTest::TearDown();
     }
     void rebuild() {
@@ -58,6 +67,7 @@ protected:
 
 private:
     std::unique_ptr<TranslatePanes> m_panes;
+    const QLocale m_locale;
 };
 
 TEST_F(TranslatePanesTest, EachStateOfThePageEnablesAndLabelsWhatItShould) {
@@ -126,7 +136,7 @@ TEST_F(TranslatePanesTest, EachStateOfThePageEnablesAndLabelsWhatItShould) {
          "Translate",
          true},
         {"over",
-         "5247 / 5000 characters",
+         "5,247 / 5,000 characters",
          true,
          true,
          "The translation appears here.",
@@ -183,10 +193,10 @@ TEST_F(TranslatePanesTest, TheSourceCountsCharactersAndWarnsNearTheLimit) {
         // A thumb with a skin tone is one character; so is a letter with a combining mark.
         {QString::fromUtf8("\U0001F44D\U0001F3FD"), "1 characters", true},
         {QString::fromUtf8("e\u0301"), "1 characters", true},
-        {QString(4499, u'a'), "4499 characters", true},
-        {QString(4500, u'a'), "4500 / 5000 characters", true},
-        {QString(4999, u'a') + QString::fromUtf8("\U0001F44D\U0001F3FD"), "5000 / 5000 characters", true},
-        {QString(5001, u'a'), "5001 / 5000 characters", false},
+        {QString(4499, u'a'), "4,499 characters", true},
+        {QString(4500, u'a'), "4,500 / 5,000 characters", true},
+        {QString(4999, u'a') + QString::fromUtf8("\U0001F44D\U0001F3FD"), "5,000 / 5,000 characters", true},
+        {QString(5001, u'a'), "5,001 / 5,000 characters", false},
     };
     TranslatePanes &p = panes();
     for (const auto &c : cases) {
@@ -196,6 +206,52 @@ TEST_F(TranslatePanesTest, TheSourceCountsCharactersAndWarnsNearTheLimit) {
         EXPECT_EQ(session().canTranslate(), c.canTranslate);
         EXPECT_EQ(p.translateButton()->isEnabled(), c.canTranslate);
     }
+}
+
+TEST_F(TranslatePanesTest, ALongPasteIsCountedInTheInterfaceLocaleAndMarkedOverTheLimit) {
+    const struct {
+        const char *locale;
+        qsizetype characters;
+        QString label;
+        bool over;
+    } cases[] = {
+        {"en_US", 4499, "4,499 characters", false},
+        {"en_US", 5000, "5,000 / 5,000 characters", false},
+        {"en_US", 5001, "5,001 / 5,000 characters", true},
+        {"en_US", 100000, "100,000 / 5,000 characters", true},
+        // Grouped the way the interface's language writes numbers, not with a fixed comma.
+        {"de_DE", 100000, "100.000 / 5.000 characters", true},
+        {"ja_JP", 100000, "100,000 / 5,000 characters", true},
+    };
+    TranslatePanes &p = panes();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.characters));
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        session().setText(QString());
+        session().setText(QString(c.characters, u'a'));
+        EXPECT_EQ(p.sourceCount(), c.label);
+        EXPECT_EQ(p.sourcePane()->isCountOverLimit(), c.over);
+        ASSERT_TRUE(p.sourcePane()->countLabel());
+        EXPECT_EQ(p.sourcePane()->countLabel()->text(), c.label);
+        EXPECT_EQ(p.sourcePane()->countLabel()->color(), c.over ? std::optional(ColorName::Attention) : std::nullopt);
+        EXPECT_EQ(p.translateButton()->isEnabled(), !c.over);
+    }
+}
+
+TEST_F(TranslatePanesTest, ASourceLongerThanItsPaneShowsAScrollBar) {
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *shown = new TranslatePanes(session(), model(), handoff);
+    layout->addWidget(shown);
+    window.resize(900, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(shown->editor()->verticalScrollBar()->isVisible());
+    QString longText;
+    for (int line = 0; line < 400; ++line)
+        longText += QStringLiteral("Line %1 of a long pasted text.\n").arg(line);
+    session().setText(longText);
+    EXPECT_TRUE(waitUntil([&] { return shown->editor()->verticalScrollBar()->isVisible(); }));
 }
 
 TEST_F(TranslatePanesTest, TheEditorAndTheSessionShareOneText) {
