@@ -28,7 +28,7 @@ PageScaffold::PageScaffold(qreal sectionSpacing, qreal headerSpacing, QWidget *p
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *page = new QWidget;
     m_outer = new QVBoxLayout(page);
-    m_outer->setContentsMargins(40, 32, 40, 40);
+    m_outer->setContentsMargins(kSideMargin, 32, kSideMargin, 40);
     m_outer->setSpacing(int(headerSpacing));
     m_column = new QWidget(page);
     m_sections = new QVBoxLayout(m_column);
@@ -65,7 +65,7 @@ ToolPageScaffold::ToolPageScaffold(QWidget *header, QWidget *workspace, QWidget 
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *page = new QWidget;
     auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(40, 32, 40, 40);
+    outer->setContentsMargins(PageScaffold::kSideMargin, 32, PageScaffold::kSideMargin, 40);
     outer->setSpacing(32);
     m_block = new QWidget(page);
     auto *block = new QVBoxLayout(m_block);

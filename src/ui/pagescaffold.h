@@ -11,6 +11,9 @@ namespace velmora {
 class PageScaffold : public QScrollArea {
     Q_OBJECT
 public:
+    // The inset of every page's content from the leading and trailing edges of the page.
+    static constexpr int kSideMargin = 40;
+
     PageScaffold(qreal sectionSpacing, qreal headerSpacing, QWidget *parent = nullptr);
 
     // Takes ownership.

@@ -2,6 +2,7 @@
 
 #include "ui/button.h"
 #include "ui/environment.h"
+#include "ui/pagescaffold.h"
 #include "workspace/appnavigation.h"
 #include "workspace/navigationcommands.h"
 #include "workspace/pagefactory.h"
@@ -60,8 +61,11 @@ TitleBarControls::Positions TitleBarControls::positions(const AppNavigation &nav
     const bool listShown = !navigation.listHidden() && navigation.listFits();
     Positions p{};
     p.buttonSize = b;
-    p.sidebarToggle = sidebarShown ? 228 - b : 84;
-    p.back = sidebarShown ? 253 : 84 + b + 4;
+    // Without the sidebar column the toggle lines up with the page's content. The window's own
+    // title bar holds the window buttons, so nothing else needs room at that edge.
+    const int leading = PageScaffold::kSideMargin;
+    p.sidebarToggle = sidebarShown ? 228 - b : leading;
+    p.back = sidebarShown ? 253 : leading + b + 4;
     p.forward = p.back + b + 4;
     if (listShown)
         p.listToggle = sidebarShown ? 549 - b : 308 - b;

@@ -3,6 +3,7 @@
 #include "core/defaults.h"
 #include "ui/button.h"
 #include "ui/environment.h"
+#include "ui/pagescaffold.h"
 #include "workspace/appnavigation.h"
 #include "workspacefakes.h"
 
@@ -35,10 +36,10 @@ TEST_F(TitleBarTest, PositionsLineUpWithTheColumnsAtEveryTextSize) {
         int b, x1Shown, x1Not, x2Shown, x2Not, x3ListShown, x3ListShownNoSidebar, x3NoList, x3NoListNoSidebar;
     };
     const Row table[] = {
-        {TextSize::Standard, 24, 204, 84, 253, 112, 525, 284, 309, 168},
-        {TextSize::Large, 28, 200, 84, 253, 116, 521, 280, 317, 180},
-        {TextSize::Larger, 32, 196, 84, 253, 120, 517, 276, 325, 192},
-        {TextSize::Largest, 36, 192, 84, 253, 124, 513, 272, 333, 204},
+        {TextSize::Standard, 24, 204, 40, 253, 68, 525, 284, 309, 124},
+        {TextSize::Large, 28, 200, 40, 253, 72, 521, 280, 317, 136},
+        {TextSize::Larger, 32, 196, 40, 253, 76, 517, 276, 325, 148},
+        {TextSize::Largest, 36, 192, 40, 253, 80, 513, 272, 333, 160},
     };
     navigation.open(WorkspacePage::notes());
     for (const Row &r : table) {
@@ -56,6 +57,8 @@ TEST_F(TitleBarTest, PositionsLineUpWithTheColumnsAtEveryTextSize) {
         EXPECT_EQ(TitleBarControls::positions(navigation, r.size).listToggle, r.x3NoList);
         navigation.setSidebarHidden(true);
         p = TitleBarControls::positions(navigation, r.size);
+        // In line with the page's content, not set in from it.
+        EXPECT_EQ(p.sidebarToggle, PageScaffold::kSideMargin);
         EXPECT_EQ(p.sidebarToggle, r.x1Not);
         EXPECT_EQ(p.back, r.x2Not);
         EXPECT_EQ(p.listToggle, r.x3NoListNoSidebar);
@@ -78,9 +81,9 @@ TEST_F(TitleBarTest, ButtonsTitlesAndEnabledStates) {
 
     QTest::mouseClick(bar.sidebarToggle(), Qt::LeftButton);
     EXPECT_TRUE(navigation.sidebarHidden());
-    EXPECT_EQ(bar.sidebarToggle()->x(), 84);
-    EXPECT_EQ(bar.backButton()->x(), 112);
-    EXPECT_EQ(bar.forwardButton()->x(), 140);
+    EXPECT_EQ(bar.sidebarToggle()->x(), 40);
+    EXPECT_EQ(bar.backButton()->x(), 68);
+    EXPECT_EQ(bar.forwardButton()->x(), 96);
     EXPECT_EQ(bar.sidebarToggle()->toolTip(), "Show Sidebar");
 
     navigation.open(WorkspacePage::history());
@@ -90,12 +93,12 @@ TEST_F(TitleBarTest, ButtonsTitlesAndEnabledStates) {
     EXPECT_FALSE(bar.backButton()->isEnabled());
     EXPECT_TRUE(bar.forwardButton()->isEnabled());
 
-    // A narrow window: the sidebar slides over, the toggle stays at 84 and reads "Hide Sidebar".
+    // A narrow window: the sidebar slides over, the toggle stays at 40 and reads "Hide Sidebar".
     navigation.setSidebarHidden(false);
     layout(1000);
     QTest::mouseClick(bar.sidebarToggle(), Qt::LeftButton);
     EXPECT_EQ(navigation.slideOver(), SlidingPanel::Sidebar);
-    EXPECT_EQ(bar.sidebarToggle()->x(), 84);
+    EXPECT_EQ(bar.sidebarToggle()->x(), 40);
     EXPECT_EQ(bar.sidebarToggle()->toolTip(), "Hide Sidebar");
     navigation.closeSlideOver();
     EXPECT_EQ(bar.sidebarToggle()->toolTip(), "Show Sidebar");
