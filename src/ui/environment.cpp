@@ -49,7 +49,8 @@ QEvent::Type changeEventType() {
 }
 
 bool isChange(const QEvent *event) {
-    return event->type() == changeEventType() || event->type() == QEvent::ParentChange;
+    return event->type() == changeEventType() || event->type() == QEvent::ParentChange ||
+           event->type() == QEvent::Polish;
 }
 
 TextSize textSize(const QWidget *widget) {

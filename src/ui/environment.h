@@ -44,7 +44,10 @@ void applyHeaderOptionSizePolicy(QWidget *menu);
 bool reduceMotion(const QWidget *widget);
 void setReduceMotion(QWidget *widget, bool reduce);
 
-// The event sent when a value changes; isChange() is also true for QEvent::ParentChange.
+// The event sent when a value changes; isChange() is also true for QEvent::ParentChange and for
+// QEvent::Polish. A part built apart from the window and put in later (a page's section, the
+// cards in it) hears only its own top of a ParentChange; the polish that comes before its first
+// showing reaches every widget in it, so each measures itself with the window's values.
 QEvent::Type changeEventType();
 bool isChange(const QEvent *event);
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -29,9 +30,10 @@ ToolRecentSection::ToolRecentSection(WorkspaceTool tool, RecentHistorySource &so
     QScrollArea *scroll = m_scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    // The row scrolls sideways with the usual gestures; no scroll bar shows.
+    // The row scrolls sideways. Without a trackpad's gestures the bar is the way to the cards
+    // past the edge, so it shows whenever they overflow.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     scroll->viewport()->setAutoFillBackground(false);
     m_row = new QHBoxLayout(m_shelf);
@@ -40,8 +42,10 @@ ToolRecentSection::ToolRecentSection(WorkspaceTool tool, RecentHistorySource &so
     m_row->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     scroll->setWidget(m_shelf);
     m_shelf->setAutoFillBackground(false); // setWidget turned it on
-    // The cards grow with the text size: the row follows their height.
+    // The cards grow with the text size, and the row's width decides the bar: the row's height
+    // follows both.
     m_shelf->installEventFilter(this);
+    scroll->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -53,8 +57,10 @@ ToolRecentSection::ToolRecentSection(WorkspaceTool tool, RecentHistorySource &so
     retranslate();
     rebuild();
     // The section lives as long as its page is shown (each visit builds the page anew), so it
-    // loads from now on and stops with the page.
-    m_entries->start();
+    // loads from now on and stops with the page. The first load waits for the event loop: a page
+    // builds its parts before the window holds them, and cards made then would take none of the
+    // window's values (and an answer at once would show the section as a window of its own).
+    QMetaObject::invokeMethod(m_entries, &ToolRecentEntries::start, Qt::QueuedConnection);
 }
 
 void ToolRecentSection::rebuild() {
@@ -68,14 +74,21 @@ void ToolRecentSection::rebuild() {
         m_row->addWidget(card, 0, Qt::AlignTop);
         m_cards.append(card);
     }
-    m_scroll->setFixedHeight(m_shelf->sizeHint().height());
+    fitRow();
     // Nothing at all, not even the title, while there is no entry.
     setVisible(!m_cards.isEmpty());
 }
 
+void ToolRecentSection::fitRow() {
+    const QSize shelf = m_shelf->sizeHint();
+    const bool overflows = shelf.width() > m_scroll->width();
+    m_scroll->setFixedHeight(shelf.height() + (overflows ? m_scroll->horizontalScrollBar()->sizeHint().height() : 0));
+}
+
 bool ToolRecentSection::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_shelf && event->type() == QEvent::LayoutRequest)
-        m_scroll->setFixedHeight(m_shelf->sizeHint().height());
+    if ((watched == m_shelf && event->type() == QEvent::LayoutRequest) ||
+        (watched == m_scroll && event->type() == QEvent::Resize))
+        fitRow();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -30,7 +30,7 @@ public:
     Button *seeAllButton() const { return m_seeAll; }
     // The cards shown, in order.
     QList<QWidget *> cards() const { return m_cards; }
-    // The row of cards, as tall as its tallest card.
+    // The row of cards, as tall as its tallest card and, while the cards overflow it, its bar.
     QScrollArea *row() const { return m_scroll; }
 
 protected:
@@ -40,6 +40,7 @@ protected:
 private:
     void rebuild();
     void retranslate();
+    void fitRow();
 
     WorkspaceTool m_tool;
     RecentCardFactory &m_factory;

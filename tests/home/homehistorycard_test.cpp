@@ -217,6 +217,23 @@ TEST_F(HomeHistoryCardTest, TheCardGrowsInHeightWithTheTextSizeOnly) {
     }
 }
 
+// A page builds its Recent section before the window holds it: the cards still take the
+// window's size when they are first shown.
+TEST_F(HomeHistoryCardTest, ACardBuiltApartFromTheWindowTakesItsTextSizeWhenShown) {
+    const HistoryEntry entry = record("translate", "Good morning");
+    for (const auto &[size, height] : {std::pair{TextSize::Standard, 168}, std::pair{TextSize::Largest, 244}}) {
+        SCOPED_TRACE(toString(size).toStdString());
+        auto *part = new QWidget;
+        auto *shown = new HomeHistoryCard(entry, false, WorkspaceTool::Translate, {&feed, &navigation, &handoff}, part);
+        QWidget root;
+        Environment::setTextSize(&root, size);
+        part->setParent(&root);
+        root.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+        EXPECT_EQ(shown->size(), QSize(232, height));
+    }
+}
+
 TEST_F(HomeHistoryCardTest, TheFactoryMakesToolPageCards) {
     const HistoryEntry entry = record("translate", "Good morning");
     HomeHistoryCardFactory factory({&feed, &navigation, &handoff});

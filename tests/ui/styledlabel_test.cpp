@@ -1,9 +1,12 @@
 #include "ui/styledlabel.h"
 
+#include "support/testsupport.h"
 #include "ui/environment.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QImage>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -145,4 +148,25 @@ TEST(StyledLabel, ALineLimitCutsLongTextAndLeavesShortTextAlone) {
     EXPECT_GT(unlimited.heightForWidth(200), limited.heightForWidth(200));
     limited.setMaximumLineCount(0);
     EXPECT_EQ(unlimited.heightForWidth(200), limited.heightForWidth(200));
+}
+
+// A heading measured while its part stood apart from the window (a page section built before it
+// is put in) is not cut short once shown at a larger text size.
+TEST(StyledLabel, ALabelMeasuredApartFromTheWindowIsNotCutWhenShownLarger) {
+    QWidget root;
+    Environment::setTextSize(&root, TextSize::Largest);
+    auto *part = new QWidget;
+    auto *row = new QHBoxLayout(part);
+    auto *title = new StyledLabel(QStringLiteral("Recent entries"), Typography::CardTitle);
+    row->addWidget(title);
+    row->addStretch(1);
+    const int apart = row->sizeHint().width();
+    part->setParent(&root);
+    root.resize(800, 100);
+    part->resize(800, 100);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    EXPECT_GT(title->sizeHint().width(), apart - row->contentsMargins().left() - row->contentsMargins().right());
+    EXPECT_TRUE(test::waitUntil([&] { return title->width() >= title->sizeHint().width(); }))
+        << title->width() << " < " << title->sizeHint().width();
 }
