@@ -83,6 +83,11 @@
         <translation>翻訳は途中で止まりました。</translation>
     </message>
     <message>
+        <source>The translation stopped partway through.</source>
+        <comment>Result pane note when the translation was cut short</comment>
+        <translation>翻訳は途中で止まりました。</translation>
+    </message>
+    <message>
         <source>Paste or type Japanese or English text.</source>
         <comment>Empty source pane</comment>
         <translation>日本語または英語のテキストを貼り付けるか入力してください。</translation>

@@ -97,6 +97,14 @@ void TextToolSession::setFailed(bool failed) {
     emit failedChanged();
 }
 
+void TextToolSession::setCut(bool cut) {
+    if (m_cut == cut)
+        return;
+    m_cut = cut;
+    emit cutChanged();
+    emit draftFieldChanged();
+}
+
 void TextToolSession::setRunning(bool running) {
     if (m_running == running)
         return;
@@ -114,6 +122,7 @@ void TextToolSession::setTaskId(std::optional<QUuid> taskId) {
 void TextToolSession::resetResult() {
     setEdited(false);
     setFailed(false);
+    setCut(false);
 }
 
 void TextToolSession::syncHolding() {
@@ -180,6 +189,8 @@ QCoro::Task<> TextToolSession::perform(QPointer<TextToolSession> self, quint64 i
 
     self->setResult(reply.text);
     self->setFailed(reply.text.isEmpty() && reply.end.kind != StreamedReply::End::Kind::Stopped);
+    self->setCut(!reply.text.isEmpty() && reply.end.kind != StreamedReply::End::Kind::Finished &&
+                 reply.end.kind != StreamedReply::End::Kind::Stopped);
     self->runEnded(reply);
 
     if (!reply.text.isEmpty() && self->m_history && self->m_store) {
@@ -257,6 +268,7 @@ void TextToolSession::showPreview(const PreviewLook &look) {
     setResult(look.result);
     setEdited(look.edited);
     setFailed(look.failed);
+    setCut(look.cut);
     // A running look without a run: the model is not held.
     setRunning(look.running);
 }

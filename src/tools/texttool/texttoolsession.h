@@ -87,6 +87,7 @@ public:
         bool running = false;
         bool edited = false;
         bool failed = false;
+        bool cut = false;
     };
 
     TextToolSession(TextToolDescription description, Dependencies dependencies, QObject *parent = nullptr);
@@ -97,6 +98,10 @@ public:
     const QString &result() const { return m_result; }
     bool isEdited() const { return m_edited; }
     bool isFailed() const { return m_failed; }
+    // The result is what a run wrote before it was cut short (the server failed, or the token
+    // limit or the time budget ended it), so the page can tell it from a finished one. A run the
+    // user stopped is not cut: they know why it ended.
+    bool isCut() const { return m_cut; }
     // A run is under way, until its History record has been written.
     bool isRunning() const { return m_running; }
     std::optional<QUuid> taskId() const { return m_taskId; }
@@ -156,6 +161,7 @@ signals:
     void resultChanged();
     void editedChanged();
     void failedChanged();
+    void cutChanged();
     void runningChanged();
     void taskIdChanged();
     void historyUnavailableChanged();
@@ -174,6 +180,8 @@ protected:
     virtual bool mayStart() const { return true; }
     // Clears what belongs to the result beyond its text (edited and failed here).
     virtual void resetResult();
+    // Marks the result as cut short or not (a restored draft says which).
+    void setCut(bool cut);
     // The text changed (after textChanged).
     virtual void textDidChange() {}
     // A run has been set up and is about to stream.
@@ -244,6 +252,7 @@ private:
     QString m_result;
     bool m_edited = false;
     bool m_failed = false;
+    bool m_cut = false;
     bool m_running = false;
     std::optional<QUuid> m_taskId;
     QPointer<HistoryWriteQueue> m_history;

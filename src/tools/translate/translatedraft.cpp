@@ -40,6 +40,8 @@ QJsonObject TranslateDraft::toJson() const {
     o.insert(QLatin1StringView("result"), result);
     if (taskId)
         o.insert(QLatin1StringView("taskId"), uuidString(*taskId));
+    if (resultCut)
+        o.insert(QLatin1StringView("resultCut"), true);
     return o;
 }
 
@@ -67,6 +69,10 @@ TranslateDraft TranslateDraft::fromJson(const QJsonObject &o) {
         draft.taskId = id;
     }
     }
+    const QJsonValue cut = o.value(QLatin1StringView("resultCut"));
+    if (!cut.isUndefined() && !cut.isNull() && !cut.isBool())
+        fail("resultCut");
+    draft.resultCut = cut.toBool(false);
     return draft;
 }
 

@@ -23,6 +23,9 @@ struct TranslateDraft {
     TranslateTone tone = TranslateTone::Natural;
     QString result;
     std::optional<QUuid> taskId;
+    // The result stopped before the translation's end; stored only when true, so older drafts
+    // read as they were.
+    bool resultCut = false;
 
     bool operator==(const TranslateDraft &) const = default;
 

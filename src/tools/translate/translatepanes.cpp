@@ -186,8 +186,9 @@ TranslatePanes::TranslatePanes(TranslateSession &session, TextModelReadiness &mo
     connect(&session, &TranslateSession::textChanged, this, &TranslatePanes::refreshText);
     connect(&session, &TranslateSession::toneChanged, this,
             [this] { m_tones->setSelection(static_cast<int>(m_session.tone())); });
-    for (auto signal : {&TranslateSession::resultChanged, &TranslateSession::runningChanged,
-                        &TranslateSession::editedChanged, &TranslateSession::failedChanged})
+    for (auto signal :
+         {&TranslateSession::resultChanged, &TranslateSession::runningChanged, &TranslateSession::editedChanged,
+          &TranslateSession::failedChanged, &TranslateSession::cutChanged})
         connect(&session, signal, this, &TranslatePanes::refreshResult);
     connect(&session, &TranslateSession::saveNoteChanged, this, &TranslatePanes::refreshNotes);
 
@@ -297,6 +298,10 @@ void TranslatePanes::refreshResult() {
         m_resultPane->setCount(count);
     }
     QStringList notes;
+    // A cut result must not pass for a finished one.
+    if (act && m_session.isCut())
+        notes.append(translated("The translation stopped partway through.",
+                                "Result pane note when the translation was cut short"));
     if (act && m_session.isEdited())
         notes.append(translated("Edited", "Result pane note after the user edits the translation"));
     if (notes != m_resultNotes) {

@@ -41,6 +41,11 @@ TextToolSession::PreviewLook TranslatePreview::look(const QString &state) {
         look.text = japanese;
         look.result = english;
         look.edited = state == u"edited";
+    } else if (state == u"cut") {
+        // What came before the server went away.
+        look.text = japanese;
+        look.result = english.left(english.indexOf(QStringLiteral(" come in")));
+        look.cut = true;
     } else if (state == u"failed") {
         look.text = japanese;
         look.failed = true;

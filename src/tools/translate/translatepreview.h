@@ -13,7 +13,7 @@ class Defaults;
 class TranslateSession;
 
 // The Translate page's preview states for the gallery and the screenshots ("typing", "missing",
-// "running", "done", "edited", "failed", "over"), kept out of the session: each is a look put
+// "running", "done", "edited", "cut", "failed", "over"), kept out of the session: each is a look put
 // on the session through the kit's one preview hook.
 struct TranslatePreview {
     // The value of "translatePreviewState" when the key is set (also from the launch

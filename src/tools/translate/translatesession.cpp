@@ -206,6 +206,7 @@ TranslateDraft TranslateSession::makeDraft() const {
     draft.tone = m_tone;
     draft.result = result();
     draft.taskId = taskId();
+    draft.resultCut = isCut();
     return draft;
 }
 
@@ -217,6 +218,7 @@ void TranslateSession::restore(const TranslateDraft &draft) {
     setResult(draft.result);
     setTaskId(draft.taskId);
     resetResult();
+    setCut(draft.resultCut && !draft.result.isEmpty());
 }
 
 } // namespace velmora

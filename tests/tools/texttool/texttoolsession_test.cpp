@@ -82,10 +82,44 @@ TEST_F(TextToolSessionTest, StoppingKeepsWhatCameAsAPartialRun) {
     s.stop();
     ASSERT_TRUE(waitForEnd());
     EXPECT_FALSE(s.isFailed());
+    // The user stopped it: nothing to tell them.
+    EXPECT_FALSE(s.isCut());
     EXPECT_FALSE(s.result().contains("five"));
     EXPECT_EQ(onlyRun().outcome(), ActivityEvent::Outcome::Partial);
     EXPECT_EQ(onlyRun().output(), s.result());
 }
+
+// A result the server or the token limit cut short is marked, so the page does not pass it off
+// as finished; clearing the page drops the mark. (The script is read when the server starts.)
+struct CutCase {
+    const char *name;
+    QJsonObject script;
+    bool cut;
+};
+void PrintTo(const CutCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class TextToolCutTest : public TextToolTest<EchoSession>, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(TextToolCutTest, AResultCutShortIsToldFromAFinishedOne) {
+    attach();
+    write(GetParam().script);
+    runText(QStringLiteral("count to three"));
+    EXPECT_FALSE(session().result().isEmpty());
+    EXPECT_FALSE(session().isFailed());
+    EXPECT_EQ(session().isCut(), GetParam().cut);
+    session().clear();
+    EXPECT_FALSE(session().isCut());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, TextToolCutTest,
+    ::testing::Values(CutCase{"Finished", {{"tokens", QJsonArray{"One ", "two."}}}, false},
+                      CutCase{"ServerDied", {{"tokens", QJsonArray{"One ", "two ", "three."}}, {"exitAfter", 2}}, true},
+                      CutCase{
+                          "TokenLimit", {{"tokens", QJsonArray{"One ", "two."}}, {"finishReason", "length"}}, true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TextToolSessionTest, AFailedRunIsShownAsFailedAndNotRecorded) {
     attach();

@@ -35,6 +35,14 @@ TEST(TranslateDraft, EncodesFiveKeysAndTheTaskOnlyWhenThereIsOne) {
     EXPECT_EQ(json.size(), 6);
     EXPECT_EQ(json.value("taskId").toString(), "0F8FAD5B-D9CB-469F-A165-70867728950E");
     EXPECT_EQ(TranslateDraft::fromJson(json), draft);
+
+    // A result cut short says so; drafts written before carry no such key and read as whole.
+    draft.resultCut = true;
+    json = draft.toJson();
+    EXPECT_EQ(json.value("resultCut"), QJsonValue(true));
+    EXPECT_EQ(TranslateDraft::fromJson(json), draft);
+    json.insert(QStringLiteral("resultCut"), QStringLiteral("yes"));
+    EXPECT_THROW(TranslateDraft::fromJson(json), LibraryDecodingError);
 }
 
 TEST(TranslateDraft, SourceModeNamesAChoiceOrAutomaticDetection) {

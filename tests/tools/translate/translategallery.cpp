@@ -68,7 +68,7 @@ int main(int argc, char **argv) {
     }
     PlainCards cards;
 
-    const QStringList states = {"empty", "typing", "missing", "running", "done", "edited", "failed", "over"};
+    const QStringList states = {"empty", "typing", "missing", "running", "done", "edited", "cut", "failed", "over"};
     std::optional<test::JapaneseTranslators> japanese;
     for (const char *language : {"en", "ja"}) {
         if (QString::fromLatin1(language) == u"ja")

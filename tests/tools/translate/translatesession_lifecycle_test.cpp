@@ -36,6 +36,18 @@ TEST_F(TranslateTest, TheDraftComesBackAfterARestartWithItsTask) {
     ASSERT_TRUE(waitUntil([&] { return stored(task).output() == QStringLiteral("Clear skies today."); }));
 }
 
+// A translation the server cut short is still marked as such after a restart.
+TEST_F(TranslateTest, ACutResultIsStillMarkedAfterARestart) {
+    attach();
+    write({{"tokens", QJsonArray{"It ", "is ", "sunny."}}, {"exitAfter", 2}});
+    translate(kJapanese);
+    ASSERT_TRUE(session().isCut());
+    const QString cut = session().result();
+    relaunch();
+    EXPECT_EQ(session().result(), cut);
+    EXPECT_TRUE(session().isCut());
+}
+
 TEST_F(TranslateTest, TheStoredDraftIsWhatThePageHolds) {
     attach();
     session().setTarget(TranslateLanguage::Japanese);
