@@ -9,6 +9,7 @@
 #include "app/updater.h"
 #include "app/workspacecommands.h"
 #include "dictation/dictationcoordinator.h"
+#include "settings/appappearance.h"
 #include "speech/speechhelperclient.h"
 #include "ui/textsizecommands.h"
 #include "ui/textsizeenvironment.h"
@@ -101,6 +102,8 @@ void Application::launch() {
     QTimer::singleShot(0, lifetime, [lifetime, sessionEvents, version = m_options.version, build = m_options.build] {
         lifetime->didFinishLaunching(*sessionEvents, version, build);
     });
+    // Before the window shows, so it never flashes in the other appearance.
+    m_services->appearance().apply();
     m_window->present();
 }
 

@@ -33,6 +33,7 @@ AppPlatform AppPlatform::system(const Defaults &defaults) {
     p.keyboardState = std::make_unique<X11KeyboardState>();
     p.keySender = std::make_unique<X11KeySender>();
     p.urlOpener = std::make_unique<DesktopUrlOpener>();
+    p.desktopAppearance = std::make_unique<PortalDesktopAppearance>();
 
     const QString file = defaults.get(kMicrophoneFile);
     if (!file.isEmpty()) {
@@ -80,6 +81,7 @@ AppPlatform AppPlatform::fakes() {
     p.clipboard = std::make_unique<FakeClipboard>();
     p.keyboardState = std::make_unique<FakeKeyboardState>();
     p.keySender = std::make_unique<FakeKeySender>();
+    p.desktopAppearance = std::make_unique<FakeDesktopAppearance>();
     p.urlOpener = std::make_unique<FakeUrlOpener>();
     return p;
 }

@@ -23,6 +23,9 @@
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
 #include "models/localmodels.h"
+#include "settings/appappearance.h"
+#include "settings/settingsview.h"
+#include "settings/standardsettingspanes.h"
 #include "speech/speechcapture.h"
 #include "speech/speechdevices.h"
 #include "speech/speechhelperclient.h"
@@ -93,6 +96,7 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
                                               *m_handoffPrompts, *m_platform.urlOpener, *m_platform.clipboard);
     m_settingsAttention = std::make_unique<SettingsAttention>(*m_models, *m_speechPermissions);
     m_commands = std::make_unique<CommandRegistry>();
+    m_appearance = std::make_unique<AppAppearance>(defaults, *m_platform.desktopAppearance);
     m_speechShortcuts = std::make_unique<SpeechShortcuts>(defaults);
     DictationHotkeys::Dependencies hotkeys;
     hotkeys.shortcuts = m_speechShortcuts.get();
@@ -177,6 +181,10 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     }
     for (const FeatureMaker &make : m_options.features)
         addFeature(make(*this));
+    // The features' panes are registered by now; the program's own panes join them.
+    StandardSettingsPanes::install(*m_settingsAttention, settingsServices());
+    m_pages.add(WorkspacePage::settings(),
+                [this](QWidget *parent) { return new SettingsView(settingsServices(), parent); });
 
     // The interval applies to whatever is loaded now, not only to the next load.
     QPointer<LLMRuntime> llm(m_llm.get());
@@ -198,6 +206,37 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
 AppServices::~AppServices() {
     if (m_speechPreferences)
         m_speechPreferences->onUnloadChange = nullptr;
+}
+
+SettingsServices AppServices::settingsServices() const {
+    SettingsServices services;
+    services.navigation = m_navigation.get();
+    services.attention = m_settingsAttention.get();
+    services.defaults = &m_defaults;
+    services.models = m_models.get();
+    services.preferences = m_speechPreferences.get();
+    services.devices = m_speechDevices.get();
+    services.permissions = m_speechPermissions.get();
+    services.shortcuts = m_speechShortcuts.get();
+    services.context = m_dictationContext.get();
+    services.hotkeys = m_dictationHotkeys.get();
+    services.registry = m_platform.shortcutRegistry.get();
+    services.urlOpener = m_platform.urlOpener.get();
+    services.appearance = m_appearance.get();
+    AppLanguage *language = m_language.get();
+    services.interfaceLocale = [language] { return language->locale(); };
+    services.languagePreference = [language] {
+        switch (language->preference()) {
+        case AppLanguage::Preference::English: return QStringLiteral("en");
+        case AppLanguage::Preference::Japanese: return QStringLiteral("ja");
+        case AppLanguage::Preference::System: break;
+        }
+        return QString();
+    };
+    services.setLanguagePreference = [language](const QString &code) {
+        language->setPreference(AppLanguage::preferenceFromString(code));
+    };
+    return services;
 }
 
 ToolPageServices AppServices::toolPageServices() const {

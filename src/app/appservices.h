@@ -6,6 +6,7 @@
 #include "core/promise.h"
 #include "dictation/dictationview.h"
 #include "library/library.h"
+#include "settings/settingsservices.h"
 #include "workspace/feature.h"
 #include "workspace/featureservices.h"
 #include "workspace/toolpageservices.h"
@@ -17,6 +18,7 @@
 
 namespace velmora {
 
+class AppAppearance;
 class AppLanguage;
 class AppNavigation;
 class CommandRegistry;
@@ -102,6 +104,9 @@ public:
     SettingsAttention &settingsAttention() const { return *m_settingsAttention; }
     // Every command, each feature's included.
     CommandRegistry &commands() const { return *m_commands; }
+    AppAppearance &appearance() const { return *m_appearance; }
+    // What the Settings page and its panes are built with.
+    SettingsServices settingsServices() const;
     AppPages &pages() { return m_pages; }
     SpeechShortcuts &speechShortcuts() const { return *m_speechShortcuts; }
     DictationHotkeys &dictationHotkeys() const { return *m_dictationHotkeys; }
@@ -190,6 +195,7 @@ private:
     std::unique_ptr<ToolHandoff> m_handoff;
     std::unique_ptr<SettingsAttention> m_settingsAttention;
     std::unique_ptr<CommandRegistry> m_commands;
+    std::unique_ptr<AppAppearance> m_appearance;
     AppPages m_pages;
     std::unique_ptr<SpeechShortcuts> m_speechShortcuts;
     std::unique_ptr<DictationHotkeys> m_dictationHotkeys;

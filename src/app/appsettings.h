@@ -2,11 +2,10 @@
 
 #include "core/coresettings.h"
 #include "core/settingkey.h"
+#include "settings/settingskeys.h"
 
 namespace velmora {
 
-// Whether the tray menu is shown; stored false also makes closing the window quit.
-inline const SettingKey<bool> kShowInMenuBar{QStringLiteral("showInMenuBar"), true};
 // The main window's size, place on screen and maximised state, as QWidget::saveGeometry gives it.
 inline const SettingKey<QByteArray> kMainWindowGeometry{QStringLiteral("mainWindowGeometry"), QByteArray()};
 // Launch setting: which model files to fetch. "standIn" picks the stand-in models served by

@@ -86,8 +86,8 @@ AppNavigation::AppNavigation(Defaults &defaults, WorkspaceNotes &notes, QObject 
         m_historySelection = entryId;
     m_historyQuery = defaults.get(kHistoryQueryOverride);
     m_historyTools = parseToolList(defaults.get(kHistoryToolsOverride));
-    m_settingsCategory =
-        settingsCategoryFromString(defaults.get(kSettingsCategoryOverride)).value_or(SettingsCategory::General);
+    m_settingsPane = toString(
+        settingsCategoryFromString(defaults.get(kSettingsCategoryOverride)).value_or(SettingsCategory::General));
     m_sidebarHidden = defaults.get(kSidebarHiddenOverride);
     setSlideOver(slidingPanelFromString(defaults.get(kSlideOverOverride)));
 }
@@ -115,10 +115,14 @@ void AppNavigation::setHistoryTools(const QSet<WorkspaceTool> &tools) {
     emit historyToolsChanged();
 }
 
-void AppNavigation::setSettingsCategory(SettingsCategory category) {
-    if (m_settingsCategory == category)
+SettingsCategory AppNavigation::settingsCategory() const {
+    return settingsCategoryFromString(m_settingsPane).value_or(SettingsCategory::General);
+}
+
+void AppNavigation::setSettingsPane(const QString &id) {
+    if (m_settingsPane == id)
         return;
-    m_settingsCategory = category;
+    m_settingsPane = id;
     emit settingsCategoryChanged();
 }
 

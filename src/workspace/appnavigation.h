@@ -39,7 +39,10 @@ public:
     std::optional<QUuid> historySelection() const { return m_historySelection; }
     QString historyQuery() const { return m_historyQuery; }
     QSet<WorkspaceTool> historyTools() const { return m_historyTools; }
-    SettingsCategory settingsCategory() const { return m_settingsCategory; }
+    // The id of the Settings pane shown (a category's stored form, or a feature's own pane).
+    QString settingsPane() const { return m_settingsPane; }
+    // The shown pane as one of the program's categories; General while a feature's own pane shows.
+    SettingsCategory settingsCategory() const;
     bool sidebarHidden() const { return m_sidebarHidden; }
     double windowWidth() const { return m_windowWidth; }
     // The body size in points of the text size the layout was computed for.
@@ -55,7 +58,8 @@ public:
     void setHistorySelection(const std::optional<QUuid> &entry);
     void setHistoryQuery(const QString &query);
     void setHistoryTools(const QSet<WorkspaceTool> &tools);
-    void setSettingsCategory(SettingsCategory category);
+    void setSettingsPane(const QString &id);
+    void setSettingsCategory(SettingsCategory category) { setSettingsPane(toString(category)); }
     // Stores the flag, then recomputes the layout (also when it did not change).
     void setSidebarHidden(bool hidden);
     // Stored flags: written to the defaults on every assignment, changed or not.
@@ -129,7 +133,7 @@ private:
     std::optional<QUuid> m_historySelection;
     QString m_historyQuery;
     QSet<WorkspaceTool> m_historyTools;
-    SettingsCategory m_settingsCategory = SettingsCategory::General;
+    QString m_settingsPane = toString(SettingsCategory::General);
     bool m_sidebarHidden = false;
     double m_windowWidth = std::numeric_limits<double>::infinity();
     int m_textBodySize = 13;

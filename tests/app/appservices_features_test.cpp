@@ -7,11 +7,13 @@
 #include "home/homehistorycard.h"
 #include "library/library.h"
 #include "sampletool/sampletool.h"
+#include "settings/settingsview.h"
 #include "support/testsupport.h"
 #include "workspace/appnavigation.h"
 #include "workspace/commandregistry.h"
 #include "workspace/sendtoitems.h"
 #include "workspace/settingsattention.h"
+#include "workspace/sidebarrow.h"
 #include "workspace/toolhandoff.h"
 
 #include <QMenu>
@@ -109,6 +111,21 @@ TEST_F(AppServicesFeaturesTest, ASmallToolGetsEverythingTheBuiltToolsGet) {
     const int before = settings.total();
     tool->received.clear();
     EXPECT_EQ(settings.total(), before + 1);
+    // The Settings page lists it among the program's panes; choosing it shows its pane.
+    auto *settingsPage = qobject_cast<SettingsView *>(services.pages().createPage(WorkspacePage::settings(), &window));
+    ASSERT_NE(settingsPage, nullptr);
+    for (const QString &id : panes) {
+        SidebarRow *row = settingsPage->row(id);
+        ASSERT_NE(row, nullptr) << id.toStdString();
+        EXPECT_EQ(row->attentionCount(), settings.count(id)) << id.toStdString();
+    }
+    settingsPage->select(QStringLiteral("sampleTool"));
+    EXPECT_EQ(services.navigation().settingsPane(), QStringLiteral("sampleTool"));
+    ASSERT_NE(settingsPage->currentPane(), nullptr);
+    EXPECT_STREQ(settingsPage->currentPane()->metaObject()->className(), shown->metaObject()->className());
+    settingsPage->move(1);
+    ASSERT_NE(settingsPage->currentPane(), nullptr);
+    EXPECT_EQ(services.navigation().settingsCategory(), SettingsCategory::Models);
 
     // Its command, in the Edit menu and in the one registry.
     ASSERT_TRUE(services.commands().run(QStringLiteral("sampleTool.check")));

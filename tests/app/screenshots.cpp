@@ -1,6 +1,6 @@
 // Not a test: renders the main window as the program assembles it (the workspace with its menus
-// open) and the tray menu, at the standard and the largest text size, in English and Japanese,
-// as PNG files for a person to look at.
+// open), every Settings pane in light and dark, and the tray menu, at the standard and the largest text size, in
+// English and Japanese, as PNG files for a person to look at.
 //   app_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
 #include "app/appcommands.h"
@@ -16,6 +16,7 @@
 #include "library/library.h"
 #include "library/records.h"
 #include "library/seededrun.h"
+#include "settings/appappearance.h"
 #include "ui/pagescaffold.h"
 #include "ui/textsize.h"
 #include "ui/textsizecommands.h"
@@ -172,6 +173,16 @@ int main(int argc, char **argv) {
                 save(&window, out + QStringLiteral("/recent-") + toString(tool) + QLatin1Char('-') + at +
                                   QStringLiteral(".png"));
             }
+            // Every Settings pane, light and dark.
+            for (const auto choice : {AppAppearance::Choice::Light, AppAppearance::Choice::Dark}) {
+                services.appearance().choose(choice);
+                for (const SettingsCategory category : allSettingsCategories()) {
+                    navigation.openSettings(category);
+                    save(&window, out + QStringLiteral("/settings-") + toString(category) + QLatin1Char('-') +
+                                      AppAppearance::toString(choice) + QLatin1Char('-') + at + QStringLiteral(".png"));
+                }
+            }
+            services.appearance().choose(AppAppearance::Choice::Light);
             navigation.open(WorkspacePage::tool(WorkspaceTool::Summarize));
             saveWithMenu(window, commands.viewMenu(),
                          out + QStringLiteral("/view-menu-") + at + QStringLiteral(".png"));

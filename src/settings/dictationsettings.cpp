@@ -1,0 +1,169 @@
+#include "settings/dictationsettings.h"
+
+#include "settings/settingsmenu.h"
+#include "settings/settingsrow.h"
+#include "settings/settingssection.h"
+#include "settings/settingsswitch.h"
+#include "speech/speechdevices.h"
+#include "speech/speechpreferences.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace velmora {
+
+namespace {
+
+QString localized(const char *text, const char *comment = nullptr) {
+    return QCoreApplication::translate("DictationSettings", text, comment);
+}
+
+icu::Locale icuLocale(const QLocale &locale) {
+    return icu::Locale(QLocale::languageToCode(locale.language()).toUtf8().constData());
+}
+
+QString fromUnicode(const icu::UnicodeString &text) {
+    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+}
+
+void fill(SettingsMenu *menu, const QList<DictationSettings::Choice> &choices, const QVariant &selection) {
+    menu->clearItems();
+    QString title;
+    for (const DictationSettings::Choice &choice : choices) {
+        const QVariant value = choice.value ? QVariant(*choice.value) : QVariant();
+        menu->addItem(choice.title, value);
+        if (value == selection)
+            title = choice.title;
+    }
+    menu->setSelection(selection);
+    menu->setTitle(title);
+}
+
+} // namespace
+
+QList<DictationSettings::Choice> DictationSettings::microphoneChoices(const std::vector<SpeechDevice> &devices,
+                                                                      const std::optional<QString> &saved) {
+    QList<Choice> choices{{std::nullopt, localized("System default")}};
+    for (const SpeechDevice &device : devices)
+        choices.append({device.id, device.name});
+    if (saved && std::none_of(devices.begin(), devices.end(), [&](const SpeechDevice &d) { return d.id == *saved; }))
+        choices.append({saved, localized("Saved microphone (unavailable)")});
+    return choices;
+}
+
+QList<DictationSettings::Choice> DictationSettings::languageChoices(const QStringList &codes,
+                                                                    const QLocale &interfaceLocale) {
+    const icu::Locale display = icuLocale(interfaceLocale);
+    QList<Choice> choices;
+    for (const QString &code : codes) {
+        icu::UnicodeString name;
+        icu::Locale(code.toUtf8().constData()).getDisplayLanguage(display, name);
+        const QString title = fromUnicode(name);
+        choices.append({code, title.isEmpty() ? code : title});
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(display, status));
+    if (U_SUCCESS(status)) {
+        std::stable_sort(choices.begin(), choices.end(), [&](const Choice &a, const Choice &b) {
+            UErrorCode error = U_ZERO_ERROR;
+            const icu::UnicodeString left(reinterpret_cast<const UChar *>(a.title.utf16()), int32_t(a.title.size()));
+            const icu::UnicodeString right(reinterpret_cast<const UChar *>(b.title.utf16()), int32_t(b.title.size()));
+            return collator->compare(left, right, error) == UCOL_LESS;
+        });
+    }
+    return choices;
+}
+
+DictationSettings::DictationSettings(const SettingsServices &services, QWidget *parent)
+    : QWidget(parent), m_services(services) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(32);
+    const SettingsRow::Layout layout{false, true};
+
+    m_input = new SettingsSection(QString(), nullptr, this);
+    m_microphone = new SettingsMenu(QString());
+    m_microphoneRow = new SettingsRow(QString(), m_microphone, layout, m_input);
+    m_input->addRow(m_microphoneRow);
+    m_language = new SettingsMenu(QString());
+    m_languageRow = new SettingsRow(QString(), m_language, layout, m_input);
+    m_input->addRow(m_languageRow);
+    column->addWidget(m_input);
+
+    m_dictation = new SettingsSection(QString(), nullptr, this);
+    m_sounds = new SettingsSwitch(QString());
+    m_soundsRow = new SettingsRow(QString(), m_sounds, layout, m_dictation);
+    m_dictation->addRow(m_soundsRow);
+    m_mute = new SettingsSwitch(QString());
+    m_muteRow = new SettingsRow(QString(), m_mute, layout, m_dictation);
+    m_dictation->addRow(m_muteRow);
+    column->addWidget(m_dictation);
+
+    SpeechPreferences *preferences = services.preferences;
+    connect(m_microphone, &SettingsMenu::chosen, preferences, [preferences](const QVariant &value) {
+        // The unavailable saved device is chosen by keeping it.
+        preferences->setSelectedDeviceID(value.isValid() ? std::optional(value.toString()) : std::nullopt);
+    });
+    connect(m_language, &SettingsMenu::chosen, preferences,
+            [preferences](const QVariant &code) { preferences->setLanguageCode(code.toString()); });
+    connect(m_sounds, &QAbstractButton::toggled, preferences, &SpeechPreferences::setSoundsEnabled);
+    connect(m_mute, &QAbstractButton::toggled, preferences, &SpeechPreferences::setMuteOutputEnabled);
+    for (auto signal : {&SpeechPreferences::selectedDeviceIDChanged, &SpeechPreferences::languageCodeChanged,
+                        &SpeechPreferences::soundsEnabledChanged, &SpeechPreferences::muteOutputEnabledChanged})
+        connect(preferences, signal, this, &DictationSettings::refresh);
+    if (services.devices)
+        connect(services.devices, &SpeechDevices::devicesChanged, this, &DictationSettings::refresh);
+    refresh();
+}
+
+void DictationSettings::refresh() {
+    const SpeechPreferences &preferences = *m_services.preferences;
+    m_input->setTitle(localized("Input", "Settings section for microphone and spoken language"));
+    const QString microphone = localized("Microphone");
+    m_microphoneRow->setLabel(microphone);
+    m_microphone->setLabel(microphone);
+    static const std::vector<SpeechDevice> none;
+    const auto saved = preferences.selectedDeviceID();
+    fill(m_microphone, microphoneChoices(m_services.devices ? m_services.devices->devices() : none, saved),
+         saved ? QVariant(*saved) : QVariant());
+    const QString spoken = localized("Spoken language");
+    m_languageRow->setLabel(spoken);
+    m_language->setLabel(spoken);
+    fill(m_language, languageChoices(SpeechPreferences::supportedLanguages(), m_services.interfaceLocale()),
+         preferences.languageCode());
+
+    m_dictation->setTitle(QCoreApplication::translate("Workspace", "Dictation", "Tool name"));
+    const QString sounds = localized("Recording sounds");
+    m_soundsRow->setLabel(sounds);
+    m_sounds->setAccessibleName(sounds);
+    const QString mute = localized("Mute system audio while recording");
+    m_muteRow->setLabel(mute);
+    m_mute->setAccessibleName(mute);
+    const QSignalBlocker quietSounds(m_sounds);
+    const QSignalBlocker quietMute(m_mute);
+    m_sounds->setChecked(preferences.soundsEnabled());
+    m_mute->setChecked(preferences.muteOutputEnabled());
+}
+
+void DictationSettings::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange)
+        refresh();
+    QWidget::changeEvent(event);
+}
+
+void DictationSettings::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && m_services.devices)
+        m_services.devices->refresh();
+}
+
+} // namespace velmora

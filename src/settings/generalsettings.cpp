@@ -1,0 +1,151 @@
+#include "settings/generalsettings.h"
+
+#include "core/defaults.h"
+#include "settings/appappearance.h"
+#include "settings/settingskeys.h"
+#include "settings/settingsmenu.h"
+#include "settings/settingsrow.h"
+#include "settings/settingssection.h"
+#include "settings/settingssegmented.h"
+#include "settings/settingsswitch.h"
+#include "ui/textsize.h"
+#include "ui/uisettings.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+QString localized(const char *text) {
+    return QCoreApplication::translate("Settings", text);
+}
+
+constexpr AppAppearance::Choice kAppearanceOrder[] = {AppAppearance::Choice::System, AppAppearance::Choice::Light,
+                                                      AppAppearance::Choice::Dark};
+// The language choices' stored forms: the system's, English, Japanese.
+const QString kLanguages[] = {QString(), QStringLiteral("en"), QStringLiteral("ja")};
+
+QString languageTitle(const QString &code) {
+    // The two language names read the same in every interface language.
+    if (code == QLatin1String("en"))
+        return QStringLiteral("English");
+    if (code == QLatin1String("ja"))
+        return QStringLiteral("日本語");
+    return localized("System");
+}
+
+} // namespace
+
+GeneralSettings::GeneralSettings(const SettingsServices &services, QWidget *parent)
+    : QWidget(parent), m_services(services) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *section = new SettingsSection(std::nullopt, nullptr, this);
+    column->addWidget(section);
+    const SettingsRow::Layout layout{false, true};
+
+    m_language = new SettingsMenu(QString());
+    for (const QString &code : kLanguages)
+        m_language->addItem(languageTitle(code), code);
+    m_languageRow = new SettingsRow(QString(), m_language, layout, section);
+    section->addRow(m_languageRow);
+
+    m_appearance = new SettingsSegmented(QString());
+    m_appearanceRow = new SettingsRow(QString(), m_appearance, layout, section);
+    section->addRow(m_appearanceRow);
+
+    m_textSize = new SettingsSegmented(QString());
+    m_textSizeRow = new SettingsRow(QString(), m_textSize, layout, section);
+    section->addRow(m_textSizeRow);
+
+    m_nickname = new QLineEdit;
+    m_nickname->setFixedWidth(180);
+    m_nicknameRow = new SettingsRow(QString(), m_nickname, layout, section);
+    section->addRow(m_nicknameRow);
+
+    m_tray = new SettingsSwitch(QString());
+    m_trayRow = new SettingsRow(QString(), m_tray, layout, section);
+    section->addRow(m_trayRow);
+
+    Defaults *defaults = services.defaults;
+    connect(m_language, &SettingsMenu::chosen, this, [this](const QVariant &code) {
+        if (m_services.setLanguagePreference)
+            m_services.setLanguagePreference(code.toString());
+        refresh();
+    });
+    connect(m_appearance, &SettingsSegmented::activated, this, [this, defaults](int index) {
+        if (m_services.appearance)
+            m_services.appearance->choose(kAppearanceOrder[index]);
+        else
+            defaults->set(kAppearance, AppAppearance::toString(kAppearanceOrder[index]));
+    });
+    connect(m_textSize, &SettingsSegmented::activated, defaults,
+            [defaults](int index) { defaults->set(kTextSize, toString(allTextSizes()[index])); });
+    connect(m_nickname, &QLineEdit::textEdited, defaults,
+            [defaults](const QString &text) { defaults->set(kNickname, text); });
+    connect(m_tray, &QAbstractButton::toggled, defaults, [defaults](bool on) { defaults->set(kShowInMenuBar, on); });
+    connect(defaults, &Defaults::changed, this, [this](const QString &key) {
+        if (key == kAppearance.name || key == kTextSize.name || key == kNickname.name || key == kShowInMenuBar.name ||
+            key == QLatin1String("appLanguage"))
+            refresh();
+    });
+    refresh();
+}
+
+void GeneralSettings::refresh() {
+    const Defaults &defaults = *m_services.defaults;
+    const QString languageLabel = localized("Language");
+    m_languageRow->setLabel(languageLabel);
+    m_language->setLabel(languageLabel);
+    const QString language = m_services.languagePreference ? m_services.languagePreference() : QString();
+    m_language->setSelection(language);
+    m_language->setTitle(languageTitle(language));
+    m_language->items().first()->setText(languageTitle(QString()));
+
+    const QString appearanceLabel = localized("Appearance");
+    m_appearanceRow->setLabel(appearanceLabel);
+    m_appearance->setLabel(appearanceLabel);
+    m_appearance->setOptions({{localized("System"), QStringLiteral("circle.lefthalf.filled")},
+                              {localized("Light"), QStringLiteral("sun.max")},
+                              {localized("Dark"), QStringLiteral("moon")}});
+    const auto appearance =
+        AppAppearance::choiceFromString(defaults.storedOrDefault(kAppearance)).value_or(AppAppearance::Choice::System);
+    m_appearance->setSelectedIndex(int(std::find(std::begin(kAppearanceOrder), std::end(kAppearanceOrder), appearance) -
+                                       std::begin(kAppearanceOrder)));
+
+    const QString textSizeLabel = localized("Text size");
+    m_textSizeRow->setLabel(textSizeLabel);
+    m_textSize->setLabel(textSizeLabel);
+    m_textSize->setOptions({{localized("Default"), std::nullopt},
+                            {localized("Large"), std::nullopt},
+                            {localized("Larger"), std::nullopt},
+                            {localized("Largest"), std::nullopt}});
+    const TextSize size = textSizeFromString(defaults.storedOrDefault(kTextSize)).value_or(TextSize::Standard);
+    m_textSize->setSelectedIndex(position(size));
+
+    const QString nicknameLabel = localized("Nickname");
+    m_nicknameRow->setLabel(nicknameLabel);
+    m_nickname->setAccessibleName(nicknameLabel);
+    m_nickname->setPlaceholderText(localized("For the Home greeting"));
+    const QString nickname = defaults.storedOrDefault(kNickname);
+    if (m_nickname->text() != nickname)
+        m_nickname->setText(nickname);
+
+    const QString trayLabel = localized("Show in tray");
+    m_trayRow->setLabel(trayLabel);
+    m_tray->setAccessibleName(trayLabel);
+    const QSignalBlocker quiet(m_tray);
+    m_tray->setChecked(defaults.storedOrDefault(kShowInMenuBar));
+}
+
+void GeneralSettings::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange)
+        refresh();
+    QWidget::changeEvent(event);
+}
+
+} // namespace velmora

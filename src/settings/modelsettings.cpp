@@ -1,0 +1,270 @@
+#include "settings/modelsettings.h"
+
+#include "models/localmodels.h"
+#include "platform/urlopener.h"
+#include "settings/modelprogressbar.h"
+#include "settings/settingsrow.h"
+#include "settings/settingssection.h"
+#include "settings/settingssegmented.h"
+#include "speech/speechpreferences.h"
+#include "ui/button.h"
+#include "ui/styledlabel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+using Kind = ModelStore::State::Kind;
+
+QString localized(const char *text, const char *comment = nullptr) {
+    return QCoreApplication::translate("Models", text, comment);
+}
+
+bool isBusy(Kind kind) {
+    return kind == Kind::Downloading || kind == Kind::Verifying;
+}
+
+bool needsDownload(Kind kind) {
+    return kind == Kind::Failed || kind == Kind::Unavailable || kind == Kind::Canceled;
+}
+
+constexpr SpeechUnloadInterval kUnloadOrder[] = {SpeechUnloadInterval::FiveMinutes, SpeechUnloadInterval::ThirtyMinutes,
+                                                 SpeechUnloadInterval::Never};
+
+QString unloadTitle(SpeechUnloadInterval interval) {
+    switch (interval) {
+    case SpeechUnloadInterval::FiveMinutes: return localized("5 minutes");
+    case SpeechUnloadInterval::ThirtyMinutes: return localized("30 minutes");
+    case SpeechUnloadInterval::Never: return localized("Never");
+    }
+    return {};
+}
+
+QWidget *hbox(QWidget *parent, std::initializer_list<QWidget *> items) {
+    auto *box = new QWidget(parent);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    for (QWidget *item : items) {
+        row->addWidget(item, 0, Qt::AlignVCenter);
+    }
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return box;
+}
+
+} // namespace
+
+ModelSettings::Snapshot ModelSettings::Snapshot::of(const LocalModels &models, const QLocale &locale) {
+    Snapshot s;
+    s.speech = models.speech().state();
+    s.text = models.text().state();
+    s.verifying = models.isVerifying();
+    s.percent = models.percentText(locale);
+    s.progressTotal = models.downloadProgress().second;
+    s.totalBytes = models.totalBytes();
+    s.pendingBytes = models.pendingBytes();
+    s.speechBytes = models.speech().totalBytes();
+    s.textBytes = models.text().totalBytes();
+    s.meetsMemory = models.meetsMemoryRequirement();
+    s.memoryGigabytes = models.memoryGigabytes();
+    s.failure = models.failureMessage();
+    s.operationRunning = models.speech().hasOperation() || models.text().hasOperation();
+    return s;
+}
+
+bool ModelSettings::Snapshot::busy() const {
+    return isBusy(speech.kind) || isBusy(text.kind);
+}
+
+bool ModelSettings::Snapshot::allReady() const {
+    return speech.kind == Kind::Ready && text.kind == Kind::Ready;
+}
+
+bool ModelSettings::Snapshot::nothingToOffer() const {
+    return !needsDownload(speech.kind) && !needsDownload(text.kind);
+}
+
+QString ModelSettings::statusText(const Snapshot &s) {
+    if (s.busy() && s.verifying)
+        return localized("Checking download…");
+    if (s.busy())
+        return localized("Downloading, %1 of %2",
+                         "Model download progress; placeholders are a percentage and the download size")
+            .arg(s.percent, LocalModels::formatFileSize(s.progressTotal));
+    if (s.allReady())
+        return localized("All models downloaded");
+    if (!s.meetsMemory)
+        return localized(
+                   "Velmora needs a computer with at least 16 GB of memory. This one has %1 GB.",
+                   "Models can't be downloaded on a computer with too little memory; placeholder is its memory in GB")
+            .arg(s.memoryGigabytes);
+    if (s.failure)
+        return *s.failure;
+    if (s.speech.kind == Kind::Checking || s.text.kind == Kind::Checking)
+        return localized("Checking models…");
+    if (s.speech.kind == Kind::Canceled || s.text.kind == Kind::Canceled)
+        return localized("Download canceled");
+    return localized("%1 to download", "Before downloading models; placeholder is the total size")
+        .arg(LocalModels::formatFileSize(s.pendingBytes));
+}
+
+ModelSettings::Control ModelSettings::statusControl(const Snapshot &s) {
+    if (s.busy())
+        return Control::Progress;
+    if (s.allReady())
+        return Control::AllReady;
+    if (s.nothingToOffer())
+        return Control::Nothing;
+    return Control::Download;
+}
+
+QString ModelSettings::downloadLabel(const Snapshot &s) {
+    return s.failure ? localized("Retry") : localized("Download All");
+}
+
+bool ModelSettings::downloadEnabled(const Snapshot &s) {
+    return !s.operationRunning && s.meetsMemory;
+}
+
+bool ModelSettings::showsNotDownloaded(const ModelStore::State &store, const ModelStore::State &other) {
+    return needsDownload(store.kind) && other.kind == Kind::Ready;
+}
+
+ModelSettings::ModelSettings(const SettingsServices &services, QWidget *parent)
+    : QWidget(parent), m_services(services) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(32);
+
+    m_statusSection = new SettingsSection(std::nullopt, nullptr, this);
+    m_progress = new ModelProgressBar(*services.models, services.interfaceLocale);
+    m_cancel = new Button(QString(), QString(), SmallButtonStyle{});
+    m_totalSize = new StyledLabel(Typography::Meta);
+    m_openFolder = new Button(QString(), QString(), SmallButtonStyle{});
+    m_download = new Button(QString(), QString(), PrimaryButtonStyle{});
+    m_statusRow =
+        new SettingsRow(QString(), hbox(nullptr, {m_progress, m_cancel, m_totalSize, m_openFolder, m_download}),
+                        {false, true}, m_statusSection);
+    m_statusSection->addRow(m_statusRow);
+    m_speechRow =
+        new SettingsRow(QString(), storeStatus(m_speechNotDownloaded, m_speechSize), {false, true}, m_statusSection);
+    m_statusSection->addRow(m_speechRow);
+    m_textRow =
+        new SettingsRow(QString(), storeStatus(m_textNotDownloaded, m_textSize), {false, true}, m_statusSection);
+    m_statusSection->addRow(m_textRow);
+    column->addWidget(m_statusSection);
+
+    m_memorySection = new SettingsSection(QString(), nullptr, this);
+    m_unload = new SettingsSegmented(QString());
+    m_unloadRow = new SettingsRow(QString(), m_unload, {false, true}, m_memorySection);
+    m_memorySection->addRow(m_unloadRow);
+    column->addWidget(m_memorySection);
+
+    LocalModels *models = services.models;
+    SpeechPreferences *preferences = services.preferences;
+    connect(m_download, &QAbstractButton::clicked, models, &LocalModels::download);
+    connect(m_cancel, &QAbstractButton::clicked, models, &LocalModels::cancel);
+    connect(m_openFolder, &QAbstractButton::clicked, this, &ModelSettings::openModelsFolder);
+    connect(m_unload, &SettingsSegmented::activated, preferences,
+            [preferences](int index) { preferences->setUnloadInterval(kUnloadOrder[index]); });
+    connect(models, &LocalModels::changed, this, &ModelSettings::refresh);
+    connect(preferences, &SpeechPreferences::unloadIntervalChanged, this, &ModelSettings::refresh);
+    // Files removed or replaced behind the program's back are noticed when the user comes back.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this, models](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && isVisible())
+            models->check();
+    });
+    refresh();
+}
+
+QWidget *ModelSettings::storeStatus(StyledLabel *&notDownloaded, StyledLabel *&size) {
+    notDownloaded = new StyledLabel(Typography::Body);
+    notDownloaded->setColor(ColorName::TextSecondary);
+    size = new StyledLabel(Typography::Meta);
+    return hbox(nullptr, {notDownloaded, size});
+}
+
+QString ModelSettings::modelsFolder() const {
+    return QFileInfo(m_services.models->speech().folder()).absolutePath();
+}
+
+void ModelSettings::openModelsFolder() {
+    if (m_services.urlOpener)
+        m_services.urlOpener->openUrl(QUrl::fromLocalFile(modelsFolder()));
+}
+
+void ModelSettings::refresh() {
+    const Snapshot s = Snapshot::of(*m_services.models, m_services.interfaceLocale());
+    m_statusSection->setFooter(
+        s.busy() ? std::optional(localized("Downloads continue in the background while you use the app."))
+                 : std::nullopt);
+    m_statusRow->setLabel(statusText(s));
+    const Control control = statusControl(s);
+    m_progress->setVisible(control == Control::Progress);
+    m_cancel->setVisible(control == Control::Progress);
+    m_cancel->setText(localized("Cancel"));
+    m_totalSize->setVisible(control == Control::AllReady);
+    m_totalSize->setText(LocalModels::formatFileSize(s.totalBytes));
+    m_openFolder->setVisible(control == Control::AllReady);
+    m_openFolder->setText(localized("Open in File Manager"));
+    m_download->setVisible(control == Control::Download);
+    m_download->setText(downloadLabel(s));
+    m_download->setEnabled(downloadEnabled(s));
+    m_statusRow->control()->setVisible(control != Control::Nothing);
+    m_statusRow->control()->adjustSize();
+
+    m_speechRow->setLabel(localized("Speech recognition", "Model that turns speech into text"));
+    m_speechRow->setInfo(
+        localized("Turns your voice into text for Dictation, Voice Compose, and the quick note on Home."));
+    m_textRow->setLabel(localized("Writing", "Model that writes and rewrites text"));
+    m_textRow->setInfo(localized("Powers Translate, Summarize, Proofread, Voice Compose, and dictation cleanup."));
+    const QString notDownloaded = localized("Not downloaded", "Model status");
+    m_speechNotDownloaded->setText(notDownloaded);
+    m_speechNotDownloaded->setVisible(showsNotDownloaded(s.speech, s.text));
+    m_speechSize->setText(LocalModels::formatFileSize(s.speechBytes));
+    m_textNotDownloaded->setText(notDownloaded);
+    m_textNotDownloaded->setVisible(showsNotDownloaded(s.text, s.speech));
+    m_textSize->setText(LocalModels::formatFileSize(s.textBytes));
+    m_speechRow->control()->adjustSize();
+    m_textRow->control()->adjustSize();
+
+    m_memorySection->setTitle(localized("Memory", "Settings section about model memory use"));
+    const QString unloadLabel = localized("Free up memory when idle");
+    m_unloadRow->setLabel(unloadLabel);
+    m_unloadRow->setInfo(
+        localized("Models stay in memory between uses so tools start quickly. To free it now, choose Free "
+                  "Up Memory in the tray menu.",
+                  "Tooltip of the idle memory setting"));
+    m_unload->setLabel(unloadLabel);
+    QList<SettingsSegmented::Option> options;
+    int selected = -1;
+    for (int i = 0; i < 3; ++i) {
+        options.append({unloadTitle(kUnloadOrder[i]), std::nullopt});
+        if (kUnloadOrder[i] == m_services.preferences->unloadInterval())
+            selected = i;
+    }
+    m_unload->setSelectedIndex(selected);
+    m_unload->setOptions(options);
+}
+
+void ModelSettings::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange)
+        refresh();
+    QWidget::changeEvent(event);
+}
+
+void ModelSettings::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_services.models->check();
+}
+
+} // namespace velmora

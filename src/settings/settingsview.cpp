@@ -1,0 +1,288 @@
+#include "settings/settingsview.h"
+
+#include "ui/environment.h"
+#include "ui/styledlabel.h"
+#include "workspace/appnavigation.h"
+#include "workspace/settingsattention.h"
+#include "workspace/sidebarrow.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+class Hairline : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), Environment::color(this, ColorName::LineHairline));
+    }
+};
+
+// The header's height is the pane title's, so both columns share one baseline.
+class ListHeader : public QWidget {
+public:
+    explicit ListHeader(QWidget *parent) : QWidget(parent) {
+        m_ruler = new StyledLabel(Typography::Title, this);
+        m_ruler->hide();
+        m_text = new StyledLabel(Typography::CardTitle, this);
+        m_text->setHeading(true);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    StyledLabel *text() const { return m_text; }
+    void setText(const QString &text) {
+        m_ruler->setText(text);
+        m_text->setText(text);
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return {m_text->sizeHint().width(), m_ruler->sizeHint().height()}; }
+
+protected:
+    bool event(QEvent *event) override {
+        if (Environment::isChange(event))
+            updateGeometry();
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent *) override {
+        m_ruler->setGeometry(0, 0, width(), m_ruler->sizeHint().height());
+        const int top = int(m_ruler->firstBaseline() - m_text->firstBaseline());
+        m_text->setGeometry(0, std::max(0, top), width(), m_text->sizeHint().height());
+    }
+
+private:
+    StyledLabel *m_ruler;
+    StyledLabel *m_text;
+};
+
+} // namespace
+
+// Holds the keyboard focus for the page and turns Up and Down into selection steps.
+class SettingsView::CategoryList : public QWidget {
+public:
+    CategoryList(SettingsView *view, QWidget *parent) : QWidget(parent), m_view(view) {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override {
+        if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+            if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+                m_view->move(event->key() == Qt::Key_Up ? -1 : 1);
+                event->accept();
+                return;
+            }
+        }
+        QWidget::keyPressEvent(event);
+    }
+    bool event(QEvent *event) override {
+        // Up and Down reach the list before any shortcut could take them.
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && !(key->modifiers() & ~Qt::KeypadModifier)) {
+                event->accept();
+                return true;
+            }
+        }
+        return QWidget::event(event);
+    }
+    void showEvent(QShowEvent *event) override {
+        QWidget::showEvent(event);
+        if (!m_focusedOnce) {
+            m_focusedOnce = true;
+            setFocus(Qt::OtherFocusReason);
+        }
+    }
+
+private:
+    SettingsView *m_view;
+    bool m_focusedOnce = false;
+};
+
+SettingsView::SettingsView(const SettingsServices &services, QWidget *parent) : QWidget(parent), m_services(services) {
+    auto *page = new QHBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    auto *listScroll = new QScrollArea(this);
+    listScroll->setFixedWidth(kListWidth);
+    listScroll->setFrameShape(QFrame::NoFrame);
+    listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    listScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    listScroll->setWidgetResizable(true);
+    listScroll->viewport()->setAutoFillBackground(false);
+    m_list = new CategoryList(this, listScroll);
+    auto *listColumn = new QVBoxLayout(m_list);
+    listColumn->setContentsMargins(0, 32, 0, 12);
+    listColumn->setSpacing(0);
+    auto *header = new ListHeader(m_list);
+    header->setContentsMargins(0, 0, 0, 0);
+    auto *headerBox = new QWidget(m_list);
+    auto *headerLayout = new QVBoxLayout(headerBox);
+    headerLayout->setContentsMargins(20, 0, 20, 16);
+    headerLayout->addWidget(header);
+    listColumn->addWidget(headerBox);
+    m_header = header->text();
+    m_rowsColumn = new QVBoxLayout;
+    m_rowsColumn->setSpacing(0);
+    listColumn->addLayout(m_rowsColumn);
+    listColumn->addStretch(1);
+    listScroll->setWidget(m_list);
+    page->addWidget(listScroll);
+
+    auto *hairline = new Hairline(this);
+    hairline->setFixedWidth(1);
+    page->addWidget(hairline);
+
+    auto *paneHolder = new QWidget(this);
+    m_paneColumn = new QVBoxLayout(paneHolder);
+    m_paneColumn->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(paneHolder, 1);
+
+    connect(services.navigation, &AppNavigation::settingsCategoryChanged, this, &SettingsView::showPane);
+    connect(services.attention, &SettingsAttention::changed, this, [this] {
+        rebuildRows();
+        refreshBadges();
+        // The shown category's pane registered only now.
+        const SettingsPage *shown = m_shown ? m_services.attention->page(*m_shown) : nullptr;
+        if (!m_pane && shown && shown->makePane) {
+            m_shown.reset();
+            showPane();
+        }
+    });
+    rebuildRows();
+    retranslate();
+    refreshBadges();
+    showPane();
+}
+
+QList<const SettingsPage *> SettingsView::listedPages() const {
+    QList<const SettingsPage *> listed;
+    for (const SettingsPage &page : m_services.attention->pages())
+        listed.append(&page);
+    return listed;
+}
+
+void SettingsView::rebuildRows() {
+    const QList<const SettingsPage *> pages = listedPages();
+    QStringList ids;
+    for (const SettingsPage *page : pages)
+        ids.append(page->id);
+    QStringList shownIds;
+    for (const auto &[id, row] : m_rows)
+        shownIds.append(id);
+    if (ids == shownIds)
+        return;
+    for (const auto &[id, row] : m_rows)
+        delete row;
+    m_rows.clear();
+    for (const SettingsPage *page : pages) {
+        auto *row = new SidebarRow(page->symbol, page->title(), m_list);
+        row->setIconColor(QStringLiteral("Accent"));
+        row->setObjectName(page->id);
+        connect(row, &SidebarButton::clicked, this, [this, id = page->id] { select(id); });
+        m_rowsColumn->addWidget(row);
+        m_rows.append({page->id, row});
+    }
+    // A pane registered late may be the one selected: build it again.
+    m_shown.reset();
+    showPane();
+}
+
+SidebarRow *SettingsView::row(const QString &id) const {
+    for (const auto &[rowId, row] : m_rows) {
+        if (rowId == id)
+            return row;
+    }
+    return nullptr;
+}
+
+void SettingsView::move(int step) {
+    if (m_rows.isEmpty())
+        return;
+    const QString current = m_services.navigation->settingsPane();
+    int index = 0;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].first == current)
+            index = i;
+    }
+    const int next = std::clamp<int>(index + step, 0, int(m_rows.size()) - 1);
+    m_services.navigation->setSettingsPane(m_rows[next].first);
+}
+
+void SettingsView::select(const QString &id) {
+    m_services.navigation->setSettingsPane(id);
+    m_list->setFocus(Qt::MouseFocusReason);
+}
+
+void SettingsView::showPane() {
+    const QString shown = m_services.navigation->settingsPane();
+    for (const auto &[id, row] : m_rows)
+        row->setSelected(id == shown);
+    if (m_shown == shown)
+        return;
+    m_shown = shown;
+    const SettingsPage *registered = m_services.attention->page(shown);
+    // A new scroll view per category: the new pane starts at its top.
+    delete m_scroll;
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget(m_scroll);
+    auto *outer = new QHBoxLayout(content);
+    outer->setContentsMargins(40, 32, 40, 40);
+    auto *column = new QWidget(content);
+    column->setMaximumWidth(kPaneMaximumWidth);
+    auto *stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(32);
+    m_paneTitle =
+        new StyledLabel(registered && registered->title ? registered->title() : QString(), Typography::Title, column);
+    m_paneTitle->setHeading(true);
+    stack->addWidget(m_paneTitle);
+    m_pane = registered && registered->makePane ? registered->makePane(column) : nullptr;
+    if (m_pane)
+        stack->addWidget(m_pane);
+    stack->addStretch(1);
+    outer->addWidget(column, 1);
+    outer->addStretch(0);
+    m_scroll->setWidget(content);
+    m_paneColumn->addWidget(m_scroll);
+}
+
+void SettingsView::retranslate() {
+    static_cast<ListHeader *>(m_header->parentWidget())
+        ->setText(QCoreApplication::translate("Localizable", "Settings"));
+    for (const auto &[id, row] : m_rows) {
+        if (const SettingsPage *page = m_services.attention->page(id); page && page->title)
+            row->setTitle(page->title());
+    }
+    if (m_paneTitle && m_shown) {
+        if (const SettingsPage *page = m_services.attention->page(*m_shown); page && page->title)
+            m_paneTitle->setText(page->title());
+    }
+}
+
+void SettingsView::refreshBadges() {
+    for (const auto &[id, row] : m_rows)
+        row->setAttentionCount(m_services.attention->count(id));
+}
+
+void SettingsView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+} // namespace velmora

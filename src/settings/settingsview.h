@@ -1,0 +1,71 @@
+#pragma once
+
+#include "settings/settingsservices.h"
+#include "workspace/settingscategory.h"
+#include "workspace/settingspage.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace velmora {
+
+class SidebarRow;
+class StyledLabel;
+
+// The Settings page: the list of the registered panes with their attention badges, a hairline,
+// and the selected pane in a column at most 640 px wide. The selection lives in the navigation;
+// the list holds the keyboard focus, and Up and Down move the selection one step (never
+// wrapping) and are consumed even at either end.
+class SettingsView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kListWidth = 220;
+    static constexpr int kPaneMaximumWidth = 640;
+
+    // The panes come from services.attention, the registry every feature adds its panes to.
+    explicit SettingsView(const SettingsServices &services, QWidget *parent = nullptr);
+
+    void move(int step);
+    // Shows the pane registered under id.
+    void select(const QString &id);
+    void select(SettingsCategory category) { select(toString(category)); }
+
+    QWidget *list() const { return m_list; }
+    SidebarRow *row(const QString &id) const;
+    SidebarRow *row(SettingsCategory category) const { return row(toString(category)); }
+    QWidget *currentPane() const { return m_pane; }
+    QScrollArea *paneScroll() const { return m_scroll; }
+    StyledLabel *paneTitle() const { return m_paneTitle; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    class CategoryList;
+
+    // The registered panes the list shows, in its order.
+    QList<const SettingsPage *> listedPages() const;
+    void rebuildRows();
+    void showPane();
+    void retranslate();
+    void refreshBadges();
+
+    SettingsServices m_services;
+    QWidget *m_list;
+    QVBoxLayout *m_rowsColumn;
+    StyledLabel *m_header;
+    // The rows by their pane's id, in the list's order.
+    QList<std::pair<QString, SidebarRow *>> m_rows;
+    QVBoxLayout *m_paneColumn;
+    QPointer<QScrollArea> m_scroll;
+    StyledLabel *m_paneTitle = nullptr;
+    QWidget *m_pane = nullptr;
+    std::optional<QString> m_shown;
+};
+
+} // namespace velmora

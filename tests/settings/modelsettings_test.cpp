@@ -1,0 +1,190 @@
+#include "settings/modelsettings.h"
+
+#include "settings/modelprogressbar.h"
+#include "settings/settingsrow.h"
+#include "settings/settingssection.h"
+#include "settings/settingssegmented.h"
+#include "settingsfixture.h"
+#include "ui/button.h"
+#include "ui/environment.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+using Kind = ModelStore::State::Kind;
+using Control = ModelSettings::Control;
+
+ModelSettings::Snapshot snapshot(ModelStore::State speech, ModelStore::State text) {
+    ModelSettings::Snapshot s;
+    s.speech = speech;
+    s.text = text;
+    s.percent = QStringLiteral("40%");
+    s.progressTotal = 3'000'000'000;
+    s.totalBytes = 5'000'000'000;
+    s.pendingBytes = 2'000'000'000;
+    s.meetsMemory = true;
+    s.memoryGigabytes = 32;
+    return s;
+}
+
+struct StatusCase {
+    const char *name;
+    ModelSettings::Snapshot snapshot;
+    QString text;
+    Control control;
+    QString button;
+    bool enabled;
+};
+
+ModelSettings::Snapshot with(ModelSettings::Snapshot s, const std::function<void(ModelSettings::Snapshot &)> &change) {
+    change(s);
+    return s;
+}
+
+} // namespace
+
+TEST(ModelSettingsStatus, FirstCaseThatHoldsGivesTextAndControl) {
+    const auto failed = ModelStore::State::failed(ModelFailure::Checksum);
+    const QString damaged = QStringLiteral("The download was damaged.");
+    const QList<StatusCase> cases = {
+        {"fresh install", snapshot(Kind::Unavailable, Kind::Unavailable),
+         QStringLiteral("%1 to download").arg(LocalModels::formatFileSize(2'000'000'000)), Control::Download,
+         "Download All", true},
+        {"downloading", snapshot(Kind::Downloading, Kind::Ready),
+         QStringLiteral("Downloading, 40% of %1").arg(LocalModels::formatFileSize(3'000'000'000)), Control::Progress,
+         "", true},
+        {"verifying only", with(snapshot(Kind::Verifying, Kind::Ready), [](auto &s) { s.verifying = true; }),
+         "Checking download…", Control::Progress, "", true},
+        {"all ready", snapshot(Kind::Ready, Kind::Ready), "All models downloaded", Control::AllReady, "", true},
+        {"all ready on a small machine",
+         with(snapshot(Kind::Ready, Kind::Ready), [](auto &s) { s.meetsMemory = false; }), "All models downloaded",
+         Control::AllReady, "", false},
+        {"8 GB machine",
+         with(snapshot(Kind::Unavailable, Kind::Unavailable),
+              [](auto &s) {
+                  s.meetsMemory = false;
+                  s.memoryGigabytes = 8;
+              }),
+         "Velmora needs a computer with at least 16 GB of memory. This one has 8 GB.", Control::Download,
+         "Download All", false},
+        {"memory comes before a failure",
+         with(snapshot(failed, Kind::Ready),
+              [&](auto &s) {
+                  s.meetsMemory = false;
+                  s.memoryGigabytes = 8;
+                  s.failure = damaged;
+              }),
+         "Velmora needs a computer with at least 16 GB of memory. This one has 8 GB.", Control::Download, "Retry",
+         false},
+        {"failure", with(snapshot(Kind::Ready, failed), [&](auto &s) { s.failure = damaged; }), damaged,
+         Control::Download, "Retry", true},
+        {"checking and unavailable",
+         with(snapshot(Kind::Checking, Kind::Unavailable), [](auto &s) { s.operationRunning = true; }),
+         "Checking models…", Control::Download, "Download All", false},
+        {"checking and ready", snapshot(Kind::Checking, Kind::Ready), "Checking models…", Control::Nothing, "", true},
+        {"canceled", snapshot(Kind::Canceled, Kind::Ready), "Download canceled", Control::Download, "Download All",
+         true},
+    };
+    for (const StatusCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ModelSettings::statusText(c.snapshot), c.text);
+        EXPECT_EQ(ModelSettings::statusControl(c.snapshot), c.control);
+        if (c.control == Control::Download) {
+            EXPECT_EQ(ModelSettings::downloadLabel(c.snapshot), c.button);
+            EXPECT_EQ(ModelSettings::downloadEnabled(c.snapshot), c.enabled);
+        }
+    }
+}
+
+TEST(ModelSettingsStatus, NotDownloadedOnlyBesideAReadyStore) {
+    const QList<std::tuple<ModelStore::State, ModelStore::State, bool>> cases = {
+        {Kind::Unavailable, Kind::Ready, true},
+        {ModelStore::State::failed(ModelFailure::Network), Kind::Ready, true},
+        {Kind::Canceled, Kind::Ready, true},
+        {Kind::Unavailable, Kind::Unavailable, false},
+        {Kind::Unavailable, Kind::Downloading, false},
+        {Kind::Ready, Kind::Ready, false},
+        {Kind::Checking, Kind::Ready, false},
+    };
+    for (const auto &[store, other, shows] : cases)
+        EXPECT_EQ(ModelSettings::showsNotDownloaded(store, other), shows) << store.toString().toStdString();
+}
+
+TEST(ModelProgressBarTest, FractionIsClampedAndWidthGrowsWithTextSize) {
+    EXPECT_EQ(ModelProgressBar::fraction(5, 0), 0.0);
+    EXPECT_EQ(ModelProgressBar::fraction(50, 100), 0.5);
+    EXPECT_EQ(ModelProgressBar::fraction(150, 100), 1.0);
+
+    SettingsFixture f;
+    QWidget root;
+    auto *bar = new ModelProgressBar(
+        *f.models, [] { return QLocale(QLocale::English); }, &root);
+    const QList<std::pair<TextSize, int>> widths = {
+        {TextSize::Standard, 140}, {TextSize::Large, 160}, {TextSize::Larger, 184}, {TextSize::Largest, 204}};
+    for (const auto &[size, width] : widths) {
+        Environment::setTextSize(&root, size);
+        EXPECT_EQ(bar->sizeHint().width(), width);
+    }
+}
+
+TEST(ModelSettingsPane, SpeechReadyTextMissingOffersTheTextStoreOnly) {
+    SettingsFixture f;
+    ASSERT_EQ(f.models->speech().state(), Kind::Ready);
+    ASSERT_EQ(f.models->text().state(), Kind::Unavailable);
+    ModelSettings pane(f.services());
+    EXPECT_EQ(pane.statusRow()->label(),
+              QStringLiteral("%1 to download").arg(LocalModels::formatFileSize(2'000'000'000)));
+    EXPECT_FALSE(pane.downloadButton()->isHidden());
+    EXPECT_TRUE(pane.downloadButton()->isEnabled());
+    EXPECT_EQ(pane.downloadButton()->text(), QStringLiteral("Download All"));
+    EXPECT_FALSE(pane.statusSection()->footer());
+    EXPECT_TRUE(ModelSettings::showsNotDownloaded(f.models->text().state(), f.models->speech().state()));
+}
+
+TEST(ModelSettingsPane, SixteenGigabytesIsEnoughAndEightIsNot) {
+    for (const auto &[memory, refused] : QList<std::pair<quint64, bool>>{{16, false}, {8, true}}) {
+        SettingsFixture f(memory);
+        ModelSettings pane(f.services());
+        EXPECT_EQ(pane.downloadButton()->isEnabled(), !refused) << memory;
+        EXPECT_EQ(pane.statusRow()->label().contains(QStringLiteral("This one has 8 GB")), refused) << memory;
+    }
+}
+
+TEST(ModelSettingsPane, DownloadRunsUntilItFailsAndOffersRetry) {
+    SettingsFixture f;
+    ModelSettings pane(f.services());
+    pane.show();
+    QTest::mouseClick(pane.downloadButton(), Qt::LeftButton);
+    // Nothing listens on the hub's port: the text store fails (network, or space on a full disk).
+    QTRY_COMPARE_WITH_TIMEOUT(f.models->text().state().kind, Kind::Failed, 30'000);
+    QTRY_VERIFY(!f.models->text().hasOperation());
+    EXPECT_EQ(pane.downloadButton()->text(), QStringLiteral("Retry"));
+    EXPECT_EQ(pane.statusRow()->label(), *f.models->failureMessage());
+    EXPECT_TRUE(pane.downloadButton()->isEnabled());
+}
+
+TEST(ModelSettingsPane, UnloadChoiceWritesThePreference) {
+    SettingsFixture f;
+    ModelSettings pane(f.services());
+    pane.show();
+    const QList<std::pair<int, qint64>> cases = {{2, -1}, {1, 1800}, {0, 300}};
+    for (const auto &[index, raw] : cases) {
+        QTest::mouseClick(pane.unloadControl()->segment(index), Qt::LeftButton);
+        EXPECT_EQ(toRaw(f.preferences->unloadInterval()), raw);
+        EXPECT_EQ(pane.unloadControl()->selectedIndex(), index);
+    }
+}
+
+TEST(ModelSettingsPane, OpenFolderOpensTheFolderHoldingTheStores) {
+    SettingsFixture f;
+    ModelSettings pane(f.services());
+    pane.openModelsFolder();
+    ASSERT_EQ(f.urls.opened.size(), 1);
+    EXPECT_EQ(f.urls.opened.first().toLocalFile(), f.home.dataHome() + "/Models");
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+// The services a Settings pane is built with, over fakes: a speech store whose file is on disk
+// and a text store whose file is missing, unless a test writes it.
+
+#include "../workspace/workspacefakes.h"
+#include "core/defaults.h"
+#include "models/localmodels.h"
+#include "platform/accessibilitytrust.h"
+#include "platform/microphoneaccess.h"
+#include "platform/settingspanes.h"
+#include "platform/sleepinhibitor.h"
+#include "platform/urlopener.h"
+#include "settings/settingsservices.h"
+#include "speech/speechpermissions.h"
+#include "speech/speechpreferences.h"
+#include "support/testsupport.h"
+#include "workspace/appnavigation.h"
+#include "workspace/settingsattention.h"
+#include "workspace/workspacetool.h"
+
+#include <QCryptographicHash>
+
+#include <memory>
+
+namespace velmora::test {
+
+struct SettingsFixture {
+    explicit SettingsFixture(quint64 memoryGigabytes = 32, bool speechOnDisk = true) {
+        const QByteArray bytes("speech model");
+        if (speechOnDisk)
+            writeFile(home.dataHome() + "/Models/Speech/speech.bin", bytes);
+        setup.speechManifests = {
+            ModelManifest{QUrl("http://127.0.0.1:9/speech.bin"), "speech.bin", bytes.size(),
+                          QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())}};
+        setup.speechFolder = home.dataHome() + "/Models/Speech";
+        setup.textManifests = {
+            ModelManifest{QUrl("http://127.0.0.1:9/text.bin"), "text.bin", 2'000'000'000, QString(64, u'0')}};
+        setup.textFolder = home.dataHome() + "/Models/Text";
+        setup.spaceFolder = home.dataHome();
+        setup.machineMemory = [memoryGigabytes] { return memoryGigabytes << 30; };
+        models = std::make_unique<LocalModels>(defaults, sleep, setup);
+        run(models->speech().operationEnded());
+        run(models->text().operationEnded());
+        preferences = std::make_unique<SpeechPreferences>(defaults, QStringList{QStringLiteral("en")});
+        permissions = std::make_unique<SpeechPermissions>(defaults, microphone, trust, panes);
+        navigation = std::make_unique<AppNavigation>(defaults, notes);
+        attention = std::make_unique<SettingsAttention>(*models, *permissions);
+        // The Dictation pane as the Dictation feature registers it.
+        attention->addPage({QStringLiteral("dictation"),
+                            20,
+                            [] { return toolName(WorkspaceTool::Dictation); },
+                            QStringLiteral("mic"),
+                            {},
+                            {}});
+    }
+
+    SettingsServices services() {
+        SettingsServices s;
+        s.navigation = navigation.get();
+        s.attention = attention.get();
+        s.defaults = &defaults;
+        s.models = models.get();
+        s.preferences = preferences.get();
+        s.permissions = permissions.get();
+        s.urlOpener = &urls;
+        s.interfaceLocale = [] { return QLocale(QLocale::English); };
+        return s;
+    }
+
+    TempHome home;
+    Defaults defaults{QString()};
+    LocalModels::Setup setup;
+    FakeMicrophoneAccess microphone;
+    FakeAccessibilityTrust trust;
+    FakeSettingsPanes panes;
+    FakeSleepInhibitor sleep;
+    FakeUrlOpener urls;
+    FakeNotes notes;
+    std::unique_ptr<LocalModels> models;
+    std::unique_ptr<SpeechPreferences> preferences;
+    std::unique_ptr<SpeechPermissions> permissions;
+    std::unique_ptr<AppNavigation> navigation;
+    std::unique_ptr<SettingsAttention> attention;
+};
+
+} // namespace velmora::test
