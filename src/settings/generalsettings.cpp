@@ -8,7 +8,9 @@
 #include "settings/settingssection.h"
 #include "settings/settingssegmented.h"
 #include "settings/settingsswitch.h"
+#include "ui/environment.h"
 #include "ui/textsize.h"
+#include "ui/typography.h"
 #include "ui/uisettings.h"
 
 #include <QCoreApplication>
@@ -140,6 +142,16 @@ void GeneralSettings::refresh() {
     m_tray->setAccessibleName(trayLabel);
     const QSignalBlocker quiet(m_tray);
     m_tray->setChecked(defaults.storedOrDefault(kShowInMenuBar));
+}
+
+bool GeneralSettings::event(QEvent *event) {
+    // The field's text grows with the text size, like every other row's.
+    if (Environment::isChange(event) || event->type() == QEvent::Polish) {
+        const TextSize size = Environment::textSize(this);
+        m_nickname->setFont(fontFor(Typography::Body, size));
+        m_nickname->setFixedWidth(int(scaled(size, 180, 20)));
+    }
+    return QWidget::event(event);
 }
 
 void GeneralSettings::changeEvent(QEvent *event) {

@@ -28,6 +28,7 @@ public:
     SettingsSwitch *traySwitch() const { return m_tray; }
 
 protected:
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -89,6 +89,8 @@ const std::vector<Entry> &table() {
         {"circle.lefthalf.filled", {"contrast"}, "◐"},
         {"textformat", {"font"}, "A"},
         {"keyboard", {"input-keyboard"}, "⌨"},
+        {"command", {"preferences-desktop-keyboard-shortcuts", "input-keyboard"}, "⌘"},
+        {"moon", {}, "☾"},
         {"trash", {"edit-delete"}, "🗑"},
         {"plus", {"list-add"}, "+"},
     };
