@@ -67,4 +67,64 @@
     <message><source>Recording sounds</source><translation>録音の効果音</translation></message>
     <message><source>Mute system audio while recording</source><translation>録音中はシステムの音声を消音</translation></message>
 </context>
+<context>
+    <name>DictationShortcuts</name>
+    <message><source>Type shortcut…</source><translation>キーを入力…</translation></message>
+    <message><source>Record shortcut</source><translation>ショートカットを記録</translation></message>
+    <message><source>Click to record a shortcut</source><translation>クリックしてショートカットを記録</translation></message>
+    <message><source>Use default shortcut</source><translation>デフォルトのショートカットを使用</translation></message>
+    <message><source>Use Ctrl, Alt, or Meta with another key, and pick a shortcut that isn&apos;t already in use.</source><translation>Ctrl、Alt、Meta のいずれかとほかのキーを組み合わせ、まだ使われていないショートカットを選んでください。</translation></message>
+    <message><source>Start or stop dictation</source><translation>音声入力の開始/停止</translation></message>
+    <message><source>Cancel dictation</source><translation>音声入力のキャンセル</translation></message>
+    <message><source>Right Ctrl also has a desktop action</source><translation>右 Ctrl にはデスクトップの操作も割り当てられています</translation></message>
+    <message><source>In the keyboard settings, give Right Ctrl no action of its own, so it only starts and stops dictation.</source><translation>キーボード設定で右 Ctrl に操作を割り当てないようにすると、音声入力の開始と停止だけに使われます。</translation></message>
+    <message><source>Open Keyboard Settings</source><translation>キーボード設定を開く</translation></message>
+    <message><source>Shortcuts aren&apos;t working</source><translation>ショートカットが機能していません</translation></message>
+    <message><source>Click Retry, or quit and reopen Velmora.</source><translation>「再試行」をクリックするか、Velmora を終了して開き直してください。</translation></message>
+    <message><source>Retry</source><translation>再試行</translation></message>
+    <message><source>Right Ctrl</source><comment>The default key that starts and stops dictation</comment><translation>右 Ctrl</translation></message>
+    <message><source>Escape</source><comment>Key name</comment><translation>Esc</translation></message>
+</context>
+<context>
+    <name>ShortcutList</name>
+    <message><source>App</source><comment>Shortcuts section for app-wide shortcuts</comment><translation>アプリ</translation></message>
+    <message><source>Tools</source><comment>Shortcuts section for shortcuts on tool pages</comment><translation>ツール</translation></message>
+    <message><source>Notes</source><comment>Shortcuts section for the Notes page</comment><translation>メモ</translation></message>
+    <message><source>History</source><comment>Shortcuts section for the History page</comment><translation>履歴</translation></message>
+    <message><source>Run the current tool</source><comment>Shortcut that starts the tool&apos;s main action</comment><translation>現在のツールを実行</translation></message>
+    <message><source>Space</source><comment>Space bar key cap</comment><translation>スペース</translation></message>
+    <message><source>Anywhere on your computer</source><comment>Shortcuts section for global shortcuts</comment><translation>コンピュータ上のどこでも</translation></message>
+    <message><source>Reset to Defaults</source><comment>Button that restores the default dictation shortcuts</comment><translation>デフォルトに戻す</translation></message>
+    <message><source>Click a shortcut to change it.</source><translation>ショートカットをクリックすると変更できます。</translation></message>
+    <message><source>Quick switcher</source><translation>クイックスイッチャー</translation></message>
+    <message><source>Open a pinned tool</source><translation>ピン留めしたツールを開く</translation></message>
+    <message><source>Back</source><translation>戻る</translation></message>
+    <message><source>Forward</source><translation>進む</translation></message>
+    <message><source>Previous sidebar item</source><translation>サイドバーの前の項目</translation></message>
+    <message><source>Next sidebar item</source><translation>サイドバーの次の項目</translation></message>
+    <message><source>Show or hide sidebar</source><translation>サイドバーの表示/非表示</translation></message>
+    <message><source>Show or hide the Notes or History list</source><translation>メモまたは履歴のリストの表示/非表示</translation></message>
+    <message><source>Bigger text</source><translation>文字を大きく</translation></message>
+    <message><source>Smaller text</source><translation>文字を小さく</translation></message>
+    <message><source>Actual text size</source><translation>標準の文字サイズ</translation></message>
+    <message><source>Settings</source><translation>設定</translation></message>
+    <message><source>Save quick note on Home</source><translation>ホームでクイックメモを保存</translation></message>
+    <message><source>Record or stop in Voice Compose</source><translation>Voice Compose で録音/停止</translation></message>
+    <message><source>Cancel in Voice Compose</source><translation>Voice Compose でキャンセル</translation></message>
+    <message><source>New note</source><translation>新規メモ</translation></message>
+    <message><source>Find in note</source><translation>メモ内を検索</translation></message>
+    <message><source>Bold</source><translation>太字</translation></message>
+    <message><source>Italic</source><translation>斜体</translation></message>
+    <message><source>Title</source><translation>タイトル</translation></message>
+    <message><source>Heading</source><translation>見出し</translation></message>
+    <message><source>Subheading</source><translation>小見出し</translation></message>
+    <message><source>Body</source><translation>本文</translation></message>
+    <message><source>Bulleted list</source><translation>箇条書き</translation></message>
+    <message><source>Numbered list</source><translation>番号付きリスト</translation></message>
+    <message><source>Checklist</source><translation>チェックリスト</translation></message>
+    <message><source>Quote</source><translation>引用</translation></message>
+    <message><source>Delete note</source><translation>メモを削除</translation></message>
+    <message><source>Search</source><translation>検索</translation></message>
+    <message><source>Delete entry</source><translation>項目を削除</translation></message>
+</context>
 </TS>

@@ -34,6 +34,7 @@ AppPlatform AppPlatform::system(const Defaults &defaults) {
     p.keySender = std::make_unique<X11KeySender>();
     p.urlOpener = std::make_unique<DesktopUrlOpener>();
     p.desktopAppearance = std::make_unique<PortalDesktopAppearance>();
+    p.keyCapture = std::make_unique<X11KeyCapture>();
 
     const QString file = defaults.get(kMicrophoneFile);
     if (!file.isEmpty()) {
@@ -82,6 +83,7 @@ AppPlatform AppPlatform::fakes() {
     p.keyboardState = std::make_unique<FakeKeyboardState>();
     p.keySender = std::make_unique<FakeKeySender>();
     p.desktopAppearance = std::make_unique<FakeDesktopAppearance>();
+    p.keyCapture = std::make_unique<FakeKeyCapture>();
     p.urlOpener = std::make_unique<FakeUrlOpener>();
     return p;
 }

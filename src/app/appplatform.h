@@ -7,6 +7,7 @@
 #include "platform/floatingwindows.h"
 #include "platform/globalshortcutregistry.h"
 #include "platform/keyboardstate.h"
+#include "platform/keycapture.h"
 #include "platform/keyeventtap.h"
 #include "platform/keysender.h"
 #include "platform/memorypressure.h"
@@ -52,6 +53,7 @@ struct AppPlatform {
     std::unique_ptr<UrlOpener> urlOpener;
     // The desktop's light or dark preference.
     std::unique_ptr<DesktopAppearance> desktopAppearance;
+    std::unique_ptr<KeyCapture> keyCapture;
     // The dictation pill's window above every other.
     std::unique_ptr<FloatingWindows> floatingWindows;
     // The sound file played as the microphone, when one was given at launch.

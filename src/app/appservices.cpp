@@ -15,6 +15,7 @@
 #include "dictation/dictationhotkeys.h"
 #include "dictation/dictationoverlay.h"
 #include "dictation/dictationsounds.h"
+#include "dictation/globekeysetting.h"
 #include "dictation/overlayclock.h"
 #include "dictation/speechshortcuts.h"
 #include "dictation/systemaudiomute.h"
@@ -97,6 +98,8 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     m_settingsAttention = std::make_unique<SettingsAttention>(*m_models, *m_speechPermissions);
     m_commands = std::make_unique<CommandRegistry>();
     m_appearance = std::make_unique<AppAppearance>(defaults, *m_platform.desktopAppearance);
+    m_globeKey = std::make_unique<GlobeKeySetting>(*m_platform.keyTaps, *m_platform.settingsPanes,
+                                                   QCoreApplication::arguments());
     m_speechShortcuts = std::make_unique<SpeechShortcuts>(defaults);
     DictationHotkeys::Dependencies hotkeys;
     hotkeys.shortcuts = m_speechShortcuts.get();
@@ -222,6 +225,8 @@ SettingsServices AppServices::settingsServices() const {
     services.hotkeys = m_dictationHotkeys.get();
     services.registry = m_platform.shortcutRegistry.get();
     services.urlOpener = m_platform.urlOpener.get();
+    services.keyCapture = m_platform.keyCapture.get();
+    services.globeKey = m_globeKey.get();
     services.appearance = m_appearance.get();
     AppLanguage *language = m_language.get();
     services.interfaceLocale = [language] { return language->locale(); };

@@ -30,6 +30,7 @@ class DictationHotkeys;
 class DictationOverlay;
 class OverlayClock;
 class DictationSounds;
+class GlobeKeySetting;
 class HistoryFeed;
 class HomeHistoryCardFactory;
 class LLMRuntime;
@@ -196,6 +197,7 @@ private:
     std::unique_ptr<SettingsAttention> m_settingsAttention;
     std::unique_ptr<CommandRegistry> m_commands;
     std::unique_ptr<AppAppearance> m_appearance;
+    std::unique_ptr<GlobeKeySetting> m_globeKey;
     AppPages m_pages;
     std::unique_ptr<SpeechShortcuts> m_speechShortcuts;
     std::unique_ptr<DictationHotkeys> m_dictationHotkeys;

@@ -180,6 +180,24 @@ void X11GlobalShortcutRegistry::ungrab(const Grab &g) {
     m_connection->ungrabKey(xcb_keycode_t(g.keyCode), g.modifiers, m_numLockMask);
 }
 
+GlobalShortcutRegistry::Status X11GlobalShortcutRegistry::probe(const KeyChord &chord) {
+    if (!isConnected())
+        return Status::Unsupported;
+    const std::optional<Grab> wanted = grabFor(chord);
+    if (!wanted)
+        return Status::Unsupported;
+    // A grab of ours stays; the server would let this connection grab it again anyway.
+    for (const Grab &held : std::as_const(m_grabs)) {
+        if (held == *wanted)
+            return Status::Active;
+    }
+    if (!grab(*wanted))
+        return Status::Taken;
+    ungrab(*wanted);
+    xcb_flush(m_connection->get());
+    return Status::Active;
+}
+
 void X11GlobalShortcutRegistry::apply() {
     m_applyScheduled = false;
     if (!isConnected()) {
@@ -307,6 +325,12 @@ bool FakeGlobalShortcutRegistry::press(const QString &name) {
         return false;
     emit released(name);
     return true;
+}
+
+GlobalShortcutRegistry::Status FakeGlobalShortcutRegistry::probe(const KeyChord &chord) {
+    if (!chord.isUsable())
+        return Status::Unsupported;
+    return taken.contains(chord) ? Status::Taken : Status::Active;
 }
 
 void FakeGlobalShortcutRegistry::entriesChanged() {

@@ -51,6 +51,10 @@ public:
     // the current layout gives it, capitalised; U+FFFD when there is none.
     QString displayText(const KeyChord &chord) const;
 
+    // The status a name given this chord would have now, keeping no grab of it: Taken when
+    // another program holds it.
+    virtual Status probe(const KeyChord &chord) = 0;
+
 signals:
     // A name's chord was released while the name was enabled.
     void released(const QString &name);
@@ -85,6 +89,7 @@ public:
     ~X11GlobalShortcutRegistry() override;
 
     bool isConnected() const;
+    Status probe(const KeyChord &chord) override;
 
 protected:
     void entriesChanged() override;
@@ -124,6 +129,7 @@ public:
 
     // Releases the name's chord as a person would; false when it is not active.
     bool press(const QString &name);
+    Status probe(const KeyChord &chord) override;
     // The chords other programs hold.
     QList<KeyChord> taken;
     int changes = 0;

@@ -1,5 +1,6 @@
 #include "settings/dictationsettings.h"
 
+#include "settings/dictationshortcutrows.h"
 #include "settings/settingsmenu.h"
 #include "settings/settingsrow.h"
 #include "settings/settingssection.h"
@@ -100,6 +101,7 @@ DictationSettings::DictationSettings(const SettingsServices &services, QWidget *
     column->addWidget(m_input);
 
     m_dictation = new SettingsSection(QString(), nullptr, this);
+    m_shortcutRows = new DictationShortcutRows(services, m_dictation);
     m_sounds = new SettingsSwitch(QString());
     m_soundsRow = new SettingsRow(QString(), m_sounds, layout, m_dictation);
     m_dictation->addRow(m_soundsRow);

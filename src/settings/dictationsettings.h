@@ -11,13 +11,14 @@
 
 namespace velmora {
 
+class DictationShortcutRows;
 class SettingsMenu;
 class SettingsRow;
 class SettingsSection;
 class SettingsSwitch;
 
-// The Dictation pane: the microphone and spoken language every recording uses, the recording
-// sounds and the muting of other audio. Each choice is written to the speech preferences at once.
+// The Dictation pane: the microphone and spoken language every recording uses, the dictation
+// keys, the recording sounds and the muting of other audio. Each choice is written to the speech preferences at once.
 class DictationSettings : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +39,7 @@ public:
     SettingsMenu *languageMenu() const { return m_language; }
     SettingsSwitch *soundsSwitch() const { return m_sounds; }
     SettingsSwitch *muteSwitch() const { return m_mute; }
+    DictationShortcutRows *shortcutRows() const { return m_shortcutRows; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -53,6 +55,7 @@ private:
     SettingsRow *m_languageRow;
     SettingsMenu *m_language;
     SettingsSection *m_dictation;
+    DictationShortcutRows *m_shortcutRows;
     SettingsRow *m_soundsRow;
     SettingsSwitch *m_sounds;
     SettingsRow *m_muteRow;

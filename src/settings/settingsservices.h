@@ -13,6 +13,7 @@ class DictationContext;
 class DictationHotkeys;
 class GlobalShortcutRegistry;
 class GlobeKeySetting;
+class KeyCapture;
 class LocalModels;
 class SettingsAttention;
 class SpeechDevices;
@@ -37,6 +38,8 @@ struct SettingsServices {
     DictationHotkeys *hotkeys = nullptr;
     GlobalShortcutRegistry *registry = nullptr;
     const GlobeKeySetting *globeKey = nullptr;
+    // What a key pressed in the window is for the global shortcuts.
+    const KeyCapture *keyCapture = nullptr;
     UrlOpener *urlOpener = nullptr;
     AppAppearance *appearance = nullptr;
     // The locale texts are shown in ("en" or "ja").

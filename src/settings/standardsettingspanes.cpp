@@ -4,6 +4,7 @@
 #include "settings/generalsettings.h"
 #include "settings/modelsettings.h"
 #include "settings/permissionsettings.h"
+#include "settings/shortcutsettings.h"
 #include "workspace/settingsattention.h"
 
 namespace velmora {
@@ -13,6 +14,7 @@ void StandardSettingsPanes::install(SettingsAttention &registry, const SettingsS
     const QList<std::pair<SettingsCategory, Maker>> panes = {
         {SettingsCategory::General, [services](QWidget *parent) { return new GeneralSettings(services, parent); }},
         {SettingsCategory::Dictation, [services](QWidget *parent) { return new DictationSettings(services, parent); }},
+        {SettingsCategory::Shortcuts, [services](QWidget *parent) { return new ShortcutSettings(services, parent); }},
         {SettingsCategory::Models, [services](QWidget *parent) { return new ModelSettings(services, parent); }},
         {SettingsCategory::Permissions,
          [services](QWidget *parent) { return new PermissionSettings(services, parent); }},

@@ -6,7 +6,7 @@ namespace velmora {
 
 class SettingsAttention;
 
-// The program's own panes of the Settings page (General, Dictation, Models, Permissions), given
+// The program's own panes of the Settings page (General, Dictation, Shortcuts, Models, Permissions), given
 // to the pages registered under their ids; the composition root installs them once the
 // features have registered theirs.
 class StandardSettingsPanes {

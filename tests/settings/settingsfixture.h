@@ -5,9 +5,16 @@
 
 #include "../workspace/workspacefakes.h"
 #include "core/defaults.h"
+#include "dictation/dictationhotkeys.h"
+#include "dictation/globekeysetting.h"
+#include "dictation/speechshortcuts.h"
 #include "models/localmodels.h"
 #include "platform/accessibilitytrust.h"
+#include "platform/globalshortcutregistry.h"
+#include "platform/keycapture.h"
+#include "platform/keyeventtap.h"
 #include "platform/microphoneaccess.h"
+#include "platform/secureinput.h"
 #include "platform/settingspanes.h"
 #include "platform/sleepinhibitor.h"
 #include "platform/urlopener.h"
@@ -45,6 +52,14 @@ struct SettingsFixture {
         preferences = std::make_unique<SpeechPreferences>(defaults, QStringList{QStringLiteral("en")});
         permissions = std::make_unique<SpeechPermissions>(defaults, microphone, trust, panes);
         navigation = std::make_unique<AppNavigation>(defaults, notes);
+        shortcuts = std::make_unique<SpeechShortcuts>(defaults);
+        DictationHotkeys::Dependencies keys;
+        keys.shortcuts = shortcuts.get();
+        keys.registry = &registry;
+        keys.taps = &taps;
+        keys.secureInput = &secureInput;
+        keys.trust = &trust;
+        hotkeys = std::make_unique<DictationHotkeys>(keys);
         attention = std::make_unique<SettingsAttention>(*models, *permissions);
         // The Dictation pane as the Dictation feature registers it.
         attention->addPage({QStringLiteral("dictation"),
@@ -64,6 +79,11 @@ struct SettingsFixture {
         s.preferences = preferences.get();
         s.permissions = permissions.get();
         s.urlOpener = &urls;
+        s.shortcuts = shortcuts.get();
+        s.hotkeys = hotkeys.get();
+        s.registry = &registry;
+        s.keyCapture = &keyCapture;
+        s.globeKey = &globeKey;
         s.interfaceLocale = [] { return QLocale(QLocale::English); };
         return s;
     }
@@ -77,10 +97,17 @@ struct SettingsFixture {
     FakeSleepInhibitor sleep;
     FakeUrlOpener urls;
     FakeNotes notes;
+    FakeGlobalShortcutRegistry registry;
+    FakeKeyEventTaps taps;
+    FakeSecureInput secureInput;
+    FakeKeyCapture keyCapture;
+    GlobeKeySetting globeKey{taps, panes, {}};
     std::unique_ptr<LocalModels> models;
     std::unique_ptr<SpeechPreferences> preferences;
     std::unique_ptr<SpeechPermissions> permissions;
     std::unique_ptr<AppNavigation> navigation;
+    std::unique_ptr<SpeechShortcuts> shortcuts;
+    std::unique_ptr<DictationHotkeys> hotkeys;
     std::unique_ptr<SettingsAttention> attention;
 };
 

@@ -4,6 +4,7 @@
 #include "settings/generalsettings.h"
 #include "settings/modelsettings.h"
 #include "settings/permissionsettings.h"
+#include "settings/shortcutsettings.h"
 #include "settingsfixture.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ TEST(StandardSettingsPanesTest, InstallGivesEachRegisteredPageItsPaneAndKeepsIts
     };
     EXPECT_NE(qobject_cast<GeneralSettings *>(built(SettingsCategory::General)), nullptr);
     EXPECT_NE(qobject_cast<DictationSettings *>(built(SettingsCategory::Dictation)), nullptr);
+    EXPECT_NE(qobject_cast<ShortcutSettings *>(built(SettingsCategory::Shortcuts)), nullptr);
     EXPECT_NE(qobject_cast<ModelSettings *>(built(SettingsCategory::Models)), nullptr);
     EXPECT_NE(qobject_cast<PermissionSettings *>(built(SettingsCategory::Permissions)), nullptr);
 }

@@ -1,0 +1,115 @@
+#include "settings/dictationshortcutrows.h"
+
+#include "dictation/dictationsettings.h"
+
+#include "settings/settingsrow.h"
+#include "settings/settingssection.h"
+#include "settings/shortcutrecorder.h"
+#include "settings/shortcutsettings.h"
+#include "settingsfixture.h"
+#include "ui/button.h"
+
+#include <QAction>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+using Row = DictationShortcutRows::Row;
+
+const KeyChord kCtrlShiftD{0x02, KeyChord::kCommand | KeyChord::kShift};
+
+struct Rows {
+    explicit Rows(SettingsFixture &f) {
+        section = new SettingsSection(QStringLiteral("Dictation"), nullptr, &window);
+        rows = new DictationShortcutRows(f.services(), section);
+        // A chord of Velmora's own window.
+        auto *quickSwitcher = new QAction(&window);
+        quickSwitcher->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+        window.addAction(quickSwitcher);
+    }
+    QWidget window;
+    SettingsSection *section;
+    DictationShortcutRows *rows;
+};
+
+} // namespace
+
+TEST(DictationShortcutRowsTest, AChordThatCanWorkIsStoredAndShownWithTheRegistrysText) {
+    SettingsFixture f;
+    Rows r(f);
+    EXPECT_TRUE(r.rows->commit(Row::Toggle, kCtrlShiftD));
+    EXPECT_EQ(f.defaults.get(kToggleChord), QByteArray(R"({"carbonKeyCode":2,"carbonModifiers":768})"));
+    EXPECT_FALSE(f.shortcuts->toggleUsesGlobe());
+    EXPECT_EQ(r.rows->recorder(Row::Toggle)->button()->shownText(), f.registry.displayText(kCtrlShiftD));
+    EXPECT_FALSE(r.rows->recorder(Row::Toggle)->clearButton()->isHidden());
+    EXPECT_EQ(r.rows->row(Row::Toggle)->detail(), std::nullopt);
+
+    // The default asked for again: the chord goes and the fn key is back.
+    EXPECT_TRUE(r.rows->commit(Row::Toggle, std::nullopt));
+    EXPECT_TRUE(f.defaults.get(kToggleChord).isEmpty());
+    EXPECT_TRUE(f.shortcuts->toggleUsesGlobe());
+    EXPECT_TRUE(r.rows->recorder(Row::Toggle)->clearButton()->isHidden());
+}
+
+TEST(DictationShortcutRowsTest, ChordsThatCannotWorkAreRefusedWithTheReasonAndNothingStored) {
+    struct Case {
+        const char *name;
+        KeyChord chord;
+    };
+    const QList<Case> cases = {
+        {"Shift only", {0x28, KeyChord::kShift}},
+        {"no modifier", {0x28, 0}},
+        {"the partner's chord", kCtrlShiftD},
+        {"the paste chord", {0x09, KeyChord::kCommand}},
+        {"the window's quick switcher", {0x28, KeyChord::kCommand}},
+        {"held by another program", {0x03, KeyChord::kCommand | KeyChord::kOption}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFixture f;
+        f.registry.taken = {KeyChord{0x03, KeyChord::kCommand | KeyChord::kOption}};
+        Rows r(f);
+        ASSERT_TRUE(r.rows->commit(Row::Toggle, kCtrlShiftD));
+        const QByteArray before = f.defaults.get(kCancelChord);
+        EXPECT_FALSE(r.rows->commit(Row::Cancel, c.chord));
+        EXPECT_EQ(f.defaults.get(kCancelChord), before);
+        EXPECT_TRUE(f.shortcuts->cancelUsesEscape());
+        EXPECT_EQ(r.rows->rejected(), Row::Cancel);
+        EXPECT_EQ(r.rows->row(Row::Cancel)->detail(), DictationShortcutRows::refusalMessage());
+        EXPECT_EQ(r.rows->row(Row::Toggle)->detail(), std::nullopt);
+        // Recording again on either row clears the reason.
+        r.rows->recorder(Row::Toggle)->button()->begin();
+        EXPECT_EQ(r.rows->row(Row::Cancel)->detail(), std::nullopt);
+        EXPECT_TRUE(f.shortcuts->isEditing());
+        r.rows->recorder(Row::Toggle)->button()->endRecording();
+        EXPECT_FALSE(f.shortcuts->isEditing());
+    }
+}
+
+TEST(DictationShortcutRowsTest, ResetToDefaultsShowsOnlyOffTheDefaultsAndBringsThemBack) {
+    SettingsFixture f;
+    ShortcutSettings pane(f.services());
+    EXPECT_TRUE(pane.resetButton()->isHidden());
+    ASSERT_TRUE(pane.rows()->commit(Row::Toggle, kCtrlShiftD));
+    EXPECT_FALSE(pane.resetButton()->isHidden());
+    // Disabled while a shortcut is recorded.
+    pane.rows()->recorder(Row::Cancel)->button()->begin();
+    EXPECT_FALSE(pane.resetButton()->isEnabled());
+    pane.rows()->recorder(Row::Cancel)->button()->endRecording();
+    ASSERT_TRUE(pane.resetButton()->isEnabled());
+    pane.resetButton()->click();
+    EXPECT_TRUE(f.shortcuts->toggleUsesGlobe());
+    EXPECT_TRUE(f.shortcuts->cancelUsesEscape());
+    EXPECT_TRUE(f.defaults.get(kToggleChord).isEmpty());
+    EXPECT_TRUE(pane.resetButton()->isHidden());
+
+    // The fixed list: four groups of 12, 4, 13 and 2 rows.
+    QList<int> sizes;
+    for (SettingsSection *section : pane.groupSections())
+        sizes.append(int(section->rows().size()));
+    EXPECT_EQ(sizes, (QList<int>{12, 4, 13, 2}));
+}
