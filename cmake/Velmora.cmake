@@ -28,6 +28,8 @@ function(velmora_add_test name)
   target_compile_definitions(${name} PRIVATE VELMORA_HELPERS_DIR="${VELMORA_HELPERS_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    # Listing a sanitised test program on a loaded machine can take longer than the default 5 s.
+    DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMORA_HELPERS_DIR=${VELMORA_HELPERS_DIR}"
                TIMEOUT 120)
 endfunction()
