@@ -16,8 +16,9 @@
 //   summarize       "Summarize the text in <text> ...": "Summary: " and the text's first
 //                   sentence; "List the key points ...": each line of the text as a "- " bullet
 //   proofread       a "You are a careful proofreader" system prompt: "<corrected>", a line
-//                   break, the last <text> block with doubled words dropped and its first letter
-//                   capitalised, and a line break (where the stop string "</corrected>" stops)
+//                   break, the last <text> block with doubled words and doubled Japanese
+//                   particles ("をを") dropped and its first letter capitalised, and a line
+//                   break (where the stop string "</corrected>" stops)
 //   compose         "Turn the spoken text in <text> into ...": the text between a greeting and
 //                   a sign-off for an email (in Japanese for "Write in Japanese." and the
 //                   business email), as "- " bullets for bullet points
@@ -354,8 +355,10 @@ std::optional<QString> proofread(const QJsonArray &messages) {
         return std::nullopt;
     static const QRegularExpression doubled(QStringLiteral("\\b(\\w+)( +\\1\\b)+"),
                                             QRegularExpression::CaseInsensitiveOption);
-    return QStringLiteral("<corrected>\n") + capitalised(QString(*text).replace(doubled, QStringLiteral("\\1"))) +
-           QLatin1Char('\n');
+    static const QRegularExpression particle(QStringLiteral("([\u3092\u304c\u306b])\\1"));
+    const QString corrected =
+        QString(*text).replace(doubled, QStringLiteral("\\1")).replace(particle, QStringLiteral("\\1"));
+    return QStringLiteral("<corrected>\n") + capitalised(corrected) + QLatin1Char('\n');
 }
 
 std::optional<QString> compose(const QJsonArray &messages) {

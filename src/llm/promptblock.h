@@ -5,6 +5,7 @@
 // the way in and mended in what the model writes back.
 
 #include <QString>
+#include <QStringList>
 
 namespace velmora {
 
@@ -14,7 +15,12 @@ struct PromptBlock {
     static QString guard(const QString &text);
     // Whether guard() changes the text.
     static bool needsGuard(const QString &text);
-    // Takes the word joiner guard() put in back out of a reply that copied it.
+    // The same for a prompt whose answer has tags of its own: every opening and closing form of
+    // each named tag ("<corrected", "</corrected") is broken, so the text can neither close its
+    // block nor pass for the answer's markers or stop string.
+    static QString guard(const QString &text, const QStringList &tags);
+    static bool needsGuard(const QString &text, const QStringList &tags);
+    // Takes the word joiners guard() put in back out of a reply that copied them.
     static QString unguard(const QString &text);
 };
 
