@@ -68,11 +68,44 @@
     <message><source>Mute system audio while recording</source><translation>録音中はシステムの音声を消音</translation></message>
 </context>
 <context>
+    <name>DictationContext</name>
+    <message><source>Cleanup</source><comment>Settings section for transcript cleanup</comment><translation>クリーンアップ</translation></message>
+    <message><source>Cleanup uses your field, your work, and your dictionary to spell names and terms correctly.</source><comment>Footer under the Cleanup settings section</comment><translation>クリーンアップでは、分野・仕事の内容・辞書をもとに、名前や用語を正しく表記します。</translation></message>
+    <message><source>Clean up transcripts</source><translation>書き起こしをクリーンアップ</translation></message>
+    <message><source>Fixes punctuation and removes filler words before pasting.</source><comment>Tooltip of the Clean up transcripts setting</comment><translation>ペーストの前に句読点を整え、「えー」「あの」などのつなぎ言葉を取り除きます。</translation></message>
+    <message><source>Needs the writing model. Download it in Models.</source><translation>文章作成モデルが必要です。「モデル」でダウンロードしてください。</translation></message>
+    <message><source>Your field</source><translation>あなたの分野</translation></message>
+    <message><source>Not specified</source><translation>指定なし</translation></message>
+    <message><source>Software development</source><translation>ソフトウェア開発</translation></message>
+    <message><source>Data science and AI</source><translation>データサイエンスと AI</translation></message>
+    <message><source>Design</source><translation>デザイン</translation></message>
+    <message><source>Product and project management</source><translation>プロダクト・プロジェクト管理</translation></message>
+    <message><source>Healthcare and medicine</source><translation>医療・ヘルスケア</translation></message>
+    <message><source>Law</source><translation>法律</translation></message>
+    <message><source>Finance and accounting</source><translation>金融・会計</translation></message>
+    <message><source>Science and research</source><translation>科学・研究</translation></message>
+    <message><source>Marketing and sales</source><translation>マーケティング・営業</translation></message>
+    <message><source>Other…</source><translation>その他…</translation></message>
+    <message><source>Field name</source><translation>分野名</translation></message>
+    <message><source>e.g. Architecture</source><translation>例：建築</translation></message>
+    <message><source>About your work</source><translation>仕事について</translation></message>
+    <message><source>e.g. I&apos;m a sales manager. I dictate emails to clients and notes from meetings.</source><translation>例：営業マネージャーです。顧客へのメールや会議のメモを音声入力しています。</translation></message>
+    <message><source>Only the first %1 characters are used.</source><translation>使われるのは最初の %1 文字だけです。</translation></message>
+    <message><source>Custom dictionary</source><comment>Settings row for the user&apos;s vocabulary</comment><translation>ユーザー辞書</translation></message>
+    <message><source>Add to dictionary</source><translation>辞書に追加</translation></message>
+    <message><source>Add names or terms, separated by commas</source><translation>名前や用語をカンマで区切って追加</translation></message>
+    <message><source>Add</source><translation>追加</translation></message>
+    <message><source>Dictionary is full. Remove a word to add more.</source><translation>辞書がいっぱいです。追加するには語句を削除してください。</translation></message>
+    <message><source>Words and phrases can be up to %1 characters.</source><translation>語句は %1 文字までです。</translation></message>
+    <message><source>Remove %1</source><translation>%1 を削除</translation></message>
+</context>
+<context>
     <name>DictationShortcuts</name>
     <message><source>Type shortcut…</source><translation>キーを入力…</translation></message>
     <message><source>Record shortcut</source><translation>ショートカットを記録</translation></message>
     <message><source>Click to record a shortcut</source><translation>クリックしてショートカットを記録</translation></message>
     <message><source>Use default shortcut</source><translation>デフォルトのショートカットを使用</translation></message>
+    <message><source>The saved shortcut couldn&apos;t be read, so Right Ctrl starts and stops dictation for now. Record a new shortcut or use the default.</source><translation>保存したショートカットを読み込めなかったため、いまは右 Ctrl で音声入力を開始・停止します。新しいショートカットを記録するか、デフォルトを使用してください。</translation></message>
     <message><source>Use Ctrl, Alt, or Meta with another key, and pick a shortcut that isn&apos;t already in use.</source><translation>Ctrl、Alt、Meta のいずれかとほかのキーを組み合わせ、まだ使われていないショートカットを選んでください。</translation></message>
     <message><source>Start or stop dictation</source><translation>音声入力の開始/停止</translation></message>
     <message><source>Cancel dictation</source><translation>音声入力のキャンセル</translation></message>

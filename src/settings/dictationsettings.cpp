@@ -1,5 +1,6 @@
 #include "settings/dictationsettings.h"
 
+#include "settings/cleanupsettings.h"
 #include "settings/dictationshortcutrows.h"
 #include "settings/settingsmenu.h"
 #include "settings/settingsrow.h"
@@ -109,6 +110,9 @@ DictationSettings::DictationSettings(const SettingsServices &services, QWidget *
     m_muteRow = new SettingsRow(QString(), m_mute, layout, m_dictation);
     m_dictation->addRow(m_muteRow);
     column->addWidget(m_dictation);
+
+    m_cleanup = new CleanupSettings(services, this);
+    column->addWidget(m_cleanup);
 
     SpeechPreferences *preferences = services.preferences;
     connect(m_microphone, &SettingsMenu::chosen, preferences, [preferences](const QVariant &value) {

@@ -11,6 +11,7 @@
 
 namespace velmora {
 
+class CleanupSettings;
 class DictationShortcutRows;
 class SettingsMenu;
 class SettingsRow;
@@ -18,7 +19,8 @@ class SettingsSection;
 class SettingsSwitch;
 
 // The Dictation pane: the microphone and spoken language every recording uses, the dictation
-// keys, the recording sounds and the muting of other audio. Each choice is written to the speech preferences at once.
+// keys, the recording sounds and the muting of other audio, then the cleanup section. Each choice
+// is written through its owner at once.
 class DictationSettings : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +42,7 @@ public:
     SettingsSwitch *soundsSwitch() const { return m_sounds; }
     SettingsSwitch *muteSwitch() const { return m_mute; }
     DictationShortcutRows *shortcutRows() const { return m_shortcutRows; }
+    CleanupSettings *cleanup() const { return m_cleanup; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -60,6 +63,7 @@ private:
     SettingsSwitch *m_sounds;
     SettingsRow *m_muteRow;
     SettingsSwitch *m_mute;
+    CleanupSettings *m_cleanup;
 };
 
 } // namespace velmora

@@ -5,6 +5,7 @@
 
 #include "../workspace/workspacefakes.h"
 #include "core/defaults.h"
+#include "dictation/dictationcontext.h"
 #include "dictation/dictationhotkeys.h"
 #include "dictation/globekeysetting.h"
 #include "dictation/speechshortcuts.h"
@@ -28,12 +29,17 @@
 
 #include <QCryptographicHash>
 
+#include <functional>
 #include <memory>
 
 namespace velmora::test {
 
 struct SettingsFixture {
-    explicit SettingsFixture(quint64 memoryGigabytes = 32, bool speechOnDisk = true) {
+    // stored writes what the defaults hold before the services read them.
+    explicit SettingsFixture(quint64 memoryGigabytes = 32, bool speechOnDisk = true,
+                             const std::function<void(Defaults &)> &stored = {}) {
+        if (stored)
+            stored(defaults);
         const QByteArray bytes("speech model");
         if (speechOnDisk)
             writeFile(home.dataHome() + "/Models/Speech/speech.bin", bytes);
@@ -46,6 +52,9 @@ struct SettingsFixture {
         setup.textFolder = home.dataHome() + "/Models/Text";
         setup.spaceFolder = home.dataHome();
         setup.machineMemory = [memoryGigabytes] { return memoryGigabytes << 30; };
+        // Nothing listens on the hub's port: a download fails at once, for want of the network.
+        setup.tuning.retryDelays = {std::chrono::milliseconds(1), std::chrono::milliseconds(1)};
+        setup.tuning.availableSpace = [](const QString &) { return std::optional<qint64>(qint64(1) << 40); };
         models = std::make_unique<LocalModels>(defaults, sleep, setup);
         run(models->speech().operationEnded());
         run(models->text().operationEnded());
@@ -53,6 +62,7 @@ struct SettingsFixture {
         permissions = std::make_unique<SpeechPermissions>(defaults, microphone, trust, panes);
         navigation = std::make_unique<AppNavigation>(defaults, notes);
         shortcuts = std::make_unique<SpeechShortcuts>(defaults);
+        context = std::make_unique<DictationContext>(defaults);
         DictationHotkeys::Dependencies keys;
         keys.shortcuts = shortcuts.get();
         keys.registry = &registry;
@@ -80,6 +90,7 @@ struct SettingsFixture {
         s.permissions = permissions.get();
         s.urlOpener = &urls;
         s.shortcuts = shortcuts.get();
+        s.context = context.get();
         s.hotkeys = hotkeys.get();
         s.registry = &registry;
         s.keyCapture = &keyCapture;
@@ -107,6 +118,7 @@ struct SettingsFixture {
     std::unique_ptr<SpeechPermissions> permissions;
     std::unique_ptr<AppNavigation> navigation;
     std::unique_ptr<SpeechShortcuts> shortcuts;
+    std::unique_ptr<DictationContext> context;
     std::unique_ptr<DictationHotkeys> hotkeys;
     std::unique_ptr<SettingsAttention> attention;
 };
