@@ -23,6 +23,11 @@ SpeechShortcuts::SpeechShortcuts(Defaults &defaults, QObject *parent) : QObject(
     m_cancelUsesEscape = defaults.storedOrDefault(kCancelUsesEscape);
     m_toggleChord = readChord(defaults, kToggleChord);
     m_cancelChord = readChord(defaults, kCancelChord);
+    // Without this there would be no key at all to start dictation.
+    if (!m_toggleUsesGlobe && !m_toggleChord) {
+        m_toggleUsesGlobe = true;
+        m_toggleKeyLost = true;
+    }
     if (m_toggleChord && m_cancelChord && *m_toggleChord == *m_cancelChord)
         m_cancelChord.reset();
 }
@@ -30,7 +35,15 @@ SpeechShortcuts::SpeechShortcuts(Defaults &defaults, QObject *parent) : QObject(
 void SpeechShortcuts::setToggleUsesGlobe(bool on) {
     if (m_defaults.update(kToggleUsesGlobe, m_toggleUsesGlobe, on))
         emit toggleUsesGlobeChanged();
+    setToggleKeyLost(false);
     emit changed();
+}
+
+void SpeechShortcuts::setToggleKeyLost(bool lost) {
+    if (m_toggleKeyLost == lost)
+        return;
+    m_toggleKeyLost = lost;
+    emit toggleKeyLostChanged();
 }
 
 void SpeechShortcuts::setCancelUsesEscape(bool on) {

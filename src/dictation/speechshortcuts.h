@@ -22,7 +22,8 @@ class SpeechShortcuts : public QObject {
 public:
     // Reads the stored keys: a flag that is not a stored Bool reads true; a chord that does not
     // decode or is not usable reads as none (and stays stored); of two equal chords the cancel
-    // chord reads as none.
+    // chord reads as none. A start key set to a chord that does not read falls back to the fn
+    // tap, and toggleKeyLost() says so until the user picks a start key.
     explicit SpeechShortcuts(Defaults &defaults, QObject *parent = nullptr);
 
     bool toggleUsesGlobe() const { return m_toggleUsesGlobe; }
@@ -30,6 +31,9 @@ public:
     const std::optional<KeyChord> &toggleChord() const { return m_toggleChord; }
     const std::optional<KeyChord> &cancelChord() const { return m_cancelChord; }
     bool isEditing() const { return m_isEditing; }
+    // The stored start chord could not be read, so the fn tap starts dictation instead (only in
+    // memory: nothing is written until the user chooses).
+    bool toggleKeyLost() const { return m_toggleKeyLost; }
 
     // Store the flag, then changed().
     void setToggleUsesGlobe(bool on);
@@ -53,6 +57,7 @@ signals:
     void toggleChordChanged();
     void cancelChordChanged();
     void isEditingChanged();
+    void toggleKeyLostChanged();
 
 private:
     Defaults &m_defaults;
@@ -61,6 +66,9 @@ private:
     std::optional<KeyChord> m_toggleChord;
     std::optional<KeyChord> m_cancelChord;
     bool m_isEditing = false;
+    bool m_toggleKeyLost = false;
+
+    void setToggleKeyLost(bool lost);
 };
 
 } // namespace velmora

@@ -65,6 +65,7 @@ DictationShortcutRows::DictationShortcutRows(const SettingsServices &services, S
 
     SpeechShortcuts *shortcuts = m_services.shortcuts;
     connect(shortcuts, &SpeechShortcuts::changed, this, &DictationShortcutRows::refresh);
+    connect(shortcuts, &SpeechShortcuts::toggleKeyLostChanged, this, &DictationShortcutRows::refresh);
     connect(m_services.hotkeys, &DictationHotkeys::nativeTapAvailableChanged, this, &DictationShortcutRows::refresh);
     connect(m_services.permissions, &SpeechPermissions::accessibilityChanged, this, &DictationShortcutRows::refresh);
     // The fn warning follows the desktop's setting each time Velmora comes back to the front.
@@ -89,6 +90,11 @@ DictationShortcutRows::~DictationShortcutRows() {
 
 QString DictationShortcutRows::refusalMessage() {
     return localized("Use Ctrl, Alt, or Meta with another key, and pick a shortcut that isn't already in use.");
+}
+
+QString DictationShortcutRows::lostMessage() {
+    return localized("The saved shortcut couldn't be read, so Right Ctrl starts and stops dictation for now. Record a "
+                     "new shortcut or use the default.");
 }
 
 SettingsRow *DictationShortcutRows::row(Row row) const {
@@ -190,10 +196,17 @@ void DictationShortcutRows::refresh() {
             value = defaultText;
         else if (chord && m_services.registry)
             value = m_services.registry->displayText(*chord);
+        // A lost start key offers the default as a choice, which settles it.
+        const bool lost = which == Row::Toggle && shortcuts.toggleKeyLost();
         line.recorder->setValue(value);
-        line.recorder->setCanClear(!usesDefault);
+        line.recorder->setCanClear(!usesDefault || lost);
         line.recorder->setConflict(m_rejected == which);
-        line.row->setDetail(m_rejected == which ? std::optional<QString>(refusalMessage()) : std::nullopt);
+        std::optional<QString> detail;
+        if (m_rejected == which)
+            detail = refusalMessage();
+        else if (lost)
+            detail = lostMessage();
+        line.row->setDetail(detail);
     };
     show(m_toggle, Row::Toggle, shortcuts.toggleUsesGlobe(), shortcuts.toggleChord(),
          localized("Right Ctrl", "The default key that starts and stops dictation"));

@@ -36,6 +36,8 @@ public:
     bool commit(Row row, std::optional<KeyChord> chord);
 
     static QString refusalMessage();
+    // Under the start row while the stored start chord could not be read.
+    static QString lostMessage();
 
     SettingsRow *row(Row row) const;
     ShortcutRecorder *recorder(Row row) const;

@@ -1,5 +1,6 @@
 #include "settings/standardsettingspanes.h"
 
+#include "dictation/speechshortcuts.h"
 #include "settings/dictationsettings.h"
 #include "settings/generalsettings.h"
 #include "settings/modelsettings.h"
@@ -25,8 +26,16 @@ void StandardSettingsPanes::install(SettingsAttention &registry, const SettingsS
             continue;
         SettingsPage page = *registered;
         page.makePane = make;
+        // A start key lost at launch needs the user where the keys are chosen.
+        if (category == SettingsCategory::Shortcuts && services.shortcuts) {
+            SpeechShortcuts *shortcuts = services.shortcuts;
+            page.attention = [shortcuts] { return int(shortcuts->toggleKeyLost()); };
+        }
         registry.addPage(std::move(page));
     }
+    if (services.shortcuts)
+        QObject::connect(services.shortcuts, &SpeechShortcuts::toggleKeyLostChanged, &registry,
+                         &SettingsAttention::changed);
 }
 
 } // namespace velmora

@@ -30,6 +30,7 @@ struct Stored {
     bool cancelUsesEscape = true;
     std::optional<KeyChord> toggleChord = std::nullopt;
     std::optional<KeyChord> cancelChord = std::nullopt;
+    bool toggleKeyLost = false;
 };
 void PrintTo(const Stored &c, std::ostream *os) {
     *os << c.name;
@@ -70,6 +71,21 @@ const Stored kStored[] = {
          d.setData(QStringLiteral("speech.cancelChord"), kCtrlAltD.toJson());
      },
      true, true, kCtrlAltD, std::nullopt},
+    {"the start key on a chord that does not read",
+     [](Defaults &d) {
+         d.setBool(QStringLiteral("speech.toggleUsesGlobe"), false);
+         d.setData(QStringLiteral("speech.toggleChord"), QByteArrayLiteral("not json"));
+     },
+     true, true, std::nullopt, std::nullopt, true},
+    {"the start key on a chord without Ctrl, Alt or Meta",
+     [](Defaults &d) {
+         d.setBool(QStringLiteral("speech.toggleUsesGlobe"), false);
+         d.setData(QStringLiteral("speech.toggleChord"), kShiftD.toJson());
+     },
+     true, true, std::nullopt, std::nullopt, true},
+    {"the start key on a chord never stored",
+     [](Defaults &d) { d.setBool(QStringLiteral("speech.toggleUsesGlobe"), false); }, true, true, std::nullopt,
+     std::nullopt, true},
 };
 
 class SpeechShortcutsLoading : public ::testing::TestWithParam<Stored> {};
@@ -79,14 +95,17 @@ TEST_P(SpeechShortcutsLoading, ReadsOnlyWhatIsUsable) {
     Defaults defaults{QString()};
     c.store(defaults);
     const QVariant cancelBefore = defaults.value(QStringLiteral("speech.cancelChord"));
+    const QVariant toggleFlagBefore = defaults.value(QStringLiteral("speech.toggleUsesGlobe"));
     SpeechShortcuts shortcuts(defaults);
     EXPECT_EQ(shortcuts.toggleUsesGlobe(), c.toggleUsesGlobe);
     EXPECT_EQ(shortcuts.cancelUsesEscape(), c.cancelUsesEscape);
     EXPECT_EQ(shortcuts.toggleChord(), c.toggleChord);
     EXPECT_EQ(shortcuts.cancelChord(), c.cancelChord);
     EXPECT_FALSE(shortcuts.isEditing());
+    EXPECT_EQ(shortcuts.toggleKeyLost(), c.toggleKeyLost);
     // What could not be used stays stored as it was.
     EXPECT_EQ(defaults.value(QStringLiteral("speech.cancelChord")), cancelBefore);
+    EXPECT_EQ(defaults.value(QStringLiteral("speech.toggleUsesGlobe")), toggleFlagBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stored, SpeechShortcutsLoading, ::testing::ValuesIn(kStored), [](const auto &info) {
@@ -130,6 +149,31 @@ TEST(SpeechShortcuts, EveryChangeIsStoredAtOnceAndAnnounced) {
     EXPECT_EQ(defaults.storedType(QStringLiteral("speech.cancelUsesEscape")), Defaults::Type::Bool);
     EXPECT_TRUE(shortcuts.toggleUsesGlobe());
     EXPECT_FALSE(shortcuts.toggleChord());
+}
+
+TEST(SpeechShortcuts, ALostStartKeyIsNoticedUntilTheUserPicksOne) {
+    for (const bool pickDefault : {true, false}) {
+        SCOPED_TRACE(pickDefault);
+        Defaults defaults{QString()};
+        defaults.setBool(QStringLiteral("speech.toggleUsesGlobe"), false);
+        defaults.setData(QStringLiteral("speech.toggleChord"), QByteArrayLiteral("{}"));
+        SpeechShortcuts shortcuts(defaults);
+        ASSERT_TRUE(shortcuts.toggleKeyLost());
+        QSignalSpy lost(&shortcuts, &SpeechShortcuts::toggleKeyLostChanged);
+        // Editing does not count as a choice.
+        shortcuts.setEditing(true);
+        shortcuts.setEditing(false);
+        EXPECT_TRUE(shortcuts.toggleKeyLost());
+        if (!pickDefault) {
+            shortcuts.setToggleChord(kCtrlAltD);
+            shortcuts.storeChord(kCtrlAltD, kToggleChord);
+        }
+        shortcuts.setToggleUsesGlobe(pickDefault);
+        EXPECT_FALSE(shortcuts.toggleKeyLost());
+        EXPECT_EQ(lost.count(), 1);
+        EXPECT_EQ(defaults.boolValue(QStringLiteral("speech.toggleUsesGlobe"), !pickDefault), pickDefault);
+        EXPECT_FALSE(SpeechShortcuts(defaults).toggleKeyLost());
+    }
 }
 
 } // namespace

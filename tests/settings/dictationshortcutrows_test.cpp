@@ -6,10 +6,12 @@
 #include "settings/settingssection.h"
 #include "settings/shortcutrecorder.h"
 #include "settings/shortcutsettings.h"
+#include "settings/standardsettingspanes.h"
 #include "settingsfixture.h"
 #include "ui/button.h"
 
 #include <QAction>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,36 @@ TEST(DictationShortcutRowsTest, AChordThatCanWorkIsStoredAndShownWithTheRegistry
     EXPECT_TRUE(f.defaults.get(kToggleChord).isEmpty());
     EXPECT_TRUE(f.shortcuts->toggleUsesGlobe());
     EXPECT_TRUE(r.rows->recorder(Row::Toggle)->clearButton()->isHidden());
+}
+
+TEST(DictationShortcutRowsTest, AStartChordThatCannotBeReadFallsBackToTheTapAndAsksForAttention) {
+    for (const bool recordAnother : {false, true}) {
+        SCOPED_TRACE(recordAnother);
+        SettingsFixture f(32, true, [](Defaults &d) {
+            d.set(kToggleUsesGlobe, false);
+            d.set(kToggleChord, QByteArrayLiteral("{\"carbonKeyCode\":2}"));
+        });
+        StandardSettingsPanes::install(*f.attention, f.services());
+        const int before = f.attention->total();
+        EXPECT_EQ(f.attention->count(SettingsCategory::Shortcuts), 1);
+        // The tap starts dictation meanwhile.
+        EXPECT_TRUE(f.shortcuts->toggleUsesGlobe());
+        Rows r(f);
+        EXPECT_EQ(r.rows->recorder(Row::Toggle)->button()->shownText(), QStringLiteral("Right Ctrl"));
+        EXPECT_EQ(r.rows->row(Row::Toggle)->detail(), DictationShortcutRows::lostMessage());
+        ASSERT_FALSE(r.rows->recorder(Row::Toggle)->clearButton()->isHidden());
+
+        QSignalSpy changed(f.attention.get(), &SettingsAttention::changed);
+        if (recordAnother)
+            EXPECT_TRUE(r.rows->commit(Row::Toggle, kCtrlShiftD));
+        else
+            r.rows->recorder(Row::Toggle)->clearButton()->click();
+        EXPECT_GE(changed.count(), 1);
+        EXPECT_EQ(f.attention->count(SettingsCategory::Shortcuts), 0);
+        EXPECT_EQ(f.attention->total(), before - 1);
+        EXPECT_EQ(r.rows->row(Row::Toggle)->detail(), std::nullopt);
+        EXPECT_EQ(f.defaults.get(kToggleUsesGlobe), !recordAnother);
+    }
 }
 
 TEST(DictationShortcutRowsTest, ChordsThatCannotWorkAreRefusedWithTheReasonAndNothingStored) {

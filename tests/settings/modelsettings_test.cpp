@@ -161,9 +161,9 @@ TEST(ModelSettingsPane, DownloadRunsUntilItFailsAndOffersRetry) {
     ModelSettings pane(f.services());
     pane.show();
     QTest::mouseClick(pane.downloadButton(), Qt::LeftButton);
-    // Nothing listens on the hub's port: the text store fails (network, or space on a full disk).
     QTRY_COMPARE_WITH_TIMEOUT(f.models->text().state().kind, Kind::Failed, 30'000);
     QTRY_VERIFY(!f.models->text().hasOperation());
+    EXPECT_EQ(f.models->text().state().failure, ModelFailure::Network);
     EXPECT_EQ(pane.downloadButton()->text(), QStringLiteral("Retry"));
     EXPECT_EQ(pane.statusRow()->label(), *f.models->failureMessage());
     EXPECT_TRUE(pane.downloadButton()->isEnabled());
