@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora {
@@ -22,7 +23,8 @@ QTextOption optionFor(const QString &text, bool wrap, Qt::Alignment alignment = 
 
 WrappedText::WrappedText(const QString &text, const QFont &font, qreal lineSpacing, qreal width,
                          Qt::Alignment alignment, int maxLines)
-    : m_layout(std::make_unique<QTextLayout>(text, font)) {
+    : m_layout(std::make_unique<QTextLayout>(text, font)), m_kept(text.size()), m_lineSpacing(lineSpacing),
+      m_width(width), m_maxLines(maxLines) {
     m_layout->setTextOption(optionFor(text, true, alignment));
     m_layout->setCacheEnabled(true);
     if (layOut(lineSpacing, width, maxLines)) {
@@ -33,7 +35,10 @@ WrappedText::WrappedText(const QString &text, const QFont &font, qreal lineSpaci
             if (c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
                 c = QLatin1Char(' ');
         }
-        const QString shown = text.left(start) + QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+        const QString elided = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+        if (elided != rest)
+            m_kept = start + std::max<qsizetype>(0, elided.size() - 1);
+        const QString shown = text.left(start) + elided;
         m_layout = std::make_unique<QTextLayout>(shown, font);
         m_layout->setTextOption(optionFor(shown, true, alignment));
         m_layout->setCacheEnabled(true);
@@ -81,6 +86,23 @@ qreal WrappedText::firstBaseline() const {
 
 void WrappedText::paint(QPainter *painter, const QPointF &origin) const {
     m_layout->draw(painter, origin);
+}
+
+void WrappedText::setHighlights(const QList<TextRange> &ranges, const QColor &background) {
+    QList<QTextLayout::FormatRange> formats;
+    for (const TextRange &range : ranges) {
+        const qsizetype end = std::min(range.end, m_kept);
+        if (range.start >= end)
+            continue;
+        QTextLayout::FormatRange format;
+        format.start = int(range.start);
+        format.length = int(end - range.start);
+        format.format.setBackground(background);
+        formats.append(format);
+    }
+    // New formats drop the lines laid out.
+    m_layout->setFormats(formats);
+    layOut(m_lineSpacing, m_width, m_maxLines);
 }
 
 qreal singleLineWidth(const QString &text, const QFont &font) {

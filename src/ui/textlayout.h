@@ -1,6 +1,10 @@
 #pragma once
 
+#include "text/textrange.h"
+
+#include <QColor>
 #include <QFont>
+#include <QList>
 #include <QString>
 #include <QTextLayout>
 
@@ -27,6 +31,9 @@ public:
     // Paints with the top-left corner at origin, each line aligned within the width (leading
     // alignment is the right edge for right-to-left text).
     void paint(QPainter *painter, const QPointF &origin) const;
+    // Puts ranges of the text as given on a background colour; a range running into the part
+    // cut off with the ellipsis ends where the cut begins.
+    void setHighlights(const QList<TextRange> &ranges, const QColor &background);
 
 private:
     // Lays out at most maxLines lines (0: all); true when text was left over.
@@ -36,6 +43,10 @@ private:
     qreal m_height = 0;
     qreal m_naturalWidth = 0;
     qreal m_emptyAscent = 0;
+    qsizetype m_kept = 0; // how much of the text is shown before any ellipsis
+    qreal m_lineSpacing = 0;
+    qreal m_width = 0;
+    int m_maxLines = 0;
 };
 
 // The natural width of a text on one line in a font (fallback fonts included).

@@ -1,0 +1,192 @@
+#include "ui/sectionedlistmodel.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+SectionedListModel::SectionedListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void SectionedListModel::setItems(QList<ListItem> items) {
+    m_loads.cancel();
+    m_loader = {};
+    m_full = false;
+    show(std::move(items));
+}
+
+void SectionedListModel::setLoader(PageLoader loader, int pageSize) {
+    m_loader = std::move(loader);
+    m_pageSize = std::max(1, pageSize);
+    m_limit = m_pageSize;
+    load();
+}
+
+void SectionedListModel::reload() {
+    m_limit = m_pageSize;
+    load();
+}
+
+void SectionedListModel::refresh() {
+    load();
+}
+
+void SectionedListModel::setGrowWhile(std::function<bool(const QList<ListItem> &)> wanted) {
+    m_growWhile = std::move(wanted);
+}
+
+void SectionedListModel::load() {
+    if (!m_loader)
+        return;
+    const int limit = m_limit;
+    m_loads.start(
+        m_loader(limit),
+        [this, limit](QList<ListItem> items) {
+            if (m_growWhile && items.size() >= limit && m_growWhile(items)) {
+                m_limit = limit + m_pageSize;
+                load();
+                return;
+            }
+            m_full = items.size() >= limit;
+            show(std::move(items));
+        },
+        [this](const std::exception_ptr &) {
+            m_full = false;
+            emit loadFailed();
+        });
+}
+
+QList<SectionedListModel::Row> SectionedListModel::rowsOf(const QList<ListItem> &items) {
+    QList<Row> rows;
+    rows.reserve(items.size() + 8);
+    for (int i = 0; i < items.size(); ++i) {
+        if (i == 0 || items[i].section != items[i - 1].section)
+            rows.append({RowKind::Header, i});
+        rows.append({RowKind::Item, i});
+    }
+    return rows;
+}
+
+void SectionedListModel::show(QList<ListItem> items) {
+    m_loaded = true;
+    QList<Row> rows = rowsOf(items);
+    // A longer page of the same list only adds rows at the end, so the view keeps its scroll
+    // position and selection; the same rows with other texts only change.
+    const bool extends = items.size() >= m_items.size() && std::equal(m_items.cbegin(), m_items.cend(), items.cbegin());
+    const auto sameRow = [&](int row) {
+        const Row &a = m_rows[row];
+        const Row &b = rows[row];
+        if (a.kind != b.kind)
+            return false;
+        return a.kind == RowKind::Header ? m_items[a.item].section == items[b.item].section
+                                         : m_items[a.item].id == items[b.item].id;
+    };
+    bool sameShape = rows.size() == m_rows.size();
+    for (int row = 0; sameShape && row < rows.size(); ++row)
+        sameShape = sameRow(row);
+
+    if (extends) {
+        const int before = int(m_rows.size());
+        const int after = int(rows.size());
+        if (after > before)
+            beginInsertRows(QModelIndex(), before, after - 1);
+        m_items = std::move(items);
+        m_rows = std::move(rows);
+        if (after > before)
+            endInsertRows();
+    } else if (sameShape) {
+        m_items = std::move(items);
+        m_rows = std::move(rows);
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+    } else {
+        beginResetModel();
+        m_items = std::move(items);
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    emit loaded();
+}
+
+const ListItem *SectionedListModel::itemAt(int row) const {
+    if (row < 0 || row >= m_rows.size() || m_rows[row].kind != RowKind::Item)
+        return nullptr;
+    return &m_items[m_rows[row].item];
+}
+
+bool SectionedListModel::isHeader(int row) const {
+    return row >= 0 && row < m_rows.size() && m_rows[row].kind == RowKind::Header;
+}
+
+int SectionedListModel::rowOf(const QString &id) const {
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row].kind == RowKind::Item && m_items[m_rows[row].item].id == id)
+            return row;
+    }
+    return -1;
+}
+
+void SectionedListModel::setHighlightTerms(const QStringList &terms) {
+    if (terms == m_terms)
+        return;
+    m_terms = terms;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {TermsRole});
+}
+
+int SectionedListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant SectionedListModel::data(const QModelIndex &index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row &row = m_rows[index.row()];
+    const ListItem &item = m_items[row.item];
+    if (role == KindRole)
+        return int(row.kind);
+    if (role == TermsRole)
+        return m_terms;
+    if (role == SectionRole)
+        return item.section;
+    if (row.kind == RowKind::Header) {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole: return item.sectionTitle;
+        case IdRole: return item.section;
+        default: return {};
+        }
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: return item.title;
+    case IdRole: return item.id;
+    case SubtitleRole: return item.subtitle;
+    case MetaRole: return item.meta;
+    case TrailingRole: return item.trailing;
+    case SymbolRole: return item.symbol;
+    case PlaceholderRole: return item.placeholder;
+    case PayloadRole: return item.payload;
+    default: return {};
+    }
+}
+
+Qt::ItemFlags SectionedListModel::flags(const QModelIndex &index) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return Qt::NoItemFlags;
+    // Headings take neither the selection nor the keyboard's current row.
+    if (m_rows[index.row()].kind == RowKind::Header)
+        return Qt::ItemNeverHasChildren;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+bool SectionedListModel::canFetchMore(const QModelIndex &parent) const {
+    return !parent.isValid() && m_loader && m_loaded && m_full && !m_loads.isLoading();
+}
+
+void SectionedListModel::fetchMore(const QModelIndex &parent) {
+    if (!canFetchMore(parent))
+        return;
+    m_limit += m_pageSize;
+    load();
+}
+
+} // namespace velmora

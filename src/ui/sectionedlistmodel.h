@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/newestload.h"
+
+#include <QAbstractListModel>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+namespace velmora {
+
+// One row of a list drawn by ListRowDelegate: what the History, note and quick switcher lists
+// show of an entry, a note or a result. The owner fills the texts already formatted for the row
+// (the time label for its date section, the snippet for the search).
+struct ListItem {
+    QString id; // unique within the list; selection and scrolling go by it
+    // Items in a row with the same section share one heading above the first of them, so the
+    // order of the items decides the headings (as with date sections, newest first).
+    QString section;
+    QString sectionTitle; // the heading's text, taken from the first item of the run
+    QString title;
+    QString subtitle;
+    QString meta;     // a second trailing text, before the trailing one (a tool's name)
+    QString trailing; // the time or date label at the trailing end
+    QString symbol;   // a leading symbol (Symbols), none when empty
+    // The subtitle stands in for missing text (a run without output): secondary colour, never
+    // highlighted.
+    bool placeholder = false;
+    QVariant payload; // the owner's value behind the row (a History entry, a note's id)
+
+    bool operator==(const ListItem &) const = default;
+};
+
+// A list of ListItems cut into sections, each heading a row of its own before its items, so a
+// QListView can draw and scroll both. The items come either whole (setItems) or from a page
+// loader that is asked for the first `limit` items: the list starts with one page and grows by
+// a page each time the view reaches its end (canFetchMore/fetchMore) while the last page came
+// back full. Only the newest load is ever shown: a reload, a refresh or a longer page started
+// while another load runs drops that load's result. Main thread only.
+class SectionedListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum class RowKind { Header, Item };
+    enum Role {
+        KindRole = Qt::UserRole + 1, // RowKind, as an int
+        IdRole,                      // the item's id; the section's for a heading
+        SectionRole,
+        SubtitleRole,
+        MetaRole,
+        TrailingRole,
+        SymbolRole,
+        PlaceholderRole,
+        PayloadRole,
+        TermsRole, // the highlight terms of the whole list
+    };
+    // Qt::DisplayRole gives the title of an item and the text of a heading.
+
+    static constexpr int kDefaultPageSize = 200;
+
+    // Answers the first `limit` items (fewer when there are no more), in list order. The task
+    // may outlive the model: a coroutine lambda must not capture (its captures go with the
+    // model); a plain lambda that calls a service's coroutine may.
+    using PageLoader = std::function<QCoro::Task<QList<ListItem>>(int limit)>;
+
+    explicit SectionedListModel(QObject *parent = nullptr);
+
+    // A list given whole (never fetches more); a load under way is dropped.
+    void setItems(QList<ListItem> items);
+
+    // Pages through loader from now on; the first page loads at once.
+    void setLoader(PageLoader loader, int pageSize = kDefaultPageSize);
+    // From the first page again (a new search or filter): the rows shown stay until it arrives.
+    void reload();
+    // The same length again (the stored items changed).
+    void refresh();
+    // Before a full page is shown, asks whether a longer one is wanted instead (the selected
+    // History entry lies further back): while it answers true, the list loads one page more
+    // without showing the shorter one. A page shorter than asked for is always shown.
+    void setGrowWhile(std::function<bool(const QList<ListItem> &page)> wanted);
+
+    // An accepted load (or setItems) has filled the list, even with nothing; before that a view
+    // shows neither rows nor an empty state.
+    bool isLoaded() const { return m_loaded; }
+    bool isLoading() const { return m_loads.isLoading(); }
+    // How many items the current load asks for.
+    int limit() const { return m_limit; }
+    int pageSize() const { return m_pageSize; }
+
+    const QList<ListItem> &items() const { return m_items; }
+    // The item of a row, none for a heading or a row outside the list.
+    const ListItem *itemAt(int row) const;
+    bool isHeader(int row) const;
+    // The row of the item with this id, -1 when it is not loaded.
+    int rowOf(const QString &id) const;
+
+    // The terms a delegate highlights in every row (empty: no highlight).
+    void setHighlightTerms(const QStringList &terms);
+    const QStringList &highlightTerms() const { return m_terms; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+signals:
+    // An accepted load (or setItems) has been shown.
+    void loaded();
+    // A load failed (the loader logs why); the rows shown stay and the list stops growing until
+    // the next reload or refresh.
+    void loadFailed();
+
+private:
+    struct Row {
+        RowKind kind;
+        int item; // the item, or the first item of the heading's section
+    };
+
+    void load();
+    void show(QList<ListItem> items);
+    static QList<Row> rowsOf(const QList<ListItem> &items);
+
+    QList<ListItem> m_items;
+    QList<Row> m_rows;
+    QStringList m_terms;
+    PageLoader m_loader;
+    std::function<bool(const QList<ListItem> &)> m_growWhile;
+    int m_pageSize = kDefaultPageSize;
+    int m_limit = kDefaultPageSize;
+    bool m_loaded = false;
+    bool m_full = false; // the last page shown came back as long as asked
+    NewestLoad m_loads{this};
+};
+
+} // namespace velmora

@@ -1,0 +1,247 @@
+#include "ui/sectionedlistmodel.h"
+
+#include "core/promise.h"
+#include "support/testsupport.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+ListItem item(const QString &id, const QString &section = QStringLiteral("today")) {
+    ListItem i;
+    i.id = id;
+    i.section = section;
+    i.sectionTitle = section.toUpper();
+    i.title = QStringLiteral("title ") + id;
+    return i;
+}
+
+// Stored items the loader reads, with a gate that holds answers until the test opens it.
+struct Source {
+    QList<ListItem> all;
+    QList<int> requests;
+    std::optional<Promise<void>> hold;
+    bool fail = false;
+};
+
+QCoro::Task<QList<ListItem>> firstItems(std::shared_ptr<Source> source, int limit) {
+    source->requests.append(limit);
+    const QList<ListItem> snapshot = source->all;
+    const bool fail = source->fail;
+    if (source->hold) {
+        Promise<void> gate = *source->hold;
+        co_await gate;
+    }
+    if (fail)
+        throw std::runtime_error("unreadable");
+    co_return snapshot.mid(0, limit);
+}
+
+SectionedListModel::PageLoader loaderOf(const std::shared_ptr<Source> &source) {
+    return [source](int limit) { return firstItems(source, limit); };
+}
+
+std::shared_ptr<Source> sourceOf(int count) {
+    auto source = std::make_shared<Source>();
+    for (int i = 0; i < count; ++i)
+        source->all.append(item(QString::number(i), i < 3 ? QStringLiteral("today") : QStringLiteral("older")));
+    return source;
+}
+
+QStringList idsOf(const SectionedListModel &model) {
+    QStringList ids;
+    for (const ListItem &i : model.items())
+        ids.append(i.id);
+    return ids;
+}
+
+} // namespace
+
+TEST(SectionedListModel, GrowsOnePageAtATimeUntilAPageComesBackShort) {
+    auto source = sourceOf(450);
+    SectionedListModel model;
+    QSignalSpy loaded(&model, &SectionedListModel::loaded);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    EXPECT_FALSE(model.isLoaded());
+    EXPECT_FALSE(model.canFetchMore({}));
+    model.setLoader(loaderOf(source));
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+    EXPECT_EQ(model.items().size(), 200);
+    EXPECT_TRUE(model.canFetchMore({}));
+
+    source->hold = Promise<void>();
+    Promise<void> gate = *source->hold;
+    model.fetchMore({});
+    source->hold.reset();
+    EXPECT_FALSE(model.canFetchMore({})); // one longer page at a time
+    model.fetchMore({});
+    gate.resolve();
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 2; }));
+    EXPECT_EQ(model.items().size(), 400);
+    model.fetchMore({});
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 3; }));
+    EXPECT_EQ(model.items().size(), 450);
+    EXPECT_FALSE(model.canFetchMore({})); // everything is loaded
+    EXPECT_EQ(source->requests, (QList<int>{200, 400, 600}));
+    // Each longer page only added rows at the end (the view keeps its place).
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(inserted.count(), 3);
+    EXPECT_EQ(model.rowCount(), 450 + 2);
+
+    // A reload starts from the first page again.
+    model.reload();
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 4; }));
+    EXPECT_EQ(source->requests.last(), 200);
+    EXPECT_EQ(model.items().size(), 200);
+}
+
+TEST(SectionedListModel, AnOvertakenLoadIsNeverShown) {
+    auto source = sourceOf(300);
+    SectionedListModel model;
+    QSignalSpy loaded(&model, &SectionedListModel::loaded);
+    model.setLoader(loaderOf(source));
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+
+    // A longer page is under way when a new search reloads from the first page.
+    source->hold = Promise<void>();
+    Promise<void> longer = *source->hold;
+    model.fetchMore({});
+    EXPECT_TRUE(model.isLoading());
+    source->hold.reset();
+    source->all = {item("fresh")};
+    model.reload();
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 2; }));
+    EXPECT_EQ(idsOf(model), QStringList{"fresh"});
+
+    longer.resolve(); // the old, longer answer arrives last
+    drainPostedEvents();
+    EXPECT_EQ(idsOf(model), QStringList{"fresh"});
+    EXPECT_EQ(loaded.count(), 2);
+    EXPECT_EQ(model.limit(), 200);
+    EXPECT_FALSE(model.canFetchMore({}));
+
+    // Rows given whole drop a load under way as well.
+    source->hold = Promise<void>();
+    Promise<void> refresh = *source->hold;
+    model.refresh();
+    model.setItems({item("given")});
+    refresh.resolve();
+    drainPostedEvents();
+    EXPECT_EQ(idsOf(model), QStringList{"given"});
+    EXPECT_FALSE(model.canFetchMore({}));
+}
+
+TEST(SectionedListModel, AFailedLoadKeepsTheRowsAndStopsGrowing) {
+    auto source = sourceOf(250);
+    SectionedListModel model;
+    QSignalSpy loaded(&model, &SectionedListModel::loaded);
+    QSignalSpy failed(&model, &SectionedListModel::loadFailed);
+    model.setLoader(loaderOf(source));
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+    source->fail = true;
+    model.fetchMore({});
+    ASSERT_TRUE(waitUntil([&] { return failed.count() == 1; }));
+    EXPECT_EQ(model.items().size(), 200);
+    EXPECT_FALSE(model.canFetchMore({}));
+    source->fail = false;
+    model.refresh();
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 2; }));
+    EXPECT_EQ(model.items().size(), 250);
+}
+
+TEST(SectionedListModel, GrowsBeforeShowingWhileALongerPageIsWanted) {
+    // The selected entry lies 450 back: 200 and 400 are not shown, 600 (all 500) is.
+    auto source = sourceOf(500);
+    SectionedListModel model;
+    QSignalSpy loaded(&model, &SectionedListModel::loaded);
+    model.setGrowWhile([](const QList<ListItem> &page) {
+        return std::none_of(page.begin(), page.end(), [](const ListItem &i) { return i.id == "450"; });
+    });
+    model.setLoader(loaderOf(source));
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+    EXPECT_EQ(source->requests, (QList<int>{200, 400, 600}));
+    EXPECT_EQ(model.items().size(), 500);
+    EXPECT_GE(model.rowOf("450"), 0);
+
+    // An entry that is nowhere makes it load until a page comes back short, then shows that.
+    source->requests.clear();
+    model.setGrowWhile([](const QList<ListItem> &) { return true; });
+    model.reload();
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 2; }));
+    EXPECT_EQ(source->requests, (QList<int>{200, 400, 600}));
+}
+
+TEST(SectionedListModel, HeadsEachRunOfASectionWithARowOfItsOwn) {
+    SectionedListModel model;
+    model.setItems({item("a", "today"), item("b", "today"), item("c", "march"), item("d", "today")});
+    // Only the order decides: a section that comes back after another gets a second heading.
+    struct Row {
+        bool header;
+        QString id;
+        QString display;
+    };
+    const QList<Row> expected = {{true, "today", "TODAY"}, {false, "a", "title a"}, {false, "b", "title b"},
+                                 {true, "march", "MARCH"}, {false, "c", "title c"}, {true, "today", "TODAY"},
+                                 {false, "d", "title d"}};
+    ASSERT_EQ(model.rowCount(), expected.size());
+    for (int row = 0; row < expected.size(); ++row) {
+        SCOPED_TRACE(row);
+        const QModelIndex index = model.index(row);
+        EXPECT_EQ(model.isHeader(row), expected[row].header);
+        EXPECT_EQ(model.itemAt(row) == nullptr, expected[row].header);
+        EXPECT_EQ(index.data(SectionedListModel::IdRole).toString(), expected[row].id);
+        EXPECT_EQ(index.data(Qt::DisplayRole).toString(), expected[row].display);
+        EXPECT_EQ(model.flags(index).testFlag(Qt::ItemIsSelectable), !expected[row].header);
+        EXPECT_EQ(model.flags(index).testFlag(Qt::ItemIsEnabled), !expected[row].header);
+    }
+    EXPECT_EQ(model.rowOf("c"), 4);
+    EXPECT_EQ(model.rowOf("today"), -1); // a section is no item
+    EXPECT_EQ(model.rowOf("gone"), -1);
+    EXPECT_TRUE(model.isLoaded());
+    EXPECT_FALSE(model.canFetchMore({}));
+}
+
+TEST(SectionedListModel, ChangesAsLittleOfTheViewAsTheNewRowsAllow) {
+    SectionedListModel model;
+    model.setItems({item("a"), item("b")});
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+
+    // The same rows with another text: only their data changes.
+    ListItem renamed = item("b");
+    renamed.title = "renamed";
+    model.setItems({item("a"), renamed});
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(model.index(2).data().toString(), "renamed");
+
+    // Items after the last: inserted, with the heading of a new section.
+    model.setItems({item("a"), renamed, item("c", "older")});
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 3);
+    EXPECT_EQ(inserted.at(0).at(2).toInt(), 4);
+    EXPECT_EQ(reset.count(), 0);
+
+    // Anything else (a new entry on top) starts the view over.
+    model.setItems({item("new"), item("a"), renamed, item("c", "older")});
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(model.rowOf("new"), 1);
+
+    // The terms reach every row.
+    changed.clear();
+    model.setHighlightTerms({"tok"});
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(model.index(3).data(SectionedListModel::TermsRole).toStringList(), QStringList{"tok"});
+    model.setHighlightTerms({"tok"});
+    EXPECT_EQ(changed.count(), 1);
+}
