@@ -105,10 +105,14 @@ const LanguageProfile &LanguageProfile::japanese() {
 const LanguageProfile &LanguageProfile::detect(QStringView text) {
     qsizetype japanese = 0;
     qsizetype latin = 0;
-    for (const char32_t c : text.toUcs4()) {
-        if (isJapaneseScalar(c))
+    const auto *units = reinterpret_cast<const UChar *>(text.utf16());
+    const auto length = int32_t(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U16_NEXT(units, i, length, c);
+        if (isJapaneseScalar(char32_t(c)))
             ++japanese;
-        else if (isLatinLetter(c))
+        else if (isLatinLetter(char32_t(c)))
             ++latin;
     }
     return japanese > 0 && 2 * japanese >= latin ? LanguageProfile::japanese() : LanguageProfile::english();

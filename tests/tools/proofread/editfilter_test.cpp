@@ -1,3 +1,4 @@
+#include "text/spellchecker.h"
 #include "tools/proofread/editfilter.h"
 
 #include <QHash>
@@ -229,4 +230,32 @@ TEST(EditFilter, SpellingSwapsBetweenUSAndBritishEnglishAreDropped) {
                    replacing(QStringLiteral("the cat"), QStringLiteral("the cat"), QStringLiteral("a cat"))},
                   LanguageProfile::english()),
               (QStringList{QStringLiteral("colour"), QStringLiteral("color")}));
+}
+
+TEST(EditFilter, DebiansDictionariesTellTheVarietiesApart) {
+    HunspellChecker dictionaries;
+    const QStringList languages = dictionaries.languages();
+    if (!languages.contains(QStringLiteral("en_US")) || !languages.contains(QStringLiteral("en_GB")))
+        GTEST_SKIP() << "needs hunspell-en-us and hunspell-en-gb";
+    const EditFilter::Spelling spelling = [&](const QString &word, const QString &language) {
+        return dictionaries.isSpelledCorrectly(word, language);
+    };
+    const struct {
+        QString original;
+        QString replacement;
+        bool kept;
+    } cases[] = {
+        {QStringLiteral("colour"), QStringLiteral("color"), false},
+        {QStringLiteral("color"), QStringLiteral("colour"), false},
+        {QStringLiteral("organize"), QStringLiteral("organise"), false},
+        {QStringLiteral("analyze"), QStringLiteral("analyse"), false},
+        {QStringLiteral("recieve"), QStringLiteral("receive"), true},
+        {QStringLiteral("their"), QStringLiteral("there"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.original.toStdString());
+        const QString chunk = QStringLiteral("We ") + c.original + QStringLiteral(" it.");
+        EXPECT_EQ(keptCount({replacing(chunk, c.original, c.replacement)}, chunk, LanguageProfile::english(), spelling),
+                  c.kept ? 1 : 0);
+    }
 }

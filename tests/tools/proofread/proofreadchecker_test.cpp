@@ -2,6 +2,7 @@
 
 #include "text/spellchecker.h"
 #include "text/spellingservice.h"
+#include "tools/proofread/editextractor.h"
 #include "tools/proofread/proofreadchecker.h"
 
 using namespace velmora;
@@ -51,6 +52,45 @@ TEST(ProofreadCheckerPlan, DecidesTheLanguageOnTheMaskedBlocks) {
         for (const auto &chunk : plan.chunks)
             chunks.append(chunk.text);
         EXPECT_EQ(chunks, c.chunks);
+    }
+}
+
+TEST(ProofreadCheckerPlan, BadInputStillGivesWellFormedChunksAndEdits) {
+    const struct {
+        const char *name;
+        QString text;
+        bool hasChunks;
+    } cases[] = {
+        {"only lines without letters", QStringLiteral("123\n---\n!!!\n\n***"), false},
+        {"an unclosed fence", QStringLiteral("Before it.\n```js\nlet a = 1;\nmore code"), true},
+        {"CRLF and lone CR", QStringLiteral("# Title\r\nOne line.\rTwo line.\r\n- item\r"), true},
+        {"emoji and marks at every cut", QStringLiteral("👍🏽e\u0301🇯🇵 ").repeated(400), true},
+        {"Korean and mixed scripts", QStringLiteral("안녕하세요. Hello там. 日本語です。 Ελλάδα! ").repeated(40), true},
+        {"5,000 letters without a space or full stop", QString(5000, u'a'), true},
+        {"5,000 kana without a full stop", QString(5000, u'あ'), true},
+        {"5,000 emoji", QStringLiteral("😀").repeated(2500), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProofreadChecking::Plan plan = ProofreadChecker::plan(c.text);
+        EXPECT_EQ(!plan.chunks.isEmpty(), c.hasChunks);
+        const qsizetype longest = std::max(plan.profile.chunkTarget, plan.profile.sentenceCap);
+        qsizetype end = 0;
+        for (const Chunker::Chunk &chunk : plan.chunks) {
+            EXPECT_GE(chunk.range.start, end);
+            EXPECT_LE(chunk.range.length(), longest);
+            EXPECT_EQ(chunk.text, c.text.sliced(chunk.range.start, chunk.range.length()));
+            EXPECT_FALSE(chunk.text.front().isLowSurrogate());
+            EXPECT_FALSE(chunk.text.back().isHighSurrogate());
+            end = chunk.range.end;
+            // A reworded correction still yields edits inside the chunk, on its own characters.
+            const QString correction = plan.profile.normalize(chunk.text).toUpper() + QStringLiteral(" x");
+            for (const EditExtractor::Edit &edit : EditExtractor::edits(chunk.text, correction, plan.profile)) {
+                EXPECT_GE(edit.range.start, 0);
+                EXPECT_LE(edit.range.end, chunk.text.size());
+                EXPECT_EQ(edit.original, chunk.text.sliced(edit.range.start, edit.range.length()));
+            }
+        }
     }
 }
 
