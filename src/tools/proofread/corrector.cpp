@@ -24,7 +24,7 @@ QList<qsizetype> tagCounts(const QString &text) {
 
 } // namespace
 
-Corrector::Corrector(TextGenerator &llm) : m_llm(llm) {}
+Corrector::Corrector(TextGenerator &llm, Budget budget) : m_llm(llm), m_budget(std::move(budget)) {}
 
 std::optional<QString> Corrector::extracted(const QString &reply) {
     static const QString opening = QStringLiteral("<corrected>");
@@ -43,8 +43,7 @@ QCoro::Task<Corrector::Correction> Corrector::correct(QString text, LanguageProf
         co_return Correction{*cached, std::nullopt};
 
     const LLMChatRequest request = ProofreadChecker::request(text, profile);
-    StreamedReply::Result reply =
-        co_await StreamedReply::run(request, m_llm, StreamedReply::budgetFor(request), {}, token);
+    StreamedReply::Result reply = co_await StreamedReply::run(request, m_llm, m_budget(request), {}, token);
     if (reply.end.kind != StreamedReply::End::Kind::Finished)
         co_return Correction{std::nullopt, std::move(reply)};
     std::optional<QString> corrected = extracted(reply.text);

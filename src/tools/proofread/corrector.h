@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace velmora {
@@ -26,7 +28,11 @@ public:
     // The most corrections kept; the insert that finds the cache full empties it first.
     static constexpr qsizetype kCacheLimit = 500;
 
-    explicit Corrector(TextGenerator &llm);
+    // The time a reply may take once the server has the request (a cold model's load does not
+    // count against it).
+    using Budget = std::function<std::chrono::nanoseconds(const LLMChatRequest &)>;
+
+    explicit Corrector(TextGenerator &llm, Budget budget = &StreamedReply::budgetFor);
 
     // Never fails. Cancelling ends the request; the correction then has no text.
     QCoro::Task<Correction> correct(QString text, LanguageProfile profile, CancellationToken token = {});
@@ -39,6 +45,7 @@ public:
 
 private:
     TextGenerator &m_llm;
+    Budget m_budget;
     QHash<QString, QString> m_cache; // language code and the chunk's composed form
 };
 

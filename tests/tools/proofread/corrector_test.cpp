@@ -151,3 +151,32 @@ TEST_F(CorrectorTest, TheChunksOwnTagsComeBackWhole) {
     Corrector fresh(*model);
     EXPECT_FALSE(run(fresh.correct(text, LanguageProfile::english())).text);
 }
+
+TEST_F(CorrectorTest, TheBudgetStartsOnceTheServerHasTheRequest) {
+    using namespace std::chrono_literals;
+    const struct {
+        const char *name;
+        QJsonObject script;
+        std::chrono::milliseconds budget;
+        std::optional<QString> text;
+        StreamedReply::End::Kind end;
+    } cases[] = {
+        // A cold model loading for longer than the budget still answers in time.
+        {"slow load",
+         {{"readyDelayMs", 2500}},
+         2000ms,
+         QStringLiteral("It is fine."),
+         StreamedReply::End::Kind::Finished},
+        {"stalled reply", {{"stallMs", 60000}}, 300ms, std::nullopt, StreamedReply::End::Kind::TimedOut},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.script);
+        run(runtime->unloadNow());
+        Corrector corrector(*model, [&](const LLMChatRequest &) { return c.budget; });
+        const auto correction = run(corrector.correct(QStringLiteral("it is is fine."), LanguageProfile::english()));
+        EXPECT_EQ(correction.text, c.text);
+        ASSERT_TRUE(correction.reply);
+        EXPECT_EQ(correction.reply->end.kind, c.end);
+    }
+}
