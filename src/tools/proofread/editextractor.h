@@ -23,7 +23,8 @@ struct EditExtractor {
 
     // The edits in text order; none when the correction only differs from the chunk in what
     // the profile's normalisation unifies (quote or width style), which the model is not asked
-    // to change. Every unchanged span keeps the chunk's own characters.
+    // to change. Every unchanged span keeps the chunk's own characters, and a replacement takes
+    // the quote and width forms the chunk writes.
     static QList<Edit> edits(const QString &chunk, const QString &correction, const LanguageProfile &profile);
 };
 
