@@ -3,6 +3,7 @@
 #include "text/icubreaking.h"
 
 #include <unicode/translit.h>
+#include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
 #include <memory>

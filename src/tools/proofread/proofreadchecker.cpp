@@ -3,6 +3,7 @@
 #include "core/continuousclock.h"
 #include "core/log.h"
 #include "llm/promptblock.h"
+#include "text/icubreaking.h"
 #include "text/spellingservice.h"
 #include "text/tokendiff.h"
 #include "tools/proofread/editextractor.h"
@@ -12,8 +13,6 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
-
-#include "text/icubreaking.h"
 
 namespace velmora {
 
