@@ -253,21 +253,27 @@ QCoro::Task<std::optional<EditFilter::Spelling>> ProofreadChecker::spellingFor(Q
                                                                                CancellationToken token) {
     if (!m_spelling || words.isEmpty())
         co_return std::nullopt;
-    if (!m_bothDictionaries) {
-        const QStringList languages = co_await m_spelling->languages();
-        m_bothDictionaries = languages.contains(kEnglishUS) && languages.contains(kEnglishGB);
-    }
-    if (!*m_bothDictionaries)
-        co_return std::nullopt;
-    // The lookups run off the main thread; the filter then reads their answers.
+    // The lookups run off the main thread; the filter then reads their answers. A spelling
+    // service going away mid-check only leaves the rule without answers.
     QHash<QString, std::optional<bool>> answers;
-    for (const QString &word : std::as_const(words)) {
-        for (const QString &language : {kEnglishUS, kEnglishGB}) {
-            if (token.isCancelled())
-                co_return std::nullopt;
-            answers.insert(language + u' ' + word, co_await m_spelling->isSpelledCorrectly(word, language));
+    bool failed = false;
+    try {
+        if (!m_bothDictionaries) {
+            const QStringList languages = co_await m_spelling->languages();
+            m_bothDictionaries = languages.contains(kEnglishUS) && languages.contains(kEnglishGB);
         }
+        for (const QString &word : std::as_const(words)) {
+            for (const QString &language : {kEnglishUS, kEnglishGB}) {
+                if (!*m_bothDictionaries || token.isCancelled())
+                    break;
+                answers.insert(language + u' ' + word, co_await m_spelling->isSpelledCorrectly(word, language));
+            }
+        }
+    } catch (...) {
+        failed = true;
     }
+    if (failed || !m_bothDictionaries || !*m_bothDictionaries || token.isCancelled())
+        co_return std::nullopt;
     co_return EditFilter::Spelling(
         [answers = std::move(answers)](const QString &word, const QString &language) -> std::optional<bool> {
             return answers.value(language + u' ' + word);
