@@ -88,9 +88,10 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     m_navigation = std::make_unique<AppNavigation>(defaults, *m_notes);
     m_pins = std::make_unique<PinnedTools>(defaults);
     // The one answer to "is the writing model ready" for the pages, the hand-off and cleanup.
+    TextModelReadiness::Source writingModel = TextModelReadiness::sourceOf(m_models->text());
+    writingModel.serverProgram = llmPath;
     m_textModelReadiness = std::make_unique<TextModelReadiness>(
-        m_models->text(), TranslatePreview::modelSource(TextModelReadiness::sourceOf(m_models->text()),
-                                                        TranslatePreview::read(defaults)));
+        m_models->text(), TranslatePreview::modelSource(std::move(writingModel), TranslatePreview::read(defaults)));
     m_handoffPrompts = std::make_unique<DialogHandoffPrompts>();
     // The features register their sessions as targets once they are built.
     m_handoff = std::make_unique<ToolHandoff>(*m_navigation, *m_notes, *m_textModelReadiness, ToolHandoff::Targets{},

@@ -1,5 +1,7 @@
 #include "workspace/textmodelreadiness.h"
 
+#include <QFileInfo>
+
 namespace velmora {
 
 namespace {
@@ -19,7 +21,12 @@ bool mayHaveFiles(ModelStore::State::Kind kind) {
 
 } // namespace
 
-TextModelReadiness::TextModelReadiness(Source source, QObject *parent) : QObject(parent), m_source(std::move(source)) {}
+TextModelReadiness::TextModelReadiness(Source source, QObject *parent) : QObject(parent), m_source(std::move(source)) {
+    if (m_source.serverProgram) {
+        m_source.serverProgram = QFileInfo(*m_source.serverProgram).absoluteFilePath();
+        m_serverFound = isRunnable(*m_source.serverProgram);
+    }
+}
 
 TextModelReadiness::TextModelReadiness(ModelStore &store, QObject *parent)
     : TextModelReadiness(store, sourceOf(store), parent) {}
@@ -33,12 +40,33 @@ TextModelReadiness::Source TextModelReadiness::sourceOf(ModelStore &store) {
     return {[&store] { return store.state(); }, [&store] { return store.readyFileURLs(); }};
 }
 
-bool TextModelReadiness::showsBanner() const {
+bool TextModelReadiness::isRunnable(const QString &program) {
+    const QFileInfo info(program);
+    return info.isFile() && info.isExecutable();
+}
+
+void TextModelReadiness::recheckServerProgram() {
+    if (!m_source.serverProgram)
+        return;
+    const bool found = isRunnable(*m_source.serverProgram);
+    if (found == m_serverFound)
+        return;
+    m_serverFound = found;
+    emit changed();
+}
+
+bool TextModelReadiness::modelMissing() const {
     return !mayHaveFiles(m_source.state().kind);
 }
 
+TextModelReadiness::Missing TextModelReadiness::missing() const {
+    if (!m_serverFound)
+        return Missing::ServerProgram;
+    return modelMissing() ? Missing::Model : Missing::Nothing;
+}
+
 bool TextModelReadiness::isReady() const {
-    if (!mayHaveFiles(m_source.state().kind))
+    if (!m_serverFound || modelMissing())
         return false;
     const std::optional<QStringList> files = m_source.readyFiles();
     return files && !files->isEmpty();

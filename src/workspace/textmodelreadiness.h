@@ -21,7 +21,12 @@ public:
         std::function<ModelStore::State()> state;
         // Asked only while the state may have files: the store's ready file paths, or none.
         std::function<std::optional<QStringList>()> readyFiles;
+        // The program the model runs in; none: not looked for. A run cannot start without it,
+        // and downloading the model would not help.
+        std::optional<QString> serverProgram = std::nullopt;
     };
+    // What keeps a run from starting, in the order a banner names it.
+    enum class Missing { Nothing, ServerProgram, Model };
 
     explicit TextModelReadiness(Source source, QObject *parent = nullptr);
     // Follows the store's state.
@@ -31,21 +36,33 @@ public:
 
     // The store's state and files.
     static Source sourceOf(ModelStore &store);
+    // Whether a program can be started from that path: a file the user may execute.
+    static bool isRunnable(const QString &program);
 
-    // Absent and nothing fetching or checking it.
-    bool showsBanner() const;
-    // A state that can have files, and the files are there.
+    // The server program first: without it nothing can run, whatever the model does. The model
+    // counts as missing while it is absent and nothing is fetching or checking it.
+    Missing missing() const;
+    bool showsBanner() const { return missing() != Missing::Nothing; }
+    // The server program is there, the state can have files, and the files are there.
     bool isReady() const;
+    // The server program's path as looked for, absolute; none when it is not looked for.
+    std::optional<QString> serverProgram() const { return m_source.serverProgram; }
 
 public slots:
     // The store's state moved.
     void notifyChanged() { emit changed(); }
+    // Looks for the server program again (a page coming on screen, the user asking); tells
+    // when it came or went.
+    void recheckServerProgram();
 
 signals:
     void changed();
 
 private:
+    bool modelMissing() const;
+
     Source m_source;
+    bool m_serverFound = true;
 };
 
 } // namespace velmora

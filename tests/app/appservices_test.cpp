@@ -19,8 +19,12 @@
 #include "tools/translate/translatefeature.h"
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translateview.h"
+#include "ui/styledlabel.h"
+#include "ui/workspacepane.h"
 #include "workspace/appnavigation.h"
+#include "workspace/featureservices.h"
 #include "workspace/settingsattention.h"
+#include "workspace/textmodelreadiness.h"
 #include "workspace/toolhandoff.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -40,6 +44,7 @@ protected:
     test::TempHome home;
     Defaults defaults{QString()};
     QString root = home.dataHome() + QStringLiteral("/com.velmora.app");
+    QString llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
 
     // The services once the Library has been handed over (a test that looks at the opening
     // itself passes false and waits on its own: nothing may outlive the test still opening).
@@ -54,7 +59,7 @@ protected:
         AppServices::Options options;
         options.libraryRoot = root;
         options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
+        options.llmServerPath = llmServerPath;
         options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
         options.llmLoadTimeout = 20s;
         return std::make_unique<AppServices>(defaults, std::move(platform), options);
@@ -365,6 +370,20 @@ TEST_F(AppServicesTest, TranslateIsWiredToThePageTheHandOffAndTheQuit) {
     const QStringList cut = test::run(AppLifetime::runSteps(AppLifetime::quitSteps(registry), 5s));
     EXPECT_TRUE(cut.isEmpty());
     EXPECT_TRUE(storedDraft().contains(QStringLiteral("the last words typed")));
+}
+
+// A server program that is not where Velmora looks keeps the writing tools from running: their
+// pages say so and Dictation's cleanup is not tried, so a transcript is pasted as it was heard.
+TEST_F(AppServicesTest, AMissingServerProgramIsWhatTheWritingToolsPagesShow) {
+    llmServerPath = home.path() + QStringLiteral("/nowhere/llm-helper");
+    auto services = build();
+    QWidget window;
+    auto *page = qobject_cast<TranslateView *>(
+        services->pages().createPage(WorkspacePage::tool(WorkspaceTool::Translate), &window));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->showsBanner());
+    EXPECT_EQ(page->banner()->messageLabel()->text(), TextToolPage::serverBannerMessage(llmServerPath));
+    EXPECT_FALSE(services->featureServices().textModel->isReady());
 }
 
 // An interface that follows the system changes language as soon as the system's does, without

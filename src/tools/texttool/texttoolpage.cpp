@@ -12,6 +12,7 @@
 #include "workspace/toolrecentsection.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -31,9 +32,8 @@ TextToolPage::TextToolPage(Description description, TextToolSession &session, Te
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     m_banner = new SetupBanner(m_description.bannerMessage(), m_description.bannerLink());
-    AppNavigation *navigation = workspace.navigation;
-    connect(m_banner, &SetupBanner::linkActivated, this,
-            [navigation] { navigation->openSettings(SettingsCategory::Models); });
+    m_navigation = workspace.navigation;
+    connect(m_banner, &SetupBanner::linkActivated, this, &TextToolPage::bannerLinkActivated);
     m_body = m_description.makeBody();
     column->addWidget(m_banner);
     column->addWidget(m_body, 1);
@@ -78,8 +78,41 @@ bool TextToolPage::event(QEvent *event) {
     return QWidget::event(event);
 }
 
+QString TextToolPage::serverBannerMessage(const QString &program) {
+    return QCoreApplication::translate("TextTool",
+                                       "The writing tools can't run: the language-model server isn't at %1.",
+                                       "Banner on a writing tool's page; placeholder is the program's path")
+        .arg(program);
+}
+
+QString TextToolPage::serverBannerLink() {
+    return QCoreApplication::translate("TextTool", "Check Again",
+                                       "Banner link: looks for the language-model server again");
+}
+
+void TextToolPage::updateBannerTexts() {
+    if (m_model.missing() == TextModelReadiness::Missing::ServerProgram) {
+        m_banner->setMessage(
+            serverBannerMessage(QDir::toNativeSeparators(m_model.serverProgram().value_or(QString()))));
+        m_banner->setLink(serverBannerLink());
+    } else {
+        m_banner->setMessage(m_description.bannerMessage());
+        m_banner->setLink(m_description.bannerLink());
+    }
+}
+
+void TextToolPage::bannerLinkActivated() {
+    if (m_model.missing() == TextModelReadiness::Missing::ServerProgram)
+        m_model.recheckServerProgram();
+    else if (m_navigation)
+        m_navigation->openSettings(SettingsCategory::Models);
+}
+
 void TextToolPage::updateBanner(bool animated) {
+    // One banner at a time; the one going keeps its texts while it fades.
     const bool shows = m_model.showsBanner();
+    if (shows)
+        updateBannerTexts();
     if (shows == m_bannerShown && animated)
         return;
     m_bannerShown = shows;
@@ -98,8 +131,7 @@ void TextToolPage::updateBanner(bool animated) {
 
 void TextToolPage::retranslate() {
     m_header->setDescription(toolSummary(m_description.tool));
-    m_banner->setMessage(m_description.bannerMessage());
-    m_banner->setLink(m_description.bannerLink());
+    updateBannerTexts();
 }
 
 void TextToolPage::changeEvent(QEvent *event) {
@@ -110,6 +142,8 @@ void TextToolPage::changeEvent(QEvent *event) {
 
 void TextToolPage::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    // The program may have been installed or removed while the page was away.
+    m_model.recheckServerProgram();
     if (m_session)
         m_session->setVisible(true);
 }

@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace velmora {
 
+class AppNavigation;
 class SetupBanner;
 class TextModelReadiness;
 class TextToolSession;
@@ -20,16 +21,16 @@ class ToolPageHeader;
 class ToolPageScaffold;
 class ToolRecentSection;
 
-// The page of a text tool: the tool's header with its pin items, the banner while the writing
-// model is missing (its link opens the Models settings), the tool's own body under it, and the
-// tool's Recent section at the foot. It keeps no state of its own and tells the session while
-// it is on screen.
+// The page of a text tool: the tool's header with its pin items, the banner while a run cannot
+// start (the server program is not installed, or the writing model is missing and its link opens
+// the Models settings), the tool's own body under it, and the tool's Recent section at the foot. It keeps no state of
+// its own and tells the session while it is on screen.
 class TextToolPage : public QWidget {
     Q_OBJECT
 public:
     struct Description {
         WorkspaceTool tool;
-        // The banner's texts, asked for again whenever the in-app language changes.
+        // The missing model's banner texts, asked for again whenever the in-app language changes.
         std::function<QString()> bannerMessage;
         std::function<QString()> bannerLink;
         // Makes the tool's working area; called once, after the header and the banner.
@@ -39,6 +40,10 @@ public:
     TextToolPage(Description description, TextToolSession &session, TextModelReadiness &model,
                  const ToolPageServices &workspace, QWidget *parent = nullptr);
     ~TextToolPage() override;
+
+    // The banner's texts while the server program is not there to start.
+    static QString serverBannerMessage(const QString &program);
+    static QString serverBannerLink();
 
     ToolPageScaffold *scaffold() const { return m_scaffold; }
     ToolPageHeader *header() const { return m_header; }
@@ -58,11 +63,14 @@ private:
     // The page's parts were built apart and put together: each re-reads the environment it ended up in.
     void rereadEnvironment();
     void updateBanner(bool animated);
+    void updateBannerTexts();
+    void bannerLinkActivated();
     void retranslate();
 
     Description m_description;
     QPointer<TextToolSession> m_session;
     TextModelReadiness &m_model;
+    AppNavigation *m_navigation = nullptr;
     ToolPageHeader *m_header;
     SetupBanner *m_banner;
     QWidget *m_body;

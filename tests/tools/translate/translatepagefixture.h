@@ -2,7 +2,7 @@
 
 // The Translate page's services around a session on the stand-in server: the workspace's
 // navigation and hand-off with stand-ins for notes and prompts, and a writing model whose state
-// the test sets.
+// (and server program) the test sets.
 
 #include "translatefixture.h"
 
@@ -26,7 +26,8 @@ protected:
                                                    if (!modelFiles)
                                                        return std::nullopt;
                                                    return QStringList{writer.model()};
-                                               }},
+                                               },
+                                               serverProgram},
                                               previewState));
         }
         return *m_model;
@@ -57,6 +58,8 @@ protected:
     ModelStore::State modelState{ModelStore::State::Kind::Ready};
     bool modelFiles = true;
     int filesAsked = 0;
+    // The server program the readiness looks for; none: not looked for.
+    std::optional<QString> serverProgram;
 
 private:
     std::unique_ptr<TextModelReadiness> m_model;

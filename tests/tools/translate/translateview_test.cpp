@@ -19,7 +19,10 @@
 #include "support/testsupport.h"
 #include "workspace/pinmenuitems.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velmora;
@@ -91,6 +94,78 @@ TEST_F(TranslateViewTest, TheBannerLinkOpensSettingsOnModels) {
     view.banner()->linkButton()->click();
     EXPECT_EQ(navigation.page(), WorkspacePage::settings());
     EXPECT_EQ(navigation.settingsCategory(), SettingsCategory::Models);
+}
+
+// Without the server program no run can work, and the pane's "Try again" would not help: the
+// page says what is missing instead, ahead of the model's own banner, and nothing starts.
+TEST_F(TranslateViewTest, WithoutTheServerProgramTheBannerSaysSoAndNoRunStarts) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString program = folder.filePath(QStringLiteral("llm-helper"));
+    serverProgram = program;
+    TranslateView view(services());
+    view.resize(1000, 800);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    TranslatePanes *p = view.panes();
+    session().setText(QStringLiteral("今日は晴れています。"));
+
+    const QString message = TextToolPage::serverBannerMessage(program);
+    // Whatever the model does, the missing program is what the banner names.
+    for (const auto &[state, files] : {std::pair{ModelStore::State(ModelStore::State::Kind::Ready), true},
+                                       std::pair{ModelStore::State(ModelStore::State::Kind::Unavailable), false}}) {
+        SCOPED_TRACE(state.toString().toStdString());
+        setModelState(state, files);
+        EXPECT_TRUE(view.showsBanner());
+        EXPECT_TRUE(view.banner()->isVisible());
+        EXPECT_EQ(view.banner()->messageLabel()->text(), message);
+        EXPECT_TRUE(message.contains(program));
+        EXPECT_EQ(view.banner()->linkButton()->text(), "Check Again");
+        EXPECT_FALSE(p->translateButton()->isEnabled());
+        QTest::keyClick(&view, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_FALSE(session().isRunning());
+    }
+    // Its link does not lead to the model's download: that would not help.
+    view.banner()->linkButton()->click();
+    EXPECT_NE(navigation.page(), WorkspacePage::settings());
+    EXPECT_TRUE(writer.launches().isEmpty());
+    EXPECT_TRUE(requests().isEmpty());
+
+    // A file that cannot be run is not the program either.
+    writeFile(program, "#!/bin/sh\n");
+    view.banner()->linkButton()->click();
+    EXPECT_TRUE(view.showsBanner());
+
+    // Once it is installed, Check Again finds it: the model's banner follows the model again.
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+    view.banner()->linkButton()->click();
+    EXPECT_TRUE(view.showsBanner());
+    EXPECT_EQ(view.banner()->messageLabel()->text(), "Translate needs the writing model.");
+    EXPECT_EQ(view.banner()->linkButton()->text(), "Download in Settings");
+    setModelState(ModelStore::State::Kind::Ready, true);
+    EXPECT_FALSE(view.showsBanner());
+    EXPECT_TRUE(waitUntil([&] { return !view.banner()->isVisible(); }));
+    EXPECT_TRUE(p->translateButton()->isEnabled());
+
+    // Taken away while the page was elsewhere, it is missed as soon as the page is back.
+    ASSERT_TRUE(QFile::remove(program));
+    view.hide();
+    view.show();
+    EXPECT_TRUE(view.showsBanner());
+    EXPECT_FALSE(p->translateButton()->isEnabled());
+}
+
+TEST_F(TranslateViewTest, TheServerBannerIsInJapaneseToo) {
+    serverProgram = QStringLiteral("/nonexistent/llm-helper");
+    TranslateView view(services());
+    view.resize(1000, 800);
+    view.show();
+    test::JapaneseTranslators translators;
+    EXPECT_TRUE(waitUntil([&] { return view.banner()->linkButton()->text() == QString::fromUtf8("再確認"); }));
+    EXPECT_EQ(
+        view.banner()->messageLabel()->text(),
+        QString::fromUtf8("文章ツールを実行できません。言語モデルサーバーが /nonexistent/llm-helper にありません。"));
 }
 
 TEST_F(TranslateViewTest, ThePageIsTheToolsScaffoldWithItsDescriptionAndRecentSection) {

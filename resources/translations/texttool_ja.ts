@@ -1,0 +1,17 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>TextTool</name>
+    <message>
+        <source>The writing tools can&apos;t run: the language-model server isn&apos;t at %1.</source>
+        <comment>Banner on a writing tool&apos;s page; placeholder is the program&apos;s path</comment>
+        <translation>文章ツールを実行できません。言語モデルサーバーが %1 にありません。</translation>
+    </message>
+    <message>
+        <source>Check Again</source>
+        <comment>Banner link: looks for the language-model server again</comment>
+        <translation>再確認</translation>
+    </message>
+</context>
+</TS>
