@@ -1,0 +1,184 @@
+#include "notes/notesummary.h"
+
+#include "text/characters.h"
+#include "text/languagerecognizer.h"
+#include "text/wordcount.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <unicode/uchar.h>
+
+namespace velmora {
+
+namespace {
+
+bool isWhiteSpace(char32_t c) {
+    return u_isUWhiteSpace(UChar32(c));
+}
+
+// The spaces trimmed last: space separators and the tab, never a line break.
+bool isSpace(char32_t c) {
+    return c == U'\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
+}
+
+bool isLineBreak(QChar c) {
+    switch (c.unicode()) {
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x85:
+    case 0x2028:
+    case 0x2029: return true;
+    default: return false;
+    }
+}
+
+// Where the leading white space (by code point) of text ends, from offset on.
+qsizetype skipWhiteSpace(const QString &text, qsizetype from = 0) {
+    qsizetype i = from;
+    while (i < text.size()) {
+        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                               ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                               : text.at(i).unicode();
+        if (!isWhiteSpace(c))
+            break;
+        i += c > 0xFFFF ? 2 : 1;
+    }
+    return i;
+}
+
+const QRegularExpression &blockMarker() {
+    static const QRegularExpression pattern(QStringLiteral(R"((?:#{1,6}|>|[-*+]|\d+[.)]|\[[ xX]\])(?:\s+|$))"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+const QRegularExpression &inlineMarker() {
+    static const QRegularExpression pattern(QStringLiteral(R"(\*\*|__|~~|`)"));
+    return pattern;
+}
+
+} // namespace
+
+QString NoteSummary::newNoteTitle() {
+    return QCoreApplication::translate("Notes", "New Note",
+                                       "Menu item and button that create a note; also the title of an empty note");
+}
+
+bool NoteSummary::isBlank(const QString &text) {
+    return skipWhiteSpace(text) == text.size();
+}
+
+QString NoteSummary::stripMarkers(const QString &line) {
+    qsizetype at = skipWhiteSpace(line);
+    for (;;) {
+        const QRegularExpressionMatch match = blockMarker().match(line, at, QRegularExpression::NormalMatch,
+                                                                  QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!match.hasMatch() || match.capturedLength() == 0)
+            break;
+        at = match.capturedEnd();
+    }
+    return trimmedBy(line.mid(at), isSpace);
+}
+
+QStringList NoteSummary::lines(const QString &text) {
+    QStringList out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c != u'\n' && c != u'\r' && c != 0x85 && c != 0x2028 && c != 0x2029)
+            continue;
+        out.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        out.append(text.mid(start));
+    return out;
+}
+
+QStringList NoteSummary::leadingLines(const QString &text) {
+    QStringList out;
+    qsizetype start = 0;
+    // Walked by hand rather than through lines(), so a 1 MB note stops at its first lines.
+    while (start <= text.size() && out.size() < 2) {
+        qsizetype end = start;
+        while (end < text.size()) {
+            const char16_t c = text.at(end).unicode();
+            if (c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029)
+                break;
+            ++end;
+        }
+        if (start == text.size())
+            break;
+        const QString stripped = stripMarkers(text.mid(start, end - start));
+        if (!stripped.isEmpty())
+            out.append(stripped);
+        if (end < text.size() && text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n')
+            ++end;
+        start = end + 1;
+    }
+    return out;
+}
+
+QString NoteSummary::title(const QString &text) {
+    const QStringList leading = leadingLines(text);
+    return leading.isEmpty() ? newNoteTitle() : leading.first();
+}
+
+std::optional<QString> NoteSummary::subtitle(const QString &text) {
+    const QStringList leading = leadingLines(text);
+    if (leading.size() < 2)
+        return std::nullopt;
+    return leading.at(1);
+}
+
+QString NoteSummary::preview(const QString &text) {
+    const qsizetype start = skipWhiteSpace(text);
+    qsizetype firstBreak = start;
+    while (firstBreak < text.size() && !isLineBreak(text.at(firstBreak)))
+        ++firstBreak;
+    if (firstBreak >= text.size())
+        return {};
+    QStringList pieces;
+    qsizetype pieceStart = firstBreak;
+    for (qsizetype i = firstBreak; i <= text.size(); ++i) {
+        if (i < text.size() && !isLineBreak(text.at(i)))
+            continue;
+        if (i > pieceStart)
+            pieces.append(stripMarkers(text.mid(pieceStart, i - pieceStart)));
+        pieceStart = i + 1;
+    }
+    QString joined = pieces.join(u'\n');
+    joined.remove(inlineMarker());
+    return joined;
+}
+
+NoteSummary::Stats NoteSummary::stats(const QString &text) {
+    if (text.isEmpty())
+        return {};
+    qint64 breaks = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isLineBreak(text.at(i)))
+            continue;
+        ++breaks;
+        // CR LF is one character and one break.
+        if (text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+    }
+    Stats stats;
+    stats.lines = breaks + 1;
+    stats.words = countWords(text, recognizeLanguage(text));
+    stats.characters = countCharacters(text) - breaks;
+    return stats;
+}
+
+QList<DateSectionGroup<LibraryNote>> NoteSummary::dateSections(const QList<LibraryNote> &notes, const QDateTime &now,
+                                                               const icu::Calendar &calendar) {
+    return DateSection::group(notes, now, calendar);
+}
+
+} // namespace velmora

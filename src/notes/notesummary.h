@@ -1,0 +1,50 @@
+#pragma once
+
+// A note described from its Markdown text alone: its title, second line, preview, blank test
+// and counts. A note has no stored title; every list computes it from the text.
+
+#include "library/records.h"
+#include "workspace/datesection.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace velmora {
+
+class NoteSummary {
+public:
+    struct Stats {
+        qint64 lines = 0;
+        qint64 words = 0;
+        qint64 characters = 0;
+        bool operator==(const Stats &) const = default;
+    };
+
+    // "New Note" in the interface language at the moment of the call.
+    static QString newNoteTitle();
+
+    // True when the text holds nothing but white space.
+    static bool isBlank(const QString &text);
+    // One line without its leading white space, its block markers (any number, any order) and
+    // the spaces around what is left.
+    static QString stripMarkers(const QString &line);
+    // The first two lines that say something once stripped, stripped.
+    static QStringList leadingLines(const QString &text);
+    static QString title(const QString &text);
+    static std::optional<QString> subtitle(const QString &text);
+    // The body after the first line, flattened for display; empty for a one-line note.
+    static QString preview(const QString &text);
+    static Stats stats(const QString &text);
+    // The notes, newest edit first, cut into the note list's sections.
+    static QList<DateSectionGroup<LibraryNote>> dateSections(const QList<LibraryNote> &notes, const QDateTime &now,
+                                                             const icu::Calendar &calendar);
+
+    // The lines of the text as the platform enumerates them (LF, CR, CR LF, NEL, LS, PS end a
+    // line), without their terminators.
+    static QStringList lines(const QString &text);
+};
+
+} // namespace velmora

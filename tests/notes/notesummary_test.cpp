@@ -1,0 +1,144 @@
+#include "notes/notesummary.h"
+
+#include "support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+#include <unicode/calendar.h>
+#include <unicode/timezone.h>
+
+using namespace velmora;
+
+namespace {
+
+struct StripCase {
+    const char *name;
+    QString line;
+    QString stripped;
+};
+
+class StripMarkers : public ::testing::TestWithParam<StripCase> {};
+
+TEST_P(StripMarkers, LeavesTheLinesContent) {
+    EXPECT_EQ(NoteSummary::stripMarkers(GetParam().line), GetParam().stripped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, StripMarkers,
+    ::testing::Values(StripCase{"HeadingLevelTwo", "## Plans", "Plans"},
+                      StripCase{"IndentedUncheckedItem", "    - [ ] buy milk", "buy milk"},
+                      StripCase{"NumberedWithParenthesis", "12) twelfth", "twelfth"},
+                      StripCase{"HashGluedToWord", "#tag", "#tag"}, StripCase{"Divider", "---", "---"},
+                      StripCase{"LoneHash", "#", ""}, StripCase{"BareListMarker", "- ", ""},
+                      StripCase{"BoldStays", "**bold** word", "**bold** word"},
+                      StripCase{"QuoteListCheckedBox", "> * [x] done thing", "done thing"},
+                      StripCase{"UpperCaseCheckbox", "[X] shipped", "shipped"},
+                      StripCase{"SevenHashesAreText", "####### seven", "####### seven"},
+                      StripCase{"TrailingSpacesAndTab", "\t text \t", "text"},
+                      StripCase{"IdeographicSpaceAfterMarker", QStringLiteral("#\u3000見出し"),
+                                QStringLiteral("見出し")},
+                      StripCase{"FullwidthDigitsNumberAList", QStringLiteral("１. 項目"), QStringLiteral("項目")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(NoteSummary, BlankIsOnlyWhiteSpace) {
+    for (const QString &text :
+         {QString(), QStringLiteral("\n\n\r\n"), QStringLiteral("  \t "), QStringLiteral("\u3000\u2028")})
+        EXPECT_TRUE(NoteSummary::isBlank(text)) << text.toStdString();
+    for (const QString &text : {QStringLiteral("."), QStringLiteral("\n x"), QStringLiteral("\U0001F600")})
+        EXPECT_FALSE(NoteSummary::isBlank(text)) << text.toStdString();
+}
+
+TEST(NoteSummary, LeadingLinesSkipLinesThatAreOnlyMarkers) {
+    const QString text = QStringLiteral("#\n\n- \nFirst words\nSecond words\nThird");
+    EXPECT_EQ(NoteSummary::leadingLines(text), QStringList({"First words", "Second words"}));
+    EXPECT_EQ(NoteSummary::title(text), "First words");
+    EXPECT_EQ(NoteSummary::subtitle(text), "Second words");
+}
+
+TEST(NoteSummary, LinesEndAtEveryPlatformLineTerminator) {
+    EXPECT_EQ(NoteSummary::leadingLines(QStringLiteral("one\r\ntwo")), QStringList({"one", "two"}));
+    EXPECT_EQ(NoteSummary::leadingLines(QStringLiteral("one\u2028two")), QStringList({"one", "two"}));
+    EXPECT_EQ(NoteSummary::leadingLines(QStringLiteral("one\rtwo")), QStringList({"one", "two"}));
+    EXPECT_EQ(NoteSummary::lines(QStringLiteral("a\r\n\rb\n")), QStringList({"a", "", "b"}));
+}
+
+TEST(NoteSummary, OneLineNoteHasNoSubtitleAndEmptyNoteIsNewNote) {
+    EXPECT_EQ(NoteSummary::subtitle(QStringLiteral("# Only\n\n   \n")), std::nullopt);
+    EXPECT_EQ(NoteSummary::title(QString()), "New Note");
+    test::JapaneseTranslators japanese;
+    EXPECT_EQ(NoteSummary::title(QStringLiteral("  \n# \n")), QStringLiteral("新規メモ"));
+}
+
+struct PreviewCase {
+    const char *name;
+    QString text;
+    QString preview;
+};
+
+class Preview : public ::testing::TestWithParam<PreviewCase> {};
+
+TEST_P(Preview, FlattensTheBody) {
+    EXPECT_EQ(NoteSummary::preview(GetParam().text), GetParam().preview);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Preview,
+    ::testing::Values(PreviewCase{"MarkersGoBlankLinesVanish", "Title\n\n- a **bold** word\n  \n> some `code` here",
+                                  "a bold word\n\nsome code here"},
+                      PreviewCase{"OneLine", "Just a title", ""},
+                      PreviewCase{"LoneHashFirstLineIsLeftOut", "#\nReal title\nbody", "Real title\nbody"},
+                      PreviewCase{"LeadingBlankLinesSkipped", "\n\n  Title\nbody", "body"},
+                      PreviewCase{"SingleStarsAndLinksStay", "T\n*it* _u_ [l](x) ~~s~~ __b__", "*it* _u_ [l](x) s b"},
+                      PreviewCase{"CrLfIsOneBreak", "T\r\nbody\r\nmore", "body\nmore"},
+                      PreviewCase{"EndsWithBreak", "T\nbody\n", "body"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct StatsCase {
+    const char *name;
+    QString text;
+    NoteSummary::Stats stats;
+};
+
+class Stats : public ::testing::TestWithParam<StatsCase> {};
+
+TEST_P(Stats, CountsLinesWordsAndCharacters) {
+    const NoteSummary::Stats stats = NoteSummary::stats(GetParam().text);
+    EXPECT_EQ(stats.lines, GetParam().stats.lines);
+    EXPECT_EQ(stats.words, GetParam().stats.words);
+    EXPECT_EQ(stats.characters, GetParam().stats.characters);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Stats,
+    ::testing::Values(StatsCase{"TwoLetterLines", "a\nb", {2, 2, 2}},
+                      StatsCase{"TrailingBreakAddsALine", "a\n", {2, 1, 1}},
+                      StatsCase{"CrLfIsOneBreakAndNoCharacter", "ab\r\ncd", {2, 2, 4}},
+                      StatsCase{"Empty", "", {0, 0, 0}}, StatsCase{"OneSpace", " ", {1, 0, 1}},
+                      StatsCase{"EmojiIsOneCharacter", QStringLiteral("hi \U0001F44D\U0001F3FD"), {1, 1, 4}},
+                      StatsCase{"JapaneseWithoutSpaces", QStringLiteral("今日は晴れです。"), {1, 4, 8}},
+                      StatsCase{"FrenchRecognised", QStringLiteral("C'est l'été, n'est-ce pas ?"), {1, 5, 27}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(NoteSummary, DateSectionsGroupNewestFirst) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(
+        icu::Calendar::createInstance(icu::TimeZone::createTimeZone("UTC"), icu::Locale("en_US"), status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    EXPECT_TRUE(NoteSummary::dateSections({}, QDateTime::currentDateTimeUtc(), *calendar).isEmpty());
+
+    const QDateTime now(QDate(2025, 3, 7), QTime(12, 0), Qt::UTC);
+    auto note = [](QDateTime updated) { return LibraryNote{QUuid::createUuid(), "x", updated, updated}; };
+    const QList<LibraryNote> notes = {note(now.addSecs(-60)), note(now.addSecs(-3600)), note(now.addDays(-1)),
+                                      note(now.addDays(-3)), note(now.addDays(-40))};
+    const auto sections = NoteSummary::dateSections(notes, now, *calendar);
+    ASSERT_EQ(sections.size(), 4);
+    EXPECT_EQ(sections[0].section, DateSection::today());
+    EXPECT_EQ(sections[0].items.size(), 2);
+    EXPECT_EQ(sections[1].section, DateSection::yesterday());
+    EXPECT_EQ(sections[2].section, DateSection::previous7Days());
+    EXPECT_EQ(sections[3].section.kind(), DateSection::Kind::Month);
+}
+
+} // namespace
