@@ -42,6 +42,7 @@ DictationShortcutRows::DictationShortcutRows(const SettingsServices &services, S
         callbacks.reject = [this, which] { setRejected(which); };
         auto *recorder =
             new ShortcutRecorder(QString(), *m_services.keyCapture, which == Row::Toggle, callbacks, section);
+        connect(recorder, &ShortcutRecorder::tearingDown, this, [this] { m_tornDown = true; });
         return Line{new SettingsRow(QString(), recorder, layout, section), recorder};
     };
     m_toggle = line(Row::Toggle);
@@ -84,6 +85,7 @@ DictationShortcutRows::DictationShortcutRows(const SettingsServices &services, S
 }
 
 DictationShortcutRows::~DictationShortcutRows() {
+    m_tornDown = true;
     if (m_services.shortcuts && m_services.shortcuts->isEditing())
         m_services.shortcuts->setEditing(false);
 }
@@ -162,12 +164,14 @@ bool DictationShortcutRows::usedInWindow(const KeyChord &chord) const {
 }
 
 void DictationShortcutRows::setRejected(std::optional<Row> row) {
+    if (m_tornDown)
+        return;
     m_rejected = row;
     refresh();
 }
 
 bool DictationShortcutRows::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_toggle.row) {
+    if (watched == m_toggle.row && !m_tornDown) {
         if (event->type() == QEvent::Show && m_services.globeKey) {
             m_globeHasAction = m_services.globeKey->globeKeyHasAction();
             refresh();
@@ -183,6 +187,8 @@ bool DictationShortcutRows::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void DictationShortcutRows::refresh() {
+    if (m_tornDown)
+        return;
     SpeechShortcuts &shortcuts = *m_services.shortcuts;
     const bool offDefault = !(shortcuts.toggleUsesGlobe() && shortcuts.cancelUsesEscape());
     if (offDefault != m_offDefault) {
@@ -218,6 +224,8 @@ void DictationShortcutRows::refresh() {
 }
 
 void DictationShortcutRows::retranslate() {
+    if (m_tornDown)
+        return;
     m_toggle.row->setLabel(localized("Start or stop dictation"));
     m_toggle.recorder->setLabel(localized("Start or stop dictation"));
     m_cancel.row->setLabel(localized("Cancel dictation"));

@@ -68,6 +68,8 @@ private:
     std::optional<Row> m_rejected;
     bool m_globeHasAction = false;
     bool m_offDefault = false;
+    // A recorder is being destroyed with its row: nothing here may be touched any more.
+    bool m_tornDown = false;
 };
 
 } // namespace velmora

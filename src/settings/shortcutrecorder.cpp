@@ -61,6 +61,11 @@ ShortcutRecorder::ShortcutRecorder(const QString &label, const KeyCapture &keys,
     place();
 }
 
+ShortcutRecorder::~ShortcutRecorder() {
+    emit tearingDown();
+    m_button->endRecording();
+}
+
 void ShortcutRecorder::setLabel(const QString &label) {
     m_button->setAccessibleName(label);
     const QString clear = QCoreApplication::translate("DictationShortcuts", "Use default shortcut");

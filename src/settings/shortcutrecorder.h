@@ -17,6 +17,8 @@ public:
     // tap (else Escape).
     ShortcutRecorder(const QString &label, const KeyCapture &keys, bool isToggle, ShortcutButton::Callbacks callbacks,
                      QWidget *parent = nullptr);
+    // Ends a recording while the recorder still stands, after telling its owner.
+    ~ShortcutRecorder() override;
 
     void setLabel(const QString &label);
     void setValue(const std::optional<QString> &value) { m_button->setValue(value); }
@@ -28,6 +30,10 @@ public:
 
     QSize sizeHint() const override { return m_button->sizeHint(); }
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    // The recorder is going away: from now on its owner must not reach it or its row.
+    void tearingDown();
 
 protected:
     bool event(QEvent *event) override;

@@ -37,6 +37,10 @@ ShortcutSettings::ShortcutSettings(const SettingsServices &services, QWidget *pa
     refresh();
 }
 
+ShortcutSettings::~ShortcutSettings() {
+    disconnect(m_services.shortcuts, nullptr, this, nullptr);
+}
+
 void ShortcutSettings::refresh() {
     const SpeechShortcuts &shortcuts = *m_services.shortcuts;
     m_reset->setVisible(!(shortcuts.toggleUsesGlobe() && shortcuts.cancelUsesEscape()));

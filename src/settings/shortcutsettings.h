@@ -17,6 +17,8 @@ class ShortcutSettings : public QWidget {
     Q_OBJECT
 public:
     explicit ShortcutSettings(const SettingsServices &services, QWidget *parent = nullptr);
+    // A recording cut short by the pane's end changes the shortcuts while the children go.
+    ~ShortcutSettings() override;
 
     DictationShortcutRows *rows() const { return m_rows; }
     Button *resetButton() const { return m_reset; }

@@ -87,6 +87,18 @@ TEST(DictationShortcutRowsTest, AStartChordThatCannotBeReadFallsBackToTheTapAndA
     }
 }
 
+TEST(DictationShortcutRowsTest, APaneClosedWhileRecordingGivesTheKeysBack) {
+    for (const Row row : {Row::Toggle, Row::Cancel}) {
+        SettingsFixture f;
+        auto *pane = new ShortcutSettings(f.services());
+        pane->show();
+        pane->rows()->recorder(row)->button()->click();
+        ASSERT_TRUE(f.shortcuts->isEditing());
+        delete pane;
+        EXPECT_FALSE(f.shortcuts->isEditing());
+    }
+}
+
 TEST(DictationShortcutRowsTest, ChordsThatCannotWorkAreRefusedWithTheReasonAndNothingStored) {
     struct Case {
         const char *name;
