@@ -7,13 +7,13 @@
 #include "settings/settingssection.h"
 #include "settings/settingsswitch.h"
 #include "settings/settingstextarea.h"
+#include "settings/settingstextfield.h"
 #include "speech/speechpreferences.h"
 #include "text/characters.h"
 #include "ui/animation.h"
 #include "ui/button.h"
 #include "ui/environment.h"
 #include "ui/removablechips.h"
-#include "ui/typography.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -107,7 +107,7 @@ CleanupSettings::CleanupSettings(const SettingsServices &services, QWidget *pare
     m_fieldRow = new SettingsRow(QString(), m_field, beside, m_section);
     m_section->addRow(m_fieldRow);
 
-    m_fieldName = new QLineEdit;
+    m_fieldName = new SettingsTextField(QString());
     m_fieldNameRow = new SettingsRow(QString(), m_fieldName, beside, m_section);
     m_section->addRow(m_fieldNameRow);
 
@@ -120,8 +120,8 @@ CleanupSettings::CleanupSettings(const SettingsServices &services, QWidget *pare
     dictionaryColumn->setContentsMargins(0, 0, 0, 0);
     dictionaryColumn->setSpacing(12);
     auto *addLine = new QHBoxLayout;
-    addLine->setSpacing(8);
-    m_draft = new QLineEdit;
+    addLine->setSpacing(8 - SettingsTextField::kRing);
+    m_draft = new SettingsTextField(QString());
     m_add = new Button(QString(), QString(), SmallButtonStyle{});
     addLine->addWidget(m_draft, 1, Qt::AlignVCenter);
     addLine->addWidget(m_add, 0, Qt::AlignVCenter);
@@ -257,13 +257,10 @@ void CleanupSettings::refresh() {
 }
 
 bool CleanupSettings::event(QEvent *event) {
-    // The one-line fields grow with the text size, like every other row's text.
+    // The field name widens with the text size, as its text grows.
     if (Environment::isChange(event) || event->type() == QEvent::Polish) {
         const TextSize size = Environment::textSize(this);
-        const QFont font = fontFor(Typography::Body, size);
-        m_fieldName->setFont(font);
-        m_fieldName->setFixedWidth(int(scaled(size, 180, 20)));
-        m_draft->setFont(font);
+        m_fieldName->setFixedWidth(int(scaled(size, 180, 20)) + 2 * SettingsTextField::kRing);
     }
     return QWidget::event(event);
 }

@@ -8,6 +8,7 @@
 #include "settings/settingssection.h"
 #include "settings/settingssegmented.h"
 #include "settings/settingsswitch.h"
+#include "settings/settingstextfield.h"
 #include "ui/environment.h"
 #include "ui/textsize.h"
 #include "ui/typography.h"
@@ -64,8 +65,7 @@ GeneralSettings::GeneralSettings(const SettingsServices &services, QWidget *pare
     m_textSizeRow = new SettingsRow(QString(), m_textSize, layout, section);
     section->addRow(m_textSizeRow);
 
-    m_nickname = new QLineEdit;
-    m_nickname->setFixedWidth(180);
+    m_nickname = new SettingsTextField(QString());
     m_nicknameRow = new SettingsRow(QString(), m_nickname, layout, section);
     section->addRow(m_nicknameRow);
 
@@ -145,11 +145,10 @@ void GeneralSettings::refresh() {
 }
 
 bool GeneralSettings::event(QEvent *event) {
-    // The field's text grows with the text size, like every other row's.
+    // The field widens with the text size, as its text grows.
     if (Environment::isChange(event) || event->type() == QEvent::Polish) {
         const TextSize size = Environment::textSize(this);
-        m_nickname->setFont(fontFor(Typography::Body, size));
-        m_nickname->setFixedWidth(int(scaled(size, 180, 20)));
+        m_nickname->setFixedWidth(int(scaled(size, 180, 20)) + 2 * SettingsTextField::kRing);
     }
     return QWidget::event(event);
 }

@@ -48,15 +48,16 @@ struct Look {
 // The pane as the Settings page shows it: at most 640 wide with the page's margins.
 class Frame : public QWidget {
 public:
-    Frame(const Look &look, QWidget *pane) {
+    // The pane is made inside the frame, as the Settings page makes its panes.
+    Frame(const Look &look, const std::function<QWidget *(QWidget *)> &make) {
         Environment::applyAppearance(this, look.scheme);
         Environment::setTextSize(this, look.size);
         setAutoFillBackground(true);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(40, 32, 40, 40);
-        column->addWidget(pane);
-        column->addStretch();
-        m_pane = pane;
+        m_pane = make(this);
+        column->addWidget(m_pane);
+        column->addStretch(1);
     }
     void save(const QString &path) {
         resize(720, 400);
@@ -82,10 +83,11 @@ SettingsServices servicesFor(SettingsFixture &f, const Look &look) {
 }
 
 void savePane(const QString &out, const QString &name, const Look &look, SettingsFixture &f,
-              const std::function<QWidget *(const SettingsServices &)> &make,
+              const std::function<QWidget *(const SettingsServices &, QWidget *)> &make,
               const std::function<void(QWidget *)> &prepare = {}) {
-    QWidget *pane = make(servicesFor(f, look));
-    Frame frame(look, pane);
+    const SettingsServices services = servicesFor(f, look);
+    QWidget *pane = nullptr;
+    Frame frame(look, [&](QWidget *parent) { return pane = make(services, parent); });
     if (prepare)
         prepare(pane);
     frame.save(out + QLatin1Char('/') + name + QLatin1Char('-') + look.name() + QStringLiteral(".png"));
@@ -132,15 +134,15 @@ int main(int argc, char **argv) {
                 SettingsFixture f;
                 fillContext(f);
                 savePane(out, QStringLiteral("general"), look, f,
-                         [](const SettingsServices &s) { return new GeneralSettings(s); });
+                         [](const SettingsServices &s, QWidget *parent) { return new GeneralSettings(s, parent); });
                 savePane(out, QStringLiteral("dictation"), look, f,
-                         [](const SettingsServices &s) { return new DictationSettings(s); });
+                         [](const SettingsServices &s, QWidget *parent) { return new DictationSettings(s, parent); });
                 savePane(out, QStringLiteral("shortcuts"), look, f,
-                         [](const SettingsServices &s) { return new ShortcutSettings(s); });
+                         [](const SettingsServices &s, QWidget *parent) { return new ShortcutSettings(s, parent); });
                 savePane(out, QStringLiteral("models"), look, f,
-                         [](const SettingsServices &s) { return new ModelSettings(s); });
+                         [](const SettingsServices &s, QWidget *parent) { return new ModelSettings(s, parent); });
                 savePane(out, QStringLiteral("permissions"), look, f,
-                         [](const SettingsServices &s) { return new PermissionSettings(s); });
+                         [](const SettingsServices &s, QWidget *parent) { return new PermissionSettings(s, parent); });
             }
             const Look light{language, size, ColorScheme::Light};
             {
@@ -153,20 +155,20 @@ int main(int argc, char **argv) {
                 f.context->setVocabulary(terms);
                 f.preferences->setCleanupEnabled(false);
                 savePane(out, QStringLiteral("dictation-full-off"), light, f,
-                         [](const SettingsServices &s) { return new DictationSettings(s); });
+                         [](const SettingsServices &s, QWidget *parent) { return new DictationSettings(s, parent); });
             }
             {
                 SettingsFixture f;
                 using Row = DictationShortcutRows::Row;
                 savePane(
                     out, QStringLiteral("recorder-recording"), light, f,
-                    [](const SettingsServices &s) { return new ShortcutSettings(s); },
+                    [](const SettingsServices &s, QWidget *parent) { return new ShortcutSettings(s, parent); },
                     [](QWidget *pane) {
                         static_cast<ShortcutSettings *>(pane)->rows()->recorder(Row::Toggle)->button()->begin();
                     });
                 savePane(
                     out, QStringLiteral("recorder-refused"), light, f,
-                    [](const SettingsServices &s) { return new ShortcutSettings(s); },
+                    [](const SettingsServices &s, QWidget *parent) { return new ShortcutSettings(s, parent); },
                     [](QWidget *pane) {
                         auto *rows = static_cast<ShortcutSettings *>(pane)->rows();
                         rows->recorder(Row::Toggle)->button()->begin();
@@ -176,7 +178,7 @@ int main(int argc, char **argv) {
                 f.shortcuts->setCancelUsesEscape(false);
                 f.shortcuts->setCancelChord(KeyChord{0x23, KeyChord::kCommand | KeyChord::kOption});
                 savePane(out, QStringLiteral("shortcuts-changed"), light, f,
-                         [](const SettingsServices &s) { return new ShortcutSettings(s); });
+                         [](const SettingsServices &s, QWidget *parent) { return new ShortcutSettings(s, parent); });
             }
             // The model states.
             const QString host = QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort());
@@ -218,7 +220,7 @@ int main(int argc, char **argv) {
                 }
                 SettingsServices services = servicesFor(f, light);
                 services.models = &models;
-                Frame frame(light, new ModelSettings(services));
+                Frame frame(light, [&](QWidget *parent) { return new ModelSettings(services, parent); });
                 frame.save(out + QLatin1Char('/') + QLatin1String(state.name) + QLatin1Char('-') + light.name() +
                            QStringLiteral(".png"));
                 models.cancel();
