@@ -24,6 +24,7 @@
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
 #include "models/localmodels.h"
+#include "notes/notesfeature.h"
 #include "settings/appappearance.h"
 #include "settings/settingsview.h"
 #include "settings/standardsettingspanes.h"
@@ -253,6 +254,8 @@ std::vector<AppServices::FeatureMaker> AppServices::standardFeatures() {
     return {
         [](AppServices &services) { return std::make_unique<DictationFeature>(services.dictationPage()); },
         [](AppServices &services) { return std::make_unique<TranslateFeature>(services.featureServices()); },
+        // Last: loaded once every other feature has the Library, flushed after the text tools.
+        [](AppServices &services) { return std::make_unique<NotesFeature>(services.defaults()); },
     };
 }
 

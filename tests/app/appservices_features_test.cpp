@@ -135,9 +135,9 @@ TEST_F(AppServicesFeaturesTest, ASmallToolGetsEverythingTheBuiltToolsGet) {
     command->trigger();
     EXPECT_EQ(tool->commandRuns, 2);
 
-    // Its flush at quit, after Translate and before the language model stops.
+    // Its flush at quit, after the features before it and before the language model stops.
     LifetimeRegistry &registry = services.lifetime();
-    EXPECT_EQ(names(AppLifetime::quitSteps(registry)), (QStringList{"translate", "proofread", "llm"}));
+    EXPECT_EQ(names(AppLifetime::quitSteps(registry)), (QStringList{"translate", "notes", "proofread", "llm"}));
     EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(registry), 5s)).isEmpty());
     EXPECT_EQ(tool->flushes, 1);
 }

@@ -349,12 +349,12 @@ TEST_F(AppServicesTest, TranslateIsWiredToThePageTheHandOffAndTheQuit) {
     QStringList names;
     for (const QuitStep &step : AppLifetime::quitSteps(registry))
         names.append(step.name);
-    EXPECT_EQ(names, (QStringList{"translate", "llm"}));
+    EXPECT_EQ(names, (QStringList{"translate", "notes", "llm"}));
     registry.windowShown();
     names.clear();
     for (const QuitStep &step : AppLifetime::quitSteps(registry))
         names.append(step.name);
-    EXPECT_EQ(names, (QStringList{"dictation", "translate", "llm"}));
+    EXPECT_EQ(names, (QStringList{"dictation", "translate", "notes", "llm"}));
 
     // The first save of a burst is written at once, the next waits its turn: only the quit
     // step's flush writes it before the program ends.

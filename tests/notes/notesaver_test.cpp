@@ -2,7 +2,7 @@
 
 #include "core/error.h"
 #include "core/log.h"
-#include "core/promise.h"
+#include "notes/fakesleep.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 using namespace velmora;
 using namespace std::chrono_literals;
+using velmora::test::FakeSleep;
 
 namespace {
 
@@ -37,42 +38,6 @@ struct FakeWrites {
     static NoteSaver::Writes writes(const std::shared_ptr<FakeWrites> &self) {
         return {[self](LibraryNote note) { return save(self, std::move(note)); },
                 [self](QUuid id) { return remove(self, id); }};
-    }
-};
-
-// Retry waits that end when the test says (or when cut short).
-struct FakeSleep {
-    struct Wait {
-        std::chrono::milliseconds duration;
-        Promise<void> done;
-        CancellationRegistration cancelled;
-    };
-    std::vector<std::shared_ptr<Wait>> waits;
-
-    static QCoro::Task<> sleep(std::shared_ptr<FakeSleep> self, std::chrono::milliseconds duration,
-                               CancellationToken token) {
-        auto wait = std::make_shared<Wait>();
-        wait->duration = duration;
-        wait->cancelled = token.onCancelled([done = wait->done]() mutable { done.resolve(); });
-        self->waits.push_back(wait);
-        auto waiting = wait->done.waiter();
-        co_await waiting;
-    }
-    static NoteSaver::Sleep function(const std::shared_ptr<FakeSleep> &self) {
-        return [self](std::chrono::milliseconds d, CancellationToken t) { return sleep(self, d, std::move(t)); };
-    }
-    QList<qint64> seconds() const {
-        QList<qint64> out;
-        for (const auto &w : waits)
-            out.append(std::chrono::duration_cast<std::chrono::seconds>(w->duration).count());
-        return out;
-    }
-    // Ends the newest wait once it has begun.
-    bool endWait(size_t count) {
-        if (!test::waitUntil([&] { return waits.size() >= count; }))
-            return false;
-        waits.at(count - 1)->done.resolve();
-        return true;
     }
 };
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "notes/notesstore.h"
+#include "workspace/feature.h"
+
+#include <memory>
+
+namespace velmora {
+
+class Defaults;
+
+// Notes as the composition root registers it: the one notes store for the whole run, loaded
+// last, after every other feature has been given the Library, and flushed last at quit, after
+// the text tools and before the language-model server stops. Every note write outcome counts
+// as a History write, so Home and the quick switcher reload.
+class NotesFeature : public Feature {
+    Q_OBJECT
+public:
+    explicit NotesFeature(const Defaults &defaults, QObject *parent = nullptr);
+    ~NotesFeature() override;
+
+    NotesStore &store() const { return *m_store; }
+
+    QString id() const override;
+    const Logger &log() const override;
+    QCoro::Task<> attach(std::shared_ptr<Library> library) override;
+    bool flushesAtQuit() const override { return true; }
+    QCoro::Task<> flush() override;
+
+private:
+    std::unique_ptr<NotesStore> m_store;
+};
+
+} // namespace velmora

@@ -1,0 +1,291 @@
+#include "notes/notesstore.h"
+
+#include "core/continuousclock.h"
+#include "core/defaults.h"
+#include "core/log.h"
+#include "notes/notessettings.h"
+#include "notes/notesummary.h"
+
+#include <QPointer>
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+namespace velmora {
+
+NotesStore::NotesStore(const Defaults &defaults, QObject *parent)
+    : QObject(parent), m_searchText(defaults.get(kNoteQuery)) {}
+
+NotesStore::~NotesStore() = default;
+
+void NotesStore::setState(const State &state) {
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void NotesStore::setNotes(QList<LibraryNote> notes) {
+    if (m_notes == notes)
+        return;
+    m_notes = std::move(notes);
+    emit notesChanged();
+}
+
+void NotesStore::setSelectedID(const std::optional<QUuid> &id) {
+    if (m_selectedID == id)
+        return;
+    m_selectedID = id;
+    emit selectedIDChanged();
+}
+
+void NotesStore::setSaveFailed(bool failed) {
+    if (m_saveFailed == failed)
+        return;
+    m_saveFailed = failed;
+    emit saveFailedChanged();
+}
+
+void NotesStore::setSearchText(const QString &text) {
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    emit searchTextChanged();
+}
+
+void NotesStore::setQuickNote(const QString &text) {
+    if (m_quickNote == text)
+        return;
+    m_quickNote = text;
+    followQuickNote();
+    emit quickNoteChanged();
+}
+
+void NotesStore::followQuickNote() {
+    if (!m_quickNoteDraft)
+        return;
+    if (NoteSummary::isBlank(m_quickNote))
+        m_quickNoteDraft->clear();
+    else
+        m_quickNoteDraft->schedule(QuickNoteDraft{m_quickNote});
+}
+
+QCoro::Task<> NotesStore::load(std::shared_ptr<Library> library, std::chrono::milliseconds interval,
+                               NoteSaver::Sleep sleep, std::function<void()> changed) {
+    const QPointer<NotesStore> self(this);
+    if (!library->status().isReady()) {
+        setState(State::unavailable(library->status().reason().value_or(Library::UnavailableReason::Other)));
+        co_return;
+    }
+    const auto started = ContinuousClock::now();
+    QList<LibraryNote> loaded;
+    try {
+        auto reading = library->read([](SQLite::Database &db) { return LibraryNote::fetchOrdered(db); });
+        loaded = co_await std::move(reading);
+    } catch (...) {
+        Log::notes().error("Load failed: %{public}s", {Log::errorCode(std::current_exception())});
+        if (self)
+            setState(State::unavailable(Library::UnavailableReason::Other));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const qint64 elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(ContinuousClock::now() - started).count();
+    const qint64 count = loaded.size();
+    // Anything made before load (nothing can be: the store is not ready) stays out of the way.
+    for (const LibraryNote &note : loaded)
+        m_stored.insert(note.id);
+    setNotes(std::move(loaded));
+    Log::notes().notice("Loaded %{public}ld notes in %{public}ld ms", {count, elapsed});
+    m_changed = changed ? std::move(changed) : [] {};
+
+    m_saver = new NoteSaver(NoteSaver::libraryWrites(library), interval, std::move(sleep), this);
+    const QPointer<NotesStore> store(this);
+    m_saver->onResult = [store](bool ok) {
+        if (!store)
+            return;
+        store->setSaveFailed(!ok);
+        store->m_changed();
+    };
+
+    auto draft = std::make_unique<DraftStore<QuickNoteDraft>>(library, QString::fromLatin1(QuickNoteDraft::kTool));
+    std::optional<QString> restored;
+    if (m_quickNote.isEmpty()) {
+        auto loading = draft->load();
+        const std::optional<QuickNoteDraft> saved = co_await std::move(loading);
+        if (!self)
+            co_return;
+        // Typed while the draft was read: what the user typed wins.
+        if (saved && m_quickNote.isEmpty()) {
+            setQuickNote(saved->text);
+            restored = saved->text;
+        }
+    }
+    m_quickNoteDraft = std::move(draft);
+    // Text typed before the Library was ready replaces the older draft, so a quit keeps it.
+    if (!m_quickNote.isEmpty() && m_quickNote != restored)
+        followQuickNote();
+    setState(State::ready());
+}
+
+QCoro::Task<> NotesStore::flush() {
+    const QPointer<NotesStore> self(this);
+    leaveSelectedNote();
+    if (m_saver) {
+        auto flushing = m_saver->flush();
+        co_await std::move(flushing);
+    }
+    if (self && m_quickNoteDraft) {
+        auto flushing = m_quickNoteDraft->flush();
+        co_await std::move(flushing);
+    }
+}
+
+std::optional<LibraryNote> NotesStore::selectedNote() const {
+    if (!m_selectedID)
+        return std::nullopt;
+    for (const LibraryNote &note : m_notes)
+        if (note.id == *m_selectedID)
+            return note;
+    return std::nullopt;
+}
+
+QString NotesStore::folded(const QString &text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2 *nfd = icu::Normalizer2::getNFDInstance(status);
+    const icu::UnicodeString source(false, reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size()));
+    icu::UnicodeString decomposed = U_SUCCESS(status) ? nfd->normalize(source, status) : source;
+    if (U_FAILURE(status))
+        decomposed = source;
+    icu::UnicodeString bare;
+    bare.getBuffer(decomposed.length());
+    bare.releaseBuffer(0);
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK)
+            bare.append(c);
+        i += U16_LENGTH(c);
+    }
+    bare.foldCase();
+    return QString(reinterpret_cast<const QChar *>(bare.getBuffer()), bare.length());
+}
+
+QList<LibraryNote> NotesStore::filteredNotes() const {
+    const QString query = m_searchText.trimmed();
+    if (query.isEmpty())
+        return m_notes;
+    const QString needle = folded(query);
+    QList<LibraryNote> out;
+    for (const LibraryNote &note : m_notes) {
+        Folded &cached = m_folded[note.id];
+        // The same shared buffer is the same text: no need to fold it again.
+        if (cached.text.constData() != note.text.constData() || cached.text.size() != note.text.size()) {
+            cached.text = note.text;
+            cached.folded = folded(note.text);
+        }
+        if (cached.folded.contains(needle))
+            out.append(note);
+    }
+    return out;
+}
+
+void NotesStore::select(const std::optional<QUuid> &id) {
+    if (id == m_selectedID)
+        return;
+    leaveSelectedNote();
+    setSelectedID(id);
+}
+
+void NotesStore::leaveSelectedNote() {
+    if (const std::optional<LibraryNote> note = selectedNote();
+        note && NoteSummary::isBlank(note->text) && !m_stored.contains(note->id))
+        remove(note->id);
+    if (m_saver)
+        m_saver->saveNow();
+}
+
+void NotesStore::newNote() {
+    if (!m_state.isReady())
+        return;
+    setSearchText(QString());
+    if (const std::optional<LibraryNote> note = selectedNote();
+        note && NoteSummary::isBlank(note->text) && !m_stored.contains(note->id))
+        return;
+    const QDateTime now = libraryNow();
+    const LibraryNote note{QUuid::createUuid(), QString(), now, now};
+    QList<LibraryNote> notes = m_notes;
+    notes.prepend(note);
+    setNotes(std::move(notes));
+    select(note.id);
+}
+
+std::optional<QUuid> NotesStore::create(const QString &text) {
+    if (!m_state.isReady() || !m_saver || NoteSummary::isBlank(text))
+        return std::nullopt;
+    const QDateTime now = libraryNow();
+    const LibraryNote note{QUuid::createUuid(), text, now, now};
+    QList<LibraryNote> notes = m_notes;
+    notes.prepend(note);
+    m_stored.insert(note.id);
+    setNotes(std::move(notes));
+    m_saver->schedule(note);
+    m_saver->saveNow();
+    Log::notes().notice("Created");
+    return note.id;
+}
+
+void NotesStore::update(const QUuid &id, const QString &text) {
+    if (!m_saver)
+        return;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < m_notes.size(); ++i)
+        if (m_notes.at(i).id == id) {
+            at = i;
+            break;
+        }
+    if (at < 0 || m_notes.at(at).text == text)
+        return;
+    QList<LibraryNote> notes = m_notes;
+    LibraryNote note = notes.takeAt(at);
+    note.text = text;
+    note.updatedAt = libraryNow();
+    notes.prepend(note);
+    setNotes(std::move(notes));
+    m_saver->schedule(note);
+    const bool first = !m_stored.contains(id);
+    m_stored.insert(id);
+    if (first) {
+        m_saver->saveNow();
+        Log::notes().notice("Created");
+    }
+}
+
+void NotesStore::remove(const QUuid &id) {
+    if (m_selectedID == id) {
+        const QList<LibraryNote> visible = filteredNotes();
+        std::optional<QUuid> next;
+        for (qsizetype i = 0; i < visible.size(); ++i) {
+            if (visible.at(i).id != id)
+                continue;
+            if (i + 1 < visible.size())
+                next = visible.at(i + 1).id;
+            else if (i > 0)
+                next = visible.at(i - 1).id;
+            break;
+        }
+        setSelectedID(next);
+    }
+    QList<LibraryNote> notes = m_notes;
+    notes.removeIf([&](const LibraryNote &note) { return note.id == id; });
+    setNotes(std::move(notes));
+    m_folded.remove(id);
+    if (m_stored.remove(id)) {
+        if (m_saver)
+            m_saver->remove(id);
+        Log::notes().notice("Deleted");
+    }
+}
+
+} // namespace velmora

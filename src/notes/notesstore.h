@@ -1,0 +1,128 @@
+#pragma once
+
+// Every note while Velmora runs, loaded once from the Library, with the selection, the note
+// list's search, the Home page's quick-start text (kept as a draft) and whether saving fails.
+// The store never writes a note row itself: edits, first saves and deletions go through the
+// NoteSaver, which reports each outcome back. Built once by the composition root; its work is
+// drained by flush() at quit.
+
+#include "library/draftstore.h"
+#include "library/library.h"
+#include "notes/notesaver.h"
+#include "notes/quicknotedraft.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+class Defaults;
+
+class NotesStore : public QObject {
+    Q_OBJECT
+public:
+    class State {
+    public:
+        static State loading() { return State(Kind::Loading); }
+        static State ready() { return State(Kind::Ready); }
+        static State unavailable(Library::UnavailableReason reason) { return State(Kind::Unavailable, reason); }
+        bool isReady() const { return m_kind == Kind::Ready; }
+        bool isLoading() const { return m_kind == Kind::Loading; }
+        // The reason while unavailable.
+        std::optional<Library::UnavailableReason> reason() const { return m_reason; }
+        bool operator==(const State &) const = default;
+
+    private:
+        enum class Kind { Unavailable, Loading, Ready };
+        explicit State(Kind kind, std::optional<Library::UnavailableReason> reason = std::nullopt)
+            : m_kind(kind), m_reason(reason) {}
+        Kind m_kind;
+        std::optional<Library::UnavailableReason> m_reason;
+    };
+
+    static constexpr std::chrono::milliseconds kInterval{1000};
+
+    // The initial search text is read here, once.
+    explicit NotesStore(const Defaults &defaults, QObject *parent = nullptr);
+    ~NotesStore() override;
+
+    // Once, after the Library has been opened: reads every note and builds the saver and the
+    // quick-note draft. changed is called after every note write outcome.
+    QCoro::Task<> load(std::shared_ptr<Library> library, std::chrono::milliseconds interval, NoteSaver::Sleep sleep,
+                       std::function<void()> changed);
+    // At quit: leaves the selected note, then waits for the saver and the draft.
+    QCoro::Task<> flush();
+
+    const State &state() const { return m_state; }
+    // Most recently updated first.
+    const QList<LibraryNote> &notes() const { return m_notes; }
+    const std::optional<QUuid> &selectedID() const { return m_selectedID; }
+    std::optional<LibraryNote> selectedNote() const;
+    bool saveFailed() const { return m_saveFailed; }
+    const QString &searchText() const { return m_searchText; }
+    const QString &quickNote() const { return m_quickNote; }
+    // Whether the note has reached (or is on its way to) the Library.
+    bool isStored(const QUuid &id) const { return m_stored.contains(id); }
+
+    // The notes the list shows: all, or those whose text holds the trimmed search regardless
+    // of case and accents.
+    QList<LibraryNote> filteredNotes() const;
+
+    void select(const std::optional<QUuid> &id);
+    // Discards the selected note when it is blank and was never stored, then writes any
+    // waiting edit now.
+    void leaveSelectedNote();
+    void newNote();
+    // A note with this text, stored at once; none before load or for a blank text.
+    std::optional<QUuid> create(const QString &text);
+    void update(const QUuid &id, const QString &text);
+    void remove(const QUuid &id);
+    void setSearchText(const QString &text);
+    void setQuickNote(const QString &text);
+
+    // Text folded for search: decomposed, without non-spacing marks, case-folded.
+    static QString folded(const QString &text);
+
+signals:
+    void stateChanged();
+    void notesChanged();
+    void selectedIDChanged();
+    void saveFailedChanged();
+    void searchTextChanged();
+    void quickNoteChanged();
+
+private:
+    void setState(const State &state);
+    void setNotes(QList<LibraryNote> notes);
+    void setSelectedID(const std::optional<QUuid> &id);
+    void setSaveFailed(bool failed);
+    void followQuickNote();
+
+    State m_state = State::loading();
+    QList<LibraryNote> m_notes;
+    std::optional<QUuid> m_selectedID;
+    bool m_saveFailed = false;
+    QString m_searchText;
+    QString m_quickNote;
+    NoteSaver *m_saver = nullptr;
+    std::unique_ptr<DraftStore<QuickNoteDraft>> m_quickNoteDraft;
+    QSet<QUuid> m_stored;
+    std::function<void()> m_changed = [] {};
+
+    // The folded text of each note, kept while its text is the same.
+    struct Folded {
+        QString text;
+        QString folded;
+    };
+    mutable QHash<QUuid, Folded> m_folded;
+};
+
+} // namespace velmora
