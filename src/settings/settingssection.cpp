@@ -54,7 +54,9 @@ SettingsSection::SettingsSection(const std::optional<QString> &title, QWidget *t
     m_footer->setContentsMargins(0, 8, 0, 0);
     m_footer->hide();
     column->addWidget(m_footer);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Not Fixed: a fixed height is capped at the size hint, which lags behind rows that have
+    // grown taller for their width (a detail that stacks a row, chips that wrap).
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 void SettingsSection::setTitle(const QString &title) {
