@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +19,66 @@ namespace {
     throw PosixError(error != 0 ? error : EIO);
 }
 
+void syncFolder(const QString &path) {
+    const int folder =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+// Puts the finished temporary file under the name unless something is there already.
+int moveWithoutReplacing(const QByteArray &from, const QByteArray &to) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without that rename: a hard link fails just the same on an existing name.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
 } // namespace
+
+void AtomicFile::create(const QString &path, const QByteArray &bytes) {
+    const QFileInfo info(path);
+    QByteArray temporary =
+        QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    const int handle = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (handle < 0)
+        failWith(errno);
+    int error = 0;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(handle, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        written += n;
+    }
+    struct stat status {};
+    if (error == 0 && ::fsync(handle) != 0)
+        error = errno;
+    if (error == 0 && ::fstat(handle, &status) != 0)
+        error = errno;
+    if (error == 0 && status.st_size != bytes.size())
+        error = ENOSPC;
+    if (::close(handle) != 0 && error == 0)
+        error = errno;
+    if (error == 0)
+        error = moveWithoutReplacing(temporary, QFile::encodeName(info.absoluteFilePath()));
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        failWith(error);
+    }
+    syncFolder(path);
+}
 
 void AtomicFile::write(const QString &path, const QByteArray &bytes) {
     QSaveFile file(path);
@@ -43,12 +103,7 @@ void AtomicFile::write(const QString &path, const QByteArray &bytes) {
     if (!file.commit())
         failWith(errno);
     // The rename itself survives a power cut once the folder is synced.
-    const int folder =
-        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    syncFolder(path);
 }
 
 } // namespace velmora

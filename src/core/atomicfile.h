@@ -16,6 +16,10 @@ public:
     // temporary file is left, and PosixError is thrown with the system's error (EIO when the
     // system named none). Callers log the failure in their own category.
     static void write(const QString &path, const QByteArray &bytes);
+    // Creates the file at path with bytes, checked the same way, and never replaces one: when a
+    // file of that name exists (or appears meanwhile) it stays as it is and PosixError(EEXIST)
+    // is thrown. On any failure nothing is left under the name nor beside it.
+    static void create(const QString &path, const QByteArray &bytes);
 };
 
 } // namespace velmora

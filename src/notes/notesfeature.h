@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notes/noteexportprompts.h"
 #include "notes/notesstore.h"
 #include "workspace/feature.h"
 
@@ -16,7 +17,9 @@ class Defaults;
 class NotesFeature : public Feature {
     Q_OBJECT
 public:
-    explicit NotesFeature(const Defaults &defaults, QObject *parent = nullptr);
+    // prompts: the windows of the export; none for the desktop's own.
+    explicit NotesFeature(const Defaults &defaults, std::unique_ptr<NoteExportPrompts> prompts = {},
+                          QObject *parent = nullptr);
     ~NotesFeature() override;
 
     NotesStore &store() const { return *m_store; }
@@ -26,9 +29,12 @@ public:
     QCoro::Task<> attach(std::shared_ptr<Library> library) override;
     bool flushesAtQuit() const override { return true; }
     QCoro::Task<> flush() override;
+    // "Export All Notes…" in the File menu.
+    QList<AppCommand> commands() override;
 
 private:
     std::unique_ptr<NotesStore> m_store;
+    std::unique_ptr<NoteExportPrompts> m_prompts;
 };
 
 } // namespace velmora

@@ -33,6 +33,16 @@ protected:
         }
     }
 
+    // The error AtomicFile::create throws, 0 when it succeeds.
+    static int createError(const QString &path, const QByteArray &bytes) {
+        try {
+            AtomicFile::create(path, bytes);
+            return 0;
+        } catch (const PosixError &error) {
+            return error.errnoValue();
+        }
+    }
+
 private:
     QTemporaryDir m_dir;
 };
@@ -101,4 +111,28 @@ TEST_F(AtomicFileTest, AFullDiskFailsTheWriteAndKeepsTheOldFile) {
         EXPECT_EQ(test::readFile(target()), old);
         EXPECT_EQ(files(), (QStringList{"filler", "settings.json"}));
     }
+}
+
+// Creating never replaces: an existing name stays as it is, and a write the disk does not take
+// whole leaves nothing under the name or beside it.
+TEST_F(AtomicFileTest, CreateWritesANewFileWholeAndNeverReplacesOne) {
+    ASSERT_EQ(createError(target(), QByteArray(5000, 'a')), 0);
+    EXPECT_EQ(test::readFile(target()), QByteArray(5000, 'a'));
+    EXPECT_EQ(createError(target(), "other"), EEXIST);
+    EXPECT_EQ(test::readFile(target()), QByteArray(5000, 'a'));
+    const QString empty = folder() + QStringLiteral("/empty.md");
+    ASSERT_EQ(createError(empty, QByteArray()), 0);
+    EXPECT_EQ(test::readFile(empty), QByteArray());
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = std::min<rlim_t>(1000, saved.rlim_cur);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const int error = createError(folder() + QStringLiteral("/cut.md"), QByteArray(5000, 'n'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(files(), (QStringList{"empty.md", "settings.json"})) << "no part of the cut file is left";
+    EXPECT_EQ(createError(folder() + QStringLiteral("/missing/x.md"), "x"), ENOENT);
 }
