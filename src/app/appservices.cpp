@@ -34,6 +34,9 @@
 #include "speech/speechpermissions.h"
 #include "speech/speechpreferences.h"
 #include "speech/speechrecorder.h"
+#include "tools/summarize/summarizefeature.h"
+#include "tools/summarize/summarizepreview.h"
+#include "tools/texttool/texttoolpreview.h"
 #include "tools/translate/translatefeature.h"
 #include "tools/translate/translatepreview.h"
 #include "workspace/appnavigation.h"
@@ -91,8 +94,10 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     // The one answer to "is the writing model ready" for the pages, the hand-off and cleanup.
     TextModelReadiness::Source writingModel = TextModelReadiness::sourceOf(m_models->text());
     writingModel.serverProgram = llmPath;
-    m_textModelReadiness = std::make_unique<TextModelReadiness>(
-        m_models->text(), TranslatePreview::modelSource(std::move(writingModel), TranslatePreview::read(defaults)));
+    // A tool's "missing" preview acts out an absent model for every page, as screenshots expect.
+    for (const std::optional<QString> &preview : {TranslatePreview::read(defaults), SummarizePreview::read(defaults)})
+        writingModel = TextToolPreview::modelSource(std::move(writingModel), preview);
+    m_textModelReadiness = std::make_unique<TextModelReadiness>(m_models->text(), std::move(writingModel));
     m_handoffPrompts = std::make_unique<DialogHandoffPrompts>();
     // The features register their sessions as targets once they are built.
     m_handoff = std::make_unique<ToolHandoff>(*m_navigation, *m_notes, *m_textModelReadiness, ToolHandoff::Targets{},
@@ -254,6 +259,7 @@ std::vector<AppServices::FeatureMaker> AppServices::standardFeatures() {
     return {
         [](AppServices &services) { return std::make_unique<DictationFeature>(services.dictationPage()); },
         [](AppServices &services) { return std::make_unique<TranslateFeature>(services.featureServices()); },
+        [](AppServices &services) { return std::make_unique<SummarizeFeature>(services.featureServices()); },
         // Last: loaded once every other feature has the Library, flushed after the text tools.
         [](AppServices &services) { return std::make_unique<NotesFeature>(services.defaults()); },
     };

@@ -65,18 +65,20 @@ TEST_F(AppServicesFeaturesTest, ASmallToolGetsEverythingTheBuiltToolsGet) {
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->log().category(), QStringLiteral("sampleTool"));
 
-    // Send to offers it (and still not the tool without a session), and delivers to it.
+    // Send to offers it beside the built tools, and delivers to it.
     SendableText text;
     text.text = QStringLiteral("check this");
     text.from = WorkspaceTool::Translate;
     QMenu menu;
     SendToItems::addTo(&menu, text, services.handoff());
     QAction *sendTo = nullptr;
+    bool summarize = false;
     for (QAction *action : menu.actions()) {
-        EXPECT_NE(action->text(), toolName(WorkspaceTool::Summarize));
+        summarize = summarize || action->text() == toolName(WorkspaceTool::Summarize);
         if (action->text() == toolName(WorkspaceTool::Proofread))
             sendTo = action;
     }
+    EXPECT_TRUE(summarize);
     ASSERT_NE(sendTo, nullptr);
     const qint64 revision = services.history().revision();
     sendTo->trigger();
@@ -137,7 +139,8 @@ TEST_F(AppServicesFeaturesTest, ASmallToolGetsEverythingTheBuiltToolsGet) {
 
     // Its flush at quit, after the features before it and before the language model stops.
     LifetimeRegistry &registry = services.lifetime();
-    EXPECT_EQ(names(AppLifetime::quitSteps(registry)), (QStringList{"translate", "notes", "proofread", "llm"}));
+    EXPECT_EQ(names(AppLifetime::quitSteps(registry)),
+              (QStringList{"translate", "summarize", "notes", "proofread", "llm"}));
     EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(registry), 5s)).isEmpty());
     EXPECT_EQ(tool->flushes, 1);
 }

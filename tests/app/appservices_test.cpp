@@ -16,6 +16,9 @@
 #include "speech/recordinghistory.h"
 #include "speech/speechhelperclient.h"
 #include "support/testsupport.h"
+#include "tools/summarize/summarizefeature.h"
+#include "tools/summarize/summarizesession.h"
+#include "tools/summarize/summarizeview.h"
 #include "tools/translate/translatefeature.h"
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translateview.h"
@@ -349,12 +352,12 @@ TEST_F(AppServicesTest, TranslateIsWiredToThePageTheHandOffAndTheQuit) {
     QStringList names;
     for (const QuitStep &step : AppLifetime::quitSteps(registry))
         names.append(step.name);
-    EXPECT_EQ(names, (QStringList{"translate", "notes", "llm"}));
+    EXPECT_EQ(names, (QStringList{"translate", "summarize", "notes", "llm"}));
     registry.windowShown();
     names.clear();
     for (const QuitStep &step : AppLifetime::quitSteps(registry))
         names.append(step.name);
-    EXPECT_EQ(names, (QStringList{"dictation", "translate", "notes", "llm"}));
+    EXPECT_EQ(names, (QStringList{"dictation", "translate", "summarize", "notes", "llm"}));
 
     // The first save of a burst is written at once, the next waits its turn: only the quit
     // step's flush writes it before the program ends.
@@ -383,7 +386,38 @@ TEST_F(AppServicesTest, AMissingServerProgramIsWhatTheWritingToolsPagesShow) {
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->showsBanner());
     EXPECT_EQ(page->banner()->messageLabel()->text(), TextToolPage::serverBannerMessage(llmServerPath));
+    auto *summarize = qobject_cast<SummarizeView *>(
+        services->pages().createPage(WorkspacePage::tool(WorkspaceTool::Summarize), &window));
+    ASSERT_NE(summarize, nullptr);
+    EXPECT_TRUE(summarize->showsBanner());
+    EXPECT_EQ(summarize->banner()->messageLabel()->text(), TextToolPage::serverBannerMessage(llmServerPath));
     EXPECT_FALSE(services->featureServices().textModel->isReady());
+}
+
+// Summarize is one session for the whole run as well: its page, text sent to it, a preview state
+// from the settings, and a quit that writes the draft the user was still typing.
+TEST_F(AppServicesTest, SummarizeIsWiredToThePageTheHandOffAndTheQuit) {
+    auto services = build();
+    SummarizeSession &session = services->feature<SummarizeFeature>()->session();
+    EXPECT_NE(session.drafts(), nullptr);
+    EXPECT_NE(session.history(), nullptr);
+
+    ASSERT_TRUE(services->pages().has(WorkspacePage::tool(WorkspaceTool::Summarize)));
+    QWidget window;
+    QWidget *page = services->pages().createPage(WorkspacePage::tool(WorkspaceTool::Summarize), &window);
+    ASSERT_NE(qobject_cast<SummarizeView *>(page), nullptr);
+
+    services->handoff().send(QStringLiteral("Le lancement est reporté au mois de mai."), WorkspaceTool::Summarize);
+    EXPECT_TRUE(test::waitUntil([&] { return session.detected() == QStringLiteral("fr"); }));
+
+    session.setText(QStringLiteral("the last words typed"));
+    const QStringList cut = test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 5s));
+    EXPECT_TRUE(cut.isEmpty());
+    const QString draft = test::run(services->library()->read([](SQLite::Database &db) {
+        const std::optional<LibraryDraft> stored = LibraryDraft::fetch(db, "summarize");
+        return stored ? stored->content : QString();
+    }));
+    EXPECT_TRUE(draft.contains(QStringLiteral("the last words typed")));
 }
 
 // An interface that follows the system changes language as soon as the system's does, without

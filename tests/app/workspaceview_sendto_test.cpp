@@ -11,6 +11,13 @@
 #include "library/texttaskhistory.h"
 #include "sampletool/sampletool.h"
 #include "support/testsupport.h"
+#include "tools/summarize/summarizefeature.h"
+#include "tools/summarize/summarizepreview.h"
+#include "tools/summarize/summarizesession.h"
+#include "tools/summarize/summarizesettings.h"
+#include "tools/translate/translatefeature.h"
+#include "tools/translate/translatepreview.h"
+#include "tools/translate/translatesession.h"
 #include "tools/translate/translatesettings.h"
 #include "ui/resulttextview.h"
 #include "workspace/appnavigation.h"
@@ -19,6 +26,8 @@
 #include "workspace/sendtobutton.h"
 #include "workspace/sendtoitems.h"
 #include "workspace/workspaceview.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -84,14 +93,15 @@ protected:
         options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
         options.llmServerPath = helperPath(QStringLiteral("llm-helper"));
         options.speechHelperPath = helperPath(QStringLiteral("velmora-speech-helper"));
-        // A finished translation on the Translate page, so its result can be sent.
+        // A finished translation and a finished summary on their pages, so their results can be sent.
         defaults.set(kTranslatePreviewState, QStringLiteral("done"));
+        defaults.set(kSummarizePreviewState, QStringLiteral("done"));
         // A tool after Translate, so Translate's result has somewhere to go.
         options.features.push_back(
             [](AppServices &services) { return std::make_unique<SampleTool>(services.featureServices()); });
         services = std::make_unique<AppServices>(defaults, AppPlatform::fakes(), options);
         run(services->libraryHandedOff());
-        for (const char *tool : {"translate", "dictation"}) {
+        for (const char *tool : {"translate", "summarize", "dictation"}) {
             TextTaskHistory::Run seeded;
             seeded.input = QStringLiteral("A note for the team");
             seeded.output = QStringLiteral("Please send the revised schedule by Friday.");
@@ -109,6 +119,14 @@ protected:
     void open(WorkspaceTool tool) {
         services->navigation().open(WorkspacePage::tool(tool));
         ASSERT_TRUE(waitUntil([&] { return view->page() && view->page()->isVisible(); }));
+    }
+
+    // Opens the page with both tools back at their finished previews: an earlier hand-off may
+    // have replaced the text and summary there.
+    void reopen(WorkspaceTool tool) {
+        SummarizePreview::apply(services->feature<SummarizeFeature>()->session(), QStringLiteral("done"));
+        TranslatePreview::apply(services->feature<TranslateFeature>()->session(), QStringLiteral("done"));
+        open(tool);
     }
 
     template <typename W>
@@ -171,9 +189,13 @@ protected:
     }
 
     void TearDown() override {
-        // The sample tool's History writes end before the Library closes.
-        if (services)
+        // The sample tool's History writes end before the Library closes, and so do the reads of
+        // the Recent sections that its last write made reload (the Library answers in order).
+        if (services) {
             run(services->feature<SampleTool>()->flush());
+            run(services->library()->read([](SQLite::Database &) { return true; }));
+            drainPostedEvents();
+        }
     }
 
     TempHome home;
@@ -189,12 +211,14 @@ protected:
 // what the hand-off freed, and the text must reach the item's page.
 TEST_F(WorkspaceSendToTest, EveryItemOfEverySurfaceOnEveryPageHandsTheTextOnWithoutACrash) {
     int chosen = 0;
-    for (const WorkspaceTool page : {WorkspaceTool::Translate, WorkspaceTool::Dictation}) {
+    int toSummarize = 0;
+    SummarizeSession &summarize = services->feature<SummarizeFeature>()->session();
+    for (const WorkspaceTool page : {WorkspaceTool::Translate, WorkspaceTool::Summarize, WorkspaceTool::Dictation}) {
         for (const Surface surface :
              {Surface::ResultButton, Surface::ResultContextMenu, Surface::SourceContextMenu, Surface::RecentCard}) {
             // The items of this surface's menu, read once; each is then chosen from a fresh page.
             QList<WorkspaceTool> targets;
-            ASSERT_NO_FATAL_FAILURE(open(page));
+            ASSERT_NO_FATAL_FAILURE(reopen(page));
             waitUntil([&] { return onPage<HomeHistoryCard>() != nullptr; }, 5s);
             const bool offered = withSendToMenu(surface, [&](QMenu *menu) {
                 for (QAction *action : menu->actions()) {
@@ -209,9 +233,12 @@ TEST_F(WorkspaceSendToTest, EveryItemOfEverySurfaceOnEveryPageHandsTheTextOnWith
                 SCOPED_TRACE(QStringLiteral("%1 from %2 on the %3 page")
                                  .arg(toString(target), QString::fromLatin1(name(surface)), toString(page))
                                  .toStdString());
-                ASSERT_NO_FATAL_FAILURE(open(page));
+                ASSERT_NO_FATAL_FAILURE(reopen(page));
                 waitUntil([&] { return onPage<HomeHistoryCard>() != nullptr; }, 5s);
                 QPointer<QWidget> before = view->page();
+                const QString marker = QStringLiteral("Not handed over yet");
+                if (target == WorkspaceTool::Summarize)
+                    summarize.setText(marker);
                 ASSERT_TRUE(withSendToMenu(surface, [&](QMenu *menu) {
                     for (QAction *action : menu->actions()) {
                         if (targetOf(action) == target) {
@@ -230,6 +257,11 @@ TEST_F(WorkspaceSendToTest, EveryItemOfEverySurfaceOnEveryPageHandsTheTextOnWith
                     return !before && view->page() && view->page()->isVisible();
                 }));
                 EXPECT_EQ(services->navigation().page(), WorkspacePage::tool(target));
+                if (target == WorkspaceTool::Summarize) {
+                    ++toSummarize;
+                    EXPECT_TRUE(waitUntil([&] { return summarize.text() != marker; }));
+                    EXPECT_FALSE(summarize.text().trimmed().isEmpty());
+                }
                 // A card's menu, opened here without the hover that links it to its Send to menu,
                 // stays open.
                 while (QMenu *left = activePopup())
@@ -237,7 +269,9 @@ TEST_F(WorkspaceSendToTest, EveryItemOfEverySurfaceOnEveryPageHandsTheTextOnWith
             }
         }
     }
-    // Translate's result offers the sample tool on three surfaces, and Dictation's cards offer
-    // Translate and the sample tool.
-    EXPECT_GE(chosen, 5);
+    // Translate's and Summarize's results offer each other and the sample tool on three surfaces,
+    // and Dictation's cards offer all three.
+    EXPECT_GE(chosen, 15);
+    // From Translate's result and source, Recent cards, and Dictation.
+    EXPECT_GE(toSummarize, 4);
 }

@@ -1,16 +1,10 @@
 #include "tools/summarize/summarizepreview.h"
 
 #include "core/defaults.h"
-#include "core/settingkey.h"
 #include "tools/summarize/summarizesession.h"
+#include "tools/summarize/summarizesettings.h"
 
 namespace velmora {
-
-namespace {
-
-const SettingKey<QString> kSummarizePreviewState{QStringLiteral("summarizePreviewState"), {}};
-
-} // namespace
 
 std::optional<QString> SummarizePreview::read(const Defaults &defaults) {
     if (!defaults.contains(kSummarizePreviewState.name))
@@ -66,14 +60,6 @@ TextToolSession::PreviewLook SummarizePreview::look(const QString &state, Summar
             look.text += memo + QStringLiteral("\n\n");
     }
     return look;
-}
-
-TextModelReadiness::Source SummarizePreview::modelSource(TextModelReadiness::Source real,
-                                                         const std::optional<QString> &state) {
-    if (!state || *state != QStringLiteral("missing"))
-        return real;
-    return {[] { return ModelStore::State(ModelStore::State::Kind::Unavailable); },
-            []() -> std::optional<QStringList> { return std::nullopt; }};
 }
 
 void SummarizePreview::apply(SummarizeSession &session, const QString &state) {

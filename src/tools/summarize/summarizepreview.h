@@ -2,7 +2,6 @@
 
 #include "tools/summarize/summarystyle.h"
 #include "tools/texttool/texttoolsession.h"
-#include "workspace/textmodelreadiness.h"
 
 #include <QString>
 
@@ -27,8 +26,6 @@ struct SummarizePreview {
 
     // The state's look for the style; an unknown state is an empty page.
     static TextToolSession::PreviewLook look(const QString &state, SummaryStyle style);
-    // "missing" acts out an absent writing model; any other state (or none) is the real one.
-    static TextModelReadiness::Source modelSource(TextModelReadiness::Source real, const std::optional<QString> &state);
     // Puts the state's look on the session ("short" chooses the short style first).
     static void apply(SummarizeSession &session, const QString &state);
 };

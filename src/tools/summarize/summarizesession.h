@@ -34,7 +34,8 @@ public:
         return static_cast<DraftStore<SummarizeDraft> *>(TextToolSession::drafts());
     }
 
-    // No run under way, a text of 1 to 5000 characters (white space counts), and no preview.
+    // No run under way and a text of 1 to 5000 characters (white space counts); a preview's look
+    // may show it, but start() runs nothing there.
     bool canSummarize() const { return canStart(); }
     // The code the next run writes in: "en", "ja", or what was detected (none when nothing).
     std::optional<QString> outputLanguageCode() const { return velmora::outputLanguageCode(m_language, m_detected); }
@@ -56,8 +57,6 @@ signals:
 
 protected:
     TextToolRun makeRun() override;
-    // A page showing a preview state never runs.
-    bool mayStart() const override { return !isPreview(); }
     void resetResult() override;
     void textDidChange() override { updateDetection(); }
     void runStarted() override { setResultStyle(m_style); }

@@ -1,5 +1,7 @@
 #include "tools/summarize/summarylanguage.h"
 
+#include <QCoreApplication>
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -23,6 +25,17 @@ std::optional<SummaryLanguage> summaryLanguageFromString(const QString &raw) {
         if (toString(language) == raw)
             return language;
     return std::nullopt;
+}
+
+QString title(SummaryLanguage language) {
+    switch (language) {
+    case SummaryLanguage::SameAsText:
+        return QCoreApplication::translate("Summarize", "Same as text",
+                                           "Summary language menu: the text's own language");
+    case SummaryLanguage::English: return QStringLiteral("English");
+    case SummaryLanguage::Japanese: return QStringLiteral("日本語");
+    }
+    return {};
 }
 
 std::optional<QString> outputLanguageCode(SummaryLanguage language, const std::optional<QString> &detected) {

@@ -18,6 +18,10 @@ QString toString(SummaryLanguage language);
 // None for any other string.
 std::optional<SummaryLanguage> summaryLanguageFromString(const QString &raw);
 
+// The menu's name of the choice: "Same as text" in the in-app language; "English" and "日本語"
+// as written, whatever the interface language.
+QString title(SummaryLanguage language);
+
 // The code a run writes in: "en", "ja", or for the text's own language whatever was detected in
 // it (none when nothing was), never a fallback to English or Japanese.
 std::optional<QString> outputLanguageCode(SummaryLanguage language, const std::optional<QString> &detected);

@@ -19,5 +19,7 @@ QString toString(SummaryStyle style);
 std::optional<SummaryStyle> summaryStyleFromString(const QString &raw);
 // The style's name ("Key points"), in the in-app language.
 QString title(SummaryStyle style);
+// What the style makes, for the empty summary pane, in the in-app language.
+QString emptyDescription(SummaryStyle style);
 
 } // namespace velmora

@@ -146,7 +146,8 @@ void TextToolSession::clear() {
 }
 
 void TextToolSession::start() {
-    if (!canStart())
+    // A preview's look is for showing only: its button looks ready, but nothing runs or is saved.
+    if (!canStart() || m_preview)
         return;
     RunInput input{m_text, m_textCharacters, m_taskId};
     TextToolRun run = makeRun();

@@ -127,7 +127,7 @@ public:
     void setText(const QString &text);
     // Empties the text and the result. Nothing during a run.
     void clear();
-    // Starts a run of the text, unless canStart is false.
+    // Starts a run of the text, unless canStart is false or a preview look is shown.
     void start();
     // Stops the running run; it ends, and is recorded, as stopped.
     void stop();

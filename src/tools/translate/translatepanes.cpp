@@ -2,6 +2,7 @@
 
 #include "text/wordcount.h"
 #include "tools/texttool/textsourceeditor.h"
+#include "tools/texttool/texttoolcount.h"
 #include "tools/translate/swapbutton.h"
 #include "tools/translate/translatebutton.h"
 #include "tools/translate/translatesession.h"
@@ -19,7 +20,6 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QStackedLayout>
 
 namespace velmora {
@@ -196,8 +196,7 @@ TranslatePanes::TranslatePanes(TranslateSession &session, TextModelReadiness &mo
 }
 
 std::pair<int, int> TranslatePanes::paneWidths(int width) {
-    const int source = std::max(0, (width - kGap) / 2);
-    return {source, std::max(0, width - source - kGap)};
+    return TextToolCount::paneWidths(width);
 }
 
 int TranslatePanes::swapOffset() const {
@@ -206,15 +205,14 @@ int TranslatePanes::swapOffset() const {
 }
 
 std::optional<QString> TranslatePanes::sourceCountLabel(qint64 characters) {
-    if (characters == 0)
-        return std::nullopt;
-    // Digits are grouped as the interface language writes them: a long paste reads "100,000".
-    if (characters < 4500)
-        return translated("%Ln characters", "Character count of the source", static_cast<int>(characters));
-    const QLocale locale;
-    return translated("%1 / %2 characters",
-                      "Source character count near or over the limit; Translate is disabled over it")
-        .arg(locale.toString(characters), locale.toString(TranslateSession::kMaxCharacters));
+    return TextToolCount::note(
+        characters, TranslateSession::kMaxCharacters,
+        [](int n) { return translated("%Ln characters", "Character count of the source", n); },
+        [](const QString &count, const QString &limit) {
+            return translated("%1 / %2 characters",
+                              "Source character count near or over the limit; Translate is disabled over it")
+                .arg(count, limit);
+        });
 }
 
 QString TranslatePanes::sourceTitle(const TranslateSession &session) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/texttool/textsourceeditor.h"
+#include "tools/texttool/texttoolcount.h"
 #include "tools/translate/translatelanguage.h"
 
 #include <QWidget>
@@ -30,7 +31,7 @@ class WorkspacePane;
 class TranslatePanes : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kGap = 12;
+    static constexpr int kGap = TextToolCount::kPaneGap;
 
     TranslatePanes(TranslateSession &session, TextModelReadiness &model, ToolHandoff &handoff,
                    QWidget *parent = nullptr);

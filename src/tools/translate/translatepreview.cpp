@@ -56,14 +56,6 @@ TextToolSession::PreviewLook TranslatePreview::look(const QString &state) {
     return look;
 }
 
-TextModelReadiness::Source TranslatePreview::modelSource(TextModelReadiness::Source real,
-                                                         const std::optional<QString> &state) {
-    if (!state || *state != QStringLiteral("missing"))
-        return real;
-    return {[] { return ModelStore::State(ModelStore::State::Kind::Unavailable); },
-            []() -> std::optional<QStringList> { return std::nullopt; }};
-}
-
 void TranslatePreview::apply(TranslateSession &session, const QString &state) {
     session.showPreview(look(state));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "tools/texttool/texttoolsession.h"
-#include "workspace/textmodelreadiness.h"
 
 #include <QString>
 
@@ -26,9 +25,6 @@ struct TranslatePreview {
 
     // The state's look; an unknown state is an empty page.
     static TextToolSession::PreviewLook look(const QString &state);
-    // The writing model as the state shows it: "missing" acts out an absent one, any other state
-    // (or none) is the real one.
-    static TextModelReadiness::Source modelSource(TextModelReadiness::Source real, const std::optional<QString> &state);
     // Puts the state's look on the session.
     static void apply(TranslateSession &session, const QString &state);
 };

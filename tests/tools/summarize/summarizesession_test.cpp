@@ -161,11 +161,12 @@ TEST_F(SummarizeTest, PreviewStatesFillThePageAndNeverRunOrSave) {
         SummaryStyle style;
         QString result;
     } cases[] = {
-        {"typing", false, false, false, 334, SummaryStyle::KeyPoints, QString()},
+        // The page looks ready to summarize (its button is enabled), yet start() runs nothing.
+        {"typing", false, false, true, 334, SummaryStyle::KeyPoints, QString()},
         {"running", true, false, false, 334, SummaryStyle::KeyPoints, SummarizePreview::sampleKeyPoints().left(110)},
-        {"done", false, false, false, 334, SummaryStyle::KeyPoints, SummarizePreview::sampleKeyPoints()},
-        {"short", false, false, false, 334, SummaryStyle::Short, SummarizePreview::sampleShort()},
-        {"failed", false, true, false, 334, SummaryStyle::KeyPoints, QString()},
+        {"done", false, false, true, 334, SummaryStyle::KeyPoints, SummarizePreview::sampleKeyPoints()},
+        {"short", false, false, true, 334, SummaryStyle::Short, SummarizePreview::sampleShort()},
+        {"failed", false, true, true, 334, SummaryStyle::KeyPoints, QString()},
         {"over", false, false, false, 6720, SummaryStyle::KeyPoints, QString()},
         {"no such state", false, false, false, 0, SummaryStyle::KeyPoints, QString()},
     };

@@ -264,3 +264,19 @@ TEST_F(TextToolSessionTest, APreviewLooksRunningWithoutARunAndNeverTouchesTheLib
     run(s.flush());
     EXPECT_TRUE(storedTasks().isEmpty());
 }
+
+TEST_F(TextToolSessionTest, APreviewLookCanLookReadyButNeverStartsARun) {
+    EchoSession &s = session();
+    s.showPreview({QStringLiteral("sample"), QString(), false, false, false});
+    // Its button looks as a real page's would.
+    EXPECT_TRUE(s.canStart());
+    s.start();
+    EXPECT_FALSE(s.isRunning());
+    EXPECT_FALSE(s.hasRun());
+    // Text handed over with a request to run is shown, and still not run.
+    run(s.receive(QStringLiteral("more"), true));
+    EXPECT_EQ(s.text(), QStringLiteral("more"));
+    EXPECT_FALSE(s.isRunning());
+    EXPECT_FALSE(s.isHolding());
+    EXPECT_TRUE(requests().isEmpty());
+}

@@ -6,6 +6,7 @@
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
 #include "support/testsupport.h"
+#include "tools/texttool/texttoolpreview.h"
 #include "tools/translate/translatepreview.h"
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translateview.h"
@@ -85,7 +86,7 @@ int main(int argc, char **argv) {
                     TranslateSession session(std::move(deps));
                     if (preview)
                         TranslatePreview::apply(session, *preview);
-                    TextModelReadiness model(TranslatePreview::modelSource(
+                    TextModelReadiness model(TextToolPreview::modelSource(
                         {[] { return ModelStore::State(ModelStore::State::Kind::Ready); },
                          []() -> std::optional<QStringList> { return QStringList{QStringLiteral("/m/writer.gguf")}; }},
                         preview));

@@ -6,6 +6,7 @@
 
 #include "translatefixture.h"
 
+#include "tools/texttool/texttoolpreview.h"
 #include "tools/translate/translateview.h"
 #include "workspace/handofffakes.h"
 #include "workspace/pinnedtools.h"
@@ -20,15 +21,15 @@ protected:
     TextModelReadiness &model() {
         if (!m_model) {
             m_model = std::make_unique<TextModelReadiness>(
-                TranslatePreview::modelSource({[this] { return modelState; },
-                                               [this]() -> std::optional<QStringList> {
-                                                   ++filesAsked;
-                                                   if (!modelFiles)
-                                                       return std::nullopt;
-                                                   return QStringList{writer.model()};
-                                               },
-                                               serverProgram},
-                                              previewState));
+                TextToolPreview::modelSource({[this] { return modelState; },
+                                              [this]() -> std::optional<QStringList> {
+                                                  ++filesAsked;
+                                                  if (!modelFiles)
+                                                      return std::nullopt;
+                                                  return QStringList{writer.model()};
+                                              },
+                                              serverProgram},
+                                             previewState));
         }
         return *m_model;
     }

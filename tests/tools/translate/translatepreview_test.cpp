@@ -1,3 +1,4 @@
+#include "tools/texttool/texttoolpreview.h"
 #include "tools/translate/translatepreview.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ TEST(TranslatePreviewTest, ThePreviewOfAMissingModelShowsTheBannerOverAReadyOne)
         bool banner;
     } cases[] = {{std::nullopt, false}, {QStringLiteral("missing"), true}, {QStringLiteral("typing"), false}};
     for (const auto &c : cases) {
-        TextModelReadiness model(TranslatePreview::modelSource({ready, files}, c.preview));
+        TextModelReadiness model(TextToolPreview::modelSource({ready, files}, c.preview));
         EXPECT_EQ(model.showsBanner(), c.banner);
         EXPECT_EQ(model.isReady(), !c.banner);
     }

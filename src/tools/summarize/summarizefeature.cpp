@@ -1,0 +1,59 @@
+#include "tools/summarize/summarizefeature.h"
+
+#include "library/library.h"
+#include "llm/llmruntime.h"
+#include "models/localmodels.h"
+#include "tools/summarize/summarizepreview.h"
+#include "tools/summarize/summarizesession.h"
+#include "tools/summarize/summarizeview.h"
+
+namespace velmora {
+
+SummarizeFeature::SummarizeFeature(const FeatureServices &services, QObject *parent)
+    : Feature(parent), m_services(services) {
+    LocalModels *models = services.models;
+    SummarizeSession::Dependencies summarize;
+    summarize.llm = services.llm;
+    summarize.textModelName = [models] {
+        const std::vector<ModelManifest> &files = models->text().manifests();
+        return files.empty() ? QString() : files.front().filename;
+    };
+    m_session = std::make_unique<SummarizeSession>(std::move(summarize));
+    if (const std::optional<QString> preview = SummarizePreview::read(*services.defaults))
+        SummarizePreview::apply(*m_session, *preview);
+    connect(m_session.get(), &SummarizeSession::historyChanged, this, &Feature::historyWritten);
+}
+
+SummarizeFeature::~SummarizeFeature() = default;
+
+QString SummarizeFeature::id() const {
+    return QStringLiteral("summarize");
+}
+
+const Logger &SummarizeFeature::log() const {
+    return Log::summarize();
+}
+
+QWidget *SummarizeFeature::createPage(QWidget *parent) {
+    SummarizeView::Services page;
+    page.session = m_session.get();
+    page.model = m_services.textModel;
+    page.handoff = m_services.handoff;
+    page.workspace = m_services.workspace;
+    return new SummarizeView(page, parent);
+}
+
+void SummarizeFeature::addHandoffTarget(ToolHandoff::Targets &targets) {
+    targets.summarize = m_session.get();
+}
+
+QCoro::Task<> SummarizeFeature::attach(std::shared_ptr<Library> library) {
+    co_await m_session->attach(std::move(library));
+}
+
+QCoro::Task<> SummarizeFeature::flush() {
+    // A summary still streaming is stopped and recorded while the server still runs.
+    co_await m_session->flush();
+}
+
+} // namespace velmora

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "workspace/feature.h"
+#include "workspace/featureservices.h"
+
+#include <memory>
+
+namespace velmora {
+
+class SummarizeSession;
+
+// Summarize as the composition root registers it: one session for the whole run, its page, its
+// Send to entry, its draft and History once the Library is handed over, and a quit that ends a
+// running summary and writes what is pending while the server still runs.
+class SummarizeFeature : public Feature {
+    Q_OBJECT
+public:
+    explicit SummarizeFeature(const FeatureServices &services, QObject *parent = nullptr);
+    ~SummarizeFeature() override;
+
+    SummarizeSession &session() const { return *m_session; }
+
+    QString id() const override;
+    const Logger &log() const override;
+    std::optional<WorkspaceTool> tool() const override { return WorkspaceTool::Summarize; }
+    QWidget *createPage(QWidget *parent) override;
+    void addHandoffTarget(ToolHandoff::Targets &targets) override;
+    QCoro::Task<> attach(std::shared_ptr<Library> library) override;
+    bool flushesAtQuit() const override { return true; }
+    QCoro::Task<> flush() override;
+
+private:
+    FeatureServices m_services;
+    std::unique_ptr<SummarizeSession> m_session;
+};
+
+} // namespace velmora

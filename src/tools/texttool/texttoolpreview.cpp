@@ -1,0 +1,13 @@
+#include "tools/texttool/texttoolpreview.h"
+
+namespace velmora {
+
+TextModelReadiness::Source TextToolPreview::modelSource(TextModelReadiness::Source real,
+                                                        const std::optional<QString> &state) {
+    if (!state || *state != QStringLiteral("missing"))
+        return real;
+    return {[] { return ModelStore::State(ModelStore::State::Kind::Unavailable); },
+            []() -> std::optional<QStringList> { return std::nullopt; }};
+}
+
+} // namespace velmora
