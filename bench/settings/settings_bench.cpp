@@ -1,0 +1,143 @@
+// The Settings page as the program assembles it, at the largest text size: the time from a Down
+// key press in the category list to the first paint of the pane it shows, for each step through
+// the five categories; beside it, in the same run, the time from opening a placeholder page of
+// the workspace to its first paint. Then the time a language switch takes with Settings open,
+// until every window has handled its re-translation.
+//   bench_settings [ROUNDS]   (under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
+
+#include "app/applanguage.h"
+#include "app/appplatform.h"
+#include "app/appservices.h"
+#include "app/mainwindow.h"
+#include "core/defaults.h"
+#include "settings/settingsview.h"
+#include "ui/textsize.h"
+#include "ui/textsizeenvironment.h"
+#include "ui/uisettings.h"
+#include "workspace/appnavigation.h"
+#include "workspace/pinnedtools.h"
+#include "workspace/workspaceview.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+// Notes the first paint of a widget of the watched window after it is armed.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    void arm() { m_painted = false; }
+    bool painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (widget && widget->window() == m_window)
+                m_painted = true;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    bool m_painted = false;
+};
+
+// Milliseconds from the action to the first paint that follows it.
+double timeToPaint(PaintWatch &watch, const std::function<void()> &action) {
+    QApplication::processEvents();
+    watch.arm();
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    while (!watch.painted())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void report(const char *name, std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    const auto at = [&](double q) { return times[std::min(times.size() - 1, size_t(double(times.size()) * q))]; };
+    std::printf("%-44s n=%3zu  median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", name, times.size(), at(0.5), at(0.9),
+                times.back());
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    QTemporaryDir library;
+    Defaults defaults{QString()};
+    defaults.set(kTextSize, toString(TextSize::Largest));
+    AppServices::Options options;
+    options.libraryRoot = library.path();
+    options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+    AppServices services(defaults, AppPlatform::fakes(), options);
+    AppNavigation &navigation = services.navigation();
+
+    MainWindow window;
+    new TextSizeEnvironment(&window, defaults);
+    window.setContent(
+        new WorkspaceView(navigation, services.pins(), defaults, &services.pages(), &services.settingsAttention()));
+    window.resize(MainWindow::kDefaultSize);
+    window.show();
+    while (!services.isLibraryHandedOff())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    PaintWatch watch(&window);
+
+    std::vector<double> settings, placeholder, language;
+    // Per category reached: Dictation, Shortcuts, Models, Permissions.
+    std::vector<double> reached[4];
+    for (int round = 0; round < rounds; ++round) {
+        navigation.openSettings(SettingsCategory::General);
+        QApplication::processEvents();
+        auto *view = window.findChild<SettingsView *>();
+        if (!view) {
+            std::fprintf(stderr, "no Settings page\n");
+            return 1;
+        }
+        view->list()->setFocus();
+        for (int step = 0; step < 4; ++step) {
+            settings.push_back(timeToPaint(watch, [&] {
+                QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                QApplication::sendEvent(view->list(), &down);
+                QKeyEvent up(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+                QApplication::sendEvent(view->list(), &up);
+            }));
+            reached[step].push_back(settings.back());
+        }
+        // Two placeholder pages, one after the other, as often as the categories above.
+        for (int step = 0; step < 4; ++step) {
+            const WorkspaceTool tool = step % 2 ? WorkspaceTool::Redact : WorkspaceTool::Humanize;
+            placeholder.push_back(timeToPaint(watch, [&] { navigation.open(WorkspacePage::tool(tool), true); }));
+        }
+        navigation.openSettings(SettingsCategory::Dictation);
+        QApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        services.language().setPreference(round % 2 ? AppLanguage::Preference::English
+                                                    : AppLanguage::Preference::Japanese);
+        QApplication::processEvents();
+        language.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::printf("Largest text size, %d rounds\n", rounds);
+    report("Settings: Down to the next category, painted", settings);
+    const char *names[] = {"  to Dictation", "  to Shortcuts", "  to Models", "  to Permissions"};
+    for (int i = 0; i < 4; ++i)
+        report(names[i], reached[i]);
+    report("Workspace: placeholder page opened, painted", placeholder);
+    report("Language switch with Settings open", language);
+    return 0;
+}
