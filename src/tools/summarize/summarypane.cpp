@@ -42,8 +42,9 @@ QScrollArea *scrolled(QWidget *content) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    // setWidget fills the content's background, which would cover the pane's frame.
+    content->setAutoFillBackground(false);
     return scroll;
 }
 
