@@ -1,17 +1,63 @@
 #include "notes/noteexportprompts.h"
 
+#include "ui/environment.h"
+#include "ui/typography.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace velmora {
+
+namespace {
+
+// Standard dialogs are windows of their own and do not read the page's text size: give them
+// the body font of the window they belong to.
+void fitTextSize(QWidget *dialog, QWidget *parent) {
+    if (parent)
+        dialog->setFont(fontFor(Typography::Body, Environment::textSize(parent)));
+}
+
+// Puts the message above the dialog's own rows, as a folder panel shows it.
+void addMessage(QFileDialog *dialog, const QString &message) {
+    auto *grid = qobject_cast<QGridLayout *>(dialog->layout());
+    auto *label = new QLabel(message, dialog);
+    label->setObjectName(QStringLiteral("noteExportMessage"));
+    label->setWordWrap(true);
+    if (!grid) {
+        dialog->layout()->addWidget(label);
+        return;
+    }
+    struct Placed {
+        QLayoutItem *item;
+        int row, column, rowSpan, columnSpan;
+    };
+    QList<Placed> placed;
+    while (grid->count() > 0) {
+        Placed p{};
+        grid->getItemPosition(0, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+        p.item = grid->takeAt(0);
+        placed.append(p);
+    }
+    grid->addWidget(label, 0, 0, 1, -1);
+    for (const Placed &p : placed)
+        grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
+}
+
+} // namespace
 
 void DialogNoteExportPrompts::askFolder(const QString &acceptLabel, const QString &message,
                                         std::function<void(std::optional<QString>)> done) {
     // Qt's own dialog: the portal's cannot show the message or rename its button.
-    auto *dialog = new QFileDialog(QApplication::activeWindow(), message);
+    QWidget *parent = QApplication::activeWindow();
+    auto *dialog = new QFileDialog(parent, message);
     dialog->setObjectName(QStringLiteral("noteExportFolderDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -23,6 +69,15 @@ void DialogNoteExportPrompts::askFolder(const QString &acceptLabel, const QStrin
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
     dialog->setDirectory(folder);
+    // Only folders can be chosen: the file-type row would offer nothing.
+    for (const char *name : {"fileTypeCombo", "fileTypeLabel"})
+        if (auto *widget = dialog->findChild<QWidget *>(QLatin1String(name)))
+            widget->hide();
+    addMessage(dialog, message);
+    fitTextSize(dialog, parent);
+    // Room for the columns at larger text sizes, as at the standard one.
+    const double scale = std::max(1.0, QFontInfo(dialog->font()).pixelSize() / 13.0);
+    dialog->resize(QSize(int(680 * scale), int(460 * scale)));
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
         const QStringList folders = dialog->selectedFiles();
         if (result == QDialog::Accepted && !folders.isEmpty() && !folders.first().isEmpty())
