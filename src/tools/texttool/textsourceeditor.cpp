@@ -41,8 +41,15 @@ void TextSourceEditor::applyStyle() {
 }
 
 void TextSourceEditor::placePlaceholder() {
-    const int width = std::max(0, this->width() - 2 * kInset);
-    m_placeholder->setGeometry(kInset, kInset, width, m_placeholder->heightForWidth(width));
+    // With the caret at the start of the line, the placeholder steps aside so the two do not overlap.
+    const int leading = kInset + (hasFocus() ? kFocusedShift : 0);
+    const int width = std::max(0, this->width() - leading - kInset);
+    m_placeholder->setGeometry(leading, kInset, width, m_placeholder->heightForWidth(width));
+}
+
+void TextSourceEditor::focusOutEvent(QFocusEvent *event) {
+    QPlainTextEdit::focusOutEvent(event);
+    placePlaceholder();
 }
 
 void TextSourceEditor::resizeEvent(QResizeEvent *event) {
@@ -70,6 +77,7 @@ void TextSourceEditor::focusInEvent(QFocusEvent *event) {
         }
     }
     QPlainTextEdit::focusInEvent(event);
+    placePlaceholder();
 }
 
 } // namespace velmora

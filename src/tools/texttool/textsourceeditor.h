@@ -13,6 +13,8 @@ class TextSourceEditor : public QPlainTextEdit {
     Q_OBJECT
 public:
     static constexpr int kInset = 16;
+    // How far the placeholder moves towards the trailing side while the editor has the focus.
+    static constexpr int kFocusedShift = 3;
 
     explicit TextSourceEditor(QWidget *parent = nullptr);
 
@@ -23,6 +25,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -162,8 +162,11 @@ TEST_F(SummarizeTextPaneTest, AClickIsTheFirstFocusThatStaysAndTypingReachesTheS
     QWidget window;
     SummarizeTextPane *p = showInActiveWindow(window);
     ASSERT_TRUE(p);
+    EXPECT_EQ(p->editor()->placeholder()->x(), TextSourceEditor::kInset);
     QTest::mouseClick(p->editor()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_TRUE(p->editor()->hasFocus());
+    // The placeholder steps aside for the caret.
+    EXPECT_EQ(p->editor()->placeholder()->x(), TextSourceEditor::kInset + 3);
     QTest::keyClicks(p->editor(), QStringLiteral("Hi"));
     EXPECT_EQ(session().text(), "Hi");
     EXPECT_EQ(p->shownCount(), "2 characters");
