@@ -1,0 +1,98 @@
+// The note list's search as the user types: each keystroke of a query sets the store's search
+// text and reads filteredNotes over 5,000 notes of about 2 KB (folding regardless of case and
+// accents, each note's folding kept while its text is the same); beside it, in the same run, a
+// case-insensitive QString::contains over the same texts. The first keystroke, which folds every
+// note, is shown apart.
+// Run with QT_QPA_PLATFORM=offscreen.
+
+#include "core/defaults.h"
+#include "library/library.h"
+#include "notes/notesaver.h"
+#include "notes/notesstore.h"
+
+#include "../support/benchfigures.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace velmora;
+using namespace velmora::bench;
+
+namespace {
+
+QString noteText(QRandomGenerator &random) {
+    static const QStringList words = {"meeting", "café",   "plans", "Kyoto",  "budget", "draft", "naïve",  "review",
+                                      "garden",  "letter", "notes", "travel", "日本語", "メモ",  "résumé", "weekly"};
+    QString text = QStringLiteral("# ");
+    while (text.size() < 2048) {
+        text += words.at(int(random.bounded(quint32(words.size()))));
+        text += random.bounded(12) == 0 ? QStringLiteral("\n- ") : QStringLiteral(" ");
+    }
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    auto library = Library::open(dir.path() + QStringLiteral("/Library"));
+    QRandomGenerator random(7);
+    QList<LibraryNote> notes;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < 5000; ++i)
+        notes.append({QUuid::createUuid(), noteText(random), now.addSecs(-i), now.addSecs(-i)});
+    bool written = false;
+    auto write = [](std::shared_ptr<Library> library, QList<LibraryNote> notes, bool *done) -> QCoro::Task<> {
+        auto writing = library->write([notes](SQLite::Database &db) {
+            for (const LibraryNote &n : notes)
+                n.upsert(db);
+        });
+        co_await std::move(writing);
+        *done = true;
+    };
+    auto writing = write(library, notes, &written);
+    waitFor([&] { return written; });
+
+    Defaults defaults{QString()};
+    NotesStore store(defaults);
+    bool loaded = false;
+    auto load = [](NotesStore *store, std::shared_ptr<Library> library, bool *done) -> QCoro::Task<> {
+        auto loading = store->load(library, NotesStore::kInterval, NoteSaver::continuousSleep(), [] {});
+        co_await std::move(loading);
+        *done = true;
+    };
+    auto loading = load(&store, library, &loaded);
+    waitFor([&] { return loaded; });
+    std::printf("notes search over %lld notes of ~2 KB\n", qlonglong(store.notes().size()));
+
+    const QString query = QStringLiteral("resume weekly");
+    std::vector<double> first, store_, plain;
+    qsizetype found = 0;
+    for (int round = 0; round < 10; ++round) {
+        for (qsizetype n = 1; n <= query.size(); ++n) {
+            const QString typed = query.left(n);
+            QElapsedTimer t;
+            t.start();
+            store.setSearchText(typed);
+            found += store.filteredNotes().size();
+            (round == 0 && n == 1 ? first : store_).push_back(double(t.nsecsElapsed()) / 1e6);
+
+            t.start();
+            qsizetype hits = 0;
+            for (const LibraryNote &note : store.notes())
+                hits += note.text.contains(typed.trimmed(), Qt::CaseInsensitive) ? 1 : 0;
+            found += hits;
+            plain.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+    print("first keystroke (folds all)", first);
+    print("filteredNotes per keystroke", store_);
+    print("QString::contains (ci)", plain);
+    std::printf("  (%lld matches seen)\n", qlonglong(found));
+    return 0;
+}
