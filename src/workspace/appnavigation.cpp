@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora {
@@ -328,6 +329,14 @@ void AppNavigation::updateLayout() {
     if (m_listFits != listFits) {
         m_listFits = listFits;
         emit listFitsChanged();
+    }
+    // Only room nobody else needs: the fit rules above still count the standard column.
+    const int need = std::max(0, m_sidebarIdealWidth - (kSidebarColumn - 1));
+    const double spare = sidebarFits ? w - a - kSidebarColumn : 0;
+    const int extra = int(std::clamp<double>(spare, 0, need));
+    if (m_sidebarExtraWidth != extra) {
+        m_sidebarExtraWidth = extra;
+        emit sidebarExtraWidthChanged();
     }
 }
 

@@ -48,6 +48,11 @@ public:
     // The body size in points of the text size the layout was computed for.
     int textBodySize() const { return m_textBodySize; }
     bool sidebarFits() const { return m_sidebarFits; }
+    // How much wider than its standard column the sidebar is drawn: its labels' need beyond it,
+    // within the room the page and a list column leave spare. Set by updateLayout().
+    int sidebarExtraWidth() const { return m_sidebarExtraWidth; }
+    // The sidebar column with its rule, as wide as it is drawn now.
+    int sidebarColumnWidth() const { return kSidebarColumn + m_sidebarExtraWidth; }
     bool listFits() const { return m_listFits; }
     std::optional<SlidingPanel> slideOver() const { return m_slideOver; }
     bool noteListHidden() const { return m_noteListHidden; }
@@ -69,6 +74,8 @@ public:
     // Layout inputs from the main window; they notify nobody until updateLayout().
     void setWindowWidth(double width) { m_windowWidth = width; }
     void setTextBodySize(int points) { m_textBodySize = points; }
+    // The width the sidebar's longest label needs without its rule.
+    void setSidebarIdealWidth(int width) { m_sidebarIdealWidth = width; }
 
     // The place shown now.
     NavigationStep currentStep() const;
@@ -112,6 +119,7 @@ signals:
     void settingsCategoryChanged();
     void sidebarHiddenChanged();
     void sidebarFitsChanged();
+    void sidebarExtraWidthChanged();
     void listFitsChanged();
     void slideOverChanged();
     void noteListHiddenChanged();
@@ -138,6 +146,8 @@ private:
     double m_windowWidth = std::numeric_limits<double>::infinity();
     int m_textBodySize = 13;
     bool m_sidebarFits = true;
+    int m_sidebarIdealWidth = 0;
+    int m_sidebarExtraWidth = 0;
     bool m_listFits = true;
     std::optional<SlidingPanel> m_slideOver;
     bool m_noteListHidden = false;

@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -191,6 +193,15 @@ QList<SidebarItem> Sidebar::visibleRows() const {
     return items;
 }
 
+int Sidebar::idealWidth() const {
+    int width = m_settings->idealWidth();
+    for (const SidebarRow *row : m_rows)
+        width = std::max(width, row->idealWidth());
+    for (const auto &g : m_groups)
+        width = std::max(width, g->header->idealWidth());
+    return width;
+}
+
 bool Sidebar::isSelected(const SidebarItem &item) const {
     return m_navigation.page() == item.page && m_navigation.fromPinned() == item.pinned;
 }
@@ -234,6 +245,7 @@ void Sidebar::updatePinnedRows() {
     }
     pinned->header->parentWidget()->setVisible(!tools.isEmpty());
     updateSelection();
+    emit idealWidthMayHaveChanged();
 }
 
 void Sidebar::updateSelection() {
@@ -318,6 +330,7 @@ void Sidebar::setGroupCollapsed(Group &group, bool collapsed, bool animated) {
 
 void Sidebar::updateAttention() {
     m_settings->setAttentionCount(m_attention ? m_attention->total() : 0);
+    emit idealWidthMayHaveChanged();
 }
 
 void Sidebar::updateFooterHeight() {
@@ -329,6 +342,7 @@ void Sidebar::retranslate() {
         it.value()->setTitle(it.key().page.title());
     for (const auto &g : m_groups)
         g->header->setTitle(SidebarGroup{g->id, {}}.title());
+    emit idealWidthMayHaveChanged();
 }
 
 std::optional<WorkspaceTool> Sidebar::pinnedToolOf(QObject *object) const {
@@ -428,6 +442,7 @@ bool Sidebar::event(QEvent *event) {
     if (Environment::isChange(event)) {
         updateFooterHeight();
         update();
+        emit idealWidthMayHaveChanged();
     }
     return QWidget::event(event);
 }

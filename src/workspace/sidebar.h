@@ -48,6 +48,9 @@ public:
     SidebarGroupHeader *header(const QString &groupId) const;
     // The rows a person sees, top to bottom (Settings last).
     QList<SidebarItem> visibleRows() const;
+    // The width that shows every row's and header's texts whole, those of collapsed groups too,
+    // so opening a group does not move the page.
+    int idealWidth() const;
 
     bool isSelected(const SidebarItem &item) const;
     void open(const SidebarItem &item);
@@ -62,6 +65,10 @@ public:
     // Runs a pin's drag: QDrag::exec unless a test stands in for the window system's drag loop.
     using DragLoop = std::function<Qt::DropAction(QDrag *)>;
     void setDragLoop(DragLoop loop) { m_dragLoop = std::move(loop); }
+
+signals:
+    // A title, a badge, the pinned rows or the text size changed: idealWidth() may have moved.
+    void idealWidthMayHaveChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

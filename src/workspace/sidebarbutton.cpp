@@ -1,11 +1,15 @@
 #include "workspace/sidebarbutton.h"
 
 #include "ui/environment.h"
+#include "ui/styledlabel.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
 
 namespace velmora {
 
@@ -37,6 +41,22 @@ QSize SidebarButton::sizeHint() const {
 
 QSize SidebarButton::minimumSizeHint() const {
     return {2 * (kOuterMargin + kInnerMargin), lineHeight()};
+}
+
+int SidebarButton::idealWidth() const {
+    const QMargins margins = m_layout->contentsMargins();
+    int width = margins.left() + margins.right();
+    int shown = 0;
+    for (int i = 0; i < m_layout->count(); ++i) {
+        const QWidget *part = m_layout->itemAt(i)->widget();
+        if (!part || part->isHidden())
+            continue;
+        // A title gives up its width to the row's and is elided: ask for its whole text.
+        const auto *label = qobject_cast<const StyledLabel *>(part);
+        width += label ? int(std::ceil(label->idealTextWidth())) : part->sizeHint().width();
+        ++shown;
+    }
+    return width + std::max(0, shown - 1) * m_layout->spacing();
 }
 
 QColor SidebarButton::fill() const {

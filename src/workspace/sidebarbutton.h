@@ -37,6 +37,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The width that shows every text of the line whole, on one line.
+    int idealWidth() const;
 
     // Where the current press started, for drag sources; a drag ends the press without a click.
     QPoint pressPosition() const { return m_pressAt; }

@@ -31,6 +31,7 @@ TitleBarControls::TitleBarControls(AppNavigation &navigation, PageFactory *facto
             retranslate();
         });
     }
+    connect(&navigation, &AppNavigation::sidebarExtraWidthChanged, this, &TitleBarControls::relayout);
     connect(&navigation, &AppNavigation::historyChanged, this, &TitleBarControls::updateEnabled);
     connect(&navigation, &AppNavigation::pageChanged, this, &TitleBarControls::updateListToggle);
     retranslate();
@@ -64,11 +65,13 @@ TitleBarControls::Positions TitleBarControls::positions(const AppNavigation &nav
     // Without the sidebar column the toggle lines up with the page's content. The window's own
     // title bar holds the window buttons, so nothing else needs room at that edge.
     const int leading = PageScaffold::kSideMargin;
-    p.sidebarToggle = sidebarShown ? 228 - b : leading;
-    p.back = sidebarShown ? 253 : leading + b + 4;
+    // A sidebar widened for its labels moves what lines up with its edge.
+    const int extra = sidebarShown ? navigation.sidebarExtraWidth() : 0;
+    p.sidebarToggle = sidebarShown ? 228 - b + extra : leading;
+    p.back = sidebarShown ? 253 + extra : leading + b + 4;
     p.forward = p.back + b + 4;
     if (listShown)
-        p.listToggle = sidebarShown ? 549 - b : 308 - b;
+        p.listToggle = sidebarShown ? 549 - b + extra : 308 - b;
     else
         p.listToggle = p.back + 2 * b + 8;
     return p;

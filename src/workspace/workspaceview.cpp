@@ -82,6 +82,8 @@ WorkspaceView::WorkspaceView(AppNavigation &navigation, PinnedTools &pins, Defau
     // A column the user hides or shows slides; one that stops fitting during a resize just goes.
     connect(&navigation, &AppNavigation::sidebarHiddenChanged, this, [this] { updateColumn(true); });
     connect(&navigation, &AppNavigation::sidebarFitsChanged, this, [this] { updateColumn(false); });
+    connect(m_sidebar, &Sidebar::idealWidthMayHaveChanged, this, &WorkspaceView::updateSidebarWidth);
+    connect(&navigation, &AppNavigation::sidebarExtraWidthChanged, this, &WorkspaceView::relayout);
     connect(&navigation, &AppNavigation::slideOverChanged, this, [this] {
         m_panel->setPresented(m_navigation.slideOver() == SlidingPanel::Sidebar);
         relayout(); // the title-bar controls stay above the panel
@@ -122,7 +124,7 @@ int WorkspaceView::topInset(TextSize size) {
 }
 
 int WorkspaceView::sidebarColumnWidth() const {
-    return int(std::lround(m_column * AppNavigation::kSidebarColumn));
+    return int(std::lround(m_column * m_navigation.sidebarColumnWidth()));
 }
 
 QWidget *WorkspaceView::createPage(const WorkspacePage &page) {
@@ -163,15 +165,22 @@ void WorkspaceView::updateTitle() {
 
 void WorkspaceView::updateTextSize() {
     m_navigation.setTextBodySize(bodyPointSize(Environment::textSize(this)));
+    m_navigation.setSidebarIdealWidth(m_sidebar->idealWidth());
     m_navigation.updateLayout();
     relayout();
+}
+
+void WorkspaceView::updateSidebarWidth() {
+    m_navigation.setSidebarIdealWidth(m_sidebar->idealWidth());
+    m_navigation.updateLayout();
 }
 
 void WorkspaceView::relayout() {
     const int w = width();
     const int h = height();
     const int column = sidebarColumnWidth();
-    m_sidebar->setGeometry(column - AppNavigation::kSidebarColumn, 0, Sidebar::kWidth, h);
+    const int full = m_navigation.sidebarColumnWidth();
+    m_sidebar->setGeometry(column - full, 0, full - 1, h);
     m_sidebar->setVisible(column > 0);
     m_rule->setGeometry(column - 1, 0, 1, h);
     m_rule->setVisible(column > 0);

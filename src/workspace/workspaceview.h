@@ -63,6 +63,8 @@ private:
     void updateColumn(bool animated);
     void updateTitle();
     void updateTextSize();
+    // Tells the navigation how wide the sidebar's labels want it and lays out what moved.
+    void updateSidebarWidth();
     void relayout();
     QWidget *createPage(const WorkspacePage &page);
 

@@ -150,3 +150,38 @@ TEST_F(LayoutTest, ResizingWithinARegimeNotifiesNobody) {
     EXPECT_TRUE(nav.listFits());
     EXPECT_EQ(sidebar.count() % 2, 1);
 }
+
+// The sidebar widens for its labels only into room beyond the page's and a list column's need,
+// so the rules of what fits never count the wider column.
+TEST_F(LayoutTest, TheSidebarWidensOnlyIntoRoomNobodyElseNeeds) {
+    struct Case {
+        double width;
+        int body;
+        int ideal; // the labels' need, without the rule
+        int extra;
+    };
+    QSignalSpy changed(&nav, &AppNavigation::sidebarExtraWidthChanged);
+    for (const Case &c : {
+             Case{1600, 19, 300, 60}, // room for all of it: 1600 - 1081 - 241 = 278 spare
+             Case{1400, 19, 300, 60}, // 78 spare
+             Case{1350, 19, 300, 28}, // 28 spare: as much as there is
+             Case{1322, 19, 300, 0},  // both columns just fit: none spare
+             Case{1200, 19, 300, 0},  // the sidebar does not fit at all
+             Case{1600, 13, 200, 0},  // labels that fit the standard column
+             Case{1600, 13, 240, 0},  // exactly the column
+             Case{1600, 13, 241, 1},
+         }) {
+        SCOPED_TRACE(QStringLiteral("%1 px, body %2, ideal %3").arg(c.width).arg(c.body).arg(c.ideal).toStdString());
+        nav.setSidebarIdealWidth(c.ideal);
+        const bool fitsBefore = c.width >= AppNavigation::contentMinimum(c.body) + 241;
+        layout(c.width, c.body);
+        EXPECT_EQ(nav.sidebarExtraWidth(), c.extra);
+        EXPECT_EQ(nav.sidebarColumnWidth(), 241 + c.extra);
+        EXPECT_EQ(nav.sidebarFits(), fitsBefore);
+        EXPECT_EQ(nav.listFits(), c.width - (fitsBefore ? 241 : 0) >= AppNavigation::contentMinimum(c.body));
+    }
+    // Told only on a change.
+    const int told = int(changed.size());
+    layout(1600, 13);
+    EXPECT_EQ(changed.size(), told);
+}

@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
 using namespace velmora;
 using namespace velmora::test;
 
@@ -135,6 +138,57 @@ TEST_F(WorkspaceViewTest, ColumnsFollowTheWidthAndTheSidebarSlidesOverWhenItDoes
     ASSERT_TRUE(waitUntil([&] { return view->sidebarColumnWidth() == 241; }));
     EXPECT_GE(view->minimumWidth(), 700);
     EXPECT_GE(view->minimumHeight(), 568);
+}
+
+// The texts of the sidebar's rows and headers that are cut short, with what they would need.
+QStringList elidedLabels(const Sidebar &sidebar) {
+    QStringList elided;
+    for (const StyledLabel *label : sidebar.findChildren<StyledLabel *>()) {
+        if (!label->isVisibleTo(&sidebar) || label->text().isEmpty())
+            continue;
+        const int need = int(std::ceil(label->idealTextWidth()));
+        if (label->width() < need)
+            elided.append(QStringLiteral("%1 (%2 < %3)").arg(label->text()).arg(label->width()).arg(need));
+    }
+    return elided;
+}
+
+// A sidebar whose labels need more than its standard column widens into the room the page and
+// a list column leave spare, so a wide window elides nothing in either language at any size;
+// without such room it keeps the standard column and the rules of what fits stay its own.
+TEST_F(WorkspaceViewTest, TheSidebarWidensIntoSpareRoomSoAWideWindowElidesNoLabel) {
+    for (WorkspaceTool tool : {WorkspaceTool::Translate, WorkspaceTool::Dictation, WorkspaceTool::Redact})
+        pins.pin(tool);
+    show(1600);
+    for (bool japanese : {false, true}) {
+        std::optional<test::JapaneseTranslators> translators;
+        if (japanese)
+            translators.emplace();
+        for (TextSize size : {TextSize::Standard, TextSize::Largest}) {
+            SCOPED_TRACE((japanese ? "ja " : "en ") + toString(size).toStdString());
+            Environment::setTextSize(view, size);
+            ASSERT_TRUE(waitUntil([&] { return view->sidebarColumnWidth() == navigation.sidebarColumnWidth(); }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(elidedLabels(*view->sidebar()), QStringList());
+            // The column grows only as far as its labels need, the page starts after it, and the
+            // controls that line up with its edge move with it.
+            const int column = navigation.sidebarColumnWidth();
+            EXPECT_EQ(column, std::max(AppNavigation::kSidebarColumn, view->sidebar()->idealWidth() + 1));
+            EXPECT_EQ(view->sidebar()->width(), column - 1);
+            EXPECT_EQ(view->page()->mapTo(view, QPoint()).x(), column);
+            const auto p = TitleBarControls::positions(navigation, size);
+            EXPECT_EQ(p.back, 253 + column - AppNavigation::kSidebarColumn);
+            EXPECT_LT(p.sidebarToggle + p.buttonSize, column);
+        }
+    }
+    // The largest text needs more than the standard column; a window with no room
+    // beyond the page's and a list column's keeps that column, and both still fit.
+    ASSERT_GT(view->sidebar()->idealWidth() + 1, AppNavigation::kSidebarColumn);
+    resize(AppNavigation::contentMinimum(navigation.textBodySize()) + AppNavigation::kSidebarColumn);
+    ASSERT_TRUE(waitUntil([&] { return view->sidebarColumnWidth() == AppNavigation::kSidebarColumn; }));
+    EXPECT_EQ(navigation.sidebarExtraWidth(), 0);
+    EXPECT_TRUE(navigation.sidebarFits());
+    EXPECT_TRUE(navigation.listFits());
 }
 
 TEST_F(WorkspaceViewTest, HidingTheSidebarLeavesThePageTheWholeWidth) {
