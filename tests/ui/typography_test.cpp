@@ -2,6 +2,11 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -66,4 +71,38 @@ TEST(Typography, CodeIsMonospacedAndTheRestSansSerifWithJapaneseBehindIt) {
         EXPECT_TRUE(body.families().contains(QStringLiteral("Noto Sans CJK JP")));
     }
     EXPECT_FALSE(body.families().isEmpty());
+}
+
+// Counts (meta) and badges keep each digit's width as a number changes, so a count does not
+// jiggle while it is typed. Measured in the font that really draws the digits as they are laid
+// out, beside English and beside Japanese text, at every text size.
+TEST(Typography, CountsAndBadgesDrawTheirDigitsAtOneWidth) {
+    const QString digits = QStringLiteral("0123456789");
+    for (Typography style : {Typography::Meta, Typography::Badge}) {
+        for (TextSize size : allTextSizes()) {
+            for (const QString &around : {QStringLiteral("%1 / 5000 characters"), QStringLiteral("%1 / 5000 文字")}) {
+                SCOPED_TRACE(toString(style).toStdString() + " " + toString(size).toStdString() + " " +
+                             around.toStdString());
+                QTextLayout layout(around.arg(digits), fontFor(style, size));
+                layout.beginLayout();
+                layout.createLine();
+                layout.endLayout();
+                int runs = 0;
+                for (const QGlyphRun &run : layout.glyphRuns()) {
+                    const QRawFont font = run.rawFont();
+                    const QList<quint32> glyphs = font.glyphIndexesForString(digits);
+                    const QList<quint32> drawn = run.glyphIndexes();
+                    if (glyphs.contains(0) || !std::all_of(glyphs.begin(), glyphs.end(),
+                                                           [&](quint32 glyph) { return drawn.contains(glyph); }))
+                        continue;
+                    ++runs;
+                    const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
+                    for (int i = 0; i < advances.size(); ++i)
+                        EXPECT_DOUBLE_EQ(advances[i].x(), advances[0].x())
+                            << font.familyName().toStdString() << " " << i;
+                }
+                EXPECT_EQ(runs, 1);
+            }
+        }
+    }
 }
