@@ -160,8 +160,15 @@ DictationView::DictationView(Services services, QWidget *parent)
 
     auto *scaffold = new PageScaffold(32, 32, this);
     scaffold->setHeader(m_header);
-    scaffold->addSection(m_banner);
-    scaffold->addSection(stack(16, {m_whatHeader, m_what}));
+    // The banner keeps the sections' spacing below itself, so the page slides as it comes and goes.
+    m_banner->setGapBelow(32);
+    auto *top = new QWidget;
+    auto *topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(0);
+    topLayout->addWidget(m_banner);
+    topLayout->addWidget(stack(16, {m_whatHeader, m_what}));
+    scaffold->addSection(top);
     auto *how = stack(16, {m_howHeader, m_grid, m_pasteHint, m_historyNote});
     static_cast<QVBoxLayout *>(how->layout())->setAlignment(m_howHeader, {});
     static_cast<QVBoxLayout *>(how->layout())->setAlignment(m_pasteHint, {});
@@ -259,7 +266,9 @@ void DictationView::refresh() {
         break;
     case Banner::None: break;
     }
-    m_banner->setVisible(banner() != Banner::None);
+    // Grows in or shrinks away as setup becomes needed or done; one banner taking the other's
+    // place only changes its texts.
+    m_banner->setShown(banner() != Banner::None);
 
     m_whatHeader->setTitle(text("What it is", "Dictation page section describing the tool"));
     m_what->setText(text("Dictation types what you say into the app you're using. It works anywhere you can type, "

@@ -367,14 +367,42 @@ void WorkspacePane::paintEvent(QPaintEvent *) {
     }
 }
 
-SetupBanner::SetupBanner(const QString &message, const QString &link, QWidget *parent) : QWidget(parent) {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+SetupBanner::SetupBanner(const QString &message, const QString &link, QWidget *parent)
+    : QWidget(parent), m_reveal(new QVariantAnimation(this)) {
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     m_message = new StyledLabel(message, Typography::Body, this);
     m_message->setWordWrap(true);
     m_link = new Button(link, QString(), TextButtonStyle{}, this);
     connect(m_link, &QAbstractButton::clicked, this, &SetupBanner::linkActivated);
+    connect(m_reveal, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { reveal(value.toReal()); });
+}
+
+void SetupBanner::setShown(bool shown) {
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    m_reveal->stop();
+    m_reveal->setStartValue(m_revealed);
+    m_reveal->setEndValue(shown ? 1.0 : 0.0);
+    // A page that is not on screen has nothing to animate for anyone.
+    const QWidget *page = parentWidget();
+    const bool onScreen = page && page->isVisible();
+    startReducibleAnimation(m_reveal, onScreen ? std::optional(Animation::standard()) : std::nullopt, this);
+}
+
+void SetupBanner::reveal(qreal fraction) {
+    m_revealed = fraction;
+    setVisible(fraction > 0);
+    updateGeometry();
+    update();
+}
+
+void SetupBanner::setGapBelow(int gap) {
+    m_gap = gap;
+    updateGeometry();
 }
 
 void SetupBanner::setMessage(const QString &message) {
@@ -394,6 +422,10 @@ int SetupBanner::symbolPointSize() const {
 }
 
 int SetupBanner::heightForWidth(int width) const {
+    return int(std::lround((stripHeight(width) + m_gap) * m_revealed));
+}
+
+int SetupBanner::stripHeight(int width) const {
     const int symbol = symbolPointSize();
     const QSize link = m_link->sizeHint();
     // symbol, 8, message, 8, at least 12 of space, 8, link, inside 12 on either side
@@ -415,15 +447,17 @@ QSize SetupBanner::minimumSizeHint() const {
 }
 
 void SetupBanner::place() {
+    // Laid out at its full height from the top: while it grows or shrinks the rest is cut off.
+    const int strip = stripHeight(width());
     const int symbol = symbolPointSize();
     const QSize link = m_link->sizeHint();
     const int linkX = width() - 12 - link.width();
-    m_link->setGeometry(linkX, (height() - link.height()) / 2, link.width(), link.height());
+    m_link->setGeometry(linkX, (strip - link.height()) / 2, link.width(), link.height());
     const int messageX = 12 + symbol + 8;
     const int room = linkX - 28 - messageX;
     const int messageWidth = std::max(1, std::min(room, int(std::ceil(m_message->idealTextWidth()))));
     const int messageHeight = m_message->heightForWidth(messageWidth);
-    m_message->setGeometry(messageX, (height() - messageHeight) / 2, messageWidth, messageHeight);
+    m_message->setGeometry(messageX, (strip - messageHeight) / 2, messageWidth, messageHeight);
 }
 
 void SetupBanner::resizeEvent(QResizeEvent *event) {
@@ -444,9 +478,10 @@ void SetupBanner::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Environment::color(this, ColorName::AttentionSoft));
-    painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    const int strip = stripHeight(width());
+    painter.drawRoundedRect(QRectF(0, 0, width(), strip), 8, 8);
     const int symbol = symbolPointSize();
-    Symbols::paint(&painter, QRectF(12, 0, symbol, height()), QStringLiteral("exclamationmark.triangle.fill"), symbol,
+    Symbols::paint(&painter, QRectF(12, 0, symbol, strip), QStringLiteral("exclamationmark.triangle.fill"), symbol,
                    Environment::color(this, ColorName::Attention));
 }
 

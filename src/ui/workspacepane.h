@@ -97,7 +97,9 @@ private:
 };
 
 // The strip a tool page shows while a setup step is missing: a warning symbol, the sentence
-// (wrapping as needed) and a link-style button to where the step is done.
+// (wrapping as needed) and a link-style button to where the step is done. It comes and goes by
+// growing from nothing and shrinking back, the room below it with it, so what lies under it
+// slides instead of jumping.
 class SetupBanner : public QWidget {
     Q_OBJECT
 public:
@@ -105,6 +107,18 @@ public:
 
     void setMessage(const QString &message);
     void setLink(const QString &link);
+    // Shows or hides the banner: with the standard animation while its page is on screen (at
+    // once under Reduce Motion), at once otherwise.
+    void setShown(bool shown);
+    // Meant to show; it may still be growing or shrinking.
+    bool isShown() const { return m_shown; }
+    // 0 to 1: how much of its height it takes now.
+    qreal revealed() const { return m_revealed; }
+    QVariantAnimation *revealAnimation() const { return m_reveal; }
+    // The room kept between the banner and what follows it while it shows; it comes and goes
+    // with the banner, so the page's layout puts no spacing of its own after it.
+    void setGapBelow(int gap);
+    int gapBelow() const { return m_gap; }
     Button *linkButton() const { return m_link; }
     StyledLabel *messageLabel() const { return m_message; }
     int symbolPointSize() const;
@@ -124,9 +138,16 @@ protected:
 
 private:
     void place();
+    // The strip's own height at a width, without the gap and however far it is revealed.
+    int stripHeight(int width) const;
+    void reveal(qreal fraction);
 
     StyledLabel *m_message;
     Button *m_link;
+    QVariantAnimation *m_reveal;
+    bool m_shown = true;
+    qreal m_revealed = 1.0;
+    int m_gap = 0;
 };
 
 } // namespace velmora

@@ -26,6 +26,8 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QMenu>
+#include <QTest>
+#include <QVariantAnimation>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -229,6 +231,54 @@ TEST_F(DictationViewTest, AReadyModelAndGrantsShowNoBannerAndAFailedDownloadBrin
     EXPECT_EQ(view().banner(), DictationView::Banner::Model);
     EXPECT_TRUE(view().setupBanner()->isVisibleTo(&view()));
     EXPECT_TRUE(view().needsSetup());
+}
+
+// The banner grows in as setup becomes needed and shrinks away once it is done, the page below
+// sliding with it; Reduce Motion shows and hides it at once, and one banner taking the other's
+// place only changes the texts.
+TEST_F(DictationViewTest, TheBannerGrowsInAndShrinksAwayAsSetupBecomesNeededOrDone) {
+    view().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    SetupBanner *banner = view().setupBanner();
+    const auto whatTop = [&] { return view().whatText()->mapTo(&view(), QPoint()).y(); };
+    ASSERT_FALSE(banner->isVisible());
+    const int bare = whatTop();
+    const auto settled = [&](bool shown) {
+        return waitUntil([&] {
+            // Its last step laid out too: the page below moved by all of it.
+            const int height = shown ? banner->heightForWidth(banner->width()) : 0;
+            return banner->revealAnimation()->state() != QAbstractAnimation::Running && banner->isVisible() == shown &&
+                   (!shown || banner->height() == height) && whatTop() == bare + height;
+        });
+    };
+    for (bool reduceMotion : {false, true}) {
+        Environment::setReduceMotion(&view(), reduceMotion);
+        for (bool needed : {true, false}) {
+            SCOPED_TRACE(std::string(reduceMotion ? "reduced " : "") + (needed ? "needed" : "done"));
+            microphone.current = needed ? MicrophoneAccess::Status::Denied : MicrophoneAccess::Status::Authorized;
+            permissions->refresh();
+            EXPECT_EQ(banner->isShown(), needed);
+            EXPECT_EQ(banner->revealAnimation()->state() == QAbstractAnimation::Running, !reduceMotion);
+            // Animated, it starts from where it was; reduced, it is already where it goes.
+            EXPECT_DOUBLE_EQ(banner->revealed(), reduceMotion == needed ? 1.0 : 0.0);
+            ASSERT_TRUE(settled(needed));
+            EXPECT_DOUBLE_EQ(banner->revealed(), needed ? 1.0 : 0.0);
+            if (needed) {
+                // The sections' spacing comes with it.
+                EXPECT_LE(banner->linkButton()->geometry().bottom(), banner->height() - 32);
+            }
+        }
+    }
+    Environment::setReduceMotion(&view(), false);
+    models->speech().setFailedForSpace();
+    ASSERT_EQ(view().banner(), DictationView::Banner::Model);
+    ASSERT_TRUE(settled(true));
+    microphone.current = MicrophoneAccess::Status::Denied;
+    permissions->refresh();
+    EXPECT_EQ(view().banner(), DictationView::Banner::Permissions);
+    EXPECT_NE(banner->revealAnimation()->state(), QAbstractAnimation::Running);
+    EXPECT_DOUBLE_EQ(banner->revealed(), 1.0);
+    EXPECT_EQ(banner->messageLabel()->text(), QStringLiteral("Dictation needs microphone and Accessibility access."));
 }
 
 TEST_F(DictationViewTest, LinksOpenTheirSettingsPanes) {

@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -157,4 +160,56 @@ TEST(WorkspacePane, FooterShowsTheCountThenTheNotesAndRelabelsACountInPlace) {
     EXPECT_EQ(texts(), QStringList{"Edited"});
     pane.setNotes({});
     EXPECT_TRUE(texts().isEmpty());
+}
+
+// A banner comes and goes by growing and shrinking, the room below it with it, so what lies
+// under it slides; off screen or under Reduce Motion it jumps. Its strip is laid out at its full
+// height throughout, cut off rather than squeezed.
+TEST(SetupBanner, ComesAndGoesByGrowingAndShrinkingWithTheRoomBelowIt) {
+    struct Case {
+        bool onScreen;
+        bool reduceMotion;
+        bool animates;
+    };
+    for (const Case &c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+        SCOPED_TRACE(std::string(c.onScreen ? "on screen" : "off screen") + (c.reduceMotion ? ", reduced" : ""));
+        QWidget page;
+        Environment::setReduceMotion(&page, c.reduceMotion);
+        auto *layout = new QVBoxLayout(&page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto *banner = new SetupBanner(QStringLiteral("Velmora needs the writing model."), QStringLiteral("Download"));
+        banner->setGapBelow(16);
+        auto *below = new QWidget;
+        below->setFixedHeight(40);
+        layout->addWidget(banner);
+        layout->addWidget(below);
+        layout->addStretch(1);
+        page.resize(600, 400);
+        const int full = banner->heightForWidth(600);
+        ASSERT_GT(full, 16);
+        if (c.onScreen) {
+            page.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        }
+        for (bool shown : {false, true}) {
+            SCOPED_TRACE(shown ? "showing" : "hiding");
+            banner->setShown(shown);
+            EXPECT_EQ(banner->isShown(), shown);
+            EXPECT_EQ(banner->revealAnimation()->state() == QAbstractAnimation::Running, c.animates);
+            layout->activate();
+            // Animated, the first step leaves it where it was; otherwise it is already there.
+            EXPECT_EQ(below->y(), c.animates == shown ? 0 : full);
+            ASSERT_TRUE(test::waitUntil([&] {
+                layout->activate();
+                return banner->revealAnimation()->state() != QAbstractAnimation::Running &&
+                       below->y() == (shown ? full : 0);
+            }));
+            EXPECT_EQ(banner->isVisibleTo(&page), shown);
+            if (shown) {
+                EXPECT_EQ(banner->height(), full);
+                EXPECT_LE(banner->linkButton()->geometry().bottom(), full - 16);
+            }
+        }
+    }
 }

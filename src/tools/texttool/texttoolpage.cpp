@@ -1,7 +1,6 @@
 #include "tools/texttool/texttoolpage.h"
 
 #include "tools/texttool/texttoolsession.h"
-#include "ui/animation.h"
 #include "ui/environment.h"
 #include "ui/pagescaffold.h"
 #include "ui/toolpageheader.h"
@@ -15,14 +14,12 @@
 #include <QDir>
 #include <QEvent>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace velmora {
 
 TextToolPage::TextToolPage(Description description, TextToolSession &session, TextModelReadiness &model,
                            const ToolPageServices &workspace, QWidget *parent)
-    : QWidget(parent), m_description(std::move(description)), m_session(&session), m_model(model),
-      m_bannerAnimation(new QVariantAnimation(this)) {
+    : QWidget(parent), m_description(std::move(description)), m_session(&session), m_model(model) {
     Q_ASSERT(workspace.navigation && workspace.pins && m_description.makeBody);
     const WorkspaceTool tool = m_description.tool;
     m_header = ToolPageFrame::header(tool, workspace.pins, workspace.navigation);
@@ -30,8 +27,9 @@ TextToolPage::TextToolPage(Description description, TextToolSession &session, Te
     auto *area = new QWidget;
     auto *column = new QVBoxLayout(area);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(0);
     m_banner = new SetupBanner(m_description.bannerMessage(), m_description.bannerLink());
+    m_banner->setGapBelow(16);
     m_navigation = workspace.navigation;
     connect(m_banner, &SetupBanner::linkActivated, this, &TextToolPage::bannerLinkActivated);
     m_body = m_description.makeBody();
@@ -44,19 +42,8 @@ TextToolPage::TextToolPage(Description description, TextToolSession &session, Te
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);
 
-    connect(m_bannerAnimation, &QVariantAnimation::valueChanged, this, [this, column](const QVariant &value) {
-        const qreal shown = value.toReal();
-        const int full = m_banner->heightForWidth(std::max(1, m_body->width()));
-        m_banner->setMaximumHeight(int(full * shown));
-        m_banner->setVisible(shown > 0);
-        column->setSpacing(int(16 * shown));
-    });
-    connect(m_bannerAnimation, &QVariantAnimation::finished, this, [this] {
-        if (m_bannerShown)
-            m_banner->setMaximumHeight(QWIDGETSIZE_MAX);
-    });
-    connect(&m_model, &TextModelReadiness::changed, this, [this] { updateBanner(true); });
-    updateBanner(false);
+    connect(&m_model, &TextModelReadiness::changed, this, &TextToolPage::updateBanner);
+    updateBanner();
     rereadEnvironment();
 }
 
@@ -108,25 +95,13 @@ void TextToolPage::bannerLinkActivated() {
         m_navigation->openSettings(SettingsCategory::Models);
 }
 
-void TextToolPage::updateBanner(bool animated) {
-    // One banner at a time; the one going keeps its texts while it fades.
+void TextToolPage::updateBanner() {
+    // One banner at a time; the one going keeps its texts while it shrinks away.
     const bool shows = m_model.showsBanner();
     if (shows)
         updateBannerTexts();
-    if (shows == m_bannerShown && animated)
-        return;
     m_bannerShown = shows;
-    m_bannerAnimation->stop();
-    const qreal from = m_banner->isVisible() ? 1.0 : 0.0;
-    m_bannerAnimation->setStartValue(animated ? from : (shows ? 0.0 : 1.0));
-    m_bannerAnimation->setEndValue(shows ? 1.0 : 0.0);
-    startReducibleAnimation(m_bannerAnimation,
-                            animated && isVisible() ? std::optional(Animation::standard()) : std::nullopt, this);
-    if (!animated) {
-        m_banner->setVisible(shows);
-        if (shows)
-            m_banner->setMaximumHeight(QWIDGETSIZE_MAX);
-    }
+    m_banner->setShown(shows);
 }
 
 void TextToolPage::retranslate() {

@@ -8,7 +8,6 @@
 
 #include <functional>
 
-class QVariantAnimation;
 class QVBoxLayout;
 
 namespace velmora {
@@ -50,7 +49,7 @@ public:
     SetupBanner *banner() const { return m_banner; }
     QWidget *body() const { return m_body; }
     ToolRecentSection *recentSection() const { return m_recent; }
-    // Whether the banner is meant to show (it may still be fading).
+    // Whether the banner is meant to show (it may still be growing or shrinking).
     bool showsBanner() const { return m_bannerShown; }
 
 protected:
@@ -62,7 +61,7 @@ protected:
 private:
     // The page's parts were built apart and put together: each re-reads the environment it ended up in.
     void rereadEnvironment();
-    void updateBanner(bool animated);
+    void updateBanner();
     void updateBannerTexts();
     void bannerLinkActivated();
     void retranslate();
@@ -76,7 +75,6 @@ private:
     QWidget *m_body;
     ToolRecentSection *m_recent;
     ToolPageScaffold *m_scaffold;
-    QVariantAnimation *m_bannerAnimation;
     bool m_bannerShown = false;
 };
 

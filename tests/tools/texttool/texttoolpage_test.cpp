@@ -23,6 +23,7 @@
 #include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,33 @@ TEST_F(TextToolPageTest, ThePageFramesTheToolsBodyWithItsHeaderPinItemsBannerAnd
     EXPECT_EQ(withRecent->scaffold()->recentSection(), withRecent->recentSection());
     EXPECT_TRUE(waitUntil([&] { return !history.requests.isEmpty(); }));
     EXPECT_EQ(history.requests.first().first, std::optional(QSet<WorkspaceTool>{WorkspaceTool::Summarize}));
+}
+
+// On a page on screen the banner grows in above the body and shrinks away again, the body
+// sliding with it, as the Dictation page's does: the animation is the banner's own.
+TEST_F(TextToolPageTest, OnScreenTheBannerGrowsInAndShrinksAwayAboveTheBody) {
+    auto *body = new QWidget;
+    body->setMinimumHeight(200);
+    std::unique_ptr<TextToolPage> page = makePage(body);
+    page->resize(900, 700);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    SetupBanner *banner = page->banner();
+    const auto bodyTop = [&] { return body->mapTo(page.get(), QPoint()).y(); };
+    const int bare = bodyTop();
+    for (bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "missing" : "ready");
+        textModel.ready = !missing;
+        textModel.notifyChanged();
+        EXPECT_EQ(page->showsBanner(), missing);
+        EXPECT_EQ(banner->revealAnimation()->state(), QAbstractAnimation::Running);
+        ASSERT_TRUE(waitUntil([&] {
+            const int height = missing ? banner->heightForWidth(banner->width()) : 0;
+            return banner->revealAnimation()->state() != QAbstractAnimation::Running &&
+                   banner->isVisible() == missing && (!missing || banner->height() == height) &&
+                   bodyTop() == bare + height;
+        }));
+    }
 }
 
 TEST_F(TextToolPageTest, ThePageTellsTheSessionWhileItIsOnScreen) {
