@@ -7,6 +7,7 @@
 #include "notes/notesummary.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -128,6 +129,26 @@ QCoro::Task<> NotesStore::load(std::shared_ptr<Library> library, std::chrono::mi
     if (!m_quickNote.isEmpty() && m_quickNote != restored)
         followQuickNote();
     setState(State::ready());
+    warmSearch(0);
+}
+
+void NotesStore::warmSearch(qsizetype from) {
+    constexpr qsizetype kSlice = 100;
+    const qsizetype end = std::min(from + kSlice, m_notes.size());
+    for (qsizetype i = from; i < end; ++i)
+        foldedText(m_notes.at(i));
+    if (end < m_notes.size())
+        QTimer::singleShot(0, this, [this, end] { warmSearch(end); });
+}
+
+const QString &NotesStore::foldedText(const LibraryNote &note) const {
+    Folded &cached = m_folded[note.id];
+    // The same shared buffer is the same text: no need to fold it again.
+    if (cached.text.constData() != note.text.constData() || cached.text.size() != note.text.size()) {
+        cached.text = note.text;
+        cached.folded = folded(note.text);
+    }
+    return cached.folded;
 }
 
 QCoro::Task<> NotesStore::flush() {
@@ -178,16 +199,9 @@ QList<LibraryNote> NotesStore::filteredNotes() const {
         return m_notes;
     const QString needle = folded(query);
     QList<LibraryNote> out;
-    for (const LibraryNote &note : m_notes) {
-        Folded &cached = m_folded[note.id];
-        // The same shared buffer is the same text: no need to fold it again.
-        if (cached.text.constData() != note.text.constData() || cached.text.size() != note.text.size()) {
-            cached.text = note.text;
-            cached.folded = folded(note.text);
-        }
-        if (cached.folded.contains(needle))
+    for (const LibraryNote &note : m_notes)
+        if (foldedText(note).contains(needle))
             out.append(note);
-    }
     return out;
 }
 

@@ -105,6 +105,10 @@ private:
     void setSelectedID(const std::optional<QUuid> &id);
     void setSaveFailed(bool failed);
     void followQuickNote();
+    // Folds the notes for search a slice per event-loop turn, so the first search finds them ready.
+    void warmSearch(qsizetype from);
+    // The cached folding of a note, made when missing or stale.
+    const QString &foldedText(const LibraryNote &note) const;
 
     State m_state = State::loading();
     QList<LibraryNote> m_notes;
