@@ -13,6 +13,7 @@
 #include "dictation/dictationdelivery.h"
 #include "dictation/dictationfeature.h"
 #include "dictation/dictationhotkeys.h"
+#include "dictation/dictationlog.h"
 #include "dictation/dictationoverlay.h"
 #include "dictation/dictationsounds.h"
 #include "dictation/globekeysetting.h"

@@ -107,23 +107,10 @@ QString subsystem() {
     return value;
 }
 
-#define VELMORA_LOGGER(fn, name)                                                                                       \
-    const Logger &fn() {                                                                                               \
-        static const Logger logger(name);                                                                              \
-        return logger;                                                                                                 \
-    }
-VELMORA_LOGGER(app, "app")
-VELMORA_LOGGER(dictation, "dictation")
-VELMORA_LOGGER(speech, "speech")
-VELMORA_LOGGER(llm, "llm")
-VELMORA_LOGGER(models, "models")
-VELMORA_LOGGER(library, "library")
-VELMORA_LOGGER(translate, "translate")
-VELMORA_LOGGER(notes, "notes")
-VELMORA_LOGGER(voiceCompose, "voiceCompose")
-VELMORA_LOGGER(summarize, "summarize")
-VELMORA_LOGGER(proofread, "proofread")
-#undef VELMORA_LOGGER
+const Logger &app() {
+    static const Logger logger("app");
+    return logger;
+}
 
 QString errorCode(const std::exception &error) {
     if (auto *e = dynamic_cast<const Error *>(&error))

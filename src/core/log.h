@@ -77,17 +77,10 @@ QString subsystem();
 // Decides the subsystem from a bundle identifier; an empty one gives "Velmora".
 QString subsystemFor(const QString &bundleIdentifier);
 
+// The program's own category ("app"): the shell, the platform calls and the settings, which
+// every subsystem shares. Each subsystem declares its own logger beside its code (such as
+// Log::dictation() in dictation/dictationlog.h), a category under the same subsystem.
 const Logger &app();
-const Logger &dictation();
-const Logger &speech();
-const Logger &llm();
-const Logger &models();
-const Logger &library();
-const Logger &translate();
-const Logger &notes();
-const Logger &voiceCompose();
-const Logger &summarize();
-const Logger &proofread();
 
 // An error as its domain, one space and its code in decimal; never its description.
 QString errorCode(const std::exception &error);

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "dictation/dictationdeliverer.h"
 #include "dictation/dictationhotkeys.h"
+#include "dictation/dictationlog.h"
 #include "dictation/transcriptcleanup.h"
 #include "llm/llmruntime.h"
 #include "models/modelmanifest.h"

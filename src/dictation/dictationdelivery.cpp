@@ -1,6 +1,7 @@
 #include "dictation/dictationdelivery.h"
 
 #include "core/log.h"
+#include "dictation/dictationlog.h"
 #include "dictation/dictationpastepromise.h"
 #include "platform/accessibilitytrust.h"
 #include "platform/clipboard.h"

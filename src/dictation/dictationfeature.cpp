@@ -1,6 +1,7 @@
 #include "dictation/dictationfeature.h"
 
 #include "dictation/dictationcoordinator.h"
+#include "dictation/dictationlog.h"
 #include "dictation/dictationmeasurements.h"
 #include "library/library.h"
 #include "speech/recordingaudioarchive.h"

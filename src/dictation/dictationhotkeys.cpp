@@ -3,6 +3,7 @@
 #include "core/continuousclock.h"
 #include "core/error.h"
 #include "core/log.h"
+#include "dictation/dictationlog.h"
 #include "dictation/speechshortcuts.h"
 #include "platform/accessibilitytrust.h"
 #include "platform/globalshortcutregistry.h"

@@ -2,6 +2,7 @@
 
 #include "core/defaults.h"
 #include "core/log.h"
+#include "dictation/dictationlog.h"
 #include "dictation/dictationsettings.h"
 #include "platform/audiooutputcontrol.h"
 

@@ -1,6 +1,7 @@
 #include "history/historyfeed.h"
 
 #include "core/log.h"
+#include "library/librarylog.h"
 
 #include <QDir>
 #include <QFileInfo>

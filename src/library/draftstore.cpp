@@ -1,6 +1,7 @@
 #include "library/draftstore.h"
 
 #include "core/log.h"
+#include "library/librarylog.h"
 
 namespace velmora {
 

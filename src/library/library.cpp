@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/uuid.h"
+#include "library/librarylog.h"
 #include "library/migrations.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>

@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "library/library.h"
+#include "library/librarylog.h"
 
 #include <QJsonObject>
 #include <QString>

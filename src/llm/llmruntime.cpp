@@ -2,6 +2,7 @@
 
 #include "core/guarded.h"
 #include "core/log.h"
+#include "llm/llmlog.h"
 #include "llm/llmserver.h"
 
 #include <QtGlobal>

@@ -5,6 +5,7 @@
 #include "core/guarded.h"
 #include "core/log.h"
 #include "core/paths.h"
+#include "llm/llmlog.h"
 #include "llm/llmsettings.h"
 #include "platform/networkreply.h"
 

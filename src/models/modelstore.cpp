@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "core/log.h"
 #include "core/runinbackground.h"
+#include "models/modelslog.h"
 #include "models/modelssettings.h"
 
 #include <QDir>

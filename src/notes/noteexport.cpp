@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include "core/log.h"
 #include "notes/noteexportprompts.h"
+#include "notes/noteslog.h"
 #include "notes/notesstore.h"
 #include "notes/notesummary.h"
 #include "text/characters.h"

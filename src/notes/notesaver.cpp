@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include "core/log.h"
 #include "library/library.h"
+#include "notes/noteslog.h"
 
 #include <QPointer>
 

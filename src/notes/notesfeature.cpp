@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "notes/noteexport.h"
+#include "notes/noteslog.h"
 
 #include <QPointer>
 

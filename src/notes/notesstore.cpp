@@ -3,6 +3,7 @@
 #include "core/continuousclock.h"
 #include "core/defaults.h"
 #include "core/log.h"
+#include "notes/noteslog.h"
 #include "notes/notessettings.h"
 #include "notes/notesummary.h"
 

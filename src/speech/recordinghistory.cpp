@@ -7,6 +7,7 @@
 #include "core/promise.h"
 #include "core/runinbackground.h"
 #include "core/uuid.h"
+#include "library/librarylog.h"
 #include "library/texttaskhistory.h"
 
 #include <QDir>

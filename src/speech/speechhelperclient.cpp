@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/uuid.h"
+#include "speech/speechlog.h"
 #include "speech/speechsettings.h"
 
 #include <QCoreApplication>

@@ -3,6 +3,7 @@
 #include "core/guarded.h"
 #include "core/log.h"
 #include "speech/recordinghistory.h"
+#include "speech/speechlog.h"
 
 #include <QPointer>
 

@@ -6,20 +6,28 @@
 #include "core/defaults.h"
 #include "core/log.h"
 #include "dictation/dictationcoordinator.h"
+#include "dictation/dictationlog.h"
 #include "dictation/dictationmeasurements.h"
 #include "history/historyfeed.h"
+#include "library/librarylog.h"
 #include "library/migrations.h"
+#include "llm/llmlog.h"
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
+#include "models/modelslog.h"
+#include "notes/noteslog.h"
 #include "platform/keyeventtap.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
 #include "speech/speechhelperclient.h"
+#include "speech/speechlog.h"
 #include "support/testsupport.h"
 #include "tools/summarize/summarizefeature.h"
+#include "tools/summarize/summarizelog.h"
 #include "tools/summarize/summarizesession.h"
 #include "tools/summarize/summarizeview.h"
 #include "tools/translate/translatefeature.h"
+#include "tools/translate/translatelog.h"
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translateview.h"
 #include "ui/styledlabel.h"
@@ -97,6 +105,25 @@ FakeMemoryPressure &pressureOf(AppServices &services) {
 
 // The Library opens in the background: the services exist before it, then it is handed over
 // ready, and files no History row refers to are swept before the hand-off.
+// Each subsystem declares its logger beside its code; the categories the log is read by stay.
+TEST(AppLog, EverySubsystemLogsUnderItsOwnCategory) {
+    const std::vector<std::pair<const Logger *, const char *>> loggers = {
+        {&Log::app(), "app"},
+        {&Log::dictation(), "dictation"},
+        {&Log::speech(), "speech"},
+        {&Log::llm(), "llm"},
+        {&Log::models(), "models"},
+        {&Log::library(), "library"},
+        {&Log::translate(), "translate"},
+        {&Log::notes(), "notes"},
+        {&Log::summarize(), "summarize"},
+    };
+    for (const auto &[logger, name] : loggers) {
+        EXPECT_EQ(logger->category(), name);
+        EXPECT_EQ(QString::fromUtf8(logger->qtCategory().categoryName()), QString("com.velmora.app.") + name);
+    }
+}
+
 TEST_F(AppServicesTest, OpensTheLibraryInTheBackgroundAndSweepsBeforeTheHandOff) {
     const QString orphan = root + QStringLiteral("/Assets/") +
                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral("/left.m4a");

@@ -38,33 +38,20 @@ TEST(Log, ErrorCodeIsDomainAndCodeOnly) {
     EXPECT_EQ(Log::errorCode(std::exception_ptr()), "none");
 }
 
-TEST(Log, ElevenCategoriesUnderTheBundleIdentifier) {
+TEST(Log, CategoriesStandUnderTheBundleIdentifier) {
     EXPECT_EQ(Log::subsystem(), "com.velmora.app");
     EXPECT_EQ(Log::subsystemFor(QString()), "Velmora");
-    const std::vector<std::pair<const Logger *, const char *>> loggers = {
-        {&Log::app(), "app"},
-        {&Log::dictation(), "dictation"},
-        {&Log::speech(), "speech"},
-        {&Log::llm(), "llm"},
-        {&Log::models(), "models"},
-        {&Log::library(), "library"},
-        {&Log::translate(), "translate"},
-        {&Log::notes(), "notes"},
-        {&Log::voiceCompose(), "voiceCompose"},
-        {&Log::summarize(), "summarize"},
-        {&Log::proofread(), "proofread"},
-    };
-    for (const auto &[logger, name] : loggers) {
-        EXPECT_EQ(logger->category(), name);
-        EXPECT_EQ(QString::fromUtf8(logger->qtCategory().categoryName()), QString("com.velmora.app.") + name);
-    }
+    EXPECT_EQ(Log::app().category(), "app");
+    EXPECT_EQ(QString::fromUtf8(Log::app().qtCategory().categoryName()), "com.velmora.app.app");
 }
 
 TEST(Log, CaptureSeesLinesFromAnyThreadWhileItLives) {
-    Log::library().error("before capture");
+    static const Logger library("library");
+    static const Logger speech("speech");
+    library.error("before capture");
     LogCapture capture;
-    Log::library().error("History delete failed: %{public}s", {Log::errorCode(PosixError(EIO))});
-    std::thread t([] { Log::speech().info("from a thread %ld", {5}); });
+    library.error("History delete failed: %{public}s", {Log::errorCode(PosixError(EIO))});
+    std::thread t([] { speech.info("from a thread %ld", {5}); });
     t.join();
     EXPECT_TRUE(capture.contains("library", LogLevel::Error, "History delete failed: NSPOSIXErrorDomain 5"));
     EXPECT_FALSE(capture.contains("library", LogLevel::Info, "History delete failed: NSPOSIXErrorDomain 5"));

@@ -186,13 +186,15 @@ TEST(StreamedReplyLog, SummaryAndErrorLines) {
                          "text 1 ms, total 2 ms"),
           QStringLiteral("Translate failed: a \"b\" \\c")}},
     };
+    // The lines go to the logger given: a tool passes its own.
+    static const Logger toolLog("streamedReplyTest");
     for (const auto &c : cases) {
         LogCapture capture;
-        c.result.log(QStringLiteral("Translate"), Log::translate());
-        EXPECT_EQ(capture.messages(QStringLiteral("translate")), c.lines);
+        c.result.log(QStringLiteral("Translate"), toolLog);
+        EXPECT_EQ(capture.messages(QStringLiteral("streamedReplyTest")), c.lines);
         if (c.lines.size() == 2) {
-            EXPECT_TRUE(capture.contains(QStringLiteral("translate"), LogLevel::Default, c.lines[0]));
-            EXPECT_TRUE(capture.contains(QStringLiteral("translate"), LogLevel::Error, c.lines[1]));
+            EXPECT_TRUE(capture.contains(QStringLiteral("streamedReplyTest"), LogLevel::Default, c.lines[0]));
+            EXPECT_TRUE(capture.contains(QStringLiteral("streamedReplyTest"), LogLevel::Error, c.lines[1]));
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "text/tokendiff.h"
 #include "tools/proofread/editextractor.h"
 #include "tools/proofread/markdownscanner.h"
+#include "tools/proofread/proofreadlog.h"
 
 #include <QHash>
 

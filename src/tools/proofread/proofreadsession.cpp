@@ -7,6 +7,7 @@
 #include "llm/llmruntime.h"
 #include "text/characters.h"
 #include "tools/proofread/proofreadchecker.h"
+#include "tools/proofread/proofreadlog.h"
 #include "tools/proofread/proofreadmeasurements.h"
 
 #include <QThread>

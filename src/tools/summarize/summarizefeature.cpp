@@ -3,6 +3,7 @@
 #include "library/library.h"
 #include "llm/llmruntime.h"
 #include "models/localmodels.h"
+#include "tools/summarize/summarizelog.h"
 #include "tools/summarize/summarizepreview.h"
 #include "tools/summarize/summarizesession.h"
 #include "tools/summarize/summarizeview.h"

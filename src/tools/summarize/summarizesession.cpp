@@ -4,6 +4,7 @@
 #include "llm/promptblock.h"
 #include "text/characters.h"
 #include "text/languagerecognizer.h"
+#include "tools/summarize/summarizelog.h"
 #include "tools/summarize/summarizemeasurements.h"
 #include "tools/summarize/summaryprompt.h"
 

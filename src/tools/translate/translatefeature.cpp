@@ -3,6 +3,7 @@
 #include "library/library.h"
 #include "llm/llmruntime.h"
 #include "models/localmodels.h"
+#include "tools/translate/translatelog.h"
 #include "tools/translate/translatepreview.h"
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translateview.h"

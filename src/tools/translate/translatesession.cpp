@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "text/characters.h"
 #include "text/wordcount.h"
+#include "tools/translate/translatelog.h"
 #include "tools/translate/translatemeasurements.h"
 #include "tools/translate/translateprompt.h"
 

@@ -1,0 +1,10 @@
+#include "models/modelslog.h"
+
+namespace velmora::Log {
+
+const Logger &models() {
+    static const Logger logger("models");
+    return logger;
+}
+
+} // namespace velmora::Log

@@ -1,0 +1,10 @@
+#include "notes/noteslog.h"
+
+namespace velmora::Log {
+
+const Logger &notes() {
+    static const Logger logger("notes");
+    return logger;
+}
+
+} // namespace velmora::Log
