@@ -88,4 +88,25 @@ private:
     std::vector<std::function<bool(const QJsonObject &, M &)>> m_readers;
 };
 
+// The JSON object, the reading back and the stored form of a measurements record M, from the one
+// codec M lists its fields in: M derives from CodedMeasurements<M> and gives
+// `static const MeasurementsCodec<M> &codec();`.
+template <typename M>
+class CodedMeasurements {
+public:
+    // Keys are the field names; absent fields are left out.
+    QJsonObject toJson() const { return M::codec().toJson(self()); }
+    // Any subset of the keys (missing or null: absent), unknown keys ignored; none when a value
+    // has the wrong type or names no case of its enumeration.
+    static std::optional<M> fromJson(const QJsonObject &object) { return M::codec().fromJson(object); }
+    // The stored form: compact, keys sorted.
+    QString encoded() const { return M::codec().encode(self()); }
+    static std::optional<M> decode(const QString &json) { return M::codec().decode(json); }
+
+    bool operator==(const CodedMeasurements &) const = default;
+
+private:
+    const M &self() const { return static_cast<const M &>(*this); }
+};
+
 } // namespace velmora

@@ -5,11 +5,8 @@
 
 namespace velmora {
 
-namespace {
-
-using M = DictationMeasurements;
-
-const MeasurementsCodec<M> &codec() {
+const MeasurementsCodec<DictationMeasurements> &DictationMeasurements::codec() {
+    using M = DictationMeasurements;
     static const MeasurementsCodec<M> fields =
         MeasurementsCodec<M>()
             .field("audioSeconds", &M::audioSeconds)
@@ -27,24 +24,6 @@ const MeasurementsCodec<M> &codec() {
             .field("speechModel", &M::speechModel)
             .field("textModel", &M::textModel);
     return fields;
-}
-
-} // namespace
-
-QJsonObject DictationMeasurements::toJson() const {
-    return codec().toJson(*this);
-}
-
-std::optional<DictationMeasurements> DictationMeasurements::fromJson(const QJsonObject &object) {
-    return codec().fromJson(object);
-}
-
-QString DictationMeasurements::encoded() const {
-    return codec().encode(*this);
-}
-
-std::optional<DictationMeasurements> DictationMeasurements::decode(const QString &json) {
-    return codec().decode(json);
 }
 
 } // namespace velmora

@@ -3,6 +3,8 @@
 // The figures of one dictation run, stored as JSON with the run's History event. Every field is
 // optional so that a run that ended early stores only what it reached.
 
+#include "core/measurementscodec.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -11,7 +13,7 @@
 
 namespace velmora {
 
-struct DictationMeasurements {
+struct DictationMeasurements : CodedMeasurements<DictationMeasurements> {
     Q_GADGET
 public:
     // Stored by their names (core/enumname.h).
@@ -39,14 +41,7 @@ public:
 
     bool operator==(const DictationMeasurements &) const = default;
 
-    // Keys are the field names; absent fields are left out.
-    QJsonObject toJson() const;
-    // Every key optional (missing or null: absent), unknown keys ignored; none when a value has
-    // the wrong type or an unknown raw string.
-    static std::optional<DictationMeasurements> fromJson(const QJsonObject &object);
-    // The stored form: compact, keys sorted.
-    QString encoded() const;
-    static std::optional<DictationMeasurements> decode(const QString &json);
+    static const MeasurementsCodec<DictationMeasurements> &codec();
 };
 
 } // namespace velmora

@@ -6,7 +6,6 @@
 #include "dictation/dictationfeature.h"
 
 #include <QCoreApplication>
-#include <QTranslator>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -33,11 +32,11 @@ TEST_F(DictationFeatureTest, CopyLastTranscriptIsAnEditCommandThatCopiesOnlyOnce
     copy.run();
     EXPECT_EQ(fakeDelivery.copies, QStringList{QStringLiteral("Hello there.")});
 
-    QTranslator dictationJa;
-    ASSERT_TRUE(dictationJa.load(QStringLiteral(":/translations/dictation_ja.qm")));
-    QCoreApplication::installTranslator(&dictationJa);
-    EXPECT_EQ(copy.title(), QStringLiteral("最後の文字起こしをコピー"));
-    QCoreApplication::removeTranslator(&dictationJa);
+    {
+        test::JapaneseTranslators japanese;
+        EXPECT_EQ(copy.title(), QStringLiteral("最後の文字起こしをコピー"));
+    }
+    EXPECT_EQ(copy.title(), QStringLiteral("Copy Last Transcript"));
 }
 
 } // namespace

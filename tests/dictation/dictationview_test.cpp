@@ -306,8 +306,6 @@ TEST_F(DictationViewTest, TheHistoryNoteSaysWhyDictationsAreNotSaved) {
 // A text that was not pasted is in the Edit menu on every desktop, and in the tray's menu only
 // where the desktop shows a tray; the hint says so in either language.
 TEST_F(DictationViewTest, ThePasteHintNamesTheEditMenuAndTheTrayOnlyWhereThereIsOne) {
-    QTranslator dictationJa;
-    ASSERT_TRUE(dictationJa.load(QStringLiteral(":/translations/dictation_ja.qm")));
     const struct {
         bool tray;
         QString english;
@@ -327,10 +325,10 @@ TEST_F(DictationViewTest, ThePasteHintNamesTheEditMenuAndTheTrayOnlyWhereThereIs
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tray);
         tray = c.tray;
-        QCoreApplication::installTranslator(&dictationJa);
+        std::optional<test::JapaneseTranslators> japanese(std::in_place);
         QCoreApplication::processEvents();
         EXPECT_EQ(view().pasteHint()->text(), c.japanese);
-        QCoreApplication::removeTranslator(&dictationJa);
+        japanese.reset();
         QCoreApplication::processEvents();
         EXPECT_EQ(view().pasteHint()->text(), c.english);
     }

@@ -14,28 +14,6 @@ qint64 wholeMilliseconds(std::chrono::nanoseconds duration) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
 }
 
-const MeasurementsCodec<ProofreadMeasurements> &codec() {
-    using M = ProofreadMeasurements;
-    static const MeasurementsCodec<M> fields =
-        MeasurementsCodec<M>()
-            .field("language", &M::language)
-            .field("sourceCharacters", &M::sourceCharacters)
-            .field("sourceWords", &M::sourceWords)
-            .field("countVersion", &M::countVersion)
-            .field("chunks", &M::chunks)
-            .field("cachedChunks", &M::cachedChunks)
-            .field("failedChunks", &M::failedChunks)
-            .field("suggestions", &M::suggestions)
-            .field("droppedEdits", &M::droppedEdits)
-            .field("end", &M::end, &toString, &proofreadMeasurementsEndFromString)
-            .field("promptTokens", &M::promptTokens)
-            .field("completionTokens", &M::completionTokens)
-            .field("firstResultMs", &M::firstResultMs)
-            .field("checkMs", &M::checkMs)
-            .field("textModel", &M::textModel);
-    return fields;
-}
-
 } // namespace
 
 QString toString(End end) {
@@ -72,20 +50,26 @@ ProofreadMeasurements ProofreadMeasurements::measure(const CheckTally &tally, Pr
     return m;
 }
 
-QJsonObject ProofreadMeasurements::toJson() const {
-    return codec().toJson(*this);
-}
-
-std::optional<ProofreadMeasurements> ProofreadMeasurements::fromJson(const QJsonObject &object) {
-    return codec().fromJson(object);
-}
-
-QString ProofreadMeasurements::encoded() const {
-    return codec().encode(*this);
-}
-
-std::optional<ProofreadMeasurements> ProofreadMeasurements::decode(const QString &json) {
-    return codec().decode(json);
+const MeasurementsCodec<ProofreadMeasurements> &ProofreadMeasurements::codec() {
+    using M = ProofreadMeasurements;
+    static const MeasurementsCodec<M> fields =
+        MeasurementsCodec<M>()
+            .field("language", &M::language)
+            .field("sourceCharacters", &M::sourceCharacters)
+            .field("sourceWords", &M::sourceWords)
+            .field("countVersion", &M::countVersion)
+            .field("chunks", &M::chunks)
+            .field("cachedChunks", &M::cachedChunks)
+            .field("failedChunks", &M::failedChunks)
+            .field("suggestions", &M::suggestions)
+            .field("droppedEdits", &M::droppedEdits)
+            .field("end", &M::end, &toString, &proofreadMeasurementsEndFromString)
+            .field("promptTokens", &M::promptTokens)
+            .field("completionTokens", &M::completionTokens)
+            .field("firstResultMs", &M::firstResultMs)
+            .field("checkMs", &M::checkMs)
+            .field("textModel", &M::textModel);
+    return fields;
 }
 
 } // namespace velmora

@@ -5,6 +5,7 @@
 // model file. Every field is optional; a recorded check fills all but the token counts and the
 // first result's time, which it fills when it has them.
 
+#include "core/measurementscodec.h"
 #include "tools/proofread/checktally.h"
 #include "tools/proofread/proofreadcheckend.h"
 
@@ -15,7 +16,7 @@
 
 namespace velmora {
 
-struct ProofreadMeasurements {
+struct ProofreadMeasurements : CodedMeasurements<ProofreadMeasurements> {
     static constexpr qint64 kVersion = 1;
     static constexpr qint64 kCountVersion = 1;
 
@@ -43,11 +44,7 @@ struct ProofreadMeasurements {
     // The record of a check that ends now; milliseconds are whole, the fraction dropped.
     static ProofreadMeasurements measure(const CheckTally &tally, ProofreadCheckEnd end, const QString &textModel);
 
-    QJsonObject toJson() const;
-    static std::optional<ProofreadMeasurements> fromJson(const QJsonObject &object);
-    // The stored form: compact, keys sorted.
-    QString encoded() const;
-    static std::optional<ProofreadMeasurements> decode(const QString &json);
+    static const MeasurementsCodec<ProofreadMeasurements> &codec();
 };
 
 // "finished", "stopped".

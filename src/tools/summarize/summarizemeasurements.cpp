@@ -15,28 +15,6 @@ qint64 wholeMilliseconds(std::chrono::nanoseconds duration) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
 }
 
-const MeasurementsCodec<SummarizeMeasurements> &codec() {
-    using M = SummarizeMeasurements;
-    static const MeasurementsCodec<M> fields =
-        MeasurementsCodec<M>()
-            .field("style", &M::style, &toString, &summaryStyleFromString)
-            .field("languageChoice", &M::languageChoice, &toString, &summaryLanguageFromString)
-            .field("sourceLanguage", &M::sourceLanguage)
-            .field("outputLanguage", &M::outputLanguage)
-            .field("sourceCharacters", &M::sourceCharacters)
-            .field("sourceWords", &M::sourceWords)
-            .field("resultCharacters", &M::resultCharacters)
-            .field("resultWords", &M::resultWords)
-            .field("countVersion", &M::countVersion)
-            .field("end", &M::end, &toString, &summarizeEndFromString)
-            .field("promptTokens", &M::promptTokens)
-            .field("completionTokens", &M::completionTokens)
-            .field("firstTextMs", &M::firstTextMs)
-            .field("summarizeMs", &M::summarizeMs)
-            .field("textModel", &M::textModel);
-    return fields;
-}
-
 } // namespace
 
 QString toString(End end) {
@@ -90,20 +68,26 @@ SummarizeMeasurements SummarizeMeasurements::measure(const Start &start, const S
     return m;
 }
 
-QJsonObject SummarizeMeasurements::toJson() const {
-    return codec().toJson(*this);
-}
-
-std::optional<SummarizeMeasurements> SummarizeMeasurements::fromJson(const QJsonObject &object) {
-    return codec().fromJson(object);
-}
-
-QString SummarizeMeasurements::encoded() const {
-    return codec().encode(*this);
-}
-
-std::optional<SummarizeMeasurements> SummarizeMeasurements::decode(const QString &json) {
-    return codec().decode(json);
+const MeasurementsCodec<SummarizeMeasurements> &SummarizeMeasurements::codec() {
+    using M = SummarizeMeasurements;
+    static const MeasurementsCodec<M> fields =
+        MeasurementsCodec<M>()
+            .field("style", &M::style, &toString, &summaryStyleFromString)
+            .field("languageChoice", &M::languageChoice, &toString, &summaryLanguageFromString)
+            .field("sourceLanguage", &M::sourceLanguage)
+            .field("outputLanguage", &M::outputLanguage)
+            .field("sourceCharacters", &M::sourceCharacters)
+            .field("sourceWords", &M::sourceWords)
+            .field("resultCharacters", &M::resultCharacters)
+            .field("resultWords", &M::resultWords)
+            .field("countVersion", &M::countVersion)
+            .field("end", &M::end, &toString, &summarizeEndFromString)
+            .field("promptTokens", &M::promptTokens)
+            .field("completionTokens", &M::completionTokens)
+            .field("firstTextMs", &M::firstTextMs)
+            .field("summarizeMs", &M::summarizeMs)
+            .field("textModel", &M::textModel);
+    return fields;
 }
 
 } // namespace velmora

@@ -5,6 +5,7 @@
 // timings and the model file. Every field is optional; the session fills all but the token
 // counts, the languages and the first-text time whenever it records a run.
 
+#include "core/measurementscodec.h"
 #include "llm/streamedreply.h"
 #include "tools/summarize/summarylanguage.h"
 #include "tools/summarize/summarystyle.h"
@@ -16,7 +17,7 @@
 
 namespace velmora {
 
-struct SummarizeMeasurements {
+struct SummarizeMeasurements : CodedMeasurements<SummarizeMeasurements> {
     static constexpr qint64 kVersion = 1;
     static constexpr qint64 kCountVersion = 1;
 
@@ -55,14 +56,7 @@ struct SummarizeMeasurements {
     static SummarizeMeasurements measure(const Start &start, const StreamedReply::Result &reply,
                                          const QString &textModel);
 
-    // Keys are the field names; absent fields are left out.
-    QJsonObject toJson() const;
-    // Any subset of the keys (missing or null: absent); none when a value has the wrong type or
-    // a style, language choice or end names no case.
-    static std::optional<SummarizeMeasurements> fromJson(const QJsonObject &object);
-    // The stored form: compact, keys sorted.
-    QString encoded() const;
-    static std::optional<SummarizeMeasurements> decode(const QString &json);
+    static const MeasurementsCodec<SummarizeMeasurements> &codec();
 };
 
 // "finished", "truncated", "stopped", "timedOut", "failed".

@@ -4,11 +4,8 @@
 
 namespace velmora {
 
-namespace {
-
-using M = TranslateMeasurements;
-
-const MeasurementsCodec<M> &codec() {
+const MeasurementsCodec<TranslateMeasurements> &TranslateMeasurements::codec() {
+    using M = TranslateMeasurements;
     static const MeasurementsCodec<M> fields = MeasurementsCodec<M>()
                                                    .field("sourceLanguage", &M::sourceLanguage)
                                                    .field("targetLanguage", &M::targetLanguage)
@@ -24,24 +21,6 @@ const MeasurementsCodec<M> &codec() {
                                                    .field("firstTextMs", &M::firstTextMs)
                                                    .field("textModel", &M::textModel);
     return fields;
-}
-
-} // namespace
-
-QJsonObject TranslateMeasurements::toJson() const {
-    return codec().toJson(*this);
-}
-
-std::optional<TranslateMeasurements> TranslateMeasurements::fromJson(const QJsonObject &object) {
-    return codec().fromJson(object);
-}
-
-QString TranslateMeasurements::encoded() const {
-    return codec().encode(*this);
-}
-
-std::optional<TranslateMeasurements> TranslateMeasurements::decode(const QString &json) {
-    return codec().decode(json);
 }
 
 } // namespace velmora

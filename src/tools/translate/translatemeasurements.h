@@ -4,6 +4,7 @@
 // Every field is optional; the session fills all but the token counts and the first-text time
 // whenever it records a run.
 
+#include "core/measurementscodec.h"
 #include "tools/translate/translatetone.h"
 
 #include <QJsonObject>
@@ -13,7 +14,7 @@
 
 namespace velmora {
 
-struct TranslateMeasurements {
+struct TranslateMeasurements : CodedMeasurements<TranslateMeasurements> {
     static constexpr qint64 kVersion = 1;
 
     std::optional<QString> sourceLanguage;
@@ -32,14 +33,7 @@ struct TranslateMeasurements {
 
     bool operator==(const TranslateMeasurements &) const = default;
 
-    // Keys are the field names; absent fields are left out.
-    QJsonObject toJson() const;
-    // Any subset of the keys (missing or null: absent); none when a value has the wrong type or
-    // the tone is not one of the three.
-    static std::optional<TranslateMeasurements> fromJson(const QJsonObject &object);
-    // The stored form: compact, keys sorted.
-    QString encoded() const;
-    static std::optional<TranslateMeasurements> decode(const QString &json);
+    static const MeasurementsCodec<TranslateMeasurements> &codec();
 };
 
 } // namespace velmora

@@ -11,7 +11,6 @@
 
 #include <QLabel>
 #include <QLocale>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -189,11 +188,7 @@ TEST_F(SummarizeEntrySectionsTest, SwitchingToJapaneseRelabelsEverythingAndNames
     const QLocale previous;
     // The in-app language sets the default locale before it loads its translations.
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-    QTranslator japanese, shared;
-    ASSERT_TRUE(japanese.load(QStringLiteral(":/translations/summarize_ja.qm")));
-    ASSERT_TRUE(shared.load(QStringLiteral(":/translations/workspace_ja.qm")));
-    QCoreApplication::installTranslator(&shared);
-    QCoreApplication::installTranslator(&japanese);
+    std::optional<test::JapaneseTranslators> japanese(std::in_place);
     EXPECT_TRUE(test::waitUntil([&] { return view.original().title->text() != "Original"; }));
     EXPECT_EQ(view.original().title->text(), QString::fromUtf8("原文"));
     EXPECT_EQ(view.summary().title->text(), QString::fromUtf8("要約"));
@@ -201,8 +196,7 @@ TEST_F(SummarizeEntrySectionsTest, SwitchingToJapaneseRelabelsEverythingAndNames
     EXPECT_EQ(view.summary().facts->text(), QString::fromUtf8("要点 · 英語 · %1 語").arg(countWords(kEnglish, "en")));
     EXPECT_EQ(view.original().facts->text(),
               QString::fromUtf8("日本語 · %1 文字").arg(countCharactersExceptWhiteSpace(kJapanese)));
-    QCoreApplication::removeTranslator(&japanese);
-    QCoreApplication::removeTranslator(&shared);
+    japanese.reset();
     QLocale::setDefault(previous);
     EXPECT_TRUE(test::waitUntil([&] { return view.original().title->text() == "Original"; }));
     EXPECT_EQ(view.original().facts->text(),
