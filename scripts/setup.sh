@@ -14,7 +14,7 @@ packages=(
   libx11-dev libxi-dev libxtst-dev libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev libpulse-dev
   pulseaudio
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg sox curl openssl xvfb xauth clang-format
+  ffmpeg sox curl openssl xvfb xauth clang-format clang-tidy clazy
   gstreamer1.0-plugins-base
   breeze-icon-theme fonts-noto-cjk fonts-noto-color-emoji
 )

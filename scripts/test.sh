@@ -13,8 +13,11 @@ find src tests helpers bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs 
 
 build=build-asan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON \
-  -DVELMORA_BUILD_BENCHMARKS=OFF
+  -DVELMORA_BUILD_BENCHMARKS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build "$build"
+
+# clang-tidy and clazy over src/ (scripts/static-checks.sh) read this build's compile commands;
+# they join this script once a whole run of them is clean.
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
