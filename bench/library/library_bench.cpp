@@ -5,6 +5,7 @@
 // Usage: bench_library [runs] [folder]; a folder that holds a Library already is measured as it
 // is (no filling), and is kept.
 
+#include "core/measurementscodec.h"
 #include "core/uuid.h"
 #include "library/historywritequeue.h"
 #include "library/library.h"
@@ -450,7 +451,7 @@ int main(int argc, char **argv) {
                        ", 'output', 'text', 'ja', " + literal(run.output) + ", NULL, " + now +
                        "); INSERT INTO activityEvent VALUES (" + literal(newUuidString()) + ", " + task + ", " + task +
                        ", 'translate', 'attemptFinished', 1, " + now + ", 'Asia/Tokyo', 32400, 'completed', " +
-                       literal(measurementsJson(run.measurements)) + "); COMMIT;";
+                       literal(encodeMeasurements(run.measurements)) + "); COMMIT;";
             },
             "PRAGMA foreign_keys = ON; PRAGMA secure_delete = ON;");
         row("recording a run through the write queue", ours, shell);
