@@ -35,6 +35,7 @@
 #include "speech/speechpermissions.h"
 #include "speech/speechpreferences.h"
 #include "speech/speechrecorder.h"
+#include "tools/proofread/proofreadfeature.h"
 #include "tools/summarize/summarizefeature.h"
 #include "tools/summarize/summarizepreview.h"
 #include "tools/texttool/texttoolpreview.h"
@@ -261,6 +262,7 @@ std::vector<AppServices::FeatureMaker> AppServices::standardFeatures() {
         [](AppServices &services) { return std::make_unique<DictationFeature>(services.dictationPage()); },
         [](AppServices &services) { return std::make_unique<TranslateFeature>(services.featureServices()); },
         [](AppServices &services) { return std::make_unique<SummarizeFeature>(services.featureServices()); },
+        [](AppServices &services) { return std::make_unique<ProofreadFeature>(services.featureServices()); },
         // Last: loaded once every other feature has the Library, flushed after the text tools.
         [](AppServices &services) { return std::make_unique<NotesFeature>(services.defaults()); },
     };

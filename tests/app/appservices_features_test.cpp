@@ -140,7 +140,7 @@ TEST_F(AppServicesFeaturesTest, ASmallToolGetsEverythingTheBuiltToolsGet) {
     // Its flush at quit, after the features before it and before the language model stops.
     LifetimeRegistry &registry = services.lifetime();
     EXPECT_EQ(names(AppLifetime::quitSteps(registry)),
-              (QStringList{"translate", "summarize", "notes", "proofread", "llm"}));
+              (QStringList{"translate", "summarize", "proofread", "notes", "proofread", "llm"}));
     EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(registry), 5s)).isEmpty());
     EXPECT_EQ(tool->flushes, 1);
 }

@@ -379,12 +379,12 @@ TEST_F(AppServicesTest, TranslateIsWiredToThePageTheHandOffAndTheQuit) {
     QStringList names;
     for (const QuitStep &step : AppLifetime::quitSteps(registry))
         names.append(step.name);
-    EXPECT_EQ(names, (QStringList{"translate", "summarize", "notes", "llm"}));
+    EXPECT_EQ(names, (QStringList{"translate", "summarize", "proofread", "notes", "llm"}));
     registry.windowShown();
     names.clear();
     for (const QuitStep &step : AppLifetime::quitSteps(registry))
         names.append(step.name);
-    EXPECT_EQ(names, (QStringList{"dictation", "translate", "summarize", "notes", "llm"}));
+    EXPECT_EQ(names, (QStringList{"dictation", "translate", "summarize", "proofread", "notes", "llm"}));
 
     // The first save of a burst is written at once, the next waits its turn: only the quit
     // step's flush writes it before the program ends.

@@ -19,7 +19,17 @@ namespace velmora {
 
 TextToolPage::TextToolPage(Description description, TextToolSession &session, TextModelReadiness &model,
                            const ToolPageServices &workspace, QWidget *parent)
-    : QWidget(parent), m_description(std::move(description)), m_session(&session), m_model(model) {
+    : TextToolPage(
+          std::move(description),
+          [session = QPointer<TextToolSession>(&session)](bool visible) {
+              if (session)
+                  session->setVisible(visible);
+          },
+          model, workspace, parent) {}
+
+TextToolPage::TextToolPage(Description description, std::function<void(bool)> setVisible, TextModelReadiness &model,
+                           const ToolPageServices &workspace, QWidget *parent)
+    : QWidget(parent), m_description(std::move(description)), m_setVisible(std::move(setVisible)), m_model(model) {
     Q_ASSERT(workspace.navigation && workspace.pins && m_description.makeBody);
     const WorkspaceTool tool = m_description.tool;
     m_header = ToolPageFrame::header(tool, workspace.pins, workspace.navigation);
@@ -48,8 +58,7 @@ TextToolPage::TextToolPage(Description description, TextToolSession &session, Te
 }
 
 TextToolPage::~TextToolPage() {
-    if (m_session)
-        m_session->setVisible(false);
+    m_setVisible(false);
 }
 
 void TextToolPage::rereadEnvironment() {
@@ -119,14 +128,12 @@ void TextToolPage::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     // The program may have been installed or removed while the page was away.
     m_model.recheckServerProgram();
-    if (m_session)
-        m_session->setVisible(true);
+    m_setVisible(true);
 }
 
 void TextToolPage::hideEvent(QHideEvent *event) {
     QWidget::hideEvent(event);
-    if (m_session)
-        m_session->setVisible(false);
+    m_setVisible(false);
 }
 
 } // namespace velmora

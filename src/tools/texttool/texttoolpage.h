@@ -38,6 +38,10 @@ public:
 
     TextToolPage(Description description, TextToolSession &session, TextModelReadiness &model,
                  const ToolPageServices &workspace, QWidget *parent = nullptr);
+    // For a tool whose session is not a TextToolSession: setVisible tells it when the page is on
+    // screen (it must do nothing once the session is gone).
+    TextToolPage(Description description, std::function<void(bool)> setVisible, TextModelReadiness &model,
+                 const ToolPageServices &workspace, QWidget *parent = nullptr);
     ~TextToolPage() override;
 
     // The banner's texts while the server program is not there to start.
@@ -67,7 +71,7 @@ private:
     void retranslate();
 
     Description m_description;
-    QPointer<TextToolSession> m_session;
+    std::function<void(bool)> m_setVisible;
     TextModelReadiness &m_model;
     AppNavigation *m_navigation = nullptr;
     ToolPageHeader *m_header;

@@ -8,11 +8,28 @@
 
 namespace velmora {
 
+TextToolRunButton::Control TextToolRunButton::controlOf(TextToolSession &session) {
+    Control control;
+    control.running = [&session] { return session.isRunning(); };
+    control.canStart = [&session] { return session.canStart(); };
+    control.start = [&session] { session.start(); };
+    control.stop = [&session] { session.stop(); };
+    control.watch = [&session](QObject *context, std::function<void()> refresh) {
+        QObject::connect(&session, &TextToolSession::runningChanged, context, refresh);
+        QObject::connect(&session, &TextToolSession::textChanged, context, refresh);
+    };
+    return control;
+}
+
 TextToolRunButton::TextToolRunButton(TextToolSession &session, TextModelReadiness &model,
                                      std::function<QString()> startTitle, std::function<QString()> stopTitle,
                                      QWidget *parent)
-    : Button(QString(), QString(), PrimaryButtonStyle{false, keyHint()}, parent), m_session(session), m_model(model),
-      m_startTitle(std::move(startTitle)), m_stopTitle(std::move(stopTitle)),
+    : TextToolRunButton(controlOf(session), model, std::move(startTitle), std::move(stopTitle), parent) {}
+
+TextToolRunButton::TextToolRunButton(Control control, TextModelReadiness &model, std::function<QString()> startTitle,
+                                     std::function<QString()> stopTitle, QWidget *parent)
+    : Button(QString(), QString(), PrimaryButtonStyle{false, keyHint()}, parent), m_control(std::move(control)),
+      m_model(model), m_startTitle(std::move(startTitle)), m_stopTitle(std::move(stopTitle)),
       m_shortcut(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_shortcut->setContext(Qt::WindowShortcut);
@@ -26,8 +43,7 @@ TextToolRunButton::TextToolRunButton(TextToolSession &session, TextModelReadines
                 act();
         });
     }
-    connect(&session, &TextToolSession::runningChanged, this, &TextToolRunButton::refresh);
-    connect(&session, &TextToolSession::textChanged, this, &TextToolRunButton::refresh);
+    m_control.watch(this, [this] { refresh(); });
     connect(&model, &TextModelReadiness::changed, this, &TextToolRunButton::refresh);
     refresh();
 }
@@ -38,23 +54,23 @@ QString TextToolRunButton::keyHint() {
 
 void TextToolRunButton::refresh() {
     // Called on every keystroke: only real changes reach the button.
-    const bool running = m_session.isRunning();
+    const bool running = m_control.running();
     const QString title = running ? m_stopTitle() : m_startTitle();
     if (title != text())
         setText(title);
     const QString symbolName = running ? QStringLiteral("stop.fill") : QString();
     if (symbolName != symbol())
         setSymbol(symbolName);
-    const bool enabled = running || (m_session.canStart() && m_model.isReady());
+    const bool enabled = running || (m_control.canStart() && m_model.isReady());
     if (enabled != isEnabled())
         setEnabled(enabled);
 }
 
 void TextToolRunButton::act() {
-    if (m_session.isRunning())
-        m_session.stop();
+    if (m_control.running())
+        m_control.stop();
     else
-        m_session.start();
+        m_control.start();
 }
 
 void TextToolRunButton::changeEvent(QEvent *event) {

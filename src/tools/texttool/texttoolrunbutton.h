@@ -17,8 +17,20 @@ class TextToolSession;
 class TextToolRunButton : public Button {
     Q_OBJECT
 public:
+    // What the button asks of a tool whose session is not a TextToolSession.
+    struct Control {
+        std::function<bool()> running;
+        std::function<bool()> canStart;
+        std::function<void()> start;
+        std::function<void()> stop;
+        // Calls refresh (in the button's context) whenever running or canStart may have changed.
+        std::function<void(QObject *context, std::function<void()> refresh)> watch;
+    };
+
     // The titles are asked for again whenever the in-app language changes.
     TextToolRunButton(TextToolSession &session, TextModelReadiness &model, std::function<QString()> startTitle,
+                      std::function<QString()> stopTitle, QWidget *parent = nullptr);
+    TextToolRunButton(Control control, TextModelReadiness &model, std::function<QString()> startTitle,
                       std::function<QString()> stopTitle, QWidget *parent = nullptr);
 
     static QString keyHint();
@@ -33,7 +45,9 @@ protected:
 private:
     void act();
 
-    TextToolSession &m_session;
+    static Control controlOf(TextToolSession &session);
+
+    Control m_control;
     TextModelReadiness &m_model;
     std::function<QString()> m_startTitle;
     std::function<QString()> m_stopTitle;

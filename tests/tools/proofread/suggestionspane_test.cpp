@@ -1,0 +1,106 @@
+#include "tools/proofread/suggestionspane.h"
+
+#include "llm/faketextgenerator.h"
+#include "tools/proofread/proofreadpanes.h"
+#include "tools/proofread/proofreadsession.h"
+#include "tools/proofread/proofreadtext.h"
+
+#include <QAbstractButton>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+std::unique_ptr<ProofreadSession> sampleSession(FakeTextGenerator &model, const std::optional<QString> &state) {
+    ProofreadSession::Dependencies deps;
+    deps.llm = &model;
+    auto session = std::make_unique<ProofreadSession>(std::move(deps));
+    session->applyPreviewState(state);
+    return session;
+}
+
+} // namespace
+
+TEST(SuggestionsPane, EachSampleStateShowsItsMessageOrCards) {
+    FakeTextGenerator model;
+    const struct {
+        const char *state;
+        int cards;
+        QString title;
+        QStringList notes;
+        std::optional<QString> footer;
+    } cases[] = {
+        {"empty", 0, ProofreadText::emptySuggestions(), {}, std::nullopt},
+        {"clean", 0, ProofreadText::noMistakes(), {"English"}, std::nullopt},
+        {"reviewed", 0, ProofreadText::allReviewed(), {"English"}, std::nullopt},
+        {"failed", 0, ProofreadText::partsFailed(), {"English"}, std::nullopt},
+        {"stopped", 2, {}, {"English"}, ProofreadText::stoppedEarly()},
+        {"checking", 2, {}, {ProofreadText::checking(), "English"}, std::nullopt},
+        {"suggestions", 3, {}, {"English"}, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.state);
+        auto session = sampleSession(model, QString::fromUtf8(c.state));
+        SuggestionsPane pane(*session);
+        pane.resize(340, 500);
+        EXPECT_EQ(SuggestionsPane::notes(*session), c.notes);
+        EXPECT_EQ(pane.cardCount(), c.cards);
+        EXPECT_EQ(pane.showsMessage(), c.cards == 0);
+        if (c.cards == 0) {
+            EXPECT_EQ(pane.shownMessage().title, c.title);
+        } else {
+            // Only the selected card, the first, carries Accept and Ignore.
+            EXPECT_NE(pane.card(0)->findChild<QAbstractButton *>("accept"), nullptr);
+            EXPECT_EQ(pane.card(1)->findChild<QAbstractButton *>("accept"), nullptr);
+        }
+    }
+}
+
+TEST(SuggestionsPane, NothingToCheckIsNotNoMistakes) {
+    FakeTextGenerator model;
+    auto session = sampleSession(model, std::nullopt);
+    session->applyUserEdit({0, 0}, QStringLiteral("123 456"), QStringLiteral("123 456"));
+    session->start();
+    ASSERT_EQ(session->phase(), ProofreadSession::Phase::Done);
+    EXPECT_EQ(SuggestionsPane::message(*session).title, ProofreadText::nothingToCheck());
+}
+
+TEST(SuggestionsPane, TheChangeLineKeepsWholeWordsOfItsOwnLine) {
+    const auto change = [](const QString &text, const QString &original, const QString &replacement) {
+        const qsizetype at = text.indexOf(original);
+        return ProofreadSuggestion{QUuid::createUuid(), {at, at + original.size()}, original, replacement};
+    };
+    const QString english =
+        QStringLiteral("First line.\nThe quick brown fox jumps over teh lazy dog and runs far away.\nNext.");
+    const auto c = SuggestionChange::context(change(english, "teh", "the"), english, false);
+    EXPECT_EQ(c.before, QStringLiteral("…quick brown fox jumps over "));
+    // Words dropped to keep whole words are marked too.
+    EXPECT_EQ(c.after, QStringLiteral(" lazy dog and runs far…"));
+    const QString start = QStringLiteral("Teh start.");
+    EXPECT_EQ(SuggestionChange::context(change(start, "Teh", "The"), start, false).before, QString());
+    const QString japanese = QStringLiteral("今日はとても良い天気ですが明日わ雨が降るそうなので傘を持って行きます。");
+    const auto j = SuggestionChange::context(change(japanese, "わ", "は"), japanese, true);
+    EXPECT_EQ(j.before, QStringLiteral("…も良い天気ですが明日"));
+    EXPECT_EQ(j.after, QStringLiteral("雨が降るそうなので傘…"));
+    // A stale suggestion has no context.
+    EXPECT_EQ(SuggestionChange::context(change(english, "teh", "the"), QStringLiteral("short"), false).before,
+              QString());
+    EXPECT_EQ(SuggestionChange::visible(QStringLiteral("  ")), QStringLiteral("␣␣"));
+    EXPECT_EQ(SuggestionChange::visible(QStringLiteral(" a")), QStringLiteral(" a"));
+}
+
+TEST(ProofreadPanes, TheSuggestionsPaneKeeps300To400) {
+    EXPECT_EQ(ProofreadPanes::suggestionsWidth(712), 300);
+    EXPECT_EQ(ProofreadPanes::suggestionsWidth(1012), 380);
+    EXPECT_EQ(ProofreadPanes::suggestionsWidth(1212), 400);
+}
+
+TEST(ProofreadText, TheCountShowsTheLimitFrom4500) {
+    EXPECT_EQ(ProofreadText::characterCount(0), std::nullopt);
+    EXPECT_FALSE(ProofreadText::characterCount(4499)->contains(u'/'));
+    EXPECT_TRUE(ProofreadText::characterCount(4500)->contains(u'/'));
+    EXPECT_TRUE(ProofreadText::characterCount(5001)->contains(u'/'));
+}
