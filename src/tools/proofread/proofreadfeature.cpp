@@ -3,6 +3,7 @@
 #include "library/library.h"
 #include "llm/llmruntime.h"
 #include "models/localmodels.h"
+#include "tools/proofread/proofreadlog.h"
 #include "tools/proofread/proofreadsession.h"
 #include "tools/proofread/proofreadtext.h"
 #include "tools/proofread/proofreadview.h"
