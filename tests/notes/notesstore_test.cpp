@@ -25,15 +25,24 @@ protected:
     int changes = 0;
     LogCapture log;
 
+    // Every store ends as at a quit: flushed, so no write is still on its way when it goes.
+    struct FlushFirst {
+        void operator()(NotesStore *store) const {
+            test::run(store->flush());
+            delete store;
+        }
+    };
+    using LoadedStore = std::unique_ptr<NotesStore, FlushFirst>;
+
     // A store loaded from a Library holding these notes (any order).
-    std::unique_ptr<NotesStore> loaded(std::shared_ptr<Library> library, const QList<LibraryNote> &notes = {},
-                                       std::chrono::milliseconds interval = 10s) {
+    LoadedStore loaded(std::shared_ptr<Library> library, const QList<LibraryNote> &notes = {},
+                       std::chrono::milliseconds interval = 10s) {
         if (!notes.isEmpty())
             test::run(library->write([notes](SQLite::Database &db) {
                 for (const LibraryNote &n : notes)
                     n.upsert(db);
             }));
-        auto store = std::make_unique<NotesStore>(defaults);
+        LoadedStore store(new NotesStore(defaults));
         test::run(store->load(library, interval, FakeSleep::function(sleeper), [this] { ++changes; }));
         return store;
     }
@@ -266,7 +275,10 @@ TEST_F(NotesStoreTest, NoNoteIsLostThroughAFailingDiskItsRecoveryAndAQuit) {
     breakWrites(library, false);
     test::run(store->flush());
     EXPECT_FALSE(store->saveFailed());
-    EXPECT_EQ(texts(rows(library)), QStringList({"second", "first, edited"}));
+    // Both may change within one millisecond, the Library's resolution: their order is not the point.
+    QStringList stored = texts(rows(library));
+    stored.sort();
+    EXPECT_EQ(stored, QStringList({"first, edited", "second"}));
 }
 
 } // namespace
