@@ -3,6 +3,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <optional>
 
 namespace velmora {
 
@@ -25,12 +26,30 @@ bool isWhiteSpace(QStringView character) {
 
 QList<TextRange> matchRanges(const QStringList &terms, QStringView text) {
     QList<TextRange> found;
+    // Built at the first occurrence that needs it: most texts never do.
+    std::optional<QTextBoundaryFinder> graphemes;
+    const auto isBoundary = [&](qsizetype at) {
+        if (at == 0 || at == text.size())
+            return true;
+        // Below U+0300 nothing extends or joins a character, so only CR LF holds together.
+        const char16_t before = text[at - 1].unicode();
+        const char16_t after = text[at].unicode();
+        if (before < 0x300 && after < 0x300)
+            return !(before == u'\r' && after == u'\n');
+        if (!graphemes)
+            graphemes.emplace(QTextBoundaryFinder::Grapheme, text);
+        graphemes->setPosition(at);
+        return graphemes->isAtBoundary();
+    };
     for (const QString &term : terms) {
         if (term.isEmpty())
             continue;
         for (qsizetype at = text.indexOf(term, 0, Qt::CaseInsensitive); at >= 0;) {
-            // Case folding keeps lengths, so the occurrence is as long as the term.
-            found.append({at, at + term.size()});
+            // Qt folds case one code point to one of the same length (simple folding), so the
+            // occurrence is as long as the term. It counts only when it holds whole characters:
+            // "e" is no match in an "e" followed by a combining accent.
+            if (isBoundary(at) && isBoundary(at + term.size()))
+                found.append({at, at + term.size()});
             const qsizetype step = text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
             at = text.indexOf(term, at + step, Qt::CaseInsensitive);
         }

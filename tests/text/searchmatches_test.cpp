@@ -32,6 +32,31 @@ TEST(MatchRanges, FindEveryOccurrenceCaseInsensitivelyAndMergeOverlapsAndTouches
         {"terms sorted by start whatever their order", {"d", "a"}, "a-d", {{0, 1}, {2, 3}}},
         {"Japanese", {QStringLiteral("会議")}, QStringLiteral("会議は会議室で"), {{0, 2}, {3, 5}}},
         {"units beyond the BMP", {QStringLiteral("😀")}, QStringLiteral("a😀😀"), {{1, 5}}},
+        // Matches hold whole user-perceived characters.
+        {"a decomposed accent is part of its letter", {"cafe"}, QStringLiteral("cafe\u0301"), {}},
+        {"a decomposed accented word matches itself",
+         {QStringLiteral("cafe\u0301")},
+         QStringLiteral("CAFE\u0301 au lait"),
+         {{0, 5}}},
+        {"a letter under an accent is not a match but the same letter alone is",
+         {"e"},
+         QStringLiteral("e\u0301 e"),
+         {{3, 4}}},
+        {"a combining mark alone never matches", {QStringLiteral("\u0301")}, QStringLiteral("e\u0301"), {}},
+        {"CR LF is one character", {"\r"}, "a\r\nb", {}},
+        {"a lone CR is one", {"\r"}, "a\rb", {{1, 2}}},
+        {"a base letter before a Hangul jamo vowel", {QStringLiteral("\u1100")}, QStringLiteral("\u1100\u1161"), {}},
+        {"half a flag is no match", {QStringLiteral("🇯")}, QStringLiteral("🇯🇵"), {}},
+        {"an emoji joined to another is no match", {QStringLiteral("👩")}, QStringLiteral("👩\u200D💻 👩"), {{6, 8}}},
+        // Simple case folding: one code point for one, so offsets in the text stay put.
+        {"final and medial sigma fold together", {QStringLiteral("σ")}, QStringLiteral("ΟΔΟΣ οδος"), {{3, 4}, {8, 9}}},
+        {"long s folds to s", {"s"}, QStringLiteral("ſ"), {{0, 1}}},
+        {"the Kelvin sign folds to k", {"k"}, QStringLiteral("\u212A"), {{0, 1}}},
+        {"capital sharp s folds to sharp s", {QStringLiteral("ß")}, QStringLiteral("\u1E9E"), {{0, 1}}},
+        {"sharp s is not two letters", {"ss"}, QStringLiteral("ß"), {}},
+        {"a ligature is not its letters", {"fi"}, QStringLiteral("\uFB01"), {}},
+        {"letters beyond the BMP fold", {QStringLiteral("\U00010428")}, QStringLiteral("x\U00010400"), {{1, 3}}},
+        {"Cherokee folds between its cases", {QStringLiteral("\uAB70")}, QStringLiteral("\u13A0"), {{0, 1}}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(matchRanges(c.terms, c.text), c.ranges) << c.name;
