@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace velmora {
 
@@ -22,25 +23,38 @@ bool isWhiteSpace(QStringView character) {
     return std::all_of(character.begin(), character.end(), [](QChar c) { return c.isSpace(); });
 }
 
+// Tells whether a stretch of a text holds whole user-perceived characters.
+class Graphemes {
+public:
+    explicit Graphemes(QStringView text) : m_text(text) {}
+
+    bool holdsWhole(qsizetype start, qsizetype end) { return isBoundary(start) && isBoundary(end); }
+
+private:
+    bool isBoundary(qsizetype at) {
+        if (at == 0 || at == m_text.size())
+            return true;
+        // Below U+0300 nothing extends or joins a character, so only CR LF holds together.
+        const char16_t before = m_text[at - 1].unicode();
+        const char16_t after = m_text[at].unicode();
+        if (before < 0x300 && after < 0x300)
+            return !(before == u'\r' && after == u'\n');
+        // Built at the first place that needs it: most texts never do.
+        if (!m_finder)
+            m_finder.emplace(QTextBoundaryFinder::Grapheme, m_text);
+        m_finder->setPosition(at);
+        return m_finder->isAtBoundary();
+    }
+
+    QStringView m_text;
+    std::optional<QTextBoundaryFinder> m_finder;
+};
+
 } // namespace
 
 QList<TextRange> matchRanges(const QStringList &terms, QStringView text) {
     QList<TextRange> found;
-    // Built at the first occurrence that needs it: most texts never do.
-    std::optional<QTextBoundaryFinder> graphemes;
-    const auto isBoundary = [&](qsizetype at) {
-        if (at == 0 || at == text.size())
-            return true;
-        // Below U+0300 nothing extends or joins a character, so only CR LF holds together.
-        const char16_t before = text[at - 1].unicode();
-        const char16_t after = text[at].unicode();
-        if (before < 0x300 && after < 0x300)
-            return !(before == u'\r' && after == u'\n');
-        if (!graphemes)
-            graphemes.emplace(QTextBoundaryFinder::Grapheme, text);
-        graphemes->setPosition(at);
-        return graphemes->isAtBoundary();
-    };
+    Graphemes graphemes(text);
     for (const QString &term : terms) {
         if (term.isEmpty())
             continue;
@@ -48,7 +62,7 @@ QList<TextRange> matchRanges(const QStringList &terms, QStringView text) {
             // Qt folds case one code point to one of the same length (simple folding), so the
             // occurrence is as long as the term. It counts only when it holds whole characters:
             // "e" is no match in an "e" followed by a combining accent.
-            if (isBoundary(at) && isBoundary(at + term.size()))
+            if (graphemes.holdsWhole(at, at + term.size()))
                 found.append({at, at + term.size()});
             const qsizetype step = text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
             at = text.indexOf(term, at + step, Qt::CaseInsensitive);
@@ -103,6 +117,38 @@ std::optional<QString> searchSnippet(const QString &text, const QStringList &ter
     if (cutIndex > 0)
         line.prepend(QChar(0x2026));
     return line;
+}
+
+SearchableText::SearchableText(QString text) : m_text(std::move(text)), m_folded(m_text.toCaseFolded()) {
+    // Simple folding keeps every offset; should a fold ever change the length, search unfolded.
+    if (m_folded.size() != m_text.size())
+        m_folded.clear();
+}
+
+QStringList SearchableText::foldTerms(const QStringList &terms) {
+    QStringList folded;
+    for (const QString &term : terms) {
+        if (!term.isEmpty())
+            folded.append(term.toCaseFolded());
+    }
+    return folded;
+}
+
+bool SearchableText::containsAll(const QStringList &foldedTerms) const {
+    Graphemes graphemes(m_text);
+    const bool folded = !m_folded.isEmpty() || m_text.isEmpty();
+    const QStringView haystack = folded ? QStringView(m_folded) : QStringView(m_text);
+    const Qt::CaseSensitivity sensitivity = folded ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    return std::all_of(foldedTerms.begin(), foldedTerms.end(), [&](const QString &term) {
+        if (term.isEmpty())
+            return true;
+        for (qsizetype at = haystack.indexOf(term, 0, sensitivity); at >= 0;
+             at = haystack.indexOf(term, at + 1, sensitivity)) {
+            if (graphemes.holdsWhole(at, at + term.size()))
+                return true;
+        }
+        return false;
+    });
 }
 
 QString highlightedHtml(const QString &text, const QStringList &terms, const QString &color) {

@@ -27,6 +27,25 @@ QList<TextRange> matchRanges(const QStringList &terms, QStringView text);
 // of the text. None when no term occurs.
 std::optional<QString> searchSnippet(const QString &text, const QStringList &terms, qsizetype back, qsizetype length);
 
+// A text kept beside its case folding, for asking many times whether search terms occur in it,
+// as matchRanges would find them.
+class SearchableText {
+public:
+    SearchableText() = default;
+    explicit SearchableText(QString text);
+
+    const QString &text() const { return m_text; }
+
+    // The terms as containsAll takes them: case-folded, empty ones left out.
+    static QStringList foldTerms(const QStringList &terms);
+    // Whether every one of the folded terms occurs; true without terms.
+    bool containsAll(const QStringList &foldedTerms) const;
+
+private:
+    QString m_text;
+    QString m_folded;
+};
+
 // The text as rich text, escaped, with each match range on a background of the given colour
 // (any colour Qt's rich text reads, such as "#ffffe7a3") and line breaks kept.
 QString highlightedHtml(const QString &text, const QStringList &terms, const QString &color);

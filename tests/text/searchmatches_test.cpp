@@ -62,6 +62,31 @@ TEST(MatchRanges, FindEveryOccurrenceCaseInsensitivelyAndMergeOverlapsAndTouches
         EXPECT_EQ(matchRanges(c.terms, c.text), c.ranges) << c.name;
 }
 
+TEST(SearchableText, HoldsEveryTermAsMatchRangesWouldFindIt) {
+    struct Case {
+        const char *name;
+        QString text;
+        QStringList terms;
+        bool contains;
+    };
+    const QList<Case> cases{
+        {"no terms", "abc", {}, true},
+        {"only empty terms", "abc", {"", ""}, true},
+        {"an empty text holds no word", "", {"a"}, false},
+        {"every term, in any order and case", "Trip plan\npack the tent", {"TENT", "trip"}, true},
+        {"one term missing", "Trip plan\npack the tent", {"tent", "stove"}, false},
+        {"accents count", QStringLiteral("café"), {"cafe"}, false},
+        {"an accented term in capitals", QStringLiteral("CAFÉ"), {QStringLiteral("café")}, true},
+        {"a letter under a combining accent", QStringLiteral("cafe\u0301"), {"cafe"}, false},
+        {"a later whole occurrence still counts", QStringLiteral("cafe\u0301 cafe"), {"cafe"}, true},
+        {"simple folding: sigma", QStringLiteral("ΟΔΟΣ"), {QStringLiteral("οδος")}, true},
+        {"no full folding: sharp s", QStringLiteral("strasse"), {QStringLiteral("straße")}, false},
+        {"beyond the BMP", QStringLiteral("\U00010400"), {QStringLiteral("\U00010428")}, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SearchableText(c.text).containsAll(SearchableText::foldTerms(c.terms)), c.contains) << c.name;
+}
+
 TEST(SearchSnippet, StartsOnAWordShortlyBeforeTheFirstMatchOnOneLine) {
     const QString ellipsis = QStringLiteral("…");
     // Ordinary words with the only match at character 100.

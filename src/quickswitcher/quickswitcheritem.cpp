@@ -1,0 +1,43 @@
+#include "quickswitcher/quickswitcheritem.h"
+
+#include "text/searchmatches.h"
+
+namespace velmora {
+
+QuickSwitcherItem QuickSwitcherItem::page(const WorkspacePage &page) {
+    const std::optional<WorkspaceTool> tool = page.workspaceTool();
+    return QuickSwitcherItem{
+        .id = QStringLiteral("page-") + page.id(),
+        .kind = Kind::page(page),
+        .title = page.title(),
+        .detail = tool ? toolSummary(*tool) : QString(),
+        .date = std::nullopt,
+    };
+}
+
+QList<QuickSwitcherItem> QuickSwitcherItem::matching(const QList<QuickSwitcherItem> &items, const QStringList &terms) {
+    const QStringList folded = SearchableText::foldTerms(terms);
+    if (folded.isEmpty())
+        return items;
+    QList<QuickSwitcherItem> matched;
+    for (const QuickSwitcherItem &item : items) {
+        if (SearchableText(item.title + u'\n' + item.detail).containsAll(folded))
+            matched.append(item);
+    }
+    return matched;
+}
+
+QString QuickSwitcherItem::uuidText(const QUuid &id) {
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString QuickSwitcherItem::symbol() const {
+    switch (kind.type()) {
+    case Kind::Type::Page: return kind.page().symbol();
+    case Kind::Type::Note: return QStringLiteral("note.text");
+    case Kind::Type::History: return toolSymbol(kind.tool());
+    }
+    return {};
+}
+
+} // namespace velmora

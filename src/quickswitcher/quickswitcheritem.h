@@ -1,0 +1,71 @@
+#pragma once
+
+#include "workspace/workspacepage.h"
+#include "workspace/workspacetool.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+namespace velmora {
+
+// One result of the quick switcher: a page (Home, Notes, History, Settings or a tool's), a note
+// or a History entry, with the texts its row shows.
+struct QuickSwitcherItem {
+    // What opening the item does.
+    class Kind {
+    public:
+        enum class Type { Page, Note, History };
+
+        Kind() = default;
+        static Kind page(const WorkspacePage &page) { return Kind(Type::Page, page); }
+        static Kind note(const QUuid &id) { return Kind(Type::Note, WorkspacePage::home(), id); }
+        static Kind history(WorkspaceTool tool, const QUuid &id) {
+            return Kind(Type::History, WorkspacePage::home(), id, tool);
+        }
+
+        Type type() const { return m_type; }
+        // The page of a page item.
+        const WorkspacePage &page() const { return m_page; }
+        // The note's or the entry's id.
+        const QUuid &id() const { return m_id; }
+        // The tool of a History entry.
+        WorkspaceTool tool() const { return m_tool; }
+
+        bool operator==(const Kind &) const = default;
+
+    private:
+        Kind(Type type, const WorkspacePage &page, const QUuid &id = {}, WorkspaceTool tool = WorkspaceTool::Dictation)
+            : m_type(type), m_page(page), m_id(id), m_tool(tool) {}
+
+        Type m_type = Type::Page;
+        WorkspacePage m_page = WorkspacePage::home();
+        QUuid m_id;
+        WorkspaceTool m_tool = WorkspaceTool::Dictation;
+    };
+
+    QString id; // "page-" + page id, "note-" + note id, "history-" + entry id
+    Kind kind;
+    QString title;
+    QString detail; // may be empty
+    std::optional<QDateTime> date;
+
+    bool operator==(const QuickSwitcherItem &) const = default;
+
+    // The item of a page, titled in the interface language; a tool's page carries its summary.
+    static QuickSwitcherItem page(const WorkspacePage &page);
+    // The items in which every term occurs within the title or within the detail, ignoring case
+    // but not accents, in their order; all of them without terms.
+    static QList<QuickSwitcherItem> matching(const QList<QuickSwitcherItem> &items, const QStringList &terms);
+    // A UUID as the ids write it: upper case, hyphenated, without braces.
+    static QString uuidText(const QUuid &id);
+
+    // The symbol name of the row's icon.
+    QString symbol() const;
+};
+
+} // namespace velmora
