@@ -7,44 +7,11 @@ namespace velmora {
 
 namespace {
 
-using End = SummarizeMeasurements::End;
-
-constexpr End kEnds[] = {End::Finished, End::Truncated, End::Stopped, End::TimedOut, End::Failed};
-
 qint64 wholeMilliseconds(std::chrono::nanoseconds duration) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
 }
 
 } // namespace
-
-QString toString(End end) {
-    switch (end) {
-    case End::Finished: return QStringLiteral("finished");
-    case End::Truncated: return QStringLiteral("truncated");
-    case End::Stopped: return QStringLiteral("stopped");
-    case End::TimedOut: return QStringLiteral("timedOut");
-    case End::Failed: return QStringLiteral("failed");
-    }
-    return {};
-}
-
-std::optional<End> summarizeEndFromString(const QString &raw) {
-    for (End end : kEnds)
-        if (toString(end) == raw)
-            return end;
-    return std::nullopt;
-}
-
-End summarizeEnd(const StreamedReply::End &end) {
-    switch (end.kind) {
-    case StreamedReply::End::Kind::Finished: return End::Finished;
-    case StreamedReply::End::Kind::Truncated: return End::Truncated;
-    case StreamedReply::End::Kind::Stopped: return End::Stopped;
-    case StreamedReply::End::Kind::TimedOut: return End::TimedOut;
-    case StreamedReply::End::Kind::Failed: return End::Failed;
-    }
-    return End::Failed;
-}
 
 SummarizeMeasurements SummarizeMeasurements::measure(const Start &start, const StreamedReply::Result &reply,
                                                      const QString &model) {
@@ -58,7 +25,7 @@ SummarizeMeasurements SummarizeMeasurements::measure(const Start &start, const S
     m.resultCharacters = countCharacters(reply.text);
     m.resultWords = countWords(reply.text, start.outputLanguage);
     m.countVersion = kCountVersion;
-    m.end = summarizeEnd(reply.end);
+    m.end = measuredEnd(reply.end);
     m.promptTokens = reply.promptTokens;
     m.completionTokens = reply.completionTokens;
     if (reply.firstText)
@@ -81,7 +48,7 @@ const MeasurementsCodec<SummarizeMeasurements> &SummarizeMeasurements::codec() {
             .field("resultCharacters", &M::resultCharacters)
             .field("resultWords", &M::resultWords)
             .field("countVersion", &M::countVersion)
-            .field("end", &M::end, &toString, &summarizeEndFromString)
+            .field("end", &M::end, &toString, &replyEndFromString)
             .field("promptTokens", &M::promptTokens)
             .field("completionTokens", &M::completionTokens)
             .field("firstTextMs", &M::firstTextMs)

@@ -6,6 +6,7 @@
 // counts, the languages and the first-text time whenever it records a run.
 
 #include "core/measurementscodec.h"
+#include "llm/replyend.h"
 #include "llm/streamedreply.h"
 #include "tools/summarize/summarylanguage.h"
 #include "tools/summarize/summarystyle.h"
@@ -21,7 +22,7 @@ struct SummarizeMeasurements : CodedMeasurements<SummarizeMeasurements> {
     static constexpr qint64 kVersion = 1;
     static constexpr qint64 kCountVersion = 1;
 
-    enum class End { Finished, Truncated, Stopped, TimedOut, Failed };
+    using End = ReplyEnd;
 
     // What a run read when it started.
     struct Start {
@@ -58,10 +59,5 @@ struct SummarizeMeasurements : CodedMeasurements<SummarizeMeasurements> {
 
     static const MeasurementsCodec<SummarizeMeasurements> &codec();
 };
-
-// "finished", "truncated", "stopped", "timedOut", "failed".
-QString toString(SummarizeMeasurements::End end);
-std::optional<SummarizeMeasurements::End> summarizeEndFromString(const QString &raw);
-SummarizeMeasurements::End summarizeEnd(const StreamedReply::End &end);
 
 } // namespace velmora

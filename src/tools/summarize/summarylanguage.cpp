@@ -2,9 +2,6 @@
 
 #include <QCoreApplication>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 namespace velmora {
 
 QList<SummaryLanguage> allSummaryLanguages() {
@@ -49,22 +46,6 @@ std::optional<QString> outputLanguageCode(SummaryLanguage language, const std::o
 
 QString loggedLanguageCode(const std::optional<QString> &code) {
     return code.value_or(QStringLiteral("same"));
-}
-
-QString languageDisplayName(const QString &code, const QString &displayLocale) {
-    // ICU reads "zh_Hant" where the recogniser writes "zh-Hant".
-    const QByteArray id = QString(code).replace(u'-', u'_').toUtf8();
-    const icu::Locale locale(id.constData());
-    const char *language = locale.getLanguage();
-    if (locale.isBogus() || !language || !*language)
-        return code;
-    icu::UnicodeString name;
-    locale.getDisplayLanguage(icu::Locale(displayLocale.toUtf8().constData()), name);
-    const QString found = QString(reinterpret_cast<const QChar *>(name.getBuffer()), name.length());
-    // Without locale data ICU gives the bare code back as the name.
-    if (found.isEmpty() || found == QLatin1String(language))
-        return code;
-    return found;
 }
 
 } // namespace velmora

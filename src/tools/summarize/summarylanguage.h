@@ -3,6 +3,8 @@
 // The language a summary is written in. The raw values ("sameAsText", "english", "japanese") are
 // the stored form in drafts and measurements.
 
+#include "text/languagename.h"
+
 #include <QList>
 #include <QString>
 
@@ -27,10 +29,5 @@ QString title(SummaryLanguage language);
 std::optional<QString> outputLanguageCode(SummaryLanguage language, const std::optional<QString> &detected);
 // The code as a run's log line names it: "same" when there is none.
 QString loggedLanguageCode(const std::optional<QString> &code);
-
-// The name of a language code's language in the display locale ("en", "ja_JP"), from ICU's
-// locale data: "fr" in "en" is "French", in "ja" "フランス語". A code ICU has no name for is
-// given back unchanged.
-QString languageDisplayName(const QString &code, const QString &displayLocale);
 
 } // namespace velmora

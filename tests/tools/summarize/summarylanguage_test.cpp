@@ -57,25 +57,3 @@ TEST(SummaryChoices, TheOutputCodeNeverFallsBackForTheTextsOwnLanguage) {
         EXPECT_EQ(loggedLanguageCode(code), c.logged);
     }
 }
-
-TEST(SummaryChoices, LanguageNamesComeFromTheLocaleDataOrAreTheCode) {
-    const struct {
-        const char *code;
-        const char *locale;
-        QString name;
-    } cases[] = {
-        {"en", "en", QStringLiteral("English")},
-        {"ja", "en", QStringLiteral("Japanese")},
-        {"fr", "en", QStringLiteral("French")},
-        {"zh-Hant", "en", QStringLiteral("Chinese")},
-        {"fr", "ja_JP", QString::fromUtf8("フランス語")},
-        {"en", "ja", QString::fromUtf8("英語")},
-        {"qqx", "en", QStringLiteral("qqx")},
-        {"", "en", QString()},
-        {"123", "en", QStringLiteral("123")},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.code) + " in " + c.locale);
-        EXPECT_EQ(languageDisplayName(QString::fromLatin1(c.code), QString::fromLatin1(c.locale)), c.name);
-    }
-}
