@@ -1,0 +1,78 @@
+#pragma once
+
+#include "home/homemoment.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QWidget>
+
+#include <optional>
+
+class QPainter;
+
+namespace velmora {
+
+class SplitMix64;
+struct SeasonalPalette;
+
+// The landscape behind the Home banner: sky, sun or moon, clouds, a mountain, three hills, four
+// trees and the season's petals, fireflies, leaves or snow. Drawn from a generator restarted from
+// the same seed on every pass, so one moment at one size always gives the same pixels. Petals,
+// leaves and snowflakes keep out of a rectangle where the banner's text sits.
+class SeasonalArtwork : public QWidget {
+    Q_OBJECT
+public:
+    // Where the banner's greeting sits, in the artwork's own coordinates.
+    static constexpr QRectF kBannerKeepClear{0, 40, 480, 200};
+    // How far particles stay from the keep-clear rectangle.
+    static constexpr double kKeepClearMargin = 12;
+    // Tries of the point sampler before it gives a particle up. At the banner's sizes (380
+    // points high and more) it never needs nearly so many; a canvas that lies almost wholly in
+    // the keep-clear rectangle, as a banner laid out small for a moment may, would otherwise
+    // never finish.
+    static constexpr int kSamplerAttempts = 256;
+    static constexpr std::uint64_t kSeed = 7;
+
+    struct Scene {
+        HomeMoment moment;
+        bool isDark = false;
+        QRectF keepClear = kBannerKeepClear;
+        friend bool operator==(const Scene &, const Scene &) = default;
+    };
+
+    // What a pass placed, for checking a picture without reading its pixels.
+    struct Trace {
+        // The centres of the petals, leaves and snowflakes drawn.
+        QList<QPointF> sampled;
+        // The particles given up because the sampler found no free point.
+        int abandoned = 0;
+        // The most tries one particle took.
+        int longestSampling = 0;
+    };
+
+    // One drawing pass for a canvas of size points; the painter's device must be an image (the
+    // blurred layers are drawn apart at its resolution).
+    static void draw(QPainter &painter, QSizeF size, const Scene &scene, Trace *trace = nullptr);
+    // The picture at a size in points and a device pixel ratio.
+    static QImage render(QSize size, qreal devicePixelRatio, const Scene &scene, Trace *trace = nullptr);
+
+    explicit SeasonalArtwork(QWidget *parent = nullptr);
+
+    const Scene &scene() const { return m_scene; }
+    void setScene(const Scene &scene);
+    // How many times the picture has been drawn; a paint that finds the same scene and size
+    // reuses it.
+    int passes() const { return m_passes; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Scene m_scene;
+    QImage m_picture;
+    int m_passes = 0;
+};
+
+} // namespace velmora
