@@ -1,0 +1,764 @@
+#include "notes/columntextview.h"
+
+#include "notes/noteeditorfocus.h"
+#include "notes/notelistediting.h"
+#include "notes/notestyler.h"
+#include "ui/environment.h"
+#include "ui/resulttextview.h"
+#include "ui/typography.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTimer>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+using Range = NoteMarkdown::Range;
+
+QString withLineFeeds(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+bool onlyModifiers(const QKeyEvent *event, Qt::KeyboardModifiers wanted) {
+    // The keypad flag comes with Return on the number pad; it does not change the key's meaning.
+    return (event->modifiers() & ~Qt::KeypadModifier) == wanted;
+}
+
+bool isEmphasisKey(const QKeyEvent *event) {
+    return onlyModifiers(event, Qt::ControlModifier) && (event->key() == Qt::Key_B || event->key() == Qt::Key_I);
+}
+
+} // namespace
+
+// One change of characters: what stood at start before and what stands there after. Typing of
+// one generation (no caret move, no other edit between) grows the same step.
+class ColumnTextView::Step : public QUndoCommand {
+public:
+    Step(ColumnTextView *view, qsizetype start, QString removed, QString added, bool typing, quint64 generation)
+        : m_view(view), m_start(start), m_removed(std::move(removed)), m_added(std::move(added)), m_typing(typing),
+          m_generation(generation) {}
+
+    void undo() override { m_view->replace(m_start, m_added.size(), m_removed, {m_start + m_removed.size(), 0}); }
+    void redo() override {
+        if (m_first) {
+            m_first = false;
+            return;
+        }
+        m_view->replace(m_start, m_removed.size(), m_added, {m_start + m_added.size(), 0});
+    }
+    int id() const override { return m_typing ? 1 : -1; }
+    bool mergeWith(const QUndoCommand *command) override {
+        const auto *other = static_cast<const Step *>(command);
+        if (other->m_generation != m_generation)
+            return false;
+        const bool inserting = m_removed.isEmpty() && other->m_removed.isEmpty();
+        if (inserting && other->m_start == m_start + m_added.size()) {
+            m_added += other->m_added;
+            return true;
+        }
+        const bool deleting = m_added.isEmpty() && other->m_added.isEmpty();
+        if (deleting && other->m_start + other->m_removed.size() == m_start) {
+            m_start = other->m_start;
+            m_removed.prepend(other->m_removed);
+            return true;
+        }
+        if (deleting && other->m_start == m_start) {
+            m_removed += other->m_removed;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    ColumnTextView *m_view;
+    qsizetype m_start;
+    QString m_removed;
+    QString m_added;
+    bool m_typing;
+    quint64 m_generation;
+    bool m_first = true;
+};
+
+ColumnTextView::ColumnTextView(NoteEditorFocus &focus, QWidget *parent)
+    : QTextEdit(parent), m_focus(focus), m_undo(new QUndoStack(this)) {
+    setAcceptRichText(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setTabChangesFocus(false);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    // The view keeps the history itself, so formats never become steps.
+    document()->setUndoRedoEnabled(false);
+    document()->setDocumentMargin(0);
+    QTextOption option = document()->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document()->setDefaultTextOption(option);
+    connect(document(), &QTextDocument::contentsChange, this, &ColumnTextView::contentsChanged);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &ColumnTextView::cursorMoved);
+    connect(this, &QTextEdit::selectionChanged, this, &ColumnTextView::cursorMoved);
+    connect(m_undo, &QUndoStack::canUndoChanged, this, &QTextEdit::undoAvailable);
+    connect(m_undo, &QUndoStack::canRedoChanged, this, &QTextEdit::redoAvailable);
+    m_textSize = Environment::textSize(this);
+    restyling([this] { document()->setDefaultFont(NoteStyler::bodyFont(m_textSize)); });
+    applyPalette();
+}
+
+ColumnTextView::~ColumnTextView() {
+    m_undo->disconnect(this);
+    if (m_focus.current() == this && m_focused)
+        m_focus.setFocused(false);
+    m_focus.release(this);
+}
+
+void ColumnTextView::restyling(const std::function<void()> &restyle) {
+    ++m_quiet;
+    restyle();
+    --m_quiet;
+}
+
+void ColumnTextView::load(const QString &text) {
+    m_undo->clear();
+    ++m_generation;
+    m_cursorPlaced = false;
+    ++m_quiet;
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.insertText(withLineFeeds(text));
+    m_text = withLineFeeds(text);
+    --m_quiet;
+    QTextCursor start(document());
+    setTextCursor(start);
+    m_caret = 0;
+    m_caretEmpty = true;
+    verticalScrollBar()->setValue(0);
+}
+
+bool ColumnTextView::isComposing() const {
+    const QTextLayout *layout = textCursor().block().layout();
+    return layout && !layout->preeditAreaText().isEmpty();
+}
+
+void ColumnTextView::commitComposition() {
+    if (!isComposing())
+        return;
+    const QString composed = textCursor().block().layout()->preeditAreaText();
+    QInputMethodEvent commit;
+    commit.setCommitString(composed);
+    QCoreApplication::sendEvent(this, &commit);
+    // The input method forgets what it held: its text is in the note now.
+    if (hasFocus())
+        QGuiApplication::inputMethod()->reset();
+}
+
+Range ColumnTextView::selection() const {
+    const QTextCursor c = textCursor();
+    return {c.selectionStart(), c.selectionEnd() - c.selectionStart()};
+}
+
+// MARK: - Changes
+
+void ColumnTextView::contentsChanged(int position, int removed, int added) {
+    if (m_quiet > 0)
+        return;
+    const qsizetype docLength = document()->characterCount() - 1;
+    qsizetype start = position;
+    qsizetype oldEnd = qsizetype(position) + removed;
+    qsizetype newEnd = qsizetype(position) + added;
+    QString window;
+    const bool local =
+        start >= 0 && oldEnd <= m_text.size() && newEnd <= docLength && docLength - newEnd == m_text.size() - oldEnd;
+    if (local) {
+        QTextCursor c(document());
+        c.setPosition(int(start));
+        c.setPosition(int(newEnd), QTextCursor::KeepAnchor);
+        window = withLineFeeds(c.selectedText());
+    } else {
+        // Qt reported a window that does not line up with the text: compare the whole of it.
+        start = 0;
+        oldEnd = m_text.size();
+        window = withLineFeeds(document()->toRawText());
+        newEnd = window.size();
+    }
+    const qsizetype windowStart = start;
+    while (start < oldEnd && start < newEnd && m_text.at(start) == window.at(start - windowStart))
+        ++start;
+    while (oldEnd > start && newEnd > start && m_text.at(oldEnd - 1) == window.at(newEnd - 1 - windowStart)) {
+        --oldEnd;
+        --newEnd;
+    }
+    if (oldEnd == start && newEnd == start)
+        return;
+    const QString replaced = m_text.mid(start, oldEnd - start);
+    const QString replacement = window.mid(start - windowStart, newEnd - start);
+    m_text.replace(start, oldEnd - start, replacement);
+    if (!m_replaying) {
+        const bool typing =
+            !m_applying && !replacement.contains(u'\n') && (replaced.isEmpty() || replacement.isEmpty());
+        if (!typing || replacement.contains(u'\n'))
+            ++m_generation;
+        m_undo->push(new Step(this, start, replaced, replacement, typing, m_generation));
+        if (!typing)
+            ++m_generation;
+        m_expectedCaret = start + replacement.size();
+    }
+    emit edited(start, oldEnd - start, replacement.size());
+}
+
+void ColumnTextView::replace(qsizetype start, qsizetype length, const QString &text, Range selection) {
+    m_replaying = true;
+    QTextCursor c(document());
+    c.setPosition(int(std::min(start, m_text.size())));
+    c.setPosition(int(std::min(start + length, m_text.size())), QTextCursor::KeepAnchor);
+    c.insertText(text);
+    m_replaying = false;
+    ++m_generation;
+    QTextCursor caret(document());
+    caret.setPosition(int(std::min(selection.location, m_text.size())));
+    caret.setPosition(int(std::min(selection.end(), m_text.size())), QTextCursor::KeepAnchor);
+    setTextCursor(caret);
+}
+
+void ColumnTextView::undo() {
+    if (isComposing() || isReadOnly())
+        return;
+    m_undo->undo();
+}
+
+void ColumnTextView::redo() {
+    if (isComposing() || isReadOnly())
+        return;
+    m_undo->redo();
+}
+
+bool ColumnTextView::apply(const NoteEdit &edit) {
+    if (isComposing() || isReadOnly())
+        return false;
+    if (edit.range.location < 0 || edit.range.end() > m_text.size())
+        return false;
+    m_applying = true;
+    ++m_generation;
+    QTextCursor c(document());
+    c.beginEditBlock();
+    c.setPosition(int(edit.range.location));
+    c.setPosition(int(edit.range.end()), QTextCursor::KeepAnchor);
+    c.insertText(edit.replacement);
+    c.endEditBlock();
+    m_applying = false;
+    ++m_generation;
+    QTextCursor selected(document());
+    selected.setPosition(int(std::min(edit.selection.location, m_text.size())));
+    selected.setPosition(int(std::min(edit.selection.end(), m_text.size())), QTextCursor::KeepAnchor);
+    m_adjusting = true; // the edit's own selection stands as given
+    setTextCursor(selected);
+    m_adjusting = false;
+    m_caret = selected.position();
+    m_caretEmpty = !selected.hasSelection();
+    ensureCursorVisible();
+    return true;
+}
+
+void ColumnTextView::toggleEmphasis(bool italic) {
+    if (isComposing())
+        return;
+    apply(NoteBlockFormatting::toggleEmphasis(italic, m_text, selection()));
+}
+
+void ColumnTextView::applyBlock(std::optional<NoteBlockFormatting::Block> block) {
+    if (isReadOnly() || isComposing())
+        return;
+    if (!hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    apply(block ? NoteBlockFormatting::apply(*block, m_text, selection())
+                : NoteBlockFormatting::insertDivider(m_text, selection()));
+}
+
+// MARK: - The caret and hidden markers
+
+void ColumnTextView::cursorMoved() {
+    const QTextCursor c = textCursor();
+    if (!m_adjusting && !c.hasSelection() && !isComposing() && m_quiet == 0) {
+        const qsizetype location = c.position();
+        if (location < m_text.size()) {
+            if (const auto hidden = NoteStyler::hiddenRunAt(document(), location)) {
+                const QTextBlock paragraph = document()->findBlock(int(hidden->location));
+                qsizetype target = hidden->end();
+                // Stepping left over a list or quote marker leaves the line.
+                if (m_caretEmpty && m_caret == hidden->end() && paragraph.position() == hidden->location &&
+                    hidden->location > 0)
+                    target = hidden->location - 1;
+                if (target != location) {
+                    QTextCursor moved(document());
+                    moved.setPosition(int(target));
+                    m_adjusting = true;
+                    setTextCursor(moved);
+                    m_adjusting = false;
+                }
+            }
+        }
+    }
+    const QTextCursor now = textCursor();
+    if (now.position() != m_expectedCaret)
+        ++m_generation; // a move of the caret ends the typing step
+    m_expectedCaret = -1;
+    m_caret = now.position();
+    m_caretEmpty = !now.hasSelection();
+}
+
+// MARK: - Keys
+
+bool ColumnTextView::event(QEvent *event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Bold and italic belong to the editor, over the window's own shortcuts on the same keys.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (isEmphasisKey(key) && !isReadOnly()) {
+            event->accept();
+            return true;
+        }
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            event->accept();
+            return true;
+        }
+    }
+    if (Environment::isChange(event)) {
+        const bool handled = QTextEdit::event(event);
+        applyPalette();
+        return handled;
+    }
+    return QTextEdit::event(event);
+}
+
+bool ColumnTextView::handleListKey(QKeyEvent *event) {
+    const Range sel = selection();
+    std::optional<NoteEdit> edit;
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && onlyModifiers(event, Qt::NoModifier) && sel.length == 0)
+        edit = NoteListEditing::continueList(m_text, sel.location);
+    else if (key == Qt::Key_Backspace && onlyModifiers(event, Qt::NoModifier) && sel.length == 0)
+        edit = NoteListEditing::removeMarker(m_text, sel.location);
+    else if (key == Qt::Key_Tab && onlyModifiers(event, Qt::NoModifier))
+        edit = NoteListEditing::indent(m_text, sel, false);
+    else if (key == Qt::Key_Backtab)
+        edit = NoteListEditing::indent(m_text, sel, true);
+    return edit && apply(*edit);
+}
+
+void ColumnTextView::keyPressEvent(QKeyEvent *event) {
+    if (isComposing()) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    if (event->matches(QKeySequence::Undo)) {
+        undo();
+        return;
+    }
+    if (event->matches(QKeySequence::Redo)) {
+        redo();
+        return;
+    }
+    if (isEmphasisKey(event) && !isReadOnly()) {
+        toggleEmphasis(event->key() == Qt::Key_I);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && onlyModifiers(event, Qt::NoModifier)) {
+        clearFocus();
+        emit escaped();
+        return;
+    }
+    if (isReadOnly()) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onlyModifiers(event, Qt::ShiftModifier)) {
+        // A line feed, never the line separator Qt would put there: the store sees lines as the
+        // editor does.
+        textCursor().insertText(QStringLiteral("\n"));
+        ensureCursorVisible();
+        return;
+    }
+    if (handleListKey(event))
+        return;
+    QTextEdit::keyPressEvent(event);
+}
+
+void ColumnTextView::inputMethodEvent(QInputMethodEvent *event) {
+    const bool was = isComposing();
+    QTextEdit::inputMethodEvent(event);
+    if (!isComposing() && (was || !event->commitString().isEmpty()))
+        emit compositionEnded();
+}
+
+void ColumnTextView::insertFromMimeData(const QMimeData *source) {
+    if (!source || !source->hasText() || isReadOnly())
+        return;
+    const QString pasted = withLineFeeds(source->text());
+    if (const auto edit = NoteBlockFormatting::link(pasted, m_text, selection()); edit && apply(*edit))
+        return;
+    QTextCursor c = textCursor();
+    c.insertText(pasted);
+    setTextCursor(c);
+    ensureCursorVisible();
+}
+
+// MARK: - Mouse
+
+void ColumnTextView::mousePressEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && !isReadOnly() && !isComposing()) {
+        if (const auto at = checkboxLocation(event->position())) {
+            if (const auto edit = NoteListEditing::toggleCheckbox(m_text, *at, selection()); edit && apply(*edit)) {
+                event->accept();
+                return;
+            }
+        }
+    }
+    QTextEdit::mousePressEvent(event);
+}
+
+void ColumnTextView::mouseReleaseEvent(QMouseEvent *event) {
+    QTextEdit::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        QTimer::singleShot(0, this, &ColumnTextView::settled);
+}
+
+void ColumnTextView::mouseMoveEvent(QMouseEvent *event) {
+    QTextEdit::mouseMoveEvent(event);
+    if (event->buttons() == Qt::NoButton)
+        viewport()->setCursor(checkboxLocation(event->position()) ? Qt::PointingHandCursor : Qt::IBeamCursor);
+}
+
+// MARK: - Focus and windows
+
+void ColumnTextView::focusInEvent(QFocusEvent *event) {
+    QTextEdit::focusInEvent(event);
+    m_cursorPlaced = true;
+    m_focused = true;
+    m_focus.setCurrent(this);
+    m_focus.setFocused(true);
+    QTimer::singleShot(0, this, &ColumnTextView::settled);
+}
+
+void ColumnTextView::focusOutEvent(QFocusEvent *event) {
+    QTextEdit::focusOutEvent(event);
+    // A menu or another window in front leaves the editor focused for editing.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    m_focused = false;
+    m_focus.setFocused(false);
+    QTimer::singleShot(0, this, &ColumnTextView::settled);
+}
+
+void ColumnTextView::showEvent(QShowEvent *event) {
+    QTextEdit::showEvent(event);
+    m_focus.setCurrent(this);
+}
+
+void ColumnTextView::hideEvent(QHideEvent *event) {
+    QTextEdit::hideEvent(event);
+    if (m_focused) {
+        m_focused = false;
+        m_focus.setFocused(false);
+    }
+    m_focus.release(this);
+}
+
+void ColumnTextView::contextMenuEvent(QContextMenuEvent *event) {
+    QMenu *menu = createStandardContextMenu(event->pos());
+    if (!menu)
+        return;
+    // The standard items act on the document's history, which is kept here instead.
+    for (QAction *action : menu->actions()) {
+        if (action->objectName() == QLatin1String("edit-undo")) {
+            action->disconnect();
+            action->setEnabled(m_undo->canUndo() && !isReadOnly());
+            connect(action, &QAction::triggered, this, &ColumnTextView::undo);
+        } else if (action->objectName() == QLatin1String("edit-redo")) {
+            action->disconnect();
+            action->setEnabled(m_undo->canRedo() && !isReadOnly());
+            connect(action, &QAction::triggered, this, &ColumnTextView::redo);
+        }
+    }
+    if (m_sendTo)
+        m_sendTo->addItems(menu, this);
+    QPointer<QMenu> guard(menu);
+    menu->exec(event->globalPos());
+    delete guard.data();
+}
+
+void ColumnTextView::setSendTo(std::shared_ptr<const TextMenuProvider> sendTo) {
+    m_sendTo = std::move(sendTo);
+}
+
+// MARK: - Column, insets and the accessory
+
+qreal ColumnTextView::columnWidth(TextSize size) {
+    return 4 * roundHalfAway(672.0 * pointSize(Typography::Reading, size) / 15.0 / 4.0);
+}
+
+void ColumnTextView::setTextSize(TextSize size) {
+    if (size == m_textSize && m_horizontalInset >= 0)
+        return;
+    m_textSize = size;
+    restyling([&] { document()->setDefaultFont(NoteStyler::bodyFont(size)); });
+    updateInsets();
+}
+
+void ColumnTextView::updateInsets() {
+    const qreal width = viewport()->width();
+    const qreal horizontal = std::max((width - columnWidth(m_textSize)) / 2, 40.0);
+    QFont title = fontFor(Typography::Title, m_textSize);
+    title.setWeight(QFont::Bold);
+    QFont noteTitle = fontFor(Typography::NoteTitle, m_textSize);
+    noteTitle.setWeight(QFont::Bold);
+    // The note title's first baseline falls where a page title's would with an inset of 32.
+    const qreal vertical = 32 + QFontMetricsF(title).ascent() - QFontMetricsF(noteTitle).ascent();
+    if (horizontal == m_horizontalInset && vertical == m_verticalInset)
+        return;
+    m_horizontalInset = horizontal;
+    m_verticalInset = vertical;
+    restyling([&] {
+        QTextFrameFormat frame = document()->rootFrame()->frameFormat();
+        frame.setLeftMargin(horizontal);
+        frame.setRightMargin(horizontal);
+        frame.setTopMargin(vertical);
+        frame.setBottomMargin(vertical);
+        document()->rootFrame()->setFrameFormat(frame);
+    });
+    placeAccessory();
+}
+
+void ColumnTextView::resizeEvent(QResizeEvent *event) {
+    QTextEdit::resizeEvent(event);
+    updateInsets();
+    placeAccessory();
+}
+
+void ColumnTextView::scrollContentsBy(int dx, int dy) {
+    QTextEdit::scrollContentsBy(dx, dy);
+    placeAccessory();
+}
+
+void ColumnTextView::setAccessory(QWidget *accessory) {
+    if (m_accessory == accessory)
+        return;
+    if (m_accessory)
+        m_accessory->deleteLater();
+    m_accessory = accessory;
+    if (accessory) {
+        accessory->setParent(viewport());
+        accessory->show();
+    }
+    placeAccessory();
+}
+
+void ColumnTextView::placeAccessory() {
+    if (!m_accessory || m_horizontalInset < 0)
+        return;
+    const QSize size = m_accessory->sizeHint();
+    const QTextBlock first = document()->begin();
+    qreal centre = size.height() / 2.0;
+    if (first.isValid() && first.layout() && first.layout()->lineCount() > 0) {
+        const QRectF rect = blockRect(first);
+        const QTextLine line = first.layout()->lineAt(0);
+        centre = rect.top() + line.y() + line.height() / 2;
+    } else {
+        centre += m_verticalInset - verticalScrollBar()->value();
+    }
+    const qreal right = viewport()->width() - m_horizontalInset;
+    const QRect frame(QPoint(int(std::round(right - size.width())), int(std::round(centre - size.height() / 2.0))),
+                      size);
+    if (m_accessory->geometry() != frame)
+        m_accessory->setGeometry(frame);
+    const qreal wanted = size.width() + 16;
+    if (std::abs(wanted - m_titleInset) > 8) {
+        m_titleInset = wanted;
+        QTimer::singleShot(0, this, &ColumnTextView::titleInsetChanged);
+    }
+}
+
+void ColumnTextView::applyPalette() {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, QColor(0, 0, 0, 0));
+    palette.setColor(QPalette::Text, Environment::color(this, ColorName::TextPrimary));
+    palette.setColor(QPalette::Highlight, Environment::color(this, ColorName::SurfaceSelection));
+    palette.setColor(QPalette::HighlightedText, Environment::color(this, ColorName::TextPrimary));
+    palette.setColor(QPalette::Link, Environment::color(this, ColorName::Accent));
+    setPalette(palette);
+    viewport()->setAutoFillBackground(false);
+}
+
+// MARK: - Drawing
+
+QRectF ColumnTextView::blockRect(const QTextBlock &block) const {
+    QRectF rect = document()->documentLayout()->blockBoundingRect(block);
+    rect.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    return rect;
+}
+
+QTextBlock ColumnTextView::firstVisibleBlock() const {
+    return cursorForPosition(QPoint(0, 0)).block();
+}
+
+std::optional<qreal> ColumnTextView::contentX(const QTextBlock &block) const {
+    const auto mark = NoteStyler::listMark(block);
+    if (!mark || !block.layout() || block.layout()->lineCount() == 0)
+        return std::nullopt;
+    const QTextLine line = block.layout()->lineAt(0);
+    return blockRect(block).left() + line.cursorToX(int(mark->run.end()));
+}
+
+std::optional<QRectF> ColumnTextView::checkboxRect(const QTextBlock &block) const {
+    const auto mark = NoteStyler::listMark(block);
+    if (!mark || mark->mark.marker.kind != NoteMarkdown::ListMarker::Kind::Checkbox)
+        return std::nullopt;
+    const auto x = contentX(block);
+    if (!x)
+        return std::nullopt;
+    const QTextLine line = block.layout()->lineAt(0);
+    const QFontMetricsF metrics(mark->mark.font);
+    const qreal side = roundHalfAway(0.94 * mark->mark.font.pixelSize());
+    const qreal baseline = blockRect(block).top() + line.y() + line.ascent();
+    const qreal y = roundHalfAway(baseline - metrics.capHeight() / 2 - side / 2);
+    return QRectF(*x - mark->mark.gutter, y, side, side);
+}
+
+std::optional<qsizetype> ColumnTextView::checkboxLocation(const QPointF &point) const {
+    const QTextBlock block = cursorForPosition(point.toPoint()).block();
+    const auto rect = checkboxRect(block);
+    if (!rect || !rect->adjusted(-4, -4, 4, 4).contains(point))
+        return std::nullopt;
+    const auto mark = NoteStyler::listMark(block);
+    const qsizetype from = block.position() + mark->run.location;
+    const qsizetype at = m_text.indexOf(u'[', from);
+    if (at < 0 || at >= from + mark->run.length)
+        return std::nullopt;
+    return at;
+}
+
+void ColumnTextView::paintDecorations(QPainter &painter, bool marks) const {
+    const qreal left = m_horizontalInset - horizontalScrollBar()->value();
+    const qreal width = viewport()->width() - 2 * m_horizontalInset;
+    const qreal bottom = viewport()->height();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (QTextBlock b = firstVisibleBlock(); b.isValid(); b = b.next()) {
+        const QRectF rect = blockRect(b);
+        if (rect.top() > bottom)
+            break;
+        if (!b.layout() || b.layout()->lineCount() == 0)
+            continue;
+        const QTextLine line = b.layout()->lineAt(0);
+        if (!marks) {
+            // A band reaches down to the next paragraph, so the bands of one block touch.
+            qreal height = rect.height();
+            if (const QTextBlock next = b.next(); next.isValid())
+                height = blockRect(next).top() - next.blockFormat().topMargin() - b.blockFormat().bottomMargin() -
+                         rect.top();
+            if (NoteStyler::startsWith(b, NoteStyler::CodeBlock))
+                painter.fillRect(QRectF(left, rect.top(), width, height),
+                                 Environment::color(this, ColorName::SurfaceChip));
+            if (NoteStyler::startsWith(b, NoteStyler::Quote))
+                painter.fillRect(QRectF(rect.left() + line.cursorToX(0) - 20, rect.top(), 3, height),
+                                 Environment::color(this, ColorName::LineStrong));
+            if (NoteStyler::startsWith(b, NoteStyler::Divider)) {
+                const qreal y = std::round(rect.top() + line.y() + (line.height() - 1) / 2);
+                painter.fillRect(QRectF(left, y, width, 1), Environment::color(this, ColorName::LineHairline));
+            }
+            continue;
+        }
+        const auto mark = NoteStyler::listMark(b);
+        if (!mark)
+            continue;
+        const qreal x = rect.left() + line.cursorToX(int(mark->run.end()));
+        const qreal baseline = rect.top() + line.y() + line.ascent();
+        const QFont &font = mark->mark.font;
+        const QFontMetricsF metrics(font);
+        const qreal gutter = mark->mark.gutter;
+        switch (mark->mark.marker.kind) {
+        case NoteMarkdown::ListMarker::Kind::Bullet: {
+            const qreal d = roundHalfAway(0.34 * font.pixelSize());
+            const QRectF box(x - 0.6 * gutter - d / 2, baseline - metrics.xHeight() / 2 - d / 2, d, d);
+            const QColor colour = Environment::color(this, ColorName::TextSecondary);
+            if (mark->mark.marker.level % 2 == 1) {
+                painter.setPen(QPen(colour, 1.2));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawEllipse(box.adjusted(0.6, 0.6, -0.6, -0.6));
+            } else {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(colour);
+                painter.drawEllipse(box);
+            }
+            break;
+        }
+        case NoteMarkdown::ListMarker::Kind::Number: {
+            QFont digits = font;
+            digits.setStyleHint(QFont::Monospace);
+            const QString text = mark->mark.marker.number;
+            const qreal w = QFontMetricsF(digits).horizontalAdvance(text);
+            painter.setFont(digits);
+            painter.setPen(Environment::color(this, ColorName::TextSecondary));
+            painter.drawText(QPointF(x - 8 - w, baseline), text);
+            break;
+        }
+        case NoteMarkdown::ListMarker::Kind::Checkbox: {
+            const auto square = checkboxRect(b);
+            if (!square)
+                break;
+            const QRectF r = *square;
+            if (mark->mark.marker.checked) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(Environment::color(this, ColorName::Accent));
+                painter.drawEllipse(r);
+                QPainterPath tick;
+                tick.moveTo(r.left() + 0.28 * r.width(), r.top() + 0.52 * r.height());
+                tick.lineTo(r.left() + 0.44 * r.width(), r.top() + 0.67 * r.height());
+                tick.lineTo(r.left() + 0.73 * r.width(), r.top() + 0.36 * r.height());
+                painter.setPen(QPen(Environment::color(this, ColorName::SurfaceContent), 1.5, Qt::SolidLine,
+                                    Qt::RoundCap, Qt::RoundJoin));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPath(tick);
+            } else {
+                painter.setPen(QPen(Environment::color(this, ColorName::TextTertiary), 1.5));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawEllipse(r.adjusted(0.75, 0.75, -0.75, -0.75));
+            }
+            break;
+        }
+        }
+    }
+}
+
+void ColumnTextView::paintEvent(QPaintEvent *event) {
+    {
+        QPainter painter(viewport());
+        paintDecorations(painter, false);
+    }
+    QTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    paintDecorations(painter, true);
+}
+
+} // namespace velmora

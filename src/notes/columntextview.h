@@ -1,0 +1,147 @@
+#pragma once
+// The note editor's text view: plain Markdown in a centred reading column. It keeps the text as
+// the user sees it with line feeds between paragraphs, reports every change of characters once
+// with its real range, and holds its own undo history: styling the text changes formats only, so
+// no restyle, caret move or text-size change is ever an undo step. The list keys, bold and
+// italic, paragraph styles, pasting an address as a link and ticking a checkbox each apply one
+// NoteEdit as one undoable change. Markers the styler hides keep the caret out; list marks, quote
+// bars, code bands and dividers are painted here.
+#include "notes/noteblockformatting.h"
+#include "notes/noteedit.h"
+#include "ui/textsize.h"
+
+#include <QPointer>
+#include <QTextEdit>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTextBlock;
+class QUndoStack;
+
+namespace velmora {
+
+class NoteEditorFocus;
+class TextMenuProvider;
+
+class ColumnTextView : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit ColumnTextView(NoteEditorFocus &focus, QWidget *parent = nullptr);
+    ~ColumnTextView() override;
+
+    // The text with "\n" between paragraphs, as the store keeps it.
+    const QString &plainText() const { return m_text; }
+    // Shows a note's text: no undo step, and every earlier step is forgotten.
+    void load(const QString &text);
+
+    // An input method's composition is open (its text is not in the note yet).
+    bool isComposing() const;
+    // Puts an open composition into the text, as if the input method had committed it.
+    void commitComposition();
+
+    // Applies one change as one undoable step and selects its selection; false when refused.
+    bool apply(const NoteEdit &edit);
+    NoteMarkdown::Range selection() const;
+    void toggleEmphasis(bool italic);
+    // A paragraph style for the selected lines; none inserts a divider. Takes focus first.
+    void applyBlock(std::optional<NoteBlockFormatting::Block> block);
+
+    TextSize textSize() const { return m_textSize; }
+    void setTextSize(TextSize size);
+    // 672, 760, 852, 940 for the text sizes.
+    static qreal columnWidth(TextSize size);
+    qreal horizontalInset() const { return m_horizontalInset; }
+    qreal verticalInset() const { return m_verticalInset; }
+
+    // Shown at the right end of the title line; the view takes it as a child.
+    void setAccessory(QWidget *accessory);
+    QWidget *accessory() const { return m_accessory; }
+    // Room the title leaves for the accessory: its width plus 16.
+    qreal titleInset() const { return m_titleInset; }
+
+    void setSendTo(std::shared_ptr<const TextMenuProvider> sendTo);
+
+    // The editor has taken focus since the last load.
+    bool cursorPlaced() const { return m_cursorPlaced; }
+    // Focus for editing, kept while a menu or another window is in front.
+    bool isFocusedForEditing() const { return m_focused; }
+
+    // Where the "[" of the checkbox drawn at the point (viewport coordinates) stands, if any.
+    std::optional<qsizetype> checkboxLocation(const QPointF &point) const;
+    // The square a block's checkbox is drawn in (viewport coordinates).
+    std::optional<QRectF> checkboxRect(const QTextBlock &block) const;
+    // Where a block's content begins after its hidden list marker (viewport coordinates).
+    std::optional<qreal> contentX(const QTextBlock &block) const;
+
+    // Runs a restyle: the format changes it makes are no edit.
+    void restyling(const std::function<void()> &restyle);
+
+    QUndoStack *undoStack() const { return m_undo; }
+
+public slots:
+    void undo();
+    void redo();
+
+signals:
+    // Characters changed: the range they replaced in the text before and the new length.
+    void edited(qsizetype start, qsizetype removed, qsizetype added);
+    // Focus came or went, or a click's selection settled (called on a later turn).
+    void settled();
+    void escaped();
+    void compositionEnded();
+    void titleInsetChanged();
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    class Step;
+    void contentsChanged(int position, int removed, int added);
+    void replace(qsizetype start, qsizetype length, const QString &text, NoteMarkdown::Range selection);
+    void cursorMoved();
+    void updateInsets();
+    void placeAccessory();
+    void applyPalette();
+    void paintDecorations(QPainter &painter, bool marks) const;
+    QRectF blockRect(const QTextBlock &block) const;
+    QTextBlock firstVisibleBlock() const;
+    bool handleListKey(QKeyEvent *event);
+
+    NoteEditorFocus &m_focus;
+    QUndoStack *m_undo;
+    QString m_text;
+    TextSize m_textSize = TextSize::Standard;
+    qreal m_horizontalInset = -1;
+    qreal m_verticalInset = -1;
+    QPointer<QWidget> m_accessory;
+    qreal m_titleInset = 0;
+    std::shared_ptr<const TextMenuProvider> m_sendTo;
+    bool m_cursorPlaced = false;
+    bool m_focused = false;
+    int m_quiet = 0;          // format changes under way: not edits
+    bool m_replaying = false; // undo or redo under way: not a new step
+    bool m_applying = false;  // a NoteEdit under way: its own step
+    bool m_adjusting = false;
+    quint64 m_generation = 0; // typing of one generation forms one step
+    qsizetype m_expectedCaret = -1;
+    qsizetype m_caret = 0; // the caret before the last move
+    bool m_caretEmpty = true;
+};
+
+} // namespace velmora

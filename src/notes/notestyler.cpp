@@ -1,0 +1,412 @@
+#include "notes/notestyler.h"
+
+#include "ui/typography.h"
+
+#include <QHash>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+using Range = NoteMarkdown::Range;
+using Kind = NoteMarkdown::Style::Kind;
+
+enum class FontKind : quint8 { Body, Title, Heading, Subheading, Code, Hidden };
+enum class Ink : quint8 { Primary, Tertiary, Clear, Accent };
+
+// The look of one character while the passes run.
+struct Cell {
+    FontKind font = FontKind::Body;
+    Ink ink = Ink::Primary;
+    bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    bool chip = false;
+    bool quote = false;
+    bool codeBlock = false;
+    bool divider = false;
+    bool hidden = false;
+    qint32 link = -1;
+    qint32 mark = -1;
+    bool operator==(const Cell &) const = default;
+};
+
+size_t qHash(const Cell &c, size_t seed = 0) {
+    const quint64 bits = quint64(c.font) | quint64(c.ink) << 4 | quint64(c.bold) << 8 | quint64(c.italic) << 9 |
+                         quint64(c.strike) << 10 | quint64(c.chip) << 11 | quint64(c.quote) << 12 |
+                         quint64(c.codeBlock) << 13 | quint64(c.divider) << 14 | quint64(c.hidden) << 15 |
+                         quint64(quint32(c.link)) << 16;
+    return ::qHash(bits, seed) ^ ::qHash(c.mark, seed);
+}
+
+// What a paragraph's geometry follows.
+struct Paragraph {
+    enum class Shape { Body, Heading, List, Quote, Divider } shape = Shape::Body;
+    int level = 0;
+};
+
+qreal rounded(qreal value) {
+    return roundHalfAway(value);
+}
+
+QFont hiddenFont() {
+    QFont font;
+    font.setPixelSize(1);
+    return font;
+}
+
+Range intersection(Range a, Range b) {
+    const qsizetype start = std::max(a.location, b.location);
+    const qsizetype end = std::min(a.end(), b.end());
+    return end > start ? Range{start, end - start} : Range{start, 0};
+}
+
+class Pass {
+public:
+    Pass(QTextDocument *document, const QString &text, Range paragraphs, const NoteStyler::Look &look)
+        : m_document(document), m_text(text), m_p(paragraphs), m_look(look), m_cells(size_t(paragraphs.length)) {}
+
+    void run() {
+        const QList<NoteMarkdown::Span> spans = NoteMarkdown::spans(m_text, m_p);
+        for (const auto &span : spans)
+            block(span);
+        if (m_p.location == 0)
+            title();
+        for (const auto &span : spans)
+            inlineStyle(span);
+        for (const auto &span : spans)
+            marker(span);
+        write();
+    }
+
+private:
+    template <typename F>
+    void over(Range range, F &&f) {
+        const qsizetype start = std::max(range.location, m_p.location);
+        const qsizetype end = std::min(range.end(), m_p.end());
+        for (qsizetype i = start; i < end; ++i)
+            f(m_cells[size_t(i - m_p.location)]);
+    }
+
+    Paragraph &paragraphOf(qsizetype position) {
+        return m_paragraphs[m_document->findBlock(int(position)).blockNumber()];
+    }
+
+    void block(const NoteMarkdown::Span &span) {
+        switch (span.style.kind) {
+        case Kind::Heading: {
+            const int level = span.style.level;
+            const FontKind font = level == 1 ? FontKind::Title : level == 2 ? FontKind::Heading : FontKind::Subheading;
+            over(span.range, [&](Cell &c) { c.font = font; });
+            if (span.range.location != 0)
+                paragraphOf(span.range.location) = {Paragraph::Shape::Heading, level};
+            break;
+        }
+        case Kind::ListMarker:
+            paragraphOf(span.range.location) = {Paragraph::Shape::List, span.style.marker.level};
+            break;
+        case Kind::CodeBlock:
+            over(span.range, [](Cell &c) {
+                c.font = FontKind::Code;
+                c.codeBlock = true;
+            });
+            break;
+        case Kind::Quote:
+            paragraphOf(span.range.location) = {Paragraph::Shape::Quote, 0};
+            over(lineOf(span.range.location), [](Cell &c) { c.quote = true; });
+            break;
+        case Kind::Divider:
+            paragraphOf(span.range.location) = {Paragraph::Shape::Divider, 0};
+            over(lineOf(span.range.location), [](Cell &c) { c.divider = true; });
+            break;
+        default: break;
+        }
+    }
+
+    Range lineOf(qsizetype position) const {
+        const QTextBlock b = m_document->findBlock(int(position));
+        return {b.position(), b.length()};
+    }
+
+    void title() {
+        const QTextBlock first = m_document->begin();
+        over({0, first.length()}, [](Cell &c) { c.font = FontKind::Title; });
+    }
+
+    void inlineStyle(const NoteMarkdown::Span &span) {
+        switch (span.style.kind) {
+        case Kind::Link: {
+            const qint32 index = qint32(m_links.size());
+            m_links.append(span.style.url);
+            over(span.range, [&](Cell &c) {
+                c.link = index;
+                c.ink = Ink::Accent;
+            });
+            break;
+        }
+        case Kind::Bold: over(span.range, [](Cell &c) { c.bold = true; }); break;
+        case Kind::Italic:
+            // Italic stands in for the slant of Han and kana as well: the font has no other.
+            over(span.range, [](Cell &c) { c.italic = true; });
+            break;
+        case Kind::Strikethrough: over(span.range, [](Cell &c) { c.strike = true; }); break;
+        case Kind::Code:
+            over(span.range, [](Cell &c) {
+                c.font = FontKind::Code;
+                c.chip = true;
+            });
+            break;
+        case Kind::Done: over(span.range, [](Cell &c) { c.ink = Ink::Tertiary; }); break;
+        default: break;
+        }
+    }
+
+    static void hide(Cell &c) {
+        c.font = FontKind::Hidden;
+        c.ink = Ink::Clear;
+        c.hidden = true;
+    }
+
+    void marker(const NoteMarkdown::Span &span) {
+        switch (span.style.kind) {
+        case Kind::ListMarker: {
+            const qint32 index = qint32(m_marks.size());
+            m_marks.append(NoteListMark{span.style.marker, fontFor(Typography::Reading, m_look.size),
+                                        NoteStyler::gutter(m_look.size)});
+            over(span.range, [&](Cell &c) {
+                hide(c);
+                c.mark = index;
+            });
+            break;
+        }
+        case Kind::Quote: {
+            qsizetype length = 1;
+            if (span.range.length >= 2) {
+                const QChar second = m_text.at(span.range.location + 1);
+                if (second == u' ' || second == u'\t')
+                    length = 2;
+            }
+            over({span.range.location, length}, hide);
+            break;
+        }
+        case Kind::Divider: over(span.range, hide); break;
+        case Kind::Syntax:
+            if (m_look.revealed && intersection(span.range, *m_look.revealed).length > 0) {
+                // Shown dimmed in the font it has; a marker hidden for good stays hidden.
+                over(span.range, [](Cell &c) {
+                    if (!c.hidden)
+                        c.ink = Ink::Tertiary;
+                });
+            } else {
+                over(span.range, hide);
+            }
+            break;
+        case Kind::Fence: over(span.range, [](Cell &c) { c.ink = Ink::Tertiary; }); break;
+        default: break;
+        }
+    }
+
+    QTextCharFormat format(const Cell &c) {
+        auto found = m_formats.constFind(c);
+        if (found != m_formats.constEnd())
+            return *found;
+        QTextCharFormat f;
+        QFont font;
+        switch (c.font) {
+        case FontKind::Body: font = fontFor(Typography::Reading, m_look.size); break;
+        case FontKind::Title: font = fontFor(Typography::NoteTitle, m_look.size); break;
+        case FontKind::Heading: font = fontFor(Typography::NoteHeading, m_look.size); break;
+        case FontKind::Subheading: font = fontFor(Typography::NoteSubheading, m_look.size); break;
+        case FontKind::Code: font = fontFor(Typography::Code, m_look.size); break;
+        case FontKind::Hidden: font = hiddenFont(); break;
+        }
+        if (c.font != FontKind::Hidden) {
+            if (c.bold)
+                font.setWeight(QFont::Bold);
+            if (c.italic)
+                font.setItalic(true);
+        }
+        f.setFont(font);
+        if (c.font == FontKind::Hidden) {
+            // Next to no advance either, so a long hidden address leaves no gap.
+            f.setFontLetterSpacingType(QFont::PercentageSpacing);
+            f.setFontLetterSpacing(1);
+        }
+        switch (c.ink) {
+        case Ink::Primary: f.setForeground(m_look.primary); break;
+        case Ink::Tertiary: f.setForeground(m_look.tertiary); break;
+        case Ink::Clear: f.setForeground(QColor(Qt::transparent)); break;
+        case Ink::Accent: f.setForeground(m_look.accent); break;
+        }
+        if (c.strike)
+            f.setFontStrikeOut(true);
+        if (c.chip)
+            f.setBackground(m_look.chip);
+        if (c.link >= 0) {
+            f.setAnchor(true);
+            f.setAnchorHref(m_links.at(c.link).toString());
+        }
+        if (c.quote)
+            f.setProperty(NoteStyler::Quote, true);
+        if (c.codeBlock)
+            f.setProperty(NoteStyler::CodeBlock, true);
+        if (c.divider)
+            f.setProperty(NoteStyler::Divider, true);
+        if (c.hidden)
+            f.setProperty(NoteStyler::Hidden, true);
+        if (c.mark >= 0)
+            f.setProperty(NoteStyler::ListMarker, QVariant::fromValue(m_marks.at(c.mark)));
+        m_formats.insert(c, f);
+        return f;
+    }
+
+    QTextBlockFormat geometry(const QTextBlock &block, const Paragraph &paragraph) const {
+        const TextSize size = m_look.size;
+        const qreal reading = pointSize(Typography::Reading, size);
+        QTextBlockFormat f;
+        const bool isTitle = block.position() == 0;
+        qreal spacing = rounded(0.3 * reading);
+        switch (paragraph.shape) {
+        case Paragraph::Shape::Body: break;
+        case Paragraph::Shape::Heading: {
+            const Typography style = paragraph.level == 1   ? Typography::NoteTitle
+                                     : paragraph.level == 2 ? Typography::NoteHeading
+                                                            : Typography::NoteSubheading;
+            spacing = rounded((paragraph.level == 1 ? 0.2 : 0.15) * pointSize(style, size));
+            f.setTopMargin(12);
+            break;
+        }
+        case Paragraph::Shape::List:
+            f.setLeftMargin(NoteStyler::gutter(size) * (std::min(paragraph.level, 8) + 1));
+            f.setBottomMargin(4);
+            break;
+        case Paragraph::Shape::Quote: f.setLeftMargin(20); break;
+        case Paragraph::Shape::Divider: break;
+        }
+        if (isTitle && paragraph.shape == Paragraph::Shape::Body)
+            spacing = rounded(0.2 * pointSize(Typography::NoteTitle, size));
+        if (isTitle)
+            f.setRightMargin(m_look.titleInset);
+        f.setLineHeight(spacing, QTextBlockFormat::LineDistanceHeight);
+        return f;
+    }
+
+    void write() {
+        QTextCursor cursor(m_document);
+        cursor.beginEditBlock();
+        for (QTextBlock b = m_document->findBlock(int(m_p.location)); b.isValid() && b.position() < m_p.end();
+             b = b.next()) {
+            const QTextBlockFormat wanted = geometry(b, m_paragraphs.value(b.blockNumber()));
+            if (b.blockFormat() != wanted) {
+                QTextCursor at(b);
+                at.setBlockFormat(wanted);
+            }
+            QList<QTextLayout::FormatRange> ranges;
+            const qsizetype start = b.position();
+            const qsizetype end = std::min<qsizetype>(start + b.length() - 1, m_p.end());
+            qsizetype runStart = start;
+            for (qsizetype i = start + 1; i <= end; ++i) {
+                if (i < end && m_cells[size_t(i - m_p.location)] == m_cells[size_t(runStart - m_p.location)])
+                    continue;
+                if (i > runStart)
+                    ranges.append(
+                        {int(runStart - start), int(i - runStart), format(m_cells[size_t(runStart - m_p.location)])});
+                runStart = i;
+            }
+            b.layout()->setFormats(ranges);
+        }
+        m_document->markContentsDirty(int(m_p.location), int(m_p.length));
+        cursor.endEditBlock();
+    }
+
+    QTextDocument *m_document;
+    const QString &m_text;
+    Range m_p;
+    const NoteStyler::Look &m_look;
+    std::vector<Cell> m_cells;
+    QHash<int, Paragraph> m_paragraphs;
+    QList<QUrl> m_links;
+    QList<NoteListMark> m_marks;
+    QHash<Cell, QTextCharFormat> m_formats;
+};
+
+} // namespace
+
+QFont NoteStyler::bodyFont(TextSize size) {
+    return fontFor(Typography::Reading, size);
+}
+
+qreal NoteStyler::gutter(TextSize size) {
+    return roundHalfAway(1.6 * pointSize(Typography::Reading, size));
+}
+
+void NoteStyler::style(QTextDocument *document, const QString &text, Range range, const Look &look) {
+    if (!document)
+        return;
+    const qsizetype length = text.size();
+    const qsizetype from = std::clamp<qsizetype>(range.location, 0, length);
+    const qsizetype to = std::clamp<qsizetype>(range.end(), from, length);
+    const QTextBlock first = document->findBlock(int(from));
+    const QTextBlock last = document->findBlock(int(std::max(from, to - (to > from ? 1 : 0))));
+    if (!first.isValid() || !last.isValid())
+        return;
+    const qsizetype start = first.position();
+    const qsizetype end = std::min<qsizetype>(last.position() + last.length(), length);
+    Pass(document, text, {start, end - start}, look).run();
+}
+
+std::optional<NoteMarkdown::Range> NoteStyler::hiddenRunAt(const QTextDocument *document, qsizetype position) {
+    const QTextBlock block = document->findBlock(int(position));
+    if (!block.isValid() || !block.layout())
+        return std::nullopt;
+    const int offset = int(position - block.position());
+    const QList<QTextLayout::FormatRange> ranges = block.layout()->formats();
+    for (qsizetype i = 0; i < ranges.size(); ++i) {
+        const auto &r = ranges.at(i);
+        if (offset < r.start || offset >= r.start + r.length)
+            continue;
+        if (!r.format.boolProperty(Hidden))
+            return std::nullopt;
+        int start = r.start;
+        int end = r.start + r.length;
+        for (qsizetype j = i - 1;
+             j >= 0 && ranges.at(j).format.boolProperty(Hidden) && ranges.at(j).start + ranges.at(j).length == start;
+             --j)
+            start = ranges.at(j).start;
+        for (qsizetype j = i + 1;
+             j < ranges.size() && ranges.at(j).format.boolProperty(Hidden) && ranges.at(j).start == end; ++j)
+            end = ranges.at(j).start + ranges.at(j).length;
+        return NoteMarkdown::Range{block.position() + start, end - start};
+    }
+    return std::nullopt;
+}
+
+std::optional<NoteStyler::BlockMark> NoteStyler::listMark(const QTextBlock &block) {
+    if (!block.isValid() || !block.layout())
+        return std::nullopt;
+    for (const auto &r : block.layout()->formats()) {
+        const QVariant value = r.format.property(ListMarker);
+        if (value.canConvert<NoteListMark>() && value.metaType() == QMetaType::fromType<NoteListMark>())
+            return BlockMark{value.value<NoteListMark>(), {r.start, r.length}};
+    }
+    return std::nullopt;
+}
+
+bool NoteStyler::startsWith(const QTextBlock &block, Property property) {
+    if (!block.isValid() || !block.layout() || block.length() <= 1)
+        return false;
+    for (const auto &r : block.layout()->formats()) {
+        if (r.start == 0 && r.length > 0)
+            return r.format.boolProperty(property);
+    }
+    return false;
+}
+
+} // namespace velmora

@@ -1,0 +1,65 @@
+#pragma once
+// Makes a note's Markdown look like a formatted document without changing a character of it.
+// Character looks are format ranges of each paragraph's QTextLayout (never document formats, so
+// styling is no edit and no undo step); paragraph geometry (indents, spacing, the title's room
+// for its accessory) is the block format of a document that keeps no undo history of its own.
+// Markers stay in the text, hidden as clear text at a tiny size, and show dimmed only in the
+// revealed paragraph; list marks, quote bars, code bands and dividers are painted by the editor
+// from the properties set here.
+#include "notes/notelistmark.h"
+#include "notes/notemarkdown.h"
+#include "ui/textsize.h"
+
+#include <QTextFormat>
+#include <QTextLayout>
+
+#include <optional>
+
+class QTextBlock;
+class QTextDocument;
+
+namespace velmora {
+
+class NoteStyler {
+public:
+    // Character properties of the styled text.
+    enum Property {
+        Quote = QTextFormat::UserProperty + 0x4e00, // bool, every character of a quote paragraph
+        CodeBlock,                                  // bool, every character of a fenced block
+        ListMarker,                                 // NoteListMark, on a list item's hidden marker
+        Divider,                                    // bool, every character of a divider
+        Hidden,                                     // bool, every hidden marker character
+    };
+
+    struct Look {
+        TextSize size = TextSize::Standard;
+        // The paragraph whose markers show, dimmed; none while the editor has no focus.
+        std::optional<NoteMarkdown::Range> revealed;
+        // Room the title leaves free at its right end for the note's actions.
+        qreal titleInset = 0;
+        // The named colours in the editor's scheme.
+        QColor primary, secondary, tertiary, accent, chip;
+    };
+
+    // Restyles every paragraph the range touches. The first paragraph is always the title.
+    // text is the document's text with line feeds between paragraphs.
+    static void style(QTextDocument *document, const QString &text, NoteMarkdown::Range range, const Look &look);
+
+    // The document's own font and paragraph geometry for plain body text.
+    static QFont bodyFont(TextSize size);
+    static qreal gutter(TextSize size);
+
+    // The hidden run holding position (in the document), if any.
+    static std::optional<NoteMarkdown::Range> hiddenRunAt(const QTextDocument *document, qsizetype position);
+
+    // The list mark of a paragraph and its run within the paragraph (offsets from the block start).
+    struct BlockMark {
+        NoteListMark mark;
+        NoteMarkdown::Range run;
+    };
+    static std::optional<BlockMark> listMark(const QTextBlock &block);
+    // Whether the paragraph's first character carries the property.
+    static bool startsWith(const QTextBlock &block, Property property);
+};
+
+} // namespace velmora

@@ -1,0 +1,252 @@
+#include "notes/notetextview.h"
+
+#include "notes/columntextview.h"
+#include "notes/notestyler.h"
+#include "ui/environment.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+using Range = NoteMarkdown::Range;
+
+Range united(std::optional<Range> a, Range b) {
+    if (!a)
+        return b;
+    const qsizetype start = std::min(a->location, b.location);
+    return {start, std::max(a->end(), b.end()) - start};
+}
+
+} // namespace
+
+NoteTextView::NoteTextView(NoteEditorFocus &focus, QWidget *parent)
+    : QWidget(parent), m_focus(focus), m_editor(new ColumnTextView(focus, this)) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_editor);
+    setFocusProxy(m_editor);
+    m_size = Environment::textSize(this);
+    m_editor->setTextSize(m_size);
+    connect(m_editor, &ColumnTextView::edited, this, &NoteTextView::edited);
+    connect(m_editor, &ColumnTextView::compositionEnded, this, [this] {
+        if (m_pending)
+            textDidChange();
+        else
+            updateRevealed();
+    });
+    connect(m_editor, &ColumnTextView::settled, this, &NoteTextView::updateRevealed);
+    connect(m_editor, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+            return; // a drag selection restyles once it settles
+        updateRevealed();
+    });
+    connect(m_editor, &ColumnTextView::titleInsetChanged, this, [this] {
+        if (!m_editor->isComposing() && m_noteID)
+            restyle();
+    });
+    connect(m_editor, &ColumnTextView::escaped, this, &NoteTextView::escaped);
+}
+
+NoteTextView::~NoteTextView() = default;
+
+QString NoteTextView::text() const {
+    return m_editor->plainText();
+}
+
+void NoteTextView::setAccessory(QWidget *accessory) {
+    m_editor->setAccessory(accessory);
+}
+
+void NoteTextView::setSendTo(std::shared_ptr<const TextMenuProvider> sendTo) {
+    m_editor->setSendTo(std::move(sendTo));
+}
+
+void NoteTextView::showNote(const QUuid &id, const QString &text) {
+    if (m_noteID == id)
+        return;
+    commitComposition();
+    load(id, text);
+}
+
+void NoteTextView::commitComposition() {
+    if (m_editor->isComposing())
+        m_editor->commitComposition();
+}
+
+void NoteTextView::load(const QUuid &id, const QString &text) {
+    m_noteID = id;
+    m_pending = false;
+    m_editor->load(text);
+    m_revealed.reset();
+    m_dirty = Range{0, m_editor->plainText().size()};
+    m_fences = NoteMarkdown::countFences(m_editor->plainText(), {0, m_editor->plainText().size()});
+    restyle();
+    if (m_focusOnLoad == id) {
+        m_focusOnLoad.reset();
+        QTextCursor end = m_editor->textCursor();
+        end.movePosition(QTextCursor::End);
+        m_editor->setTextCursor(end);
+        m_editor->ensureCursorVisible();
+        m_editor->setFocus(Qt::OtherFocusReason);
+    } else if (m_editor->plainText().isEmpty()) {
+        // A new, empty note is ready for typing.
+        m_editor->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool NoteTextView::focusEditor(const QUuid &id) {
+    if (m_editor->isReadOnly())
+        return false;
+    if (m_noteID == id) {
+        if (!m_editor->cursorPlaced()) {
+            QTextCursor end = m_editor->textCursor();
+            end.movePosition(QTextCursor::End);
+            m_editor->setTextCursor(end);
+            m_editor->ensureCursorVisible();
+        }
+        m_editor->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    m_focusOnLoad = id;
+    return true;
+}
+
+void NoteTextView::edited(qsizetype start, qsizetype removed, qsizetype added) {
+    Q_UNUSED(removed);
+    m_dirty = united(m_dirty, Range{start, added});
+    textDidChange();
+}
+
+void NoteTextView::textDidChange() {
+    if (m_editor->isComposing()) {
+        m_pending = true;
+        return;
+    }
+    m_pending = false;
+    m_editor->setTextSize(m_size);
+    restyle();
+    emit changed(m_editor->plainText());
+}
+
+Range NoteTextView::paragraphsOf(Range range) const {
+    const QTextDocument *document = m_editor->document();
+    const qsizetype length = m_editor->plainText().size();
+    const qsizetype from = std::clamp<qsizetype>(range.location, 0, length);
+    const qsizetype to = std::clamp<qsizetype>(range.end(), from, length);
+    const QTextBlock first = document->findBlock(int(from));
+    const QTextBlock last = document->findBlock(int(to > from ? to - 1 : from));
+    const qsizetype start = first.position();
+    const qsizetype end = std::min<qsizetype>(last.position() + last.length(), length);
+    return {start, std::max<qsizetype>(end - start, 0)};
+}
+
+std::optional<Range> NoteTextView::revealedRange() const {
+    if (!m_editor->isFocusedForEditing())
+        return std::nullopt;
+    return paragraphsOf(m_editor->selection());
+}
+
+void NoteTextView::restyle() {
+    const QString &text = m_editor->plainText();
+    const qsizetype length = text.size();
+    const QTextDocument *document = m_editor->document();
+    // The title and the paragraph after it: a change of the first line restyles both.
+    const QTextBlock title = document->begin();
+    Range range = paragraphsOf({0, 0});
+    if (title.next().isValid())
+        range = united(range, paragraphsOf({title.next().position(), 0}));
+    if (m_dirty) {
+        const qsizetype start = std::min(m_dirty->location, length);
+        range = united(range, paragraphsOf({start, std::min(m_dirty->end(), length) - start}));
+        const qsizetype fences = NoteMarkdown::countFences(text, {0, length});
+        if (fences != m_fences) {
+            // A fence opened or closed above changes every paragraph below it.
+            m_fences = fences;
+            range = united(range, paragraphsOf({start, length - start}));
+        }
+        m_dirty.reset();
+    }
+    const std::optional<Range> revealed = revealedRange();
+    if (m_revealed && m_revealed != revealed && m_revealed->location < length)
+        range = united(range, paragraphsOf(*m_revealed));
+    m_revealed = revealed;
+    style(range);
+}
+
+void NoteTextView::updateRevealed() {
+    if (m_editor->isComposing() || !m_noteID)
+        return;
+    const std::optional<Range> revealed = revealedRange();
+    if (revealed == m_revealed)
+        return;
+    const std::optional<Range> old = m_revealed;
+    m_revealed = revealed;
+    const qsizetype length = m_editor->plainText().size();
+    for (const auto &range : {old, revealed}) {
+        if (!range || range->location > length)
+            continue;
+        if (range->location == length && length > 0)
+            continue;
+        style(paragraphsOf(*range));
+    }
+}
+
+void NoteTextView::style(Range range) {
+    NoteStyler::Look look;
+    look.size = m_size;
+    look.revealed = m_revealed;
+    look.titleInset = m_editor->titleInset();
+    look.primary = Environment::color(m_editor, ColorName::TextPrimary);
+    look.secondary = Environment::color(m_editor, ColorName::TextSecondary);
+    look.tertiary = Environment::color(m_editor, ColorName::TextTertiary);
+    look.accent = Environment::color(m_editor, ColorName::Accent);
+    look.chip = Environment::color(m_editor, ColorName::SurfaceChip);
+    m_editor->restyling([&] { NoteStyler::style(m_editor->document(), m_editor->plainText(), range, look); });
+    emit restyled(range);
+}
+
+void NoteTextView::applyTextSize(TextSize size) {
+    m_size = size;
+    m_dirty = Range{0, m_editor->plainText().size()};
+    if (m_editor->isComposing())
+        return;
+    // Keep the paragraph at the top of the view where it is.
+    const QTextCursor top = m_editor->cursorForPosition(QPoint(0, 0));
+    const int anchor = top.position();
+    const qreal offset = m_editor->cursorRect(top).top();
+    m_editor->setTextSize(size);
+    restyle();
+    QTextCursor at(m_editor->document());
+    at.setPosition(std::min(anchor, int(m_editor->plainText().size())));
+    const qreal now = m_editor->cursorRect(at).top();
+    m_editor->verticalScrollBar()->setValue(m_editor->verticalScrollBar()->value() + int(std::round(now - offset)));
+}
+
+bool NoteTextView::event(QEvent *event) {
+    const bool handled = QWidget::event(event);
+    if (Environment::isChange(event)) {
+        const TextSize size = Environment::textSize(this);
+        if (size != m_size && m_noteID)
+            applyTextSize(size);
+        else if (size != m_size)
+            m_size = size;
+        else if (m_noteID && event->type() == Environment::changeEventType()) {
+            // The scheme may have changed: the colours are in the formats.
+            m_dirty = Range{0, m_editor->plainText().size()};
+            restyle();
+        }
+    }
+    return handled;
+}
+
+} // namespace velmora

@@ -1,0 +1,77 @@
+#pragma once
+// The Notes page's editor: one note's Markdown in a ColumnTextView, restyled as it changes. It
+// restyles the title pair and the edited paragraphs after each change (everything below when a
+// fence line came or went), the paragraph the caret left and the one it entered, the whole text
+// on a load and a text-size change; it holds every restyle and change report while an input
+// method composes. Changes go out whole through changed().
+#include "notes/notemarkdown.h"
+#include "ui/textsize.h"
+
+#include <QUuid>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+class ColumnTextView;
+class NoteEditorFocus;
+class TextMenuProvider;
+
+class NoteTextView : public QWidget {
+    Q_OBJECT
+public:
+    explicit NoteTextView(NoteEditorFocus &focus, QWidget *parent = nullptr);
+    ~NoteTextView() override;
+
+    // Loads the note unless it is the one shown: the same note handed in again with another text
+    // is not reloaded. An open composition is committed to the note shown first.
+    void showNote(const QUuid &id, const QString &text);
+    std::optional<QUuid> noteID() const { return m_noteID; }
+    // Moves focus into the editor for the note: at once when it is shown (the caret at the end
+    // when it has not been placed yet), else when it loads. False without an editable editor.
+    bool focusEditor(const QUuid &id);
+    // Commits an open composition, so that leaving or quitting keeps it.
+    void commitComposition();
+
+    ColumnTextView *editor() const { return m_editor; }
+    QString text() const;
+    // The paragraph whose Markdown shows; none while the editor has no focus.
+    std::optional<NoteMarkdown::Range> revealed() const { return m_revealed; }
+    void setAccessory(QWidget *accessory);
+    void setSendTo(std::shared_ptr<const TextMenuProvider> sendTo);
+
+signals:
+    // The whole text after a change of the user's.
+    void changed(const QString &text);
+    void escaped();
+    // A restyle ran over these characters (whole paragraphs).
+    void restyled(NoteMarkdown::Range range);
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void load(const QUuid &id, const QString &text);
+    void edited(qsizetype start, qsizetype removed, qsizetype added);
+    void textDidChange();
+    void restyle();
+    void updateRevealed();
+    void style(NoteMarkdown::Range range);
+    std::optional<NoteMarkdown::Range> revealedRange() const;
+    NoteMarkdown::Range paragraphsOf(NoteMarkdown::Range range) const;
+    void applyTextSize(TextSize size);
+
+    NoteEditorFocus &m_focus;
+    ColumnTextView *m_editor;
+    std::optional<QUuid> m_noteID;
+    std::optional<QUuid> m_focusOnLoad;
+    TextSize m_size = TextSize::Standard;
+    std::optional<NoteMarkdown::Range> m_dirty;
+    std::optional<NoteMarkdown::Range> m_revealed;
+    qsizetype m_fences = 0;
+    bool m_pending = false; // a change came in during a composition
+};
+
+} // namespace velmora

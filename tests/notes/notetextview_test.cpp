@@ -1,0 +1,376 @@
+#include "notes/notetextview.h"
+
+#include "notes/columntextview.h"
+#include "notes/noteeditorfocus.h"
+#include "notes/notestyler.h"
+#include "support/testsupport.h"
+#include "ui/environment.h"
+#include "ui/typography.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+using Range = NoteMarkdown::Range;
+
+struct EditorTest : ::testing::Test {
+    EditorTest() : view(focus) {
+        view.resize(900, 600);
+        view.show();
+        view.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+    }
+    ColumnTextView *editor() const { return view.editor(); }
+    void show(const QString &text) { view.showNote(QUuid::createUuid(), text); }
+    void caret(qsizetype position) {
+        QTextCursor c(editor()->document());
+        c.setPosition(int(position));
+        editor()->setTextCursor(c);
+    }
+    void select(qsizetype from, qsizetype to) {
+        QTextCursor c(editor()->document());
+        c.setPosition(int(from));
+        c.setPosition(int(to), QTextCursor::KeepAnchor);
+        editor()->setTextCursor(c);
+    }
+    void focusEditor() {
+        editor()->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor()->isFocusedForEditing(); }));
+        // The reveal follows focus on a later turn.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view.revealed().has_value(); }));
+    }
+    qsizetype position() const { return editor()->textCursor().position(); }
+    // The layout format at a position of the text.
+    QTextCharFormat formatAt(qsizetype position) const {
+        const QTextBlock block = editor()->document()->findBlock(int(position));
+        const int offset = int(position - block.position());
+        for (const auto &r : block.layout()->formats())
+            if (offset >= r.start && offset < r.start + r.length)
+                return r.format;
+        return {};
+    }
+    bool hidden(qsizetype position) const { return formatAt(position).boolProperty(NoteStyler::Hidden); }
+
+    NoteEditorFocus focus;
+    NoteTextView view;
+};
+
+} // namespace
+
+TEST_F(EditorTest, TypingRestylesTheTitlePairTheEditedParagraphAndBelowANewFence) {
+    struct Case {
+        const char *name;
+        QString text;
+        qsizetype at;
+        QString typed;
+        Range expected;
+    };
+    const QString code = QStringLiteral("T\nX\n```\ncode\n```\nafter\nlast");
+    const QString plain = QStringLiteral("T\nX\nA\nB\nC");
+    const Case cases[] = {
+        {"the title restyles the paragraph after it",
+         QStringLiteral("Title\nBody\nMore"),
+         1,
+         QStringLiteral("x"),
+         {0, 12}},
+        {"a paragraph further down restyles with the title pair only", plain, 7, QStringLiteral("x"), {0, 9}},
+        {"a fence line restyles from its line to the end", plain, 4, QStringLiteral("```"), {0, plain.size() + 3}},
+        {"typing in a fenced block restyles only its paragraph", code, 10, QStringLiteral("x"), {0, 14}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        show(c.text);
+        caret(c.at);
+        QSignalSpy restyled(&view, &NoteTextView::restyled);
+        QTest::keyClicks(editor(), c.typed);
+        ASSERT_FALSE(restyled.isEmpty());
+        EXPECT_EQ(restyled.last().at(0).value<Range>(), c.expected);
+    }
+}
+
+TEST_F(EditorTest, MarkersAreHiddenOutsideTheFocusedCaretParagraph) {
+    show(QStringLiteral("# Title\nSome **bold** text\n- item\n> quote\n```\ncode\n```"));
+    editor()->clearFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.revealed().has_value(); }));
+    const QString text = view.text();
+    const qsizetype bold = text.indexOf(QLatin1String("**"));
+    const qsizetype fence = text.indexOf(QLatin1String("```"));
+    // Unfocused: every marker hidden, fences dimmed but shown.
+    EXPECT_TRUE(hidden(0));
+    EXPECT_TRUE(hidden(bold));
+    EXPECT_TRUE(hidden(text.indexOf(QLatin1String("- "))));
+    EXPECT_TRUE(hidden(text.indexOf(QLatin1String("> "))));
+    EXPECT_FALSE(hidden(fence));
+    EXPECT_EQ(formatAt(fence).foreground().color(), Environment::color(editor(), ColorName::TextTertiary));
+    // The title takes the title font even as a heading; bold text is bold.
+    EXPECT_EQ(formatAt(2).font().pixelSize(), pointSize(Typography::NoteTitle, TextSize::Standard));
+    EXPECT_EQ(formatAt(bold + 2).font().weight(), QFont::Bold);
+
+    focusEditor();
+    caret(bold + 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.revealed() && view.revealed()->location == 8; }));
+    // The caret's paragraph shows its inline markers, dimmed; the title's are hidden again.
+    EXPECT_FALSE(hidden(bold));
+    EXPECT_EQ(formatAt(bold).foreground().color(), Environment::color(editor(), ColorName::TextTertiary));
+    EXPECT_TRUE(hidden(0));
+
+    // A list marker stays hidden even in the caret's paragraph.
+    const qsizetype item = text.indexOf(QLatin1String("- "));
+    caret(item + 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.revealed() && view.revealed()->location == item; }));
+    EXPECT_TRUE(hidden(item));
+    EXPECT_TRUE(hidden(bold));
+
+    // Escape hides the syntax of the caret's paragraph and says so.
+    QSignalSpy escaped(&view, &NoteTextView::escaped);
+    caret(bold + 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hidden(bold); }));
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    EXPECT_EQ(escaped.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.revealed().has_value(); }));
+    EXPECT_TRUE(hidden(bold));
+}
+
+TEST_F(EditorTest, StylingNeverChangesTheTextNorAddsAnUndoStep) {
+    show(QStringLiteral("Title\n- one\n**two**"));
+    EXPECT_FALSE(editor()->undoStack()->canUndo());
+    focusEditor();
+    caret(view.text().size());
+    Environment::setTextSize(&view, TextSize::Largest);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->textSize() == TextSize::Largest; }));
+    caret(3);
+    EXPECT_EQ(view.text(), QStringLiteral("Title\n- one\n**two**"));
+    EXPECT_FALSE(editor()->undoStack()->canUndo());
+    EXPECT_EQ(editor()->document()->toRawText().size(), view.text().size());
+}
+
+TEST_F(EditorTest, OneUndoUndoesOneEditAcrossRestylesAndNeverReachesThePreviousNote) {
+    show(QStringLiteral("First\nbody"));
+    focusEditor();
+    caret(10);
+    QTest::keyClicks(editor(), QStringLiteral(" more"));
+    caret(2); // a caret move restyles two paragraphs
+    caret(view.text().size());
+    QTest::keyClicks(editor(), QStringLiteral("!"));
+    EXPECT_EQ(view.text(), QStringLiteral("First\nbody more!"));
+    editor()->undo();
+    EXPECT_EQ(view.text(), QStringLiteral("First\nbody more"));
+    editor()->undo();
+    EXPECT_EQ(view.text(), QStringLiteral("First\nbody"));
+    editor()->redo();
+    EXPECT_EQ(view.text(), QStringLiteral("First\nbody more"));
+
+    QSignalSpy changed(&view, &NoteTextView::changed);
+    show(QStringLiteral("Second"));
+    editor()->undo();
+    EXPECT_EQ(view.text(), QStringLiteral("Second"));
+    EXPECT_TRUE(changed.isEmpty());
+}
+
+TEST_F(EditorTest, ListKeysEditThroughTheEditorAsOneStepEach) {
+    struct Case {
+        const char *name;
+        QString text;
+        qsizetype from, to;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"Return continues a list", QStringLiteral("T\n- a"), 5, 5, Qt::Key_Return, Qt::NoModifier,
+         QStringLiteral("T\n- a\n- ")},
+        {"Return renumbers", QStringLiteral("T\n1. a"), 6, 6, Qt::Key_Return, Qt::NoModifier,
+         QStringLiteral("T\n1. a\n2. ")},
+        {"Shift+Return puts a line feed", QStringLiteral("T\n- a"), 5, 5, Qt::Key_Return, Qt::ShiftModifier,
+         QStringLiteral("T\n- a\n")},
+        {"Return outside a list is a plain break", QStringLiteral("T\nab"), 3, 3, Qt::Key_Return, Qt::NoModifier,
+         QStringLiteral("T\na\nb")},
+        {"Tab indents an item", QStringLiteral("T\n- a"), 5, 5, Qt::Key_Tab, Qt::NoModifier,
+         QStringLiteral("T\n\t- a")},
+        {"Backspace after a marker removes it", QStringLiteral("T\n- a"), 4, 4, Qt::Key_Backspace, Qt::NoModifier,
+         QStringLiteral("T\na")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        show(c.text);
+        focusEditor();
+        select(c.from, c.to);
+        QTest::keyClick(editor(), c.key, c.modifiers);
+        const QString after = view.text();
+        EXPECT_FALSE(after.contains(QChar::LineSeparator));
+        EXPECT_EQ(after, c.expected);
+        editor()->undo();
+        EXPECT_EQ(view.text(), c.text);
+    }
+}
+
+TEST_F(EditorTest, BoldAndItalicKeysAndParagraphStyles) {
+    show(QStringLiteral("T\nword"));
+    focusEditor();
+    select(2, 6);
+    QTest::keyClick(editor(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view.text(), QStringLiteral("T\nword"));
+    QTest::keyClick(editor(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(view.text(), QStringLiteral("T\n**word**"));
+    editor()->undo();
+    select(2, 6);
+    QTest::keyClick(editor(), Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(view.text(), QStringLiteral("T\n*word*"));
+    editor()->undo();
+    caret(3);
+    editor()->applyBlock(NoteBlockFormatting::Block::Heading);
+    EXPECT_EQ(view.text(), QStringLiteral("T\n## word"));
+    editor()->applyBlock(std::nullopt);
+    EXPECT_TRUE(view.text().contains(QLatin1String("---"))) << view.text().toStdString();
+}
+
+TEST_F(EditorTest, TheCaretStaysOutOfHiddenMarkers) {
+    show(QStringLiteral("T\n- item\nabc\n## Head"));
+    focusEditor();
+    // Left at the start of an item's content leaves the line.
+    caret(4);
+    QTest::keyClick(editor(), Qt::Key_Left);
+    EXPECT_EQ(position(), 1);
+    // A caret put into another item's hidden marker goes to its content.
+    caret(2);
+    EXPECT_EQ(position(), 4);
+    // Right from the end of a line into a heading's hidden marker lands after it.
+    caret(12);
+    QTest::keyClick(editor(), Qt::Key_Right);
+    EXPECT_EQ(position(), 16);
+    // A selection across hidden markers stays as made.
+    select(0, 3);
+    EXPECT_EQ(editor()->textCursor().anchor(), 0);
+    EXPECT_EQ(editor()->textCursor().position(), 3);
+}
+
+TEST_F(EditorTest, ACheckboxClickTogglesItWithoutMovingTheCaret) {
+    show(QStringLiteral("T\n- [ ] task\n- [x] done"));
+    focusEditor();
+    caret(1);
+    const QTextBlock item = editor()->document()->findBlockByNumber(1);
+    const auto box = editor()->checkboxRect(item);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->width(), 14);
+    struct Case {
+        QPointF offset;
+        bool toggles;
+    };
+    const Case cases[] = {{{0, 0}, true}, {{box->width() / 2 + 3, 0}, true}, {{box->width() / 2 + 8, 0}, false}};
+    for (const Case &c : cases) {
+        const QString before = view.text();
+        const QPoint at = (box->center() - c.offset).toPoint();
+        QTest::mouseClick(editor()->viewport(), Qt::LeftButton, {}, at);
+        if (c.toggles) {
+            EXPECT_NE(view.text(), before);
+            EXPECT_EQ(position(), 1);
+        } else {
+            EXPECT_EQ(view.text(), before);
+        }
+    }
+    EXPECT_EQ(view.text(), QStringLiteral("T\n- [ ] task\n- [x] done"));
+    const QPoint centre = editor()->checkboxRect(item)->center().toPoint();
+    QTest::mouseClick(editor()->viewport(), Qt::LeftButton, {}, centre);
+    EXPECT_EQ(view.text(), QStringLiteral("T\n- [x] task\n- [x] done"));
+    // The checked item's text is dimmed, not struck through.
+    const QTextCharFormat done = formatAt(view.text().indexOf(QLatin1String("task")));
+    EXPECT_EQ(done.foreground().color(), Environment::color(editor(), ColorName::TextTertiary));
+    EXPECT_FALSE(done.fontStrikeOut());
+}
+
+TEST_F(EditorTest, ACompositionIsHeldUntilItEndsAndCommittedWhenTheNoteChanges) {
+    const QUuid first = QUuid::createUuid();
+    view.showNote(first, QStringLiteral("T\n"));
+    focusEditor();
+    caret(2);
+    QSignalSpy changed(&view, &NoteTextView::changed);
+    QSignalSpy restyled(&view, &NoteTextView::restyled);
+    QInputMethodEvent composing(QStringLiteral("にほ"), {});
+    QApplication::sendEvent(editor(), &composing);
+    EXPECT_TRUE(editor()->isComposing());
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_TRUE(restyled.isEmpty());
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("日本"));
+    QApplication::sendEvent(editor(), &commit);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.last().at(0).toString(), QStringLiteral("T\n日本"));
+
+    QInputMethodEvent again(QStringLiteral("ご"), {});
+    QApplication::sendEvent(editor(), &again);
+    view.showNote(QUuid::createUuid(), QStringLiteral("Other"));
+    ASSERT_EQ(changed.size(), 2);
+    EXPECT_EQ(changed.last().at(0).toString(), QStringLiteral("T\n日本ご"));
+    EXPECT_EQ(view.text(), QStringLiteral("Other"));
+}
+
+TEST_F(EditorTest, PastingAnAddressOverWordsMakesALink) {
+    show(QStringLiteral("T\nsee docs here"));
+    focusEditor();
+    select(6, 10);
+    QApplication::clipboard()->setText(QStringLiteral("https://example.com/a_(b)"));
+    editor()->paste();
+    EXPECT_EQ(view.text(), QStringLiteral("T\nsee [docs](https://example.com/a_%28b%29) here"));
+    caret(2);
+    QApplication::clipboard()->setText(QStringLiteral("a\r\nb\u2028c"));
+    editor()->paste();
+    EXPECT_TRUE(view.text().startsWith(QStringLiteral("T\na\nb\ncsee"))) << view.text().toStdString();
+}
+
+TEST_F(EditorTest, FocusIsReportedAndANewEmptyNoteTakesIt) {
+    editor()->clearFocus();
+    EXPECT_FALSE(focus.isFocused());
+    show(QStringLiteral("Text"));
+    EXPECT_FALSE(focus.isFocused());
+    show(QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focus.isFocused(); }));
+    EXPECT_EQ(focus.current(), editor());
+    editor()->clearFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !focus.isFocused(); }));
+    // Asking for focus on a note not shown yet takes it when it loads, caret at the end.
+    const QUuid next = QUuid::createUuid();
+    EXPECT_TRUE(view.focusEditor(next));
+    view.showNote(next, QStringLiteral("Hello"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focus.isFocused(); }));
+    EXPECT_EQ(position(), 5);
+}
+
+TEST(ColumnTextViewInsets, TheColumnIsCentredWithAtLeastFortyOnEachSide) {
+    struct Case {
+        TextSize size;
+        int width;
+        qreal column;
+        qreal inset;
+    };
+    const Case cases[] = {
+        {TextSize::Standard, 700, 672, 40}, {TextSize::Standard, 1000, 672, 164}, {TextSize::Large, 1000, 760, 120},
+        {TextSize::Larger, 1000, 852, 74},  {TextSize::Largest, 1200, 940, 130},
+    };
+    NoteEditorFocus focus;
+    for (const Case &c : cases) {
+        ColumnTextView view(focus);
+        view.setTextSize(c.size);
+        view.resize(c.width, 400);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        EXPECT_EQ(ColumnTextView::columnWidth(c.size), c.column);
+        EXPECT_EQ(view.horizontalInset(), std::max((view.viewport()->width() - c.column) / 2, 40.0));
+        if (view.viewport()->width() == c.width) {
+            EXPECT_EQ(view.horizontalInset(), c.inset);
+        }
+        EXPECT_GT(view.verticalInset(), 32);
+    }
+}
