@@ -1,8 +1,8 @@
 // The Settings page as the program assembles it, at the largest text size: the time from a Down
 // key press in the category list to the first paint of the pane it shows, for each step through
-// the five categories; beside it, in the same run, the time from opening a placeholder page of
-// the workspace to its first paint. Then the time a language switch takes with Settings open,
-// until every window has handled its re-translation.
+// the five categories, and then from an Up key press back to a pane shown before; beside it, in the same run, the time
+// from opening a placeholder page of the workspace to its first paint. Then the time a language switch takes with
+// Settings open, until every window has handled its re-translation.
 //   bench_settings [ROUNDS]   (under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
 #include "app/applanguage.h"
@@ -97,7 +97,7 @@ int main(int argc, char **argv) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     PaintWatch watch(&window);
 
-    std::vector<double> settings, placeholder, language;
+    std::vector<double> settings, back, placeholder, language;
     // Per category reached: Dictation, Shortcuts, Models, Permissions.
     std::vector<double> reached[4];
     for (int round = 0; round < rounds; ++round) {
@@ -118,6 +118,15 @@ int main(int argc, char **argv) {
             }));
             reached[step].push_back(settings.back());
         }
+        // Back up to General through the panes already shown.
+        for (int step = 0; step < 4; ++step) {
+            back.push_back(timeToPaint(watch, [&] {
+                QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+                QApplication::sendEvent(view->list(), &up);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier);
+                QApplication::sendEvent(view->list(), &release);
+            }));
+        }
         // Two placeholder pages, one after the other, as often as the categories above.
         for (int step = 0; step < 4; ++step) {
             const WorkspaceTool tool = step % 2 ? WorkspaceTool::Redact : WorkspaceTool::Humanize;
@@ -137,6 +146,7 @@ int main(int argc, char **argv) {
     const char *names[] = {"  to Dictation", "  to Shortcuts", "  to Models", "  to Permissions"};
     for (int i = 0; i < 4; ++i)
         report(names[i], reached[i]);
+    report("Settings: Up to a category shown before", back);
     report("Workspace: placeholder page opened, painted", placeholder);
     report("Language switch with Settings open", language);
     return 0;

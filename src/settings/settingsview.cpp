@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -144,20 +145,17 @@ SettingsView::SettingsView(const SettingsServices &services, QWidget *parent) : 
     page->addWidget(hairline);
 
     auto *paneHolder = new QWidget(this);
-    m_paneColumn = new QVBoxLayout(paneHolder);
-    m_paneColumn->setContentsMargins(0, 0, 0, 0);
+    m_paneStack = new QStackedLayout(paneHolder);
+    m_paneStack->setContentsMargins(0, 0, 0, 0);
     page->addWidget(paneHolder, 1);
 
     connect(services.navigation, &AppNavigation::settingsCategoryChanged, this, &SettingsView::showPane);
+    // A pane registered anew (late, or with another maker) is built again from its registration.
+    connect(services.attention, &SettingsAttention::pageRegistered, this, &SettingsView::forget);
     connect(services.attention, &SettingsAttention::changed, this, [this] {
         rebuildRows();
         refreshBadges();
-        // The shown category's pane registered only now.
-        const SettingsPage *shown = m_shown ? m_services.attention->page(*m_shown) : nullptr;
-        if (!m_pane && shown && shown->makePane) {
-            m_shown.reset();
-            showPane();
-        }
+        showPane();
     });
     rebuildRows();
     retranslate();
@@ -193,8 +191,6 @@ void SettingsView::rebuildRows() {
         m_rowsColumn->addWidget(row);
         m_rows.append({page->id, row});
     }
-    // A pane registered late may be the one selected: build it again.
-    m_shown.reset();
     showPane();
 }
 
@@ -231,15 +227,26 @@ void SettingsView::showPane() {
     if (m_shown == shown)
         return;
     m_shown = shown;
-    const SettingsPage *registered = m_services.attention->page(shown);
-    // A new scroll view per category: the new pane starts at its top.
-    delete m_scroll;
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto *content = new QWidget(m_scroll);
+    auto built = m_built.find(shown);
+    if (built == m_built.end())
+        built = m_built.insert(shown, build(shown));
+    // Another category's pane starts at its top, as a new one would.
+    built->scroll->verticalScrollBar()->setValue(0);
+    m_paneStack->setCurrentWidget(built->scroll);
+    m_scroll = built->scroll;
+    m_paneTitle = built->title;
+    m_pane = built->pane;
+}
+
+SettingsView::BuiltPane SettingsView::build(const QString &id) {
+    const SettingsPage *registered = m_services.attention->page(id);
+    BuiltPane built;
+    built.scroll = new QScrollArea(this);
+    built.scroll->setFrameShape(QFrame::NoFrame);
+    built.scroll->setWidgetResizable(true);
+    built.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    built.scroll->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget(built.scroll);
     auto *outer = new QHBoxLayout(content);
     outer->setContentsMargins(40, 32, 40, 40);
     auto *column = new QWidget(content);
@@ -247,18 +254,35 @@ void SettingsView::showPane() {
     auto *stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(32);
-    m_paneTitle =
+    built.title =
         new StyledLabel(registered && registered->title ? registered->title() : QString(), Typography::Title, column);
-    m_paneTitle->setHeading(true);
-    stack->addWidget(m_paneTitle);
-    m_pane = registered && registered->makePane ? registered->makePane(column) : nullptr;
-    if (m_pane)
-        stack->addWidget(m_pane);
+    built.title->setHeading(true);
+    stack->addWidget(built.title);
+    built.pane = registered && registered->makePane ? registered->makePane(column) : nullptr;
+    if (built.pane)
+        stack->addWidget(built.pane);
     stack->addStretch(1);
     outer->addWidget(column, 1);
     outer->addStretch(0);
-    m_scroll->setWidget(content);
-    m_paneColumn->addWidget(m_scroll);
+    built.scroll->setWidget(content);
+    m_paneStack->addWidget(built.scroll);
+    return built;
+}
+
+void SettingsView::forget(const QString &id) {
+    const BuiltPane built = m_built.take(id);
+    if (!built.scroll)
+        return;
+    if (m_shown == id) {
+        m_shown.reset();
+        m_scroll = nullptr;
+        m_paneTitle = nullptr;
+        m_pane = nullptr;
+    }
+    // The stale pane may be handling the event that led here.
+    m_paneStack->removeWidget(built.scroll);
+    built.scroll->hide();
+    built.scroll->deleteLater();
 }
 
 void SettingsView::retranslate() {
@@ -268,9 +292,9 @@ void SettingsView::retranslate() {
         if (const SettingsPage *page = m_services.attention->page(id); page && page->title)
             row->setTitle(page->title());
     }
-    if (m_paneTitle && m_shown) {
-        if (const SettingsPage *page = m_services.attention->page(*m_shown); page && page->title)
-            m_paneTitle->setText(page->title());
+    for (auto built = m_built.cbegin(); built != m_built.cend(); ++built) {
+        if (const SettingsPage *page = m_services.attention->page(built.key()); page && page->title)
+            built->title->setText(page->title());
     }
 }
 

@@ -4,12 +4,13 @@
 #include "workspace/settingscategory.h"
 #include "workspace/settingspage.h"
 
-#include <QPointer>
+#include <QHash>
 #include <QScrollArea>
 #include <QWidget>
 
 #include <functional>
 
+class QStackedLayout;
 class QVBoxLayout;
 
 namespace velmora {
@@ -20,7 +21,9 @@ class StyledLabel;
 // The Settings page: the list of the registered panes with their attention badges, a hairline,
 // and the selected pane in a column at most 640 px wide. The selection lives in the navigation;
 // the list holds the keyboard focus, and Up and Down move the selection one step (never
-// wrapping) and are consumed even at either end.
+// wrapping) and are consumed even at either end. Each pane is built when first shown and kept
+// for the life of the page, so stepping through the list does not rebuild them; a pane shown
+// again starts at its top.
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
@@ -48,10 +51,19 @@ protected:
 private:
     class CategoryList;
 
+    // A pane with its title in its own scroll view.
+    struct BuiltPane {
+        QScrollArea *scroll = nullptr;
+        StyledLabel *title = nullptr;
+        QWidget *pane = nullptr;
+    };
+
     // The registered panes the list shows, in its order.
     QList<const SettingsPage *> listedPages() const;
     void rebuildRows();
     void showPane();
+    BuiltPane build(const QString &id);
+    void forget(const QString &id);
     void retranslate();
     void refreshBadges();
 
@@ -61,8 +73,9 @@ private:
     StyledLabel *m_header;
     // The rows by their pane's id, in the list's order.
     QList<std::pair<QString, SidebarRow *>> m_rows;
-    QVBoxLayout *m_paneColumn;
-    QPointer<QScrollArea> m_scroll;
+    QStackedLayout *m_paneStack;
+    QHash<QString, BuiltPane> m_built;
+    QScrollArea *m_scroll = nullptr;
     StyledLabel *m_paneTitle = nullptr;
     QWidget *m_pane = nullptr;
     std::optional<QString> m_shown;

@@ -41,7 +41,9 @@ void SettingsAttention::addPage(SettingsPage page) {
                   m_pages.end());
     const auto at = std::upper_bound(m_pages.begin(), m_pages.end(), page.position,
                                      [](int position, const SettingsPage &other) { return position < other.position; });
+    const QString id = page.id;
     m_pages.insert(at, std::move(page));
+    emit pageRegistered(id);
     emit changed();
 }
 

@@ -40,6 +40,9 @@ public:
 signals:
     // A pane was registered or one of the inputs changed; the counts may differ now.
     void changed();
+    // The pane under id was registered anew (before changed): a pane built from the old
+    // registration is stale.
+    void pageRegistered(const QString &id);
 
 private:
     LocalModels &m_models;

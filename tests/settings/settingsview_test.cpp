@@ -110,6 +110,77 @@ TEST(SettingsViewTest, PaneColumnIsAtMost640WideAndANewCategoryStartsAtTheTop) {
     // Without a category the current pane stays.
     f.navigation->openSettings();
     EXPECT_EQ(f.navigation->settingsCategory(), SettingsCategory::Models);
+    // A pane shown again starts at its top too.
+    view.paneScroll()->verticalScrollBar()->setValue(view.paneScroll()->verticalScrollBar()->maximum());
+    f.navigation->openSettings(SettingsCategory::General);
+    QTRY_VERIFY(view.paneScroll()->verticalScrollBar()->maximum() > 0);
+    EXPECT_EQ(view.paneScroll()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view.paneTitle()->text(), QStringLiteral("General"));
+}
+
+TEST(SettingsViewTest, EachPaneIsBuiltOnceKeptInStepAndBuiltAgainWhenRegisteredAnew) {
+    SettingsFixture f;
+    QHash<QString, int> builds;
+    QHash<QString, QString> titles;
+    const QList<SettingsPage> registered = f.attention->pages();
+    for (SettingsPage page : registered) {
+        titles[page.id] = page.id;
+        page.title = [&titles, id = page.id] { return titles.value(id); };
+        page.makePane = [&builds, id = page.id](QWidget *parent) {
+            ++builds[id];
+            return new QLineEdit(id, parent);
+        };
+        f.attention->addPage(std::move(page));
+    }
+    SettingsView view(f.services());
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QHash<QString, QWidget *> panes;
+    const QStringList order{"general", "dictation", "shortcuts", "models", "permissions"};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const QString &id : order) {
+            f.navigation->setSettingsPane(id);
+            ASSERT_NE(view.currentPane(), nullptr) << id.toStdString();
+            EXPECT_EQ(static_cast<QLineEdit *>(view.currentPane())->text(), id);
+            EXPECT_TRUE(view.currentPane()->isVisible()) << id.toStdString();
+            if (pass == 1) {
+                EXPECT_EQ(view.currentPane(), panes.value(id)) << id.toStdString();
+            }
+            panes[id] = view.currentPane();
+        }
+    }
+    for (const QString &id : order)
+        EXPECT_EQ(builds.value(id), 1) << id.toStdString();
+    // Only the shown pane is visible.
+    for (const QString &id : order)
+        EXPECT_EQ(panes[id]->isVisible(), id == "permissions") << id.toStdString();
+
+    // A language change retitles the panes out of sight as well.
+    for (QString &title : titles)
+        title = title.toUpper();
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&view, &change);
+    EXPECT_EQ(view.paneTitle()->text(), QStringLiteral("PERMISSIONS"));
+    f.navigation->setSettingsPane(QStringLiteral("models"));
+    EXPECT_EQ(view.paneTitle()->text(), QStringLiteral("MODELS"));
+
+    // A pane registered anew is built again from the new registration, shown or not.
+    for (const QString &id : {QStringLiteral("models"), QStringLiteral("general")}) {
+        SettingsPage page = *f.attention->page(id);
+        page.makePane = [&builds, id](QWidget *parent) {
+            ++builds[id];
+            return new QLineEdit(id + " anew", parent);
+        };
+        f.attention->addPage(std::move(page));
+    }
+    EXPECT_EQ(builds.value("models"), 2); // shown: at once
+    EXPECT_EQ(static_cast<QLineEdit *>(view.currentPane())->text(), QStringLiteral("models anew"));
+    EXPECT_EQ(builds.value("general"), 1);
+    f.navigation->setSettingsPane(QStringLiteral("general"));
+    EXPECT_EQ(builds.value("general"), 2);
+    EXPECT_EQ(static_cast<QLineEdit *>(view.currentPane())->text(), QStringLiteral("general anew"));
+    EXPECT_EQ(view.paneTitle()->text(), QStringLiteral("GENERAL"));
 }
 
 TEST(SettingsViewTest, BadgesFollowTheAttentionRule) {
