@@ -60,5 +60,126 @@
         <comment>Export failed alert detail: the folder is gone</comment>
         <translation>フォルダが見つかりません。</translation>
     </message>
+    <message>
+        <source>Today</source>
+        <comment>Note list date section</comment>
+        <translation>今日</translation>
+    </message>
+    <message>
+        <source>Yesterday</source>
+        <comment>Note list date section</comment>
+        <translation>昨日</translation>
+    </message>
+    <message>
+        <source>Previous 7 Days</source>
+        <comment>Note list date section</comment>
+        <translation>過去7日間</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <comment>Sidebar item and page title</comment>
+        <translation>メモ</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <comment>Note list search field placeholder</comment>
+        <translation>検索</translation>
+    </message>
+    <message>
+        <source>No matching notes.</source>
+        <comment>Note list when the search finds nothing</comment>
+        <translation>一致するメモはありません。</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <comment>Format menu paragraph style: largest heading</comment>
+        <translation>タイトル</translation>
+    </message>
+    <message>
+        <source>Heading</source>
+        <comment>Format menu paragraph style</comment>
+        <translation>見出し</translation>
+    </message>
+    <message>
+        <source>Subheading</source>
+        <comment>Format menu paragraph style</comment>
+        <translation>小見出し</translation>
+    </message>
+    <message>
+        <source>Body</source>
+        <comment>Format menu paragraph style: plain text</comment>
+        <translation>本文</translation>
+    </message>
+    <message>
+        <source>Bulleted List</source>
+        <comment>Format menu paragraph style</comment>
+        <translation>箇条書き</translation>
+    </message>
+    <message>
+        <source>Numbered List</source>
+        <comment>Format menu paragraph style</comment>
+        <translation>番号付きリスト</translation>
+    </message>
+    <message>
+        <source>Checklist</source>
+        <comment>Format menu paragraph style</comment>
+        <translation>チェックリスト</translation>
+    </message>
+    <message>
+        <source>Quote</source>
+        <comment>Format menu paragraph style: block quote</comment>
+        <translation>引用</translation>
+    </message>
+    <message>
+        <source>Divider</source>
+        <comment>Format menu item that inserts a horizontal line below the current line</comment>
+        <translation>区切り線</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <comment>Menu title</comment>
+        <translation>フォーマット</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <comment>Accessible label for the open note&apos;s ⋯ menu</comment>
+        <translation>その他</translation>
+    </message>
+    <message>
+        <source>Delete Note…</source>
+        <comment>Notes ⋯ menu item</comment>
+        <translation>メモを削除…</translation>
+    </message>
+    <message>
+        <source>Edited %1</source>
+        <comment>Notes bottom bar: when the note was last edited, such as “today at 22:43”</comment>
+        <translation>%1に編集</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save. Keep Velmora open so your text isn&apos;t lost.</source>
+        <comment>Notes bottom bar when saving to the library failed</comment>
+        <translation>保存できませんでした。テキストが失われないよう、Velmora を開いたままにしてください。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n lines</source>
+        <comment>Notes bottom bar line count</comment>
+        <translation>
+            <numerusform>%n 行</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n words</source>
+        <comment>Notes bottom bar word count</comment>
+        <translation>
+            <numerusform>%n 語</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n characters</source>
+        <comment>Notes bottom bar character count, without line breaks</comment>
+        <translation>
+            <numerusform>%n 文字</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

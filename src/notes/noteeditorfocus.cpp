@@ -13,12 +13,16 @@ void NoteEditorFocus::setFocused(bool focused) {
     emit focusedChanged(focused);
 }
 
+ColumnTextView *NoteEditorFocus::current() const {
+    return static_cast<ColumnTextView *>(m_current.data());
+}
+
 void NoteEditorFocus::setCurrent(ColumnTextView *editor) {
     m_current = editor;
 }
 
 void NoteEditorFocus::release(ColumnTextView *editor) {
-    if (m_current == editor)
+    if (m_current.data() == editor)
         m_current = nullptr;
 }
 

@@ -16,7 +16,7 @@ public:
 
     bool isFocused() const { return m_focused; }
     // The note editor in a window, if any; it is not kept alive by this.
-    ColumnTextView *current() const { return m_current; }
+    ColumnTextView *current() const;
 
     void setFocused(bool focused);
     void setCurrent(ColumnTextView *editor);
@@ -29,7 +29,7 @@ signals:
 
 private:
     bool m_focused = false;
-    QPointer<ColumnTextView> m_current;
+    QPointer<QObject> m_current;
 };
 
 } // namespace velmora

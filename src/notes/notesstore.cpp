@@ -1,5 +1,7 @@
 #include "notes/notesstore.h"
 
+#include <algorithm>
+
 #include "core/continuousclock.h"
 #include "core/defaults.h"
 #include "core/log.h"
@@ -219,6 +221,15 @@ void NotesStore::leaveSelectedNote() {
         remove(note->id);
     if (m_saver)
         m_saver->saveNow();
+}
+
+bool NotesStore::containsNote(const QUuid &id) const {
+    return std::any_of(m_notes.cbegin(), m_notes.cend(), [&](const LibraryNote &n) { return n.id == id; });
+}
+
+bool NotesStore::listsNote(const QUuid &id) const {
+    const QList<LibraryNote> listed = filteredNotes();
+    return std::any_of(listed.cbegin(), listed.cend(), [&](const LibraryNote &n) { return n.id == id; });
 }
 
 void NotesStore::newNote() {

@@ -10,6 +10,7 @@
 #include "library/library.h"
 #include "notes/notesaver.h"
 #include "notes/quicknotedraft.h"
+#include "workspace/workspacenotes.h"
 
 #include <QHash>
 #include <QList>
@@ -26,7 +27,7 @@ namespace velmora {
 
 class Defaults;
 
-class NotesStore : public QObject {
+class NotesStore : public QObject, public WorkspaceNotes {
     Q_OBJECT
 public:
     class State {
@@ -80,13 +81,21 @@ public:
     // Discards the selected note when it is blank and was never stored, then writes any
     // waiting edit now.
     void leaveSelectedNote();
-    void newNote();
+    void newNote() override;
     // A note with this text, stored at once; none before load or for a blank text.
     std::optional<QUuid> create(const QString &text);
     void update(const QUuid &id, const QString &text);
     void remove(const QUuid &id);
     void setSearchText(const QString &text);
     void setQuickNote(const QString &text);
+
+    // The notes as navigation and the text hand-off see them.
+    std::optional<QUuid> selectedNoteId() const override { return m_selectedID; }
+    bool containsNote(const QUuid &id) const override;
+    bool listsNote(const QUuid &id) const override;
+    void clearSearch() override { setSearchText(QString()); }
+    void selectNote(const std::optional<QUuid> &id) override { select(id); }
+    std::optional<QUuid> createNote(const QString &text) override { return create(text); }
 
     // Text folded for search: decomposed, without non-spacing marks, case-folded.
     static QString folded(const QString &text);

@@ -1,0 +1,159 @@
+#include "notes/notebottombar.h"
+
+#include "core/debouncer.h"
+#include "notes/notesstore.h"
+#include "ui/environment.h"
+#include "ui/styledlabel.h"
+#include "ui/textsize.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace velmora {
+
+namespace {
+
+QString counted(const char *text, const char *comment, qint64 n) {
+    return QCoreApplication::translate("Notes", text, comment, int(n));
+}
+
+} // namespace
+
+NoteBottomBar::NoteBottomBar(NotesStore &store, QWidget *parent)
+    : QWidget(parent), m_store(store),
+      m_counting(new Debouncer(Debouncer::Mode::Sliding, std::chrono::milliseconds(300), this)),
+      m_edited(new StyledLabel(Typography::Meta, this)), m_lines(new StyledLabel(Typography::Meta, this)),
+      m_words(new StyledLabel(Typography::Meta, this)), m_characters(new StyledLabel(Typography::Meta, this)),
+      m_warning(new StyledLabel(Typography::Meta, this)) {
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(16);
+    for (StyledLabel *label : {m_edited, m_lines, m_words, m_characters}) {
+        label->setKeepsIdealWidth(true);
+        row->addWidget(label, 0, Qt::AlignVCenter);
+    }
+    m_warning->setColor(ColorName::TextSecondary);
+    m_warning->setMaximumLineCount(1);
+    m_warning->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_warning, 1, Qt::AlignVCenter);
+    row->addStretch(0);
+    connect(m_counting, &Debouncer::fired, this, &NoteBottomBar::count);
+    connect(&store, &NotesStore::saveFailedChanged, this, &NoteBottomBar::refresh);
+    setFixedHeight(int(scaled(Environment::textSize(this), 36, 4)));
+    refresh();
+}
+
+QString NoteBottomBar::editedLabel(const QDateTime &updatedAt, const QLocale &locale) {
+    const icu::Locale icuLocale(locale.name().toUtf8().constData());
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::EStyle(icu::DateFormat::kMedium | icu::DateFormat::kRelative), icu::DateFormat::kShort,
+        icuLocale));
+    QString date;
+    if (format) {
+        UErrorCode status = U_ZERO_ERROR;
+        format->setContext(UDISPCTX_CAPITALIZATION_FOR_MIDDLE_OF_SENTENCE, status);
+        icu::UnicodeString text;
+        format->format(UDate(updatedAt.toMSecsSinceEpoch()), text);
+        date = QString::fromUtf16(reinterpret_cast<const char16_t *>(text.getBuffer()), text.length());
+    } else {
+        date = locale.toString(updatedAt.toLocalTime(), QLocale::ShortFormat);
+    }
+    return QCoreApplication::translate("Notes", "Edited %1",
+                                       "Notes bottom bar: when the note was last edited, such as “today at 22:43”")
+        .arg(date);
+}
+
+void NoteBottomBar::setNote(const QString &text, const QDateTime &updatedAt) {
+    const bool changed = text != m_text || m_stats.characters < 1;
+    m_text = text;
+    m_updatedAt = updatedAt;
+    if (changed) {
+        // At once while nothing is counted yet; else once typing pauses.
+        if (m_stats.characters < 1) {
+            m_counting->cancel();
+            count();
+        } else {
+            m_counting->trigger();
+        }
+    }
+    refresh();
+}
+
+void NoteBottomBar::count() {
+    const NoteSummary::Stats stats = NoteSummary::stats(m_text);
+    if (stats == m_stats)
+        return;
+    m_stats = stats;
+    refresh();
+    emit statsChanged();
+}
+
+QString NoteBottomBar::editedText() const {
+    return m_edited->text();
+}
+
+void NoteBottomBar::refresh() {
+    m_edited->setText(m_updatedAt.isValid() ? editedLabel(m_updatedAt, QLocale()) : QString());
+    m_lines->setText(counted("%n lines", "Notes bottom bar line count", m_stats.lines));
+    m_words->setText(counted("%n words", "Notes bottom bar word count", m_stats.words));
+    m_characters->setText(
+        counted("%n characters", "Notes bottom bar character count, without line breaks", m_stats.characters));
+    m_warning->setText(QCoreApplication::translate("Notes", "Couldn't save. Keep Velmora open so your text isn't lost.",
+                                                   "Notes bottom bar when saving to the library failed"));
+    m_warning->setVisible(m_store.saveFailed());
+    fit();
+}
+
+void NoteBottomBar::fit() {
+    const int room = width() - 32;
+    const auto w = [](const StyledLabel *label) { return label->sizeHint().width(); };
+    const int counts = w(m_lines) + w(m_words) + w(m_characters) + 32;
+    const bool all = w(m_edited) + 16 + counts <= room;
+    const bool three = !all && counts <= room;
+    m_edited->setVisible(all && m_updatedAt.isValid());
+    m_lines->setVisible(all || three);
+    m_characters->setVisible(all || three);
+}
+
+bool NoteBottomBar::showsEdited() const {
+    return m_edited->isVisibleTo(this);
+}
+
+bool NoteBottomBar::showsAllCounts() const {
+    return m_lines->isVisibleTo(this) && m_characters->isVisibleTo(this);
+}
+
+bool NoteBottomBar::showsWarning() const {
+    return m_warning->isVisibleTo(this);
+}
+
+bool NoteBottomBar::event(QEvent *event) {
+    const bool handled = QWidget::event(event);
+    if (Environment::isChange(event) || event->type() == QEvent::LanguageChange) {
+        setFixedHeight(int(scaled(Environment::textSize(this), 36, 4)));
+        if (event->type() == QEvent::LanguageChange)
+            refresh();
+        else
+            fit();
+    }
+    return handled;
+}
+
+void NoteBottomBar::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    fit();
+}
+
+void NoteBottomBar::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(QRect(0, 0, width(), 1), Environment::color(this, ColorName::LineHairline));
+}
+
+} // namespace velmora

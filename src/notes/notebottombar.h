@@ -1,0 +1,58 @@
+#pragma once
+// The status bar under the open note: when it was last edited, its line, word and character
+// counts, and the warning while notes can't be saved. The counts follow the text 0.3 s after
+// typing pauses, at once while they show no characters.
+#include "notes/notesummary.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+namespace velmora {
+
+class Debouncer;
+class NotesStore;
+class StyledLabel;
+
+class NoteBottomBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit NoteBottomBar(NotesStore &store, QWidget *parent = nullptr);
+
+    void setNote(const QString &text, const QDateTime &updatedAt);
+    const NoteSummary::Stats &stats() const { return m_stats; }
+    // Which of the statistics are shown: the edited time, the lines and characters.
+    bool showsEdited() const;
+    bool showsAllCounts() const;
+    bool showsWarning() const;
+    QString editedText() const;
+
+    // "Edited today at 22:43" in the locale.
+    static QString editedLabel(const QDateTime &updatedAt, const QLocale &locale);
+
+signals:
+    // The counts on display changed.
+    void statsChanged();
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void count();
+    void refresh();
+    void fit();
+
+    NotesStore &m_store;
+    QString m_text;
+    QDateTime m_updatedAt;
+    NoteSummary::Stats m_stats;
+    Debouncer *m_counting;
+    StyledLabel *m_edited;
+    StyledLabel *m_lines;
+    StyledLabel *m_words;
+    StyledLabel *m_characters;
+    StyledLabel *m_warning;
+};
+
+} // namespace velmora

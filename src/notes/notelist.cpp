@@ -1,0 +1,286 @@
+#include "notes/notelist.h"
+
+#include "notes/notesstore.h"
+#include "notes/notesummary.h"
+#include "text/dateskeleton.h"
+#include "text/searchmatches.h"
+#include "ui/button.h"
+#include "ui/listrowdelegate.h"
+#include "ui/searchfield.h"
+#include "ui/sectionedlistmodel.h"
+#include "ui/sectionedlistview.h"
+#include "ui/styledlabel.h"
+#include "workspace/appnavigation.h"
+#include "workspace/itemcontextmenu.h"
+#include "workspace/sendabletext.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+QString sectionKey(const DateSection &section) {
+    if (section.kind() == DateSection::Kind::Month)
+        return QStringLiteral("month-") + QString::number(section.monthStart().toMSecsSinceEpoch());
+    return QString::number(int(section.kind()));
+}
+
+} // namespace
+
+NoteList::NoteList(Services services, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)), m_title(new StyledLabel(Typography::CardTitle, this)),
+      m_newNote(new Button(QString(), QStringLiteral("square.and.pencil"), IconButtonStyle{}, this)),
+      m_search(new SearchField(QString(), nullptr, this)), m_empty(new StyledLabel(Typography::Body, this)),
+      m_model(new SectionedListModel(this)), m_view(new SectionedListView(this)) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 32, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(20, 0, 12, 16);
+    header->setSpacing(4);
+    m_title->setHeading(true);
+    header->addWidget(m_title, 0, Qt::AlignVCenter);
+    header->addStretch(1);
+    header->addWidget(m_newNote, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+
+    auto *search = new QHBoxLayout;
+    search->setContentsMargins(10 - SearchField::kRingBand, 0, 10 - SearchField::kRingBand, 8);
+    search->addWidget(m_search);
+    column->addLayout(search);
+
+    auto *empty = new QHBoxLayout;
+    empty->setContentsMargins(20, 8, 20, 0);
+    m_empty->setColor(ColorName::TextSecondary);
+    m_empty->setWordWrap(true);
+    empty->addWidget(m_empty);
+    column->addLayout(empty);
+
+    m_view->setListModel(m_model);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListRowStyle style;
+    style.outer = {10, 0, 10, 0};
+    style.headerMargins = {20, 12, 20, 4};
+    m_view->setRowStyle(style);
+    column->addWidget(m_view, 1);
+
+    m_view->installEventFilter(this);
+    m_search->lineEdit()->installEventFilter(this);
+
+    NotesStore &store = *m_services.store;
+    connect(m_newNote, &QAbstractButton::clicked, this, [this] { m_services.navigation->newNote(); });
+    connect(m_search, &SearchField::textChanged, this, [this](const QString &text) {
+        if (text != m_services.store->searchText())
+            m_services.store->setSearchText(text);
+    });
+    connect(m_search, &SearchField::exitRequested, this, [this] {
+        if (!m_search->text().isEmpty())
+            m_search->setText(QString());
+    });
+    connect(m_search, &SearchField::submitted, this, [this] { open(); });
+    connect(m_view, &SectionedListView::currentIdChanged, this, [this](const QString &id) {
+        if (m_following || id.isEmpty())
+            return;
+        m_services.store->select(QUuid(id));
+    });
+    connect(m_view, &SectionedListView::itemClicked, this, [this](const QString &id) {
+        m_services.navigation->selectNote(QUuid(id));
+        focusList();
+    });
+    connect(m_view, &QWidget::customContextMenuRequested, this, &NoteList::showContextMenu);
+    connect(&store, &NotesStore::notesChanged, this, &NoteList::rebuild);
+    connect(&store, &NotesStore::searchTextChanged, this, [this] {
+        if (m_search->text() != m_services.store->searchText())
+            m_search->setText(m_services.store->searchText());
+        rebuild();
+    });
+    connect(&store, &NotesStore::selectedIDChanged, this, &NoteList::followSelection);
+    connect(&store, &NotesStore::stateChanged, this, &NoteList::followState);
+
+    m_search->setText(store.searchText());
+    retranslate();
+    followState();
+    rebuild();
+}
+
+NoteList::~NoteList() = default;
+
+QString NoteList::sectionTitle(const DateSection &section, const QDateTime &now, const icu::Calendar &calendar,
+                               const QLocale &locale) {
+    switch (section.kind()) {
+    case DateSection::Kind::Today: return QCoreApplication::translate("Notes", "Today", "Note list date section");
+    case DateSection::Kind::Yesterday:
+        return QCoreApplication::translate("Notes", "Yesterday", "Note list date section");
+    case DateSection::Kind::Previous7Days:
+        return QCoreApplication::translate("Notes", "Previous 7 Days", "Note list date section");
+    case DateSection::Kind::Month: return DateSection::monthTitle(section.monthStart(), now, calendar, locale);
+    }
+    return {};
+}
+
+QString NoteList::rowDate(const QDateTime &date, const DateSection &section, const icu::Calendar &calendar,
+                          const QLocale &locale) {
+    switch (section.kind()) {
+    case DateSection::Kind::Today:
+    case DateSection::Kind::Yesterday: return DateSkeleton("jm", locale).format(date, calendar);
+    case DateSection::Kind::Previous7Days: return DateSkeleton("EEE", locale).format(date, calendar);
+    case DateSection::Kind::Month: return DateSkeleton("MMMd", locale).format(date, calendar);
+    }
+    return {};
+}
+
+void NoteList::rebuild() {
+    const NotesStore &store = *m_services.store;
+    const QList<LibraryNote> filtered = store.filteredNotes();
+    const QString query = store.searchText().trimmed();
+    const bool searching = !query.isEmpty();
+    const QStringList terms = searching ? QStringList{query} : QStringList{};
+    const QDateTime now = m_services.now();
+    const QLocale locale = m_services.formattingLocale();
+    const std::unique_ptr<icu::Calendar> calendar = DateSection::currentCalendar();
+    QList<ListItem> items;
+    items.reserve(filtered.size());
+    for (const auto &group : NoteSummary::dateSections(filtered, now, *calendar)) {
+        const QString key = sectionKey(group.section);
+        const QString heading = sectionTitle(group.section, now, *calendar, locale);
+        for (const LibraryNote &note : group.items) {
+            ListItem item;
+            item.id = note.id.toString(QUuid::WithoutBraces);
+            item.section = key;
+            item.sectionTitle = heading;
+            item.title = NoteSummary::title(note.text);
+            item.trailing = rowDate(note.updatedAt, group.section, *calendar, locale);
+            if (searching) {
+                // Around the first match in the body; the second line when only the title matches.
+                item.subtitle = searchSnippet(NoteSummary::preview(note.text), terms, 20, 300)
+                                    .value_or(NoteSummary::subtitle(note.text).value_or(QString()));
+            }
+            item.payload = note.id;
+            items.append(item);
+        }
+    }
+    ListRowStyle style = m_view->rowDelegate()->style();
+    const int lines = searching ? 1 : 0;
+    if (style.subtitleLines != lines) {
+        style.subtitleLines = lines;
+        style.inner = searching ? QMargins{10, 8, 10, 8} : QMargins{10, 0, 10, 0};
+        m_view->setRowStyle(style);
+    }
+    m_model->setHighlightTerms(terms);
+    m_following = true;
+    m_model->setItems(items);
+    m_following = false;
+    m_empty->setVisible(filtered.isEmpty() && !store.notes().isEmpty());
+    followSelection();
+}
+
+void NoteList::followSelection() {
+    const auto &selected = m_services.store->selectedID();
+    m_following = true;
+    m_view->setCurrentId(selected ? selected->toString(QUuid::WithoutBraces) : QString());
+    m_following = false;
+}
+
+void NoteList::followState() {
+    const bool ready = m_services.store->state().isReady();
+    m_search->setEnabled(ready);
+    m_newNote->setEnabled(ready);
+}
+
+void NoteList::retranslate() {
+    m_title->setText(QCoreApplication::translate("Notes", "Notes", "Sidebar item and page title"));
+    m_search->setPlaceholder(QCoreApplication::translate("Notes", "Search", "Note list search field placeholder"));
+    m_empty->setText(
+        QCoreApplication::translate("Notes", "No matching notes.", "Note list when the search finds nothing"));
+    m_newNote->setText(NoteSummary::newNoteTitle());
+}
+
+void NoteList::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        rebuild();
+    }
+    QWidget::changeEvent(event);
+}
+
+bool NoteList::open() {
+    const QList<LibraryNote> filtered = m_services.store->filteredNotes();
+    if (filtered.isEmpty())
+        return false;
+    const auto &selected = m_services.store->selectedID();
+    QUuid target = filtered.first().id;
+    if (selected &&
+        std::any_of(filtered.cbegin(), filtered.cend(), [&](const LibraryNote &n) { return n.id == *selected; }))
+        target = *selected;
+    if (!m_services.focusEditor(target))
+        return false;
+    if (selected != target)
+        m_services.navigation->selectNote(target);
+    return true;
+}
+
+void NoteList::focusList() {
+    m_view->setFocus(Qt::OtherFocusReason);
+}
+
+bool NoteList::listHasFocus() const {
+    return m_view->hasFocus();
+}
+
+void NoteList::showContextMenu(const QPoint &point) {
+    const QModelIndex index = m_view->indexAt(point);
+    const ListItem *item = m_model->itemAt(index.row());
+    if (!item || !m_services.handoff)
+        return;
+    const QUuid id = item->payload.toUuid();
+    std::optional<SendableText> content;
+    for (const LibraryNote &note : m_services.store->notes()) {
+        if (note.id == id)
+            content = SendableText::fromNote(note.text, NoteSummary::title(note.text));
+    }
+    QMenu menu(this);
+    QPointer<NoteList> self(this);
+    ItemContextMenu::addTo(&menu, content, *m_services.handoff, [self, id] {
+        if (self)
+            emit self->deleteRequested(id);
+    });
+    menu.exec(m_view->viewport()->mapToGlobal(point));
+}
+
+bool NoteList::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == m_search->lineEdit() && key->key() == Qt::Key_Down) {
+        const QList<LibraryNote> filtered = m_services.store->filteredNotes();
+        if (!filtered.isEmpty())
+            m_services.store->select(filtered.first().id);
+        focusList();
+        return true;
+    }
+    if (watched == m_view) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && open())
+            return true;
+        if ((key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) &&
+            key->modifiers().testFlag(Qt::ControlModifier)) {
+            if (const auto &selected = m_services.store->selectedID()) {
+                emit deleteRequested(*selected);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace velmora

@@ -1,0 +1,169 @@
+#include "notes/notelist.h"
+
+#include "notespagefixture.h"
+#include "ui/button.h"
+#include "ui/searchfield.h"
+#include "ui/sectionedlistmodel.h"
+#include "ui/sectionedlistview.h"
+#include "ui/styledlabel.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 6, 17), QTime(15, 0));
+
+class NoteListTest : public test::NotesPageTest {
+protected:
+    void build() {
+        NoteList::Services services;
+        services.store = store.get();
+        services.navigation = navigation.get();
+        services.handoff = &fakes.handoff;
+        services.formattingLocale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
+        services.focusEditor = [this](const QUuid &id) {
+            asked.append(id);
+            return editorAnswers;
+        };
+        services.now = [] { return kNow; };
+        list = std::make_unique<NoteList>(services);
+        list->resize(320, 700);
+        list->show();
+        list->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(list.get()));
+    }
+    // What the rows show: headings as "# title", notes as their title.
+    QStringList shown() const {
+        QStringList out;
+        const SectionedListModel *model = list->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row);
+            out.append(model->isHeader(row) ? "# " + index.data().toString() : index.data().toString());
+        }
+        return out;
+    }
+    const ListItem *item(const QString &title) const {
+        for (const ListItem &i : list->model()->items())
+            if (i.title == title)
+                return &i;
+        return nullptr;
+    }
+
+    std::unique_ptr<NoteList> list;
+    QList<QUuid> asked;
+    bool editorAnswers = true;
+};
+
+} // namespace
+
+TEST_F(NoteListTest, NotesStandInDateSectionsWithTheirDates) {
+    load({note("# Groceries\nmilk", kNow.addSecs(-3600)), note("Call mum", kNow.addDays(-1)),
+          note("Trip plans\nKyoto in spring", kNow.addDays(-3)),
+          note("Old idea", QDateTime(QDate(2026, 3, 5), QTime(9, 0))),
+          note("Older idea", QDateTime(QDate(2025, 11, 2), QTime(9, 0))), note("   \n", kNow.addDays(-40))});
+    build();
+    EXPECT_EQ(shown(),
+              (QStringList{"# Today", "Groceries", "# Yesterday", "Call mum", "# Previous 7 Days", "Trip plans",
+                           "# May", "New Note", "# March", "Old idea", "# November 2025", "Older idea"}));
+    // ICU's English times put a narrow no-break space before the marker.
+    EXPECT_EQ(QString(item("Groceries")->trailing).replace(QChar(0x202F), u' '), QStringLiteral("2:00 PM"));
+    EXPECT_EQ(item("Trip plans")->trailing, QStringLiteral("Sun"));
+    EXPECT_EQ(item("Old idea")->trailing, QStringLiteral("Mar 5"));
+    EXPECT_TRUE(item("Groceries")->subtitle.isEmpty());
+    EXPECT_FALSE(list->emptyLabel()->isVisible());
+    EXPECT_TRUE(list->searchField()->isEnabled());
+}
+
+TEST_F(NoteListTest, SearchingShowsSnippetsHighlightsAndTheEmptyMessage) {
+    load({note("Trip plans\nFirst we take the early train, then we walk up to the shrine in Kyoto at dawn.",
+               kNow.addSecs(-60)),
+          note("Kyoto list\nnothing here", kNow.addSecs(-120)), note("Other", kNow.addSecs(-180))});
+    build();
+    struct Case {
+        QString search;
+        QStringList titles;
+        QStringList terms;
+        bool empty;
+    };
+    const Case cases[] = {
+        {"kyoto", {"# Today", "Trip plans", "Kyoto list"}, {"kyoto"}, false},
+        {"   ", {"# Today", "Trip plans", "Kyoto list", "Other"}, {}, false},
+        {"zebra", {}, {"zebra"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.search.toStdString());
+        list->searchField()->lineEdit()->setText(c.search);
+        EXPECT_EQ(store->searchText(), c.search);
+        EXPECT_EQ(shown(), c.titles);
+        EXPECT_EQ(list->model()->highlightTerms(), c.terms);
+        EXPECT_EQ(list->emptyLabel()->isVisible(), c.empty);
+    }
+    list->searchField()->lineEdit()->setText("kyoto");
+    // The snippet starts on a word near the match; a title-only match shows the second line.
+    EXPECT_EQ(item("Trip plans")->subtitle, QStringLiteral("…to the shrine in Kyoto at dawn."));
+    EXPECT_EQ(item("Kyoto list")->subtitle, QStringLiteral("nothing here"));
+    EXPECT_EQ(list->view()->rowDelegate()->style().subtitleLines, 1);
+    // Escape clears the search and keeps the focus in the field.
+    list->searchField()->lineEdit()->setFocus();
+    QTest::keyClick(list->searchField()->lineEdit(), Qt::Key_Escape);
+    EXPECT_EQ(store->searchText(), QString());
+    EXPECT_TRUE(list->searchField()->lineEdit()->hasFocus());
+    EXPECT_EQ(list->view()->rowDelegate()->style().subtitleLines, 0);
+}
+
+TEST_F(NoteListTest, KeysSelectOpenAndAskToDelete) {
+    const LibraryNote a = note("A", kNow.addSecs(-60));
+    const LibraryNote b = note("B", kNow.addSecs(-120));
+    const LibraryNote c = note("C", kNow.addSecs(-180));
+    load({a, b, c});
+    build();
+    store->select(c.id);
+    // Down in the search field selects the first note, whatever was selected, and moves focus.
+    list->searchField()->lineEdit()->setFocus();
+    QTest::keyClick(list->searchField()->lineEdit(), Qt::Key_Down);
+    EXPECT_EQ(store->selectedID(), a.id);
+    EXPECT_TRUE(list->listHasFocus());
+    // Arrows move without a back step and stop at the ends.
+    QTest::keyClick(list->view(), Qt::Key_Up);
+    EXPECT_EQ(store->selectedID(), a.id);
+    QTest::keyClick(list->view(), Qt::Key_Down);
+    EXPECT_EQ(store->selectedID(), b.id);
+    EXPECT_TRUE(navigation->history().backSteps().isEmpty());
+    // Return asks the editor for focus; without an editor the selection stays.
+    editorAnswers = false;
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    EXPECT_EQ(asked, QList<QUuid>{b.id});
+    EXPECT_EQ(store->selectedID(), b.id);
+    // Ctrl+Backspace asks to delete the selected note; Backspace alone does not.
+    QSignalSpy deleting(list.get(), &NoteList::deleteRequested);
+    QTest::keyClick(list->view(), Qt::Key_Backspace);
+    EXPECT_TRUE(deleting.isEmpty());
+    QTest::keyClick(list->view(), Qt::Key_Backspace, Qt::ControlModifier);
+    ASSERT_EQ(deleting.size(), 1);
+    EXPECT_EQ(deleting.first().at(0).toUuid(), b.id);
+    // Return in the search field opens the first match when the selected note does not match.
+    editorAnswers = true;
+    list->searchField()->lineEdit()->setText("C");
+    list->searchField()->lineEdit()->setFocus();
+    QTest::keyClick(list->searchField()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(asked.last(), c.id);
+    EXPECT_EQ(store->selectedID(), c.id);
+    EXPECT_FALSE(navigation->history().backSteps().isEmpty());
+}
+
+TEST_F(NoteListTest, NoNotesShowNoMessage) {
+    load();
+    build();
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_FALSE(list->emptyLabel()->isVisible());
+    EXPECT_TRUE(list->newNoteButton()->isEnabled());
+    list->newNoteButton()->click();
+    EXPECT_EQ(store->notes().size(), 1);
+    EXPECT_EQ(navigation->page(), WorkspacePage::notes());
+}
