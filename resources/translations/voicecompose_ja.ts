@@ -43,5 +43,35 @@
         <comment>What the Japanese business mail format makes</comment>
         <translation>どの言語で話しても、丁寧な日本語のビジネスメールにします。</translation>
     </message>
+    <message>
+        <source>Voice Compose can't start until setup is finished.</source>
+        <comment>Result pane: Record was pressed before models or permissions were ready</comment>
+        <translation>セットアップが終わるまで音声作成は始められません。</translation>
+    </message>
+    <message>
+        <source>The microphone couldn't start. Check it in Settings and try again.</source>
+        <comment>Result pane after a failed recording</comment>
+        <translation>マイクを開始できませんでした。設定で確認してから、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>No audio was recorded. Check your microphone and try again.</source>
+        <comment>Result pane after a failed recording</comment>
+        <translation>音声が録音されませんでした。マイクを確認して、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>No speech was heard. Try again a little closer to the microphone.</source>
+        <comment>Result pane after a recording without speech</comment>
+        <translation>話し声が聞き取れませんでした。マイクに少し近づいて、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Transcription failed. Try again.</source>
+        <comment>Result pane after transcription failed</comment>
+        <translation>文字起こしに失敗しました。もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Couldn't write the text. Try again.</source>
+        <comment>Result pane after the text model failed</comment>
+        <translation>テキストを作成できませんでした。もう一度お試しください。</translation>
+    </message>
 </context>
 </TS>

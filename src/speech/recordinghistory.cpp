@@ -271,12 +271,14 @@ QCoro::Task<bool> RecordingHistoryCore::rerun(QUuid taskId, ActivityEvent::Outco
                 return false;
             const QDateTime now = libraryNow();
             const QUuid attempt = QUuid::createUuid();
-            if (std::optional<LibraryArtifact> previous = LibraryArtifact::fetchOutputText(db, taskId))
-                previous->remove(db);
-
-            outputTextArtifact(taskId, attempt, language, text, now).insert(db);
-
-            task->status = LibraryTask::statusAfter(outcome);
+            // Only a complete text replaces the run's output: one stopped, cut short or failed
+            // is kept as an attempt, and the entry goes on showing the last whole text.
+            if (outcome == ActivityEvent::Outcome::Completed) {
+                if (std::optional<LibraryArtifact> previous = LibraryArtifact::fetchOutputText(db, taskId))
+                    previous->remove(db);
+                outputTextArtifact(taskId, attempt, language, text, now).insert(db);
+                task->status = LibraryTask::statusAfter(outcome);
+            }
             task->updatedAt = now;
             task->update(db);
 

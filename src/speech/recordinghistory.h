@@ -63,7 +63,8 @@ public:
 template <RecordingMeasurements M>
 class VoiceComposeHistoryStore : public RecordingHistorySaver<M> {
 public:
-    // False (and nothing written) for a missing, content-deleted or still active task.
+    // False (and nothing written) for a missing, content-deleted or still active task. Only a
+    // completed re-run replaces the output text; any other is recorded as an attempt alone.
     virtual QCoro::Task<bool> rerun(QUuid taskId, ActivityEvent::Outcome outcome, QString text,
                                     std::optional<QString> language, M measurements) = 0;
     virtual QCoro::Task<bool> edit(QUuid taskId, QString text) = 0;

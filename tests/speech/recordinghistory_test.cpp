@@ -361,19 +361,29 @@ TEST_F(RecordingHistoryTest, RerunAndEditRewriteTheOutput) {
     run(history->save(id, Outcome::Completed, QStringLiteral("first"), TestMeasurements{}));
     const QString audioPath = *storedRun(*library, id).audio()->filePath;
 
-    EXPECT_TRUE(run(history->rerun(id, Outcome::Partial, QStringLiteral("second"), std::nullopt, withChunks(1))));
+    // A re-run cut short, stopped or failed is an attempt of its own; the whole first text stays.
+    for (const Outcome outcome : {Outcome::Partial, Outcome::Failed}) {
+        EXPECT_TRUE(run(history->rerun(id, outcome, QStringLiteral("cut"), std::nullopt, withChunks(2))));
+        const StoredRun kept = storedRun(*library, id);
+        EXPECT_EQ(kept.task->status, LibraryTask::Status::Completed);
+        EXPECT_EQ(kept.artifact(LibraryArtifact::Role::Output)->text, QStringLiteral("first"));
+        EXPECT_EQ(kept.events.last().outcome, outcome);
+        EXPECT_EQ(kept.events.last().measurements, QStringLiteral(R"({"chunks":2})"));
+    }
+
+    EXPECT_TRUE(run(history->rerun(id, Outcome::Completed, QStringLiteral("second"), std::nullopt, withChunks(1))));
     StoredRun rows = storedRun(*library, id);
-    EXPECT_EQ(rows.task->status, LibraryTask::Status::Partial);
+    EXPECT_EQ(rows.task->status, LibraryTask::Status::Completed);
     ASSERT_EQ(rows.artifacts.size(), 2);
     EXPECT_EQ(rows.audio()->filePath, audioPath);
     EXPECT_EQ(rows.artifact(LibraryArtifact::Role::Output)->text, QStringLiteral("second"));
     EXPECT_FALSE(rows.artifact(LibraryArtifact::Role::Output)->language)
         << "no fallback to the audio's language on rerun";
-    ASSERT_EQ(rows.events.size(), 2);
+    ASSERT_EQ(rows.events.size(), 4);
     const ActivityEvent &attempt = rows.events.last();
     EXPECT_EQ(attempt.attemptId, rows.artifact(LibraryArtifact::Role::Output)->attemptId);
     EXPECT_NE(attempt.attemptId, id);
-    EXPECT_EQ(attempt.outcome, Outcome::Partial);
+    EXPECT_EQ(attempt.outcome, Outcome::Completed);
     EXPECT_EQ(attempt.measurements, QStringLiteral(R"({"chunks":1})"));
 
     EXPECT_TRUE(run(history->edit(id, QStringLiteral("edited"))));
@@ -386,7 +396,7 @@ TEST_F(RecordingHistoryTest, RerunAndEditRewriteTheOutput) {
     execSql(*library,
             QStringLiteral("UPDATE task SET contentDeletedAt = updatedAt WHERE id = '%1'").arg(uuidString(id)));
     EXPECT_FALSE(run(history->rerun(id, Outcome::Completed, QStringLiteral("r"), std::nullopt, {})));
-    EXPECT_EQ(storedRun(*library, id).events.size(), 2);
+    EXPECT_EQ(storedRun(*library, id).events.size(), 4);
 }
 
 TEST(RecordingHistory, EveryOperationFailsWithTheReasonOfAnUnavailableLibrary) {

@@ -17,6 +17,21 @@ void VoiceComposeMeasurements::record(const StreamedReply::Result &reply) {
     completionTokens = reply.completionTokens;
 }
 
+void VoiceComposeMeasurements::record(const Composition::Result &result) {
+    const Composition::Cleanup &c = result.cleanup;
+    cleanup = c.applied ? Cleanup::Applied : Cleanup::Skipped;
+    if (!c.text.isEmpty()) {
+        spokenCharacters = countCharacters(c.text);
+        spokenWords = countWords(c.text, spokenLanguage);
+        countVersion = kCountVersion;
+    }
+    cleanupMs = wholeMilliseconds(c.duration);
+    cleanupPromptTokens = c.promptTokens;
+    cleanupCompletionTokens = c.completionTokens;
+    if (result.reply)
+        record(*result.reply);
+}
+
 void VoiceComposeMeasurements::countResult(const QString &text) {
     if (text.isEmpty())
         return;

@@ -9,6 +9,7 @@
 #include "llm/replyend.h"
 #include "llm/streamedreply.h"
 #include "tools/voicecompose/composeformat.h"
+#include "tools/voicecompose/composition.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -58,6 +59,9 @@ public:
     // The compose reply: how it ended, its first-text and total times (whole milliseconds, the
     // fraction dropped) and its token counts.
     void record(const StreamedReply::Result &reply);
+    // The clean-up's fields (the cleaned text counted in the spoken language when there is
+    // text), then the compose reply's when there is one.
+    void record(const Composition::Result &result);
     // The result's counts: characters and words (in the output language, else the spoken one)
     // when there is text, and the counting rules' version with them.
     void countResult(const QString &text);

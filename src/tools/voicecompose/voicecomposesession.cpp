@@ -1,0 +1,535 @@
+#include "tools/voicecompose/voicecomposesession.h"
+
+#include "core/defaults.h"
+#include "core/enumname.h"
+#include "core/guarded.h"
+#include "llm/llmruntime.h"
+#include "speech/speechpreferences.h"
+#include "text/wordcount.h"
+#include "tools/voicecompose/voicecomposelog.h"
+#include "tools/voicecompose/voicecomposesettings.h"
+
+#include <QCoreApplication>
+
+namespace velmora {
+
+namespace {
+
+QCoro::Task<> nothing() {
+    co_return;
+}
+
+QString orDash(const std::optional<qint64> &value) {
+    return value ? QString::number(*value) : QStringLiteral("-");
+}
+
+} // namespace
+
+VoiceComposeSession::VoiceComposeSession(Dependencies dependencies, QObject *parent)
+    : QObject(parent), m_deps(std::move(dependencies)) {
+    const QString storedLanguage = m_deps.defaults ? m_deps.defaults->get(kVoiceComposeLanguage) : QString();
+    m_spokenLanguage =
+        SpeechPreferences::supportedLanguages().contains(storedLanguage) ? storedLanguage : m_deps.speechLanguage;
+    m_format = composeFormatFromString(m_deps.defaults ? m_deps.defaults->get(kVoiceComposeFormat) : QString())
+                   .value_or(ComposeFormat::Email);
+    for (auto signal :
+         {&SpeechRecorder::stateChanged, &SpeechRecorder::ownerChanged, &SpeechRecorder::isCleaningUpChanged})
+        connect(m_deps.recorder, signal, this, &VoiceComposeSession::notify);
+}
+
+VoiceComposeSession::~VoiceComposeSession() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Published state.
+
+bool VoiceComposeSession::ownsRecorder() const {
+    return m_deps.recorder->owner() == static_cast<const SpeechRecorderOwner *>(this);
+}
+
+VoiceComposeSession::Phase VoiceComposeSession::phase() const {
+    if (m_rerun)
+        return Phase::Streaming;
+    if (!ownsRecorder())
+        return Phase::Idle;
+    switch (m_deps.recorder->state()) {
+    case SpeechRecorder::State::Idle: return Phase::Idle;
+    case SpeechRecorder::State::Preparing: return Phase::Preparing;
+    case SpeechRecorder::State::Recording: return Phase::Listening;
+    case SpeechRecorder::State::Processing: break;
+    }
+    return m_stage.value_or(Phase::Transcribing);
+}
+
+std::optional<QString> VoiceComposeSession::outputLanguage() const {
+    if (!m_resultFormat)
+        return std::nullopt;
+    return ComposePrompt::outputLanguage(*m_resultFormat, m_cleanedLanguage);
+}
+
+bool VoiceComposeSession::recorderBusyElsewhere() const {
+    return m_deps.recorder->owner() && !ownsRecorder();
+}
+
+bool VoiceComposeSession::isStopping() const {
+    return m_deps.recorder->isCleaningUp() && (!m_deps.recorder->owner() || ownsRecorder());
+}
+
+void VoiceComposeSession::notify() {
+    m_publishedPhase = phase();
+    emit changed();
+}
+
+QString VoiceComposeSession::message(Failure failure) {
+    switch (failure) {
+    case Failure::Readiness:
+        return QCoreApplication::translate("VoiceCompose", "Voice Compose can't start until setup is finished.",
+                                           "Result pane: Record was pressed before models or permissions were ready");
+    case Failure::Capture:
+        return QCoreApplication::translate("VoiceCompose",
+                                           "The microphone couldn't start. Check it in Settings and try again.",
+                                           "Result pane after a failed recording");
+    case Failure::EmptyAudio:
+        return QCoreApplication::translate("VoiceCompose",
+                                           "No audio was recorded. Check your microphone and try again.",
+                                           "Result pane after a failed recording");
+    case Failure::NoSpeech:
+        return QCoreApplication::translate("VoiceCompose",
+                                           "No speech was heard. Try again a little closer to the microphone.",
+                                           "Result pane after a recording without speech");
+    case Failure::Helper:
+        return QCoreApplication::translate("VoiceCompose", "Transcription failed. Try again.",
+                                           "Result pane after transcription failed");
+    case Failure::Compose:
+        return QCoreApplication::translate("VoiceCompose", "Couldn't write the text. Try again.",
+                                           "Result pane after the text model failed");
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Actions.
+
+void VoiceComposeSession::setSpokenLanguage(const QString &code) {
+    if (m_deps.defaults)
+        m_deps.defaults->set(kVoiceComposeLanguage, code);
+    assign(m_spokenLanguage, code);
+}
+
+void VoiceComposeSession::record() {
+    if (!m_deps.composeReady || !m_deps.composeReady()) {
+        assign(m_failure, std::optional(Failure::Readiness));
+        return;
+    }
+    const std::shared_ptr<HistoryStore> history = m_history;
+    const SpeechRecorder::BeginResult began = m_deps.recorder->begin(this, m_spokenLanguage, false, history.get());
+    if (began == SpeechRecorder::BeginResult::Busy)
+        return;
+    if (began == SpeechRecorder::BeginResult::Blocked) {
+        Log::voiceCompose().notice("Voice Compose blocked: model or permission not ready");
+        assign(m_failure, std::optional(Failure::Readiness));
+        return;
+    }
+    if (m_writes)
+        m_writes->flush();
+    m_stage.reset();
+    m_failure.reset();
+    m_historySaveFailed = false;
+    m_result.clear();
+    m_resultFormat.reset();
+    m_isEdited = false;
+    m_taskId.reset();
+    m_cleanedText.reset();
+    m_measurements = VoiceComposeMeasurements();
+    m_measurements.speechModel = m_deps.speechModel;
+    m_operationHistory = history;
+    m_stoppedForQuit = false;
+    notify();
+}
+
+void VoiceComposeSession::stopWriting() {
+    if (m_rerun) {
+        m_rerun->cancel->cancel();
+        return;
+    }
+    if (ownsRecorder() && m_stage == Phase::Streaming && m_composeCancel)
+        m_composeCancel->cancel();
+}
+
+void VoiceComposeSession::cancel() {
+    if (m_rerun) {
+        m_rerun->cancel->cancel();
+        return;
+    }
+    if (!ownsRecorder())
+        return;
+    if (!m_deps.recorder->isCleaningUp())
+        Log::voiceCompose().notice("Voice Compose canceled");
+    m_deps.recorder->cancel(SpeechRecorder::CancelReason::Canceled, this);
+}
+
+void VoiceComposeSession::select(ComposeFormat format) {
+    if (format == m_format)
+        return;
+    if (m_deps.defaults)
+        m_deps.defaults->set(kVoiceComposeFormat, toString(format));
+    assign(m_format, format);
+    if (phase() == Phase::Idle && m_cleanedText)
+        rerun(*m_cleanedText);
+}
+
+void VoiceComposeSession::editResult(const QString &text) {
+    if (phase() != Phase::Idle || m_result.isEmpty() || text == m_result)
+        return;
+    m_result = text;
+    m_isEdited = true;
+    notify();
+    if (m_taskId && m_writes)
+        m_writes->scheduleEdit(*m_taskId, text);
+}
+
+void VoiceComposeSession::attach(std::shared_ptr<HistoryStore> history, Library::Status status,
+                                 std::chrono::milliseconds editDelay) {
+    m_history = std::move(history);
+    m_libraryStatus = status;
+    if (m_history) {
+        const std::shared_ptr<HistoryStore> store = m_history;
+        m_writes = std::make_unique<HistoryWriteQueue>(
+            [store](QUuid taskId, QString text) { return store->edit(taskId, std::move(text)); }, editDelay);
+        connect(m_writes.get(), &HistoryWriteQueue::changed, this, &VoiceComposeSession::historySaved);
+        connect(m_writes.get(), &HistoryWriteQueue::missing, this, [this](QUuid taskId) {
+            if (m_taskId == taskId)
+                assign(m_taskId, std::optional<QUuid>());
+        });
+    }
+    notify();
+}
+
+QCoro::Task<> VoiceComposeSession::flush() {
+    QPointer<VoiceComposeSession> self(this);
+    // A run whose transcript has arrived is not lost to the quit: its writing stops and it is
+    // saved with the text so far before the recorder lets go of it.
+    if (ownsRecorder() && m_composing && !m_composing->isDone()) {
+        m_stoppedForQuit = true;
+        if (m_composeCancel)
+            m_composeCancel->cancel();
+        const SharedTask<void> composing = *m_composing;
+        co_await composing;
+        if (!self)
+            co_return;
+    }
+    if (m_rerun) {
+        m_rerun->cancel->cancel();
+        const SharedTask<void> rerunning = m_rerun->task;
+        co_await rerunning;
+        if (!self)
+            co_return;
+    }
+    QCoro::Task<> quitting = m_deps.recorder->prepareToQuit(this);
+    co_await std::move(quitting);
+    if (self && m_writes) {
+        QCoro::Task<> writing = m_writes->flushAndWait();
+        co_await std::move(writing);
+    }
+}
+
+void VoiceComposeSession::releaseHold() {
+    if (!m_holdsLLM)
+        return;
+    m_holdsLLM = false;
+    if (m_deps.llm)
+        m_deps.llm->release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Owner calls.
+
+void VoiceComposeSession::operationWillBegin() {
+    if (m_holdsLLM)
+        return;
+    m_holdsLLM = true;
+    if (m_deps.llm)
+        m_deps.llm->hold();
+}
+
+void VoiceComposeSession::operationDidFail(SpeechRecorder::Failure failure) {
+    switch (failure) {
+    case SpeechRecorder::Failure::Capture: assign(m_failure, std::optional(Failure::Capture)); break;
+    case SpeechRecorder::Failure::EmptyAudio: assign(m_failure, std::optional(Failure::EmptyAudio)); break;
+    case SpeechRecorder::Failure::Helper: assign(m_failure, std::optional(Failure::Helper)); break;
+    }
+}
+
+void VoiceComposeSession::operationWillCancel() {
+    releaseHold();
+    if (!ownsRecorder())
+        return;
+    if (m_composeCancel)
+        m_composeCancel->cancel();
+    m_result.clear();
+    m_resultFormat.reset();
+    notify();
+}
+
+QCoro::Task<> VoiceComposeSession::operationDidEnd(QUuid id, ActivityEvent::Outcome outcome) {
+    QCoro::Task<> saving = saveRun(id, outcome, QString());
+    co_await std::move(saving);
+}
+
+void VoiceComposeSession::historySaveDidFail() {
+    assign(m_historySaveFailed, true);
+}
+
+void VoiceComposeSession::ownershipDidEnd() {
+    releaseHold();
+    m_stage.reset();
+    notify();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The run.
+
+QCoro::Task<> VoiceComposeSession::transcriptDidArrive(SpeechRecorder::Transcript transcript, QUuid id) {
+    QPointer<VoiceComposeSession> self(this);
+    m_measurements.transcribeMs = transcript.transcribeMs;
+    m_measurements.chunks = transcript.chunks;
+    if (!transcript.text.isEmpty()) {
+        const SharedTask<void> composing(compose(std::move(transcript), id));
+        m_composing = composing;
+        co_await composing;
+        co_return;
+    }
+    if (!transcript.complete) {
+        m_deps.recorder->fail(SpeechRecorder::Failure::Helper);
+        co_return;
+    }
+    assign(m_failure, std::optional(Failure::NoSpeech));
+    std::function<QCoro::Task<>()> save = [self, id]() -> QCoro::Task<> {
+        return self ? self->saveRun(id, ActivityEvent::Outcome::Failed, QString()) : nothing();
+    };
+    QCoro::Task<> finishing = m_deps.recorder->finishOperation(std::move(save));
+    co_await std::move(finishing);
+}
+
+QCoro::Task<> VoiceComposeSession::compose(SpeechRecorder::Transcript transcript, QUuid id) {
+    QPointer<VoiceComposeSession> self(this);
+    const ComposeFormat format = m_format;
+    const QString spoken = m_deps.recorder->language();
+    const QString output = ComposePrompt::outputLanguage(format, spoken);
+    m_cleanedLanguage = spoken;
+    m_measurements.format = format;
+    m_measurements.spokenLanguage = spoken;
+    m_measurements.outputLanguage = output;
+    m_measurements.textModel = m_deps.textModel;
+    assign(m_stage, std::optional(Phase::Cleaning));
+    const CleanupContext context = m_deps.cleanupContext ? m_deps.cleanupContext() : CleanupContext{};
+
+    m_composeCancel = std::make_shared<CancellationSource>();
+    QCoro::Task<Composition::Result> running =
+        runComposition(transcript.text, format, output, context, id, m_composeCancel->token());
+    const Composition::Result result = co_await std::move(running);
+    if (!self)
+        co_return;
+    m_composeCancel.reset();
+    if (!m_deps.recorder->isCurrent(id))
+        co_return;
+
+    m_cleanedText = result.cleanup.text;
+    QString text = result.text();
+    std::optional<ComposeFormat> shownFormat = format;
+    ActivityEvent::Outcome outcome = result.outcome();
+    if (m_stoppedForQuit && text.isEmpty() && !result.cleanup.text.isEmpty()) {
+        // Stopped by the quit before any text was written: the cleaned transcript is kept.
+        text = result.cleanup.text;
+        shownFormat = ComposeFormat::CleanText;
+        outcome = ActivityEvent::Outcome::Partial;
+    }
+    m_result = text;
+    m_resultFormat = text.isEmpty() ? std::nullopt : shownFormat;
+    m_measurements.record(result);
+    if (outcome == ActivityEvent::Outcome::Failed)
+        m_failure = Failure::Compose;
+    else if (outcome == ActivityEvent::Outcome::Completed && !transcript.complete)
+        outcome = ActivityEvent::Outcome::Partial;
+    notify();
+
+    std::function<QCoro::Task<>()> save = [self, id, outcome, text]() -> QCoro::Task<> {
+        return self ? self->saveRun(id, outcome, text) : nothing();
+    };
+    QCoro::Task<> finishing = m_deps.recorder->finishOperation(std::move(save));
+    co_await guarded(self, std::move(finishing));
+    logFinish(result, outcome);
+}
+
+QCoro::Task<Composition::Result> VoiceComposeSession::runComposition(QString transcript, ComposeFormat format,
+                                                                     QString outputLanguage, CleanupContext context,
+                                                                     QUuid id, CancellationToken token) {
+    QPointer<VoiceComposeSession> self(this);
+    Composition::Result result;
+    TextGenerator &llm = *m_deps.llm;
+    QCoro::Task<Composition::Cleanup> cleaning = Composition::clean(transcript, std::move(context), llm, token);
+    result.cleanup = co_await std::move(cleaning);
+    if (!self)
+        co_return result;
+    if (format == ComposeFormat::CleanText) {
+        if (m_deps.recorder->isCurrent(id)) {
+            m_stage = Phase::Streaming;
+            m_result = result.cleanup.text;
+            notify();
+        }
+        co_return result;
+    }
+    StreamedReply::Progress progress = [self, id](const QString &text) {
+        if (self)
+            self->streamProgress(text, id);
+    };
+    QCoro::Task<StreamedReply::Result> composing =
+        Composition::compose(result.cleanup.text, format, outputLanguage, llm, std::move(progress), token);
+    result.reply = co_await std::move(composing);
+    co_return result;
+}
+
+void VoiceComposeSession::streamProgress(const QString &text, const QUuid &id) {
+    if (!m_deps.recorder->isCurrent(id))
+        return;
+    m_stage = Phase::Streaming;
+    m_result = text;
+    notify();
+}
+
+QCoro::Task<> VoiceComposeSession::saveRun(QUuid id, ActivityEvent::Outcome outcome, QString text) {
+    QPointer<VoiceComposeSession> self(this);
+    if (!m_deps.recorder->takeHistory(id))
+        co_return;
+    const std::shared_ptr<HistoryStore> store = m_operationHistory;
+    if (!store)
+        co_return;
+    VoiceComposeMeasurements copy = m_measurements;
+    copy.micInterrupted = m_deps.recorder->interrupted();
+    const QString language = copy.outputLanguage.value_or(m_deps.recorder->language());
+    if (!text.isEmpty()) {
+        copy.characters = countCharacters(text);
+        copy.words = countWords(text, language);
+        copy.countVersion = VoiceComposeMeasurements::kCountVersion;
+    }
+    QCoro::Task<> writing = store->save(id, outcome, text.isEmpty() ? std::nullopt : std::optional(text),
+                                        language.isEmpty() ? std::nullopt : std::optional(language), copy);
+    bool failed = false;
+    try {
+        co_await std::move(writing);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        assign(m_historySaveFailed, true);
+    else
+        assign(m_taskId, std::optional(id));
+    emit historySaved();
+}
+
+void VoiceComposeSession::logFinish(const Composition::Result &result, ActivityEvent::Outcome outcome) const {
+    const VoiceComposeMeasurements &m = m_measurements;
+    Log::voiceCompose().notice(
+        "Voice Compose finished: %{public}s, %{public}s, %ld s audio, transcribe %{public}s ms, cleanup %{public}s "
+        "%{public}s ms, first text %{public}s ms, compose %{public}s ms, end %{public}s",
+        {ActivityEvent::toString(outcome), m.format ? toString(*m.format) : QStringLiteral("-"),
+         qint64(m_deps.recorder->recordedSeconds()), orDash(m.transcribeMs),
+         m.cleanup ? enumName(*m.cleanup) : QStringLiteral("-"), orDash(m.cleanupMs), orDash(m.firstTextMs),
+         orDash(m.composeMs), m.end ? toString(*m.end) : QStringLiteral("-")});
+    if (result.reply && result.reply->end.kind == StreamedReply::End::Kind::Failed)
+        Log::voiceCompose().error("Voice Compose failed: %{public}s", {result.reply->end.message});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing the kept transcript again.
+
+void VoiceComposeSession::rerun(QString cleanedText) {
+    const ComposeFormat format = m_format;
+    const QString language = m_cleanedLanguage;
+    const std::optional<QUuid> taskId = m_taskId;
+    if (m_writes)
+        m_writes->flush();
+    m_failure.reset();
+    m_result.clear();
+    m_resultFormat.reset();
+    m_isEdited = false;
+    VoiceComposeMeasurements measurements;
+    measurements.format = format;
+    measurements.spokenLanguage = language;
+    measurements.outputLanguage = ComposePrompt::outputLanguage(format, language);
+    measurements.textModel = m_deps.textModel;
+    auto cancel = std::make_shared<CancellationSource>();
+    // The task may finish before the constructor returns (clean text); it then finds no re-run
+    // stored and leaves the new one for the code below to drop.
+    m_rerun = Rerun{SharedTask<void>(), cancel};
+    notify();
+    SharedTask<void> task(
+        runRerun(std::move(cleanedText), format, language, taskId, std::move(measurements), cancel->token()));
+    if (m_rerun && m_rerun->cancel == cancel)
+        m_rerun->task = task;
+}
+
+QCoro::Task<> VoiceComposeSession::runRerun(QString cleanedText, ComposeFormat format, QString language,
+                                            std::optional<QUuid> taskId, VoiceComposeMeasurements measurements,
+                                            CancellationToken token) {
+    QPointer<VoiceComposeSession> self(this);
+    using Outcome = ActivityEvent::Outcome;
+    const QString output = ComposePrompt::outputLanguage(format, language);
+    QString text;
+    Outcome outcome = Outcome::Completed;
+    if (format == ComposeFormat::CleanText) {
+        text = cleanedText;
+        m_result = text;
+        m_resultFormat = text.isEmpty() ? std::nullopt : std::optional(ComposeFormat::CleanText);
+        m_rerun.reset();
+        notify();
+        Log::voiceCompose().notice("Voice Compose re-run: %{public}s, %{public}s, first text %ld ms, compose %ld ms",
+                                   {ActivityEvent::toString(outcome), toString(format), qint64(0), qint64(0)});
+    } else {
+        StreamedReply::Progress progress = [self](const QString &soFar) {
+            if (self && self->m_rerun) {
+                self->m_result = soFar;
+                self->notify();
+            }
+        };
+        QCoro::Task<StreamedReply::Result> composing =
+            Composition::compose(cleanedText, format, output, *m_deps.llm, std::move(progress), std::move(token));
+        const StreamedReply::Result reply = co_await std::move(composing);
+        if (!self)
+            co_return;
+        measurements.record(reply);
+        text = reply.text;
+        if (text.isEmpty() || reply.end.kind == StreamedReply::End::Kind::Failed)
+            outcome = Outcome::Failed;
+        else if (reply.end.kind != StreamedReply::End::Kind::Finished)
+            outcome = Outcome::Partial;
+        if (text.isEmpty() && reply.end.kind != StreamedReply::End::Kind::Stopped)
+            m_failure = Failure::Compose;
+        m_result = text;
+        m_resultFormat = text.isEmpty() ? std::nullopt : std::optional(format);
+        m_rerun.reset();
+        notify();
+        Log::voiceCompose().notice("Voice Compose re-run: %{public}s, %{public}s, first text %ld ms, compose %ld ms",
+                                   {ActivityEvent::toString(outcome), toString(format),
+                                    measurements.firstTextMs.value_or(0), measurements.composeMs.value_or(0)});
+    }
+    if (text.isEmpty() || !taskId || !m_writes || !m_history)
+        co_return;
+    measurements.countResult(text);
+    m_writes->flush();
+    const std::shared_ptr<HistoryStore> store = m_history;
+    const QUuid id = *taskId;
+    std::function<QCoro::Task<bool>()> write = [store, id, outcome, text, output, measurements]() {
+        return store->rerun(id, outcome, text, output, measurements);
+    };
+    const SharedTask<std::optional<bool>> queued = m_writes->enqueue(std::move(write));
+    const std::optional<bool> written = co_await queued;
+    if (!self)
+        co_return;
+    assign(m_historySaveFailed, !written.has_value());
+    if (written == false && m_taskId == id)
+        assign(m_taskId, std::optional<QUuid>());
+}
+
+} // namespace velmora

@@ -1,0 +1,173 @@
+#pragma once
+
+// The service behind the Voice Compose page: a recording through the shared recorder, then the
+// transcript cleaned up and written in the chosen format, streamed into the result, saved in
+// History with its recording, edited, and written again in another format without a new
+// recording. The recorder's second owner beside Dictation; main thread only.
+
+#include "core/cancellationtoken.h"
+#include "core/sharedtask.h"
+#include "dictation/cleanupcontext.h"
+#include "library/historywritequeue.h"
+#include "library/library.h"
+#include "speech/recordinghistory.h"
+#include "speech/speechrecorder.h"
+#include "tools/voicecompose/composeformat.h"
+#include "tools/voicecompose/composition.h"
+#include "tools/voicecompose/voicecomposemeasurements.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+class Defaults;
+class TextGenerator;
+
+class VoiceComposeSession : public QObject, public SpeechRecorderOwner {
+    Q_OBJECT
+public:
+    enum class Phase { Idle, Preparing, Listening, Transcribing, Cleaning, Streaming };
+    Q_ENUM(Phase)
+    enum class Failure { Readiness, Capture, EmptyAudio, NoSpeech, Helper, Compose };
+    Q_ENUM(Failure)
+
+    using HistoryStore = VoiceComposeHistoryStore<VoiceComposeMeasurements>;
+
+    struct Dependencies {
+        SpeechRecorder *recorder = nullptr;
+        TextGenerator *llm = nullptr;
+        // The writing model's files are ready.
+        std::function<bool()> composeReady;
+        // The speaker's context, asked at each run.
+        std::function<CleanupContext()> cleanupContext;
+        Defaults *defaults = nullptr;
+        // The speech preference's language, used when no spoken language of our own is stored.
+        QString speechLanguage;
+        // The model files named in the measurements.
+        QString speechModel;
+        QString textModel;
+    };
+
+    explicit VoiceComposeSession(Dependencies dependencies, QObject *parent = nullptr);
+    ~VoiceComposeSession() override;
+
+    Phase phase() const;
+    // None without a result; "ja" for a Japanese business email, else the spoken language.
+    std::optional<QString> outputLanguage() const;
+    bool recorderBusyElsewhere() const;
+    bool isStopping() const;
+
+    const QString &spokenLanguage() const { return m_spokenLanguage; }
+    void setSpokenLanguage(const QString &code);
+    ComposeFormat format() const { return m_format; }
+    const QString &result() const { return m_result; }
+    std::optional<ComposeFormat> resultFormat() const { return m_resultFormat; }
+    bool isEdited() const { return m_isEdited; }
+    std::optional<Failure> failure() const { return m_failure; }
+    bool historySaveFailed() const { return m_historySaveFailed; }
+    std::optional<Library::Status> libraryStatus() const { return m_libraryStatus; }
+    std::optional<QUuid> taskId() const { return m_taskId; }
+    HistoryWriteQueue *writes() const { return m_writes.get(); }
+    // The cleaned transcript a format change writes again.
+    const std::optional<QString> &cleanedText() const { return m_cleanedText; }
+    const QString &cleanedLanguage() const { return m_cleanedLanguage; }
+    bool isRerunning() const { return m_rerun.has_value(); }
+    const VoiceComposeMeasurements &measurements() const { return m_measurements; }
+    SpeechRecorder &recorder() const { return *m_deps.recorder; }
+
+    // The result pane's text of a failure, in the in-app language.
+    static QString message(Failure failure);
+
+    void record();
+    void stopWriting();
+    void cancel();
+    void select(ComposeFormat format);
+    void editResult(const QString &text);
+    // Once, when the Library has opened: the store only when it opened ready.
+    void attach(std::shared_ptr<HistoryStore> history, Library::Status status, std::chrono::milliseconds editDelay);
+    // At quit, before the language model stops: a run being written is stopped and saved as it
+    // stands, the recorder lets go of this owner, and every queued History write finishes.
+    QCoro::Task<> flush();
+
+    // SpeechRecorderOwner.
+    void operationWillBegin() override;
+    void operationDidFail(SpeechRecorder::Failure failure) override;
+    QCoro::Task<> transcriptDidArrive(SpeechRecorder::Transcript transcript, QUuid id) override;
+    void operationWillCancel() override;
+    QCoro::Task<> operationDidEnd(QUuid id, ActivityEvent::Outcome outcome) override;
+    void historySaveDidFail() override;
+    void ownershipDidEnd() override;
+
+signals:
+    // Any of the observable values changed (the phase with the recorder's state too).
+    void changed();
+    // After every History save attempt of a run and every write of the queue.
+    void historySaved();
+
+private:
+    struct Rerun {
+        SharedTask<void> task;
+        std::shared_ptr<CancellationSource> cancel;
+    };
+
+    bool ownsRecorder() const;
+    void releaseHold();
+    void notify();
+    template <typename T>
+    void assign(T &member, T value) {
+        if (member == value)
+            return;
+        member = std::move(value);
+        notify();
+    }
+
+    QCoro::Task<> compose(SpeechRecorder::Transcript transcript, QUuid id);
+    QCoro::Task<Composition::Result> runComposition(QString transcript, ComposeFormat format, QString outputLanguage,
+                                                    CleanupContext context, QUuid id, CancellationToken token);
+    void streamProgress(const QString &text, const QUuid &id);
+    QCoro::Task<> saveRun(QUuid id, ActivityEvent::Outcome outcome, QString text);
+    void logFinish(const Composition::Result &result, ActivityEvent::Outcome outcome) const;
+    void rerun(QString cleanedText);
+    QCoro::Task<> runRerun(QString cleanedText, ComposeFormat format, QString language, std::optional<QUuid> taskId,
+                           VoiceComposeMeasurements measurements, CancellationToken token);
+
+    Dependencies m_deps;
+
+    QString m_spokenLanguage;
+    ComposeFormat m_format = ComposeFormat::Email;
+    QString m_result;
+    std::optional<ComposeFormat> m_resultFormat;
+    bool m_isEdited = false;
+    std::optional<Failure> m_failure;
+    bool m_historySaveFailed = false;
+    std::optional<Library::Status> m_libraryStatus;
+    std::optional<QUuid> m_taskId;
+    std::unique_ptr<HistoryWriteQueue> m_writes;
+    std::optional<QString> m_cleanedText;
+    QString m_cleanedLanguage;
+    std::optional<Phase> m_stage;
+    bool m_holdsLLM = false;
+    std::shared_ptr<HistoryStore> m_history;
+    std::shared_ptr<HistoryStore> m_operationHistory;
+    VoiceComposeMeasurements m_measurements;
+
+    // The first compose of the current run: the whole pipeline (awaited at quit) and the
+    // cancellation of its writing steps.
+    std::optional<SharedTask<void>> m_composing;
+    std::shared_ptr<CancellationSource> m_composeCancel;
+    // Quit stopped the compose step: the run is saved with what it has.
+    bool m_stoppedForQuit = false;
+    std::optional<Rerun> m_rerun;
+
+    Phase m_publishedPhase = Phase::Idle;
+};
+
+} // namespace velmora
