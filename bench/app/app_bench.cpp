@@ -10,6 +10,10 @@
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
 
+#include "../support/eventwait.h"
+#include "../support/owndisplay.h"
+#include "../support/summaryrow.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +29,7 @@
 #include <vector>
 
 using namespace velmora;
+using bench::median;
 
 namespace {
 
@@ -33,11 +38,6 @@ struct Sample {
     double rssMiB = 0;
     double pssMiB = 0;
 };
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // A kilobyte field of /proc/<pid>/<file>, in MiB.
 double procField(qint64 pid, const char *file, const char *field) {
@@ -82,21 +82,6 @@ Sample measure(const QString &program, const QProcessEnvironment &base) {
     return s;
 }
 
-QProcess *startXvfb(QString &display) {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
-        return nullptr;
-    auto *p = new QProcess;
-    p->start(xvfb,
-             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-              QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1600x1000x24")});
-    QByteArray out;
-    while (!out.contains('\n') && p->waitForReadyRead(10000))
-        out += p->readAllStandardOutput();
-    display = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
-    return p;
-}
-
 // The quit sequence with the stand-in language model loaded: from the request to the
 // confirmation, the server process gone.
 double quitWithLoadedModel(const QString &helpers) {
@@ -111,28 +96,24 @@ double quitWithLoadedModel(const QString &helpers) {
     AppServices services(defaults, AppPlatform::fakes(), options);
     const QString model = home.path() + QStringLiteral("/model.gguf");
     QFile(model).open(QIODevice::WriteOnly);
-    bool loaded = false;
-    auto load = [&]() -> QCoro::Task<> {
-        co_await services.llm().server().start(model, model);
-        loaded = true;
-    };
-    auto loading = load();
-    while (!loaded)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    bench::run(services.llm().server().start(model, model));
     AppLifetime lifetime(services.lifetime(), defaults);
     bool confirmed = false;
     QObject::connect(&lifetime, &AppLifetime::quitConfirmed, [&] { confirmed = true; });
     QElapsedTimer clock;
     clock.start();
     lifetime.requestQuit();
-    while (!confirmed)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    bench::waitFor([&] { return confirmed; });
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    // The programs measured, and this one, on a display of their own where Xvfb is installed.
+    bench::OwnDisplay display;
+    if (display.name().empty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const QString dir = QCoreApplication::applicationDirPath();
@@ -140,16 +121,9 @@ int main(int argc, char **argv) {
     const QString velmora = helpers + QStringLiteral("/velmora");
     const QString reference = dir + QStringLiteral("/bench_minimal_window");
 
-    QString display;
-    std::unique_ptr<QProcess> xvfb(startXvfb(display));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (xvfb) {
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), display);
-    } else {
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    }
-    std::printf("platform: %s, %d runs each, alternating, medians\n", xvfb ? "Xvfb (xcb)" : "offscreen", runs);
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    std::printf("platform: %s, %d runs each, alternating, medians\n",
+                display.name().empty() ? "offscreen" : "Xvfb (xcb)", runs);
 
     std::vector<double> vStart, vRss, vPss, rStart, rRss, rPss;
     // A first run of each warms the file cache, as a second launch by a user would find it.
@@ -172,14 +146,13 @@ int main(int argc, char **argv) {
                 median(vRss) / median(rRss));
     std::printf("%-28s %8.1f MiB %8.1f MiB %7.2fx\n", "idle memory (PSS)", median(vPss), median(rPss),
                 median(vPss) / median(rPss));
+    bench::row("Start to window shown vs minimal Qt", median(vStart), median(rStart), "ms", bench::Aim::ratioUnder(2));
+    bench::row("Idle memory (RSS) vs minimal Qt", median(vRss), median(rRss), "MiB", bench::Aim::ratioUnder(3));
 
     std::vector<double> quits;
     for (int i = 0; i < runs; ++i)
         quits.push_back(quitWithLoadedModel(helpers));
     std::printf("%-28s %9.1f ms  (loaded stand-in language model, in process)\n", "quit to server gone", median(quits));
-    if (xvfb) {
-        xvfb->terminate();
-        xvfb->waitForFinished(5000);
-    }
+    bench::row("Quit with a loaded model, in process", median(quits), NAN, "ms");
     return 0;
 }

@@ -33,6 +33,9 @@
 #include "speech/speechhelperclient.h"
 #include "speech/speechrecorder.h"
 
+#include "../support/eventwait.h"
+#include "../support/summaryrow.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -47,28 +50,10 @@
 #include <vector>
 
 using namespace velmora;
+using namespace velmora::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, std::chrono::seconds timeout = std::chrono::seconds(60)) {
-    const auto deadline = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
-template <typename T>
-T finish(QCoro::Task<T> task) {
-    std::optional<T> result;
-    auto driver = [](QCoro::Task<T> t, std::optional<T> *out) -> QCoro::Task<> { out->emplace(co_await std::move(t)); };
-    auto running = driver(std::move(task), &result);
-    waitFor([&] { return result.has_value(); });
-    return std::move(*result);
-}
 
 double ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -188,8 +173,8 @@ int main(int argc, char **argv) {
         const double total = ms(*chordAt - pressed);
 
         const auto referenceStart = Clock::now();
-        finish(helper.transcribe(samples, 0, 16000, QStringLiteral("en"), QUuid::createUuid()));
-        finish(runtime.complete(request));
+        run(helper.transcribe(samples, 0, 16000, QStringLiteral("en"), QUuid::createUuid()));
+        run(runtime.complete(request));
         const double reference = ms(Clock::now() - referenceStart);
         if (i == 0)
             continue; // the first run loads both models
@@ -206,14 +191,9 @@ int main(int argc, char **argv) {
                 r.median, r.worst);
     std::printf("  added:      median %7.2f ms   worst %7.2f ms   (run minus its reference; aim < 30 ms)\n", a.median,
                 a.worst);
+    row("Dictation stop to paste vs direct requests", t.median, r.median, "ms", Aim::addedUnder(30));
 
-    finish([](SpeechRecorder *r, DictationCoordinator *d) -> QCoro::Task<bool> {
-        co_await r->prepareToQuit(d);
-        co_return true;
-    }(&recorder, &dictation));
-    finish([](LLMRuntime *r) -> QCoro::Task<bool> {
-        co_await r->prepareToQuit();
-        co_return true;
-    }(&runtime));
+    run(recorder.prepareToQuit(&dictation));
+    run(runtime.prepareToQuit());
     return 0;
 }

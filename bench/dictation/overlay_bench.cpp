@@ -1,7 +1,8 @@
-// The dictation pill on screen: the process's CPU while the live waveform animates (default 60 s;
-// the first argument sets the seconds), beside the same time with a still status pill and with
-// nothing shown; then the time from a new level sample to the first frame that draws it.
-// Run under Xvfb (QT_QPA_PLATFORM=xcb) to include the X11 drawing.
+// The dictation pill on screen: the CPU of the process and of the X server while the live
+// waveform animates (default 30 s; the first argument sets the seconds), beside a bare window of
+// the same size repainting at the same rate, a still status pill and nothing shown; then the
+// time from a new level sample to the first frame that draws it.
+// Starts an Xvfb of its own, so the X11 drawing is included.
 
 #include "core/defaults.h"
 #include "dictation/dictationoverlay.h"
@@ -13,13 +14,19 @@
 #include "dictation/overlayclock.h"
 #include "platform/floatingwindows.h"
 
+#include "../support/eventwait.h"
+#include "../support/owndisplay.h"
+#include "../support/summaryrow.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -41,22 +48,54 @@ void runFor(int ms) {
 }
 
 struct Load {
-    double cpuPercent;
+    double cpuPercent;    // this process
+    double serverPercent; // the X server drawing it
     int frames;
+    double total() const { return cpuPercent + serverPercent; }
 };
 
-// The CPU share of one core while the event loop runs for the time, and the waveform frames drawn.
-Load measure(int ms, DictationWaveform *waveform) {
-    int frames = 0;
-    QMetaObject::Connection counting;
-    if (waveform)
-        counting = QObject::connect(waveform, &DictationWaveform::framed, [&frames] { ++frames; });
+// The CPU shares of one core, the program's and the X server's, while the event loop runs for
+// the time; and the frames drawn, counted by the caller.
+Load measure(int ms, pid_t server, const int *frames = nullptr) {
+    const int framesBefore = frames ? *frames : 0;
     const double before = cpuSeconds();
+    const double serverBefore = server > 0 ? bench::processCpuMs(server) : 0;
     runFor(ms);
     const double used = cpuSeconds() - before;
-    QObject::disconnect(counting);
-    return {used / (ms / 1000.0) * 100.0, frames};
+    const double serverUsed = server > 0 ? (bench::processCpuMs(server) - serverBefore) / 1000.0 : 0;
+    return {used / (ms / 1000.0) * 100.0, serverUsed / (ms / 1000.0) * 100.0, frames ? *frames - framesBefore : 0};
 }
+
+// The reference: a bare window of the overlay's size, translucent and frameless as it is, whose
+// child of the waveform's size fills itself at the same frame period.
+class BareOverlay : public QWidget {
+public:
+    BareOverlay()
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                               Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setFixedSize(DictationPanel::kSize);
+        m_canvas = new Canvas(this);
+        const QSize canvas(DictationWaveform::kCanvasWidth + 2 * DictationWaveform::kInset, DictationWaveform::kHeight);
+        m_canvas->setGeometry(QRect(QPoint((width() - canvas.width()) / 2, height() / 2), canvas));
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, m_canvas, qOverload<>(&QWidget::update));
+        m_timer.start(17);
+    }
+    const int *frameCount() const { return &m_canvas->frames; }
+
+private:
+    struct Canvas : QWidget {
+        using QWidget::QWidget;
+        void paintEvent(QPaintEvent *) override {
+            QPainter(this).fillRect(rect(), QColor(0x40, 0x80, 0xff, ++frames % 2 ? 255 : 250));
+        }
+        int frames = 0;
+    };
+    Canvas *m_canvas;
+    QTimer m_timer;
+};
 
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
@@ -66,15 +105,28 @@ double percentile(std::vector<double> values, double p) {
 } // namespace
 
 int main(int argc, char **argv) {
+    bench::OwnDisplay display;
     QApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
+    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
+    double bareTotal = NAN;
     const int ms = seconds * 1000;
     SystemOverlayClock clock;
     X11FloatingWindows windows;
 
-    std::printf("overlay CPU over %d s (share of one core)\n", seconds);
-    const Load idle = measure(ms, nullptr);
-    std::printf("  nothing shown (reference)      %6.2f %%\n", idle.cpuPercent);
+    const pid_t server = display.serverPid();
+    std::printf("overlay CPU over %d s (share of one core; the X server's share after the +)\n", seconds);
+    const Load idle = measure(ms, server);
+    std::printf("  nothing shown                 %6.2f %% + %5.2f %%\n", idle.cpuPercent, idle.serverPercent);
+    {
+        BareOverlay bare;
+        bare.show();
+        runFor(500);
+        const Load reference = measure(ms, server, bare.frameCount());
+        std::printf("  bare widget, same size/rate   %6.2f %% + %5.2f %%  (%d frames, %.1f per second)\n",
+                    reference.cpuPercent, reference.serverPercent, reference.frames,
+                    reference.frames / static_cast<double>(seconds));
+        bareTotal = reference.total();
+    }
 
     const auto show = [&](const char *preview) {
         Defaults defaults{QString()};
@@ -90,15 +142,20 @@ int main(int argc, char **argv) {
     };
     {
         auto overlay = show("transcribing");
-        const Load still = measure(ms, nullptr);
-        std::printf("  status line, dots pulsing     %6.2f %%\n", still.cpuPercent);
+        const Load still = measure(ms, server);
+        std::printf("  status line, dots pulsing     %6.2f %% + %5.2f %%\n", still.cpuPercent, still.serverPercent);
     }
     {
         auto overlay = show("listening");
         DictationWaveform *waveform = overlay->panel()->content()->pill()->waveform();
-        const Load live = measure(ms, waveform);
-        std::printf("  live waveform                 %6.2f %%  (%d frames, %.1f per second)   aim < 2 %%\n",
-                    live.cpuPercent, live.frames, live.frames / static_cast<double>(seconds));
+        int frames = 0;
+        QObject::connect(waveform, &DictationWaveform::framed, [&frames] { ++frames; });
+        const Load live = measure(ms, server, &frames);
+        std::printf("  live waveform                 %6.2f %% + %5.2f %%  (%d frames, %.1f per second)   aim < 2 %%\n",
+                    live.cpuPercent, live.serverPercent, live.frames, live.frames / static_cast<double>(seconds));
+        bench::row(server > 0 ? "Overlay live waveform CPU + X server vs bare widget"
+                              : "Overlay live waveform CPU (no X server counted)",
+                   live.total(), bareTotal, "%", bench::Aim::under(2));
     }
 
     // Level sample to frame: a level changes at a random moment; the time until the first frame
@@ -121,8 +178,7 @@ int main(int argc, char **argv) {
         level = (i % 2 == 0) ? 0.8 : 0.3;
         clockSinceSample.start();
         waiting = true;
-        while (waiting)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        bench::waitFor([&] { return !waiting; });
     }
     std::printf(
         "level sample to frame over %zu samples: mean %.2f ms, median %.2f ms, p99 %.2f ms, max %.2f ms"

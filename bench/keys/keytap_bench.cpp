@@ -1,16 +1,20 @@
 // A bare Right Ctrl tap typed through XTest, to the toggle reported on the main thread, while a
 // burst of 1,000 ordinary keys is typed around it (three bursts); beside it, the same keys seen
 // by a plain XInput 2 raw-event reader on a connection of its own, and the moment the tap's own
-// thread has the release. Once with the secure-input check the product makes before it reports a
-// tap (a keyboard grab round trip, timed on its own), once without it. Then the CPU of the tap's thread, and of the
-// reader's, while nothing is typed (default 10 s; the first argument sets the seconds). Run on an
-// X display (DISPLAY), e.g. Xvfb.
+// thread has the release. Each tap holds the key 50 ms, as a quick tap of a finger does. Once with the secure-input
+// check the product makes before it reports a tap (a keyboard grab round trip, timed on its own), once without it. Then
+// the CPU of the tap's thread, and of the reader's, while nothing is typed (default 10 s; the first argument sets the
+// seconds). Starts an Xvfb of its own; without one installed, runs on DISPLAY.
 
 #include "dictation/hotkeyeventtap.h"
 #include "platform/keychord.h"
 #include "platform/keyeventtap.h"
 #include "platform/secureinput.h"
 #include "platform/virtualkeys.h"
+
+#include "../support/eventwait.h"
+#include "../support/owndisplay.h"
+#include "../support/summaryrow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,6 +52,7 @@ namespace {
 constexpr int kTypedKeys = 1000;
 constexpr int kKeysPerTap = 20;
 constexpr int kBursts = 3;
+constexpr std::chrono::milliseconds kTapHold{50};
 
 double ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -190,9 +195,11 @@ public:
     double takeTypingMs() { return std::exchange(m_typingMs, 0.0); }
 
     // The release that ends the tap is what both readers react to: its send time is returned.
+    // The key is held as long as a quick tap of a finger holds it.
     Clock::time_point tapRightCtrl() {
         XTestFakeKeyEvent(m_display, m_rightCtrl, True, CurrentTime);
         XFlush(m_display);
+        std::this_thread::sleep_for(kTapHold);
         const auto sent = Clock::now();
         XTestFakeKeyEvent(m_display, m_rightCtrl, False, CurrentTime);
         XFlush(m_display);
@@ -294,16 +301,6 @@ private:
     std::vector<double> m_took;
 };
 
-bool runUntil(const std::function<bool()> &done, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
 struct Stats {
     double median = 0, p95 = 0, worst = 0;
 };
@@ -353,14 +350,14 @@ std::optional<Run> measure(const char *label, KeyEventTaps &x11Taps, TimedSecure
     bool ready = false;
     for (int attempt = 0; attempt < 50 && !ready; ++attempt) {
         typist.tapRightCtrl();
-        ready = runUntil([&] { return !toggles->empty(); }, 200);
+        ready = bench::waitFor([&] { return !toggles->empty(); }, std::chrono::milliseconds(200));
     }
     if (!ready) {
         std::fprintf(stderr, "keytap bench: no toggle arrived from the tap\n");
         return std::nullopt;
     }
     // Whatever the warm-up left in flight arrives before the counts start.
-    runUntil([] { return false; }, 100);
+    bench::sleepIn(std::chrono::milliseconds(100));
 
     std::vector<double> toggleLatency, tapThreadLatency, rawLatency;
     secureInput.take();
@@ -373,14 +370,20 @@ std::optional<Run> measure(const char *label, KeyEventTaps &x11Taps, TimedSecure
         std::thread sender([&] {
             sent = typist.burst();
             typed = true;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
         });
         const std::size_t expected = kTypedKeys / kKeysPerTap;
-        runUntil(
+        // The reader's and the tap's threads do not wake this loop: the rare last event seen
+        // there after the last toggle is looked for at a pace that leaves the burst undisturbed.
+        QTimer poke;
+        poke.start(50);
+        bench::waitFor(
             [&] {
                 return typed && toggles->size() >= expected && timed->releases().size() >= expected &&
                        reader.seen().size() >= expected;
             },
-            20000);
+            std::chrono::seconds(20));
         sender.join();
         const auto seen = reader.seen();
         const auto released = timed->releases();
@@ -409,6 +412,8 @@ std::optional<Run> measure(const char *label, KeyEventTaps &x11Taps, TimedSecure
     print("toggle on the main thread", toggleLatency, "  (aim: median < 5 ms)");
     print("the release on the tap's thread", tapThreadLatency, "");
     print("reference: a raw XI2 reader", rawLatency, "");
+    bench::row(std::string("Right Ctrl tap to toggle, ") + label + " vs raw XI2 reader", statsOf(toggleLatency).median,
+               statsOf(rawLatency).median, "ms", bench::Aim::under(5));
     const std::vector<double> checks = secureInput.take();
     if (!checks.empty())
         print(("secure-input checks: " + std::to_string(checks.size()) + ", each").c_str(), checks, "");
@@ -420,11 +425,13 @@ std::optional<Run> measure(const char *label, KeyEventTaps &x11Taps, TimedSecure
 } // namespace
 
 int main(int argc, char **argv) {
+    // A server of its own, so that no one else's typing lands in the figures.
+    bench::OwnDisplay display;
     QCoreApplication app(argc, argv);
     const int idleSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const QByteArray displayName = qgetenv("DISPLAY");
     if (displayName.isEmpty()) {
-        std::fprintf(stderr, "keytap bench: DISPLAY is not set (run under Xvfb)\n");
+        std::fprintf(stderr, "keytap bench: no Xvfb, and DISPLAY is not set\n");
         return 1;
     }
 
@@ -453,11 +460,7 @@ int main(int argc, char **argv) {
         tapCpuBefore.push_back(threadCpuMs(tid));
     const double readerBefore = threadCpuMs(reader.threadId());
     const auto idleStart = Clock::now();
-    {
-        QEventLoop loop;
-        QTimer::singleShot(idleSeconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    bench::sleepIn(std::chrono::seconds(idleSeconds));
     const double idleMs = ms(Clock::now() - idleStart);
     std::printf("CPU while idle for %.1f s:\n", idleMs / 1000);
     for (std::size_t i = 0; i < run->threads.size(); ++i) {
@@ -468,5 +471,10 @@ int main(int argc, char **argv) {
     const double readerUsed = threadCpuMs(reader.threadId()) - readerBefore;
     std::printf("  reference: the raw reader's thread    %8.3f ms  (%.4f%% of a core)\n", readerUsed,
                 100 * readerUsed / idleMs);
+    double tapUsed = 0;
+    for (std::size_t i = 0; i < run->threads.size(); ++i)
+        tapUsed += threadCpuMs(run->threads[i]) - tapCpuBefore[i];
+    bench::row("Key tap threads idle CPU vs raw reader", 100 * tapUsed / idleMs, 100 * readerUsed / idleMs, "%",
+               bench::Aim::under(0.01));
     return 0;
 }

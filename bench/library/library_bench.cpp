@@ -12,6 +12,9 @@
 #include "library/migrations.h"
 #include "library/texttaskhistory.h"
 
+#include "../support/eventwait.h"
+#include "../support/summaryrow.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QCoreApplication>
@@ -135,20 +138,6 @@ void fill(const QString &path, int runs) {
     db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
-template <typename T>
-T await(QCoro::Task<T> task) {
-    QEventLoop loop;
-    std::optional<T> result;
-    auto driver = [](QCoro::Task<T> t, std::optional<T> *out, QEventLoop *l) -> QCoro::Task<> {
-        *out = co_await std::move(t);
-        l->quit();
-    };
-    auto running = driver(std::move(task), &result, &loop);
-    if (!result)
-        loop.exec();
-    return std::move(*result);
-}
-
 double millis(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -191,7 +180,11 @@ double shellRun(const QString &file, const QString &script) {
     shell.write((".output /dev/null\n" + script + "\n.quit\n").toUtf8());
     shell.closeWriteChannel();
     shell.waitForFinished(-1);
-    return millis(Clock::now() - start);
+    const double took = millis(Clock::now() - start);
+    // A script the shell refused would time nothing.
+    if (shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0)
+        qFatal("sqlite3 failed: %s", shell.readAllStandardError().constData());
+    return took;
 }
 
 // The time of one warm run of a statement in the shell: a script that runs it 1 + K times minus
@@ -258,6 +251,8 @@ void row(const char *what, double library, std::optional<double> shell = std::nu
     else
         std::printf("%-48s %10.3f ms\n", what, library);
     std::fflush(stdout);
+    bench::row(std::string("Library: ") + what + (shell ? std::string(" vs ") + reference : std::string()), library,
+               shell ? *shell : NAN, "ms");
 }
 
 } // namespace
@@ -326,12 +321,13 @@ int main(int argc, char **argv) {
     auto listTime = [&](const char *what, const QString &query, std::optional<int> limit = 200) {
         const auto terms = Library::searchTerms(query);
         QList<HistoryEntry::Statement> statements;
-        await(library->read([&](SQLite::Database &db) {
+        bench::run(library->read([&](SQLite::Database &db) {
             return HistoryEntry::fetchAll(db, terms, Library::Tasks, std::nullopt, limit, &statements).size();
         }));
         int count = 0;
-        const double ours = measure(
-            [&] { count = int(await(library->historyEntries(Library::Tasks, std::nullopt, query, limit)).size()); });
+        const double ours = measure([&] {
+            count = int(bench::run(library->historyEntries(Library::Tasks, std::nullopt, query, limit)).size());
+        });
         // The shell gets the Library's page cache, as it would any connection setting.
         const double shell = shellMeasure(
             file, [sql = inlineStatements(statements)] { return sql; }, "PRAGMA cache_size = -65536;");
@@ -353,12 +349,13 @@ int main(int argc, char **argv) {
     auto longTermTime = [&](const char *what, const QString &term) {
         const auto terms = Library::searchTerms(term);
         QList<HistoryEntry::Statement> statements;
-        await(library->read([&](SQLite::Database &db) {
+        bench::run(library->read([&](SQLite::Database &db) {
             return HistoryEntry::fetchAll(db, terms, Library::Tasks, std::nullopt, 200, &statements).size();
         }));
         int count = 0;
         const double ours = measure(
-            [&] { count = int(await(library->historyEntries(Library::Tasks, std::nullopt, term, 200)).size()); }, 3);
+            [&] { count = int(bench::run(library->historyEntries(Library::Tasks, std::nullopt, term, 200)).size()); },
+            3);
         // The statements with every table expression over the split index turned into the one
         // table's.
         const Library::SearchFilter filter = Library::searchFilter(*terms);
@@ -415,7 +412,7 @@ int main(int argc, char **argv) {
             wait.exec();
             const auto arrived = Clock::now();
             superseded.cancel();
-            await(library->historyEntries(Library::Tasks, std::nullopt, kCommon[0], 200));
+            bench::run(library->historyEntries(Library::Tasks, std::nullopt, kCommon[0], 200));
             while (!settled)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             times.push_back(millis(settledAt - arrived));
@@ -434,7 +431,7 @@ int main(int argc, char **argv) {
         run.measurements = QJsonObject{{"countVersion", 1}, {"inputWords", 42}, {"tokensPerSecond", 31.5}};
         const double ours = measure([&] {
             auto handle = queue.record([history, run] { return history.record(run, std::nullopt); });
-            await([](SharedTask<std::optional<QUuid>> h) -> QCoro::Task<bool> {
+            bench::run([](SharedTask<std::optional<QUuid>> h) -> QCoro::Task<bool> {
                 co_await h;
                 co_return true;
             }(handle));
@@ -478,7 +475,7 @@ int main(int argc, char **argv) {
             }
         }
         auto deleteRun = [&](int i, bool purge) {
-            await([](std::shared_ptr<Library> l, QUuid id, bool purge) -> QCoro::Task<bool> {
+            bench::run([](std::shared_ptr<Library> l, QUuid id, bool purge) -> QCoro::Task<bool> {
                 co_await l->deleteContent(id);
                 if (purge)
                     co_await l->finishPurge();
@@ -491,7 +488,7 @@ int main(int argc, char **argv) {
             deleteRun(i, false);
             waited.push_back(millis(Clock::now() - began));
             // The purge of this deletion, untimed, before the next one.
-            await([](std::shared_ptr<Library> l) -> QCoro::Task<bool> {
+            bench::run([](std::shared_ptr<Library> l) -> QCoro::Task<bool> {
                 co_await l->finishPurge();
                 co_return true;
             }(library));

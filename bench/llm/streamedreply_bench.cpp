@@ -9,6 +9,9 @@
 #include "llm/llmserver.h"
 #include "llm/standinserver.h"
 
+#include "../support/eventwait.h"
+#include "../support/summaryrow.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -23,6 +26,9 @@
 #include <vector>
 
 using namespace velmora;
+using bench::Aim;
+using bench::percentile;
+using bench::row;
 using namespace std::chrono;
 
 namespace {
@@ -34,20 +40,6 @@ struct Timing {
     double totalMs = 0;
     long pieces = 0;
 };
-
-template <typename T>
-T runLoop(QCoro::Task<T> task) {
-    QEventLoop loop;
-    std::optional<T> result;
-    auto driver = [](QCoro::Task<T> t, QEventLoop *loop, std::optional<T> *out) -> QCoro::Task<> {
-        out->emplace(co_await std::move(t));
-        loop->quit();
-    };
-    auto running = driver(std::move(task), &loop, &result);
-    if (!result)
-        loop.exec();
-    return std::move(*result);
-}
 
 LLMChatRequest request() {
     LLMChatRequest r;
@@ -102,12 +94,7 @@ QCoro::Task<Timing> direct(QNetworkAccessManager *network, QUrl base, QString ke
     co_return t;
 }
 
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
-
-QCoro::Task<int> bench(QString helper) {
+QCoro::Task<int> measure(QString helper) {
     test::StandIn standIn({}, test::StandIn::Recording::Off);
     auto writeScript = [&](int pieces) {
         QJsonArray tokens;
@@ -139,6 +126,8 @@ QCoro::Task<int> bench(QString helper) {
                 percentile(viaRuntime, 0.9));
     std::printf("  added by the runtime: median %.3f ms (aim: under 5 ms)\n",
                 percentile(viaRuntime, 0.5) - percentile(viaDirect, 0.5));
+    row("LLM first streamed text vs direct HTTP", percentile(viaRuntime, 0.5), percentile(viaDirect, 0.5), "ms",
+        Aim::addedUnder(5));
 
     // A long reply: throughput. The stand-in reads its script at launch, so restart it.
     const int pieces = 20000;
@@ -158,6 +147,7 @@ QCoro::Task<int> bench(QString helper) {
     std::printf("long reply, %d tokens, median of 9:\n", pieces);
     std::printf("  direct HTTP : %.0f tokens/s\n", md);
     std::printf("  LLMRuntime  : %.0f tokens/s (%.1f%% of direct; aim: within 10%%)\n", mr, 100.0 * mr / md);
+    row("LLM long reply throughput vs direct HTTP", mr, md, "tok/s", Aim::ratioOver(0.9));
 
     runtime.release();
     co_await runtime.prepareToQuit();
@@ -172,5 +162,5 @@ int main(int argc, char **argv) {
     QString helper = QStringLiteral(VELMORA_HELPERS_DIR "/") + QLatin1StringView(LLMServer::kExecutableName);
     if (argc > 1)
         helper = QString::fromLocal8Bit(argv[1]);
-    return runLoop(bench(helper));
+    return bench::run(measure(helper));
 }

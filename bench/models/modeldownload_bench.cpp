@@ -9,6 +9,9 @@
 #include "models/modelmanifest.h"
 #include "rangeserver.h"
 
+#include "../support/eventwait.h"
+#include "../support/summaryrow.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -57,27 +60,6 @@ double timeCommand(const QString &program, const QStringList &arguments) {
     return secondsSince(start);
 }
 
-template <typename T>
-void runTask(QCoro::Task<T> task) {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    auto driver = [](QCoro::Task<T> t, QEventLoop *loop, bool *done, std::exception_ptr *error) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            *error = std::current_exception();
-        }
-        *done = true;
-        loop->quit();
-    };
-    auto running = driver(std::move(task), &loop, &done, &error);
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-}
-
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -111,6 +93,7 @@ int main(int argc, char **argv) {
     const double verifyOurs = median(ours), verifyOpenssl = median(openssl);
     std::printf("verify (median of 3):   Velmora %.3f s (%.0f MiB/s)   openssl dgst %.3f s   ratio %.2fx\n", verifyOurs,
                 double(mib) / verifyOurs, verifyOpenssl, verifyOurs / verifyOpenssl);
+    bench::row("Model verify vs openssl dgst", verifyOurs, verifyOpenssl, "s");
 
     // --- download -----------------------------------------------------------------------
     test::RangeServer server(source);
@@ -122,7 +105,7 @@ int main(int argc, char **argv) {
     auto start = Clock::now();
     double partsDone = 0;
     download.verifying = [&] { partsDone = secondsSince(start); };
-    runTask(download.run());
+    bench::run(download.run());
     const double downloadOurs = secondsSince(start);
     std::printf("  parts on disk after %.3f s; join, fsync and verify %.3f s\n", partsDone, downloadOurs - partsDone);
     QFile::remove(download.finalPath());
@@ -135,6 +118,7 @@ int main(int argc, char **argv) {
     std::printf("download (64 MiB parts, join, fsync, verify): Velmora %.3f s   curl + openssl dgst %.3f s   "
                 "ratio %.2fx\n",
                 downloadOurs, downloadCurl, downloadOurs / downloadCurl);
+    bench::row("Model download vs curl + openssl", downloadOurs, downloadCurl, "s");
     dir.remove();
     return 0;
 }

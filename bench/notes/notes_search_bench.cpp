@@ -46,28 +46,14 @@ int main(int argc, char **argv) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int i = 0; i < 5000; ++i)
         notes.append({QUuid::createUuid(), noteText(random), now.addSecs(-i), now.addSecs(-i)});
-    bool written = false;
-    auto write = [](std::shared_ptr<Library> library, QList<LibraryNote> notes, bool *done) -> QCoro::Task<> {
-        auto writing = library->write([notes](SQLite::Database &db) {
-            for (const LibraryNote &n : notes)
-                n.upsert(db);
-        });
-        co_await std::move(writing);
-        *done = true;
-    };
-    auto writing = write(library, notes, &written);
-    waitFor([&] { return written; });
+    run(library->write([notes](SQLite::Database &db) {
+        for (const LibraryNote &n : notes)
+            n.upsert(db);
+    }));
 
     Defaults defaults{QString()};
     NotesStore store(defaults);
-    bool loaded = false;
-    auto load = [](NotesStore *store, std::shared_ptr<Library> library, bool *done) -> QCoro::Task<> {
-        auto loading = store->load(library, NotesStore::kInterval, NoteSaver::continuousSleep(), [] {});
-        co_await std::move(loading);
-        *done = true;
-    };
-    auto loading = load(&store, library, &loaded);
-    waitFor([&] { return loaded; });
+    run(store.load(library, NotesStore::kInterval, NoteSaver::continuousSleep(), [] {}));
     // The notes are folded for search a slice at a time after load; a user types later than this.
     for (int i = 0; i < 200; ++i)
         QApplication::processEvents();
@@ -97,5 +83,6 @@ int main(int argc, char **argv) {
     print("filteredNotes per keystroke", store_);
     print("QString::contains (ci)", plain);
     std::printf("  (%lld matches seen)\n", qlonglong(found));
+    row("Notes search per keystroke vs contains", median(store_), median(plain), "ms");
     return 0;
 }

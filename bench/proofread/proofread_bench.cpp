@@ -13,6 +13,9 @@
 #include "text/icubreaking.h"
 #include "tools/proofread/proofreadchecker.h"
 
+#include "../support/eventwait.h"
+#include "../support/summaryrow.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -26,6 +29,9 @@
 #include <vector>
 
 using namespace velmora;
+using bench::Aim;
+using bench::median;
+using bench::row;
 using namespace std::chrono;
 
 namespace {
@@ -34,25 +40,6 @@ using Clock = ContinuousClock;
 
 double msSince(Clock::time_point start) {
     return duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <typename T>
-T runLoop(QCoro::Task<T> task) {
-    QEventLoop loop;
-    std::optional<T> result;
-    auto driver = [](QCoro::Task<T> t, QEventLoop *loop, std::optional<T> *out) -> QCoro::Task<> {
-        out->emplace(co_await std::move(t));
-        loop->quit();
-    };
-    auto running = driver(std::move(task), &loop, &result);
-    if (!result)
-        loop.exec();
-    return std::move(*result);
 }
 
 QString englishText() {
@@ -90,7 +77,7 @@ int sentencePass(const QString &text, const char *language) {
     return count;
 }
 
-QCoro::Task<int> bench(QString helper) {
+QCoro::Task<int> measure(QString helper) {
     const QString texts[] = {englishText(), japaneseText()};
     const char *names[] = {"English", "Japanese"};
     const char *locales[] = {"en", "ja"};
@@ -109,6 +96,8 @@ QCoro::Task<int> bench(QString helper) {
         }
         std::printf("  %-8s plan %.3f ms (%lld chunks), bare sentence pass %.3f ms (aim: plan under 10 ms)\n", names[t],
                     median(plan), qlonglong(chunks), median(bare));
+        row(std::string("Proofread plan, ") + names[t] + " vs ICU sentences", median(plan), median(bare), "ms",
+            Aim::under(10));
     }
 
     test::StandIn standIn({}, test::StandIn::Recording::Off);
@@ -146,6 +135,8 @@ QCoro::Task<int> bench(QString helper) {
                     "engine's own %.3f ms (aim: under 2 ms)\n",
                     names[t], qlonglong(plan.chunks.size()), qlonglong(suggestions), median(engine), median(bare),
                     median(engine) - median(bare));
+        row(std::string("Proofread per chunk, ") + names[t] + " vs bare request", median(engine), median(bare), "ms",
+            Aim::addedUnder(2));
         if (failed || cached)
             std::printf("  (%lld failed, %lld cached)\n", qlonglong(failed), qlonglong(cached));
     }
@@ -163,5 +154,5 @@ int main(int argc, char **argv) {
     QString helper = QStringLiteral(VELMORA_HELPERS_DIR "/") + QLatin1StringView(LLMServer::kExecutableName);
     if (argc > 1)
         helper = QString::fromLocal8Bit(argv[1]);
-    return runLoop(bench(helper));
+    return bench::run(measure(helper));
 }

@@ -18,6 +18,9 @@
 #include "workspace/pinnedtools.h"
 #include "workspace/workspaceview.h"
 
+#include "../support/eventwait.h"
+#include "../support/summaryrow.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -61,8 +64,7 @@ double timeToPaint(PaintWatch &watch, const std::function<void()> &action) {
     QElapsedTimer timer;
     timer.start();
     action();
-    while (!watch.painted())
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench::waitFor([&] { return watch.painted(); });
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -93,8 +95,7 @@ int main(int argc, char **argv) {
         new WorkspaceView(navigation, services.pins(), defaults, &services.pages(), &services.settingsAttention()));
     window.resize(MainWindow::kDefaultSize);
     window.show();
-    while (!services.isLibraryHandedOff())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    bench::waitFor([&] { return services.isLibraryHandedOff(); });
     PaintWatch watch(&window);
 
     std::vector<double> settings, back, placeholder, language;
@@ -149,5 +150,8 @@ int main(int argc, char **argv) {
     report("Settings: Up to a category shown before", back);
     report("Workspace: placeholder page opened, painted", placeholder);
     report("Language switch with Settings open", language);
+    bench::row("Settings Down to next category painted vs placeholder page", bench::median(settings),
+               bench::median(placeholder), "ms");
+    bench::row("Language switch with Settings open", bench::median(language), NAN, "ms");
     return 0;
 }

@@ -1,8 +1,10 @@
 // Converts one minute of 48 kHz stereo float input into a 16 kHz mono sample file with the
 // capture's writer, in 10 ms device buffers, and converts the same samples with sox in the
-// same run. Prints the CPU time of each and their ratio.
+// same run. Prints the CPU time of each (medians of three) and their ratio.
 #include "speech/fakespeechcapturesource.h"
 #include "speech/speechpcmwriter.h"
+
+#include "../support/summaryrow.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -59,7 +61,7 @@ int main(int argc, char **argv) {
     const qint64 perBuffer = format.sampleRate / 100;
     const qint64 frameBytes = qint64(format.channelCount) * format.bytesPerSample();
 
-    double best = 1e9;
+    std::vector<double> ours;
     qint64 samples = 0;
     for (int round = 0; round < 3; ++round) {
         const double begin = threadCpuSeconds();
@@ -69,31 +71,35 @@ int main(int argc, char **argv) {
             writer.append({format, count, signal.mid(start * frameBytes, count * frameBytes)});
         }
         samples = writer.finish().samples;
-        best = std::min(best, threadCpuSeconds() - begin);
+        ours.push_back(threadCpuSeconds() - begin);
     }
-    std::printf("writer: %.1f ms CPU for 60 s of 48 kHz stereo -> %lld samples at 16 kHz mono\n", best * 1000,
+    const double oursMedian = bench::median(ours);
+    std::printf("writer: %.1f ms CPU for 60 s of 48 kHz stereo -> %lld samples at 16 kHz mono\n", oursMedian * 1000,
                 static_cast<long long>(samples));
 
     const QString sox = QStandardPaths::findExecutable(QStringLiteral("sox"));
     if (sox.isEmpty()) {
         std::printf("sox: not installed\n");
+        bench::row("Capture conversion CPU (sox not installed)", oursMedian * 1000, NAN, "ms");
         return 0;
     }
     QFile input(dir.filePath(QStringLiteral("input.raw")));
     if (!input.open(QIODevice::WriteOnly) || input.write(signal) != signal.size())
         return 1;
     input.close();
-    double soxBest = 1e9;
+    std::vector<double> soxCpu;
     for (int round = 0; round < 3; ++round) {
         const double cpu = soxCpuSeconds(sox, input.fileName(), dir.filePath(QStringLiteral("sox.f32")));
         if (cpu < 0) {
             std::printf("sox: failed\n");
             return 1;
         }
-        soxBest = std::min(soxBest, cpu);
+        soxCpu.push_back(cpu);
     }
-    std::printf("sox:    %.1f ms CPU (%lld samples)\n", soxBest * 1000,
+    const double soxMedian = bench::median(soxCpu);
+    std::printf("sox:    %.1f ms CPU (%lld samples)\n", soxMedian * 1000,
                 static_cast<long long>(QFile(dir.filePath(QStringLiteral("sox.f32"))).size() / 4));
-    std::printf("ratio:  %.2fx sox\n", best / soxBest);
+    std::printf("ratio:  %.2fx sox\n", oursMedian / soxMedian);
+    bench::row("Capture conversion CPU vs sox", oursMedian * 1000, soxMedian * 1000, "ms");
     return 0;
 }

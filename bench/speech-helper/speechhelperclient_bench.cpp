@@ -7,6 +7,9 @@
 #include "speech/chunkedtranscription.h"
 #include "speech/speechhelperclient.h"
 
+#include "../support/eventwait.h"
+#include "../support/summaryrow.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -72,28 +75,6 @@ bool writeRecording(const QString &path, qint64 total) {
     return true;
 }
 
-template <typename T>
-T runTask(QCoro::Task<T> &&task) {
-    QEventLoop loop;
-    std::optional<T> result;
-    std::exception_ptr error;
-    auto driver = [](QCoro::Task<T> t, QEventLoop *loop, std::optional<T> *result,
-                     std::exception_ptr *error) -> QCoro::Task<> {
-        try {
-            result->emplace(co_await std::move(t));
-        } catch (...) {
-            *error = std::current_exception();
-        }
-        loop->quit();
-    };
-    auto running = driver(std::move(task), &loop, &result, &error);
-    if (!result && !error)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
-
 QCoro::Task<bool> loadModel(SpeechHelperClient &client, QString model) {
     co_await client.load(model, QUuid::createUuid());
     co_return true;
@@ -124,7 +105,7 @@ bool runWhole(const QString &recording, const QString &model, qint64 total, doub
     const double childrenBefore = childrenCpuMs();
     const double wall0 = wallMs();
     const double cpu0 = threadCpuMs();
-    runTask(loadModel(client, model));
+    bench::run(loadModel(client, model));
     auto run = ChunkedTranscription::create(client, recording, QStringLiteral("en"), QUuid::createUuid(),
                                             ChunkPolicy::standard(), ready);
     // The capture reports every 800 samples.
@@ -133,10 +114,10 @@ bool runWhole(const QString &recording, const QString &model, qint64 total, doub
         if (at % 160000 == 0)
             QCoreApplication::processEvents();
     }
-    const auto result = runTask(run->finish(total));
+    const auto result = bench::run(run->finish(total));
     const double wall = wallMs() - wall0;
     const double mainCpu = threadCpuMs() - cpu0;
-    runTask(stop(client));
+    bench::run(stop(client));
     // The stand-in's own time: its processor time plus the engine work it simulates.
     const double helperMs = childrenCpuMs() - childrenBefore + double(total) / 16.0 * factor;
     std::printf("run (engine factor %.3f): %lld chunks, %s, %lld characters; wall %.1f ms, main thread %.1f ms, "
@@ -146,6 +127,9 @@ bool runWhole(const QString &recording, const QString &model, qint64 total, doub
     std::printf("  client overhead: %.1f ms beyond the stand-in = %.2f%% of the run (aim < 5%%); main thread busy "
                 "%.2f%% of the run\n",
                 wall - helperMs, 100.0 * (wall - helperMs) / wall, 100.0 * mainCpu / wall);
+    char road[96];
+    std::snprintf(road, sizeof road, "Speech run, engine factor %.3f, vs stand-in alone", factor);
+    bench::row(road, wall, helperMs, "ms", bench::Aim::ratioUnder(1.05));
     return result.complete;
 }
 
@@ -194,6 +178,8 @@ int main(int argc, char **argv) {
                 "(aim < 2 ms); window read mean %.3f ms; rest (%lld samples, %zu chunks) read+planned in %.3f ms\n",
                 planMs.size(), planSum / double(planMs.size()), planMs[planMs.size() / 2], planMs.back(),
                 readSum / double(readMs.size()), (long long)(total - committed), restPlan.size(), restMs);
+    bench::row("Speech chunk planning, first cut per chunk", planMs[planMs.size() / 2], NAN, "ms",
+               bench::Aim::under(2));
 
     // 2. The whole run through the client and the stand-in: once with a stand-in that answers
     // at once, once with one that takes 1/200 of the audio's duration, as a fast engine would.

@@ -6,6 +6,8 @@
 
 #include "speech/recordingaudioarchive.h"
 
+#include "../support/summaryrow.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -111,6 +113,8 @@ int main(int argc, char **argv) {
                     QFileInfo(theirs).size() / 1048576.0, b.ok ? "" : "  FAILED");
         if (b.seconds > 0)
             std::printf("%-8d time ratio %.2fx\n", m, a.seconds / b.seconds);
+        velmora::bench::row("Archive " + std::to_string(m) + " min vs ffmpeg command", a.seconds,
+                            b.ok ? b.seconds : NAN, "s");
         QFile::remove(staged);
         QFile::remove(ours);
         QFile::remove(theirs);

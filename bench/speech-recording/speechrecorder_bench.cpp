@@ -21,6 +21,9 @@
 #include "speech/speechhelperclient.h"
 #include "speech/speechrecorder.h"
 
+#include "../support/eventwait.h"
+#include "../support/summaryrow.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -40,19 +43,10 @@
 #include <vector>
 
 using namespace velmora;
+using namespace velmora::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, std::chrono::seconds timeout = std::chrono::seconds(60)) {
-    const auto deadline = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
 
 void writeFile(const QString &path, const QByteArray &bytes) {
     QFile file(path);
@@ -229,10 +223,7 @@ Figures record(Mode mode, int recordings, const QString &helperPath, const QStri
             waitFor(idle);
     }
     owner.onEnded = nullptr;
-    QCoro::Task<> quitting = recorder.prepareToQuit(&owner);
-    bool quit = false;
-    QCoro::connect(std::move(quitting), &recorder, [&] { quit = true; });
-    waitFor([&] { return quit; });
+    run(recorder.prepareToQuit(&owner));
     return figures;
 }
 
@@ -274,10 +265,23 @@ int main(int argc, char **argv) {
                 spin = spin + 1;
         });
     std::printf("%d single-chunk recordings each, %d busy threads\n", recordings, busy);
-    print("exit", record(Mode::Exit, recordings, helperPath, home.path(), library), recordings);
-    print("same turn", record(Mode::SameTurn, recordings, helperPath, home.path(), library), recordings);
-    print("late exit", record(Mode::LateExit, recordings, helperPath, home.path(), library), recordings);
-    print("reference", record(Mode::Reference, recordings, helperPath, home.path(), library), recordings);
+    const std::pair<const char *, Mode> modes[] = {
+        {"exit", Mode::Exit}, {"same turn", Mode::SameTurn}, {"late exit", Mode::LateExit}};
+    std::vector<Figures> figures;
+    for (const auto &[name, mode] : modes) {
+        figures.push_back(record(mode, recordings, helperPath, home.path(), library));
+        print(name, figures.back(), recordings);
+    }
+    const Figures reference = record(Mode::Reference, recordings, helperPath, home.path(), library);
+    print("reference", reference, recordings);
+    // Every mode is a row: a transcript lost is a failure whichever way the helper went.
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        const std::string name = modes[i].first;
+        row("Recorder transcripts kept, helper " + name + " vs stays", 100.0 * figures[i].kept / recordings,
+            100.0 * reference.kept / recordings, "%", Aim::ratioOver(0.99));
+        row("Recorder stop to hand-back, helper " + name + " vs stays", median(figures[i].ms), median(reference.ms),
+            "ms");
+    }
     stopLoad = true;
     for (auto &thread : load)
         thread.join();

@@ -25,7 +25,7 @@
 #include "workspace/handofffakes.h"
 #include "workspace/pinnedtools.h"
 
-#include "../support/benchfigures.h"
+#include "../support/textpagebench.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -52,20 +52,21 @@ int main(int argc, char **argv) {
     LLMServer server(helper);
     const std::unique_ptr<LLMRuntime> owned = test::standInRuntime(server, standIn, [] { return true; });
     LLMRuntime &runtime = *owned;
+    // The first-text clock starts when the session is handed the first token.
+    FrameWatch *armed = nullptr;
+    FirstTextClock clock(runtime, [&] {
+        if (armed)
+            armed->arm();
+    });
 
     test::HandoffFakes fakes(false);
     PinnedTools pins(fakes.defaults);
     SummarizeSession::Dependencies deps;
-    deps.llm = &runtime;
+    deps.llm = &clock;
     deps.textModelName = [] { return QStringLiteral("writer.gguf"); };
     SummarizeSession session(std::move(deps));
     std::shared_ptr<Library> library = Library::open(dir.path() + QStringLiteral("/Library"));
-    bool attached = false;
-    [](SummarizeSession *s, std::shared_ptr<Library> l, bool *done) -> QCoro::Task<> {
-        co_await s->attach(std::move(l));
-        *done = true;
-    }(&session, library, &attached);
-    waitFor([&] { return attached; });
+    run(session.attach(library));
     TextModelReadiness readiness({[] { return ModelStore::State(ModelStore::State::Kind::Ready); },
                                   [&]() -> std::optional<QStringList> { return QStringList{standIn.model()}; }});
     SummarizeView::Services services;
@@ -105,18 +106,12 @@ int main(int argc, char **argv) {
     settle();
 
     const int keys = 400;
-    type(editor, 20);
-    type(plain, 20);
-    std::vector<double> page, reference;
-    for (int round = 0; round < 4; ++round) {
-        const std::vector<double> p = type(editor, keys / 4);
-        const std::vector<double> r = type(plain, keys / 4);
-        page.insert(page.end(), p.begin(), p.end());
-        reference.insert(reference.end(), r.begin(), r.end());
-    }
+    const Beside typing = typeBeside(editor, plain, keys);
+    const std::vector<double> &page = typing.ours, &reference = typing.reference;
     std::printf("one keystroke into a 5,000-character text, %d keys, until idle:\n", keys);
     print("plain text editor", reference);
     print("Summarize page", page);
+    row("Summarize keystroke, page vs plain editor", median(page), median(reference), "ms");
     std::printf("  added by the session and page: median %.3f ms\n",
                 percentile(page, 0.5) - percentile(reference, 0.5));
     {
@@ -140,7 +135,7 @@ int main(int argc, char **argv) {
         }
         print("bare CLD2 call", cld2);
         print("session setText", sessionOnly);
-        std::printf("  aim: the session under 2 ms\n");
+        row("Summarize session setText vs CLD2 call", median(sessionOnly), median(cld2), "ms", Aim::under(2));
     }
     std::printf("  text %lld characters, detected %s\n", session.textCharacters(),
                 qPrintable(session.detected().value_or(QStringLiteral("none"))));
@@ -150,47 +145,19 @@ int main(int argc, char **argv) {
     settle();
     ResultTextView *result = view->panes()->summaryPane()->resultView();
     FrameWatch pageFrame(result->viewport());
-    bool waiting = false;
-    QObject::connect(&session, &SummarizeSession::resultChanged, [&] {
-        if (waiting && !session.result().isEmpty()) {
-            waiting = false;
-            pageFrame.arm();
-        }
-    });
+    armed = &pageFrame;
     runtime.hold();
-    std::vector<double> firstOnPage, firstPlain;
-    FrameWatch plainFrame(plain->viewport());
     const int runs = 40;
-    for (int i = 0; i < runs + 2; ++i) {
-        waiting = true;
-        session.start();
-        if (!waitFor([&] { return pageFrame.done && !session.isRunning(); })) {
-            std::printf("  run %d did not show its first text\n", i);
-            return 1;
-        }
-        settle();
-        plain->clear();
-        settle();
-        plainFrame.arm();
-        plain->setPlainText(QStringLiteral("- The "));
-        waitFor([&] { return plainFrame.done; });
-        settle();
-        if (i >= 2) { // the first runs load the model and warm the caches
-            firstOnPage.push_back(pageFrame.ms);
-            firstPlain.push_back(plainFrame.ms);
-        }
-        pageFrame.done = false;
-    }
+    const std::optional<Beside> firstText =
+        firstTextOnScreen(session, pageFrame, plain, QStringLiteral("- The "), runs);
+    if (!firstText)
+        return 1;
+    const std::vector<double> &firstOnPage = firstText->ours, &firstPlain = firstText->reference;
     std::printf("first streamed text on screen after the session receives the first token, %d runs:\n", runs);
     print("plain text editor", firstPlain);
     print("Summarize summary pane", firstOnPage);
-    std::printf("  aim: under 16 ms\n");
+    row("Summarize first text on screen vs plain", median(firstOnPage), median(firstPlain), "ms", Aim::under(16));
     runtime.release();
-    bool quit = false;
-    [](LLMRuntime *r, bool *done) -> QCoro::Task<> {
-        co_await r->prepareToQuit();
-        *done = true;
-    }(&runtime, &quit);
-    waitFor([&] { return quit; });
+    run(runtime.prepareToQuit());
     return 0;
 }

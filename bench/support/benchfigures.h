@@ -1,7 +1,10 @@
 #pragma once
 
-// What the page benchmarks share: figures of a series, waiting for the event loop, typing into a
-// widget and timing the paint that shows a change.
+// What the page benchmarks share: figures of a series, typing into a widget and timing the paint
+// that shows a change.
+
+#include "eventwait.h"
+#include "summaryrow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,27 +18,13 @@
 
 namespace velmora::bench {
 
-inline double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
-
 inline void print(const char *name, const std::vector<double> &ms) {
     std::printf("  %-28s median %.3f ms, p90 %.3f ms, worst %.3f ms\n", name, percentile(ms, 0.5), percentile(ms, 0.9),
                 *std::max_element(ms.begin(), ms.end()));
 }
 
 inline void settle() {
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
-inline bool waitFor(const std::function<bool()> &done, int ms = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
+    untilIdle();
 }
 
 // One key typed and taken back, alternately; each until the event loop is idle.

@@ -1,11 +1,15 @@
 // Streams 5,000 tokens into the result view one at a time, as a reply arrives, and reports the
 // total time, the slowest single update and how the cost of an update changes as the text grows;
-// beside it, the same stream shown by setting the whole text of a plain text edit each time.
+// beside it, the same stream appended at the end of a QTextEdit through a text cursor. Both run on
+// the platform this program is started on, which the output names (offscreen and Xvfb differ).
 #include "ui/resulttextview.h"
+
+#include "../support/summaryrow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -105,20 +109,28 @@ int main(int argc, char **argv) {
     QTextEdit plain;
     plain.resize(720, 480);
     plain.show();
-    const Figures whole =
-        viewOnly ? Figures{}
-                 : run(
-                       [&](const QString &text, bool streaming) {
-                           plain.setPlainText(streaming ? text + QChar(ResultTextView::kStreamingCursor) : text);
-                       },
-                       stream);
+    qsizetype appended = 0;
+    const Figures whole = viewOnly ? Figures{}
+                                   : run(
+                                         [&](const QString &text, bool) {
+                                             QTextCursor end(plain.document());
+                                             end.movePosition(QTextCursor::End);
+                                             end.insertText(text.mid(appended));
+                                             appended = text.size();
+                                         },
+                                         stream);
 
-    std::printf("%d tokens, %lld characters, view 720x480\n", kTokens,
+    std::printf("%d tokens, %lld characters, view 720x480, platform %s\n", kTokens,
                 static_cast<long long>(std::accumulate(stream.begin(), stream.end(), qsizetype(0),
-                                                       [](qsizetype n, const QString &t) { return n + t.size(); })));
+                                                       [](qsizetype n, const QString &t) { return n + t.size(); })),
+                qPrintable(QGuiApplication::platformName()));
     std::printf("%-34s %10s %10s %10s %12s %12s %10s\n", "", "total ms", "worst ms", "p99 ms", "first 500 ms",
                 "last 500 ms", "> 1 ms");
     print("result view, appended", streamed);
-    print("plain text edit, whole text set", whole);
+    print("QTextEdit, cursor append", whole);
+    const std::string platform = QGuiApplication::platformName().toStdString();
+    bench::row("Result view stream p99 vs QTextEdit append (" + platform + ")", streamed.p99Ms, whole.p99Ms, "ms");
+    bench::row("Result view stream total vs QTextEdit append (" + platform + ")", streamed.totalMs, whole.totalMs,
+               "ms");
     return view.toPlainText().isEmpty() ? 1 : 0;
 }

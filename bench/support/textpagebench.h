@@ -1,0 +1,69 @@
+#pragma once
+
+// The roads every text tool's page is measured on, beside a plain text editor in the same process:
+// a keystroke until the loop is idle, and the first streamed text on screen.
+
+#include "benchfigures.h"
+#include "firsttextclock.h"
+
+#include "tools/texttool/texttoolsession.h"
+
+#include <QPlainTextEdit>
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace velmora::bench {
+
+struct Beside {
+    std::vector<double> ours;
+    std::vector<double> reference;
+};
+
+// Keys typed into the page's editor and into the plain one in alternating rounds, after a few to
+// warm each.
+inline Beside typeBeside(QWidget *editor, QWidget *plain, int keys) {
+    type(editor, 20);
+    type(plain, 20);
+    Beside figures;
+    for (int round = 0; round < 4; ++round) {
+        const std::vector<double> p = type(editor, keys / 4);
+        const std::vector<double> r = type(plain, keys / 4);
+        figures.ours.insert(figures.ours.end(), p.begin(), p.end());
+        figures.reference.insert(figures.reference.end(), r.begin(), r.end());
+    }
+    return figures;
+}
+
+// From the moment the session is handed the first token (the clock's callback arms pageFrame) to
+// the end of the frame that shows it, beside the plain editor given the same first text. The
+// first two runs load the model and warm the caches and are left out. Nothing when a run did not
+// show its text.
+inline std::optional<Beside> firstTextOnScreen(TextToolSession &session, FrameWatch &pageFrame, QPlainTextEdit *plain,
+                                               const QString &firstText, int runs) {
+    FrameWatch plainFrame(plain->viewport());
+    Beside figures;
+    for (int i = 0; i < runs + 2; ++i) {
+        pageFrame.done = false;
+        session.start();
+        if (!waitFor([&] { return pageFrame.done && !session.isRunning(); })) {
+            std::fprintf(stderr, "run %d did not show its first text\n", i);
+            return std::nullopt;
+        }
+        settle();
+        plain->clear();
+        settle();
+        plainFrame.arm();
+        plain->setPlainText(firstText);
+        waitFor([&] { return plainFrame.done; });
+        settle();
+        if (i >= 2) {
+            figures.ours.push_back(pageFrame.ms);
+            figures.reference.push_back(plainFrame.ms);
+        }
+    }
+    return figures;
+}
+
+} // namespace velmora::bench
