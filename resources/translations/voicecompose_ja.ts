@@ -73,5 +73,80 @@
         <comment>Result pane after the text model failed</comment>
         <translation>テキストを作成できませんでした。もう一度お試しください。</translation>
     </message>
+    <message>
+        <source>Edited</source>
+        <comment>Result note after the user edits the result</comment>
+        <translation>編集済み</translation>
+    </message>
+    <message>
+        <source>Transcribe</source>
+        <comment>Step still to come after Stop</comment>
+        <translation>文字起こし</translation>
+    </message>
+    <message>
+        <source>Transcribing…</source>
+        <translation>文字起こし中…</translation>
+    </message>
+    <message>
+        <source>Transcribed</source>
+        <comment>Finished step after Stop</comment>
+        <translation>文字起こし済み</translation>
+    </message>
+    <message>
+        <source>Clean up</source>
+        <comment>Step still to come: punctuation and filler words</comment>
+        <translation>整える</translation>
+    </message>
+    <message>
+        <source>Cleaning up…</source>
+        <translation>整えています…</translation>
+    </message>
+    <message>
+        <source>Cleaned up</source>
+        <comment>Finished step: punctuation and filler words</comment>
+        <translation>整えました</translation>
+    </message>
+    <message>
+        <source>Written</source>
+        <comment>Finished step</comment>
+        <translation>作成済み</translation>
+    </message>
+    <message>
+        <source>Write the email</source>
+        <comment>Step still to come</comment>
+        <translation>メールを作成</translation>
+    </message>
+    <message>
+        <source>Writing the email…</source>
+        <comment>Step running now</comment>
+        <translation>メールを作成中…</translation>
+    </message>
+    <message>
+        <source>Write the bullet points</source>
+        <comment>Step still to come</comment>
+        <translation>箇条書きを作成</translation>
+    </message>
+    <message>
+        <source>Writing the bullet points…</source>
+        <comment>Step running now</comment>
+        <translation>箇条書きを作成中…</translation>
+    </message>
+    <message>
+        <source>Write the business email</source>
+        <comment>Step still to come</comment>
+        <translation>ビジネスメールを作成</translation>
+    </message>
+    <message>
+        <source>Writing the business email…</source>
+        <comment>Step running now</comment>
+        <translation>ビジネスメールを作成中…</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n words</source>
+        <comment>Result word count</comment>
+        <translation>
+            <numerusform>%n語</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

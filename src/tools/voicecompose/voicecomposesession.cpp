@@ -167,6 +167,16 @@ void VoiceComposeSession::cancel() {
     m_deps.recorder->cancel(SpeechRecorder::CancelReason::Canceled, this);
 }
 
+void VoiceComposeSession::interrupt() {
+    if (m_rerun)
+        m_rerun->cancel->cancel();
+    if (!ownsRecorder())
+        return;
+    if (!m_deps.recorder->isCleaningUp())
+        Log::voiceCompose().notice("Voice Compose interrupted by sleep or lock");
+    m_deps.recorder->cancel(SpeechRecorder::CancelReason::Interrupted, this);
+}
+
 void VoiceComposeSession::select(ComposeFormat format) {
     if (format == m_format)
         return;

@@ -89,6 +89,8 @@ public:
     void record();
     void stopWriting();
     void cancel();
+    // Sleep, screen lock or a switch of user: the recording stops and is kept as interrupted.
+    void interrupt();
     void select(ComposeFormat format);
     void editResult(const QString &text);
     // Once, when the Library has opened: the store only when it opened ready.
