@@ -5,6 +5,9 @@
 #include "platform/virtualkeys.h"
 
 #include <QMetaObject>
+#include <QPointer>
+
+#include <optional>
 
 namespace velmora {
 
@@ -22,13 +25,36 @@ std::unique_ptr<HotkeyEventTap> HotkeyEventTap::create(Kind kind, KeyEventTaps &
     return tap;
 }
 
+namespace {
+// Posts each report to the relay, which calls onEvent on the context's thread while the context
+// lives; a report still queued when the relay goes is dropped with it.
+std::function<void(HotkeyEventTap::Event)> poster(QObject *relay, QObject *context,
+                                                  std::function<void(HotkeyEventTap::Event)> onEvent) {
+    return [relay, guard = QPointer<QObject>(context), onEvent = std::move(onEvent)](HotkeyEventTap::Event event) {
+        QMetaObject::invokeMethod(
+            relay,
+            [guard, onEvent, event] {
+                if (guard)
+                    onEvent(event);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+std::unique_ptr<QObject> relayFor(QObject *context) {
+    auto relay = std::make_unique<QObject>();
+    relay->moveToThread(context->thread());
+    return relay;
+}
+} // namespace
+
 HotkeyEventTap::HotkeyEventTap(Kind kind, SecureInput &secureInput, QObject *context,
                                std::function<void(Event)> onEvent)
-    : m_kind(kind), m_secureCheck(std::make_shared<SecureCheck>(secureInput)), m_context(context),
-      m_onEvent(std::move(onEvent)) {}
+    : m_kind(kind), m_relay(relayFor(context)),
+      m_outbox(secureInput, poster(m_relay.get(), context, std::move(onEvent)), kind == Kind::Globe) {}
 
 HotkeyEventTap::~HotkeyEventTap() {
-    // The thread ends here, before the state it reads goes.
+    // The thread ends here, before the state it reads goes; the checker ends with the outbox.
     m_port.reset();
 }
 
@@ -38,7 +64,7 @@ bool HotkeyEventTap::handleKeyTapEvent(const KeyTapEvent &event) {
             std::lock_guard lock(m_mutex);
             m_state = {};
         }
-        emitEvent({Event::Type::Disabled, event.type == KeyTapEvent::Type::DisabledByUserInput});
+        m_outbox.send({Event::Type::Disabled, event.type == KeyTapEvent::Type::DisabledByUserInput});
         return false;
     }
     return m_kind == Kind::Escape ? handleEscape(event) : handleGlobe(event);
@@ -72,7 +98,7 @@ bool HotkeyEventTap::handleEscape(const KeyTapEvent &event) {
             }
         }
         if (report)
-            emitEvent({Event::Type::Cancel});
+            m_outbox.send({Event::Type::Cancel});
         return true;
     }
     std::lock_guard lock(m_mutex);
@@ -86,36 +112,88 @@ bool HotkeyEventTap::handleEscape(const KeyTapEvent &event) {
 bool HotkeyEventTap::handleGlobe(const KeyTapEvent &event) {
     if (event.type != KeyTapEvent::Type::FlagsChanged)
         return false;
-    bool tapped = false;
+    std::optional<quint64> tapped;
     {
         std::lock_guard lock(m_mutex);
-        tapped = m_state.globe.flagsChanged(event.flags, event.keyDowns);
+        const bool wasDown = m_state.globe.isDown;
+        if (m_state.globe.flagsChanged(event.flags, event.keyDowns))
+            tapped = m_state.press;
+        else if (!wasDown && m_state.globe.isDown && m_state.globe.isBare)
+            m_state.press = m_outbox.pressed();
     }
-    if (tapped) {
-        const quint64 tap = ++m_secureCheck->taps;
-        QMetaObject::invokeMethod(
-            m_context,
-            [onEvent = m_onEvent, check = m_secureCheck, tap] {
-                onEvent({check->enabledAfter(tap) ? Event::Type::Blocked : Event::Type::Toggle});
-            },
-            Qt::QueuedConnection);
-    }
+    if (tapped)
+        m_outbox.tapped(*tapped);
     // The key keeps whatever else it does.
     return false;
 }
 
-bool HotkeyEventTap::SecureCheck::enabledAfter(quint64 tap) {
-    if (tap > covered) {
-        // Read before the check begins: a tap counted later may have ended after it.
-        covered = taps.load();
-        enabled = input.isEnabled();
-    }
-    return enabled;
+HotkeyEventTap::Outbox::Outbox(SecureInput &input, std::function<void(Event)> post, bool checks)
+    : m_input(input), m_post(std::move(post)) {
+    if (checks)
+        m_checker = std::thread([this] { run(); });
 }
 
-void HotkeyEventTap::emitEvent(Event event) {
-    QMetaObject::invokeMethod(
-        m_context, [onEvent = m_onEvent, event] { onEvent(event); }, Qt::QueuedConnection);
+HotkeyEventTap::Outbox::~Outbox() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    if (m_checker.joinable())
+        m_checker.join();
+}
+
+quint64 HotkeyEventTap::Outbox::pressed() {
+    quint64 press = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        press = ++m_presses;
+    }
+    m_wake.notify_one();
+    return press;
+}
+
+void HotkeyEventTap::Outbox::tapped(quint64 press) {
+    std::lock_guard lock(m_mutex);
+    m_pending.push_back({press, {}});
+    flush();
+}
+
+void HotkeyEventTap::Outbox::send(Event event) {
+    std::lock_guard lock(m_mutex);
+    m_pending.push_back({0, event});
+    flush();
+}
+
+quint64 HotkeyEventTap::Outbox::answered() {
+    std::lock_guard lock(m_mutex);
+    return m_answered;
+}
+
+// With the mutex held: everything whose answer is in, in order.
+void HotkeyEventTap::Outbox::flush() {
+    while (!m_pending.empty() && m_pending.front().press <= m_answered) {
+        const Pending &next = m_pending.front();
+        m_post(next.press == 0 ? next.event : Event{m_enabled ? Event::Type::Blocked : Event::Type::Toggle});
+        m_pending.pop_front();
+    }
+}
+
+void HotkeyEventTap::Outbox::run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || m_presses > m_answered; });
+        if (m_stopping)
+            return;
+        // Every press counted by now went down before this check begins: one answer covers them.
+        const quint64 covers = m_presses;
+        lock.unlock();
+        const bool enabled = m_input.isEnabled();
+        lock.lock();
+        m_answered = covers;
+        m_enabled = enabled;
+        flush();
+    }
 }
 
 } // namespace velmora

@@ -12,10 +12,12 @@
 
 #include <QObject>
 
-#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace velmora {
 
@@ -34,14 +36,15 @@ public:
     };
 
     // Starts a tap of the kind; none when the system refuses one. onEvent runs on context's
-    // thread while context lives; secureInput is asked there, so it outlives context.
+    // thread while context lives; secureInput is asked on a thread of the tap's own and outlives
+    // the tap.
     static std::unique_ptr<HotkeyEventTap> create(Kind kind, KeyEventTaps &taps, SecureInput &secureInput,
                                                   QObject *context, std::function<void(Event)> onEvent);
 
     // A tap's logic without a running tap (create() starts one). Whether a bare fn tap is
-    // "blocked" is asked on the context's thread when its report arrives, by a check begun after
-    // the tap ended, so the tap's thread never waits on the display; Escape events carry what
-    // their tap knew of it.
+    // "blocked" is asked on a thread of its own by a check begun when the key went down, so that
+    // neither the tap's thread nor the report waits on the display: the answer is in before a
+    // tap of a finger ends. Escape events carry what their tap knew of it.
     HotkeyEventTap(Kind kind, SecureInput &secureInput, QObject *context, std::function<void(Event)> onEvent);
     // Stops the tap; nothing is reported afterwards.
     ~HotkeyEventTap() override;
@@ -49,40 +52,66 @@ public:
     HotkeyEventTap &operator=(const HotkeyEventTap &) = delete;
 
     Kind kind() const { return m_kind; }
+    // How many presses of the fn key the secure-input checks have answered for so far (tests).
+    quint64 checkedPresses() { return m_outbox.answered(); }
     // On the tap's thread, for every event; true swallows it.
     bool handleKeyTapEvent(const KeyTapEvent &event) override;
 
 private:
     struct TapState {
         GlobeTapState globe;
+        // The number of the fn key's press being held.
+        quint64 press = 0;
         // An Escape press was reported and swallowed and its release has not come yet.
         bool consumingEscape = false;
     };
 
-    // Shared by the tap's thread, which counts the taps, and the reports on the context's
-    // thread, which ask secure input. One check serves every tap that ended before it began: a
-    // burst of taps queued behind typing costs one round trip, not one each.
-    struct SecureCheck {
-        explicit SecureCheck(SecureInput &input) : input(input) {}
-        // Context's thread: whether secure input was on after the tap numbered `tap` ended.
-        bool enabledAfter(quint64 tap);
-        SecureInput &input;
-        std::atomic<quint64> taps = 0;
-        // Context's thread only: how many taps had ended when the last check began, and its answer.
-        quint64 covered = 0;
-        bool enabled = false;
+    // Every report leaves through here, in the order the tap's thread made it. A bare fn tap's
+    // report waits, off the tap's thread, only when the check begun at its press has not
+    // answered by its release.
+    class Outbox {
+    public:
+        Outbox(SecureInput &input, std::function<void(Event)> post, bool checks);
+        ~Outbox();
+        // Tap's thread: the fn key went down; a check begins. Returns the press's number.
+        quint64 pressed();
+        // Tap's thread: the bare tap whose press had the number ended.
+        void tapped(quint64 press);
+        // Tap's thread: a report that needs no check.
+        void send(Event event);
+        quint64 answered();
+
+    private:
+        struct Pending {
+            quint64 press = 0; // none: needs no check
+            Event event;
+        };
+        void run();
+        void flush();
+
+        SecureInput &m_input;
+        const std::function<void(Event)> m_post;
+        std::mutex m_mutex;
+        std::condition_variable m_wake;
+        quint64 m_presses = 0;
+        // The press number the last answered check began after, and its answer.
+        quint64 m_answered = 0;
+        bool m_enabled = false;
+        bool m_stopping = false;
+        std::deque<Pending> m_pending;
+        std::thread m_checker;
     };
 
     bool handleEscape(const KeyTapEvent &event);
     bool handleGlobe(const KeyTapEvent &event);
-    void emitEvent(Event event);
 
     const Kind m_kind;
-    const std::shared_ptr<SecureCheck> m_secureCheck;
-    QObject *const m_context;
-    const std::function<void(Event)> m_onEvent;
+    // Lives on the context's thread and hands reports on while the context lives.
+    const std::unique_ptr<QObject> m_relay;
     std::mutex m_mutex;
     TapState m_state;
+    // Declared after what its reports reach, so it ends before them.
+    Outbox m_outbox;
     std::unique_ptr<KeyEventTap> m_port;
 };
 

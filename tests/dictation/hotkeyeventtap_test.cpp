@@ -10,7 +10,10 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -153,7 +156,9 @@ TEST_P(HotkeyEventTapSequence, ReportsAndSwallows) {
     HotkeyEventTap tap(c.kind, secure, &context, [&](Event e) { reports.push_back(e); });
     for (std::size_t i = 0; i < c.steps.size(); ++i)
         EXPECT_EQ(tap.handleKeyTapEvent(c.steps[i].event), c.steps[i].swallowed) << "step " << i;
-    QCoreApplication::sendPostedEvents(&context);
+    // A tap's report may wait for its secure-input check, which answers on a thread of its own.
+    waitUntil([&] { return reports.size() >= c.reports.size(); });
+    QCoreApplication::sendPostedEvents();
     ASSERT_EQ(reports.size(), c.reports.size());
     for (std::size_t i = 0; i < reports.size(); ++i) {
         EXPECT_EQ(reports[i].type, c.reports[i].type) << "report " << i;
@@ -169,77 +174,121 @@ INSTANTIATE_TEST_SUITE_P(KeySequences, HotkeyEventTapSequence, ::testing::Values
     return name;
 });
 
-// Whether a bare fn tap is blocked is asked when its report arrives, by a check that began
-// after the tap ended; one check serves every tap that ended before it began.
+// Whether a bare fn tap is blocked is asked on the tap's own checker thread by a check begun
+// when the key went down; the report waits for it only when it has not answered by the release.
 class ScriptedSecureInput : public SecureInput {
 public:
     bool isEnabled() override {
-        ++checks;
+        std::unique_lock lock(mutex);
         const bool answer = enabled;
-        if (auto during = std::exchange(duringNextCheck, {}))
-            during();
+        ++begun;
+        changed.notify_all();
+        changed.wait(lock, [this] { return !gateClosed; });
+        ++checks;
+        changed.notify_all();
         return answer;
     }
+    void set(bool on) {
+        std::lock_guard lock(mutex);
+        enabled = on;
+    }
+    void setGate(bool closed) {
+        std::lock_guard lock(mutex);
+        gateClosed = closed;
+        changed.notify_all();
+    }
+    bool waitForBegun(int count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return begun >= count; });
+    }
+    int checkCount() {
+        std::lock_guard lock(mutex);
+        return checks;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
     bool enabled = false;
+    // A closed gate holds the check in progress (after it read the state) until it opens.
+    bool gateClosed = false;
+    int begun = 0;
     int checks = 0;
-    // Runs inside the next check, after it has read the state.
-    std::function<void()> duringNextCheck;
 };
 
 struct SecureCase {
     const char *name;
-    // t: a bare fn tap ends on the tap's side; +/-: secure input goes on/off; d: the reports
-    // queued so far arrive; !: during the next check a tap ends and secure input goes on.
+    // p/r: the fn key goes down/up bare; s/n: fn goes down with Shift held / both up;
+    // +/-: secure input goes on/off; a: the checks of every press so far have answered;
+    // b: a check has begun (one per b so far); x/o: checks are held once begun / let go;
+    // u: the system disables the tap; d: what was posted arrives, and the count of reports so
+    // far is noted.
     std::string script;
     std::vector<Event> reports;
+    // The count of reports at each d.
+    std::vector<std::size_t> delivered;
     int checks;
 };
 void PrintTo(const SecureCase &c, std::ostream *os) {
     *os << c.name;
 }
 
+const Event kDisabledByUser{Event::Type::Disabled, true};
+
 const SecureCase kSecureCases[] = {
-    {"taps queued together share one check", "tttd", {kToggle, kToggle, kToggle}, 1},
-    {"a tap after an answered check is checked afresh", "td+td", {kToggle, kBlocked}, 2},
-    {"secure input on before the reports arrive blocks taps that ended earlier", "tt+d", {kBlocked, kBlocked}, 1},
-    {"secure input off again before the report arrives", "+t-d", {kToggle}, 1},
-    {"a tap that ends during a check gets one of its own", "t!d", {kToggle, kBlocked}, 2},
+    {"the check begun at the press has answered by the release", "pard", {kToggle}, {1}, 1},
+    {"secure input on at the press blocks the tap", "+pard", {kBlocked}, {1}, 1},
+    {"each press begins a check of its own", "pard+pard", {kToggle, kBlocked}, {1, 2}, 2},
+    {"a release before its check answers waits for it", "xprdo", {kToggle}, {0}, 1},
+    {"what follows a waiting tap keeps its place", "xprudo", {kToggle, kDisabledByUser}, {0}, 1},
+    {"presses during a check share the next one", "xpbrprpro", {kToggle, kToggle, kToggle}, {}, 2},
+    {"a press that is not bare begins no check", "snpar", {kToggle}, {}, 1},
 };
 
 class HotkeyEventTapSecureInput : public ::testing::TestWithParam<SecureCase> {};
 
-TEST_P(HotkeyEventTapSecureInput, DecidesEachTapByACheckBegunAfterIt) {
+TEST_P(HotkeyEventTapSecureInput, DecidesEachTapByACheckBegunAtItsPress) {
     const SecureCase &c = GetParam();
     ScriptedSecureInput secure;
     QObject context;
     std::vector<Event> reports;
+    std::vector<std::size_t> delivered;
     HotkeyEventTap tap(Kind::Globe, secure, &context, [&](Event e) { reports.push_back(e); });
-    const auto tapFn = [&] {
-        tap.handleKeyTapEvent(flags(kFn).event);
-        tap.handleKeyTapEvent(flags(0).event);
-    };
+    quint64 presses = 0;
+    int begun = 0;
     for (char step : c.script) {
         switch (step) {
-        case 't': tapFn(); break;
-        case '+': secure.enabled = true; break;
-        case '-': secure.enabled = false; break;
-        case 'd': QCoreApplication::sendPostedEvents(&context); break;
-        case '!':
-            secure.duringNextCheck = [&] {
-                tapFn();
-                secure.enabled = true;
-            };
+        case 'p':
+            tap.handleKeyTapEvent(flags(kFn).event);
+            ++presses;
+            break;
+        case 'r': tap.handleKeyTapEvent(flags(0).event); break;
+        case 's': tap.handleKeyTapEvent(flags(kShift | kFn).event); break;
+        case 'n': tap.handleKeyTapEvent(flags(0).event); break;
+        case '+': secure.set(true); break;
+        case '-': secure.set(false); break;
+        case 'a': ASSERT_TRUE(waitUntil([&] { return tap.checkedPresses() >= presses; })); break;
+        case 'b': ASSERT_TRUE(secure.waitForBegun(++begun)); break;
+        case 'x': secure.setGate(true); break;
+        case 'o': secure.setGate(false); break;
+        case 'u': tap.handleKeyTapEvent(disabled(true).event); break;
+        case 'd':
+            QCoreApplication::sendPostedEvents();
+            delivered.push_back(reports.size());
             break;
         default: FAIL() << "unknown step " << step;
         }
     }
-    // A report queued during a delivery arrives with the next one.
+    secure.setGate(false);
     ASSERT_TRUE(waitUntil([&] { return reports.size() >= c.reports.size(); }));
-    QCoreApplication::sendPostedEvents(&context);
+    QCoreApplication::sendPostedEvents();
     ASSERT_EQ(reports.size(), c.reports.size());
-    for (std::size_t i = 0; i < reports.size(); ++i)
+    for (std::size_t i = 0; i < reports.size(); ++i) {
         EXPECT_EQ(reports[i].type, c.reports[i].type) << "report " << i;
-    EXPECT_EQ(secure.checks, c.checks);
+        EXPECT_EQ(reports[i].byUser, c.reports[i].byUser) << "report " << i;
+    }
+    EXPECT_EQ(delivered, c.delivered);
+    EXPECT_EQ(secure.checkCount(), c.checks);
 }
 
 INSTANTIATE_TEST_SUITE_P(Taps, HotkeyEventTapSecureInput, ::testing::ValuesIn(kSecureCases), [](const auto &info) {
