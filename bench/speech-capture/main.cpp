@@ -1,10 +1,16 @@
 // Converts one minute of 48 kHz stereo float input into a 16 kHz mono sample file with the
-// capture's writer, in 10 ms device buffers, and converts the same samples with sox in the
-// same run. Prints the CPU time of each (medians of three) and their ratio.
+// capture's writer, in 10 ms device buffers; beside it the same downmix and the same resampler
+// at the same (default) quality fed the same buffers in memory in this process, and sox
+// converting the same samples. Prints the CPU time of each (medians of three) and the ratios.
 #include "speech/fakespeechcapturesource.h"
 #include "speech/speechpcmwriter.h"
 
 #include "../support/summaryrow.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,6 +22,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace velmora;
 
@@ -50,6 +57,39 @@ double soxCpuSeconds(const QString &sox, const QString &input, const QString &ou
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The reference: the writer's downmix and resampler with nothing around them, in memory.
+// Returns the CPU seconds and the samples made.
+double resamplerCpuSeconds(const QByteArray &stereo, qint64 frames, qint64 perBuffer, qint64 *samples) {
+    const double begin = threadCpuSeconds();
+    const auto *in = reinterpret_cast<const float *>(stereo.constData());
+    std::vector<float> mono(static_cast<std::size_t>(perBuffer));
+    AVChannelLayout layout{};
+    av_channel_layout_default(&layout, 1);
+    SwrContext *converter = nullptr;
+    if (swr_alloc_set_opts2(&converter, &layout, AV_SAMPLE_FMT_FLT, 16000, &layout, AV_SAMPLE_FMT_FLT, 48000, 0,
+                            nullptr) < 0 ||
+        swr_init(converter) < 0) {
+        swr_free(&converter);
+        return -1;
+    }
+    // Fed in the device's 10 ms buffers, as the writer feeds it.
+    std::vector<float> out(4096);
+    qint64 made = 0;
+    for (qint64 start = 0; start <= frames; start += perBuffer) {
+        const bool last = start >= frames;
+        const int count = last ? 0 : int(std::min(perBuffer, frames - start));
+        for (qint64 i = 0; i < count; ++i)
+            mono[static_cast<std::size_t>(i)] = in[2 * (start + i)] / 2.0f + in[2 * (start + i) + 1] / 2.0f;
+        const auto *inBytes = reinterpret_cast<const uint8_t *>(mono.data());
+        auto *outBytes = reinterpret_cast<uint8_t *>(out.data());
+        const int produced = swr_convert(converter, &outBytes, int(out.size()), last ? nullptr : &inBytes, count);
+        made += std::max(produced, 0);
+    }
+    swr_free(&converter);
+    *samples = made;
+    return threadCpuSeconds() - begin;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -76,6 +116,15 @@ int main(int argc, char **argv) {
     const double oursMedian = bench::median(ours);
     std::printf("writer: %.1f ms CPU for 60 s of 48 kHz stereo -> %lld samples at 16 kHz mono\n", oursMedian * 1000,
                 static_cast<long long>(samples));
+
+    std::vector<double> resampler;
+    qint64 resampled = 0;
+    for (int round = 0; round < 3; ++round)
+        resampler.push_back(resamplerCpuSeconds(signal, frames, perBuffer, &resampled));
+    const double resamplerMedian = bench::median(resampler);
+    std::printf("resampler alone: %.1f ms CPU (%lld samples)\n", resamplerMedian * 1000,
+                static_cast<long long>(resampled));
+    bench::row("Capture conversion CPU vs resampler alone", oursMedian * 1000, resamplerMedian * 1000, "ms");
 
     const QString sox = QStandardPaths::findExecutable(QStringLiteral("sox"));
     if (sox.isEmpty()) {
