@@ -1,5 +1,7 @@
 // Prints how long verifying and downloading a 1 GiB model file take, next to the same work
-// done by `openssl dgst -sha256` and by `curl` followed by `openssl dgst`, in the same run.
+// done by `openssl dgst -sha256`, and by `curl` fetching the same ranged parts over as many
+// connections at once, joined, flushed with `sync` and verified with `openssl dgst`, in the
+// same run.
 //
 //   models_bench [size in MiB, default 1024]
 //
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -110,15 +113,59 @@ int main(int argc, char **argv) {
     std::printf("  parts on disk after %.3f s; join, fsync and verify %.3f s\n", partsDone, downloadOurs - partsDone);
     QFile::remove(download.finalPath());
 
+    // The same work by command line tools: the same parts over as many connections at once,
+    // joined, flushed to disk and verified.
     const QString copy = dir.filePath(QStringLiteral("curl.bin"));
     start = Clock::now();
-    timeCommand(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), copy, server.url().toString()});
+    const qint64 partBytes = ModelDownload::kPartBytes;
+    const int parts = int((size + partBytes - 1) / partBytes);
+    std::vector<std::unique_ptr<QProcess>> running;
+    int next = 0, finished = 0;
+    bool failed = false;
+    const auto startPart = [&] {
+        const int index = next++;
+        auto process = std::make_unique<QProcess>();
+        const qint64 from = qint64(index) * partBytes;
+        const qint64 to = std::min(size, from + partBytes) - 1;
+        QObject::connect(process.get(), &QProcess::finished, [&](int code, QProcess::ExitStatus status) {
+            failed = failed || code != 0 || status != QProcess::NormalExit;
+            ++finished;
+        });
+        process->start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-r"),
+                                                QStringLiteral("%1-%2").arg(from).arg(to), QStringLiteral("-o"),
+                                                copy + QStringLiteral(".part-%1").arg(index), server.url().toString()});
+        running.push_back(std::move(process));
+    };
+    while (next < std::min(parts, ModelDownload::kPartsInFlight))
+        startPart();
+    while (finished < parts && !failed) {
+        const int done = finished;
+        bench::waitFor([&] { return finished > done; }, std::chrono::minutes(10));
+        while (next < parts && next - finished < ModelDownload::kPartsInFlight)
+            startPart();
+    }
+    if (failed || finished < parts)
+        qFatal("curl failed");
+    {
+        QFile joined(copy);
+        if (!joined.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(copy));
+        for (int index = 0; index < parts; ++index) {
+            QFile part(copy + QStringLiteral(".part-%1").arg(index));
+            if (!part.open(QIODevice::ReadOnly))
+                qFatal("no part %d", index);
+            while (!part.atEnd())
+                joined.write(part.read(1 << 20));
+            part.remove();
+        }
+    }
+    timeCommand(QStringLiteral("sync"), {copy});
     timeCommand(QStringLiteral("openssl"), {QStringLiteral("dgst"), QStringLiteral("-sha256"), copy});
     const double downloadCurl = secondsSince(start);
-    std::printf("download (64 MiB parts, join, fsync, verify): Velmora %.3f s   curl + openssl dgst %.3f s   "
-                "ratio %.2fx\n",
-                downloadOurs, downloadCurl, downloadOurs / downloadCurl);
-    bench::row("Model download vs curl + openssl", downloadOurs, downloadCurl, "s");
+    std::printf("download (64 MiB parts, %d at once, join, fsync, verify): Velmora %.3f s   curl, sync, openssl dgst "
+                "%.3f s   ratio %.2fx\n",
+                ModelDownload::kPartsInFlight, downloadOurs, downloadCurl, downloadOurs / downloadCurl);
+    bench::row("Model download vs curl parts + sync + openssl", downloadOurs, downloadCurl, "s");
     dir.remove();
     return 0;
 }
