@@ -28,5 +28,40 @@
         <comment>Quick switcher section: Home, Notes, History and Settings</comment>
         <translation>ページ</translation>
     </message>
+    <message>
+        <source>Quick Switcher</source>
+        <comment>Go menu item and accessibility label of the quick switcher panel</comment>
+        <translation>クイックスイッチャー</translation>
+    </message>
+    <message>
+        <source>Search tools, notes, and history</source>
+        <comment>Quick switcher field placeholder</comment>
+        <translation>ツール、メモ、履歴を検索</translation>
+    </message>
+    <message>
+        <source>Move</source>
+        <comment>Quick switcher key hint: arrow keys move the selection</comment>
+        <translation>移動</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <comment>Quick switcher key hint: Return opens the selection</comment>
+        <translation>開く</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <comment>Quick switcher key hint: arrow keys change the chip</comment>
+        <translation>絞り込み</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <comment>Quick switcher key hint: Escape closes</comment>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>No matches for “%1”</source>
+        <comment>Quick switcher with no results; placeholder is the typed text</comment>
+        <translation>「%1」に一致する項目はありません</translation>
+    </message>
 </context>
 </TS>

@@ -9,6 +9,8 @@
 #include "app/updater.h"
 #include "app/workspacecommands.h"
 #include "dictation/dictationcoordinator.h"
+#include "quickswitcher/quickswitcher.h"
+#include "quickswitcher/quickswitcheroverlay.h"
 #include "settings/appappearance.h"
 #include "speech/speechhelperclient.h"
 #include "ui/textsizecommands.h"
@@ -18,6 +20,7 @@
 #include "workspace/navigationcommands.h"
 #include "workspace/workspaceview.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -43,7 +46,10 @@ Application::Application(Defaults &defaults, AppPlatform platform, AppServices::
     m_window = std::make_unique<MainWindow>(&defaults);
     new TextSizeEnvironment(m_window.get(), defaults);
     AppNavigation &navigation = app.navigation();
-    m_window->setContent(new WorkspaceView(navigation, app.pins(), defaults, &app.pages(), &app.settingsAttention()));
+    auto *workspace = new WorkspaceView(navigation, app.pins(), defaults, &app.pages(), &app.settingsAttention());
+    m_window->setContent(workspace);
+    // Over everything the window shows, the title bar's controls included.
+    new QuickSwitcherOverlay(app.quickSwitcher(), workspace);
     navigation.installMouseButtons();
 
     m_updater = std::make_unique<Updater>(m_options.updaterSwitch);
@@ -55,6 +61,19 @@ Application::Application(Defaults &defaults, AppPlatform platform, AppServices::
     m_window->addAction(m_textSize->equalsShortcut());
     m_workspaceCommands = std::make_unique<WorkspaceCommands>(*m_commands, navigation, app.pins(), defaults,
                                                               [this] { openMainWindow(); });
+
+    // Ctrl+K brings the window forward, then opens or closes the switcher.
+    QuickSwitcher *switcher = &app.quickSwitcher();
+    auto *quickSwitcher = new QAction(QuickSwitcher::title(), m_workspaceCommands->goMenu());
+    quickSwitcher->setObjectName(QStringLiteral("go.quickSwitcher"));
+    quickSwitcher->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    connect(quickSwitcher, &QAction::triggered, this, [this, switcher] {
+        openMainWindow();
+        switcher->toggle();
+    });
+    connect(&app.language(), &AppLanguage::localeChanged, quickSwitcher,
+            [quickSwitcher] { quickSwitcher->setText(QuickSwitcher::title()); });
+    m_workspaceCommands->goMenu()->setQuickSwitcherAction(quickSwitcher);
 
     registerMenuCommands();
 

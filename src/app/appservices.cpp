@@ -26,6 +26,7 @@
 #include "llm/llmserver.h"
 #include "models/localmodels.h"
 #include "notes/notesfeature.h"
+#include "quickswitcher/quickswitcher.h"
 #include "settings/appappearance.h"
 #include "settings/settingsview.h"
 #include "settings/standardsettingspanes.h"
@@ -197,6 +198,13 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     StandardSettingsPanes::install(*m_settingsAttention, settingsServices());
     m_pages.add(WorkspacePage::settings(),
                 [this](QWidget *parent) { return new SettingsView(settingsServices(), parent); });
+
+    // Last: it searches the notes, History and pins of everything above.
+    NotesFeature *notesFeature = feature<NotesFeature>();
+    m_quickSwitcher = std::make_unique<QuickSwitcher>(
+        defaults, QuickSwitcher::Services{m_navigation.get(), notesFeature ? &notesFeature->store() : nullptr,
+                                          m_history.get(), m_pins.get()});
+    connect(m_language.get(), &AppLanguage::localeChanged, m_quickSwitcher.get(), &QuickSwitcher::retranslate);
 
     // The interval applies to whatever is loaded now, not only to the next load.
     QPointer<LLMRuntime> llm(m_llm.get());

@@ -38,6 +38,7 @@ class LLMServer;
 class DialogHandoffPrompts;
 class LocalModels;
 class PinnedTools;
+class QuickSwitcher;
 class SettingsAttention;
 class SpeechCapture;
 class SpeechDevices;
@@ -115,6 +116,8 @@ public:
     DictationCoordinator &dictation() const { return *m_dictation; }
     // The one reader of History; every History writer raises its revision.
     HistoryFeed &history() const { return *m_history; }
+    // The quick switcher's state, built after every feature.
+    QuickSwitcher &quickSwitcher() const { return *m_quickSwitcher; }
     // The floating pill of dictation; none without a widget application.
     DictationOverlay *dictationOverlay() const { return m_overlay.get(); }
     LifetimeRegistry &lifetime() { return m_lifetime; }
@@ -211,6 +214,8 @@ private:
     std::unique_ptr<OverlayClock> m_overlayClock;
     std::unique_ptr<DictationOverlay> m_overlay;
     std::vector<std::unique_ptr<Feature>> m_features;
+    // Reads the notes store of a feature, so it goes before the features.
+    std::unique_ptr<QuickSwitcher> m_quickSwitcher;
 
     LifetimeRegistry m_lifetime;
     std::shared_ptr<Library> m_library;

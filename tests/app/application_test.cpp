@@ -9,9 +9,11 @@
 #include "dictation/dictationcoordinator.h"
 #include "platform/accessibilitytrust.h"
 #include "platform/microphoneaccess.h"
+#include "quickswitcher/quickswitcher.h"
 #include "support/testsupport.h"
 #include "workspace/appnavigation.h"
 #include "workspace/commandregistry.h"
+#include "workspace/navigationcommands.h"
 
 #include <QAction>
 #include <QMenu>
@@ -145,4 +147,31 @@ TEST_F(ApplicationTest, TheMenusCommandsAreRegistered) {
     // The update check is disabled in a build without an updater: the registry will not run it.
     EXPECT_FALSE(commands.run(QStringLiteral("checkForUpdates")));
     EXPECT_FALSE(commands.run(QStringLiteral("noSuchCommand")));
+}
+
+// The Go menu's Quick Switcher (Ctrl+K) brings the window back and opens the switcher; again, it
+// closes it and keeps the window.
+TEST_F(ApplicationTest, TheGoMenusQuickSwitcherOpensTheWindowAndToggles) {
+    auto application = build();
+    QuickSwitcher &switcher = application->services().quickSwitcher();
+    const AppCommand *command = application->services().commands().find(QStringLiteral("go.quickSwitcher"));
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->menu, AppCommand::Menu::Go);
+    EXPECT_EQ(command->title(), QStringLiteral("Quick Switcher"));
+    EXPECT_EQ(command->shortcut, QKeySequence(Qt::CTRL | Qt::Key_K));
+
+    // Closed as the window closes when a tray keeps the program going.
+    application->window().hide();
+    ASSERT_FALSE(application->window().isVisible());
+    QSignalSpy loaded(&switcher, &QuickSwitcher::historyLoaded);
+    ASSERT_TRUE(application->services().commands().run(QStringLiteral("go.quickSwitcher")));
+    EXPECT_TRUE(application->window().isVisible());
+    EXPECT_TRUE(switcher.isOpen());
+    ASSERT_TRUE(loaded.wait());
+    switcher.setQuery(QStringLiteral("plan"));
+    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(application->services().commands().run(QStringLiteral("go.quickSwitcher")));
+    EXPECT_FALSE(switcher.isOpen());
+    EXPECT_TRUE(application->window().isVisible());
+    EXPECT_EQ(switcher.query(), QStringLiteral("plan"));
 }

@@ -1,0 +1,258 @@
+#include "quickswitcher/quickswitcher.h"
+
+#include "core/defaults.h"
+#include "history/historyentrylabels.h"
+#include "history/historyfeed.h"
+#include "library/library.h"
+#include "notes/notesstore.h"
+#include "quickswitcher/quickswitchersettings.h"
+#include "workspace/appnavigation.h"
+#include "workspace/pinnedtools.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace velmora {
+
+QuickSwitcher::QuickSwitcher(const Defaults &defaults, Services services, QObject *parent)
+    : QObject(parent), m_services(services) {
+    Q_ASSERT(services.navigation && services.feed && services.pins);
+    m_isOpen = defaults.get(kQuickSwitcherOverride);
+    setQuery(defaults.get(kQuickSwitcherQueryOverride));
+    m_scope = quickSwitcherScopeFromString(defaults.get(kQuickSwitcherScopeOverride)).value_or(QuickSwitcherScope::All);
+
+    if (m_services.notes)
+        connect(m_services.notes, &NotesStore::notesChanged, this, &QuickSwitcher::invalidate);
+    connect(m_services.pins, &PinnedTools::toolsChanged, this, &QuickSwitcher::invalidate);
+    connect(m_services.feed, &HistoryFeed::revisionChanged, this, &QuickSwitcher::followHistory);
+    followHistory();
+}
+
+QuickSwitcher::~QuickSwitcher() = default;
+
+void QuickSwitcher::setQuery(const QString &query) {
+    if (query == m_query)
+        return;
+    m_query = query;
+    setSelection(0);
+    emit queryChanged();
+    invalidate();
+    followHistory();
+}
+
+const QList<QuickSwitcherSection> &QuickSwitcher::sections() const {
+    if (!m_sections) {
+        static const QList<LibraryNote> none;
+        m_sections = m_results.build(m_query, m_scope, suggestedTools(),
+                                     m_services.notes ? m_services.notes->notes() : none, m_history);
+    }
+    return *m_sections;
+}
+
+const QList<QuickSwitcherItem> &QuickSwitcher::items() const {
+    if (!m_items) {
+        QList<QuickSwitcherItem> items;
+        for (const QuickSwitcherSection &section : sections())
+            items.append(section.items);
+        m_items = std::move(items);
+    }
+    return *m_items;
+}
+
+std::optional<QuickSwitcherItem> QuickSwitcher::selectedItem() const {
+    const QList<QuickSwitcherItem> &all = items();
+    if (m_selection < 0 || m_selection >= all.size())
+        return std::nullopt;
+    return all.at(m_selection);
+}
+
+QList<WorkspaceTool> QuickSwitcher::suggestedTools() const {
+    QList<WorkspaceTool> tools;
+    for (const QList<WorkspaceTool> *source : {&m_recentTools, &m_services.pins->tools(), &allTools()}) {
+        for (WorkspaceTool tool : *source) {
+            if (tools.size() == kRecentTools)
+                return tools;
+            if (!tools.contains(tool))
+                tools.append(tool);
+        }
+    }
+    return tools;
+}
+
+QString QuickSwitcher::historyTaskID() const {
+    return QString::number(m_services.feed->revision()) + u'\n' + m_query;
+}
+
+QString QuickSwitcher::title() {
+    return QCoreApplication::translate("QuickSwitcher", "Quick Switcher",
+                                       "Go menu item and accessibility label of the quick switcher panel");
+}
+
+void QuickSwitcher::toggle() {
+    if (m_isOpen) {
+        close();
+        return;
+    }
+    setQuery(QString());
+    setScope(QuickSwitcherScope::All);
+    setSelection(0);
+    setOpen(true);
+}
+
+void QuickSwitcher::close() {
+    setOpen(false);
+    if (Library::searchTerms(m_query))
+        setHistory({});
+}
+
+void QuickSwitcher::setScope(QuickSwitcherScope scope) {
+    if (scope != m_scope) {
+        m_scope = scope;
+        emit scopeChanged();
+        invalidate();
+    }
+    setSelection(0);
+}
+
+void QuickSwitcher::cycleScope(int step) {
+    const QList<QuickSwitcherScope> &scopes = allQuickSwitcherScopes();
+    const qsizetype count = scopes.size();
+    const qsizetype at = scopes.indexOf(m_scope);
+    setScope(scopes.at(((at + step) % count + count) % count));
+}
+
+void QuickSwitcher::moveSelection(int step) {
+    const qsizetype count = items().size();
+    const qsizetype last = std::max<qsizetype>(0, count - 1);
+    setSelection(int(std::clamp<qsizetype>(qsizetype(m_selection) + step, 0, last)));
+}
+
+void QuickSwitcher::select(const QString &id) {
+    const QList<QuickSwitcherItem> &all = items();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all.at(i).id == id) {
+            setSelection(int(i));
+            return;
+        }
+    }
+}
+
+void QuickSwitcher::open(const QuickSwitcherItem &item) {
+    // A copy: closing may rebuild the results the item came from.
+    const QuickSwitcherItem::Kind kind = item.kind;
+    close();
+    switch (kind.type()) {
+    case QuickSwitcherItem::Kind::Type::Page: m_services.navigation->open(kind.page(), false); break;
+    case QuickSwitcherItem::Kind::Type::Note: m_services.navigation->openNote(kind.id()); break;
+    case QuickSwitcherItem::Kind::Type::History: m_services.navigation->openHistoryEntry(kind.id()); break;
+    }
+}
+
+void QuickSwitcher::openSelection() {
+    if (const std::optional<QuickSwitcherItem> item = selectedItem())
+        open(*item);
+}
+
+void QuickSwitcher::retranslate() {
+    // History items without text show a placeholder in the interface language.
+    if (m_isOpen)
+        m_loadKey.reset();
+    invalidate();
+    followHistory();
+}
+
+void QuickSwitcher::setOpen(bool open) {
+    if (open == m_isOpen)
+        return;
+    m_isOpen = open;
+    emit isOpenChanged();
+    followHistory();
+}
+
+void QuickSwitcher::setSelection(int selection) {
+    if (selection == m_selection)
+        return;
+    m_selection = selection;
+    emit selectionChanged();
+}
+
+void QuickSwitcher::setRecentTools(const QList<WorkspaceTool> &tools) {
+    if (tools == m_recentTools)
+        return;
+    m_recentTools = tools;
+    emit recentToolsChanged();
+    invalidate();
+}
+
+void QuickSwitcher::setHistory(QList<QuickSwitcherItem> history) {
+    m_history = std::move(history);
+    emit historyChanged();
+    invalidate();
+}
+
+void QuickSwitcher::invalidate() {
+    m_sections.reset();
+    m_items.reset();
+    emit sectionsChanged();
+}
+
+void QuickSwitcher::followHistory() {
+    if (!m_isOpen) {
+        m_loads.cancel();
+        m_loadKey.reset();
+        return;
+    }
+    const QString key = historyTaskID();
+    if (m_loadKey == key)
+        return;
+    m_loadKey = key;
+    const QString query = m_query;
+    m_loads.start(readHistory(m_services.feed, query),
+                  [this, query](const HistoryLoad &load) { writeHistory(load, query); });
+}
+
+QCoro::Task<QuickSwitcher::HistoryLoad> QuickSwitcher::readHistory(HistoryFeed *feed, QString query) {
+    // The feed outlives the switcher, which the composition root builds last; the guard covers
+    // a feed torn down while a read waits.
+    QPointer<HistoryFeed> guard(feed);
+    HistoryLoad load;
+    load.tools = co_await feed->recentTools(kRecentTools);
+    if (!guard)
+        co_return load;
+    const bool hasTerms = Library::searchTerms(query).has_value();
+    load.entries = co_await guard->entries(std::nullopt, query,
+                                           hasTerms ? std::nullopt : std::optional<int>(kHistoryWithoutTerms));
+    co_return load;
+}
+
+void QuickSwitcher::writeHistory(const HistoryLoad &load, const QString &query) {
+    setRecentTools(load.tools);
+    const bool hasTerms = Library::searchTerms(query).has_value();
+    QList<QuickSwitcherItem> items;
+    items.reserve(load.entries.size());
+    for (const HistoryEntry &entry : load.entries) {
+        const std::optional<WorkspaceTool> tool = workspaceToolFromString(entry.tool);
+        if (!tool)
+            continue;
+        QString title;
+        if (hasTerms && entry.matchText)
+            title = *entry.matchText;
+        else if (entry.text)
+            title = *entry.text;
+        else
+            title = HistoryEntryLabels::placeholderText(entry);
+        items.append(QuickSwitcherItem{
+            .id = QStringLiteral("history-") + QuickSwitcherItem::uuidText(entry.id),
+            .kind = QuickSwitcherItem::Kind::history(*tool, entry.id),
+            .title = std::move(title),
+            .detail = {},
+            .date = entry.createdAt,
+        });
+    }
+    setHistory(std::move(items));
+    emit historyLoaded();
+}
+
+} // namespace velmora

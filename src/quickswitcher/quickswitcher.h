@@ -1,0 +1,138 @@
+#pragma once
+
+#include "core/newestload.h"
+#include "library/history.h"
+#include "quickswitcher/quickswitcheritem.h"
+#include "quickswitcher/quickswitcherresults.h"
+#include "quickswitcher/quickswitcherscope.h"
+#include "quickswitcher/quickswitchersection.h"
+#include "workspace/workspacetool.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace velmora {
+
+class AppNavigation;
+class Defaults;
+class HistoryFeed;
+class NotesStore;
+class PinnedTools;
+
+// The quick switcher's state: whether the panel is open, the query, the chip, the selected
+// result and the History results of the query, with every command the panel's keys and clicks
+// run. Built once, last, by the composition root. While open it keeps one History load running
+// for the feed's revision and the query, and a load that a newer query or revision overtook
+// never writes. The sections are built once per change of what they show (query, chip, notes,
+// History results, pins, language) and read from then on. Main thread only.
+class QuickSwitcher : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kRecentTools = 3;
+    static constexpr int kHistoryWithoutTerms = 50;
+
+    struct Services {
+        AppNavigation *navigation = nullptr;
+        NotesStore *notes = nullptr; // none: no note results
+        HistoryFeed *feed = nullptr;
+        PinnedTools *pins = nullptr;
+    };
+
+    // Reads the launch overrides: open at once, the query, the chip.
+    QuickSwitcher(const Defaults &defaults, Services services, QObject *parent = nullptr);
+    ~QuickSwitcher() override;
+
+    bool isOpen() const { return m_isOpen; }
+    const QString &query() const { return m_query; }
+    QuickSwitcherScope scope() const { return m_scope; }
+    int selection() const { return m_selection; }
+    // The tools of the newest History runs, newest first, from the last load.
+    const QList<WorkspaceTool> &recentTools() const { return m_recentTools; }
+    // The History results of the last load, newest first.
+    const QList<QuickSwitcherItem> &history() const { return m_history; }
+
+    // A different query resets the selection to the first result and reloads History.
+    void setQuery(const QString &query);
+
+    const QList<QuickSwitcherSection> &sections() const;
+    // The results of every section in order; the selection indexes them.
+    const QList<QuickSwitcherItem> &items() const;
+    // None when the selection is past the results (they shrank since it was made).
+    std::optional<QuickSwitcherItem> selectedItem() const;
+    // The recent tools, then the pinned ones, then the catalogue, each once, the first three.
+    QList<WorkspaceTool> suggestedTools() const;
+    // Whether a History load has been started that has not written yet.
+    bool isLoadingHistory() const { return m_loads.isLoading(); }
+    // What the History load is for: the feed's revision, a line feed, the query.
+    QString historyTaskID() const;
+    // "Quick Switcher" in the interface language: the Go menu item and the panel's name.
+    static QString title();
+
+    // Opens with an empty query on All and the first result, or closes when open.
+    void toggle();
+    // Closes; History results of a query with words are dropped.
+    void close();
+    void setScope(QuickSwitcherScope scope);
+    // The neighbouring chip, wrapping at both ends.
+    void cycleScope(int step);
+    // Moves the selection, stopping at the first and the last result.
+    void moveSelection(int step);
+    // Selects the result with this id; nothing when there is none.
+    void select(const QString &id);
+    // Closes, then opens the item's page, note or History entry.
+    void open(const QuickSwitcherItem &item);
+    // Opens the selected result; nothing (and the panel stays) when none is selected.
+    void openSelection();
+
+public slots:
+    // The interface language changed: the sections are titled again.
+    void retranslate();
+
+signals:
+    void isOpenChanged();
+    void queryChanged();
+    void scopeChanged();
+    void selectionChanged();
+    void recentToolsChanged();
+    void historyChanged();
+    // The sections may differ: read them again.
+    void sectionsChanged();
+    // A History load has been written (also one that found nothing).
+    void historyLoaded();
+
+private:
+    struct HistoryLoad {
+        QList<WorkspaceTool> tools;
+        QList<HistoryEntry> entries;
+    };
+    static QCoro::Task<HistoryLoad> readHistory(HistoryFeed *feed, QString query);
+
+    void setOpen(bool open);
+    void setSelection(int selection);
+    void setRecentTools(const QList<WorkspaceTool> &tools);
+    void setHistory(QList<QuickSwitcherItem> history);
+    void invalidate();
+    // Starts a load for the current key unless one for it runs or has run; stops while closed.
+    void followHistory();
+    void writeHistory(const HistoryLoad &load, const QString &query);
+
+    Services m_services;
+    bool m_isOpen = false;
+    QString m_query;
+    QuickSwitcherScope m_scope = QuickSwitcherScope::All;
+    int m_selection = 0;
+    QList<WorkspaceTool> m_recentTools;
+    QList<QuickSwitcherItem> m_history;
+
+    mutable QuickSwitcherResults m_results;
+    mutable std::optional<QList<QuickSwitcherSection>> m_sections;
+    mutable std::optional<QList<QuickSwitcherItem>> m_items;
+
+    NewestLoad m_loads{this};
+    std::optional<QString> m_loadKey; // the key of the load started last, while open
+};
+
+} // namespace velmora

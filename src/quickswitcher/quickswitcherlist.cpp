@@ -1,0 +1,151 @@
+#include "quickswitcher/quickswitcherlist.h"
+
+#include "library/library.h"
+#include "quickswitcher/quickswitcher.h"
+#include "quickswitcher/quickswitcherdates.h"
+#include "text/searchmatches.h"
+#include "ui/environment.h"
+#include "ui/sectionedlistview.h"
+#include "ui/styledlabel.h"
+#include "workspace/datesection.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QRegularExpression>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+constexpr qsizetype kSnippetBack = 20;
+constexpr qsizetype kSnippetLength = 300;
+
+QString oneLine(QString text) {
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    return text.replace(whiteSpace, QStringLiteral(" "));
+}
+
+} // namespace
+
+QuickSwitcherList::QuickSwitcherList(QuickSwitcher &switcher, QWidget *parent)
+    : QWidget(parent), m_switcher(switcher), m_model(new SectionedListModel(this)), m_view(new SectionedListView(this)),
+      m_empty(new StyledLabel(Typography::Body, this)) {
+    auto *stack = new QStackedLayout(this);
+    // Room below the last row.
+    stack->setContentsMargins(0, 0, 0, 8);
+    m_view->setListModel(m_model);
+    m_view->setFocusPolicy(Qt::NoFocus);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->setAutoFillBackground(false);
+    m_empty->setColor(ColorName::TextSecondary);
+    m_empty->setWordWrap(true);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setContentsMargins(24, 24, 24, 24);
+    stack->addWidget(m_view);
+    stack->addWidget(m_empty);
+
+    connect(m_view, &SectionedListView::itemClicked, this, [this](const QString &id) {
+        for (const QuickSwitcherItem &item : m_switcher.items()) {
+            if (item.id == id) {
+                const QuickSwitcherItem chosen = item;
+                m_switcher.select(id);
+                m_switcher.open(chosen);
+                return;
+            }
+        }
+    });
+    // A click moves the view's current row first; the switcher's selection follows it.
+    connect(m_view, &SectionedListView::currentIdChanged, this, [this](const QString &id) {
+        if (!id.isEmpty())
+            m_switcher.select(id);
+    });
+    connect(&m_switcher, &QuickSwitcher::sectionsChanged, this, &QuickSwitcherList::rebuild);
+    connect(&m_switcher, &QuickSwitcher::selectionChanged, this, &QuickSwitcherList::showSelection);
+    m_stale = true;
+}
+
+bool QuickSwitcherList::event(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange || (Environment::isChange(event) && event->type() != QEvent::Polish))
+        rebuild();
+    return QWidget::event(event);
+}
+
+ListItem QuickSwitcherList::rowOf(const QuickSwitcherItem &item, const QString &sectionId, const QString &sectionTitle,
+                                  const QStringList &terms, const QuickSwitcherDates &dates, const QDateTime &now,
+                                  const icu::Calendar &calendar) {
+    const bool isHistory = item.kind.type() == QuickSwitcherItem::Kind::Type::History;
+    QString title = item.title;
+    if (isHistory && !terms.isEmpty())
+        title = searchSnippet(item.title, terms, kSnippetBack, kSnippetLength).value_or(item.title);
+    QString detail;
+    if (!isHistory) {
+        const SearchableText searchableTitle(item.title);
+        QStringList missing;
+        for (const QString &term : terms) {
+            if (!searchableTitle.containsAll(SearchableText::foldTerms({term})))
+                missing.append(term);
+        }
+        if (!missing.isEmpty())
+            detail = searchSnippet(item.detail, missing, kSnippetBack, kSnippetLength).value_or(QString());
+    }
+    ListItem row;
+    row.id = item.id;
+    row.section = sectionId;
+    row.sectionTitle = sectionTitle;
+    row.title = oneLine(title);
+    row.subtitle = detail;
+    row.meta = isHistory ? toolName(item.kind.tool()) : QString();
+    row.trailing = item.date ? dates.label(*item.date, now, calendar) : QString();
+    row.symbol = item.symbol();
+    return row;
+}
+
+void QuickSwitcherList::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_stale)
+        rebuild();
+}
+
+void QuickSwitcherList::rebuild() {
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
+    const QList<QuickSwitcherSection> &sections = m_switcher.sections();
+    const QStringList terms = Library::searchTerms(m_switcher.query()).value_or(QStringList());
+    const QuickSwitcherDates dates{QLocale()};
+    const std::unique_ptr<icu::Calendar> calendar = DateSection::currentCalendar();
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<ListItem> rows;
+    for (const QuickSwitcherSection &section : sections) {
+        for (const QuickSwitcherItem &item : section.items)
+            rows.append(rowOf(item, section.id, section.title, terms, dates, now, *calendar));
+    }
+    ListRowStyle style = m_view->rowDelegate()->style();
+    const int dateWidth = dates.columnWidth(Environment::textSize(this), *calendar);
+    if (style.trailingWidth != dateWidth) {
+        style.trailingWidth = dateWidth;
+        m_view->setRowStyle(style);
+    }
+    m_model->setHighlightTerms(terms);
+    m_model->setItems(rows);
+    m_empty->setText(QCoreApplication::translate("QuickSwitcher", "No matches for “%1”",
+                                                 "Quick switcher with no results; placeholder is the typed text")
+                         .arg(m_switcher.query()));
+    static_cast<QStackedLayout *>(layout())->setCurrentWidget(sections.isEmpty() ? static_cast<QWidget *>(m_empty)
+                                                                                 : m_view);
+    showSelection();
+}
+
+void QuickSwitcherList::showSelection() {
+    const std::optional<QuickSwitcherItem> selected = m_switcher.selectedItem();
+    m_view->setCurrentId(selected ? selected->id : QString());
+}
+
+} // namespace velmora

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "quickswitcher/quickswitcheritem.h"
+#include "ui/sectionedlistmodel.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QWidget>
+
+#include <unicode/calendar.h>
+
+namespace velmora {
+
+class QuickSwitcher;
+class QuickSwitcherDates;
+class SectionedListView;
+class StyledLabel;
+
+// The quick switcher's results: a heading per section and a row per result with its icon, the
+// title and the part of the detail that holds the search words not in the title, both with the
+// words marked, the tool of a History run and the short date in a column of one width. The
+// selection follows the switcher and is scrolled into view by the least movement; a click
+// selects the row and opens it. With no results, "No matches" with the query as typed. The list
+// never takes the focus from the field.
+class QuickSwitcherList : public QWidget {
+    Q_OBJECT
+public:
+    explicit QuickSwitcherList(QuickSwitcher &switcher, QWidget *parent = nullptr);
+
+    SectionedListView *view() const { return m_view; }
+    SectionedListModel *model() const { return m_model; }
+    // The message shown instead of the rows when there is no result.
+    StyledLabel *emptyState() const { return m_empty; }
+
+    // The row of one result: the title cut around the first search word for a History run, the
+    // detail around the words the title lacks, white space runs as one space.
+    static ListItem rowOf(const QuickSwitcherItem &item, const QString &sectionId, const QString &sectionTitle,
+                          const QStringList &terms, const QuickSwitcherDates &dates, const QDateTime &now,
+                          const icu::Calendar &calendar);
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // Rows are built only while shown; a change while hidden is built at the next showing.
+    void rebuild();
+    void showSelection();
+
+    QuickSwitcher &m_switcher;
+    SectionedListModel *m_model;
+    SectionedListView *m_view;
+    StyledLabel *m_empty;
+    bool m_stale = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,336 @@
+#include "quickswitcher/quickswitcher.h"
+
+#include "core/defaults.h"
+#include "history/historyfeed.h"
+#include "library/libraryfixture.h"
+#include "library/seededrun.h"
+#include "notes/fakesleep.h"
+#include "notes/notesstore.h"
+#include "workspace/appnavigation.h"
+#include "workspace/pinnedtools.h"
+#include "workspace/workspacenotes.h"
+#include "workspace/workspacesettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The notes as navigation sees them: every note is listed, and selecting one is remembered.
+class ListedNotes : public WorkspaceNotes {
+public:
+    std::optional<QUuid> selected;
+    std::optional<QUuid> selectedNoteId() const override { return selected; }
+    bool containsNote(const QUuid &) const override { return true; }
+    bool listsNote(const QUuid &) const override { return true; }
+    void clearSearch() override {}
+    void selectNote(const std::optional<QUuid> &id) override { selected = id; }
+    void newNote() override {}
+    std::optional<QUuid> createNote(const QString &) override { return std::nullopt; }
+};
+
+QStringList idsOf(const QList<QuickSwitcherItem> &items) {
+    QStringList ids;
+    for (const QuickSwitcherItem &item : items)
+        ids.append(item.id);
+    return ids;
+}
+
+class QuickSwitcherTest : public test::LibraryTest {
+protected:
+    Defaults defaults{QString()};
+    ListedNotes workspaceNotes;
+    AppNavigation navigation{defaults, workspaceNotes};
+    PinnedTools pins{defaults};
+    HistoryFeed feed;
+    std::unique_ptr<NotesStore> notes;
+
+    std::unique_ptr<QuickSwitcher> make(bool withNotes = true) {
+        return std::make_unique<QuickSwitcher>(
+            defaults, QuickSwitcher::Services{&navigation, withNotes ? notes.get() : nullptr, &feed, &pins});
+    }
+
+    // A Library with these notes and runs, handed to a notes store and the feed.
+    std::shared_ptr<Library> library(const QList<QString> &noteTexts, const QList<test::SeededRun> &runs) {
+        auto opened = openReady();
+        test::run(opened->write([noteTexts](SQLite::Database &db) {
+            const QDateTime base(QDate(2026, 1, 28), QTime(12, 0), Qt::UTC);
+            for (int i = 0; i < noteTexts.size(); ++i)
+                LibraryNote{QUuid::createUuid(), noteTexts[i], base, base.addSecs(-i)}.upsert(db);
+        }));
+        for (const test::SeededRun &run : runs)
+            test::seedRun(*opened, run);
+        notes = std::make_unique<NotesStore>(defaults);
+        test::run(notes->load(opened, 10s, test::FakeSleep::function(std::make_shared<test::FakeSleep>()), [] {}));
+        feed.setLibrary(opened);
+        return opened;
+    }
+
+    static test::SeededRun run(const QString &tool, int minute, const QString &output) {
+        return {.tool = tool,
+                .at = QDateTime(QDate(2026, 1, 28), QTime(10, 0), Qt::UTC).addSecs(60 * minute),
+                .output = output};
+    }
+
+    void TearDown() override {
+        // History reads a test left running end before the Library goes: the Library reads one
+        // at a time, and a load reads at most twice.
+        if (feed.library()) {
+            for (int i = 0; i < 3; ++i)
+                test::run(feed.recentTools(1));
+        }
+        if (notes)
+            test::run(notes->flush());
+    }
+};
+
+TEST_F(QuickSwitcherTest, OpeningClosingChipsAndSelection) {
+    auto switcher = make(false);
+    EXPECT_FALSE(switcher->isOpen());
+    switcher->toggle();
+    EXPECT_TRUE(switcher->isOpen());
+    EXPECT_EQ(switcher->scope(), QuickSwitcherScope::All);
+    // Empty query on All: the three suggested tools only, without a Library.
+    ASSERT_EQ(switcher->items().size(), 3);
+
+    switcher->moveSelection(-1);
+    EXPECT_EQ(switcher->selection(), 0);
+    switcher->moveSelection(+1);
+    switcher->moveSelection(+5);
+    EXPECT_EQ(switcher->selection(), 2);
+    EXPECT_EQ(switcher->selectedItem()->id, switcher->items().last().id);
+
+    // Chips reset the selection and wrap at both ends.
+    struct Step {
+        int by;
+        QuickSwitcherScope scope;
+    };
+    for (const Step &step :
+         {Step{-1, QuickSwitcherScope::History}, Step{+1, QuickSwitcherScope::All}, Step{+1, QuickSwitcherScope::Tools},
+          Step{+2, QuickSwitcherScope::History}, Step{+1, QuickSwitcherScope::All}}) {
+        switcher->moveSelection(+1);
+        switcher->cycleScope(step.by);
+        EXPECT_EQ(switcher->scope(), step.scope);
+        EXPECT_EQ(switcher->selection(), 0);
+    }
+
+    // Typing resets the selection; the same query again does not.
+    switcher->setScope(QuickSwitcherScope::Tools);
+    switcher->moveSelection(+3);
+    switcher->setQuery("a");
+    EXPECT_EQ(switcher->selection(), 0);
+    switcher->moveSelection(+1);
+    QSignalSpy queries(switcher.get(), &QuickSwitcher::queryChanged);
+    switcher->setQuery("a");
+    EXPECT_EQ(switcher->selection(), 1);
+    EXPECT_EQ(queries.count(), 0);
+
+    switcher->select("page-translate");
+    EXPECT_EQ(switcher->selectedItem()->id, "page-translate");
+    switcher->select("page-nothing");
+    EXPECT_EQ(switcher->selectedItem()->id, "page-translate");
+
+    // Toggling closes and keeps the query; toggling again starts afresh.
+    switcher->toggle();
+    EXPECT_FALSE(switcher->isOpen());
+    EXPECT_EQ(switcher->query(), "a");
+    EXPECT_EQ(switcher->scope(), QuickSwitcherScope::Tools);
+    switcher->toggle();
+    EXPECT_EQ(switcher->query(), "");
+    EXPECT_EQ(switcher->scope(), QuickSwitcherScope::All);
+    EXPECT_EQ(switcher->selection(), 0);
+}
+
+TEST_F(QuickSwitcherTest, ASelectionPastShrunkResultsOpensNothingUntilMovedBack) {
+    library({}, {run("translate", 1, "first"), run("summarize", 2, "second")});
+    auto switcher = make();
+    QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
+    switcher->toggle();
+    ASSERT_TRUE(loaded.wait());
+    ASSERT_EQ(switcher->items().size(), 5); // three suggested tools and two runs
+    switcher->moveSelection(+4);
+    const QuickSwitcherItem last = *switcher->selectedItem();
+
+    test::run(feed.deleteEntry(last.kind.id()));
+    ASSERT_TRUE(loaded.wait());
+    ASSERT_EQ(switcher->items().size(), 4);
+    EXPECT_EQ(switcher->selection(), 4);
+    EXPECT_FALSE(switcher->selectedItem().has_value());
+    const WorkspacePage page = navigation.page();
+    switcher->openSelection();
+    EXPECT_TRUE(switcher->isOpen());
+    EXPECT_EQ(navigation.page(), page);
+    switcher->moveSelection(+1);
+    EXPECT_EQ(switcher->selection(), 3);
+}
+
+TEST_F(QuickSwitcherTest, SuggestedToolsAreRecentThenPinnedThenTheCatalogue) {
+    auto switcher = make(false);
+    EXPECT_EQ(switcher->suggestedTools(),
+              (QList<WorkspaceTool>{WorkspaceTool::Dictation, WorkspaceTool::ExtractText, WorkspaceTool::Translate}));
+    for (WorkspaceTool tool : PinnedTools::defaultTools())
+        pins.unpin(tool);
+    EXPECT_EQ(switcher->suggestedTools(), (QList<WorkspaceTool>{WorkspaceTool::Dictation, WorkspaceTool::VoiceCompose,
+                                                                WorkspaceTool::TranscribeFile}));
+    pins.pin(WorkspaceTool::Humanize);
+    pins.pin(WorkspaceTool::Summarize);
+
+    library({}, {run("summarize", 2, "newest"), run("proofread", 1, "older"), run("gone", 3, "an unknown tool")});
+    QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
+    switcher->toggle();
+    ASSERT_TRUE(loaded.wait());
+    // A recent tool that is also pinned is listed once, at its recent place.
+    EXPECT_EQ(switcher->suggestedTools(),
+              (QList<WorkspaceTool>{WorkspaceTool::Summarize, WorkspaceTool::Proofread, WorkspaceTool::Humanize}));
+    // The run of a tool no longer in the catalogue is left out.
+    EXPECT_EQ(switcher->history().size(), 2);
+}
+
+TEST_F(QuickSwitcherTest, LaunchOverridesOpenWithTheirQueryAndChip) {
+    struct Case {
+        QStringList arguments;
+        bool open;
+        QString query;
+        QuickSwitcherScope scope;
+    };
+    const QList<Case> cases{
+        {{}, false, "", QuickSwitcherScope::All},
+        {{"-quickSwitcher", "YES"}, true, "", QuickSwitcherScope::All},
+        {{"-quickSwitcher", "YES", "-quickSwitcherQuery", "plan", "-quickSwitcherScope", "notes"},
+         true,
+         "plan",
+         QuickSwitcherScope::Notes},
+        {{"-quickSwitcherScope", "Notes"}, false, "", QuickSwitcherScope::All},
+        {{"-quickSwitcherScope", "history"}, false, "", QuickSwitcherScope::History},
+    };
+    for (const Case &c : cases) {
+        defaults.setArguments(QStringList{"velmora"} + c.arguments);
+        auto switcher = make(false);
+        EXPECT_EQ(switcher->isOpen(), c.open) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(switcher->query(), c.query) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(switcher->scope(), c.scope) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(switcher->selection(), 0);
+    }
+}
+
+TEST_F(QuickSwitcherTest, TypingQuicklyShowsOnlyTheLastQuerysHistory) {
+    library({}, {run("translate", 1, "plan the trip"), run("summarize", 2, "pleasant weather"),
+                 run("proofread", 3, "apple pie"), run("dictation", 4, "zebra")});
+    auto switcher = make();
+    switcher->toggle();
+    QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
+    ASSERT_TRUE(loaded.wait());
+    EXPECT_EQ(switcher->history().size(), 4);
+
+    loaded.clear();
+    switcher->setQuery("p");
+    switcher->setQuery("pl");
+    switcher->setQuery("pla");
+    ASSERT_TRUE(loaded.wait());
+    const QList<HistoryEntry> expected = test::run(feed.entries(std::nullopt, QStringLiteral("pla"), std::nullopt));
+    ASSERT_EQ(expected.size(), 1);
+    ASSERT_EQ(switcher->history().size(), 1);
+    EXPECT_EQ(switcher->history().first().kind.id(), expected.first().id);
+    EXPECT_EQ(switcher->history().first().kind.tool(), WorkspaceTool::Translate);
+    EXPECT_EQ(switcher->history().first().id,
+              "history-" + expected.first().id.toString(QUuid::WithoutBraces).toUpper());
+    // The overtaken loads for "p" and "pl" never wrote, before or after.
+    EXPECT_EQ(loaded.count(), 1);
+    // A read of the same revision and query again is not started.
+    switcher->setQuery("pla");
+    EXPECT_FALSE(switcher->isLoadingHistory());
+
+    // Closing with a word drops the results; the next opening loads afresh.
+    switcher->close();
+    EXPECT_TRUE(switcher->history().isEmpty());
+}
+
+TEST_F(QuickSwitcherTest, AHistoryChangeElsewhereReloadsTheOpenList) {
+    auto opened = library({}, {run("translate", 1, "first"), run("summarize", 2, "second")});
+    auto switcher = make();
+    QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
+    switcher->toggle();
+    ASSERT_TRUE(loaded.wait());
+    ASSERT_EQ(switcher->history().size(), 2);
+    const QuickSwitcherItem newest = switcher->history().first();
+    EXPECT_EQ(newest.title, "second");
+
+    QSignalSpy sections(switcher.get(), &QuickSwitcher::sectionsChanged);
+    test::run(feed.deleteEntry(newest.kind.id()));
+    ASSERT_TRUE(loaded.wait());
+    EXPECT_EQ(idsOf(switcher->history()).size(), 1);
+    EXPECT_FALSE(idsOf(switcher->items()).contains(newest.id));
+    EXPECT_GE(sections.count(), 1);
+
+    // While closed nothing is read.
+    switcher->close();
+    loaded.clear();
+    test::seedRun(*opened, run("proofread", 3, "third"));
+    feed.historyWritten();
+    EXPECT_FALSE(switcher->isLoadingHistory());
+    // Opening reads the change.
+    switcher->toggle();
+    EXPECT_TRUE(switcher->isLoadingHistory());
+    ASSERT_TRUE(loaded.wait());
+    EXPECT_EQ(switcher->history().first().title, "third");
+}
+
+TEST_F(QuickSwitcherTest, FindsNotesByTheirBodyAndOpensWhatIsChosen) {
+    library({"Groceries\nmilk and eggs", "Trip plan\nbook the night train", "# Ideas\n- a kite"},
+            {run("translate", 1, "the night sky")});
+    auto switcher = make();
+    QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
+    switcher->toggle();
+    ASSERT_TRUE(loaded.wait());
+    switcher->setQuery("night");
+    ASSERT_TRUE(loaded.wait());
+    ASSERT_EQ(switcher->sections().size(), 2);
+    EXPECT_EQ(switcher->sections().at(0).id, "notes");
+    ASSERT_EQ(switcher->sections().at(0).items.size(), 1);
+    EXPECT_EQ(switcher->sections().at(0).items.first().title, "Trip plan");
+    EXPECT_EQ(switcher->sections().at(1).id, "history");
+
+    // Return opens the selected note, closing first.
+    const QUuid note = switcher->selectedItem()->kind.id();
+    switcher->openSelection();
+    EXPECT_FALSE(switcher->isOpen());
+    EXPECT_EQ(navigation.page(), WorkspacePage::notes());
+    EXPECT_EQ(workspaceNotes.selected, note);
+
+    // A run opens its History entry; a tool its page.
+    switcher->toggle();
+    switcher->setQuery("sky");
+    ASSERT_TRUE(loaded.wait());
+    const QuickSwitcherItem entry = switcher->items().last();
+    switcher->open(entry);
+    EXPECT_EQ(navigation.page(), WorkspacePage::history());
+    EXPECT_EQ(navigation.historySelection(), entry.kind.id());
+    switcher->toggle();
+    switcher->setScope(QuickSwitcherScope::Tools);
+    switcher->select("page-redact");
+    switcher->openSelection();
+    EXPECT_EQ(navigation.page(), WorkspacePage::tool(WorkspaceTool::Redact));
+
+    // A note edited while listed is found by its new words at once.
+    switcher->toggle();
+    switcher->setQuery("kite");
+    ASSERT_EQ(switcher->items().size(), 1);
+    const QUuid ideas = switcher->items().first().kind.id();
+    notes->update(ideas, "# Ideas\n- a balloon");
+    EXPECT_TRUE(switcher->items().isEmpty());
+    switcher->setQuery("balloon");
+    EXPECT_EQ(switcher->items().size(), 1);
+    // A note deleted just before it is opened still goes to navigation unchanged.
+    notes->remove(ideas);
+    switcher->toggle();
+    switcher->toggle();
+    switcher->setQuery("balloon");
+    EXPECT_TRUE(switcher->items().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#include "quickswitcher/quickswitcherlist.h"
+
+#include "quickswitcher/quickswitcherdates.h"
+#include "workspace/workspacepage.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/timezone.h>
+
+using namespace velmora;
+
+namespace {
+
+QuickSwitcherItem history(const QString &title) {
+    const QUuid id = QUuid::createUuidV5(QUuid(), title);
+    return {.id = "history-" + QuickSwitcherItem::uuidText(id),
+            .kind = QuickSwitcherItem::Kind::history(WorkspaceTool::Summarize, id),
+            .title = title,
+            .detail = {},
+            .date = QDateTime(QDate(2026, 3, 10), QTime(9, 41), Qt::UTC)};
+}
+
+QuickSwitcherItem note(const QString &title, const QString &detail) {
+    const QUuid id = QUuid::createUuidV5(QUuid(), title);
+    return {.id = "note-" + QuickSwitcherItem::uuidText(id),
+            .kind = QuickSwitcherItem::Kind::note(id),
+            .title = title,
+            .detail = detail,
+            .date = QDateTime(QDate(2026, 2, 1), QTime(8, 0), Qt::UTC)};
+}
+
+TEST(QuickSwitcherList, RowsShowTheTitleAndTheDetailAroundTheWordsTheTitleLacks) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> utc(
+        icu::Calendar::createInstance(icu::TimeZone::createTimeZone("UTC"), icu::Locale("en_US"), status));
+    const QuickSwitcherDates dates{QLocale("en_US")};
+    const QDateTime now(QDate(2026, 3, 10), QTime(15, 0), Qt::UTC);
+    const QString preamble = QString(60, u'x') + " and then the budget";
+    const QuickSwitcherItem summarize = QuickSwitcherItem::page(WorkspacePage::tool(WorkspaceTool::Summarize));
+    struct Case {
+        const char *name;
+        QuickSwitcherItem item;
+        QStringList terms;
+        QString title;
+        QString subtitle;
+        QString meta;
+        QString trailing;
+    };
+    const QList<Case> cases{
+        {"a tool without terms: its name alone", summarize, {}, summarize.title, "", "", ""},
+        {"a tool whose name holds every term", summarize, {"SUMM"}, summarize.title, "", "", ""},
+        {"a tool found by its description", summarize, {"points"}, summarize.title, summarize.detail, "", ""},
+        {"a note: the detail around the word the title lacks",
+         note("Trip plan", "pack the tent\nbook the train"),
+         {"trip", "train"},
+         "Trip plan",
+         QStringLiteral("…the tent book the train"),
+         "",
+         "Feb 1"},
+        {"a note without terms shows no detail", note("Trip plan", "pack"), {}, "Trip plan", "", "", "Feb 1"},
+        {"a note whose detail lacks the word shows none", note("Trip", "pack"), {"zzz"}, "Trip", "", "", "Feb 1"},
+        {"a run: its text around the match, its tool and its time",
+         history(preamble),
+         {"budget"},
+         QStringLiteral("…and then the budget"),
+         "",
+         toolName(WorkspaceTool::Summarize),
+         "9:41\u202FAM"},
+        {"a run without terms: the whole text on one line",
+         history("line one\n\tline two"),
+         {},
+         "line one line two",
+         "",
+         toolName(WorkspaceTool::Summarize),
+         "9:41\u202FAM"},
+        {"a run whose text lacks the word keeps it whole",
+         history("nothing here"),
+         {"budget"},
+         "nothing here",
+         "",
+         toolName(WorkspaceTool::Summarize),
+         "9:41\u202FAM"},
+    };
+    for (const Case &c : cases) {
+        const ListItem row = QuickSwitcherList::rowOf(c.item, "s", "S", c.terms, dates, now, *utc);
+        EXPECT_EQ(row.id, c.item.id) << c.name;
+        EXPECT_EQ(row.title, c.title) << c.name;
+        EXPECT_EQ(row.subtitle, c.subtitle) << c.name;
+        EXPECT_EQ(row.meta, c.meta) << c.name;
+        EXPECT_EQ(row.trailing, c.trailing) << c.name;
+        EXPECT_EQ(row.symbol, c.item.symbol()) << c.name;
+    }
+}
+
+} // namespace
