@@ -1,0 +1,211 @@
+// The quick switcher as the user types over 10,000 notes of about 5 KB and 100,000 runs.
+// For a rare and a common term: the keystroke until the list is painted with the notes found,
+// and until it is painted again with History's answer, beside the Library's own History query
+// for the same text timed in the same run; the notes matched alone (the results built for the
+// Notes chip). Then Ctrl+K until the panel is painted with its field focused, beside the same
+// window painted without the panel.
+//
+// Usage: bench_library 100000 FOLDER, then bench_quickswitcher FOLDER: the runs are those
+// bench_library fills a kept folder with; the notes are added here on the first use of the
+// folder. Run with QT_QPA_PLATFORM=offscreen.
+
+#include "core/defaults.h"
+#include "history/historyfeed.h"
+#include "notes/notesaver.h"
+#include "notes/notesstore.h"
+#include "quickswitcher/quickswitcher.h"
+#include "quickswitcher/quickswitcherfield.h"
+#include "quickswitcher/quickswitcherheader.h"
+#include "quickswitcher/quickswitcherlist.h"
+#include "quickswitcher/quickswitcheroverlay.h"
+#include "quickswitcher/quickswitcherresults.h"
+#include "ui/sectionedlistview.h"
+#include "workspace/appnavigation.h"
+#include "workspace/pinnedtools.h"
+#include "workspace/workspacenotes.h"
+
+#include "../support/benchfigures.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cstdio>
+
+using namespace velmora;
+using namespace velmora::bench;
+
+namespace {
+
+class NoSelection : public WorkspaceNotes {
+public:
+    std::optional<QUuid> selectedNoteId() const override { return std::nullopt; }
+    bool containsNote(const QUuid &) const override { return true; }
+    bool listsNote(const QUuid &) const override { return true; }
+    void clearSearch() override {}
+    void selectNote(const std::optional<QUuid> &) override {}
+    void newNote() override {}
+    std::optional<QUuid> createNote(const QString &) override { return std::nullopt; }
+};
+
+// Terms of the runs bench_library writes: one in a thousand runs holds the rare one, most the
+// common one.
+const QString kRare = QStringLiteral("zephyrine");
+const QString kCommon = QStringLiteral("meeting");
+
+template <typename T>
+T await(QCoro::Task<T> task) {
+    std::optional<T> result;
+    auto run = [](QCoro::Task<T> t, std::optional<T> *out) -> QCoro::Task<> { out->emplace(co_await std::move(t)); };
+    auto running = run(std::move(task), &result);
+    waitFor([&] { return result.has_value(); }, std::chrono::minutes(10));
+    return std::move(*result);
+}
+
+void awaitVoid(QCoro::Task<> task) {
+    bool done = false;
+    auto run = [](QCoro::Task<> t, bool *out) -> QCoro::Task<> {
+        co_await std::move(t);
+        *out = true;
+    };
+    auto running = run(std::move(task), &done);
+    waitFor([&] { return done; }, std::chrono::minutes(10));
+}
+
+// 5 KB of words, a title line first; one note in a thousand holds the rare term.
+QString noteText(QRandomGenerator &random, int i) {
+    static const QStringList words = {"the",     "team",   "shared",   "draft",   "quarter",  "review", "numbers",
+                                      "agreed",  "launch", "customer", "meeting", "schedule", "office", "slides",
+                                      "summary", "action", "items",    "会議",    "資料",     "予定",   "café"};
+    QString text = QStringLiteral("# Note %1\n").arg(i);
+    while (text.size() < 5 * 1024)
+        text += words.at(int(random.bounded(quint32(words.size())))) + QStringLiteral(" ");
+    if (i % 1000 == 500)
+        text.insert(text.size() / 2, QStringLiteral(" ") + kRare + QStringLiteral(" "));
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    if (argc < 2 || !QFileInfo::exists(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/Library.sqlite"))) {
+        std::fprintf(stderr, "usage: bench_library 100000 FOLDER, then bench_quickswitcher FOLDER\n");
+        return 2;
+    }
+    const QString root = QString::fromLocal8Bit(argv[1]);
+    auto library = Library::open(root);
+    if (!library->status().isReady()) {
+        std::fprintf(stderr, "the Library did not open\n");
+        return 1;
+    }
+    const bool hasNotes =
+        await(library->read([](SQLite::Database &db) { return !LibraryNote::fetchOrdered(db).isEmpty(); }));
+    if (!hasNotes) {
+        QRandomGenerator random(7);
+        QList<LibraryNote> notes;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < 10000; ++i)
+            notes.append({QUuid::createUuid(), noteText(random, i), now.addSecs(-i), now.addSecs(-i)});
+        awaitVoid(library->write([notes](SQLite::Database &db) {
+            for (const LibraryNote &note : notes)
+                note.upsert(db);
+        }));
+    }
+
+    Defaults defaults{QString()};
+    NoSelection selection;
+    AppNavigation navigation(defaults, selection);
+    PinnedTools pins(defaults);
+    HistoryFeed feed;
+    feed.setLibrary(library);
+    NotesStore notes(defaults);
+    awaitVoid(notes.load(library, NotesStore::kInterval, NoteSaver::continuousSleep(), [] {}));
+    std::printf("quick switcher over %lld notes of ~5 KB and 100,000 runs\n", qlonglong(notes.notes().size()));
+
+    QuickSwitcher switcher(defaults, {&navigation, &notes, &feed, &pins});
+    QWidget window;
+    window.resize(1200, 760);
+    auto *overlay = new QuickSwitcherOverlay(switcher, &window);
+    window.show();
+    settle();
+    QuickSwitcherField *field = overlay->panel()->header()->field();
+    QWidget *rows = overlay->panel()->list()->view()->viewport();
+    FrameWatch listPainted(rows);
+    FrameWatch panelPainted(overlay->panel());
+    FrameWatch windowPainted(&window);
+
+    // Ctrl+K: the panel painted and the field focused, beside a plain repaint of the window.
+    {
+        std::vector<double> opening, plain;
+        for (int round = 0; round < 20; ++round) {
+            panelPainted.arm();
+            switcher.toggle();
+            waitFor([&] { return panelPainted.done && field->hasFocus(); });
+            opening.push_back(double(panelPainted.clock.nsecsElapsed()) / 1e6);
+            switcher.close();
+            settle();
+            windowPainted.arm();
+            window.update();
+            waitFor([&] { return windowPainted.done; });
+            plain.push_back(windowPainted.ms);
+        }
+        std::printf("Ctrl+K to the panel painted with the field focused (aim: under 30 ms)\n");
+        print("open the panel", opening);
+        print("reference: repaint the window", plain);
+    }
+
+    // The notes' summaries are made on the first search and kept; the first keystroke is shown apart.
+    int loads = 0;
+    QObject::connect(&switcher, &QuickSwitcher::historyLoaded, [&loads] { ++loads; });
+    switcher.toggle();
+    waitFor([&] { return field->hasFocus(); });
+    for (const QString &term : {kRare, kCommon}) {
+        std::vector<double> painted, answered, library, matched, first;
+        for (int round = 0; round < 5; ++round) {
+            field->clear();
+            settle();
+            // The last keystroke of the term.
+            field->setText(term.chopped(1));
+            const int before = loads;
+            settle();
+            waitFor([&] { return loads > before; }, std::chrono::minutes(10));
+            const int answeredAt = loads;
+            listPainted.arm();
+            QElapsedTimer keystroke;
+            keystroke.start();
+            field->setText(term);
+            waitFor([&] { return listPainted.done; }, std::chrono::minutes(10));
+            const double shown = double(keystroke.nsecsElapsed()) / 1e6;
+            waitFor([&] { return loads > answeredAt; }, std::chrono::minutes(10));
+            listPainted.arm();
+            const double arrived = double(keystroke.nsecsElapsed()) / 1e6;
+            rows->update();
+            waitFor([&] { return listPainted.done; }, std::chrono::minutes(10));
+            (round == 0 ? first : painted).push_back(shown);
+            answered.push_back(double(keystroke.nsecsElapsed()) / 1e6 - arrived);
+
+            QElapsedTimer query;
+            query.start();
+            const QList<HistoryEntry> entries = await(feed.entries(std::nullopt, term, std::nullopt));
+            library.push_back(double(query.nsecsElapsed()) / 1e6);
+
+            QuickSwitcherResults results;
+            results.build(QString(), QuickSwitcherScope::Notes, {}, notes.notes(), {});
+            QElapsedTimer match;
+            match.start();
+            const QList<QuickSwitcherSection> found =
+                results.build(term, QuickSwitcherScope::Notes, {}, notes.notes(), {});
+            matched.push_back(double(match.nsecsElapsed()) / 1e6);
+            if (round == 0)
+                std::printf("term \"%s\": %lld notes, %lld runs\n", qPrintable(term),
+                            qlonglong(found.isEmpty() ? 0 : found.first().items.size()), qlonglong(entries.size()));
+        }
+        print("first keystroke to painted", first);
+        print("keystroke to painted (notes)", painted);
+        print("History answer to painted", answered);
+        print("reference: Library History query", library);
+        print("notes matched (aim: 10 ms)", matched);
+    }
+    return 0;
+}
