@@ -31,23 +31,49 @@ bool HistoryFeed::isReady() const {
     return m_library && m_library->status().isReady();
 }
 
+std::optional<QSet<QString>> HistoryFeed::toolNames(const std::optional<QSet<WorkspaceTool>> &tools) {
+    if (!tools)
+        return std::nullopt;
+    QSet<QString> names;
+    for (WorkspaceTool tool : std::as_const(*tools))
+        names.insert(toString(tool));
+    return names;
+}
+
 QCoro::Task<QList<HistoryEntry>> HistoryFeed::entries(std::optional<QSet<WorkspaceTool>> tools,
                                                       std::optional<QString> query, std::optional<int> limit) {
+    return entries(std::move(tools), std::move(query), limit, CancellationToken());
+}
+
+QCoro::Task<QList<HistoryEntry>> HistoryFeed::entries(std::optional<QSet<WorkspaceTool>> tools,
+                                                      std::optional<QString> query, std::optional<int> limit,
+                                                      CancellationToken cancel) {
     if (!isReady())
         co_return {};
     // The frame keeps the Library alive while it reads, whatever happens to the feed.
     const std::shared_ptr<Library> library = m_library;
-    std::optional<QSet<QString>> names;
-    if (tools) {
-        names.emplace();
-        for (WorkspaceTool tool : std::as_const(*tools))
-            names->insert(toString(tool));
-    }
-    auto reading = library->historyEntries(Library::Tasks, std::move(names), query.value_or(QString()), limit);
+    auto reading =
+        library->historyEntries(Library::Tasks, toolNames(tools), query.value_or(QString()), limit, std::move(cancel));
     try {
         co_return co_await std::move(reading);
     } catch (...) {
         co_return {};
+    }
+}
+
+QCoro::Task<std::optional<int>> HistoryFeed::position(std::optional<QSet<WorkspaceTool>> tools, QString query,
+                                                      QUuid id) {
+    if (!isReady())
+        co_return std::nullopt;
+    const std::shared_ptr<Library> library = m_library;
+    auto reading =
+        library->read([terms = Library::searchTerms(query), names = toolNames(tools), id](SQLite::Database &db) {
+            return HistoryEntry::fetchPosition(db, terms, Library::Tasks, names, id);
+        });
+    try {
+        co_return co_await std::move(reading);
+    } catch (...) {
+        co_return std::nullopt;
     }
 }
 
@@ -118,10 +144,17 @@ QCoro::Task<> HistoryFeed::deleteEntry(QUuid id) {
 }
 
 std::optional<QUrl> HistoryFeed::audioUrl(const QString &path) const {
-    if (!m_library)
+    if (!m_library || path.isEmpty() || QDir::isAbsolutePath(path) || path.contains(QChar(0)))
         return std::nullopt;
+    // A stored path is the Library's own; one that climbs out of its folder, or a link leading
+    // out, names no recording of it.
+    if (path.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return std::nullopt;
+    const QString root = QFileInfo(m_library->root()).canonicalFilePath();
     const QString file = QDir(m_library->root()).filePath(path);
-    if (!QFileInfo::exists(file))
+    const QFileInfo target(QFileInfo(file).canonicalFilePath());
+    if (root.isEmpty() || !target.exists() || !target.isFile() ||
+        !target.filePath().startsWith(root + QLatin1Char('/')))
         return std::nullopt;
     return QUrl::fromLocalFile(file);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cancellationtoken.h"
 #include "library/history.h"
 #include "library/library.h"
 #include "workspace/recenthistorysource.h"
@@ -39,6 +40,13 @@ public:
     // query, newest first, at most limit.
     QCoro::Task<QList<HistoryEntry>> entries(std::optional<QSet<WorkspaceTool>> tools, std::optional<QString> query,
                                              std::optional<int> limit) override;
+    // The same, given up in the Library too once cancel is cancelled (a search overtaken by the
+    // next keystroke); a cancelled read answers empty.
+    QCoro::Task<QList<HistoryEntry>> entries(std::optional<QSet<WorkspaceTool>> tools, std::optional<QString> query,
+                                             std::optional<int> limit, CancellationToken cancel);
+    // Where a run stands in the whole list entries() gives for the same tools and query (0: the
+    // newest); none when it is not in it or nothing can be read.
+    QCoro::Task<std::optional<int>> position(std::optional<QSet<WorkspaceTool>> tools, QString query, QUuid id);
     // The tools with the newest visible runs, newest first; stored names of no tool are left out.
     QCoro::Task<QList<WorkspaceTool>> recentTools(int limit);
     // The tools that have a visible run, in catalogue order.
@@ -48,8 +56,8 @@ public:
     // Deletes the run's content, then raises the revision whether or not that worked (a failure
     // is logged). Without a Library nothing happens.
     QCoro::Task<> deleteEntry(QUuid id);
-    // The kept recording at a Library-relative path; none without a Library or when the file
-    // is gone.
+    // The kept recording at a Library-relative path; none without a Library, when the file is
+    // gone, or when the path leads out of the Library's folder or to anything but a file.
     std::optional<QUrl> audioUrl(const QString &path) const;
 
 public slots:
@@ -58,6 +66,7 @@ public slots:
 
 private:
     bool isReady() const;
+    static std::optional<QSet<QString>> toolNames(const std::optional<QSet<WorkspaceTool>> &tools);
 
     qint64 m_revision = 0;
     std::shared_ptr<Library> m_library;

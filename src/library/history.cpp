@@ -51,6 +51,7 @@ struct ListRequest {
     int sources;
     const std::optional<QSet<QString>> &tools;
     std::optional<int> limit;
+    bool idsOnly = false; // the ids of the page alone, in its order
 };
 
 QString limitClause(std::optional<int> limit) {
@@ -175,6 +176,10 @@ HistoryEntry::Statement listStatement(const ListRequest &request, Plan plan, con
         b.add(QStringLiteral(") ORDER BY createdAt DESC") + limitClause(request.limit));
     b.add(QStringLiteral(")\n"));
 
+    if (request.idsOnly) {
+        b.add(QStringLiteral("SELECT p.id FROM page p ORDER BY p.createdAt DESC"));
+        return {b.sql, b.arguments};
+    }
     // The fields of the page's rows.
     b.add(QStringLiteral(
         "SELECT p.id, p.tool, p.createdAt,\n"
@@ -231,6 +236,20 @@ QList<HistoryEntry> HistoryEntry::fetchAll(SQLite::Database &db, const std::opti
     SQLite::Statement s(db, statement.sql.toStdString());
     bindAll(s, statement.arguments);
     return allRows<HistoryEntry>(s);
+}
+
+std::optional<int> HistoryEntry::fetchPosition(SQLite::Database &db, const std::optional<QStringList> &terms,
+                                               int sources, const std::optional<QSet<QString>> &tools,
+                                               const QUuid &id) {
+    const Statement statement =
+        listStatement({terms, sources, tools, std::nullopt, true}, terms ? Plan::Hits : Plan::Plain, QStringList());
+    SQLite::Statement s(db, statement.sql.toStdString());
+    bindAll(s, statement.arguments);
+    for (int position = 0; s.executeStep(); ++position) {
+        if (column::uuid(s, "id") == id)
+            return position;
+    }
+    return std::nullopt;
 }
 
 QSet<QString> HistoryEntry::fetchUsedTools(SQLite::Database &db) {

@@ -36,6 +36,10 @@ struct HistoryEntry {
     static QList<HistoryEntry> fetchAll(SQLite::Database &db, const std::optional<QStringList> &terms, int sources,
                                         const std::optional<QSet<QString>> &tools, std::optional<int> limit,
                                         QList<Statement> *ran = nullptr);
+    // Where the entry stands in the whole list fetchAll gives for the same search (0: first);
+    // none when it is not in that list.
+    static std::optional<int> fetchPosition(SQLite::Database &db, const std::optional<QStringList> &terms, int sources,
+                                            const std::optional<QSet<QString>> &tools, const QUuid &id);
     static QSet<QString> fetchUsedTools(SQLite::Database &db);
     // Tools by their newest visible entry, newest first.
     static QStringList fetchRecentTools(SQLite::Database &db, int limit);

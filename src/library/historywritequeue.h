@@ -2,7 +2,9 @@
 
 // One per tool session: runs the session's History writes one after another in call order,
 // keeps saveFailed for the most recent write, and writes edits of a shown result's text one
-// edit delay after the last edit of that run.
+// edit delay after the last edit of that run. An edit whose write failed is kept and written
+// again before the next write and at the flush of the quit, until it is stored or a newer edit
+// of its run replaces it; saveFailed stays true while one is kept.
 
 #include "core/cancellationtoken.h"
 #include "core/continuousclock.h"
@@ -10,6 +12,7 @@
 #include "core/serialqueue.h"
 #include "core/sharedtask.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -57,9 +60,23 @@ private:
                                                   std::function<QCoro::Task<T>()> operation);
     static QCoro::Task<> reportMissing(QPointer<HistoryWriteQueue> queue, SharedTask<std::optional<bool>> write,
                                        QUuid taskId);
+    // An edit's text as queued; a later serial is a newer text.
+    struct Edit {
+        quint64 serial = 0;
+        QString text;
+    };
+    static QCoro::Task<bool> writeEdit(QPointer<HistoryWriteQueue> queue, UpdateOutput update, QUuid taskId, Edit edit,
+                                       bool retry);
+    void queueEdit(QUuid taskId, Edit edit, bool retry);
+    void editWritten(QUuid taskId, const Edit &edit, bool failed);
+    // Queues every kept failed edit again, ahead of whatever is queued next.
+    void retryFailedEdits();
     void setSaveFailed(bool failed);
 
     bool m_saveFailed = false;
+    // Edits whose write failed, by run: the text History still lacks.
+    QHash<QUuid, Edit> m_failedEdits;
+    quint64 m_editSerial = 0;
     UpdateOutput m_updateOutput;
     std::optional<std::pair<QUuid, QString>> m_pendingEdit;
     Debouncer m_editDelay;

@@ -15,7 +15,9 @@
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
 #include "models/modelslog.h"
+#include "notes/notesfeature.h"
 #include "notes/noteslog.h"
+#include "notes/notesstore.h"
 #include "platform/keyeventtap.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
@@ -228,6 +230,19 @@ TEST_F(AppServicesTest, EveryHistoryWriterRaisesTheRevision) {
     EXPECT_EQ(feed.revision(), before + 1);
     emit services->feature<TranslateFeature>()->session().historyChanged();
     EXPECT_EQ(feed.revision(), before + 2);
+    emit services->feature<SummarizeFeature>()->session().historyChanged();
+    EXPECT_EQ(feed.revision(), before + 3);
+}
+
+// Writers attached at the hand-off raise it too: a note written reloads History.
+TEST_F(AppServicesTest, ANoteWrittenAfterTheHandOffRaisesTheRevision) {
+    auto services = build();
+    test::run(services->libraryHandedOff());
+    HistoryFeed &feed = services->history();
+    const qint64 before = feed.revision();
+    ASSERT_TRUE(services->feature<NotesFeature>()->store().create(QStringLiteral("A note")));
+    test::run(services->feature<NotesFeature>()->store().flush());
+    ASSERT_TRUE(test::waitUntil([&] { return feed.revision() > before; }));
 }
 
 // Pressure while nothing is loaded costs nothing: no line, no work.

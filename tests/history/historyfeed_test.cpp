@@ -5,7 +5,9 @@
 #include "library/libraryfixture.h"
 #include "library/seededrun.h"
 
+#include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <unicode/timezone.h>
 
@@ -131,6 +133,52 @@ TEST_F(HistoryFeedTest, EntriesAreTheFinishedRunsOfTheToolsNewestFirstUpToTheLim
     EXPECT_EQ(first.first().createdAt, at(2));
 }
 
+TEST_F(HistoryFeedTest, APositionIsWhereTheRunStandsInTheSameList) {
+    auto library = openReady();
+    const QUuid oldTokyo = seed(*library, {"translate", 1, QStringLiteral("Tokyo meeting notes")});
+    const QUuid dictation = seed(*library, {"dictation", 2, QStringLiteral("groceries")});
+    const QUuid newTokyo = seed(*library, {"dictation", 3, QStringLiteral("back from tokyo")});
+    const QUuid gone = seed(*library, {"translate", 4, QStringLiteral("tokyo"), LibraryTask::Status::Completed, true});
+    seed(*library, {"summarize", 5});
+    feed.setLibrary(library);
+
+    using Tools = std::optional<QSet<WorkspaceTool>>;
+    const struct {
+        const char *name;
+        Tools tools;
+        QString query;
+        QUuid id;
+        std::optional<int> expected;
+    } cases[] = {
+        {"every run", std::nullopt, "", oldTokyo, 3},
+        {"the newest of a tool", QSet{WorkspaceTool::Dictation}, "", newTokyo, 0},
+        {"behind another of its tool", QSet{WorkspaceTool::Dictation}, "  ", dictation, 1},
+        {"filtered out", QSet{WorkspaceTool::Translate}, "", dictation, std::nullopt},
+        {"among the matches", std::nullopt, "tokyo", oldTokyo, 1},
+        {"not matching", std::nullopt, "tokyo", dictation, std::nullopt},
+        {"deleted", std::nullopt, "", gone, std::nullopt},
+        {"unknown", std::nullopt, "", QUuid::createUuid(), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(test::run(feed.position(c.tools, c.query, c.id)), c.expected) << c.name;
+        if (c.expected) {
+            const QList<QUuid> listed = idsOf(test::run(feed.entries(c.tools, c.query, std::nullopt)));
+            EXPECT_EQ(listed.indexOf(c.id), *c.expected) << c.name;
+        }
+    }
+}
+
+TEST_F(HistoryFeedTest, ACancelledReadAnswersEmpty) {
+    auto library = openReady();
+    seed(*library, {"translate", 1});
+    feed.setLibrary(library);
+    CancellationSource cancel;
+    cancel.cancel();
+    EXPECT_TRUE(test::run(feed.entries(std::nullopt, QStringLiteral("output"), 10, cancel.token())).isEmpty());
+    EXPECT_EQ(test::run(feed.entries(std::nullopt, QStringLiteral("output"), 10, CancellationSource().token())).size(),
+              1);
+}
+
 TEST_F(HistoryFeedTest, ToolListsKeepOnlyToolsOfTheCatalogue) {
     auto library = openReady();
     seed(*library, {"summarize", 1});
@@ -173,6 +221,36 @@ TEST_F(HistoryFeedTest, AKeptRecordingHasAUrlOnlyWhileItsFileIsThere) {
     EXPECT_EQ(feed.audioUrl(path), QUrl::fromLocalFile(root + "/" + path));
     QFile::remove(root + "/" + path);
     EXPECT_FALSE(feed.audioUrl(path));
+}
+
+TEST_F(HistoryFeedTest, ARecordingPathLeadingOutOfTheLibraryOrToAFolderIsRefused) {
+    auto library = openReady();
+    feed.setLibrary(library);
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    test::writeFile(outside.path() + "/secret.m4a", "audio");
+    test::writeFile(root + "/Assets/run/inside.m4a", "audio");
+    ASSERT_TRUE(QFile::link(outside.path() + "/secret.m4a", root + "/Assets/run/link.m4a"));
+    ASSERT_TRUE(QFile::link(root + "/Assets/run/inside.m4a", root + "/Assets/run/inner-link.m4a"));
+    const QString climb = QDir(root).relativeFilePath(outside.path() + "/secret.m4a");
+    ASSERT_TRUE(climb.startsWith("..")) << climb.toStdString();
+
+    const struct {
+        QString path;
+        bool found;
+    } cases[] = {
+        {"Assets/run/inside.m4a", true},
+        {"Assets/run/inner-link.m4a", true},
+        {climb, false},
+        {"Assets/../" + climb, false},
+        {outside.path() + "/secret.m4a", false},
+        {"Assets/run/link.m4a", false},
+        {"Assets/run", false},
+        {"", false},
+        {QStringLiteral("Assets/run/inside.m4a") + QChar(0), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(feed.audioUrl(c.path).has_value(), c.found) << c.path.toStdString();
 }
 
 TEST(HistoryEntryLabels, PlaceholderFollowsTheToolTheOutcomeAndTheKeptRecording) {

@@ -32,13 +32,14 @@ struct QueueFixture {
     Events events = std::make_shared<QStringList>();
     int changed = 0;
     bool updateResult = true;
+    bool failUpdates = false;
     std::unique_ptr<HistoryWriteQueue> queue;
 
     explicit QueueFixture(std::chrono::milliseconds delay = 150ms) {
         queue = std::make_unique<HistoryWriteQueue>(
             [this](QUuid id, QString text) {
                 return gated(events, "update " + id.toString(QUuid::WithoutBraces).left(4) + " " + text, opened(),
-                             false, updateResult);
+                             failUpdates, updateResult);
             },
             delay);
         QObject::connect(queue.get(), &HistoryWriteQueue::changed,
@@ -142,6 +143,57 @@ TEST(HistoryWriteQueue, ReleasedQueueWritesNoWaitingEdit) {
     f.queue.reset();
     test::spin(150ms);
     EXPECT_TRUE(f.events->isEmpty());
+}
+
+TEST(HistoryWriteQueue, AnEditWhoseWriteFailedIsWrittenAgainBeforeTheNextWrite) {
+    QueueFixture f(10s);
+    LogCapture log;
+    f.failUpdates = true;
+    f.queue->scheduleEdit(kRunA, "kept");
+    test::run(f.queue->flushAndWait());
+    EXPECT_TRUE(f.queue->saveFailed());
+    // Failing again is not logged again.
+    f.queue->enqueue([&] { return gated(f.events, "other run", opened(), false, true); });
+    test::run(f.queue->flushAndWait());
+    EXPECT_TRUE(f.queue->saveFailed()) << "the edit is still not stored";
+    EXPECT_EQ(log.messages("library").size(), 1);
+    EXPECT_TRUE(log.messages("library").value(0).startsWith("History edit failed: "));
+
+    f.failUpdates = false;
+    f.events->clear();
+    f.queue->enqueue([&] { return gated(f.events, "next", opened(), false, true); });
+    test::run(f.queue->flushAndWait());
+    EXPECT_EQ(*f.events, (QStringList{"start update aaaa kept", "end update aaaa kept", "changed 2", "start next",
+                                      "end next", "changed 3"}));
+    EXPECT_FALSE(f.queue->saveFailed());
+    f.events->clear();
+    test::run(f.queue->flushAndWait());
+    EXPECT_TRUE(f.events->isEmpty()) << "a stored edit is not written twice";
+}
+
+TEST(HistoryWriteQueue, TheQuitWritesTheNewestTextOfAFailedEdit) {
+    const struct {
+        const char *name;
+        // Edits of run A in order; the first one's write fails.
+        QStringList edits;
+        QString stored;
+    } cases[] = {
+        {"the failed text itself", {"failed"}, "failed"},
+        {"a newer edit replaces it", {"failed", "newer"}, "newer"},
+    };
+    for (const auto &c : cases) {
+        QueueFixture f(10s);
+        f.failUpdates = true;
+        f.queue->scheduleEdit(kRunA, c.edits.first());
+        test::run(f.queue->flushAndWait());
+        f.failUpdates = false;
+        f.events->clear();
+        for (const QString &edit : c.edits.mid(1))
+            f.queue->scheduleEdit(kRunA, edit);
+        test::run(f.queue->flushAndWait()); // as the quit does
+        EXPECT_EQ(f.events->filter("end update"), QStringList{"end update aaaa " + c.stored}) << c.name;
+        EXPECT_FALSE(f.queue->saveFailed()) << c.name;
+    }
 }
 
 TEST_F(LibraryTest, QueueWritesEditsThroughTheLibrary) {
