@@ -58,5 +58,90 @@
         <comment>History entry button</comment>
         <translation>削除</translation>
     </message>
+    <message>
+        <source>%1 on %2</source>
+        <comment>Title of a note saved from a History entry: tool name, then its date and time</comment>
+        <translation>%2の%1</translation>
+    </message>
+    <message>
+        <source>Save as Note</source>
+        <comment>History entry ⋯ menu item: saves every text section as one new note</comment>
+        <translation>メモとして保存</translation>
+    </message>
+    <message>
+        <source>Delete…</source>
+        <comment>History entry ⋯ menu item</comment>
+        <translation>削除…</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <comment>VoiceOver label for a History entry&apos;s ⋯ menu</comment>
+        <translation>その他</translation>
+    </message>
+    <message>
+        <source>Nothing in the selected tools matches your search.</source>
+        <comment>History empty state when a filtered search finds nothing</comment>
+        <translation>選択したツールには、検索に一致する項目がありません。</translation>
+    </message>
+    <message>
+        <source>Nothing matches your search.</source>
+        <comment>History empty state when a search finds nothing</comment>
+        <translation>検索に一致する項目はありません。</translation>
+    </message>
+    <message>
+        <source>No entries from the selected tools.</source>
+        <comment>History empty state when the tool filter hides everything</comment>
+        <translation>選択したツールの項目はありません。</translation>
+    </message>
+    <message>
+        <source>Your dictations and results will appear here.</source>
+        <comment>History empty state</comment>
+        <translation>音声入力やツールの結果がここに表示されます。</translation>
+    </message>
+    <message>
+        <source>History can&apos;t be opened. Update Velmora to see your History.</source>
+        <comment>History page when the library was created by a newer app version</comment>
+        <translation>履歴を開けません。履歴を表示するには Velmora をアップデートしてください。</translation>
+    </message>
+    <message>
+        <source>History can&apos;t be opened because its data is damaged.</source>
+        <comment>History page when the library file is corrupted</comment>
+        <translation>データが破損しているため、履歴を開けません。</translation>
+    </message>
+    <message>
+        <source>History can&apos;t be opened. Free up disk space, then restart Velmora.</source>
+        <comment>History page when the library can&apos;t open because the disk is full</comment>
+        <translation>履歴を開けません。ディスクの空き容量を増やしてから Velmora を再起動してください。</translation>
+    </message>
+    <message>
+        <source>History can&apos;t be opened. Restart Velmora to try again.</source>
+        <comment>History page when the library can&apos;t open for an unknown reason</comment>
+        <translation>履歴を開けません。Velmora を再起動してもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Filter by Tool</source>
+        <comment>History search field button and popover title: limit the list to some tools</comment>
+        <translation>ツールで絞り込む</translation>
+    </message>
+    <message>
+        <source>Show All Tools</source>
+        <comment>Button: clear the History tool filter</comment>
+        <translation>すべてのツールを表示</translation>
+    </message>
+    <message>
+        <source>Remove %1 from the filter</source>
+        <comment>History tool filter chip button; the placeholder is a tool name</comment>
+        <translation>%1 を絞り込みから外す</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <comment>Sidebar item and page title</comment>
+        <translation>履歴</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <comment>History search field placeholder</comment>
+        <translation>検索</translation>
+    </message>
 </context>
 </TS>

@@ -21,6 +21,7 @@
 #include "dictation/speechshortcuts.h"
 #include "dictation/systemaudiomute.h"
 #include "history/historyfeed.h"
+#include "history/historyview.h"
 #include "home/homehistorycardfactory.h"
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
@@ -198,6 +199,7 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     StandardSettingsPanes::install(*m_settingsAttention, settingsServices());
     m_pages.add(WorkspacePage::settings(),
                 [this](QWidget *parent) { return new SettingsView(settingsServices(), parent); });
+    m_pages.add(WorkspacePage::history(), [this](QWidget *parent) { return new HistoryView(historyPage(), parent); });
 
     // Last: it searches the notes, History and pins of everything above.
     NotesFeature *notesFeature = feature<NotesFeature>();
@@ -259,6 +261,21 @@ SettingsServices AppServices::settingsServices() const {
         language->setPreference(AppLanguage::preferenceFromString(code));
     };
     return services;
+}
+
+HistoryView::Services AppServices::historyPage() const {
+    HistoryView::Services page;
+    page.feed = m_history.get();
+    page.navigation = m_navigation.get();
+    page.handoff = m_handoff.get();
+    // A run's sections come from the feature that made it, found by its stored tool name.
+    page.feature = [this](const QString &tool) -> Feature * {
+        for (const std::unique_ptr<Feature> &feature : m_features)
+            if (feature->tool() && toString(*feature->tool()) == tool)
+                return feature.get();
+        return nullptr;
+    };
+    return page;
 }
 
 ToolPageServices AppServices::toolPageServices() const {

@@ -5,6 +5,7 @@
 #include "app/lifetimeregistry.h"
 #include "core/promise.h"
 #include "dictation/dictationview.h"
+#include "history/historyview.h"
 #include "library/library.h"
 #include "settings/settingsservices.h"
 #include "workspace/feature.h"
@@ -173,6 +174,8 @@ private:
     QCoro::Task<> openLibrary();
     // What every tool page takes from the workspace, the Recent section's feed and cards included.
     ToolPageServices toolPageServices() const;
+    // The History page's services: the feed, the navigation, the hand-off and each run's feature.
+    HistoryView::Services historyPage() const;
     void startMemoryPressureMonitor();
     void startSystemLocaleWatch();
 

@@ -1,6 +1,7 @@
 #include "dictation/dictationfeature.h"
 
 #include "dictation/dictationcoordinator.h"
+#include "dictation/dictationentrysections.h"
 #include "dictation/dictationlog.h"
 #include "dictation/dictationmeasurements.h"
 #include "library/library.h"
@@ -88,6 +89,19 @@ QList<AppCommand> DictationFeature::commands() {
     // An empty transcript still counts: it is what the last run handed over.
     copy.enabled = [dictation] { return dictation && dictation->latestText().has_value(); };
     return {copy};
+}
+
+QWidget *DictationFeature::createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
+                                               QWidget *parent) {
+    if (!context.handoff)
+        return nullptr;
+    return new DictationEntrySections(detail, context.searchTerms, context.audio, *context.handoff, parent);
+}
+
+std::optional<EntrySectionLabels> DictationFeature::entrySectionLabels() const {
+    return EntrySectionLabels{
+        std::nullopt,
+        QCoreApplication::translate("Dictation", "Transcript", "History entry section with the dictation's text")};
 }
 
 } // namespace velmora

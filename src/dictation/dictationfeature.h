@@ -33,6 +33,9 @@ public:
     bool flushesAtQuit() const override { return true; }
     QCoro::Task<> flush() override;
     void interrupt() override;
+    QWidget *createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
+                                 QWidget *parent) override;
+    std::optional<EntrySectionLabels> entrySectionLabels() const override;
 
     QList<SettingsPage> settingsPages() const override;
     // "Copy Last Transcript" in the Edit menu: a text that was not pasted stays in reach also

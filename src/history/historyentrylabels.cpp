@@ -125,4 +125,27 @@ QString shortTimeLabel(const QDateTime &createdAt, const QDateTime &now, const i
     return formatSkeleton(sameYear ? "MMMdjmm" : "yMMMdjmm", locale, *cal, createdAt);
 }
 
+QString dateTime(const QDateTime &date, DateStyle style, const QLocale &formattingLocale) {
+    const icu::Locale locale(formattingLocale.name().toUtf8().constData());
+    std::unique_ptr<icu::Calendar> calendar = DateSection::currentCalendar();
+    std::unique_ptr<icu::DateFormat> formatter(icu::DateFormat::createDateTimeInstance(
+        style == DateStyle::Full ? icu::DateFormat::kFull : icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
+    return calendar ? format(formatter.get(), *calendar, date)
+                    : formattingLocale.toString(date.toLocalTime(), QLocale::LongFormat);
+}
+
+QString rowTime(const QDateTime &createdAt, const DateSection &section, const icu::Calendar &calendar,
+                const QLocale &formattingLocale) {
+    const icu::Locale locale(formattingLocale.name().toUtf8().constData());
+    std::unique_ptr<icu::Calendar> cal(calendar.clone());
+    const char *skeleton = "jmm";
+    switch (section.kind()) {
+    case DateSection::Kind::Today:
+    case DateSection::Kind::Yesterday: skeleton = "jmm"; break;
+    case DateSection::Kind::Previous7Days: skeleton = "EEEjmm"; break;
+    case DateSection::Kind::Month: skeleton = "MMMdjmm"; break;
+    }
+    return formatSkeleton(skeleton, locale, *cal, createdAt);
+}
+
 } // namespace velmora::HistoryEntryLabels

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/history.h"
+#include "workspace/datesection.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -24,6 +25,16 @@ QString placeholderText(const HistoryEntry &entry);
 // formatting locale.
 QString shortTimeLabel(const QDateTime &createdAt, const QDateTime &now, const icu::Calendar &calendar,
                        const QLocale &formattingLocale);
+
+// A date with the short time, in the formatting locale's own order: Medium gives the abbreviated
+// date (a note's title), Full the whole date with the weekday (an entry page's date line).
+enum class DateStyle { Medium, Full };
+QString dateTime(const QDateTime &date, DateStyle style, const QLocale &formattingLocale);
+
+// A History row's time, by its date section: the time alone today and yesterday, with the
+// weekday in the last seven days, with the month and day before that.
+QString rowTime(const QDateTime &createdAt, const DateSection &section, const icu::Calendar &calendar,
+                const QLocale &formattingLocale);
 
 } // namespace HistoryEntryLabels
 } // namespace velmora

@@ -29,6 +29,12 @@ void SectionedListModel::refresh() {
     load();
 }
 
+void SectionedListModel::loadAtLeast(int count) {
+    const int pages = std::max(1, (count + m_pageSize - 1) / m_pageSize);
+    m_limit = pages * m_pageSize;
+    load();
+}
+
 void SectionedListModel::setGrowWhile(std::function<bool(const QList<ListItem> &)> wanted) {
     m_growWhile = std::move(wanted);
 }

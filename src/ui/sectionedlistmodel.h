@@ -77,6 +77,9 @@ public:
     void reload();
     // The same length again (the stored items changed).
     void refresh();
+    // Loads at once as many whole pages as hold at least count items (the entry to show lies
+    // that far back), dropping a load under way; never fewer than one page.
+    void loadAtLeast(int count);
     // Before a full page is shown, asks whether a longer one is wanted instead (the selected
     // History entry lies further back): while it answers true, the list loads one page more
     // without showing the shorter one. A page shorter than asked for is always shown.

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -21,6 +23,23 @@ namespace velmora {
 
 class Library;
 struct HistoryEntry;
+struct HistoryEntryDetail;
+
+// What a History entry page gives a feature to lay out one of its runs.
+struct EntrySectionContext {
+    // The terms of the History search, marked in the texts; empty when not searching.
+    QStringList searchTerms;
+    // The file of a kept recording at its Library-relative path; none when it is not there.
+    std::function<std::optional<QUrl>(const QString &path)> audio;
+    ToolHandoff *handoff = nullptr;
+};
+
+// The titles of a feature's History sections, in the interface language: the run's input (none
+// for a tool that shows no input) and its result.
+struct EntrySectionLabels {
+    std::optional<QString> input;
+    QString output;
+};
 
 // One feature of the program (a tool, Notes, History…) as the composition root sees it: what
 // it adds to the workspace and where it takes part in the program's life. The composition root
@@ -78,6 +97,17 @@ public:
         Q_UNUSED(entry);
         return std::nullopt;
     }
+    // The body of a History entry page for one of the feature's runs (its titled sections);
+    // null for a feature whose runs have none.
+    virtual QWidget *createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
+                                         QWidget *parent) {
+        Q_UNUSED(detail);
+        Q_UNUSED(context);
+        Q_UNUSED(parent);
+        return nullptr;
+    }
+    // The titles of those sections, asked when a run becomes a note; none without sections.
+    virtual std::optional<EntrySectionLabels> entrySectionLabels() const { return std::nullopt; }
     // The feature's panes of the Settings page.
     virtual QList<SettingsPage> settingsPages() const { return {}; }
     // The feature's commands, for the menus and the quick switcher.

@@ -180,6 +180,30 @@ TEST(SectionedListModel, GrowsBeforeShowingWhileALongerPageIsWanted) {
     EXPECT_EQ(source->requests, (QList<int>{200, 400, 600}));
 }
 
+TEST(SectionedListModel, LoadsAsManyWholePagesAsReachAnItemInOneGo) {
+    auto source = sourceOf(1000);
+    SectionedListModel model;
+    QSignalSpy loaded(&model, &SectionedListModel::loaded);
+    model.setLoader(loaderOf(source));
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+    const struct {
+        int count;
+        int asked;
+    } cases[] = {{451, 600}, {600, 600}, {601, 800}, {0, 200}, {1, 200}};
+    for (const auto &c : cases) {
+        source->requests.clear();
+        model.loadAtLeast(c.count);
+        ASSERT_TRUE(waitUntil([&] { return !model.isLoading(); }));
+        EXPECT_EQ(source->requests, QList<int>{c.asked}) << c.count;
+        EXPECT_EQ(model.items().size(), c.asked) << c.count;
+    }
+    // Paging goes on from there.
+    source->requests.clear();
+    model.fetchMore({});
+    ASSERT_TRUE(waitUntil([&] { return !model.isLoading(); }));
+    EXPECT_EQ(source->requests, QList<int>{400});
+}
+
 TEST(SectionedListModel, HeadsEachRunOfASectionWithARowOfItsOwn) {
     SectionedListModel model;
     model.setItems({item("a", "today"), item("b", "today"), item("c", "march"), item("d", "today")});

@@ -3,10 +3,13 @@
 #include "library/library.h"
 #include "llm/llmruntime.h"
 #include "models/localmodels.h"
+#include "tools/summarize/summarizeentrysections.h"
 #include "tools/summarize/summarizelog.h"
 #include "tools/summarize/summarizepreview.h"
 #include "tools/summarize/summarizesession.h"
 #include "tools/summarize/summarizeview.h"
+
+#include <QCoreApplication>
 
 namespace velmora {
 
@@ -55,6 +58,18 @@ QCoro::Task<> SummarizeFeature::attach(std::shared_ptr<Library> library) {
 QCoro::Task<> SummarizeFeature::flush() {
     // A summary still streaming is stopped and recorded while the server still runs.
     co_await m_session->flush();
+}
+
+QWidget *SummarizeFeature::createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
+                                               QWidget *parent) {
+    return context.handoff ? new SummarizeEntrySections(detail, context.searchTerms, *context.handoff, parent)
+                           : nullptr;
+}
+
+std::optional<EntrySectionLabels> SummarizeFeature::entrySectionLabels() const {
+    return EntrySectionLabels{
+        QCoreApplication::translate("Summarize", "Original", "History entry section with the text that was summarized"),
+        QCoreApplication::translate("Summarize", "Summary", "History entry section with the summary")};
 }
 
 } // namespace velmora

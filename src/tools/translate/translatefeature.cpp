@@ -3,6 +3,7 @@
 #include "library/library.h"
 #include "llm/llmruntime.h"
 #include "models/localmodels.h"
+#include "tools/translate/translateentrysections.h"
 #include "tools/translate/translatelog.h"
 #include "tools/translate/translatepreview.h"
 #include "tools/translate/translatesession.h"
@@ -62,6 +63,18 @@ QCoro::Task<> TranslateFeature::flush() {
 std::optional<QString> TranslateFeature::historyPlaceholder(const HistoryEntry &) const {
     return QCoreApplication::translate("Workspace", "Translation failed.",
                                        "History preview of a Translate entry without text");
+}
+
+QWidget *TranslateFeature::createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
+                                               QWidget *parent) {
+    return context.handoff ? new TranslateEntrySections(detail, context.searchTerms, *context.handoff, parent)
+                           : nullptr;
+}
+
+std::optional<EntrySectionLabels> TranslateFeature::entrySectionLabels() const {
+    return EntrySectionLabels{
+        QCoreApplication::translate("Translate", "Original", "History entry section with the text that was translated"),
+        QCoreApplication::translate("Translate", "Translation", "History entry section with the translated text")};
 }
 
 } // namespace velmora

@@ -29,6 +29,9 @@ public:
     bool flushesAtQuit() const override { return true; }
     QCoro::Task<> flush() override;
     std::optional<QString> historyPlaceholder(const HistoryEntry &entry) const override;
+    QWidget *createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
+                                 QWidget *parent) override;
+    std::optional<EntrySectionLabels> entrySectionLabels() const override;
 
 private:
     FeatureServices m_services;

@@ -1,0 +1,365 @@
+#include "history/historylist.h"
+
+#include "library/library.h"
+#include "ui/button.h"
+#include "ui/environment.h"
+#include "ui/listrowdelegate.h"
+#include "ui/removablechips.h"
+#include "ui/searchfield.h"
+#include "ui/sectionedlistmodel.h"
+#include "ui/sectionedlistview.h"
+#include "ui/styledlabel.h"
+#include "workspace/appnavigation.h"
+#include "workspace/itemcontextmenu.h"
+#include "workspace/sendabletext.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+QString text(const char *source, const char *comment) {
+    return QCoreApplication::translate("Workspace", source, comment);
+}
+
+QString filterTitle() {
+    return text("Filter by Tool", "History search field button and popover title: limit the list to some tools");
+}
+
+QString showAllTitle() {
+    return text("Show All Tools", "Button: clear the History tool filter");
+}
+
+QList<WorkspaceTool> inCatalogueOrder(const QSet<WorkspaceTool> &tools) {
+    QList<WorkspaceTool> ordered;
+    for (WorkspaceTool tool : allTools())
+        if (tools.contains(tool))
+            ordered.append(tool);
+    return ordered;
+}
+
+} // namespace
+
+QString HistoryList::emptyText(bool searching, bool filtered) {
+    if (searching && filtered)
+        return text("Nothing in the selected tools matches your search.",
+                    "History empty state when a filtered search finds nothing");
+    if (searching)
+        return text("Nothing matches your search.", "History empty state when a search finds nothing");
+    if (filtered)
+        return text("No entries from the selected tools.", "History empty state when the tool filter hides everything");
+    return text("Your dictations and results will appear here.", "History empty state");
+}
+
+QString HistoryList::unavailableText(int reason) {
+    switch (Library::UnavailableReason(reason)) {
+    case Library::UnavailableReason::NewerVersion:
+        return text("History can't be opened. Update Velmora to see your History.",
+                    "History page when the library was created by a newer app version");
+    case Library::UnavailableReason::Damaged:
+        return text("History can't be opened because its data is damaged.",
+                    "History page when the library file is corrupted");
+    case Library::UnavailableReason::DiskFull:
+        return text("History can't be opened. Free up disk space, then restart Velmora.",
+                    "History page when the library can't open because the disk is full");
+    case Library::UnavailableReason::Other: break;
+    }
+    return text("History can't be opened. Restart Velmora to try again.",
+                "History page when the library can't open for an unknown reason");
+}
+
+HistoryList::HistoryList(AppNavigation &navigation, SectionedListModel &model, ToolHandoff *handoff, QWidget *parent)
+    : QWidget(parent), m_navigation(navigation), m_model(model), m_handoff(handoff),
+      m_title(new StyledLabel(Typography::CardTitle)),
+      m_filter(new Button(QString(), QStringLiteral("line.3.horizontal.decrease"), IconButtonStyle{})),
+      m_chips(new RemovableChips([](const QVariant &tool) { return toolName(tool.value<WorkspaceTool>()); },
+                                 [](const QVariant &tool) {
+                                     return text("Remove %1 from the filter",
+                                                 "History tool filter chip button; the placeholder is a tool name")
+                                         .arg(toolName(tool.value<WorkspaceTool>()));
+                                 })),
+      m_list(new SectionedListView), m_empty(new QWidget), m_message(new StyledLabel(Typography::Body)),
+      m_showAll(new Button(QString(), QString(), TextButtonStyle{})), m_find(new QShortcut(this)) {
+    m_search = new SearchField(QString(), m_filter);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 32, 0, 0);
+    column->setSpacing(0);
+
+    m_title->setHeading(true);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(20, 0, 12, 16);
+    header->addWidget(m_title, 1);
+    column->addLayout(header);
+
+    auto *search = new QVBoxLayout;
+    search->setContentsMargins(10, 0, 10, 8);
+    search->addWidget(m_search);
+    column->addLayout(search);
+
+    auto *chips = new QVBoxLayout;
+    chips->setContentsMargins(10, 0, 10, 8);
+    chips->addWidget(m_chips);
+    column->addLayout(chips);
+
+    ListRowStyle style;
+    style.title = Typography::Meta;
+    style.titleColor = ColorName::TextSecondary;
+    style.subtitle = Typography::Body;
+    style.subtitleColor = std::nullopt;
+    style.subtitleLines = 2;
+    style.highlightTitle = false;
+    style.outer = QMargins(10, 2, 10, 2);
+    style.inner = QMargins(10, 8, 4, 12);
+    style.cornerRadius = 8;
+    style.headerMargins = QMargins(20, 20, 20, 4);
+    m_list->setRowStyle(style);
+    m_list->setListModel(&m_model);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->installEventFilter(this);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, &HistoryList::showRowMenu);
+
+    auto *empty = new QVBoxLayout(m_empty);
+    empty->setContentsMargins(20, 8, 20, 0);
+    empty->setSpacing(0);
+    m_message->setWordWrap(true);
+    m_message->setColor(ColorName::TextSecondary);
+    empty->addWidget(m_message);
+    empty->addWidget(m_showAll, 0, Qt::AlignLeft);
+    empty->addStretch(1);
+
+    auto *body = new QStackedLayout;
+    body->addWidget(m_list);
+    body->addWidget(m_empty);
+    column->addLayout(body, 1);
+
+    m_find->setKey(QKeySequence::Find);
+    m_find->setContext(Qt::WindowShortcut);
+    connect(m_find, &QShortcut::activated, this, [this] { m_search->setFocused(true); });
+
+    connect(m_search, &SearchField::textChanged, this, &HistoryList::queryEdited);
+    connect(m_search, &SearchField::exitRequested, this, [this] {
+        if (!m_navigation.historyQuery().isEmpty())
+            queryEdited(QString());
+    });
+    connect(m_filter, &QAbstractButton::clicked, this, &HistoryList::openFilter);
+    connect(m_showAll, &QAbstractButton::clicked, this, [this] { m_navigation.setHistoryTools({}); });
+    connect(m_chips, &RemovableChips::removeRequested, this, [this](const QVariant &tool) {
+        QSet<WorkspaceTool> tools = m_navigation.historyTools();
+        tools.remove(tool.value<WorkspaceTool>());
+        m_navigation.setHistoryTools(tools);
+    });
+    connect(m_list, &SectionedListView::itemClicked, this, [this](const QString &id) {
+        m_navigation.selectHistoryEntry(QUuid::fromString(id));
+        m_list->setFocus();
+    });
+    connect(m_list, &SectionedListView::currentIdChanged, this, [this](const QString &id) {
+        // The keyboard moves the selection without a back step; a slid-over list stays open.
+        if (!id.isEmpty())
+            m_navigation.setHistorySelection(QUuid::fromString(id));
+    });
+    connect(&m_navigation, &AppNavigation::historySelectionChanged, this, [this] {
+        const std::optional<QUuid> selected = m_navigation.historySelection();
+        if (selected)
+            m_list->setCurrentId(selected->toString(QUuid::WithoutBraces));
+    });
+    connect(&m_navigation, &AppNavigation::historyQueryChanged, this, &HistoryList::syncFromNavigation);
+    connect(&m_navigation, &AppNavigation::historyToolsChanged, this, [this] {
+        updateChips();
+        updateMessage();
+        if (m_popup)
+            fillPopup();
+    });
+    connect(&m_model, &SectionedListModel::loaded, this, &HistoryList::updateMessage);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &HistoryList::updateMessage);
+
+    retranslate();
+    syncFromNavigation();
+    updateChips();
+    updateMessage();
+    if (m_navigation.historyQuery().isEmpty())
+        m_list->setFocus();
+}
+
+void HistoryList::setTools(const QList<WorkspaceTool> &tools) {
+    m_tools = tools;
+    if (m_popup)
+        fillPopup();
+}
+
+void HistoryList::setUnavailable(const std::optional<QString> &reason) {
+    m_unavailable = reason;
+    updateMessage();
+}
+
+void HistoryList::queryEdited(const QString &query) {
+    const QString before = m_navigation.historyQuery();
+    if (query == before)
+        return;
+    m_navigation.setHistoryQuery(query);
+    // White space at the ends changes no search: nothing reloads, so the shown run stays.
+    if (query.trimmed() != before.trimmed())
+        m_navigation.setHistorySelection(std::nullopt);
+}
+
+void HistoryList::syncFromNavigation() {
+    if (m_search->text() != m_navigation.historyQuery())
+        m_search->setText(m_navigation.historyQuery());
+    const std::optional<QStringList> terms = Library::searchTerms(m_navigation.historyQuery());
+    m_model.setHighlightTerms(terms.value_or(QStringList()));
+    updateMessage();
+}
+
+void HistoryList::updateMessage() {
+    auto *body = static_cast<QStackedLayout *>(static_cast<QVBoxLayout *>(layout())->itemAt(3)->layout());
+    const bool filtered = !m_navigation.historyTools().isEmpty();
+    if (m_unavailable) {
+        m_message->setText(*m_unavailable);
+        m_showAll->setVisible(false);
+        body->setCurrentWidget(m_empty);
+        return;
+    }
+    if (m_model.isLoaded() && m_model.items().isEmpty()) {
+        const bool searching = Library::searchTerms(m_navigation.historyQuery()).has_value();
+        m_message->setText(emptyText(searching, filtered));
+        m_showAll->setVisible(filtered);
+        body->setCurrentWidget(m_empty);
+        return;
+    }
+    body->setCurrentWidget(m_list);
+}
+
+void HistoryList::updateChips() {
+    QVariantList items;
+    for (WorkspaceTool tool : inCatalogueOrder(m_navigation.historyTools()))
+        items.append(QVariant::fromValue(tool));
+    m_chips->setItems(items);
+    m_chips->setVisible(!items.isEmpty());
+}
+
+void HistoryList::openFilter() {
+    if (m_popup)
+        return;
+    m_popup = new QFrame(this, Qt::Popup);
+    m_popup->setAttribute(Qt::WA_DeleteOnClose);
+    m_popup->setFrameShape(QFrame::StyledPanel);
+    fillPopup();
+    m_popup->adjustSize();
+    m_popup->move(m_filter->mapToGlobal(QPoint(0, m_filter->height())));
+    m_popup->show();
+}
+
+void HistoryList::fillPopup() {
+    // Rebuilt on every change: the rows follow the filter and the tools that have runs.
+    // Later: the row that was clicked is still in its signal.
+    for (QWidget *child : m_popup->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        child->hide();
+        child->setObjectName(QString());
+        child->deleteLater();
+    }
+    delete m_popup->layout();
+    auto *layout = new QVBoxLayout(m_popup);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setSpacing(4);
+    auto *header = new StyledLabel(filterTitle(), Typography::BodyEmphasis, m_popup);
+    header->setColor(ColorName::TextSecondary);
+    header->setHeading(true);
+    header->setContentsMargins(10, 0, 10, 0);
+    layout->addWidget(header);
+    const auto hairline = [this, layout] {
+        auto *line = new QFrame(m_popup);
+        line->setFrameShape(QFrame::HLine);
+        line->setFixedHeight(1);
+        layout->addWidget(line);
+    };
+    hairline();
+    const QSet<WorkspaceTool> selected = m_navigation.historyTools();
+    QSet<WorkspaceTool> listed(m_tools.begin(), m_tools.end());
+    listed.unite(selected);
+    for (WorkspaceTool tool : inCatalogueOrder(listed)) {
+        const bool on = selected.contains(tool);
+        auto *row = new Button(toolName(tool), on ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
+                               TextButtonStyle{}, m_popup);
+        row->setObjectName(toString(tool));
+        row->setCheckable(true);
+        row->setChecked(on);
+        connect(row, &QAbstractButton::clicked, this, [this, tool] {
+            QSet<WorkspaceTool> tools = m_navigation.historyTools();
+            if (tools.contains(tool))
+                tools.remove(tool);
+            else
+                tools.insert(tool);
+            m_navigation.setHistoryTools(tools);
+        });
+        layout->addWidget(row);
+    }
+    hairline();
+    auto *showAll = new Button(showAllTitle(), QString(), TextButtonStyle{}, m_popup);
+    showAll->setObjectName(QStringLiteral("showAllTools"));
+    connect(showAll, &QAbstractButton::clicked, this, [this] { m_navigation.setHistoryTools({}); });
+    layout->addWidget(showAll);
+    m_popup->adjustSize();
+}
+
+void HistoryList::showRowMenu(const QPoint &at) {
+    const ListItem *item = m_model.itemAt(m_list->indexAt(at).row());
+    if (!item)
+        return;
+    const HistoryEntry entry = item->payload.value<HistoryEntry>();
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto remove = [this, id = entry.id] { emit deleteRequested(id); };
+    if (m_handoff) {
+        ItemContextMenu::addTo(menu, SendableText::fromEntry(entry, std::nullopt), *m_handoff, remove);
+    } else {
+        connect(menu->addAction(text("Delete…", "History entry ⋯ menu item")), &QAction::triggered, this, remove);
+    }
+    menu->popup(m_list->viewport()->mapToGlobal(at));
+}
+
+bool HistoryList::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
+            const std::optional<QUuid> selected = m_navigation.historySelection();
+            if (selected && m_model.rowOf(selected->toString(QUuid::WithoutBraces)) >= 0) {
+                emit deleteRequested(*selected);
+                return true;
+            }
+            return false;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistoryList::retranslate() {
+    m_title->setText(text("History", "Sidebar item and page title"));
+    m_search->setPlaceholder(text("Search", "History search field placeholder"));
+    m_filter->setToolTip(filterTitle());
+    m_filter->setAccessibleName(filterTitle());
+    m_showAll->setText(showAllTitle());
+    m_find->setKey(QKeySequence::Find);
+    updateMessage();
+    if (m_popup)
+        fillPopup();
+}
+
+void HistoryList::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+} // namespace velmora

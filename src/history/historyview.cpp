@@ -1,0 +1,341 @@
+#include "history/historyview.h"
+
+#include "core/starttask.h"
+#include "history/historydeleteconfirmation.h"
+#include "history/historyentrylabels.h"
+#include "history/historyfeed.h"
+#include "history/historylist.h"
+#include "text/searchmatches.h"
+#include "ui/environment.h"
+#include "ui/namedcolors.h"
+#include "ui/sectionedlistmodel.h"
+#include "ui/sectionedlistview.h"
+#include "workspace/appnavigation.h"
+#include "workspace/datesection.h"
+#include "workspace/slideoverpanel.h"
+
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+QString idOf(const QUuid &id) {
+    return id.toString(QUuid::WithoutBraces);
+}
+
+QString sectionId(const DateSection &section) {
+    switch (section.kind()) {
+    case DateSection::Kind::Today: return QStringLiteral("today");
+    case DateSection::Kind::Yesterday: return QStringLiteral("yesterday");
+    case DateSection::Kind::Previous7Days: return QStringLiteral("previous7Days");
+    case DateSection::Kind::Month: return QStringLiteral("month ") + section.monthStart().toString(Qt::ISODate);
+    }
+    return {};
+}
+
+// The rows of a page: the time by its date section, the tool, and the text, as a snippet
+// around the first match while searching.
+QList<ListItem> rowsOf(const QList<HistoryEntry> &entries, const QStringList &terms) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::unique_ptr<icu::Calendar> calendar = DateSection::currentCalendar();
+    QList<ListItem> items;
+    if (!calendar)
+        return items;
+    items.reserve(entries.size());
+    const QLocale locale;
+    for (const DateSectionGroup<HistoryEntry> &group : DateSection::group(entries, now, *calendar)) {
+        const QString section = sectionId(group.section);
+        const QString heading = DateSection::historyTitle(group.section, now, *calendar, locale);
+        for (const HistoryEntry &entry : group.items) {
+            ListItem item;
+            item.id = idOf(entry.id);
+            item.section = section;
+            item.sectionTitle = heading;
+            item.title = HistoryEntryLabels::rowTime(entry.createdAt, group.section, *calendar, locale);
+            const std::optional<WorkspaceTool> tool = workspaceToolFromString(entry.tool);
+            item.trailing = tool ? toolName(*tool) : entry.tool;
+            const std::optional<QString> source = entry.matchText ? entry.matchText : entry.text;
+            if (source) {
+                item.subtitle = *source;
+                if (!terms.isEmpty())
+                    if (std::optional<QString> snippet = searchSnippet(*source, terms, 20, 300))
+                        item.subtitle = *snippet;
+            } else {
+                item.subtitle = HistoryEntryLabels::placeholderText(entry);
+                item.placeholder = true;
+            }
+            item.payload = QVariant::fromValue(entry);
+            items.append(std::move(item));
+        }
+    }
+    return items;
+}
+
+QCoro::Task<QList<ListItem>> loadPage(QPointer<HistoryFeed> feed, std::optional<QSet<WorkspaceTool>> tools,
+                                      QString query, int limit, CancellationToken cancel) {
+    if (!feed)
+        co_return {};
+    const QStringList terms = Library::searchTerms(query).value_or(QStringList());
+    auto reading = feed->entries(std::move(tools), query, limit, std::move(cancel));
+    const QList<HistoryEntry> entries = co_await std::move(reading);
+    co_return rowsOf(entries, terms);
+}
+
+// The rule between the list column and the entry.
+class Hairline : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), Environment::color(this, ColorName::LineHairline));
+    }
+};
+
+} // namespace
+
+HistoryView::HistoryView(Services services, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)), m_model(new SectionedListModel(this)),
+      m_list(new HistoryList(*m_services.navigation, *m_model, m_services.handoff)), m_column(new QWidget(this)),
+      m_entry(new HistoryEntryPage({m_services.feed, m_services.handoff, m_services.feature})) {
+    AppNavigation &navigation = *m_services.navigation;
+    m_query = navigation.historyQuery().trimmed();
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *column = new QHBoxLayout(m_column);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_list->setFixedWidth(kListWidth);
+    column->addWidget(m_list);
+    auto *rule = new Hairline;
+    rule->setFixedWidth(1);
+    column->addWidget(rule);
+    row->addWidget(m_column);
+    row->addWidget(m_entry, 1);
+    m_entry->hide();
+
+    m_panel = new SlideOverPanel(new QWidget, kListWidth, this);
+    new QVBoxLayout(m_panel->content());
+    m_panel->content()->layout()->setContentsMargins(0, 0, 0, 0);
+    connect(m_panel, &SlideOverPanel::dismissRequested, &navigation, &AppNavigation::closeSlideOver);
+
+    connect(m_services.feed, &RecentHistorySource::revisionChanged, this, &HistoryView::revisionChanged);
+    connect(&navigation, &AppNavigation::historyQueryChanged, this, &HistoryView::queryChanged);
+    connect(&navigation, &AppNavigation::historyToolsChanged, this, &HistoryView::toolsChanged);
+    connect(&navigation, &AppNavigation::historySelectionChanged, this, &HistoryView::selectionChanged);
+    for (auto signal :
+         {&AppNavigation::listFitsChanged, &AppNavigation::slideOverChanged, &AppNavigation::historyListHiddenChanged})
+        connect(&navigation, signal, this, &HistoryView::updateLayout);
+    connect(m_model, &SectionedListModel::loaded, this, &HistoryView::pageLoaded);
+    connect(m_list, &HistoryList::deleteRequested, this, &HistoryView::requestDelete);
+    connect(m_entry, &HistoryEntryPage::deleteRequested, this,
+            [this](const HistoryEntry &entry) { requestDelete(entry.id); });
+
+    m_entry->setSearchTerms(Library::searchTerms(navigation.historyQuery()).value_or(QStringList()));
+    updateLayout();
+    updateUnavailable();
+    // Before the Library is handed over nothing is read: the list stays blank, not empty. The
+    // first load starts once the page is built, so its owner hears how it ends.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_services.feed->revision() >= 1 && !m_model->isLoaded() && !m_model->isLoading())
+                revisionChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+HistoryView::~HistoryView() {
+    if (m_reading)
+        m_reading->cancel();
+}
+
+std::optional<QSet<WorkspaceTool>> HistoryView::filter() const {
+    const QSet<WorkspaceTool> tools = m_services.navigation->historyTools();
+    return tools.isEmpty() ? std::nullopt : std::optional(tools);
+}
+
+HistoryView::LoadKey HistoryView::loadKey() const {
+    return {m_services.feed->revision(), m_query, m_services.navigation->historyTools(), m_model->limit()};
+}
+
+QList<HistoryEntry> HistoryView::entries() const {
+    QList<HistoryEntry> entries;
+    for (const ListItem &item : m_model->items())
+        entries.append(item.payload.value<HistoryEntry>());
+    return entries;
+}
+
+bool HistoryView::isLoaded() const {
+    return m_model->isLoaded();
+}
+
+void HistoryView::revisionChanged() {
+    updateUnavailable();
+    loadTools();
+    if (m_services.feed->revision() < 1)
+        return;
+    QPointer<HistoryFeed> feed(m_services.feed);
+    QPointer<HistoryView> self(this);
+    if (!m_model->isLoaded() && !m_model->isLoading()) {
+        m_model->setLoader(
+            [self, feed](int limit) -> QCoro::Task<QList<ListItem>> {
+                if (!self)
+                    return loadPage(nullptr, std::nullopt, QString(), limit, CancellationToken());
+                // Only the newest read counts: the one it overtakes stops in the Library too.
+                if (self->m_reading)
+                    self->m_reading->cancel();
+                self->m_reading = std::make_shared<CancellationSource>();
+                return loadPage(feed, self->filter(), self->m_query, limit, self->m_reading->token());
+            },
+            kPageSize);
+        return;
+    }
+    // Everything written anywhere: the same length again.
+    m_model->refresh();
+}
+
+void HistoryView::queryChanged() {
+    const QString query = m_services.navigation->historyQuery();
+    m_entry->setSearchTerms(Library::searchTerms(query).value_or(QStringList()));
+    // White space at the ends is no other search.
+    if (query.trimmed() == m_query)
+        return;
+    m_query = query.trimmed();
+    m_located.reset();
+    if (m_services.feed->revision() >= 1)
+        m_model->reload();
+}
+
+void HistoryView::toolsChanged() {
+    m_located.reset();
+    if (m_services.feed->revision() >= 1)
+        m_model->reload();
+}
+
+void HistoryView::pageLoaded() {
+    AppNavigation &navigation = *m_services.navigation;
+    const std::optional<QUuid> selected = navigation.historySelection();
+    if (selected && m_model->rowOf(idOf(*selected)) >= 0) {
+        m_list->listView()->setCurrentId(idOf(*selected));
+        selectionChanged();
+        emit settled();
+        return;
+    }
+    // A selected run further back than a full page: ask once where it stands and load up to it.
+    if (selected && m_model->items().size() >= m_model->limit() && m_located != selected) {
+        m_located = selected;
+        const QUuid id = *selected;
+        m_positions.start(m_services.feed->position(filter(), m_query, id), [this, id](std::optional<int> position) {
+            if (position && m_services.navigation->historySelection() == id) {
+                m_model->loadAtLeast(*position + 1);
+                return;
+            }
+            const QList<ListItem> &items = m_model->items();
+            m_services.navigation->setHistorySelection(
+                items.isEmpty() ? std::nullopt : std::optional(QUuid::fromString(items.first().id)));
+            emit settled();
+        });
+        return;
+    }
+    const QList<ListItem> &items = m_model->items();
+    navigation.setHistorySelection(items.isEmpty() ? std::nullopt : std::optional(QUuid::fromString(items.first().id)));
+    selectionChanged();
+    emit settled();
+}
+
+void HistoryView::selectionChanged() {
+    const std::optional<QUuid> selected = m_services.navigation->historySelection();
+    const int row = selected ? m_model->rowOf(idOf(*selected)) : -1;
+    const ListItem *item = m_model->itemAt(row);
+    if (!item) {
+        // No placeholder: the panel stays empty while the run is not on the page.
+        m_entry->hide();
+        return;
+    }
+    m_entry->setEntry(item->payload.value<HistoryEntry>());
+    m_entry->show();
+}
+
+void HistoryView::loadTools() {
+    m_toolLoads.start(m_services.feed->usedTools(), [this](QList<WorkspaceTool> tools) {
+        m_tools = tools;
+        m_list->setTools(tools);
+    });
+}
+
+void HistoryView::updateUnavailable() {
+    const std::shared_ptr<Library> &library = m_services.feed->library();
+    if (library && !library->status().isReady())
+        m_list->setUnavailable(HistoryList::unavailableText(int(*library->status().reason())));
+    else
+        m_list->setUnavailable(std::nullopt);
+}
+
+void HistoryView::updateLayout() {
+    AppNavigation &navigation = *m_services.navigation;
+    const bool slid = navigation.slideOver() == SlidingPanel::List;
+    const bool beside = !navigation.listHidden() && navigation.listFits();
+    QWidget *home = slid ? m_panel->content() : m_column;
+    if (m_list->parentWidget() != home) {
+        if (slid)
+            m_panel->content()->layout()->addWidget(m_list);
+        else
+            static_cast<QHBoxLayout *>(m_column->layout())->insertWidget(0, m_list);
+        m_list->show();
+    }
+    m_column->setVisible(beside && !slid);
+    m_panel->setGeometry(rect());
+    m_panel->setPresented(slid);
+    m_panel->raise();
+}
+
+void HistoryView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    m_panel->setGeometry(rect());
+}
+
+void HistoryView::requestDelete(const QUuid &id) {
+    const int row = m_model->rowOf(idOf(id));
+    const ListItem *item = m_model->itemAt(row);
+    if (!item || m_confirmation)
+        return;
+    m_confirmation = HistoryDeleteConfirmation::open(this, item->payload.value<HistoryEntry>(),
+                                                     [this](const HistoryEntry &entry) { deleteEntry(entry); });
+}
+
+void HistoryView::deleteEntry(const HistoryEntry &entry) {
+    AppNavigation &navigation = *m_services.navigation;
+    const QList<ListItem> &items = m_model->items();
+    const auto at = std::find_if(items.cbegin(), items.cend(),
+                                 [&entry](const ListItem &item) { return item.id == idOf(entry.id); });
+    if (at != items.cend()) {
+        const qsizetype k = at - items.cbegin();
+        std::optional<QUuid> neighbour;
+        if (k + 1 < items.size())
+            neighbour = QUuid::fromString(items[k + 1].id);
+        else if (k > 0)
+            neighbour = QUuid::fromString(items[k - 1].id);
+        navigation.setHistorySelection(neighbour);
+    }
+    navigation.forgetHistoryEntry(entry.id);
+    // The feed's revision then reloads every History list, this one too.
+    startTask(m_services.feed, m_services.feed->deleteEntry(entry.id), [] {});
+}
+
+void HistoryView::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    // Leaving the page, not the window going away (minimised, another desktop).
+    if (!event->spontaneous())
+        m_services.navigation->setHistorySelection(std::nullopt);
+}
+
+} // namespace velmora
