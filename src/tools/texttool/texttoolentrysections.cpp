@@ -1,0 +1,139 @@
+#include "tools/texttool/texttoolentrysections.h"
+
+#include "text/searchmatches.h"
+#include "ui/copybutton.h"
+#include "ui/environment.h"
+#include "ui/styledlabel.h"
+#include "workspace/sendtobutton.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+bool isText(const LibraryArtifact &artifact, LibraryArtifact::Role role) {
+    return artifact.role == role && artifact.kind == LibraryArtifact::Kind::Text;
+}
+
+void present(TextToolEntrySections::Section &section, const TextToolEntrySections::Heading &heading) {
+    section.title->setText(heading.title);
+    section.facts->setText(heading.facts.join(QStringLiteral(" · ")));
+    section.note->setText(heading.note.value_or(QString()));
+    section.note->setVisible(heading.note.has_value());
+    SendableText sendable = *section.sendTo->content();
+    sendable.fileName = heading.title;
+    section.sendTo->setContent(sendable);
+}
+
+} // namespace
+
+TextToolEntrySections::Texts TextToolEntrySections::Texts::from(const HistoryEntryDetail &detail) {
+    Texts texts;
+    for (const LibraryArtifact &artifact : detail.artifacts) {
+        if (isText(artifact, LibraryArtifact::Role::Input)) {
+            texts.inputText = artifact.text;
+            texts.inputLanguage = artifact.language;
+            break;
+        }
+    }
+    for (const LibraryArtifact &artifact : detail.artifacts) {
+        if (isText(artifact, LibraryArtifact::Role::Output) && artifact.text && !artifact.text->isEmpty()) {
+            texts.outputText = artifact.text;
+            texts.outputLanguage = artifact.language;
+        }
+    }
+    texts.unfinished = detail.outcome && *detail.outcome != ActivityEvent::Outcome::Completed;
+    return texts;
+}
+
+TextToolEntrySections::TextToolEntrySections(const HistoryEntryDetail &detail, const QStringList &searchTerms,
+                                             ToolHandoff &handoff, WorkspaceTool from, QWidget *parent)
+    : QWidget(parent), m_detail(detail), m_terms(searchTerms), m_handoff(handoff), m_from(from) {
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(24);
+}
+
+void TextToolEntrySections::build(const Texts &texts) {
+    if (texts.hasInput()) {
+        m_original = makeSection(*texts.inputText, std::nullopt);
+        m_layout->addWidget(m_original.widget);
+    }
+    if (texts.hasResult()) {
+        m_result = makeSection(texts.outputText.value_or(QString()), texts.inputText);
+        if (!texts.outputText) {
+            m_result.text->hide();
+            m_result.copy->hide();
+            m_result.sendTo->hide();
+        }
+        m_layout->addWidget(m_result.widget);
+    }
+    m_layout->addStretch(1);
+    retranslate();
+}
+
+TextToolEntrySections::Section TextToolEntrySections::makeSection(const QString &text,
+                                                                  const std::optional<QString> &original) {
+    Section section;
+    section.widget = new QWidget(this);
+    auto *column = new QVBoxLayout(section.widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(12);
+    auto *heading = new QVBoxLayout;
+    heading->setSpacing(2);
+    section.title = new StyledLabel(QString(), Typography::SectionHeader);
+    section.title->setHeading(true);
+    section.facts = new StyledLabel(QString(), Typography::Meta);
+    section.facts->setColor(ColorName::TextSecondary);
+    heading->addWidget(section.title);
+    heading->addWidget(section.facts);
+    top->addLayout(heading, 1);
+    section.copy = new CopyButton(false);
+    section.copy->setCopyText(text);
+    section.sendTo = new SendToButton(m_handoff);
+    SendableText sendable;
+    sendable.text = text;
+    sendable.original = original;
+    sendable.from = m_from;
+    section.sendTo->setContent(sendable);
+    top->addWidget(section.copy, 0, Qt::AlignTop);
+    top->addWidget(section.sendTo, 0, Qt::AlignTop);
+    column->addLayout(top);
+    section.note = new StyledLabel(QString(), Typography::Body);
+    section.note->setColor(ColorName::TextSecondary);
+    section.note->setWordWrap(true);
+    section.note->hide();
+    column->addWidget(section.note);
+    section.text = new QLabel;
+    section.text->setTextFormat(Qt::RichText);
+    section.text->setWordWrap(true);
+    section.text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    section.text->setFont(fontFor(Typography::Reading, Environment::textSize(this)));
+    section.text->setText(
+        highlightedHtml(text, m_terms, Environment::color(this, ColorName::Highlight).name(QColor::HexArgb)));
+    column->addWidget(section.text);
+    return section;
+}
+
+void TextToolEntrySections::retranslate() {
+    // Headings are texts of the in-app language: the tool derives them again.
+    derive();
+    if (m_original.widget)
+        present(m_original, originalHeading());
+    if (m_result.widget)
+        present(m_result, resultHeading());
+}
+
+void TextToolEntrySections::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+} // namespace velmora
