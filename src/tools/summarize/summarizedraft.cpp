@@ -1,35 +1,9 @@
 #include "tools/summarize/summarizedraft.h"
 
-#include "core/jsonfield.h"
 #include "core/uuid.h"
-#include "library/libraryerror.h"
+#include "tools/texttool/draftfields.h"
 
 namespace velmora {
-
-using namespace jsonfield;
-
-namespace {
-
-[[noreturn]] void fail(const char *key) {
-    throw LibraryDecodingError(QStringLiteral("summarize draft: bad or missing \"%1\"").arg(QLatin1StringView(key)));
-}
-
-QString requiredString(const QJsonObject &o, const char *key) {
-    std::optional<QString> value;
-    if (readString(o, QLatin1StringView(key), value) != Read::Value)
-        fail(key);
-    return *value;
-}
-
-template <typename E>
-E requiredRaw(const QJsonObject &o, const char *key, std::optional<E> (*parse)(const QString &)) {
-    const std::optional<E> value = parse(requiredString(o, key));
-    if (!value)
-        fail(key);
-    return *value;
-}
-
-} // namespace
 
 QJsonObject SummarizeDraft::toJson() const {
     QJsonObject o;
@@ -43,22 +17,13 @@ QJsonObject SummarizeDraft::toJson() const {
 }
 
 SummarizeDraft SummarizeDraft::fromJson(const QJsonObject &o) {
+    const DraftFields fields(o, "summarize draft");
     SummarizeDraft draft;
-    draft.source = requiredString(o, "source");
-    draft.style = requiredRaw(o, "style", &summaryStyleFromString);
-    draft.language = requiredRaw(o, "language", &summaryLanguageFromString);
-    draft.result = requiredString(o, "result");
-    std::optional<QString> taskId;
-    switch (readString(o, QLatin1StringView("taskId"), taskId)) {
-    case Read::Absent: break;
-    case Read::WrongType: fail("taskId");
-    case Read::Value: {
-        const QUuid id = parseUuid(*taskId);
-        if (id.isNull())
-            fail("taskId");
-        draft.taskId = id;
-    }
-    }
+    draft.source = fields.string("source");
+    draft.style = fields.raw("style", &summaryStyleFromString);
+    draft.language = fields.raw("language", &summaryLanguageFromString);
+    draft.result = fields.string("result");
+    draft.taskId = fields.taskId();
     return draft;
 }
 

@@ -1,27 +1,9 @@
 #include "tools/translate/translatedraft.h"
 
-#include "core/jsonfield.h"
 #include "core/uuid.h"
-#include "library/libraryerror.h"
+#include "tools/texttool/draftfields.h"
 
 namespace velmora {
-
-using namespace jsonfield;
-
-namespace {
-
-[[noreturn]] void fail(const char *key) {
-    throw LibraryDecodingError(QStringLiteral("translate draft: bad or missing \"%1\"").arg(QLatin1StringView(key)));
-}
-
-QString requiredString(const QJsonObject &o, const char *key) {
-    std::optional<QString> value;
-    if (readString(o, QLatin1StringView(key), value) != Read::Value)
-        fail(key);
-    return *value;
-}
-
-} // namespace
 
 std::optional<TranslateLanguage> TranslateDraft::chosenSource() const {
     return translateLanguageFromString(sourceMode);
@@ -46,33 +28,15 @@ QJsonObject TranslateDraft::toJson() const {
 }
 
 TranslateDraft TranslateDraft::fromJson(const QJsonObject &o) {
+    const DraftFields fields(o, "translate draft");
     TranslateDraft draft;
-    draft.source = requiredString(o, "source");
-    draft.sourceMode = requiredString(o, "sourceMode");
-    const std::optional<TranslateLanguage> target = translateLanguageFromString(requiredString(o, "target"));
-    if (!target)
-        fail("target");
-    draft.target = *target;
-    const std::optional<TranslateTone> tone = translateToneFromString(requiredString(o, "tone"));
-    if (!tone)
-        fail("tone");
-    draft.tone = *tone;
-    draft.result = requiredString(o, "result");
-    std::optional<QString> taskId;
-    switch (readString(o, QLatin1StringView("taskId"), taskId)) {
-    case Read::Absent: break;
-    case Read::WrongType: fail("taskId");
-    case Read::Value: {
-        const QUuid id = parseUuid(*taskId);
-        if (id.isNull())
-            fail("taskId");
-        draft.taskId = id;
-    }
-    }
-    const QJsonValue cut = o.value(QLatin1StringView("resultCut"));
-    if (!cut.isUndefined() && !cut.isNull() && !cut.isBool())
-        fail("resultCut");
-    draft.resultCut = cut.toBool(false);
+    draft.source = fields.string("source");
+    draft.sourceMode = fields.string("sourceMode");
+    draft.target = fields.raw("target", &translateLanguageFromString);
+    draft.tone = fields.raw("tone", &translateToneFromString);
+    draft.result = fields.string("result");
+    draft.taskId = fields.taskId();
+    draft.resultCut = fields.flag("resultCut");
     return draft;
 }
 
