@@ -93,6 +93,8 @@ public:
     std::function<void()> writeFailed;
 
     QCoro::Task<> start(std::optional<QString> selectedDeviceID) {
+        // The session reads the list from its own thread; reading it starts here.
+        m_source.listDevices();
         Promise<void> done;
         m_session.post([this, selectedDeviceID, done] {
             std::exception_ptr error = startOnSession(selectedDeviceID);

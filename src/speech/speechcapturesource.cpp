@@ -115,15 +115,26 @@ struct QtSpeechCaptureSource::State {
 };
 
 QtSpeechCaptureSource::QtSpeechCaptureSource(QObject *parent)
-    : SpeechCaptureSource(parent), m_state(std::make_unique<State>()) {
-    m_state->media = new QMediaDevices(this);
-    connect(m_state->media, &QMediaDevices::audioInputsChanged, this, [this] { reload(); });
-    reload();
-}
+    : SpeechCaptureSource(parent), m_state(std::make_unique<State>()) {}
 
 QtSpeechCaptureSource::~QtSpeechCaptureSource() = default;
 
-void QtSpeechCaptureSource::reload() {
+void QtSpeechCaptureSource::listDevices() {
+    if (m_state->media)
+        return;
+    m_state->media = new QMediaDevices(this);
+    connect(m_state->media, &QMediaDevices::audioInputsChanged, this, [this] { reload(true); });
+    // Nobody has seen a list before this one, so none of it is news.
+    reload(false);
+}
+
+void QtSpeechCaptureSource::listHereIfNeeded() const {
+    // Other threads read the list as last read; whoever starts them lists first.
+    if (!m_state->media && QThread::currentThread() == thread())
+        const_cast<QtSpeechCaptureSource *>(this)->listDevices();
+}
+
+void QtSpeechCaptureSource::reload(bool announce) {
     QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
     // The sound server also lists the loopback of every output ("<sink>.monitor"); only
     // microphones and other real inputs are speech inputs.
@@ -135,6 +146,8 @@ void QtSpeechCaptureSource::reload() {
         old = std::exchange(m_state->inputs, inputs);
         m_state->defaultInput = defaultInput;
     }
+    if (!announce)
+        return;
     auto contains = [](const QList<QAudioDevice> &list, const QByteArray &id) {
         return std::any_of(list.begin(), list.end(), [&](const QAudioDevice &d) { return d.id() == id; });
     };
@@ -147,6 +160,7 @@ void QtSpeechCaptureSource::reload() {
 }
 
 std::vector<SpeechDevice> QtSpeechCaptureSource::devices() const {
+    listHereIfNeeded();
     std::lock_guard lock(m_state->mutex);
     std::vector<SpeechDevice> list;
     for (const QAudioDevice &device : m_state->inputs)
@@ -155,6 +169,7 @@ std::vector<SpeechDevice> QtSpeechCaptureSource::devices() const {
 }
 
 std::optional<SpeechDevice> QtSpeechCaptureSource::defaultDevice() const {
+    listHereIfNeeded();
     std::lock_guard lock(m_state->mutex);
     if (m_state->defaultInput.isNull())
         return std::nullopt;
@@ -163,6 +178,7 @@ std::optional<SpeechDevice> QtSpeechCaptureSource::defaultDevice() const {
 
 std::unique_ptr<SpeechCaptureStream> QtSpeechCaptureSource::open(const SpeechDevice &device, QThread *deliveryThread,
                                                                  Handlers handlers) {
+    listHereIfNeeded();
     QAudioDevice chosen;
     {
         std::lock_guard lock(m_state->mutex);

@@ -33,7 +33,8 @@ public:
 
 // The audio input hardware: the device list, the default input, opening a device, and
 // connect/disconnect notifications. devices(), defaultDevice() and open() may be called from
-// any thread; the signals are emitted on the source's own thread.
+// any thread once the list is read (listDevices()); the signals are emitted on the source's own
+// thread, for changes after the list was first read.
 class SpeechCaptureSource : public QObject {
     Q_OBJECT
 public:
@@ -46,6 +47,9 @@ public:
 
     using QObject::QObject;
 
+    // Reads the device list and starts following it, unless done already. On the source's own
+    // thread; a source may read it lazily, as asking the sound server takes time at start-up.
+    virtual void listDevices() {}
     // The input devices, in discovery order.
     virtual std::vector<SpeechDevice> devices() const = 0;
     // The system's default input, if any.
@@ -61,7 +65,8 @@ signals:
 };
 
 // The real inputs, through Qt Multimedia (QMediaDevices and QAudioSource). Built on the main
-// thread; follows the device list as it changes.
+// thread; reads the device list when first asked for it on that thread (connecting to the sound
+// server is kept out of the program's start), then follows it as it changes.
 class QtSpeechCaptureSource : public SpeechCaptureSource {
     Q_OBJECT
 public:
@@ -70,12 +75,14 @@ public:
 
     std::vector<SpeechDevice> devices() const override;
     std::optional<SpeechDevice> defaultDevice() const override;
+    void listDevices() override;
     std::unique_ptr<SpeechCaptureStream> open(const SpeechDevice &device, QThread *deliveryThread,
                                               Handlers handlers) override;
 
 private:
     struct State;
-    void reload();
+    void listHereIfNeeded() const;
+    void reload(bool announce);
     std::unique_ptr<State> m_state;
 };
 

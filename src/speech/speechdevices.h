@@ -13,10 +13,11 @@ namespace velmora {
 class SpeechDevices : public QObject {
     Q_OBJECT
 public:
-    // Subscribes to the source's connect and disconnect notifications, then refreshes.
+    // Subscribes to the source's connect and disconnect notifications; the list itself is read
+    // when first asked for, so building this at start-up never waits on the sound server.
     explicit SpeechDevices(SpeechCaptureSource &source, QObject *parent = nullptr);
 
-    const std::vector<SpeechDevice> &devices() const { return m_devices; }
+    const std::vector<SpeechDevice> &devices() const;
 
     // Reads the list again; devicesChanged() only when it differs.
     void refresh();
@@ -27,7 +28,8 @@ signals:
 private:
     void deviceNotification();
 
-    std::vector<SpeechDevice> m_devices;
+    mutable std::vector<SpeechDevice> m_devices;
+    mutable bool m_listed = false;
     SpeechCaptureSource &m_source;
 };
 

@@ -14,7 +14,9 @@
 #include <QSet>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace velmora::Symbols {
@@ -154,26 +156,25 @@ QString breezeFile(const QString &name, int pixelSize) {
         if (!theme.exists())
             continue;
         for (const char *context : contexts) {
-            QString best;
-            int bestSize = 0;
-            bool bestIsLineArt = false;
+            // The drawn sizes from the closest to the box outwards: the smallest at or above it,
+            // then the largest below. Only the files looked at are read, closest first, so an
+            // icon costs one read where its closest drawing is line art.
+            std::vector<std::pair<int, QString>> drawn;
             for (int size : sizes) {
-                const QString path =
+                QString path =
                     theme.filePath(QStringLiteral("%1/%2/%3.svg").arg(QLatin1String(context)).arg(size).arg(name));
-                if (!QFileInfo::exists(path))
-                    continue;
-                const bool lineArt = isLineArt(path);
-                const bool closer = (bestSize < pixelSize && size > bestSize) || (size >= pixelSize && size < bestSize);
-                const bool better =
-                    best.isEmpty() || (lineArt && !bestIsLineArt) || (lineArt == bestIsLineArt && closer);
-                if (better) {
-                    best = path;
-                    bestSize = size;
-                    bestIsLineArt = lineArt;
-                }
+                if (QFileInfo::exists(path))
+                    drawn.emplace_back(size, std::move(path));
             }
-            if (!best.isEmpty())
-                return best;
+            std::stable_partition(drawn.begin(), drawn.end(), [&](const auto &d) { return d.first >= pixelSize; });
+            const auto below =
+                std::find_if(drawn.begin(), drawn.end(), [&](const auto &d) { return d.first < pixelSize; });
+            std::reverse(below, drawn.end());
+            for (const auto &candidate : drawn)
+                if (isLineArt(candidate.second))
+                    return candidate.second;
+            if (!drawn.empty())
+                return drawn.front().second;
             const QString symbolic =
                 theme.filePath(QStringLiteral("%1/symbolic/%2.svg").arg(QLatin1String(context), name));
             if (QFileInfo::exists(symbolic))

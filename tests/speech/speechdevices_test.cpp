@@ -19,6 +19,19 @@ TEST(SpeechDevicesTest, ListsDevicesInDiscoveryOrderKeepingEqualNames) {
     EXPECT_EQ(devices.devices(), (std::vector<SpeechDevice>{kUsbB, kBuiltIn, kUsbA}));
 }
 
+// Built at start-up, the list is read when first asked for, not when built: reading it
+// waits on the sound server.
+TEST(SpeechDevicesTest, ReadsTheListWhenFirstAskedFor) {
+    FakeSpeechCaptureSource source;
+    source.setDevices({kBuiltIn}, kBuiltIn.id);
+    SpeechDevices devices(source);
+    QSignalSpy changed(&devices, &SpeechDevices::devicesChanged);
+    source.setDevices({kUsbA, kBuiltIn}, kBuiltIn.id);
+    EXPECT_EQ(devices.devices(), (std::vector<SpeechDevice>{kUsbA, kBuiltIn}));
+    // The first list is nobody's news.
+    EXPECT_EQ(changed.count(), 0);
+}
+
 // Plugging in and pulling out update the list without any call; a refresh that finds the
 // same devices publishes nothing.
 TEST(SpeechDevicesTest, FollowsConnectAndDisconnect) {

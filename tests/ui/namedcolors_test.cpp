@@ -122,6 +122,8 @@ TEST(Symbols, LineArtIsScaledUpRatherThanAFullColourDrawingTinted) {
         {"the closest line art at or above the box", {{16, true}, {22, true}, {32, true}, {64, false}}, 25, 32},
         {"the largest line art below a big box", {{16, true}, {22, true}, {48, false}}, 40, 22},
         {"colour only when there is nothing else", {{32, false}, {64, false}}, 25, 32},
+        {"the largest colour drawing below a big box", {{16, false}, {22, false}}, 40, 22},
+        {"line art past colour of the closest size", {{16, true}, {22, false}, {32, false}}, 22, 16},
         {"small boxes keep their own size", {{16, true}, {22, true}, {64, false}}, 16, 16},
     };
     for (const Case &c : cases) {
