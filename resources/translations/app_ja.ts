@@ -86,6 +86,18 @@ A private writing toolkit that runs entirely on this computer.</source>
         <translation>やり直す</translation>
     </message>
     <message>
+        <location filename="../../src/app/appcommands.cpp" line="143" />
+        <source>Undo %1</source>
+        <comment>Edit menu item naming the step it undoes</comment>
+        <translation>「%1」を取り消す</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/appcommands.cpp" line="147" />
+        <source>Redo %1</source>
+        <comment>Edit menu item naming the step it redoes</comment>
+        <translation>「%1」をやり直す</translation>
+    </message>
+    <message>
         <location filename="../../src/app/appcommands.cpp" line="137" />
         <source>Cut</source>
         <comment>Edit menu item</comment>

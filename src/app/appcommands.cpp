@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <optional>
+
 namespace velmora {
 
 namespace {
@@ -38,6 +40,20 @@ void deleteSelection() {
         text->textCursor().removeSelectedText();
     else if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
         plain->textCursor().removeSelectedText();
+}
+
+// What the focused widget answers to a question it may not know; none when it does not.
+template <typename T>
+std::optional<T> askFocus(const char *method) {
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus->metaObject()->indexOfMethod(QByteArray(method) + "()") < 0)
+        return std::nullopt;
+    T answer{};
+    // The return type by its registered name: the macro would name it "T".
+    if (!QMetaObject::invokeMethod(focus, method, Qt::DirectConnection,
+                                   QReturnArgument<T>(QMetaType::fromType<T>().name(), answer)))
+        return std::nullopt;
+    return answer;
 }
 
 bool focusIsReadOnly() {
@@ -119,8 +135,19 @@ void AppCommands::followUpdater() {
 
 void AppCommands::refreshEditing() {
     const bool editable = !focusIsReadOnly();
-    m_undo->setEnabled(editable && focusCan("undo"));
-    m_redo->setEnabled(editable && focusCan("redo"));
+    // A field keeping its own undo history says whether it has a step and names it.
+    m_undo->setEnabled(editable && focusCan("undo") && askFocus<bool>("canUndo").value_or(true));
+    m_redo->setEnabled(editable && focusCan("redo") && askFocus<bool>("canRedo").value_or(true));
+    const QString undoName = askFocus<QString>("undoName").value_or(QString());
+    const QString redoName = askFocus<QString>("redoName").value_or(QString());
+    m_undo->setText(undoName.isEmpty()
+                        ? QCoreApplication::translate("MenuBar", "Undo", "Edit menu item")
+                        : QCoreApplication::translate("MenuBar", "Undo %1", "Edit menu item naming the step it undoes")
+                              .arg(undoName));
+    m_redo->setText(redoName.isEmpty()
+                        ? QCoreApplication::translate("MenuBar", "Redo", "Edit menu item")
+                        : QCoreApplication::translate("MenuBar", "Redo %1", "Edit menu item naming the step it redoes")
+                              .arg(redoName));
     m_cut->setEnabled(editable && focusCan("cut"));
     m_copy->setEnabled(focusCan("copy"));
     m_paste->setEnabled(editable && focusCan("paste"));

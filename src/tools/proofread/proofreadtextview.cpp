@@ -302,6 +302,22 @@ bool ProofreadTextView::event(QEvent *event) {
     return QTextEdit::event(event);
 }
 
+bool ProofreadTextView::canUndo() const {
+    return m_undo && m_undo->canUndo();
+}
+
+bool ProofreadTextView::canRedo() const {
+    return m_undo && m_undo->canRedo();
+}
+
+QString ProofreadTextView::undoName() const {
+    return m_undo ? m_undo->undoName() : QString();
+}
+
+QString ProofreadTextView::redoName() const {
+    return m_undo ? m_undo->redoName() : QString();
+}
+
 void ProofreadTextView::undo() {
     if (m_undo)
         m_undo->undo();

@@ -46,6 +46,13 @@ public:
     std::optional<QUuid> suggestionAt(const QPoint &point) const;
     bool isFocusedForEditing() const { return m_focused; }
 
+    // For the Edit menu: whether the page's stack has a step each way, and the step's name
+    // (empty for typing).
+    Q_INVOKABLE bool canUndo() const;
+    Q_INVOKABLE bool canRedo() const;
+    Q_INVOKABLE QString undoName() const;
+    Q_INVOKABLE QString redoName() const;
+
 public slots:
     // The page's undo stack, for the Edit menu and the keys.
     void undo();
