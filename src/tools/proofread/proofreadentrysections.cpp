@@ -1,0 +1,131 @@
+#include "tools/proofread/proofreadentrysections.h"
+
+#include "text/countlabel.h"
+#include "text/languagename.h"
+#include "text/searchmatches.h"
+#include "tools/proofread/proofreadtext.h"
+#include "ui/environment.h"
+#include "ui/styledlabel.h"
+#include "workspace/entrysection.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+bool isText(const LibraryArtifact &artifact, LibraryArtifact::Role role) {
+    return artifact.role == role && artifact.kind == LibraryArtifact::Kind::Text;
+}
+
+} // namespace
+
+ProofreadEntrySections::Content ProofreadEntrySections::Content::from(const HistoryEntryDetail &detail) {
+    Content content;
+    for (const LibraryArtifact &artifact : detail.artifacts) {
+        if (isText(artifact, LibraryArtifact::Role::Input)) {
+            content.inputText = artifact.text;
+            content.inputLanguage = artifact.language;
+            break;
+        }
+    }
+    // The text as the user left it: the last one written back.
+    for (const LibraryArtifact &artifact : detail.artifacts) {
+        if (isText(artifact, LibraryArtifact::Role::Output))
+            content.outputText = artifact.text;
+    }
+    content.partial = detail.outcome == ActivityEvent::Outcome::Partial;
+    return content;
+}
+
+QStringList ProofreadEntrySections::Content::originalStats() const {
+    QStringList stats;
+    if (inputLanguage)
+        stats.append(languageDisplayName(*inputLanguage, QLocale().name()));
+    if (inputText)
+        stats.append(countLabel(*inputText, inputLanguage));
+    return stats;
+}
+
+QStringList ProofreadEntrySections::Content::correctedStats() const {
+    // Counted as the original is: a corrected Japanese text is still counted in characters.
+    return outputText ? QStringList{countLabel(*outputText, inputLanguage)} : QStringList{};
+}
+
+ProofreadEntrySections::ProofreadEntrySections(const HistoryEntryDetail &detail, const QStringList &searchTerms,
+                                               ToolHandoff &handoff, QWidget *parent)
+    : QWidget(parent), m_content(Content::from(detail)), m_terms(searchTerms) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(24);
+    if (m_content.inputText) {
+        m_original = new EntrySection(this);
+        m_original->setActions(
+            new EntryTextActions(handoff, *m_content.inputText, std::nullopt, ProofreadText::original()));
+        auto *body = new QWidget;
+        auto *stack = new QVBoxLayout(body);
+        stack->setContentsMargins(0, 0, 0, 0);
+        m_originalText = makeText(*m_content.inputText);
+        stack->addWidget(m_originalText);
+        m_original->setContent(body);
+        column->addWidget(m_original);
+    }
+    if (m_content.outputText) {
+        m_corrected = new EntrySection(this);
+        m_corrected->setActions(
+            new EntryTextActions(handoff, *m_content.outputText, std::nullopt, ProofreadText::corrected()));
+        auto *body = new QWidget;
+        auto *stack = new QVBoxLayout(body);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(8);
+        if (m_content.partial) {
+            m_note = new StyledLabel(QString(), Typography::Body);
+            m_note->setColor(ColorName::TextSecondary);
+            m_note->setWordWrap(true);
+            stack->addWidget(m_note);
+        }
+        m_correctedText = makeText(*m_content.outputText);
+        stack->addWidget(m_correctedText);
+        m_corrected->setContent(body);
+        column->addWidget(m_corrected);
+    }
+    column->addStretch(1);
+    retranslate();
+}
+
+QLabel *ProofreadEntrySections::makeText(const QString &text) {
+    auto *label = new QLabel;
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFont(fontFor(Typography::Reading, Environment::textSize(this)));
+    label->setText(
+        highlightedHtml(text, m_terms, Environment::color(this, ColorName::Highlight).name(QColor::HexArgb)));
+    return label;
+}
+
+void ProofreadEntrySections::retranslate() {
+    if (m_original) {
+        m_original->setLabel(ProofreadText::original());
+        m_original->setStats(m_content.originalStats());
+        static_cast<EntryTextActions *>(m_original->actions())->setLabel(ProofreadText::original());
+    }
+    if (m_corrected) {
+        m_corrected->setLabel(ProofreadText::corrected());
+        m_corrected->setStats(m_content.correctedStats());
+        static_cast<EntryTextActions *>(m_corrected->actions())->setLabel(ProofreadText::corrected());
+    }
+    if (m_note)
+        m_note->setText(ProofreadText::stoppedNote());
+}
+
+void ProofreadEntrySections::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+} // namespace velmora

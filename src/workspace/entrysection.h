@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace velmora {
+
+class CopyButton;
+class SendToButton;
+class StyledLabel;
+class ToolHandoff;
+
+// One titled section of a History entry page, the frame every tool's sections share: a header
+// row with the title and, at its end, the section's actions (with their titles when they fit
+// beside the title, their symbols alone when not); the content; and a line of short facts under
+// it that wraps when narrow, absent when there are none. No padding or background of its own.
+class EntrySection : public QWidget {
+    Q_OBJECT
+public:
+    explicit EntrySection(QWidget *parent = nullptr);
+
+    // Shown as given: the caller has translated it.
+    void setLabel(const QString &label);
+    QString label() const;
+    void setStats(const QStringList &stats);
+    const QStringList &stats() const { return m_stats; }
+    // Takes the widget; its buttons are given the pane button look by the header.
+    void setActions(QWidget *actions);
+    QWidget *actions() const { return m_actions; }
+    void setContent(QWidget *content);
+
+    StyledLabel *title() const { return m_title; }
+    QWidget *statsLine() const { return m_statsLine; }
+    bool actionsShowTitles() const { return !m_iconOnly; }
+    QWidget *header() const { return m_header; }
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fitActions();
+    void styleActions();
+
+    QVBoxLayout *m_column;
+    QWidget *m_header;
+    QHBoxLayout *m_headerRow;
+    StyledLabel *m_title;
+    QWidget *m_actions = nullptr;
+    QWidget *m_content = nullptr;
+    QWidget *m_statsLine;
+    QStringList m_stats;
+    bool m_iconOnly = false;
+    // The actions' width with their titles, measured while they show them.
+    std::optional<int> m_titledWidth;
+};
+
+// The Copy and Send to pair of a section that shows a text.
+class EntryTextActions : public QWidget {
+    Q_OBJECT
+public:
+    // original: the run's input when the text derives from it; label: the text's name, the
+    // suggested file name.
+    EntryTextActions(ToolHandoff &handoff, const QString &text, const std::optional<QString> &original,
+                     const QString &label, QWidget *parent = nullptr);
+
+    // After a language change.
+    void setLabel(const QString &label);
+
+    CopyButton *copy() const { return m_copy; }
+    SendToButton *sendTo() const { return m_sendTo; }
+
+private:
+    CopyButton *m_copy;
+    SendToButton *m_sendTo;
+};
+
+} // namespace velmora
