@@ -14,6 +14,7 @@
 #include "ui/button.h"
 #include "ui/environment.h"
 #include "ui/removablechips.h"
+#include "ui/reveal.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -108,8 +109,15 @@ CleanupSettings::CleanupSettings(const SettingsServices &services, QWidget *pare
     m_section->addRow(m_fieldRow);
 
     m_fieldName = new SettingsTextField(QString());
-    m_fieldNameRow = new SettingsRow(QString(), m_fieldName, beside, m_section);
-    m_section->addRow(m_fieldNameRow);
+    // The name's row comes and goes with Other: it fades while the rows below it slide. Its box
+    // carries that, the row itself the dimming of a cleanup switched off.
+    auto *fieldNameBox = new QWidget(m_section);
+    auto *fieldNameColumn = new QVBoxLayout(fieldNameBox);
+    fieldNameColumn->setContentsMargins(0, 0, 0, 0);
+    m_fieldNameRow = new SettingsRow(QString(), m_fieldName, beside, fieldNameBox);
+    fieldNameColumn->addWidget(m_fieldNameRow);
+    m_section->addRow(fieldNameBox);
+    m_fieldNameReveal = new Reveal(fieldNameBox);
 
     m_about = new SettingsTextArea(QString(), QString());
     m_aboutRow = new SettingsRow(QString(), m_about, stacked, m_section);
@@ -239,7 +247,7 @@ void CleanupSettings::refresh() {
     m_field->setSelection(int(context.field()));
     m_field->setTitle(fieldTitle(context.field()));
     // Leaving Other hides the name but keeps it for coming back.
-    m_fieldNameRow->setVisible(context.field() == DictationField::Other);
+    m_fieldNameReveal->setShown(context.field() == DictationField::Other);
     if (m_fieldName->text() != context.fieldName())
         m_fieldName->setText(context.fieldName());
 

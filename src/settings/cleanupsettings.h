@@ -11,6 +11,8 @@ class QLineEdit;
 
 namespace velmora {
 
+class Reveal;
+
 class Button;
 class RemovableChips;
 class SettingsMenu;
@@ -72,6 +74,7 @@ private:
     SettingsRow *m_fieldRow;
     SettingsMenu *m_field;
     SettingsRow *m_fieldNameRow;
+    Reveal *m_fieldNameReveal;
     QLineEdit *m_fieldName;
     SettingsRow *m_aboutRow;
     SettingsTextArea *m_about;

@@ -220,13 +220,13 @@ TEST(CleanupSettingsPane, FieldAndSwitchWriteThroughAndOffDimsTheContextRows) {
 
     p.pane->fieldMenu()->items().last()->trigger();
     EXPECT_EQ(p.f.defaults.get(kDictationField), QStringLiteral("other"));
-    EXPECT_TRUE(p.pane->fieldNameRow()->isVisible());
+    QTRY_VERIFY(p.pane->fieldNameRow()->isVisible());
     QTest::keyClicks(p.pane->fieldNameEdit(), QStringLiteral("Architecture"));
     EXPECT_EQ(p.f.defaults.get(kDictationFieldName), QStringLiteral("Architecture"));
     p.pane->fieldMenu()->items()[1]->trigger();
     EXPECT_EQ(p.f.defaults.get(kDictationField), QStringLiteral("software"));
     EXPECT_EQ(p.pane->fieldMenu()->title(), QStringLiteral("Software development"));
-    EXPECT_FALSE(p.pane->fieldNameRow()->isVisible());
+    QTRY_VERIFY(!p.pane->fieldNameRow()->isVisible());
     p.context.setField(DictationField::Other);
     EXPECT_EQ(p.pane->fieldNameEdit()->text(), QStringLiteral("Architecture"));
 
