@@ -4,7 +4,7 @@ namespace velmora {
 
 QList<WorkspaceTool> SendableText::targets() const {
     QList<WorkspaceTool> tools;
-    for (WorkspaceTool tool : {WorkspaceTool::Translate, WorkspaceTool::Summarize, WorkspaceTool::Proofread}) {
+    for (WorkspaceTool tool : allTools()) {
         if (tool != from)
             tools.append(tool);
     }

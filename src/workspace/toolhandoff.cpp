@@ -50,12 +50,7 @@ ToolHandoff::ToolHandoff(AppNavigation &navigation, WorkspaceNotes &notes, TextM
       m_prompts(prompts), m_urls(urls), m_clipboard(clipboard) {}
 
 TextHandoffTarget *ToolHandoff::target(WorkspaceTool tool) const {
-    switch (tool) {
-    case WorkspaceTool::Translate: return m_targets.translate;
-    case WorkspaceTool::Summarize: return m_targets.summarize;
-    case WorkspaceTool::Proofread: return m_targets.proofread;
-    default: return nullptr;
-    }
+    return m_targets.value(tool, nullptr);
 }
 
 bool ToolHandoff::accepts(WorkspaceTool tool) const {

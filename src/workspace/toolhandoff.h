@@ -3,6 +3,7 @@
 #include "workspace/workspacetool.h"
 
 #include <QCoro/QCoroTask>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -28,11 +29,9 @@ class ToolHandoff : public QObject {
     Q_OBJECT
 public:
     // The sessions that receive text; one not built yet is null and its page opens empty.
-    struct Targets {
-        TextHandoffTarget *translate = nullptr;
-        TextHandoffTarget *summarize = nullptr;
-        TextHandoffTarget *proofread = nullptr;
-    };
+    // The sessions that take text handed to a tool, by tool: each feature that takes text adds
+    // its own; a tool without one is neither sent to nor offered.
+    using Targets = QMap<WorkspaceTool, TextHandoffTarget *>;
 
     // The longest file name, in bytes, that file systems take.
     static constexpr int kMaxFileNameBytes = 255;

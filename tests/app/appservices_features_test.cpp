@@ -73,29 +73,32 @@ TEST_F(AppServicesFeaturesTest, ASmallToolGetsEverythingTheBuiltToolsGet) {
     SendToItems::addTo(&menu, text, services.handoff());
     QAction *sendTo = nullptr;
     bool summarize = false;
+    bool proofread = false;
     for (QAction *action : menu.actions()) {
         summarize = summarize || action->text() == toolName(WorkspaceTool::Summarize);
-        if (action->text() == toolName(WorkspaceTool::Proofread))
+        proofread = proofread || action->text() == toolName(WorkspaceTool::Proofread);
+        if (action->text() == toolName(WorkspaceTool::Humanize))
             sendTo = action;
     }
     EXPECT_TRUE(summarize);
+    EXPECT_TRUE(proofread);
     ASSERT_NE(sendTo, nullptr);
     const qint64 revision = services.history().revision();
     sendTo->trigger();
     EXPECT_EQ(tool->received, QStringList{QStringLiteral("check this")});
-    EXPECT_EQ(services.navigation().page(), WorkspacePage::tool(WorkspaceTool::Proofread));
+    EXPECT_EQ(services.navigation().page(), WorkspacePage::tool(WorkspaceTool::Humanize));
 
     // Its run is in History, and the feed was told.
     ASSERT_TRUE(test::waitUntil([&] { return services.history().revision() > revision; }));
     const QList<HistoryEntry> entries =
-        test::run(services.history().entries(QSet{WorkspaceTool::Proofread}, std::nullopt, 10));
+        test::run(services.history().entries(QSet{WorkspaceTool::Humanize}, std::nullopt, 10));
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries.first().text, QStringLiteral("CHECK THIS"));
 
     // Its page, with the run in its Recent section.
-    ASSERT_TRUE(services.pages().has(WorkspacePage::tool(WorkspaceTool::Proofread)));
+    ASSERT_TRUE(services.pages().has(WorkspacePage::tool(WorkspaceTool::Humanize)));
     QWidget window;
-    QWidget *page = services.pages().createPage(WorkspacePage::tool(WorkspaceTool::Proofread), &window);
+    QWidget *page = services.pages().createPage(WorkspacePage::tool(WorkspaceTool::Humanize), &window);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->objectName(), QStringLiteral("sampleToolPage"));
     ASSERT_TRUE(test::waitUntil([&] { return !page->findChildren<HomeHistoryCard *>().isEmpty(); }));
@@ -140,7 +143,7 @@ TEST_F(AppServicesFeaturesTest, ASmallToolGetsEverythingTheBuiltToolsGet) {
     // Its flush at quit, after the features before it and before the language model stops.
     LifetimeRegistry &registry = services.lifetime();
     EXPECT_EQ(names(AppLifetime::quitSteps(registry)),
-              (QStringList{"translate", "summarize", "proofread", "notes", "proofread", "llm"}));
+              (QStringList{"translate", "summarize", "proofread", "notes", "humanize", "llm"}));
     EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(registry), 5s)).isEmpty());
     EXPECT_EQ(tool->flushes, 1);
 }

@@ -18,7 +18,9 @@ struct HandoffFakes {
     // pages open empty, as before their sessions are built.
     explicit HandoffFakes(bool withTools = true)
         : handoff(navigation, notes, textModel,
-                  withTools ? ToolHandoff::Targets{&translateTarget, &summarizeTarget, &proofreadTarget}
+                  withTools ? ToolHandoff::Targets{{WorkspaceTool::Translate, &translateTarget},
+                                                   {WorkspaceTool::Summarize, &summarizeTarget},
+                                                   {WorkspaceTool::Proofread, &proofreadTarget}}
                             : ToolHandoff::Targets{},
                   prompts, urls, clipboard) {}
 

@@ -71,7 +71,7 @@ TEST_F(SelectionSendToTest, OnlyBuiltTargetsAreOffered) {
     auto *sendTo = SelectionSendTo::attach(&edit, handoff, WorkspaceTool::Translate);
     edit.selectAll();
     notes.built = false;
-    handoff.setTargets({nullptr, nullptr, &proofreadTarget});
+    handoff.setTargets({{WorkspaceTool::Proofread, &proofreadTarget}});
     std::unique_ptr<QMenu> menu(sendTo->createMenu(QPoint(1, 1)));
     QMenu *submenu = menu->actions().value(0)->menu();
     ASSERT_TRUE(submenu);

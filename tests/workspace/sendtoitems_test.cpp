@@ -14,7 +14,10 @@ using namespace velmora::test;
 
 namespace {
 
-class SendToTest : public ::testing::Test, protected HandoffFakes {};
+class SendToTest : public ::testing::Test, protected HandoffFakes {
+protected:
+    FakeTextTool humanizeTarget;
+};
 
 SendableText translation() {
     SendableText t;
@@ -27,14 +30,16 @@ SendableText translation() {
 
 } // namespace
 
+// Any tool may take text (the hand-off knows which do); the source never does.
 TEST(SendableTextTest, TargetsLeaveOutTheSource) {
     SendableText t;
-    EXPECT_EQ(t.targets(),
-              (QList<WorkspaceTool>{WorkspaceTool::Translate, WorkspaceTool::Summarize, WorkspaceTool::Proofread}));
-    t.from = WorkspaceTool::Summarize;
-    EXPECT_EQ(t.targets(), (QList<WorkspaceTool>{WorkspaceTool::Translate, WorkspaceTool::Proofread}));
-    t.from = WorkspaceTool::Dictation;
-    EXPECT_EQ(t.targets().size(), 3);
+    EXPECT_EQ(t.targets(), allTools());
+    for (WorkspaceTool from : {WorkspaceTool::Summarize, WorkspaceTool::Dictation}) {
+        t.from = from;
+        QList<WorkspaceTool> others = allTools();
+        others.removeOne(from);
+        EXPECT_EQ(t.targets(), others);
+    }
 }
 
 TEST(SendableTextTest, FromEntriesAndNotes) {
@@ -89,14 +94,20 @@ TEST_F(SendToTest, OnlyBuiltTargetsAreOffered) {
     const Case cases[] = {
         {"everything built",
          true,
-         {&translateTarget, &summarizeTarget, &proofreadTarget},
+         {{WorkspaceTool::Translate, &translateTarget},
+          {WorkspaceTool::Summarize, &summarizeTarget},
+          {WorkspaceTool::Proofread, &proofreadTarget}},
          {"New Note", "New Note with Original Text", "—", "Summarize", "Proofread", "—", "Save as File…", "Share…"}},
-        {"only the source tool", false, {&translateTarget, nullptr, nullptr}, {"Save as File…", "Share…"}},
+        {"only the source tool", false, {{WorkspaceTool::Translate, &translateTarget}}, {"Save as File…", "Share…"}},
         {"no notes",
          false,
-         {&translateTarget, nullptr, &proofreadTarget},
+         {{WorkspaceTool::Translate, &translateTarget}, {WorkspaceTool::Proofread, &proofreadTarget}},
          {"Proofread", "—", "Save as File…", "Share…"}},
         {"no tools", true, {}, {"New Note", "New Note with Original Text", "—", "Save as File…", "Share…"}},
+        {"a tool a further feature adds, in its catalogue place",
+         false,
+         {{WorkspaceTool::Humanize, &humanizeTarget}, {WorkspaceTool::Proofread, &proofreadTarget}},
+         {"Proofread", "Humanize", "—", "Save as File…", "Share…"}},
     };
     for (const Case &c : cases) {
         notes.built = c.notes;
@@ -108,9 +119,11 @@ TEST_F(SendToTest, OnlyBuiltTargetsAreOffered) {
             action->trigger();
         // Whatever was offered and chosen reached its target.
         EXPECT_EQ(notes.created.size(), c.notes ? 2 : 0) << c.name;
-        EXPECT_EQ(proofreadTarget.received.size(), c.targets.proofread ? 1 : 0) << c.name;
+        EXPECT_EQ(proofreadTarget.received.size(), c.targets.value(WorkspaceTool::Proofread) ? 1 : 0) << c.name;
+        EXPECT_EQ(humanizeTarget.received.size(), c.targets.value(WorkspaceTool::Humanize) ? 1 : 0) << c.name;
         notes.created.clear();
         proofreadTarget.received.clear();
+        humanizeTarget.received.clear();
     }
     // A note's text with nothing to send to offers only the file items.
     notes.built = false;

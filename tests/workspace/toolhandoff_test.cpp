@@ -53,7 +53,7 @@ TEST_F(ToolHandoffTest, OnlyTheThreeWritingToolsReceiveText) {
 // A writing tool whose session is not built takes nothing: its page does not open empty, the
 // text is not claimed as sent, and Send to does not offer it.
 TEST_F(ToolHandoffTest, AToolWithoutASessionIsNeitherSentToNorOffered) {
-    handoff.setTargets({&translateTarget, nullptr, nullptr});
+    handoff.setTargets({{WorkspaceTool::Translate, &translateTarget}});
     for (WorkspaceTool tool : {WorkspaceTool::Summarize, WorkspaceTool::Proofread}) {
         EXPECT_FALSE(handoff.accepts(tool));
         handoff.send("text", tool);

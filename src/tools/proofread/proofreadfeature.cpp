@@ -53,7 +53,7 @@ QWidget *ProofreadFeature::createPage(QWidget *parent) {
 }
 
 void ProofreadFeature::addHandoffTarget(ToolHandoff::Targets &targets) {
-    targets.proofread = m_session.get();
+    targets.insert(WorkspaceTool::Proofread, m_session.get());
 }
 
 QCoro::Task<> ProofreadFeature::attach(std::shared_ptr<Library> library) {

@@ -48,7 +48,7 @@ QWidget *SummarizeFeature::createPage(QWidget *parent) {
 }
 
 void SummarizeFeature::addHandoffTarget(ToolHandoff::Targets &targets) {
-    targets.summarize = m_session.get();
+    targets.insert(WorkspaceTool::Summarize, m_session.get());
 }
 
 QCoro::Task<> SummarizeFeature::attach(std::shared_ptr<Library> library) {

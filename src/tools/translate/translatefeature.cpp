@@ -48,7 +48,7 @@ QWidget *TranslateFeature::createPage(QWidget *parent) {
 }
 
 void TranslateFeature::addHandoffTarget(ToolHandoff::Targets &targets) {
-    targets.translate = m_session.get();
+    targets.insert(WorkspaceTool::Translate, m_session.get());
 }
 
 QCoro::Task<> TranslateFeature::attach(std::shared_ptr<Library> library) {

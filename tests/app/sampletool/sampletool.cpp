@@ -23,7 +23,7 @@ QWidget *SampleTool::createPage(QWidget *parent) {
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(new QLabel(received.value(received.size() - 1), page));
     const ToolPageServices &workspace = m_services.workspace;
-    layout->addWidget(new ToolRecentSection(WorkspaceTool::Proofread, *workspace.recent, *workspace.navigation,
+    layout->addWidget(new ToolRecentSection(WorkspaceTool::Humanize, *workspace.recent, *workspace.navigation,
                                             *workspace.cards, page));
     return page;
 }

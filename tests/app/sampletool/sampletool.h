@@ -1,8 +1,8 @@
 #pragma once
 
 // A small tool as a new feature is added: its own folder and one line in the composition
-// root's list of features. It takes text sent from elsewhere (in Proofread's place in the
-// catalogue), records each text as a run in History, and has a page with a Recent section, a
+// root's list of features. It takes text sent from elsewhere (in the place of a catalogue tool
+// no feature builds yet, Humanize), records each text as a run in History, and has a page with a Recent section, a
 // settings pane and a command.
 
 #include "workspace/feature.h"
@@ -20,11 +20,11 @@ class SampleTool : public Feature, public TextHandoffTarget {
 public:
     explicit SampleTool(const FeatureServices &services, QObject *parent = nullptr);
 
-    QString id() const override { return QStringLiteral("proofread"); }
+    QString id() const override { return QStringLiteral("humanize"); }
     const Logger &log() const override;
-    std::optional<WorkspaceTool> tool() const override { return WorkspaceTool::Proofread; }
+    std::optional<WorkspaceTool> tool() const override { return WorkspaceTool::Humanize; }
     QWidget *createPage(QWidget *parent) override;
-    void addHandoffTarget(ToolHandoff::Targets &targets) override { targets.proofread = this; }
+    void addHandoffTarget(ToolHandoff::Targets &targets) override { targets.insert(WorkspaceTool::Humanize, this); }
     QCoro::Task<> attach(std::shared_ptr<Library> library) override;
     bool flushesAtQuit() const override { return true; }
     QCoro::Task<> flush() override;

@@ -223,7 +223,8 @@ TEST_F(TextToolSessionTest, ReceivedTextWaitsForTheRunningRunToEndAndBeRecorded)
 TEST_F(TextToolSessionTest, TheHandoffDeliversOnlyOnceTheRunHasEndedAndStartsTheNext) {
     HandoffFakes fakes(false);
     ToolHandoff handoff(fakes.navigation, fakes.notes, fakes.textModel,
-                        ToolHandoff::Targets{nullptr, &session(), nullptr}, fakes.prompts, fakes.urls, fakes.clipboard);
+                        ToolHandoff::Targets{{WorkspaceTool::Summarize, &session()}}, fakes.prompts, fakes.urls,
+                        fakes.clipboard);
     attach();
     write({{"tokens", QJsonArray{"one ", "two ", "three ", "four"}}, {"tokenDelayMs", 400}});
     session().setText(QStringLiteral("first"));
@@ -254,8 +255,9 @@ TEST_F(TextToolSessionTest, APreviewLooksRunningWithoutARunAndNeverTouchesTheLib
     // A hand-off does not hang on the running look: there is no run to wait for.
     HandoffFakes fakes(false);
     fakes.textModel.ready = false;
-    ToolHandoff handoff(fakes.navigation, fakes.notes, fakes.textModel, ToolHandoff::Targets{nullptr, &s, nullptr},
-                        fakes.prompts, fakes.urls, fakes.clipboard);
+    ToolHandoff handoff(fakes.navigation, fakes.notes, fakes.textModel,
+                        ToolHandoff::Targets{{WorkspaceTool::Summarize, &s}}, fakes.prompts, fakes.urls,
+                        fakes.clipboard);
     QSignalSpy delivered(&handoff, &ToolHandoff::delivered);
     handoff.send(QStringLiteral("text"), WorkspaceTool::Summarize);
     ASSERT_TRUE(waitUntil([&] { return delivered.count() == 1; }, std::chrono::seconds(5)));
