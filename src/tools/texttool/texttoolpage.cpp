@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -62,7 +63,13 @@ TextToolPage::~TextToolPage() {
 }
 
 void TextToolPage::rereadEnvironment() {
-    for (QWidget *child : findChildren<QWidget *>()) {
+    // A child may rebuild others while it rereads (the suggestion cards do): skip those gone.
+    QList<QPointer<QWidget>> children;
+    for (QWidget *child : findChildren<QWidget *>())
+        children.append(child);
+    for (const QPointer<QWidget> &child : children) {
+        if (!child)
+            continue;
         QEvent changed(Environment::changeEventType());
         QCoreApplication::sendEvent(child, &changed);
     }

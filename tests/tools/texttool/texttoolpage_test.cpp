@@ -17,8 +17,11 @@
 #include "workspace/recentcardfactory.h"
 #include "workspace/toolrecentsection.h"
 
+#include "ui/environment.h"
+
 #include <QApplication>
 #include <QJsonArray>
+#include <QLabel>
 #include <QMenu>
 #include <QShortcut>
 #include <QTest>
@@ -229,4 +232,51 @@ TEST_F(TextToolPageTest, TheSourceEditorTakesTheFocusOnlyFromTheUser) {
     EXPECT_FALSE(editor.placeholder()->isVisibleTo(&editor));
     editor.clear();
     EXPECT_TRUE(editor.placeholder()->isVisibleTo(&editor));
+}
+
+namespace {
+
+// A body that lays its items out anew whenever its environment changes, as the Proofread page's
+// suggestion cards do.
+class RebuildingBody : public QWidget {
+public:
+    RebuildingBody() {
+        new QVBoxLayout(this);
+        rebuild();
+    }
+    int rebuilds = 0;
+
+protected:
+    bool event(QEvent *event) override {
+        if (Environment::isChange(event) && layout())
+            rebuild();
+        return QWidget::event(event);
+    }
+
+private:
+    void rebuild() {
+        ++rebuilds;
+        while (QLayoutItem *item = layout()->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (int i = 0; i < 3; ++i)
+            layout()->addWidget(new QLabel(QString::number(i), this));
+    }
+};
+
+} // namespace
+
+// The page tells every child of a new environment; children that others rebuild meanwhile are
+// not reached after they have gone.
+TEST_F(TextToolPageTest, ChildrenRebuiltWhileTheEnvironmentIsReadAgainAreSkipped) {
+    auto *body = new RebuildingBody;
+    std::unique_ptr<TextToolPage> page = makePage(body);
+    const int built = body->rebuilds;
+    EXPECT_GT(built, 1);
+    QWidget window;
+    page->setParent(&window);
+    EXPECT_GT(body->rebuilds, built);
+    EXPECT_EQ(body->findChildren<QLabel *>().size(), 3);
+    page->setParent(nullptr);
 }
