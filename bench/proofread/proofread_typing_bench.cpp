@@ -24,6 +24,7 @@
 #include <QTextEdit>
 #include <QUuid>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -73,7 +74,7 @@ std::vector<double> typeAndPaint(QWidget *editor, QWidget *viewport, int keys) {
         QApplication::sendEvent(editor, &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
         QApplication::sendEvent(editor, &release);
-        if (!bench::waitFor([&] { return watch.done; }, 5000)) {
+        if (!bench::waitFor([&] { return watch.done; }, std::chrono::milliseconds(5000))) {
             std::fprintf(stderr, "no paint after key %d\n", i);
             std::exit(1);
         }
@@ -156,5 +157,7 @@ int main(int argc, char **argv) {
     std::printf("  suggestions open at the end: %lld\n", static_cast<long long>(session.suggestions().size()));
     bench::print("Proofread page (100 marks)", proofread);
     bench::print("plain QTextEdit", reference);
+    bench::row("Proofread keystroke with 100 suggestions, page vs plain editor", bench::median(proofread),
+               bench::median(reference), "ms", bench::Aim::under(8));
     return 0;
 }

@@ -152,6 +152,8 @@ int main(int argc, char **argv) {
     report("Language switch with Settings open", language);
     bench::row("Settings Down to next category painted vs placeholder page", bench::median(settings),
                bench::median(placeholder), "ms");
+    bench::row("Settings Up to a category shown before vs placeholder page", bench::median(back),
+               bench::median(placeholder), "ms");
     bench::row("Language switch with Settings open", bench::median(language), NAN, "ms");
     return 0;
 }
