@@ -181,5 +181,55 @@
             <numerusform>%n 文字</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Bold</source>
+        <comment>Format menu item</comment>
+        <translation>太字</translation>
+    </message>
+    <message>
+        <source>Italic</source>
+        <comment>Format menu item</comment>
+        <translation>斜体</translation>
+    </message>
+    <message>
+        <source>Delete “%1”?</source>
+        <comment>Delete note confirmation; placeholder is the note title</comment>
+        <translation>“%1”を削除しますか？</translation>
+    </message>
+    <message>
+        <source>This can&apos;t be undone.</source>
+        <comment>Delete note confirmation message</comment>
+        <translation>この操作は取り消せません。</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <comment>Delete confirmation button</comment>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Notes can&apos;t be opened. Update Velmora to open them.</source>
+        <comment>Notes page when the library was created by a newer app version</comment>
+        <translation>メモを開けません。メモを開くには Velmora をアップデートしてください。</translation>
+    </message>
+    <message>
+        <source>Notes can&apos;t be opened because their data is damaged.</source>
+        <comment>Notes page when the library file is corrupted</comment>
+        <translation>データが破損しているため、メモを開けません。</translation>
+    </message>
+    <message>
+        <source>Notes can&apos;t be opened. Free up disk space, then restart Velmora.</source>
+        <comment>Notes page when the library can&apos;t open because the disk is full</comment>
+        <translation>メモを開けません。ディスクの空き容量を増やしてから、Velmora を再起動してください。</translation>
+    </message>
+    <message>
+        <source>Notes can&apos;t be opened. Restart Velmora to try again.</source>
+        <comment>Notes page when the library can&apos;t open for an unknown reason</comment>
+        <translation>メモを開けません。Velmora を再起動してもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Write in Markdown. Notes save as you type.</source>
+        <comment>Notes empty state</comment>
+        <translation>Markdown で書きましょう。メモは入力するたびに保存されます。</translation>
+    </message>
 </context>
 </TS>

@@ -102,6 +102,9 @@ AppCommands::AppCommands(QMainWindow &window, Updater &updater, Actions actions,
     m_view = bar->addMenu(QString());
     m_view->setObjectName(QStringLiteral("viewMenu"));
 
+    m_format = bar->addMenu(QString());
+    m_format->setObjectName(QStringLiteral("formatMenu"));
+
     m_help = bar->addMenu(QString());
     m_help->setObjectName(QStringLiteral("helpMenu"));
     m_about = m_help->addAction(QString(), this, [this] { m_actions.about(); });
@@ -167,6 +170,7 @@ void AppCommands::retranslate() {
     m_delete->setText(QCoreApplication::translate("MenuBar", "Delete", "Edit menu item"));
     m_selectAll->setText(QCoreApplication::translate("MenuBar", "Select All", "Edit menu item"));
     m_view->setTitle(QCoreApplication::translate("MenuBar", "&View", "Menu title"));
+    m_format->setTitle(QCoreApplication::translate("Notes", "Format", "Menu title"));
     m_help->setTitle(QCoreApplication::translate("MenuBar", "&Help", "Menu title"));
     m_about->setText(QCoreApplication::translate("MenuBar", "About Velmora", "Help menu item"));
     m_checkForUpdates->setText(

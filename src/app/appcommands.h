@@ -29,6 +29,8 @@ public:
     QMenu *editMenu() const { return m_edit; }
     // Filled by the subsystems whose commands belong there (text size, sidebar, lists).
     QMenu *viewMenu() const { return m_view; }
+    // The note editor's styles; its items come from Notes.
+    QMenu *formatMenu() const { return m_format; }
     QMenu *helpMenu() const { return m_help; }
 
     QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
@@ -48,6 +50,7 @@ private:
     QMenu *m_file;
     QMenu *m_edit;
     QMenu *m_view;
+    QMenu *m_format;
     QMenu *m_help;
     QAction *m_quit;
     QAction *m_undo;

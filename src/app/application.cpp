@@ -144,6 +144,7 @@ QMenu *Application::menu(AppCommand::Menu menu) const {
     case AppCommand::Menu::File: return m_commands->fileMenu();
     case AppCommand::Menu::Edit: return m_commands->editMenu();
     case AppCommand::Menu::View: return m_commands->viewMenu();
+    case AppCommand::Menu::Format: return m_commands->formatMenu();
     case AppCommand::Menu::Go: return m_workspaceCommands->goMenu();
     case AppCommand::Menu::Help: return m_commands->helpMenu();
     case AppCommand::Menu::None: return nullptr;
@@ -160,10 +161,9 @@ void Application::registerMenuCommands() {
         if (!into)
             continue;
         // The features' commands follow the menu's own, set apart once.
-        if (!into->isEmpty() && !separated.contains(into)) {
+        if (!into->isEmpty() && (command.separatorBefore || !separated.contains(into)))
             into->addSeparator();
-            separated.insert(into);
-        }
+        separated.insert(into);
         const QString id = command.id;
         CommandRegistry *commands = &registry;
         QAction *action = into->addAction(command.title(), into, [commands, id] { commands->run(id); });
@@ -176,9 +176,11 @@ void Application::registerMenuCommands() {
             }
         });
     }
+    // The Format menu shows only once a feature has filled it.
+    m_commands->formatMenu()->menuAction()->setVisible(!m_commands->formatMenu()->isEmpty());
     // The menus' own named items join the one list the quick switcher reads.
     for (const AppCommand::Menu kind : {AppCommand::Menu::File, AppCommand::Menu::Edit, AppCommand::Menu::View,
-                                        AppCommand::Menu::Go, AppCommand::Menu::Help}) {
+                                        AppCommand::Menu::Format, AppCommand::Menu::Go, AppCommand::Menu::Help}) {
         for (QAction *action : menu(kind)->actions()) {
             if (!action->isSeparator() && !action->menu() && !action->objectName().isEmpty() &&
                 !registry.find(action->objectName()))

@@ -26,6 +26,7 @@
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
 #include "models/localmodels.h"
+#include "notes/noteeditorfocus.h"
 #include "notes/notesfeature.h"
 #include "quickswitcher/quickswitcher.h"
 #include "settings/appappearance.h"
@@ -93,6 +94,7 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     m_speechHelper = std::make_unique<SpeechHelperClient>(helperPath, m_options.speechRequestTimeout);
 
     m_notes = std::make_unique<AbsentNotes>();
+    m_noteFocus = std::make_unique<NoteEditorFocus>();
     m_navigation = std::make_unique<AppNavigation>(defaults, *m_notes);
     m_pins = std::make_unique<PinnedTools>(defaults);
     // The one answer to "is the writing model ready" for the pages, the hand-off and cleanup.
@@ -289,8 +291,23 @@ std::vector<AppServices::FeatureMaker> AppServices::standardFeatures() {
         [](AppServices &services) { return std::make_unique<SummarizeFeature>(services.featureServices()); },
         [](AppServices &services) { return std::make_unique<ProofreadFeature>(services.featureServices()); },
         // Last: loaded once every other feature has the Library, flushed after the text tools.
-        [](AppServices &services) { return std::make_unique<NotesFeature>(services.defaults()); },
+        [](AppServices &services) {
+            auto notes = std::make_unique<NotesFeature>(services.defaults());
+            notes->setPage(services.notesPage());
+            return notes;
+        },
     };
+}
+
+NotesView::Services AppServices::notesPage() const {
+    NotesView::Services page;
+    page.navigation = m_navigation.get();
+    page.handoff = m_handoff.get();
+    page.focus = m_noteFocus.get();
+    page.defaults = &m_defaults;
+    AppLanguage *language = m_language.get();
+    page.formattingLocale = [language] { return language->formattingLocale(); };
+    return page;
 }
 
 FeatureServices AppServices::featureServices() const {
@@ -314,6 +331,10 @@ void AppServices::addFeature(std::unique_ptr<Feature> feature) {
     m_features.push_back(std::move(feature));
     if (const std::optional<WorkspaceTool> tool = added->tool())
         m_pages.add(WorkspacePage::tool(*tool), [added](QWidget *parent) { return added->createPage(parent); });
+    if (const std::optional<WorkspacePage> page = added->ownPage())
+        m_pages.add(*page, [added](QWidget *parent) { return added->createPage(parent); });
+    if (WorkspaceNotes *notes = added->workspaceNotes())
+        m_notes->attach(notes);
     ToolHandoff::Targets targets = m_handoff->targets();
     added->addHandoffTarget(targets);
     m_handoff->setTargets(targets);

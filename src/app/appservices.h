@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/absentnotes.h"
 #include "app/apppages.h"
 #include "app/appplatform.h"
 #include "app/lifetimeregistry.h"
@@ -7,6 +8,7 @@
 #include "dictation/dictationview.h"
 #include "history/historyview.h"
 #include "library/library.h"
+#include "notes/notesview.h"
 #include "settings/settingsservices.h"
 #include "workspace/feature.h"
 #include "workspace/featureservices.h"
@@ -101,6 +103,10 @@ public:
     // views (each feature registers its page here before the main window shows it).
     WorkspaceNotes &notes() const { return *m_notes; }
     AppNavigation &navigation() const { return *m_navigation; }
+    // Whether a note editor has the keyboard focus, and which one is on screen.
+    NoteEditorFocus &noteFocus() const { return *m_noteFocus; }
+    // What the Notes page is built with (the notes feature adds its store).
+    NotesView::Services notesPage() const;
     PinnedTools &pins() const { return *m_pins; }
     ToolHandoff &handoff() const { return *m_handoff; }
     // The Settings page's panes, each feature's included, and what on them needs the user.
@@ -194,7 +200,8 @@ private:
     std::unique_ptr<LLMRuntime> m_llm;
     std::unique_ptr<SpeechCapture> m_speechCapture;
     std::unique_ptr<SpeechHelperClient> m_speechHelper;
-    std::unique_ptr<WorkspaceNotes> m_notes;
+    std::unique_ptr<AbsentNotes> m_notes;
+    std::unique_ptr<NoteEditorFocus> m_noteFocus;
     std::unique_ptr<AppNavigation> m_navigation;
     std::unique_ptr<PinnedTools> m_pins;
     std::unique_ptr<TextModelReadiness> m_textModelReadiness;

@@ -259,6 +259,15 @@ void NoteList::showContextMenu(const QPoint &point) {
 }
 
 bool NoteList::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_view && event->type() == QEvent::FocusIn && !m_following) {
+        // Qt makes the first row current when a list first takes focus: the store's selection
+        // stands, even when it is none.
+        m_following = true;
+        QCoreApplication::sendEvent(m_view, event);
+        m_following = false;
+        followSelection();
+        return true;
+    }
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);

@@ -1,8 +1,15 @@
 #include "notes/notesfeature.h"
 
 #include "core/log.h"
+#include "notes/noteblocksender.h"
+#include "notes/noteeditorfocus.h"
 #include "notes/noteexport.h"
+#include "notes/noteparagraphmenuitems.h"
+#include "notes/notesummary.h"
+#include "workspace/appnavigation.h"
+
 #include "notes/noteslog.h"
+#include <QCoreApplication>
 
 #include <QPointer>
 
@@ -16,6 +23,23 @@ NotesFeature::~NotesFeature() = default;
 
 QString NotesFeature::id() const {
     return QStringLiteral("notes");
+}
+
+void NotesFeature::setPage(NotesView::Services page) {
+    page.store = m_store.get();
+    m_page = std::move(page);
+}
+
+std::optional<WorkspacePage> NotesFeature::ownPage() const {
+    if (!m_page)
+        return std::nullopt;
+    return WorkspacePage::notes();
+}
+
+QWidget *NotesFeature::createPage(QWidget *parent) {
+    if (!m_page)
+        return nullptr;
+    return new NotesView(*m_page, parent);
 }
 
 const Logger &NotesFeature::log() const {
@@ -45,7 +69,67 @@ QList<AppCommand> NotesFeature::commands() {
     NoteExportPrompts *prompts = m_prompts.get();
     exportAll.run = [store, prompts] { NoteExport::exportAll(*store, *prompts); };
     exportAll.enabled = [store] { return NoteExport::canExport(*store); };
-    return {exportAll};
+    QList<AppCommand> commands;
+    if (m_page && m_page->navigation) {
+        AppCommand newNote;
+        newNote.id = QStringLiteral("notes.newNote");
+        newNote.menu = AppCommand::Menu::File;
+        newNote.title = &NoteSummary::newNoteTitle;
+        newNote.shortcut = QKeySequence::New;
+        AppNavigation *navigation = m_page->navigation;
+        newNote.run = [store, navigation] {
+            if (store->state().isReady())
+                navigation->newNote();
+        };
+        newNote.enabled = [store] { return store->state().isReady(); };
+        commands.append(newNote);
+    }
+    commands.append(exportAll);
+    if (m_page && m_page->focus)
+        commands.append(formatCommands(*m_page->focus));
+    return commands;
+}
+
+QList<AppCommand> NotesFeature::formatCommands(NoteEditorFocus &focus) {
+    // Every item works only while a note editor has the keyboard focus, keys included.
+    NoteEditorFocus *editor = &focus;
+    const auto focused = [editor] { return editor->isFocused(); };
+    QList<AppCommand> commands;
+    const auto add = [&](QString id, std::function<QString()> title, QKeySequence key, std::function<void()> run,
+                         bool separatorBefore) {
+        AppCommand command;
+        command.id = std::move(id);
+        command.menu = AppCommand::Menu::Format;
+        command.title = std::move(title);
+        command.shortcut = std::move(key);
+        command.run = [focused, run = std::move(run)] {
+            if (focused())
+                run();
+        };
+        command.enabled = focused;
+        command.separatorBefore = separatorBefore;
+        commands.append(command);
+    };
+    add(
+        QStringLiteral("notes.format.bold"),
+        [] { return QCoreApplication::translate("Notes", "Bold", "Format menu item"); }, {},
+        [editor] { NoteBlockSender::sendEmphasis(*editor, false); }, false);
+    add(
+        QStringLiteral("notes.format.italic"),
+        [] { return QCoreApplication::translate("Notes", "Italic", "Format menu item"); },
+        QKeySequence(Qt::CTRL | Qt::Key_I), [editor] { NoteBlockSender::sendEmphasis(*editor, true); }, false);
+    using Block = NoteBlockFormatting::Block;
+    for (const Block block : NoteBlockFormatting::allBlocks()) {
+        const bool first = block == Block::Title || block == Block::BulletedList;
+        add(
+            QStringLiteral("notes.format.block%1").arg(int(block)),
+            [block] { return NoteParagraphMenuItems::title(block); }, NoteParagraphMenuItems::shortcut(block),
+            [editor, block] { NoteBlockSender::send(*editor, block); }, first);
+    }
+    add(
+        QStringLiteral("notes.format.divider"), &NoteParagraphMenuItems::dividerTitle, {},
+        [editor] { NoteBlockSender::send(*editor, std::nullopt); }, true);
+    return commands;
 }
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "notes/noteexportprompts.h"
 #include "notes/notesstore.h"
+#include "notes/notesview.h"
 #include "workspace/feature.h"
 
 #include <memory>
@@ -23,18 +24,28 @@ public:
     ~NotesFeature() override;
 
     NotesStore &store() const { return *m_store; }
+    // What the Notes page is built with (the store is this feature's own); without it the
+    // feature shows no page and no Format menu.
+    void setPage(NotesView::Services page);
 
     QString id() const override;
+    std::optional<WorkspacePage> ownPage() const override;
+    QWidget *createPage(QWidget *parent) override;
+    WorkspaceNotes *workspaceNotes() override { return m_store.get(); }
     const Logger &log() const override;
     QCoro::Task<> attach(std::shared_ptr<Library> library) override;
     bool flushesAtQuit() const override { return true; }
     QCoro::Task<> flush() override;
-    // "Export All Notes…" in the File menu.
+    // "New Note" and "Export All Notes…" in the File menu, and the Format menu's items.
     QList<AppCommand> commands() override;
+
+    // Bold, Italic, the paragraph styles and Divider, for the note editor with the focus.
+    static QList<AppCommand> formatCommands(NoteEditorFocus &focus);
 
 private:
     std::unique_ptr<NotesStore> m_store;
     std::unique_ptr<NoteExportPrompts> m_prompts;
+    std::optional<NotesView::Services> m_page;
 };
 
 } // namespace velmora

@@ -11,7 +11,7 @@ namespace velmora {
 // switcher lists it.
 struct AppCommand {
     // The menu the command belongs to; None for a command only the quick switcher lists.
-    enum class Menu { None, File, Edit, View, Go, Help };
+    enum class Menu { None, File, Edit, View, Format, Go, Help };
 
     // A stable name ("dictation.copyLastTranscript").
     QString id;
@@ -22,6 +22,8 @@ struct AppCommand {
     std::function<void()> run;
     // Whether the command may run now; none: always.
     std::function<bool()> enabled;
+    // A separator comes before it in its menu.
+    bool separatorBefore = false;
 };
 
 } // namespace velmora

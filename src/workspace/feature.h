@@ -4,6 +4,7 @@
 #include "workspace/appcommand.h"
 #include "workspace/settingspage.h"
 #include "workspace/toolhandoff.h"
+#include "workspace/workspacepage.h"
 #include "workspace/workspacetool.h"
 
 #include <QCoro/QCoroTask>
@@ -22,6 +23,7 @@ class QWidget;
 namespace velmora {
 
 class Library;
+class WorkspaceNotes;
 struct HistoryEntry;
 struct HistoryEntryDetail;
 
@@ -67,6 +69,11 @@ public:
 
     // The catalogue tool whose page this feature shows; none for a feature without a tool page.
     virtual std::optional<WorkspaceTool> tool() const { return std::nullopt; }
+    // A page of the main window other than a catalogue tool's that this feature shows (Notes);
+    // createPage() makes it.
+    virtual std::optional<WorkspacePage> ownPage() const { return std::nullopt; }
+    // The notes as navigation and the text hand-off see them, for the feature that holds them.
+    virtual WorkspaceNotes *workspaceNotes() { return nullptr; }
     // Makes the tool's page as a child of parent; called each time the page is shown.
     virtual QWidget *createPage(QWidget *parent) {
         Q_UNUSED(parent);

@@ -44,6 +44,7 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <csignal>
 
@@ -323,15 +324,19 @@ TEST_F(AppServicesTest, QuitStepsStopTheServer) {
 }
 
 // The workspace reaches the services: text sent to a tool whose session is not built opens its
-// page, a new note is refused while there is no notes store (nothing opens), and the share
-// menu's copy reaches the platform's clipboard.
+// page, a new note goes to the notes store and opens it on the Notes page, and the share menu's
+// copy reaches the platform's clipboard.
 TEST_F(AppServicesTest, TheWorkspaceIsWiredToTheServices) {
     auto services = build();
     ToolHandoff &handoff = services->handoff();
     handoff.send(QStringLiteral("Bonjour"), WorkspaceTool::Translate);
     EXPECT_EQ(services->navigation().page(), WorkspacePage::tool(WorkspaceTool::Translate));
-    EXPECT_FALSE(handoff.newNote(QStringLiteral("A note")));
-    EXPECT_EQ(services->navigation().page(), WorkspacePage::tool(WorkspaceTool::Translate));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return services->notes().isBuilt() && handoff.newNote(QStringLiteral("A note")); }));
+    EXPECT_EQ(services->navigation().page(), WorkspacePage::notes());
+    const std::optional<QUuid> created = services->notes().selectedNoteId();
+    ASSERT_TRUE(created.has_value());
+    EXPECT_TRUE(services->notes().containsNote(*created));
 
     handoff.copy(QStringLiteral("shared"));
     const auto copied = services->platform().clipboard->data(QStringLiteral("text/plain"));

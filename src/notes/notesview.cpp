@@ -1,0 +1,278 @@
+#include "notes/notesview.h"
+
+#include "core/defaults.h"
+#include "notes/columntextview.h"
+#include "notes/noteactions.h"
+#include "notes/notebottombar.h"
+#include "notes/notedeleteconfirmation.h"
+#include "notes/noteeditorfocus.h"
+#include "notes/notessettings.h"
+#include "notes/notesstore.h"
+#include "notes/notesummary.h"
+#include "notes/notetextview.h"
+#include "ui/button.h"
+#include "ui/environment.h"
+#include "ui/styledlabel.h"
+#include "ui/textsize.h"
+#include "workspace/appnavigation.h"
+#include "workspace/selectionsendto.h"
+#include "workspace/slideoverpanel.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+// A 1 pt rule in "LineHairline".
+class Rule : public QWidget {
+public:
+    explicit Rule(QWidget *parent) : QWidget(parent) { setFixedWidth(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), Environment::color(this, ColorName::LineHairline));
+    }
+};
+
+QString unavailableMessage(Library::UnavailableReason reason) {
+    switch (reason) {
+    case Library::UnavailableReason::NewerVersion:
+        return QCoreApplication::translate("Notes", "Notes can't be opened. Update Velmora to open them.",
+                                           "Notes page when the library was created by a newer app version");
+    case Library::UnavailableReason::Damaged:
+        return QCoreApplication::translate("Notes", "Notes can't be opened because their data is damaged.",
+                                           "Notes page when the library file is corrupted");
+    case Library::UnavailableReason::DiskFull:
+        return QCoreApplication::translate("Notes", "Notes can't be opened. Free up disk space, then restart Velmora.",
+                                           "Notes page when the library can't open because the disk is full");
+    case Library::UnavailableReason::Other: break;
+    }
+    return QCoreApplication::translate("Notes", "Notes can't be opened. Restart Velmora to try again.",
+                                       "Notes page when the library can't open for an unknown reason");
+}
+
+} // namespace
+
+NotesView::NotesView(Services services, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)), m_area(new QStackedWidget(this)),
+      m_message(new StyledLabel(Typography::Body, this)),
+      m_newNote(new Button(QString(), QString(), SmallButtonStyle{}, this)), m_messagePage(new QWidget(this)),
+      m_blankPage(new QWidget(this)), m_notePage(new QWidget(this)),
+      m_editor(new NoteTextView(*m_services.focus, this)),
+      m_actions(new NoteActions(*m_services.handoff, *m_services.focus)),
+      m_bottomBar(new NoteBottomBar(*m_services.store, this)),
+      m_confirmation(new NoteDeleteConfirmation(*m_services.store, this)) {
+    NoteList::Services listServices;
+    listServices.store = m_services.store;
+    listServices.navigation = m_services.navigation;
+    listServices.handoff = m_services.handoff;
+    listServices.formattingLocale = m_services.formattingLocale;
+    listServices.now = m_services.now;
+    const QPointer<NotesView> self(this);
+    listServices.focusEditor = [self](const QUuid &id) { return self && self->m_editor->focusEditor(id); };
+    m_list = new NoteList(listServices, this);
+    m_slidingList = new NoteList(listServices);
+    m_slidingList->setAutoFillBackground(true);
+    m_panel = new SlideOverPanel(m_slidingList, 320, this);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_listColumn = new QWidget(this);
+    auto *column = new QHBoxLayout(m_listColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_list->setFixedWidth(320);
+    column->addWidget(m_list);
+    column->addWidget(new Rule(m_listColumn));
+    row->addWidget(m_listColumn);
+    row->addWidget(m_area, 1);
+
+    auto *messages = new QVBoxLayout(m_messagePage);
+    messages->setContentsMargins(40, 0, 40, 0);
+    messages->setSpacing(12);
+    messages->addStretch(1);
+    m_message->setColor(ColorName::TextSecondary);
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignHCenter);
+    messages->addWidget(m_message);
+    messages->addWidget(m_newNote, 0, Qt::AlignHCenter);
+    messages->addStretch(1);
+
+    auto *note = new QVBoxLayout(m_notePage);
+    note->setContentsMargins(0, 0, 0, 0);
+    note->setSpacing(0);
+    m_editor->setParent(m_notePage);
+    m_bottomBar->setParent(m_notePage);
+    note->addWidget(m_editor, 1);
+    note->addWidget(m_bottomBar);
+    m_editor->setAccessory(m_actions);
+    m_editor->setSendTo(SelectionSendTo::menuProvider(*m_services.handoff));
+
+    m_area->addWidget(m_messagePage);
+    m_area->addWidget(m_blankPage);
+    m_area->addWidget(m_notePage);
+
+    NotesStore &store = *m_services.store;
+    AppNavigation &navigation = *m_services.navigation;
+    connect(&store, &NotesStore::stateChanged, this, [this] {
+        chooseSelection();
+        refresh();
+    });
+    connect(&store, &NotesStore::notesChanged, this, &NotesView::refresh);
+    connect(&store, &NotesStore::selectedIDChanged, this, &NotesView::refresh);
+    connect(m_editor, &NoteTextView::changed, this, [this](const QString &text) {
+        if (const auto id = m_editor->noteID())
+            m_services.store->update(*id, text);
+    });
+    connect(m_editor, &NoteTextView::escaped, this, [this] {
+        // Focus goes to the list only when it stands beside the editor.
+        if (listColumnShown())
+            m_list->focusList();
+    });
+    connect(m_newNote, &QAbstractButton::clicked, this, [this] { m_services.navigation->newNote(); });
+    connect(m_actions, &NoteActions::deleteRequested, this, [this] {
+        if (const auto id = m_editor->noteID())
+            m_confirmation->ask(*id);
+    });
+    for (NoteList *list : {m_list, m_slidingList})
+        connect(list, &NoteList::deleteRequested, m_confirmation, &NoteDeleteConfirmation::ask);
+    connect(m_panel, &SlideOverPanel::dismissRequested, this, [this] { m_services.navigation->closeSlideOver(); });
+    for (auto signal :
+         {&AppNavigation::listFitsChanged, &AppNavigation::slideOverChanged, &AppNavigation::noteListHiddenChanged,
+          &AppNavigation::historyListHiddenChanged, &AppNavigation::pageChanged})
+        connect(&navigation, signal, this, &NotesView::followLayout);
+
+    retranslate();
+    followLayout();
+    refresh();
+}
+
+NotesView::~NotesView() {
+    leave();
+    // The accessory belongs to the editor's view; it goes with it.
+}
+
+int NotesView::compactThreshold(TextSize size) {
+    return int(scaled(size, 480, 4));
+}
+
+bool NotesView::actionsCompact() const {
+    return m_actions->isCompact();
+}
+
+bool NotesView::listColumnShown() const {
+    return !m_services.navigation->listHidden() && m_services.navigation->listFits();
+}
+
+NotesView::Area NotesView::area() const {
+    if (m_area->currentWidget() == m_notePage)
+        return Area::Note;
+    if (m_area->currentWidget() == m_blankPage)
+        return Area::Nothing;
+    return m_newNote->isVisibleTo(m_messagePage) ? Area::Empty : Area::Unavailable;
+}
+
+QString NotesView::message() const {
+    return m_area->currentWidget() == m_messagePage ? m_message->text() : QString();
+}
+
+void NotesView::chooseSelection() {
+    NotesStore &store = *m_services.store;
+    if (store.selectedID())
+        return;
+    std::optional<QUuid> chosen;
+    // A launch override, used as given even when no note has that id.
+    if (m_services.defaults) {
+        const QUuid fromLaunch(m_services.defaults->get(kNoteID));
+        if (!fromLaunch.isNull())
+            chosen = fromLaunch;
+    }
+    if (!chosen && !store.notes().isEmpty())
+        chosen = store.notes().first().id;
+    if (chosen)
+        store.select(chosen);
+}
+
+void NotesView::refresh() {
+    const NotesStore &store = *m_services.store;
+    const NotesStore::State &state = store.state();
+    if (const auto reason = state.reason(); reason && !state.isLoading() && !state.isReady()) {
+        m_message->setText(unavailableMessage(*reason));
+        m_newNote->hide();
+        m_area->setCurrentWidget(m_messagePage);
+        return;
+    }
+    if (state.isReady() && store.notes().isEmpty()) {
+        m_message->setText(
+            QCoreApplication::translate("Notes", "Write in Markdown. Notes save as you type.", "Notes empty state"));
+        m_newNote->show();
+        m_area->setCurrentWidget(m_messagePage);
+        return;
+    }
+    const std::optional<LibraryNote> note = store.selectedNote();
+    if (!note) {
+        m_area->setCurrentWidget(m_blankPage);
+        return;
+    }
+    m_area->setCurrentWidget(m_notePage);
+    m_editor->showNote(note->id, note->text);
+    m_actions->setNoteText(note->text);
+    m_bottomBar->setNote(note->text, note->updatedAt);
+}
+
+void NotesView::followLayout() {
+    m_listColumn->setVisible(listColumnShown());
+    m_panel->setPresented(m_services.navigation->slideOver() == SlidingPanel::List);
+    if (m_panel->isPresented())
+        m_panel->raise();
+}
+
+void NotesView::updateCompact() {
+    m_actions->setCompact(m_area->width() < compactThreshold(Environment::textSize(this)));
+}
+
+void NotesView::leave() {
+    m_editor->commitComposition();
+    m_services.store->leaveSelectedNote();
+}
+
+void NotesView::retranslate() {
+    m_newNote->setText(NoteSummary::newNoteTitle());
+    refresh();
+}
+
+void NotesView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    chooseSelection();
+    refresh();
+    if (m_services.store->searchText().isEmpty() && listColumnShown() && !m_services.focus->isFocused())
+        m_list->focusList();
+}
+
+void NotesView::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    leave();
+}
+
+void NotesView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    updateCompact();
+}
+
+bool NotesView::event(QEvent *event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    if (Environment::isChange(event) || event->type() == QEvent::LayoutRequest)
+        updateCompact();
+    return handled;
+}
+
+} // namespace velmora
