@@ -1,5 +1,7 @@
 #include "tools/proofread/proofreadfeature.h"
 
+#include "tools/proofread/proofreadentrysections.h"
+
 #include "library/library.h"
 #include "llm/llmruntime.h"
 #include "models/localmodels.h"
@@ -68,6 +70,16 @@ QCoro::Task<> ProofreadFeature::attach(std::shared_ptr<Library> library) {
 QCoro::Task<> ProofreadFeature::flush() {
     // A check still running is stopped and recorded while the server still runs.
     co_await m_session->flush();
+}
+
+QWidget *ProofreadFeature::createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
+                                               QWidget *parent) {
+    return context.handoff ? new ProofreadEntrySections(detail, context.searchTerms, *context.handoff, parent)
+                           : nullptr;
+}
+
+std::optional<EntrySectionLabels> ProofreadFeature::entrySectionLabels() const {
+    return EntrySectionLabels{ProofreadText::original(), ProofreadText::corrected()};
 }
 
 } // namespace velmora

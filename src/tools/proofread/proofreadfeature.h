@@ -31,6 +31,9 @@ public:
     QCoro::Task<> attach(std::shared_ptr<Library> library) override;
     bool flushesAtQuit() const override { return true; }
     QCoro::Task<> flush() override;
+    QWidget *createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
+                                 QWidget *parent) override;
+    std::optional<EntrySectionLabels> entrySectionLabels() const override;
 
 private:
     FeatureServices m_services;
