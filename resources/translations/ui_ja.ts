@@ -33,5 +33,30 @@
         <comment>History entry Copy button, briefly after copying</comment>
         <translation>コピーしました</translation>
     </message>
+    <message>
+        <source>Recording</source>
+        <comment>History entry section with the recording&apos;s audio</comment>
+        <translation>録音</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <comment>History entry button that reveals the audio file</comment>
+        <translation>ファイルマネージャで表示</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <comment>History audio player button</comment>
+        <translation>再生</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <comment>History audio player button</comment>
+        <translation>一時停止</translation>
+    </message>
+    <message>
+        <source>Playback position</source>
+        <comment>History audio player track</comment>
+        <translation>再生位置</translation>
+    </message>
 </context>
 </TS>

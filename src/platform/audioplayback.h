@@ -1,0 +1,104 @@
+#pragma once
+
+// Plays one kept recording through the desktop's default output, decoding it as it plays.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QAudioSink;
+class QTimer;
+
+namespace velmora {
+
+class AudioPlayback : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Opens a file in place of the one open: its exact duration in seconds; none at once when
+    // it cannot be read (missing, truncated, no audio in it).
+    virtual std::optional<double> open(const QString &path) = 0;
+    // Plays from the position; false when there is no file or no output to play on.
+    virtual bool play() = 0;
+    virtual void pause() = 0;
+    // Pauses and goes back to the start.
+    virtual void stop() = 0;
+    // Moves to a time, clamped to the recording; a time that is no number is ignored.
+    virtual void seek(double seconds) = 0;
+    virtual double position() const = 0;
+    virtual bool isPlaying() const = 0;
+
+signals:
+    // While playing, several times a second, and after every seek.
+    void positionChanged(double seconds);
+    void playingChanged(bool playing);
+    // The end was reached: playback stopped at the start again.
+    void finished();
+};
+
+// FFmpeg's demuxers and decoders into a QAudioSink, so a recording needs no media framework
+// plugin and a damaged file fails when it is opened.
+class FfmpegAudioPlayback : public AudioPlayback {
+    Q_OBJECT
+public:
+    explicit FfmpegAudioPlayback(QObject *parent = nullptr);
+    ~FfmpegAudioPlayback() override;
+
+    std::optional<double> open(const QString &path) override;
+    bool play() override;
+    void pause() override;
+    void stop() override;
+    void seek(double seconds) override;
+    double position() const override;
+    bool isPlaying() const override;
+
+private:
+    class Decoder;
+    void setPlaying(bool playing);
+    void tick();
+
+    std::unique_ptr<Decoder> m_decoder;
+    std::unique_ptr<QAudioSink> m_sink;
+    QTimer *m_timer;
+    double m_duration = 0;
+    double m_position = 0; // while paused or stopped
+    double m_started = 0;  // where the sink started
+    bool m_playing = false;
+};
+
+// Plays nothing: open answers the duration set for the path, play succeeds while an output is
+// said to be there, and the test moves the position or ends playback itself.
+class FakeAudioPlayback : public AudioPlayback {
+    Q_OBJECT
+public:
+    using AudioPlayback::AudioPlayback;
+
+    std::optional<double> open(const QString &path) override;
+    bool play() override;
+    void pause() override { setPlaying(false); }
+    void stop() override;
+    void seek(double seconds) override;
+    double position() const override { return m_position; }
+    bool isPlaying() const override { return m_playing; }
+
+    // As the output would: moves on, or ends.
+    void advance(double seconds);
+    void end();
+
+    std::optional<double> duration; // none: every file fails to open
+    bool outputAvailable = true;
+    QString opened;
+    QList<double> seeks;
+
+private:
+    void setPlaying(bool playing);
+
+    double m_position = 0;
+    bool m_playing = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+class AudioPlayback;
+class Button;
+class FileReveal;
+class StyledLabel;
+
+// The track of a recording player: the rail, the part played and the knob on its end. A press
+// or a drag anywhere on it asks to move there, as a fraction of the recording.
+class PlaybackTrack : public QWidget {
+    Q_OBJECT
+public:
+    explicit PlaybackTrack(QWidget *parent = nullptr);
+
+    double fraction() const { return m_fraction; }
+    void setFraction(double fraction);
+    // Where a point of the track lies, 0 to 1; 0 on a track without width.
+    static double fractionAt(double x, double width);
+
+    QSize sizeHint() const override;
+
+signals:
+    void seekRequested(double fraction);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    int knobSize() const;
+
+    double m_fraction = 0;
+};
+
+// A kept recording on a History entry page: the "Recording" title with "Show in File Manager",
+// and for an ".m4a" file a player (play and pause, the time played, the track, the length).
+// A file that cannot be opened leaves the row empty; the reveal still works. Playing stops when
+// the section leaves the screen. Main thread only.
+class RecordingSection : public QWidget {
+    Q_OBJECT
+public:
+    RecordingSection(const QString &path, std::unique_ptr<AudioPlayback> playback, FileReveal *reveal,
+                     QWidget *parent = nullptr);
+    ~RecordingSection() override;
+
+    // Whole seconds as minutes and seconds ("75:30"); never hours.
+    static QString timeLabel(double seconds);
+
+    // None when the recording could not be opened (or is no ".m4a").
+    std::optional<double> duration() const { return m_duration; }
+    AudioPlayback *playback() const { return m_playback.get(); }
+    Button *playButton() const { return m_play; }
+    Button *revealButton() const { return m_reveal; }
+    StyledLabel *elapsedLabel() const { return m_elapsed; }
+    StyledLabel *totalLabel() const { return m_total; }
+    PlaybackTrack *track() const { return m_track; }
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void showPosition(double seconds);
+    void showPlaying(bool playing);
+    void retranslate();
+
+    QString m_path;
+    std::unique_ptr<AudioPlayback> m_playback;
+    FileReveal *m_revealer;
+    std::optional<double> m_duration;
+    StyledLabel *m_title;
+    Button *m_reveal;
+    QWidget *m_player;
+    Button *m_play = nullptr;
+    StyledLabel *m_elapsed = nullptr;
+    StyledLabel *m_total = nullptr;
+    PlaybackTrack *m_track = nullptr;
+};
+
+} // namespace velmora
