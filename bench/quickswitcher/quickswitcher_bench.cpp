@@ -5,12 +5,13 @@
 // Notes chip). Then Ctrl+K until the panel is painted with its field focused, beside the same
 // window painted without the panel.
 //
-// Usage: bench_library 100000 FOLDER, then bench_quickswitcher FOLDER: the runs are those
-// bench_library fills a kept folder with; the notes are added here on the first use of the
-// folder. Run with QT_QPA_PLATFORM=offscreen.
+// Usage: bench_quickswitcher [FOLDER]: a folder that holds a Library already (bench_library's
+// kept folder, say) keeps its runs; otherwise 100,000 runs are written first. The notes are added
+// on the first use of a folder. Run with QT_QPA_PLATFORM=offscreen.
 
 #include "core/defaults.h"
 #include "history/historyfeed.h"
+#include "library/seededrun.h"
 #include "notes/notesaver.h"
 #include "notes/notesstore.h"
 #include "quickswitcher/quickswitcher.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -48,8 +50,8 @@ public:
     std::optional<QUuid> createNote(const QString &) override { return std::nullopt; }
 };
 
-// Terms of the runs bench_library writes: one in a thousand runs holds the rare one, most the
-// common one.
+// Terms of the runs: one in a thousand holds the rare one, most the common one (as in the runs
+// bench_library writes).
 const QString kRare = QStringLiteral("zephyrine");
 const QString kCommon = QStringLiteral("meeting");
 
@@ -85,19 +87,45 @@ QString noteText(QRandomGenerator &random, int i) {
     return text;
 }
 
+// About 1 KB of words; most runs hold the common term, one in a thousand the rare one.
+QString runText(QRandomGenerator &random, int i) {
+    static const QStringList words = {"the",    "team",   "shared",   "draft",    "quarter", "review", "numbers",
+                                      "agreed", "launch", "customer", "schedule", "office",  "slides", "summary"};
+    QString text;
+    while (text.size() < 1024)
+        text += words.at(int(random.bounded(quint32(words.size())))) + QStringLiteral(" ");
+    if (random.bounded(10) < 8)
+        text.insert(int(random.bounded(quint32(text.size()))), QStringLiteral(" ") + kCommon + QStringLiteral(" "));
+    if (i % 1000 == 999)
+        text += kRare;
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    if (argc < 2 || !QFileInfo::exists(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/Library.sqlite"))) {
-        std::fprintf(stderr, "usage: bench_library 100000 FOLDER, then bench_quickswitcher FOLDER\n");
-        return 2;
-    }
-    const QString root = QString::fromLocal8Bit(argv[1]);
+    QTemporaryDir scratch;
+    const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
+    const bool hasRuns = QFileInfo::exists(root + QStringLiteral("/Library.sqlite"));
     auto library = Library::open(root);
     if (!library->status().isReady()) {
         std::fprintf(stderr, "the Library did not open\n");
         return 1;
+    }
+    if (!hasRuns) {
+        std::fprintf(stderr, "writing 100,000 runs\n");
+        QRandomGenerator random(11);
+        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-60 * 100000);
+        awaitVoid(library->write([&](SQLite::Database &db) {
+            for (int i = 0; i < 100000; ++i) {
+                test::SeededRun run;
+                run.tool = QStringLiteral("translate");
+                run.at = start.addSecs(60 * i);
+                run.output = runText(random, i);
+                run.insert(db);
+            }
+        }));
     }
     const bool hasNotes =
         await(library->read([](SQLite::Database &db) { return !LibraryNote::fetchOrdered(db).isEmpty(); }));
