@@ -30,7 +30,10 @@ QuickSwitcher::QuickSwitcher(const Defaults &defaults, Services services, QObjec
     followHistory();
 }
 
-QuickSwitcher::~QuickSwitcher() = default;
+QuickSwitcher::~QuickSwitcher() {
+    // A search still running in the Library is given up.
+    m_loadCancel.cancel();
+}
 
 void QuickSwitcher::setQuery(const QString &query) {
     if (query == m_query)
@@ -201,6 +204,7 @@ void QuickSwitcher::invalidate() {
 void QuickSwitcher::followHistory() {
     if (!m_isOpen) {
         m_loads.cancel();
+        m_loadCancel.cancel();
         m_loadKey.reset();
         return;
     }
@@ -208,12 +212,15 @@ void QuickSwitcher::followHistory() {
     if (m_loadKey == key)
         return;
     m_loadKey = key;
+    m_loadCancel.cancel();
+    m_loadCancel = CancellationSource();
     const QString query = m_query;
-    m_loads.start(readHistory(m_services.feed, query),
+    m_loads.start(readHistory(m_services.feed, query, m_loadCancel.token()),
                   [this, query](const HistoryLoad &load) { writeHistory(load, query); });
 }
 
-QCoro::Task<QuickSwitcher::HistoryLoad> QuickSwitcher::readHistory(HistoryFeed *feed, QString query) {
+QCoro::Task<QuickSwitcher::HistoryLoad> QuickSwitcher::readHistory(HistoryFeed *feed, QString query,
+                                                                   CancellationToken cancel) {
     // The feed outlives the switcher, which the composition root builds last; the guard covers
     // a feed torn down while a read waits.
     QPointer<HistoryFeed> guard(feed);
@@ -222,8 +229,10 @@ QCoro::Task<QuickSwitcher::HistoryLoad> QuickSwitcher::readHistory(HistoryFeed *
     if (!guard)
         co_return load;
     const bool hasTerms = Library::searchTerms(query).has_value();
+    if (cancel.isCancelled())
+        co_return load;
     load.entries = co_await guard->entries(std::nullopt, query,
-                                           hasTerms ? std::nullopt : std::optional<int>(kHistoryWithoutTerms));
+                                           hasTerms ? std::nullopt : std::optional<int>(kHistoryWithoutTerms), cancel);
     co_return load;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cancellationtoken.h"
 #include "core/newestload.h"
 #include "library/history.h"
 #include "quickswitcher/quickswitcheritem.h"
@@ -108,7 +109,7 @@ private:
         QList<WorkspaceTool> tools;
         QList<HistoryEntry> entries;
     };
-    static QCoro::Task<HistoryLoad> readHistory(HistoryFeed *feed, QString query);
+    static QCoro::Task<HistoryLoad> readHistory(HistoryFeed *feed, QString query, CancellationToken cancel);
 
     void setOpen(bool open);
     void setSelection(int selection);
@@ -132,6 +133,8 @@ private:
     mutable std::optional<QList<QuickSwitcherItem>> m_items;
 
     NewestLoad m_loads{this};
+    // Gives up the Library's search of a load that a newer one overtook.
+    CancellationSource m_loadCancel;
     std::optional<QString> m_loadKey; // the key of the load started last, while open
 };
 
