@@ -9,18 +9,20 @@ build=${1:-build-asan}
 jobs=${STATIC_CHECK_JOBS:-$(nproc)}
 out="$build/static-checks"
 mkdir -p "$out"
+if [ ! -f "$build/compile_commands.json" ]; then
+  echo "static checks: $build/compile_commands.json is missing; configure $build first" >&2
+  exit 1
+fi
 
 # clang 14 reads GCC's flags but for -fcoroutines (C++20 has coroutines on in clang); the build's
-# -Werror would turn GCC-only warnings into errors. Two files capture structured bindings in
-# lambdas, which clang 14 cannot parse: they are left out until the toolchain can.
+# -Werror would turn GCC-only warnings into errors. clang warns of the macro that renames the XKB
+# header's "explicit" member (platform/globalshortcutregistry.cpp), which is there on purpose.
 python3 - "$build/compile_commands.json" "$out/compile_commands.json" "$PWD/src/" <<'PY'
 import json, sys
 source, target, src = sys.argv[1:4]
-skip = ("/src/library/historywritequeue.cpp", "/src/models/modelstore.cpp")
 entries = []
 for entry in json.load(open(source)):
-    f = entry["file"]
-    if not f.startswith(src) or f.endswith(skip):
+    if not entry["file"].startswith(src):
         continue
     entry["command"] = entry["command"].replace(" -fcoroutines", "").replace(" -Werror", "")
     entries.append(entry)
@@ -29,14 +31,28 @@ PY
 files=$(python3 -c 'import json,sys; print("\n".join(e["file"] for e in json.load(open(sys.argv[1]))))' \
   "$out/compile_commands.json")
 
+export STATIC_CHECK_OUT="$out"
+: >"$out/findings.log"
+started=$SECONDS
 status=0
-echo "$files" | xargs -P "$jobs" -n 4 clang-tidy -p "$out" --quiet 2>/dev/null >"$out/clang-tidy.log" || status=1
-echo "$files" | xargs -P "$jobs" -n 4 clazy-standalone -p "$out" --checks=level0 --header-filter='(src|include/velmora_[a-z_]+)/' \
-  >"$out/clazy.log" 2>&1 || status=1
-if grep -E "(warning|error):" "$out/clang-tidy.log" "$out/clazy.log"; then
+# Both tools share the cores: each file is one task, the costliest tool first so the pool ends
+# evenly.
+{
+  echo "$files" | sed 's/^/tidy /'
+  echo "$files" | sed 's/^/clazy /'
+} | xargs -P "$jobs" -L 1 bash -c '
+  case "$0" in
+    tidy) clang-tidy -p "$STATIC_CHECK_OUT" --quiet "$1" 2>/dev/null ;;
+    clazy) clazy-standalone -p "$STATIC_CHECK_OUT" --checks=level0 --header-filter="(src|include/velmora_[a-z_]+)/" \
+             --extra-arg=-Wno-keyword-macro "$1" 2>&1 ;;
+  esac' >>"$out/findings.log" || status=1
+# clazy cannot follow a signal held in a variable (connecting a list of signals in a loop) and says
+# so as an internal error; that is not a finding.
+if grep -E "(warning|error):" "$out/findings.log" | grep -v "internal error: couldn't find method from pmf connect"; then
   status=1
 fi
+echo "static checks: $(echo "$files" | wc -l) files, clang-tidy and clazy, $((SECONDS - started)) s on $jobs jobs"
 if [ "$status" -ne 0 ]; then
-  echo "static checks: findings above (logs in $out)" >&2
+  echo "static checks: findings above (log in $out/findings.log)" >&2
 fi
 exit $status

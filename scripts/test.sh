@@ -16,8 +16,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -
   -DVELMORA_BUILD_BENCHMARKS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build "$build"
 
-# clang-tidy and clazy over src/ (scripts/static-checks.sh) read this build's compile commands;
-# they join this script once a whole run of them is clean.
+# clang-tidy and clazy over src/, on this build's compile commands.
+bash scripts/static-checks.sh "$build"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -124,7 +124,8 @@ void HistoryWriteQueue::flush() {
     retryFailedEdits();
     if (!m_pendingEdit)
         return;
-    auto [taskId, text] = std::move(*m_pendingEdit);
+    const QUuid taskId = m_pendingEdit->first;
+    QString text = std::move(m_pendingEdit->second);
     m_pendingEdit.reset();
     queueEdit(taskId, Edit{++m_editSerial, std::move(text)}, false);
 }

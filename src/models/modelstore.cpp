@@ -268,7 +268,9 @@ void ModelStore::download() {
 
 QCoro::Task<> ModelStore::downloadFiles(QPointer<ModelStore> self, Pairs pairs, QString folder, Tuning tuning,
                                         QUuid generation, CancellationToken token) {
-    for (const auto &[path, manifest] : pairs) {
+    for (const auto &pair : pairs) {
+        const QString &path = pair.first;
+        const ModelManifest &manifest = pair.second;
         bool valid = false;
         auto checking = runInBackground([path, manifest, token] { manifest.verify(path, token); });
         try {

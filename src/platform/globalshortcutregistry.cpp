@@ -232,17 +232,15 @@ void X11GlobalShortcutRegistry::apply() {
             wanted = grabFor(*entry.chord);
             status = wanted ? Status::Taken : Status::Unsupported;
         }
-        auto held = m_grabs.find(name);
-        if (held != m_grabs.end() && (!wanted || *held != *wanted)) {
+        const auto held = m_grabs.constFind(name);
+        const bool kept = held != m_grabs.cend() && wanted && *held == *wanted;
+        if (held != m_grabs.cend() && !kept) {
             ungrab(*held);
             m_grabs.erase(held);
-            held = m_grabs.end();
         }
-        if (wanted) {
-            if (held != m_grabs.end() || grab(*wanted)) {
-                m_grabs.insert(name, *wanted);
-                status = Status::Active;
-            }
+        if (wanted && (kept || grab(*wanted))) {
+            m_grabs.insert(name, *wanted);
+            status = Status::Active;
         }
         setStatus(name, status);
     }
@@ -280,8 +278,8 @@ void X11GlobalShortcutRegistry::handleEvents(bool queuedOnly) {
         }
         case XCB_KEY_RELEASE: {
             const auto *release = reinterpret_cast<const xcb_key_release_event_t *>(event);
-            auto it = m_pressed.find(release->detail);
-            if (it != m_pressed.end()) {
+            const auto it = m_pressed.constFind(release->detail);
+            if (it != m_pressed.cend()) {
                 releasedNames.append(*it);
                 m_pressed.erase(it);
             }

@@ -44,7 +44,7 @@ std::optional<QKeyCombination> KeyCapture::qtKeys(const KeyChord &chord) {
         else if (const std::optional<QString> text = VirtualKeys::fixedText(chord.carbonKeyCode);
                  text && text->size() > 1 && text->startsWith(QLatin1Char('F'))) {
             bool number = false;
-            const int n = text->mid(1).toInt(&number);
+            const int n = QStringView(*text).mid(1).toInt(&number);
             if (number)
                 key = Qt::Key(Qt::Key_F1 + n - 1);
         }

@@ -69,7 +69,7 @@ void LogindSessionEvents::watchSession(const QString &path) {
                      SLOT(sessionLocked()));
     m_system.connect(QString::fromLatin1(kLogindService), path, kPropertiesInterface,
                      QStringLiteral("PropertiesChanged"), this,
-                     SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
+                     SLOT(sessionPropertiesChanged(QString,QVariantMap,QStringList)));
 }
 
 void LogindSessionEvents::prepareForSleep(bool starting) {

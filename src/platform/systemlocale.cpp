@@ -35,7 +35,7 @@ void Locale1SystemLocale::start() {
         return;
     }
     m_bus.connect(QString::fromLatin1(kService), kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
-                  SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+                  SLOT(propertiesChanged(QString,QVariantMap,QStringList)));
 }
 
 QStringList Locale1SystemLocale::languagesOf(const QStringList &localeEntries) {

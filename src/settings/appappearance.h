@@ -38,7 +38,7 @@ public:
     void apply();
 
 signals:
-    void applied(ColorScheme scheme);
+    void applied(velmora::ColorScheme scheme);
 
 private:
     Defaults &m_defaults;

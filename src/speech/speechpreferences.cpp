@@ -35,7 +35,8 @@ QString initialLanguage(const Defaults &defaults, const QStringList &preferredLa
         return *app;
     if (!preferredLanguages.isEmpty()) {
         const QString first = preferredLanguages.first();
-        const QString code = first.section(QRegularExpression(QStringLiteral("[-_]")), 0, 0).toLower();
+        static const QRegularExpression separator(QStringLiteral("[-_]"));
+        const QString code = first.section(separator, 0, 0).toLower();
         if (supported.contains(code))
             return code;
     }

@@ -25,7 +25,7 @@ std::optional<QColor> parseColor(const QString &text) {
     if (!text.startsWith(QLatin1Char('#')) || (text.size() != 7 && text.size() != 9))
         return std::nullopt;
     bool ok = false;
-    const uint value = text.mid(1).toUInt(&ok, 16);
+    const uint value = QStringView(text).mid(1).toUInt(&ok, 16);
     if (!ok)
         return std::nullopt;
     if (text.size() == 7)

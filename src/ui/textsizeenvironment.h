@@ -29,7 +29,7 @@ public:
 
 signals:
     // The effective size changed (the root's widgets have been told already).
-    void changed(TextSize size);
+    void changed(velmora::TextSize size);
 
 private:
     void apply();

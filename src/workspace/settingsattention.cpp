@@ -36,10 +36,8 @@ SettingsAttention::SettingsAttention(LocalModels &models, SpeechPermissions &per
 }
 
 void SettingsAttention::addPage(SettingsPage page) {
-    m_pages.erase(std::remove_if(m_pages.begin(), m_pages.end(),
-                                 [&page](const SettingsPage &other) { return other.id == page.id; }),
-                  m_pages.end());
-    const auto at = std::upper_bound(m_pages.begin(), m_pages.end(), page.position,
+    m_pages.removeIf([&page](const SettingsPage &other) { return other.id == page.id; });
+    const auto at = std::upper_bound(m_pages.cbegin(), m_pages.cend(), page.position,
                                      [](int position, const SettingsPage &other) { return position < other.position; });
     const QString id = page.id;
     m_pages.insert(at, std::move(page));

@@ -219,16 +219,15 @@ void Sidebar::updatePinnedRows() {
     const QList<WorkspaceTool> tools = m_pins.tools();
     // Rows are kept per tool and moved, never rebuilt: the row being dragged must outlive the
     // reorders its drag causes.
-    for (auto it = m_pinnedRows.begin(); it != m_pinnedRows.end();) {
-        if (!tools.contains(it.key())) {
-            m_rows.remove({WorkspacePage::tool(it.key()), true});
-            it.value()->hide();
-            it.value()->deleteLater();
-            pinned->rowsLayout->removeWidget(it.value());
-            it = m_pinnedRows.erase(it);
-        } else {
-            ++it;
-        }
+    const QList<WorkspaceTool> held = m_pinnedRows.keys();
+    for (const WorkspaceTool tool : held) {
+        if (tools.contains(tool))
+            continue;
+        SidebarRow *row = m_pinnedRows.take(tool);
+        m_rows.remove({WorkspacePage::tool(tool), true});
+        row->hide();
+        row->deleteLater();
+        pinned->rowsLayout->removeWidget(row);
     }
     for (int i = 0; i < tools.size(); ++i) {
         const WorkspaceTool tool = tools[i];

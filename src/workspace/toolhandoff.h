@@ -81,7 +81,7 @@ public:
 signals:
     // A hand-off reached its tool's session: any run it had has ended and the text is shown
     // (possibly after send() has returned).
-    void delivered(WorkspaceTool tool);
+    void delivered(velmora::WorkspaceTool tool);
     // A file was written.
     void saved(const QString &path);
 

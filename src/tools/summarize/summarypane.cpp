@@ -114,7 +114,7 @@ SummaryPane::SummaryPane(Parts parts, SummarizeSession &session, ToolHandoff &ha
         const qreal shown = value.toReal();
         if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(view->graphicsEffect()))
             effect->setOpacity(shown);
-        const int rise = int(kStageRise * (1 - shown) + 0.5);
+        const int rise = qRound(kStageRise * (1 - shown));
         view->setContentsMargins(0, rise, 0, 0);
     });
     connect(m_entrance, &QVariantAnimation::finished, this, [this] {
