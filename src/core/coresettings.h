@@ -10,4 +10,7 @@ namespace velmora {
 // speaker's language.
 inline const SettingKey<QString> kAppLanguage{QStringLiteral("appLanguage"), QStringLiteral("system")};
 
+// The name the Home greeting uses, stored as typed by the General pane; Home trims it.
+inline const SettingKey<QString> kNickname{QStringLiteral("nickname"), QString()};
+
 } // namespace velmora

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QVariantAnimation>
 
 #include <cmath>
 #include <functional>
@@ -404,17 +405,33 @@ QImage SeasonalArtwork::render(QSize size, qreal devicePixelRatio, const Scene &
     return image;
 }
 
-SeasonalArtwork::SeasonalArtwork(QWidget *parent) : QWidget(parent) {
+SeasonalArtwork::SeasonalArtwork(QWidget *parent) : QWidget(parent), m_fade(new QVariantAnimation(this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAccessibleName(QString());
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    m_fade->setDuration(kFadeMilliseconds);
+    m_fade->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(m_fade, &QVariantAnimation::finished, this, [this] {
+        m_previous = {};
+        update();
+    });
 }
 
-void SeasonalArtwork::setScene(const Scene &scene) {
+void SeasonalArtwork::setScene(const Scene &scene, bool fade) {
     if (scene == m_scene)
         return;
     m_scene = scene;
+    m_fade->stop();
+    m_previous = fade ? m_picture : QImage();
     m_picture = {};
+    if (!m_previous.isNull())
+        m_fade->start();
     update();
+}
+
+bool SeasonalArtwork::isFading() const {
+    return m_fade->state() == QAbstractAnimation::Running;
 }
 
 void SeasonalArtwork::paintEvent(QPaintEvent *) {
@@ -425,6 +442,14 @@ void SeasonalArtwork::paintEvent(QPaintEvent *) {
         ++m_passes;
     }
     QPainter painter(this);
+    if (m_previous.isNull()) {
+        painter.drawImage(QPoint(0, 0), m_picture);
+        return;
+    }
+    const double progress = m_fade->currentValue().toDouble();
+    painter.setOpacity(1 - progress);
+    painter.drawImage(QPoint(0, 0), m_previous);
+    painter.setOpacity(progress);
     painter.drawImage(QPoint(0, 0), m_picture);
 }
 

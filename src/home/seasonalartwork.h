@@ -11,6 +11,7 @@
 #include <optional>
 
 class QPainter;
+class QVariantAnimation;
 
 namespace velmora {
 
@@ -60,8 +61,13 @@ public:
 
     explicit SeasonalArtwork(QWidget *parent = nullptr);
 
+    // How long a new scene takes to fade in over the old one, whatever the Reduce Motion setting.
+    static constexpr int kFadeMilliseconds = 220;
+
     const Scene &scene() const { return m_scene; }
-    void setScene(const Scene &scene);
+    // Shows a scene; with fade the old picture fades out as the new one fades in (ease-out).
+    void setScene(const Scene &scene, bool fade = false);
+    bool isFading() const;
     // How many times the picture has been drawn; a paint that finds the same scene and size
     // reuses it.
     int passes() const { return m_passes; }
@@ -72,6 +78,8 @@ protected:
 private:
     Scene m_scene;
     QImage m_picture;
+    QImage m_previous;
+    QVariantAnimation *m_fade;
     int m_passes = 0;
 };
 

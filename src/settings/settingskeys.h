@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/coresettings.h"
 #include "core/settingkey.h"
 
 namespace velmora {
@@ -10,8 +11,6 @@ namespace velmora {
 inline const SettingKey<bool> kShowInMenuBar{QStringLiteral("showInMenuBar"), true};
 // "system", "light" or "dark"; anything else reads as "system".
 inline const SettingKey<QString> kAppearance{QStringLiteral("appearance"), QStringLiteral("system")};
-// The name the Home greeting uses, stored as typed.
-inline const SettingKey<QString> kNickname{QStringLiteral("nickname"), QString()};
 // Launch override, only read: "system", "light" or "dark" in place of the stored appearance.
 inline const SettingKey<QString> kAppearanceOverride{QStringLiteral("appearanceOverride"), QString()};
 

@@ -41,6 +41,13 @@ void StyledLabel::setColor(std::optional<ColorName> color) {
     update();
 }
 
+void StyledLabel::setCustomColor(std::optional<QColor> color) {
+    if (color == m_customColor)
+        return;
+    m_customColor = color;
+    update();
+}
+
 void StyledLabel::setWordWrap(bool wrap) {
     if (wrap == m_wrap)
         return;
@@ -174,7 +181,7 @@ void StyledLabel::paintEvent(QPaintEvent *) {
     painter.setOpacity(m_opacity);
     const TextSize size = Environment::textSize(this);
     const QFont f = fontFor(m_style, size);
-    painter.setPen(Environment::color(this, m_color.value_or(defaultColor(m_style))));
+    painter.setPen(m_customColor.value_or(Environment::color(this, m_color.value_or(defaultColor(m_style)))));
     painter.setFont(f);
     const int pad = padding();
     if (m_wrap) {

@@ -2,6 +2,7 @@
 
 #include "ui/typography.h"
 
+#include <QColor>
 #include <QWidget>
 
 #include <optional>
@@ -27,6 +28,9 @@ public:
     // A colour that replaces the style's default; none keeps the default.
     std::optional<ColorName> color() const { return m_color; }
     void setColor(std::optional<ColorName> color);
+    // A colour of the caller's own, for text over a picture; it wins over the named colour.
+    std::optional<QColor> customColor() const { return m_customColor; }
+    void setCustomColor(std::optional<QColor> color);
 
     bool wordWrap() const { return m_wrap; }
     void setWordWrap(bool wrap);
@@ -67,6 +71,7 @@ private:
     QString m_text;
     Typography m_style;
     std::optional<ColorName> m_color;
+    std::optional<QColor> m_customColor;
     bool m_wrap = false;
     int m_maxLines = 0;
     bool m_fullLineHeight = false;
