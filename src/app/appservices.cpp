@@ -23,6 +23,7 @@
 #include "history/historyfeed.h"
 #include "history/historyview.h"
 #include "home/homehistorycardfactory.h"
+#include "home/homeview.h"
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
 #include "models/localmodels.h"
@@ -209,6 +210,7 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
         defaults, QuickSwitcher::Services{m_navigation.get(), notesFeature ? &notesFeature->store() : nullptr,
                                           m_history.get(), m_pins.get()});
     connect(m_language.get(), &AppLanguage::localeChanged, m_quickSwitcher.get(), &QuickSwitcher::retranslate);
+    m_pages.add(WorkspacePage::home(), [this](QWidget *parent) { return new HomeView(homeServices(), parent); });
 
     // The interval applies to whatever is loaded now, not only to the next load.
     QPointer<LLMRuntime> llm(m_llm.get());
@@ -278,6 +280,23 @@ HistoryView::Services AppServices::historyPage() const {
         return nullptr;
     };
     return page;
+}
+
+HomeView::Services AppServices::homeServices() const {
+    HomeView::Services services;
+    services.banner.defaults = &m_defaults;
+    QPointer<QuickSwitcher> switcher(m_quickSwitcher.get());
+    services.banner.switcher = {[switcher] { return switcher && switcher->isOpen(); },
+                                [switcher] {
+                                    if (switcher)
+                                        switcher->toggle();
+                                }};
+    NotesFeature *notes = feature<NotesFeature>();
+    services.notes = notes ? &notes->store() : nullptr;
+    services.feed = m_history.get();
+    services.navigation = m_navigation.get();
+    services.handoff = m_handoff.get();
+    return services;
 }
 
 ToolPageServices AppServices::toolPageServices() const {

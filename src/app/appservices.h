@@ -7,6 +7,7 @@
 #include "core/promise.h"
 #include "dictation/dictationview.h"
 #include "history/historyview.h"
+#include "home/homeview.h"
 #include "library/library.h"
 #include "notes/notesview.h"
 #include "settings/settingsservices.h"
@@ -131,6 +132,8 @@ public:
 
     // What every feature is built with.
     FeatureServices featureServices() const;
+    // What the Home page is built with.
+    HomeView::Services homeServices() const;
     // What the Dictation page is built with.
     DictationView::Services dictationPage() const;
     // The features in the order they were built.

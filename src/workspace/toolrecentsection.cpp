@@ -2,13 +2,12 @@
 
 #include "ui/button.h"
 #include "ui/styledlabel.h"
+#include "workspace/homeshelf.h"
 #include "workspace/recentcardfactory.h"
 #include "workspace/toolrecententries.h"
 
 #include <QCoreApplication>
-#include <QHBoxLayout>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -16,42 +15,11 @@ namespace velmora {
 ToolRecentSection::ToolRecentSection(WorkspaceTool tool, RecentHistorySource &source, AppNavigation &navigation,
                                      RecentCardFactory &cards, QWidget *parent)
     : QWidget(parent), m_tool(tool), m_factory(cards), m_entries(new ToolRecentEntries(tool, source, navigation, this)),
-      m_title(new StyledLabel(Typography::CardTitle)), m_seeAll(new Button(QString(), QString(), TextButtonStyle{})),
-      m_shelf(new QWidget), m_scroll(new QScrollArea) {
-    m_title->setHeading(true);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(0, 0, 0, 0);
-    titleRow->setSpacing(12);
-    titleRow->addWidget(m_title);
-    titleRow->addStretch(1);
-    titleRow->addWidget(m_seeAll);
-    connect(m_seeAll, &QAbstractButton::clicked, m_entries, &ToolRecentEntries::seeAll);
-
-    QScrollArea *scroll = m_scroll;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    // The row scrolls sideways. Without a trackpad's gestures the bar is the way to the cards
-    // past the edge, so it shows whenever they overflow.
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    scroll->viewport()->setAutoFillBackground(false);
-    m_row = new QHBoxLayout(m_shelf);
-    m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->setSpacing(12);
-    m_row->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    scroll->setWidget(m_shelf);
-    m_shelf->setAutoFillBackground(false); // setWidget turned it on
-    // The cards grow with the text size, and the row's width decides the bar: the row's height
-    // follows both.
-    m_shelf->installEventFilter(this);
-    scroll->installEventFilter(this);
-
+      m_shelf(new HomeShelf) {
+    connect(m_shelf, &HomeShelf::seeAll, m_entries, &ToolRecentEntries::seeAll);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    layout->addLayout(titleRow);
-    layout->addWidget(scroll);
+    layout->addWidget(m_shelf);
 
     connect(m_entries, &ToolRecentEntries::entriesChanged, this, &ToolRecentSection::rebuild);
     retranslate();
@@ -63,39 +31,36 @@ ToolRecentSection::ToolRecentSection(WorkspaceTool tool, RecentHistorySource &so
     QMetaObject::invokeMethod(m_entries, &ToolRecentEntries::start, Qt::QueuedConnection);
 }
 
+StyledLabel *ToolRecentSection::title() const {
+    return m_shelf->title();
+}
+
+Button *ToolRecentSection::seeAllButton() const {
+    return m_shelf->seeAllButton();
+}
+
+QList<QWidget *> ToolRecentSection::cards() const {
+    return m_shelf->cards();
+}
+
+QScrollArea *ToolRecentSection::row() const {
+    return m_shelf->row();
+}
+
 void ToolRecentSection::rebuild() {
-    for (QWidget *card : std::as_const(m_cards))
-        card->deleteLater();
-    m_cards.clear();
+    QList<QWidget *> made;
     for (const HistoryEntry &entry : m_entries->entries()) {
-        QWidget *card = m_factory.createCard(entry, m_tool, m_shelf);
-        if (!card)
-            continue;
-        m_row->addWidget(card, 0, Qt::AlignTop);
-        m_cards.append(card);
+        if (QWidget *card = m_factory.createCard(entry, m_tool, m_shelf->rowContent()))
+            made.append(card);
     }
-    fitRow();
+    m_shelf->setCards(made);
     // Nothing at all, not even the title, while there is no entry.
-    setVisible(!m_cards.isEmpty());
-}
-
-void ToolRecentSection::fitRow() {
-    const QSize shelf = m_shelf->sizeHint();
-    const bool overflows = shelf.width() > m_scroll->width();
-    m_scroll->setFixedHeight(shelf.height() + (overflows ? m_scroll->horizontalScrollBar()->sizeHint().height() : 0));
-}
-
-bool ToolRecentSection::eventFilter(QObject *watched, QEvent *event) {
-    if ((watched == m_shelf && event->type() == QEvent::LayoutRequest) ||
-        (watched == m_scroll && event->type() == QEvent::Resize))
-        fitRow();
-    return QWidget::eventFilter(watched, event);
+    setVisible(!made.isEmpty());
 }
 
 void ToolRecentSection::retranslate() {
-    m_title->setText(
+    m_shelf->setTitle(
         QCoreApplication::translate("Workspace", "Recent", "Tool page section with the tool's latest History entries"));
-    m_seeAll->setText(QCoreApplication::translate("Workspace", "See all", "Opens Notes or History from a Home shelf"));
 }
 
 void ToolRecentSection::changeEvent(QEvent *event) {

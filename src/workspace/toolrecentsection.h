@@ -4,12 +4,12 @@
 
 #include <QWidget>
 
-class QHBoxLayout;
 class QScrollArea;
 
 namespace velmora {
 
 class AppNavigation;
+class HomeShelf;
 class Button;
 class RecentCardFactory;
 class RecentHistorySource;
@@ -26,31 +26,25 @@ public:
                       RecentCardFactory &cards, QWidget *parent = nullptr);
 
     ToolRecentEntries *entries() const { return m_entries; }
-    StyledLabel *title() const { return m_title; }
-    Button *seeAllButton() const { return m_seeAll; }
+    HomeShelf *shelf() const { return m_shelf; }
+    StyledLabel *title() const;
+    Button *seeAllButton() const;
     // The cards shown, in order.
-    QList<QWidget *> cards() const { return m_cards; }
+    QList<QWidget *> cards() const;
     // The row of cards, as tall as its tallest card and, while the cards overflow it, its bar.
-    QScrollArea *row() const { return m_scroll; }
+    QScrollArea *row() const;
 
 protected:
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
     void retranslate();
-    void fitRow();
 
     WorkspaceTool m_tool;
     RecentCardFactory &m_factory;
     ToolRecentEntries *m_entries;
-    StyledLabel *m_title;
-    Button *m_seeAll;
-    QWidget *m_shelf;
-    QScrollArea *m_scroll;
-    QHBoxLayout *m_row;
-    QList<QWidget *> m_cards;
+    HomeShelf *m_shelf;
 };
 
 } // namespace velmora

@@ -1,0 +1,78 @@
+#include "home/homenote.h"
+
+#include "notes/notesummary.h"
+#include "text/dateskeleton.h"
+#include "workspace/datesection.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+namespace velmora {
+
+namespace {
+
+bool isLineBreak(QChar c) {
+    switch (c.unicode()) {
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x85:
+    case 0x2028:
+    case 0x2029: return true;
+    default: return false;
+    }
+}
+
+// White space other than line breaks at both ends.
+QString trimmedSpaces(const QString &piece) {
+    qsizetype from = 0;
+    qsizetype to = piece.size();
+    while (from < to && piece[from].isSpace())
+        ++from;
+    while (to > from && piece[to - 1].isSpace())
+        --to;
+    return piece.sliced(from, to - from);
+}
+
+} // namespace
+
+HomeNote::HomeNote(const LibraryNote &note, const QDateTime &now, const QLocale &locale)
+    : id(note.id), text(note.text), excerpt(excerptOf(note.text)), date(dateLabel(note.updatedAt, now, locale)) {
+    const QStringList lines = NoteSummary::leadingLines(note.text);
+    title = lines.isEmpty()
+                ? QCoreApplication::translate(
+                      "Notes", "New Note", "Menu item and button that create a note; also the title of an empty note")
+                : lines.first();
+}
+
+QString HomeNote::excerptOf(const QString &text) {
+    static const QRegularExpression emphasis(QStringLiteral("(\\*|_)([^*_\\n]+)\\1"));
+    static const QRegularExpression link(QStringLiteral("\\[([^\\]\\n]*)\\]\\([^)\\n]*\\)"));
+    QString cleaned = NoteSummary::preview(text);
+    cleaned.replace(emphasis, QStringLiteral("\\2"));
+    cleaned.replace(link, QStringLiteral("\\1"));
+    QStringList kept;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= cleaned.size(); ++i) {
+        if (i < cleaned.size() && !isLineBreak(cleaned[i]))
+            continue;
+        const QString piece = trimmedSpaces(cleaned.sliced(start, i - start));
+        if (!piece.isEmpty() && piece != QLatin1String("---"))
+            kept.append(piece);
+        start = i + 1;
+    }
+    return kept.join(u'\n');
+}
+
+QString HomeNote::dateLabel(const QDateTime &date, const QDateTime &now, const QLocale &locale) {
+    const std::unique_ptr<icu::Calendar> calendar = DateSection::currentCalendar();
+    const std::optional<int> days = DateSkeleton::daysBetween(date, now, *calendar);
+    if (days && *days == 0)
+        return DateSkeleton("jm", locale).format(date, *calendar);
+    if (!days || *days < 7)
+        return DateSkeleton("EEE", locale).format(date, *calendar);
+    return DateSkeleton("MMMd", locale).format(date, *calendar);
+}
+
+} // namespace velmora

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "library/records.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QUuid>
+
+namespace velmora {
+
+// A note as its Home card shows it: title, a few cleaned lines from the rest, and when it last
+// changed.
+struct HomeNote {
+    QUuid id;
+    QString title;
+    QString text;
+    QString excerpt;
+    QString date;
+
+    // now: what the date label is relative to.
+    HomeNote(const LibraryNote &note, const QDateTime &now, const QLocale &locale);
+
+    // The lines after the first, without Markdown's markers, emphasis, links or rules.
+    static QString excerptOf(const QString &text);
+    // The time for a change today, the weekday within a week, else month and day.
+    static QString dateLabel(const QDateTime &date, const QDateTime &now, const QLocale &locale);
+};
+
+} // namespace velmora

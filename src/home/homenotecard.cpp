@@ -1,0 +1,112 @@
+#include "home/homenotecard.h"
+
+#include "home/homehistorycard.h"
+#include "notes/notesstore.h"
+#include "ui/environment.h"
+#include "ui/styledlabel.h"
+#include "workspace/appnavigation.h"
+#include "workspace/itemcontextmenu.h"
+#include "workspace/sendabletext.h"
+#include "workspace/toolhandoff.h"
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+HomeNoteCard::HomeNoteCard(HomeNote note, Services services, QWidget *parent)
+    : Button(QString(), QString(), FillButtonStyle{ColorName::SurfaceContent, 12, ColorName::LineStrong}, parent),
+      m_note(std::move(note)), m_notes(services.notes), m_navigation(services.navigation), m_handoff(services.handoff),
+      m_title(new StyledLabel(m_note.title, Typography::BodyEmphasis)),
+      m_excerpt(new StyledLabel(m_note.excerpt, Typography::Meta)),
+      m_date(new StyledLabel(m_note.date, Typography::Caption)) {
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+    m_title->setWordWrap(true);
+    m_title->setMaximumLineCount(2);
+    column->addWidget(m_title);
+    m_excerpt->setWordWrap(true);
+    m_excerpt->setMaximumLineCount(5);
+    m_excerpt->setColor(ColorName::TextSecondary);
+    m_excerpt->setVisible(!m_note.excerpt.isEmpty());
+    column->addWidget(m_excerpt);
+    column->addStretch(1);
+    column->addWidget(m_date);
+    setLabelWidget(content);
+    // The same frame as a History card.
+    setFixedSize(HomeHistoryCard::kWidth, HomeHistoryCard::height(Environment::textSize(this)));
+    QStringList parts{m_note.title};
+    if (!m_note.excerpt.isEmpty())
+        parts.append(m_note.excerpt);
+    parts.append(m_note.date);
+    setText(parts.join(QStringLiteral(", ")));
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_navigation)
+            m_navigation->openNote(m_note.id);
+    });
+}
+
+QMenu *HomeNoteCard::createContextMenu() {
+    auto *menu = new QMenu;
+    QPointer<HomeNoteCard> self(this);
+    if (m_handoff) {
+        ItemContextMenu::addTo(menu, SendableText::fromNote(m_note.text, m_note.title), *m_handoff, [self] {
+            if (self)
+                self->askToDelete();
+        });
+    }
+    return menu;
+}
+
+void HomeNoteCard::askToDelete() {
+    if (m_confirmation || !m_notes)
+        return;
+    const QList<LibraryNote> &notes = m_notes->notes();
+    const auto found =
+        std::find_if(notes.begin(), notes.end(), [&](const LibraryNote &n) { return n.id == m_note.id; });
+    if (found == notes.end())
+        return;
+    m_deleting = *found;
+    auto *box = new QMessageBox(QMessageBox::Warning,
+                                QCoreApplication::translate("Notes", "Delete “%1”?",
+                                                            "Title of the confirmation before a note is deleted; "
+                                                            "placeholder is the note's title")
+                                    .arg(m_note.title),
+                                QCoreApplication::translate("Notes", "This can't be undone.",
+                                                            "Message of the confirmation before a note is deleted"),
+                                QMessageBox::Cancel, this);
+    QPushButton *remove =
+        box->addButton(QCoreApplication::translate("Notes", "Delete", "Button that deletes a note for good"),
+                       QMessageBox::DestructiveRole);
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<NotesStore> store = m_notes;
+    const QUuid id = m_note.id;
+    connect(box, &QMessageBox::buttonClicked, this, [store, id, remove](QAbstractButton *clicked) {
+        if (clicked == remove && store)
+            store->remove(id);
+    });
+    connect(box, &QDialog::finished, this, [this] { m_deleting.reset(); });
+    m_confirmation = box;
+    box->open();
+}
+
+void HomeNoteCard::contextMenuEvent(QContextMenuEvent *event) {
+    QMenu *menu = createContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+bool HomeNoteCard::event(QEvent *event) {
+    if (Environment::isChange(event))
+        setFixedSize(HomeHistoryCard::kWidth, HomeHistoryCard::height(Environment::textSize(this)));
+    return Button::event(event);
+}
+
+} // namespace velmora

@@ -1,0 +1,150 @@
+#include "home/homeview.h"
+
+#include "history/historyfeed.h"
+#include "home/homehistorycard.h"
+#include "home/homenote.h"
+#include "home/homenotecard.h"
+#include "notes/notesstore.h"
+#include "notes/notesummary.h"
+#include "workspace/appnavigation.h"
+#include "workspace/homeshelf.h"
+#include "workspace/workspacepage.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+HomeView::HomeView(Services services, QWidget *parent)
+    : QScrollArea(parent), m_services(std::move(services)), m_content(new QWidget), m_blocks(new QVBoxLayout),
+      m_banner(new HomeBanner(m_services.banner)), m_notesShelf(new HomeShelf), m_historyShelf(new HomeShelf),
+      m_padding(new QWidget) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_banner);
+    m_blocks->setContentsMargins(0, 32, 0, 0);
+    m_blocks->setSpacing(32);
+    // The shelves reach into the margins: their rows scroll from edge to edge.
+    for (HomeShelf *shelf : {m_notesShelf, m_historyShelf}) {
+        shelf->setRowInset(kSideMargin);
+        shelf->hide();
+        m_blocks->addWidget(shelf);
+    }
+    column->addLayout(m_blocks);
+    column->addWidget(m_padding);
+    column->addStretch(1);
+    setWidget(m_content);
+    m_content->setAutoFillBackground(false);
+    m_content->installEventFilter(this);
+
+    connect(m_notesShelf, &HomeShelf::seeAll, this, [this] {
+        if (m_services.navigation)
+            m_services.navigation->open(WorkspacePage::notes());
+    });
+    connect(m_historyShelf, &HomeShelf::seeAll, this, [this] {
+        if (m_services.navigation)
+            m_services.navigation->open(WorkspacePage::history());
+    });
+    if (m_services.notes)
+        connect(m_services.notes, &NotesStore::notesChanged, this, &HomeView::rebuildNotes);
+    if (m_services.feed)
+        connect(m_services.feed, &RecentHistorySource::revisionChanged, this, &HomeView::loadRecentHistory);
+    retranslate();
+    rebuildNotes();
+    loadRecentHistory();
+}
+
+QList<LibraryNote> HomeView::recentNotes(const QList<LibraryNote> &notes) {
+    QList<LibraryNote> recent;
+    for (const LibraryNote &note : notes) {
+        if (NoteSummary::isBlank(note.text))
+            continue;
+        recent.append(note);
+        if (recent.size() == kShelfItems)
+            break;
+    }
+    return recent;
+}
+
+int HomeView::bottomPadding(int visibleHeight, int contentHeight) {
+    if (visibleHeight < contentHeight)
+        return kBottomPadding;
+    return std::min(visibleHeight - contentHeight, kBottomPadding);
+}
+
+void HomeView::addBlock(QWidget *block) {
+    auto *frame = new QWidget;
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
+    layout->addWidget(block);
+    m_blocks->insertWidget(m_blockCount++, frame);
+}
+
+void HomeView::rebuildNotes() {
+    const QList<LibraryNote> notes = m_services.notes ? recentNotes(m_services.notes->notes()) : QList<LibraryNote>{};
+    const QDateTime now = m_services.banner.now ? m_services.banner.now() : QDateTime::currentDateTime();
+    QList<QWidget *> cards;
+    for (const LibraryNote &note : notes) {
+        cards.append(new HomeNoteCard(HomeNote(note, now, QLocale()),
+                                      {m_services.notes, m_services.navigation, m_services.handoff},
+                                      m_notesShelf->rowContent()));
+    }
+    m_notesShelf->setCards(cards);
+    m_notesShelf->setVisible(!cards.isEmpty());
+}
+
+void HomeView::loadRecentHistory() {
+    if (!m_services.feed)
+        return;
+    // A change of revision drops the answer of the load it overtakes.
+    m_load.start(m_services.feed->entries(std::nullopt, std::nullopt, kShelfItems),
+                 [this](const QList<HistoryEntry> &entries) {
+                     m_recent = entries;
+                     rebuildHistory();
+                     emit recentLoaded();
+                 });
+}
+
+void HomeView::rebuildHistory() {
+    QList<QWidget *> cards;
+    for (const HistoryEntry &entry : std::as_const(m_recent)) {
+        cards.append(new HomeHistoryCard(entry, true, std::nullopt,
+                                         {m_services.feed, m_services.navigation, m_services.handoff},
+                                         m_historyShelf->rowContent()));
+    }
+    m_historyShelf->setCards(cards);
+    m_historyShelf->setVisible(!cards.isEmpty());
+}
+
+void HomeView::retranslate() {
+    m_notesShelf->setTitle(
+        QCoreApplication::translate("Home", "Recent notes", "Home section: the newest notes, scrolling sideways"));
+    m_historyShelf->setTitle(QCoreApplication::translate(
+        "Home", "Recent history",
+        "Home section: the newest History entries (dictations, translations…), scrolling sideways"));
+}
+
+void HomeView::updatePadding() {
+    const int content = m_content->sizeHint().height() - m_padding->height();
+    m_padding->setFixedHeight(bottomPadding(viewport()->height(), content));
+}
+
+bool HomeView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_content && event->type() == QEvent::LanguageChange)
+        retranslate();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void HomeView::resizeEvent(QResizeEvent *event) {
+    QScrollArea::resizeEvent(event);
+    updatePadding();
+}
+
+} // namespace velmora

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/newestload.h"
+#include "home/homebanner.h"
+#include "library/history.h"
+#include "library/records.h"
+
+#include <QPointer>
+#include <QScrollArea>
+
+class QVBoxLayout;
+
+namespace velmora {
+
+class AppNavigation;
+class HistoryFeed;
+class HomeShelf;
+class NotesStore;
+class ToolHandoff;
+
+// The page the main window opens on: the banner, then the blocks (the quick-start box and the
+// checklist) and the shelves of the newest notes and History runs, in one column that scrolls.
+// A shelf with nothing to show is left out, title and all.
+class HomeView : public QScrollArea {
+    Q_OBJECT
+public:
+    struct Services {
+        HomeBanner::Services banner;
+        NotesStore *notes = nullptr;
+        HistoryFeed *feed = nullptr;
+        AppNavigation *navigation = nullptr;
+        ToolHandoff *handoff = nullptr;
+    };
+
+    static constexpr int kShelfItems = 12;
+    static constexpr int kSideMargin = 40;
+    static constexpr int kBottomPadding = 40;
+
+    explicit HomeView(Services services, QWidget *parent = nullptr);
+
+    // The newest non-blank notes, at most 12, in the store's order.
+    static QList<LibraryNote> recentNotes(const QList<LibraryNote> &notes);
+    // Space below the last block: 40, or what is left of the window when the page fits, so a
+    // page that fits never scrolls because of its padding.
+    static int bottomPadding(int visibleHeight, int contentHeight);
+
+    HomeBanner *banner() const { return m_banner; }
+    HomeShelf *notesShelf() const { return m_notesShelf; }
+    HomeShelf *historyShelf() const { return m_historyShelf; }
+    const QList<HistoryEntry> &recent() const { return m_recent; }
+    // Adds a block above the shelves, inside the page's margins.
+    void addBlock(QWidget *block);
+
+signals:
+    // The History shelf has its entries of the feed's current revision.
+    void recentLoaded();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuildNotes();
+    void loadRecentHistory();
+    void rebuildHistory();
+    void retranslate();
+    void updatePadding();
+
+    Services m_services;
+    QWidget *m_content;
+    QVBoxLayout *m_blocks;
+    int m_blockCount = 0;
+    HomeBanner *m_banner;
+    HomeShelf *m_notesShelf;
+    HomeShelf *m_historyShelf;
+    QWidget *m_padding;
+    QList<HistoryEntry> m_recent;
+    NewestLoad m_load{this};
+};
+
+} // namespace velmora

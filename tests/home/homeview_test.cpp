@@ -1,0 +1,197 @@
+#include "home/homeview.h"
+
+#include "history/historyfeed.h"
+#include "home/homehistorycard.h"
+#include "home/homenotecard.h"
+#include "library/libraryfixture.h"
+#include "library/texttaskhistory.h"
+#include "notes/fakesleep.h"
+#include "notes/notesstore.h"
+#include "ui/button.h"
+#include "ui/styledlabel.h"
+#include "workspace/handofffakes.h"
+#include "workspace/homeshelf.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace velmora;
+using namespace velmora::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+LibraryNote noteOf(const QString &text, int minutesAgo) {
+    const QDateTime at = QDateTime::currentDateTime().addSecs(-60 * minutesAgo);
+    return {QUuid::createUuid(), text, at, at};
+}
+
+TEST(HomeViewRules, TheNotesShelfTakesTheNewestTwelveWithText) {
+    QList<LibraryNote> notes;
+    for (int i = 1; i <= 20; ++i)
+        notes.append(noteOf(i == 3 || i == 5 ? QStringLiteral(" \n\t\u2028") : QStringLiteral("note %1").arg(i), i));
+    QStringList shown;
+    for (const LibraryNote &note : HomeView::recentNotes(notes))
+        shown.append(note.text);
+    QStringList expected{QStringLiteral("note 1"), QStringLiteral("note 2"), QStringLiteral("note 4")};
+    for (int i = 6; i <= 14; ++i)
+        expected.append(QStringLiteral("note %1").arg(i));
+    EXPECT_EQ(shown, expected);
+
+    EXPECT_TRUE(HomeView::recentNotes({noteOf(QStringLiteral("  \n"), 1), noteOf(QString(), 2)}).isEmpty());
+    EXPECT_EQ(HomeView::recentNotes({noteOf(QStringLiteral(" x "), 1)}).size(), 1);
+}
+
+TEST(HomeViewRules, BottomPaddingNeverMakesAFittingPageScroll) {
+    const std::tuple<int, int, int> cases[] = {
+        {500, 480, 20}, {500, 400, 40}, {500, 600, 40}, {500, 500, 0}, {500, 460, 40}};
+    for (const auto &[visible, content, padding] : cases)
+        EXPECT_EQ(HomeView::bottomPadding(visible, content), padding) << visible << " " << content;
+}
+
+class HomeViewTest : public LibraryTest, protected HandoffFakes {
+protected:
+    void SetUp() override {
+        library = openReady();
+        feed.setLibrary(library);
+    }
+    void TearDown() override {
+        if (store)
+            test::run(store->flush());
+    }
+
+    void loadNotes(const QList<LibraryNote> &notes) {
+        test::run(library->write([notes](SQLite::Database &db) {
+            for (const LibraryNote &n : notes)
+                n.upsert(db);
+        }));
+        store = std::make_unique<NotesStore>(defaults);
+        test::run(store->load(library, 10s, FakeSleep::function(sleeper), [this] { feed.historyWritten(); }));
+    }
+
+    QUuid record(const QString &output) {
+        TextTaskHistory::Run run;
+        run.input = QStringLiteral("input");
+        run.output = output;
+        run.outcome = ActivityEvent::Outcome::Completed;
+        const QUuid id = test::run(TextTaskHistory(library, QStringLiteral("translate")).record(run, std::nullopt));
+        feed.historyWritten();
+        return id;
+    }
+
+    HomeView *makeView() {
+        HomeView::Services services;
+        services.banner.defaults = &defaults;
+        services.notes = store.get();
+        services.feed = &feed;
+        services.navigation = &navigation;
+        services.handoff = &handoff;
+        auto *view = new HomeView(services, &window);
+        window.resize(1000, 900);
+        window.show();
+        return view;
+    }
+
+    template <class Card>
+    static QStringList cardTexts(HomeShelf *shelf) {
+        QStringList texts;
+        for (QWidget *card : shelf->cards())
+            texts.append(static_cast<Card *>(card)->text());
+        return texts;
+    }
+
+    std::shared_ptr<Library> library;
+    HistoryFeed feed;
+    std::shared_ptr<FakeSleep> sleeper = std::make_shared<FakeSleep>();
+    std::unique_ptr<NotesStore> store;
+    QWidget window;
+};
+
+TEST_F(HomeViewTest, ShowsOnlyTheShelvesThatHaveItems) {
+    loadNotes({noteOf(QStringLiteral("   "), 1)});
+    HomeView *view = makeView();
+    QSignalSpy loaded(view, &HomeView::recentLoaded);
+    ASSERT_TRUE(loaded.wait());
+    EXPECT_FALSE(view->notesShelf()->isVisible());
+    EXPECT_FALSE(view->historyShelf()->isVisible());
+    EXPECT_EQ(view->notesShelf()->title()->text(), QStringLiteral("Recent notes"));
+    EXPECT_EQ(view->historyShelf()->title()->text(), QStringLiteral("Recent history"));
+}
+
+TEST_F(HomeViewTest, TheShelvesFollowTheNotesAndHistory) {
+    loadNotes({noteOf(QStringLiteral("Older\nbody"), 10), noteOf(QStringLiteral("Newest"), 1)});
+    record(QStringLiteral("Bonjour"));
+    HomeView *view = makeView();
+    QSignalSpy loaded(view, &HomeView::recentLoaded);
+    ASSERT_TRUE(loaded.wait());
+    ASSERT_EQ(view->notesShelf()->cards().size(), 2);
+    EXPECT_EQ(static_cast<HomeNoteCard *>(view->notesShelf()->cards()[0])->note().title, QStringLiteral("Newest"));
+    EXPECT_EQ(static_cast<HomeNoteCard *>(view->notesShelf()->cards()[1])->note().excerpt, QStringLiteral("body"));
+    ASSERT_EQ(view->historyShelf()->cards().size(), 1);
+    EXPECT_TRUE(view->historyShelf()->isVisible());
+
+    // A note written elsewhere comes to the front at once.
+    store->create(QStringLiteral("From the box"));
+    EXPECT_EQ(static_cast<HomeNoteCard *>(view->notesShelf()->cards()[0])->note().title,
+              QStringLiteral("From the box"));
+    // A new run reloads the History shelf.
+    record(QStringLiteral("Hola"));
+    ASSERT_TRUE(loaded.wait());
+    EXPECT_EQ(view->recent().size(), 2);
+    EXPECT_EQ(view->recent().first().text, QStringLiteral("Hola"));
+}
+
+TEST_F(HomeViewTest, DeletingTheOnlyRunTakesTheShelfAway) {
+    loadNotes({});
+    const QUuid id = record(QStringLiteral("Only run"));
+    HomeView *view = makeView();
+    QSignalSpy loaded(view, &HomeView::recentLoaded);
+    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(view->historyShelf()->isVisible());
+    test::run(feed.deleteEntry(id));
+    ASSERT_TRUE(loaded.wait());
+    EXPECT_FALSE(view->historyShelf()->isVisible());
+}
+
+TEST_F(HomeViewTest, SeeAllOpensTheFullList) {
+    loadNotes({noteOf(QStringLiteral("A note"), 1)});
+    record(QStringLiteral("A run"));
+    HomeView *view = makeView();
+    QSignalSpy loaded(view, &HomeView::recentLoaded);
+    ASSERT_TRUE(loaded.wait());
+    view->notesShelf()->seeAllButton()->click();
+    EXPECT_EQ(navigation.page(), WorkspacePage::notes());
+    view->historyShelf()->seeAllButton()->click();
+    EXPECT_EQ(navigation.page(), WorkspacePage::history());
+    navigation.goBack();
+    EXPECT_EQ(navigation.page(), WorkspacePage::notes());
+}
+
+TEST_F(HomeViewTest, ANoteCardOpensItsNoteAndDeletesAfterAsking) {
+    const LibraryNote note = noteOf(QStringLiteral("Groceries\nmilk"), 1);
+    loadNotes({note});
+    HomeView *view = makeView();
+    auto *card = static_cast<HomeNoteCard *>(view->notesShelf()->cards().first());
+    card->click();
+    EXPECT_EQ(navigation.page(), WorkspacePage::notes());
+
+    card->askToDelete();
+    ASSERT_TRUE(card->deleting());
+    EXPECT_EQ(card->deleting()->id, note.id);
+    ASSERT_NE(card->confirmation(), nullptr);
+    card->confirmation()->reject();
+    EXPECT_FALSE(card->deleting());
+    EXPECT_EQ(store->notes().size(), 1);
+
+    card->askToDelete();
+    QAbstractButton *remove = nullptr;
+    for (QAbstractButton *b : card->confirmation()->buttons())
+        if (card->confirmation()->buttonRole(b) == QMessageBox::DestructiveRole)
+            remove = b;
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    EXPECT_TRUE(store->notes().isEmpty());
+    EXPECT_FALSE(view->notesShelf()->isVisible());
+}
+
+} // namespace
