@@ -296,6 +296,7 @@ HomeView::Services AppServices::homeServices() const {
     services.feed = m_history.get();
     services.navigation = m_navigation.get();
     services.handoff = m_handoff.get();
+    services.dictation = m_dictation.get();
     return services;
 }
 

@@ -2,6 +2,7 @@
 
 #include "history/historyfeed.h"
 #include "home/homehistorycard.h"
+#include "home/homelaunchpad.h"
 #include "home/homenote.h"
 #include "home/homenotecard.h"
 #include "notes/notesstore.h"
@@ -18,8 +19,10 @@ namespace velmora {
 
 HomeView::HomeView(Services services, QWidget *parent)
     : QScrollArea(parent), m_services(std::move(services)), m_content(new QWidget), m_blocks(new QVBoxLayout),
-      m_banner(new HomeBanner(m_services.banner)), m_notesShelf(new HomeShelf), m_historyShelf(new HomeShelf),
-      m_padding(new QWidget) {
+      m_banner(new HomeBanner(m_services.banner)),
+      m_launchpad(
+          new HomeLaunchpad({m_services.notes, m_services.handoff, m_services.navigation, m_services.dictation})),
+      m_notesShelf(new HomeShelf), m_historyShelf(new HomeShelf), m_padding(new QWidget) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -38,6 +41,7 @@ HomeView::HomeView(Services services, QWidget *parent)
         m_blocks->addWidget(shelf);
     }
     column->addLayout(m_blocks);
+    addBlock(m_launchpad);
     column->addWidget(m_padding);
     column->addStretch(1);
     setWidget(m_content);
@@ -107,6 +111,7 @@ void HomeView::loadRecentHistory() {
     m_load.start(m_services.feed->entries(std::nullopt, std::nullopt, kShelfItems),
                  [this](const QList<HistoryEntry> &entries) {
                      m_recent = entries;
+                     ++m_recentLoads;
                      rebuildHistory();
                      emit recentLoaded();
                  });

@@ -13,6 +13,8 @@ class QVBoxLayout;
 namespace velmora {
 
 class AppNavigation;
+class DictationCoordinator;
+class HomeLaunchpad;
 class HistoryFeed;
 class HomeShelf;
 class NotesStore;
@@ -30,6 +32,7 @@ public:
         HistoryFeed *feed = nullptr;
         AppNavigation *navigation = nullptr;
         ToolHandoff *handoff = nullptr;
+        DictationCoordinator *dictation = nullptr;
     };
 
     static constexpr int kShelfItems = 12;
@@ -45,9 +48,12 @@ public:
     static int bottomPadding(int visibleHeight, int contentHeight);
 
     HomeBanner *banner() const { return m_banner; }
+    HomeLaunchpad *launchpad() const { return m_launchpad; }
     HomeShelf *notesShelf() const { return m_notesShelf; }
     HomeShelf *historyShelf() const { return m_historyShelf; }
     const QList<HistoryEntry> &recent() const { return m_recent; }
+    // How many loads of the History shelf have come back.
+    int recentLoads() const { return m_recentLoads; }
     // Adds a block above the shelves, inside the page's margins.
     void addBlock(QWidget *block);
 
@@ -71,10 +77,12 @@ private:
     QVBoxLayout *m_blocks;
     int m_blockCount = 0;
     HomeBanner *m_banner;
+    HomeLaunchpad *m_launchpad;
     HomeShelf *m_notesShelf;
     HomeShelf *m_historyShelf;
     QWidget *m_padding;
     QList<HistoryEntry> m_recent;
+    int m_recentLoads = 0;
     NewestLoad m_load{this};
 };
 

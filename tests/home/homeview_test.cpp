@@ -110,8 +110,7 @@ protected:
 TEST_F(HomeViewTest, ShowsOnlyTheShelvesThatHaveItems) {
     loadNotes({noteOf(QStringLiteral("   "), 1)});
     HomeView *view = makeView();
-    QSignalSpy loaded(view, &HomeView::recentLoaded);
-    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(waitUntil([&] { return view->recentLoads() > 0; }));
     EXPECT_FALSE(view->notesShelf()->isVisible());
     EXPECT_FALSE(view->historyShelf()->isVisible());
     EXPECT_EQ(view->notesShelf()->title()->text(), QStringLiteral("Recent notes"));
@@ -122,8 +121,7 @@ TEST_F(HomeViewTest, TheShelvesFollowTheNotesAndHistory) {
     loadNotes({noteOf(QStringLiteral("Older\nbody"), 10), noteOf(QStringLiteral("Newest"), 1)});
     record(QStringLiteral("Bonjour"));
     HomeView *view = makeView();
-    QSignalSpy loaded(view, &HomeView::recentLoaded);
-    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(waitUntil([&] { return view->recentLoads() > 0; }));
     ASSERT_EQ(view->notesShelf()->cards().size(), 2);
     EXPECT_EQ(static_cast<HomeNoteCard *>(view->notesShelf()->cards()[0])->note().title, QStringLiteral("Newest"));
     EXPECT_EQ(static_cast<HomeNoteCard *>(view->notesShelf()->cards()[1])->note().excerpt, QStringLiteral("body"));
@@ -135,8 +133,9 @@ TEST_F(HomeViewTest, TheShelvesFollowTheNotesAndHistory) {
     EXPECT_EQ(static_cast<HomeNoteCard *>(view->notesShelf()->cards()[0])->note().title,
               QStringLiteral("From the box"));
     // A new run reloads the History shelf.
+    const int loads = view->recentLoads();
     record(QStringLiteral("Hola"));
-    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(waitUntil([&] { return view->recentLoads() > loads; }));
     EXPECT_EQ(view->recent().size(), 2);
     EXPECT_EQ(view->recent().first().text, QStringLiteral("Hola"));
 }
@@ -145,11 +144,11 @@ TEST_F(HomeViewTest, DeletingTheOnlyRunTakesTheShelfAway) {
     loadNotes({});
     const QUuid id = record(QStringLiteral("Only run"));
     HomeView *view = makeView();
-    QSignalSpy loaded(view, &HomeView::recentLoaded);
-    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(waitUntil([&] { return view->recentLoads() > 0; }));
     ASSERT_TRUE(view->historyShelf()->isVisible());
+    const int loads = view->recentLoads();
     test::run(feed.deleteEntry(id));
-    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(waitUntil([&] { return view->recentLoads() > loads; }));
     EXPECT_FALSE(view->historyShelf()->isVisible());
 }
 
@@ -157,8 +156,7 @@ TEST_F(HomeViewTest, SeeAllOpensTheFullList) {
     loadNotes({noteOf(QStringLiteral("A note"), 1)});
     record(QStringLiteral("A run"));
     HomeView *view = makeView();
-    QSignalSpy loaded(view, &HomeView::recentLoaded);
-    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(waitUntil([&] { return view->recentLoads() > 0; }));
     view->notesShelf()->seeAllButton()->click();
     EXPECT_EQ(navigation.page(), WorkspacePage::notes());
     view->historyShelf()->seeAllButton()->click();

@@ -1,0 +1,81 @@
+// Draws the Home banner's landscape at 1920 × 380 points and a device pixel ratio of 2, for
+// every time of day in the season with the most shapes, and beside it fills the same image with
+// the sky's gradient alone. Also a repaint of the banner's artwork view for a minute tick that
+// leaves the moment as it was, which should reuse the picture.
+#include "home/seasonalartwork.h"
+#include "home/seasonalpalette.h"
+
+#include "../support/summaryrow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+constexpr int kRounds = 40;
+const QSize kSize(1920, 380);
+constexpr qreal kRatio = 2;
+
+double medianMs(const std::function<void()> &pass) {
+    pass(); // warm up: fonts, caches
+    std::vector<double> times;
+    for (int i = 0; i < kRounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        pass();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return bench::median(times);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    const std::string platform = QGuiApplication::platformName().toStdString();
+    for (const auto time : HomeMoment::kTimes) {
+        const SeasonalArtwork::Scene scene{{time, HomeMoment::Season::Winter}};
+        const double artwork = medianMs([&] { SeasonalArtwork::render(kSize, kRatio, scene); });
+        const SeasonalPalette palette(scene.moment, false);
+        const double sky = medianMs([&] {
+            QImage image((QSizeF(kSize) * kRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(kRatio);
+            QPainter painter(&image);
+            QLinearGradient gradient(0, 0, 0, 0.75 * kSize.height());
+            gradient.setColorAt(0, palette.skyTop);
+            gradient.setColorAt(1, palette.skyBottom);
+            painter.fillRect(QRectF(QPointF(0, 0), QSizeF(kSize)), gradient);
+        });
+        bench::row("Home artwork pass, winter " + HomeMoment::rawValue(time).toStdString() +
+                       ", 1920x380 @2x vs sky gradient alone (" + platform + ")",
+                   artwork, sky, "ms", bench::Aim::under(8));
+    }
+
+    // A summer evening: the fireflies' blurred layer.
+    const SeasonalArtwork::Scene fireflies{{HomeMoment::TimeOfDay::Evening, HomeMoment::Season::Summer}};
+    const double summer = medianMs([&] { SeasonalArtwork::render(kSize, kRatio, fireflies); });
+    const double first = medianMs([&] { SeasonalArtwork::render(kSize, kRatio, SeasonalArtwork::Scene{}); });
+    bench::row("Home artwork pass, summer evening vs day without season (" + platform + ")", summer, first, "ms",
+               bench::Aim::under(8));
+
+    // The minute tick within one moment: the view paints its kept picture.
+    SeasonalArtwork view;
+    view.resize(kSize);
+    view.setScene(fireflies);
+    view.grab();
+    const double tick = medianMs([&] {
+        view.setScene(fireflies);
+        view.grab();
+    });
+    bench::row("Home artwork repaint on an unchanged minute vs a new pass (" + platform + ")", tick, summer, "ms");
+    std::printf("passes drawn by the view: %d\n", view.passes());
+    return 0;
+}

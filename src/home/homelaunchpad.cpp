@@ -1,0 +1,231 @@
+#include "home/homelaunchpad.h"
+
+#include "dictation/dictationcoordinator.h"
+#include "home/launchpadeditor.h"
+#include "home/notetitle.h"
+#include "notes/notesstore.h"
+#include "notes/notesummary.h"
+#include "ui/button.h"
+#include "ui/environment.h"
+#include "ui/styledlabel.h"
+#include "workspace/appnavigation.h"
+#include "workspace/toolhandoff.h"
+#include "workspace/workspacepage.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kRadius = 12;
+
+// The box's rounded frame, with a hairline under the action row.
+class LaunchpadBox : public QWidget {
+public:
+    LaunchpadBox(QWidget *row, QWidget *parent) : QWidget(parent), m_row(row) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+        painter.fillPath(shape, Environment::color(this, ColorName::SurfaceContent));
+        painter.setPen(QPen(Environment::color(this, ColorName::LineHairline), 1));
+        const double y = m_row->geometry().bottom() + 0.5;
+        painter.drawLine(QPointF(1, y), QPointF(width() - 1, y));
+        painter.setPen(QPen(Environment::color(this, ColorName::LineStrong), 1));
+        painter.drawPath(shape);
+    }
+
+private:
+    QWidget *m_row;
+};
+
+} // namespace
+
+HomeLaunchpad::HomeLaunchpad(Services services, QWidget *parent)
+    : QWidget(parent), m_services(services), m_title(new StyledLabel(Typography::CardTitle)), m_row(new QWidget),
+      m_dictate(new Button(QString(), QStringLiteral("mic"), PaneButtonStyle{})),
+      m_save(new Button(QString(), QString(), PrimaryButtonStyle{false, QStringLiteral("Ctrl+↩")})),
+      m_editor(new LaunchpadEditor(services.notes)) {
+    m_title->setHeading(true);
+    m_box = new LaunchpadBox(m_row, this);
+
+    // Dictated text is pasted into the focused box, so the button must not take the focus.
+    m_dictate->setFocusPolicy(Qt::NoFocus);
+    connect(m_dictate, &QAbstractButton::clicked, this, [this] {
+        m_editor->setFocus(Qt::OtherFocusReason);
+        if (m_services.dictation)
+            m_services.dictation->toggle();
+    });
+    for (size_t i = 0; i < kTools.size(); ++i) {
+        const WorkspaceTool tool = kTools[i];
+        m_tools[i] = new Button(QString(), toolSymbol(tool), SecondaryButtonStyle{});
+        connect(m_tools[i], &QAbstractButton::clicked, this, [this, tool] { send(tool); });
+    }
+    m_save->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    connect(m_save, &QAbstractButton::clicked, this, &HomeLaunchpad::saveNote);
+    auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, &HomeLaunchpad::saveNote);
+    auto *enter = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), this);
+    enter->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(enter, &QShortcut::activated, this, &HomeLaunchpad::saveNote);
+
+    auto *row = new QHBoxLayout(m_row);
+    row->setContentsMargins(8, 0, 4, 0);
+    row->setSpacing(8);
+    row->addWidget(m_dictate);
+    row->addStretch(1);
+    row->addSpacing(8);
+    for (Button *button : m_tools)
+        row->addWidget(button);
+    row->addWidget(m_save);
+
+    auto *box = new QVBoxLayout(m_box);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addWidget(m_row);
+    box->addWidget(m_editor);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(m_title);
+    layout->addWidget(m_box);
+
+    if (m_services.dictation)
+        connect(m_services.dictation, &DictationCoordinator::stateChanged, this, &HomeLaunchpad::updateStatus);
+    if (m_services.notes)
+        connect(m_services.notes, &NotesStore::quickNoteChanged, this, &HomeLaunchpad::updateStatus);
+    retranslate();
+}
+
+Button *HomeLaunchpad::toolButton(WorkspaceTool tool) const {
+    for (size_t i = 0; i < kTools.size(); ++i) {
+        if (kTools[i] == tool)
+            return m_tools[i];
+    }
+    return nullptr;
+}
+
+QString HomeLaunchpad::statusText() const {
+    if (m_services.dictation && m_services.dictation->state() == DictationCoordinator::State::Recording)
+        return QCoreApplication::translate("Home", "Listening…", "Launchpad box while Dictation records");
+    if (m_saved)
+        return QCoreApplication::translate("Home", "Saved to Notes.", "Launchpad box after saving");
+    return {};
+}
+
+void HomeLaunchpad::updateStatus() {
+    m_editor->setStatus(statusText());
+    const bool recording =
+        m_services.dictation && m_services.dictation->state() == DictationCoordinator::State::Recording;
+    const QString title =
+        recording ? QCoreApplication::translate("Home", "Stop Dictation", "Launchpad mic button while recording")
+                  : QCoreApplication::translate("Home", "Dictate", "Launchpad mic button: speak into the box");
+    m_dictate->setText(title);
+    m_dictate->setSymbol(recording ? QStringLiteral("stop.circle") : QStringLiteral("mic"));
+    m_dictate->setToolTip(title);
+}
+
+void HomeLaunchpad::saveNote() {
+    NotesStore *notes = m_services.notes;
+    if (!notes || NoteSummary::isBlank(notes->quickNote())) {
+        m_editor->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A store that is not ready makes nothing: the text stays, and nothing is said.
+    if (!notes->create(NoteTitle::noteText(notes->quickNote())))
+        return;
+    notes->setQuickNote(QString());
+    m_saved = true;
+    updateStatus();
+    // A second save within the time does not extend it: the first timer ends the status.
+    QTimer::singleShot(kSavedMilliseconds, this, [this] {
+        m_saved = false;
+        updateStatus();
+    });
+}
+
+void HomeLaunchpad::send(WorkspaceTool tool) {
+    NotesStore *notes = m_services.notes;
+    const QString text = notes ? notes->quickNote() : QString();
+    if (NoteSummary::isBlank(text)) {
+        if (m_services.navigation)
+            m_services.navigation->open(WorkspacePage::tool(tool), false);
+        return;
+    }
+    if (!m_services.handoff)
+        return;
+    // The box lets its text go only once the tool holds it: until then a crash leaves it in the
+    // quick note's draft.
+    QPointer<NotesStore> store(notes);
+    auto *connection = new QMetaObject::Connection;
+    *connection = connect(m_services.handoff, &ToolHandoff::delivered, notes,
+                          [store, tool, text, connection](WorkspaceTool delivered) {
+                              if (delivered != tool)
+                                  return;
+                              QObject::disconnect(*connection);
+                              delete connection;
+                              if (store && store->quickNote() == text)
+                                  store->setQuickNote(QString());
+                          });
+    m_services.handoff->send(text, tool);
+}
+
+void HomeLaunchpad::retranslate() {
+    m_title->setText(QCoreApplication::translate("Home", "Quick start", "Home section title above the launchpad box"));
+    m_save->setText(QCoreApplication::translate("Home", "Save Note", "Button: saves the launchpad's text as a note"));
+    for (size_t i = 0; i < kTools.size(); ++i) {
+        m_tools[i]->setText(toolName(kTools[i]));
+        m_tools[i]->setToolTip(toolSummary(kTools[i]));
+    }
+    updateStatus();
+    chooseRow();
+}
+
+void HomeLaunchpad::applyCandidate(int candidate) {
+    m_candidate = candidate;
+    m_dictate->setButtonStyle(PaneButtonStyle{candidate >= 4});
+    for (Button *button : m_tools)
+        button->setButtonStyle(SecondaryButtonStyle{candidate >= 2});
+    Environment::setShowsKeyHints(m_save, candidate <= 2);
+}
+
+void HomeLaunchpad::chooseRow() {
+    const int available = m_box->width() > 0 ? m_box->width() : width();
+    m_row->setFixedHeight(int(scaled(Environment::textSize(this), 36, 4)));
+    for (int candidate = 1; candidate <= 4; ++candidate) {
+        applyCandidate(candidate);
+        int needed = 8 + 4 + 16 + 8 * 5 + m_dictate->sizeHint().width() + m_save->sizeHint().width();
+        for (Button *button : m_tools)
+            needed += button->sizeHint().width();
+        if (needed <= available)
+            return;
+    }
+}
+
+bool HomeLaunchpad::event(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    else if (Environment::isChange(event) && event->type() != QEvent::Polish)
+        chooseRow();
+    return QWidget::event(event);
+}
+
+void HomeLaunchpad::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    chooseRow();
+}
+
+} // namespace velmora
