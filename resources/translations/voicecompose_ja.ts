@@ -148,5 +148,108 @@
             <numerusform>%n語</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Voice Compose needs microphone access.</source>
+        <comment>Banner on the Voice Compose page</comment>
+        <translation>音声作成にはマイクへのアクセスが必要です。</translation>
+    </message>
+    <message>
+        <source>Voice Compose needs the speech recognition and writing models.</source>
+        <comment>Banner on the Voice Compose page</comment>
+        <translation>音声作成には音声認識モデルと文章作成モデルが必要です。</translation>
+    </message>
+    <message>
+        <source>Voice Compose needs the speech recognition model.</source>
+        <comment>Banner on the Voice Compose page</comment>
+        <translation>音声作成には音声認識モデルが必要です。</translation>
+    </message>
+    <message>
+        <source>Voice Compose needs the writing model.</source>
+        <comment>Banner on the Voice Compose page</comment>
+        <translation>音声作成には文章作成モデルが必要です。</translation>
+    </message>
+    <message>
+        <source>Allow in Settings</source>
+        <comment>Banner link to Settings &gt; Permissions</comment>
+        <translation>設定で許可</translation>
+    </message>
+    <message>
+        <source>Download in Settings</source>
+        <comment>Banner link to Settings &gt; Models</comment>
+        <translation>設定でダウンロード</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <comment>Button that starts recording</comment>
+        <translation>録音</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <comment>Button that stops recording, or stops the text being written</comment>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Transcribing…</source>
+        <comment>Record button while the recording is transcribed</comment>
+        <translation>文字起こし中…</translation>
+    </message>
+    <message>
+        <source>Cleaning up…</source>
+        <comment>Record button while the transcript is cleaned up</comment>
+        <translation>整えています…</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <comment>Space bar key cap</comment>
+        <translation>Space</translation>
+    </message>
+    <message>
+        <source>Esc cancels the recording.</source>
+        <comment>Tooltip on Stop while recording or writing</comment>
+        <translation>Esc で録音を取り消します。</translation>
+    </message>
+    <message>
+        <source>Dictation is running.</source>
+        <comment>Note beside the disabled Record button while Dictation records</comment>
+        <translation>音声入力を実行中です。</translation>
+    </message>
+    <message>
+        <source>Couldn't save this result to History.</source>
+        <comment>Note on the Voice Compose page when saving to History failed</comment>
+        <translation>この結果を履歴に保存できませんでした。</translation>
+    </message>
+    <message>
+        <source>History can't be opened, so results aren't saved.</source>
+        <comment>Note on the Voice Compose page when the library can't open</comment>
+        <translation>履歴を開けないため、結果は保存されません。</translation>
+    </message>
+    <message>
+        <source>Dictation Settings…</source>
+        <comment>Voice Compose page overflow menu item</comment>
+        <translation>音声入力の設定…</translation>
+    </message>
+    <message>
+        <source>Spoken</source>
+        <translation>話す言語</translation>
+    </message>
+    <message>
+        <source>Spoken language</source>
+        <comment>VoiceOver label for the spoken language menu</comment>
+        <translation>話す言語</translation>
+    </message>
+    <message>
+        <source>Say what you want to write</source>
+        <comment>Empty result pane title</comment>
+        <translation>書きたいことを話してください</translation>
+    </message>
+    <message>
+        <source>Listening in %1</source>
+        <comment>Result pane while recording; placeholder is the spoken language</comment>
+        <translation>%1で聞き取り中</translation>
+    </message>
+    <message>
+        <source>Starting the microphone…</source>
+        <translation>マイクを準備しています…</translation>
+    </message>
 </context>
 </TS>

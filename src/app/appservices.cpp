@@ -45,6 +45,7 @@
 #include "tools/texttool/texttoolpreview.h"
 #include "tools/translate/translatefeature.h"
 #include "tools/translate/translatepreview.h"
+#include "tools/voicecompose/voicecomposefeature.h"
 #include "workspace/appnavigation.h"
 #include "workspace/commandregistry.h"
 #include "workspace/handoffprompts.h"
@@ -307,6 +308,7 @@ ToolPageServices AppServices::toolPageServices() const {
 std::vector<AppServices::FeatureMaker> AppServices::standardFeatures() {
     return {
         [](AppServices &services) { return std::make_unique<DictationFeature>(services.dictationPage()); },
+        [](AppServices &services) { return std::make_unique<VoiceComposeFeature>(services.voiceComposeServices()); },
         [](AppServices &services) { return std::make_unique<TranslateFeature>(services.featureServices()); },
         [](AppServices &services) { return std::make_unique<SummarizeFeature>(services.featureServices()); },
         [](AppServices &services) { return std::make_unique<ProofreadFeature>(services.featureServices()); },
@@ -344,6 +346,20 @@ DictationView::Services AppServices::dictationPage() const {
     page.trayAvailable = &MenuBarContent::isTrayAvailable;
     page.workspace = toolPageServices();
     return page;
+}
+
+VoiceComposeFeature::Services AppServices::voiceComposeServices() const {
+    VoiceComposeFeature::Services services;
+    services.recorder = m_recorder.get();
+    services.llm = m_llm.get();
+    services.models = m_models.get();
+    services.permissions = m_speechPermissions.get();
+    services.speech = m_speechPreferences.get();
+    services.dictation = m_dictationContext.get();
+    services.defaults = &m_defaults;
+    services.handoff = m_handoff.get();
+    services.workspace = toolPageServices();
+    return services;
 }
 
 void AppServices::addFeature(std::unique_ptr<Feature> feature) {

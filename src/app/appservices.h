@@ -11,6 +11,7 @@
 #include "library/library.h"
 #include "notes/notesview.h"
 #include "settings/settingsservices.h"
+#include "tools/voicecompose/voicecomposefeature.h"
 #include "workspace/feature.h"
 #include "workspace/featureservices.h"
 #include "workspace/toolpageservices.h"
@@ -136,6 +137,7 @@ public:
     HomeView::Services homeServices() const;
     // What the Dictation page is built with.
     DictationView::Services dictationPage() const;
+    VoiceComposeFeature::Services voiceComposeServices() const;
     // The features in the order they were built.
     const std::vector<std::unique_ptr<Feature>> &features() const { return m_features; }
     // The feature of one type; none when it is not built.

@@ -143,7 +143,7 @@ TEST_F(AppServicesFeaturesTest, ASmallToolGetsEverythingTheBuiltToolsGet) {
     // Its flush at quit, after the features before it and before the language model stops.
     LifetimeRegistry &registry = services.lifetime();
     EXPECT_EQ(names(AppLifetime::quitSteps(registry)),
-              (QStringList{"translate", "summarize", "proofread", "notes", "humanize", "llm"}));
+              (QStringList{"voiceCompose", "translate", "summarize", "proofread", "notes", "humanize", "llm"}));
     EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(registry), 5s)).isEmpty());
     EXPECT_EQ(tool->flushes, 1);
 }

@@ -32,6 +32,7 @@
 #include "tools/translate/translatelog.h"
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translateview.h"
+#include "tools/voicecompose/voicecomposelog.h"
 #include "ui/styledlabel.h"
 #include "ui/workspacepane.h"
 #include "workspace/appnavigation.h"
@@ -120,6 +121,7 @@ TEST(AppLog, EverySubsystemLogsUnderItsOwnCategory) {
         {&Log::translate(), "translate"},
         {&Log::notes(), "notes"},
         {&Log::summarize(), "summarize"},
+        {&Log::voiceCompose(), "voiceCompose"},
     };
     for (const auto &[logger, name] : loggers) {
         EXPECT_EQ(logger->category(), name);
@@ -358,7 +360,7 @@ TEST_F(AppServicesTest, TheFnKeyReachesDictationOnceTheWindowHasShown) {
                                    registry, [&](bool models) { setups.append(models); });
     EXPECT_FALSE(taps.isRunning(KeyEventTaps::Kind::Modifiers));
     // Before the window shows, the quit does not reach dictation.
-    EXPECT_EQ(AppLifetime::quitSteps(registry).front().name, QStringLiteral("translate"));
+    EXPECT_EQ(AppLifetime::quitSteps(registry).front().name, QStringLiteral("voiceCompose"));
 
     monitor.start();
     ASSERT_TRUE(taps.isRunning(KeyEventTaps::Kind::Modifiers));
@@ -399,12 +401,13 @@ TEST_F(AppServicesTest, TranslateIsWiredToThePageTheHandOffAndTheQuit) {
     QStringList names;
     for (const QuitStep &step : AppLifetime::quitSteps(registry))
         names.append(step.name);
-    EXPECT_EQ(names, (QStringList{"translate", "summarize", "proofread", "notes", "llm"}));
+    EXPECT_EQ(names, (QStringList{"voiceCompose", "translate", "summarize", "proofread", "notes", "llm"}));
     registry.windowShown();
     names.clear();
     for (const QuitStep &step : AppLifetime::quitSteps(registry))
         names.append(step.name);
-    EXPECT_EQ(names, (QStringList{"dictation", "translate", "summarize", "proofread", "notes", "llm"}));
+    // Voice Compose lets go of the shared recorder after Dictation, before the text tools.
+    EXPECT_EQ(names, (QStringList{"dictation", "voiceCompose", "translate", "summarize", "proofread", "notes", "llm"}));
 
     // The first save of a burst is written at once, the next waits its turn: only the quit
     // step's flush writes it before the program ends.

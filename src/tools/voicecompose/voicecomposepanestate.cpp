@@ -9,7 +9,7 @@ namespace velmora {
 
 namespace {
 
-QString tr(const char *text, const char *comment = nullptr, int n = -1) {
+QString translated(const char *text, const char *comment = nullptr, int n = -1) {
     return QCoreApplication::translate("VoiceCompose", text, comment, n);
 }
 
@@ -84,7 +84,7 @@ std::optional<VoiceComposePaneState> VoiceComposePaneState::preview(const QStrin
 std::optional<QString> VoiceComposePaneState::wordCountLabel() const {
     if (phase != Phase::Idle || result.isEmpty())
         return std::nullopt;
-    return tr("%n words", "Result word count", int(countWords(result, resultLanguage)));
+    return translated("%n words", "Result word count", int(countWords(result, resultLanguage)));
 }
 
 QStringList VoiceComposePaneState::resultNotes(const QString &displayLocale) const {
@@ -97,7 +97,7 @@ QStringList VoiceComposePaneState::resultNotes(const QString &displayLocale) con
             notes.append(name);
     }
     if (isEdited)
-        notes.append(tr("Edited", "Result note after the user edits the result"));
+        notes.append(translated("Edited", "Result note after the user edits the result"));
     return notes;
 }
 
@@ -117,27 +117,30 @@ QList<VoiceComposeSteps::Row> VoiceComposeSteps::rows(VoiceComposeSession::Phase
         QString text;
         switch (step) {
         case Step::Transcribe:
-            text = progress == Progress::ToCome    ? tr("Transcribe", "Step still to come after Stop")
-                   : progress == Progress::Running ? tr("Transcribing\u2026")
-                                                   : tr("Transcribed", "Finished step after Stop");
+            text = progress == Progress::ToCome    ? translated("Transcribe", "Step still to come after Stop")
+                   : progress == Progress::Running ? translated("Transcribing\u2026")
+                                                   : translated("Transcribed", "Finished step after Stop");
             break;
         case Step::CleanUp:
-            text = progress == Progress::ToCome    ? tr("Clean up", "Step still to come: punctuation and filler words")
-                   : progress == Progress::Running ? tr("Cleaning up\u2026")
-                                                   : tr("Cleaned up", "Finished step: punctuation and filler words");
+            text = progress == Progress::ToCome
+                       ? translated("Clean up", "Step still to come: punctuation and filler words")
+                   : progress == Progress::Running
+                       ? translated("Cleaning up\u2026")
+                       : translated("Cleaned up", "Finished step: punctuation and filler words");
             break;
         case Step::Write:
             if (progress == Progress::Finished) {
-                text = tr("Written", "Finished step");
+                text = translated("Written", "Finished step");
             } else if (format == ComposeFormat::BulletPoints) {
-                text = progress == Progress::Running ? tr("Writing the bullet points\u2026", "Step running now")
-                                                     : tr("Write the bullet points", "Step still to come");
+                text = progress == Progress::Running ? translated("Writing the bullet points\u2026", "Step running now")
+                                                     : translated("Write the bullet points", "Step still to come");
             } else if (format == ComposeFormat::JapaneseBusinessMail) {
-                text = progress == Progress::Running ? tr("Writing the business email\u2026", "Step running now")
-                                                     : tr("Write the business email", "Step still to come");
+                text = progress == Progress::Running
+                           ? translated("Writing the business email\u2026", "Step running now")
+                           : translated("Write the business email", "Step still to come");
             } else {
-                text = progress == Progress::Running ? tr("Writing the email\u2026", "Step running now")
-                                                     : tr("Write the email", "Step still to come");
+                text = progress == Progress::Running ? translated("Writing the email\u2026", "Step running now")
+                                                     : translated("Write the email", "Step still to come");
             }
             break;
         }

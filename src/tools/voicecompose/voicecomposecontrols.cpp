@@ -1,0 +1,173 @@
+#include "tools/voicecompose/voicecomposecontrols.h"
+
+#include "models/localmodels.h"
+#include "speech/speechpermissions.h"
+#include "tools/voicecompose/voicecomposesession.h"
+#include "ui/buttonstyle.h"
+#include "workspace/settingscategory.h"
+
+#include <QCoreApplication>
+#include <QShortcut>
+
+namespace velmora {
+
+namespace {
+
+QString translated(const char *text, const char *comment = nullptr) {
+    return QCoreApplication::translate("VoiceCompose", text, comment);
+}
+
+bool usable(const ModelStore &store) {
+    using Kind = ModelStore::State::Kind;
+    const Kind kind = store.state().kind;
+    return kind == Kind::Checking || kind == Kind::Downloading || kind == Kind::Verifying || kind == Kind::Ready;
+}
+
+} // namespace
+
+VoiceComposeBanner::Kind VoiceComposeBanner::kind(const SpeechPermissions &permissions, const LocalModels &models,
+                                                  bool previewMissing) {
+    if (previewMissing)
+        return Kind::WritingModel;
+    if (permissions.microphone() != SpeechPermissions::MicrophoneStatus::Authorized)
+        return Kind::Microphone;
+    const bool speech = usable(models.speech());
+    const bool writing = usable(models.text());
+    if (!speech && !writing)
+        return Kind::BothModels;
+    if (!speech)
+        return Kind::SpeechModel;
+    if (!writing)
+        return Kind::WritingModel;
+    return Kind::None;
+}
+
+QString VoiceComposeBanner::message(Kind kind) {
+    const char *comment = "Banner on the Voice Compose page";
+    switch (kind) {
+    case Kind::None: return {};
+    case Kind::Microphone: return translated("Voice Compose needs microphone access.", comment);
+    case Kind::BothModels: return translated("Voice Compose needs the speech recognition and writing models.", comment);
+    case Kind::SpeechModel: return translated("Voice Compose needs the speech recognition model.", comment);
+    case Kind::WritingModel: return translated("Voice Compose needs the writing model.", comment);
+    }
+    return {};
+}
+
+QString VoiceComposeBanner::link(Kind kind) {
+    switch (kind) {
+    case Kind::None: return {};
+    case Kind::Microphone: return translated("Allow in Settings", "Banner link to Settings > Permissions");
+    default: return translated("Download in Settings", "Banner link to Settings > Models");
+    }
+}
+
+SettingsCategory VoiceComposeBanner::settings(Kind kind) {
+    return kind == Kind::Microphone ? SettingsCategory::Permissions : SettingsCategory::Models;
+}
+
+VoiceComposeRecordControls::Look VoiceComposeRecordControls::look(const VoiceComposePaneState &state, bool spaceEnabled,
+                                                                  bool setupMissing) {
+    using Phase = VoiceComposeSession::Phase;
+    Look look;
+    bool spaceActs = false;
+    switch (state.phase) {
+    case Phase::Idle:
+        look.label = translated("Record", "Button that starts recording");
+        look.symbol = QStringLiteral("mic.fill");
+        look.enabled = !state.dictationRunning && !state.cleaningUp && !setupMissing;
+        spaceActs = look.enabled;
+        break;
+    case Phase::Preparing:
+    case Phase::Listening:
+    case Phase::Streaming:
+        look.label = translated("Stop", "Button that stops recording, or stops the text being written");
+        look.symbol = QStringLiteral("stop.fill");
+        look.enabled = state.phase == Phase::Streaming || !state.cleaningUp;
+        spaceActs = state.phase == Phase::Streaming || (state.phase == Phase::Listening && !state.cleaningUp);
+        break;
+    case Phase::Transcribing:
+        look.label = translated("Transcribing\u2026", "Record button while the recording is transcribed");
+        look.running = true;
+        break;
+    case Phase::Cleaning:
+        look.label = translated("Cleaning up\u2026", "Record button while the transcript is cleaned up");
+        look.running = true;
+        break;
+    }
+    if (spaceEnabled && spaceActs)
+        look.keyHint = translated("Space", "Space bar key cap");
+    if (state.phase != Phase::Idle)
+        look.toolTip = translated("Esc cancels the recording.", "Tooltip on Stop while recording or writing");
+    return look;
+}
+
+std::optional<QString> VoiceComposeRecordControls::statusNote(const VoiceComposeSession &session,
+                                                              const VoiceComposePaneState &state, bool preview) {
+    if (state.dictationRunning)
+        return translated("Dictation is running.", "Note beside the disabled Record button while Dictation records");
+    if (preview)
+        return std::nullopt;
+    const std::optional<Library::Status> status = session.libraryStatus();
+    if (!status || status->isReady()) {
+        if (session.historySaveFailed())
+            return translated("Couldn't save this result to History.",
+                              "Note on the Voice Compose page when saving to History failed");
+        return std::nullopt;
+    }
+    return translated("History can't be opened, so results aren't saved.",
+                      "Note on the Voice Compose page when the library can't open");
+}
+
+VoiceComposeRecordControls::VoiceComposeRecordControls(VoiceComposeSession &session, QWidget *parent)
+    : Button(QString(), QString(), PrimaryButtonStyle{}, parent), m_session(session),
+      m_space(new QShortcut(QKeySequence(Qt::Key_Space), this)),
+      m_escape(new QShortcut(QKeySequence(Qt::Key_Escape), this)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Shortcuts of this page only: they live while the page is shown.
+    m_space->setContext(Qt::WindowShortcut);
+    m_escape->setContext(Qt::WindowShortcut);
+    connect(this, &QAbstractButton::clicked, this, &VoiceComposeRecordControls::act);
+    connect(m_space, &QShortcut::activated, this, [this] {
+        if (isEnabled() && isVisible())
+            act();
+    });
+    connect(m_escape, &QShortcut::activated, this, [this] {
+        if (isVisible())
+            cancel();
+    });
+}
+
+void VoiceComposeRecordControls::show(const VoiceComposePaneState &state, bool spaceEnabled, bool setupMissing) {
+    const Look now = look(state, spaceEnabled, setupMissing);
+    if (now.label != text())
+        setText(now.label);
+    if (now.symbol != symbol())
+        setSymbol(now.symbol);
+    setButtonStyle(PrimaryButtonStyle{now.running, now.keyHint});
+    setEnabled(now.enabled);
+    setToolTip(now.toolTip);
+    m_space->setEnabled(spaceEnabled);
+    m_escape->setEnabled(state.phase != VoiceComposeSession::Phase::Idle);
+}
+
+void VoiceComposeRecordControls::act() {
+    using Phase = VoiceComposeSession::Phase;
+    switch (m_session.phase()) {
+    case Phase::Idle: m_session.record(); break;
+    case Phase::Listening:
+        if (!m_session.recorder().isCleaningUp())
+            m_session.recorder().stop();
+        break;
+    case Phase::Streaming: m_session.stopWriting(); break;
+    case Phase::Preparing:
+    case Phase::Transcribing:
+    case Phase::Cleaning: break;
+    }
+}
+
+void VoiceComposeRecordControls::cancel() {
+    m_session.cancel();
+}
+
+} // namespace velmora

@@ -1,0 +1,66 @@
+#pragma once
+
+// The small controls around the Voice Compose pane: the setup check and its banner, the
+// spoken-language choices, and the Record/Stop button with its Space and Escape keys and its
+// status note.
+
+#include "tools/voicecompose/voicecomposepanestate.h"
+#include "ui/button.h"
+
+#include <QString>
+
+#include <optional>
+
+class QShortcut;
+
+namespace velmora {
+
+class LocalModels;
+class SpeechPermissions;
+class VoiceComposeSession;
+enum class SettingsCategory;
+
+struct VoiceComposeBanner {
+    enum class Kind { None, Microphone, BothModels, SpeechModel, WritingModel };
+    // The first missing piece: the preview "missing" (as the writing model), the microphone, then
+    // the models (a store counts as there while it checks, downloads or verifies).
+    static Kind kind(const SpeechPermissions &permissions, const LocalModels &models, bool previewMissing);
+    static QString message(Kind kind);
+    static QString link(Kind kind);
+    static SettingsCategory settings(Kind kind);
+};
+
+// The Record/Stop button. Its look follows the state drawn (a preview's or the live one); what
+// it does follows the live session.
+class VoiceComposeRecordControls : public Button {
+    Q_OBJECT
+public:
+    struct Look {
+        QString label;
+        QString symbol;
+        bool enabled = false;
+        bool running = false;
+        // "Space" when the Space bar acts on the button.
+        QString keyHint;
+        QString toolTip;
+        bool operator==(const Look &) const = default;
+    };
+    static Look look(const VoiceComposePaneState &state, bool spaceEnabled, bool setupMissing);
+    // Dictation running, History not saved; none otherwise (nor the History notes in a preview).
+    static std::optional<QString> statusNote(const VoiceComposeSession &session, const VoiceComposePaneState &state,
+                                             bool preview);
+
+    explicit VoiceComposeRecordControls(VoiceComposeSession &session, QWidget *parent = nullptr);
+
+    void show(const VoiceComposePaneState &state, bool spaceEnabled, bool setupMissing);
+    // What a click, the Space bar or Escape does now.
+    void act();
+    void cancel();
+
+private:
+    VoiceComposeSession &m_session;
+    QShortcut *m_space;
+    QShortcut *m_escape;
+};
+
+} // namespace velmora

@@ -1,0 +1,93 @@
+#include "tools/voicecompose/voicecomposefeature.h"
+
+#include "core/defaults.h"
+#include "dictation/dictationcontext.h"
+#include "library/library.h"
+#include "llm/llmruntime.h"
+#include "models/localmodels.h"
+#include "models/modelmanifest.h"
+#include "speech/recordingaudioarchive.h"
+#include "speech/recordinghistory.h"
+#include "speech/speechpreferences.h"
+#include "tools/voicecompose/voicecomposelog.h"
+#include "tools/voicecompose/voicecomposesession.h"
+#include "tools/voicecompose/voicecomposesettings.h"
+
+namespace velmora {
+
+namespace {
+
+const QString kId = QStringLiteral("voiceCompose");
+
+std::shared_ptr<RecordingHistory<VoiceComposeMeasurements>> historyOf(std::shared_ptr<Library> library) {
+    return std::make_shared<RecordingHistory<VoiceComposeMeasurements>>(kId, std::move(library),
+                                                                        RecordingAudioArchive::convert);
+}
+
+} // namespace
+
+VoiceComposeFeature::VoiceComposeFeature(Services services, QObject *parent)
+    : Feature(parent), m_services(std::move(services)) {
+    VoiceComposeSession::Dependencies deps;
+    deps.recorder = m_services.recorder;
+    deps.llm = m_services.llm;
+    LocalModels *models = m_services.models;
+    deps.composeReady = [models] { return models && models->text().readyFileURLs().has_value(); };
+    DictationContext *context = m_services.dictation;
+    deps.cleanupContext = [context] { return context ? context->cleanupContext() : CleanupContext{}; };
+    deps.defaults = m_services.defaults;
+    deps.speechLanguage = m_services.speech ? m_services.speech->languageCode() : QStringLiteral("en");
+    deps.speechModel = ModelManifest::speech().filename;
+    deps.textModel = ModelManifest::writing().filename;
+    m_session = std::make_unique<VoiceComposeSession>(std::move(deps));
+    connect(m_session.get(), &VoiceComposeSession::historySaved, this, &Feature::historyWritten);
+}
+
+VoiceComposeFeature::~VoiceComposeFeature() = default;
+
+QString VoiceComposeFeature::id() const {
+    return kId;
+}
+
+const Logger &VoiceComposeFeature::log() const {
+    return Log::voiceCompose();
+}
+
+QWidget *VoiceComposeFeature::createPage(QWidget *parent) {
+    VoiceComposeView::Services page;
+    page.session = m_session.get();
+    page.permissions = m_services.permissions;
+    page.models = m_services.models;
+    page.handoff = m_services.handoff;
+    page.workspace = m_services.workspace;
+    if (m_services.defaults) {
+        const QString preview = m_services.defaults->get(kVoiceComposePreviewState);
+        if (!preview.isEmpty())
+            page.preview = preview;
+    }
+    return new VoiceComposeView(std::move(page), parent);
+}
+
+QCoro::Task<> VoiceComposeFeature::attach(std::shared_ptr<Library> library) {
+    const Library::Status status = library->status();
+    m_session->attach(status.isReady() ? historyOf(library) : nullptr, status, std::chrono::seconds(1));
+    co_return;
+}
+
+std::function<QCoro::Task<>(std::shared_ptr<Library>)> VoiceComposeFeature::stagedRecovery() const {
+    return [](std::shared_ptr<Library> library) -> QCoro::Task<> {
+        auto history = historyOf(std::move(library));
+        co_await history->recoverStagedRecordings();
+    };
+}
+
+QCoro::Task<> VoiceComposeFeature::flush() {
+    QCoro::Task<> flushing = m_session->flush();
+    co_await std::move(flushing);
+}
+
+void VoiceComposeFeature::interrupt() {
+    m_session->interrupt();
+}
+
+} // namespace velmora

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "tools/voicecompose/voicecomposeview.h"
+#include "workspace/feature.h"
+
+#include <memory>
+
+namespace velmora {
+
+class DictationContext;
+class Defaults;
+class LLMRuntime;
+class SpeechPreferences;
+class SpeechRecorder;
+class VoiceComposeSession;
+
+// Voice Compose as the composition root registers it: the one session on the shared recorder,
+// its page, the Library's "voiceCompose" recordings (recovered from staging, then handed over
+// before the History feed), the sleep/lock interrupt, and the quit after Dictation's, before the
+// text tools.
+class VoiceComposeFeature : public Feature {
+    Q_OBJECT
+public:
+    struct Services {
+        SpeechRecorder *recorder = nullptr;
+        LLMRuntime *llm = nullptr;
+        LocalModels *models = nullptr;
+        SpeechPermissions *permissions = nullptr;
+        SpeechPreferences *speech = nullptr;
+        DictationContext *dictation = nullptr;
+        Defaults *defaults = nullptr;
+        ToolHandoff *handoff = nullptr;
+        ToolPageServices workspace;
+    };
+
+    explicit VoiceComposeFeature(Services services, QObject *parent = nullptr);
+    ~VoiceComposeFeature() override;
+
+    VoiceComposeSession &session() const { return *m_session; }
+
+    QString id() const override;
+    const Logger &log() const override;
+    std::optional<WorkspaceTool> tool() const override { return WorkspaceTool::VoiceCompose; }
+    QWidget *createPage(QWidget *parent) override;
+
+    LibraryAttach libraryAttach() const override { return LibraryAttach::BeforeHistoryFeed; }
+    QCoro::Task<> attach(std::shared_ptr<Library> library) override;
+    std::function<QCoro::Task<>(std::shared_ptr<Library>)> stagedRecovery() const override;
+
+    bool flushesAtQuit() const override { return true; }
+    QCoro::Task<> flush() override;
+    void interrupt() override;
+
+private:
+    Services m_services;
+    std::unique_ptr<VoiceComposeSession> m_session;
+};
+
+} // namespace velmora

@@ -1,0 +1,118 @@
+#pragma once
+
+// The Voice Compose page: the header, the setup banner, and the pane where a run is recorded,
+// followed through its steps, and its text streamed in, edited, copied and sent on; then the
+// tool's recent History. It draws from a snapshot of the session (or a fixed preview state) at
+// every change and acts on the live session.
+
+#include "tools/voicecompose/voicecomposepanestate.h"
+#include "workspace/toolpageservices.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QStackedWidget;
+
+namespace velmora {
+
+class CopyButton;
+class DictationProgressText;
+class DictationWaveform;
+class EmptyStateIcon;
+class LanguageMenu;
+class LocalModels;
+class OptionPills;
+class OverlayClock;
+class ResultTextView;
+class SendToButton;
+class SetupBanner;
+class SpeechPermissions;
+class StyledLabel;
+class ToolHandoff;
+class ToolPageHeader;
+class VoiceComposeRecordControls;
+class VoiceComposeSession;
+class WorkspacePane;
+
+class VoiceComposeView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Stage { Prompt, Listening, Working, Text };
+
+    struct Services {
+        VoiceComposeSession *session = nullptr;
+        SpeechPermissions *permissions = nullptr;
+        LocalModels *models = nullptr;
+        ToolHandoff *handoff = nullptr;
+        ToolPageServices workspace;
+        // A fixed state to draw instead of the session's ("voiceComposePreviewState").
+        std::optional<QString> preview;
+    };
+
+    explicit VoiceComposeView(Services services, QWidget *parent = nullptr);
+    ~VoiceComposeView() override;
+
+    static Stage stageOf(const VoiceComposePaneState &state);
+
+    VoiceComposePaneState state() const;
+    Stage stage() const;
+    bool setupMissing() const;
+    VoiceComposeRecordControls *recordButton() const { return m_record; }
+    WorkspacePane *pane() const { return m_pane; }
+    SetupBanner *setupBanner() const { return m_banner; }
+    OptionPills *formatPills() const { return m_pills; }
+    LanguageMenu *languageMenu() const { return m_language; }
+    ResultTextView *resultView() const { return m_result; }
+    CopyButton *copyButton() const { return m_copy; }
+    SendToButton *sendToButton() const { return m_sendTo; }
+    // The text the prompt stage shows (the failure, or the format's description).
+    QString promptText() const;
+    // The pane's notes and count as given to it.
+    const QStringList &notes() const { return m_notes; }
+    const std::optional<QString> &count() const { return m_count; }
+    // The working stage's steps as shown.
+    QStringList stepTexts() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void refresh();
+    QWidget *makePromptStage();
+    QWidget *makeListeningStage();
+    QWidget *makeWorkingStage();
+
+    Services m_services;
+    std::optional<VoiceComposePaneState> m_preview;
+    std::unique_ptr<OverlayClock> m_clock;
+    bool m_editorFocused = false;
+    QStringList m_notes;
+    std::optional<QString> m_count;
+
+    ToolPageHeader *m_header;
+    SetupBanner *m_banner;
+    OptionPills *m_pills;
+    QStackedWidget *m_stages;
+    CopyButton *m_copy;
+    SendToButton *m_sendTo;
+    StyledLabel *m_spoken;
+    LanguageMenu *m_language;
+    VoiceComposeRecordControls *m_record;
+    WorkspacePane *m_pane;
+
+    EmptyStateIcon *m_icon = nullptr;
+    StyledLabel *m_promptTitle = nullptr;
+    StyledLabel *m_promptText = nullptr;
+    StyledLabel *m_elapsed = nullptr;
+    DictationWaveform *m_waveform = nullptr;
+    StyledLabel *m_listeningStatus = nullptr;
+    StyledLabel *m_recorded = nullptr;
+    QWidget *m_steps = nullptr;
+    QList<DictationProgressText *> m_stepTexts;
+    ResultTextView *m_result = nullptr;
+};
+
+} // namespace velmora

@@ -1,0 +1,249 @@
+// The Voice Compose page over the real session, recorder, permissions and model stores: its
+// stages, controls, banner and notes, for live runs and for the fixed preview states.
+
+#include "voicecomposerunfixture.h"
+
+#include "models/localmodels.h"
+#include "platform/accessibilitytrust.h"
+#include "platform/microphoneaccess.h"
+#include "platform/settingspanes.h"
+#include "platform/sleepinhibitor.h"
+#include "speech/speechpermissions.h"
+#include "text/wordcount.h"
+#include "tools/voicecompose/voicecomposecontrols.h"
+#include "tools/voicecompose/voicecomposeview.h"
+#include "ui/copybutton.h"
+#include "ui/languagemenu.h"
+#include "ui/optionpills.h"
+#include "ui/resulttextview.h"
+#include "ui/styledlabel.h"
+#include "ui/workspacepane.h"
+#include "workspace/handofffakes.h"
+#include "workspace/pinnedtools.h"
+
+#include <QCryptographicHash>
+#include <QMenu>
+
+using namespace velmora;
+using namespace velmora::test;
+using Look = VoiceComposeRecordControls::Look;
+using Stage = VoiceComposeView::Stage;
+
+namespace {
+
+class VoiceComposeViewTest : public VoiceComposeRunTest {
+protected:
+    void SetUp() override {
+        VoiceComposeRunTest::SetUp();
+        const auto manifest = [this](const char *name, const QByteArray &bytes, const QString &folder) {
+            writeFile(folder + QLatin1Char('/') + QLatin1String(name), bytes);
+            return ModelManifest{
+                QUrl(QStringLiteral("http://127.0.0.1:9/") + QLatin1String(name)), name, bytes.size(),
+                QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())};
+        };
+        setup.speechFolder = home.dataHome() + QStringLiteral("/Models/Speech");
+        setup.textFolder = home.dataHome() + QStringLiteral("/Models/Text");
+        setup.speechManifests = {manifest("speech.bin", "speech model", setup.speechFolder)};
+        setup.textManifests = {manifest("text.bin", "writing model", setup.textFolder)};
+        setup.spaceFolder = home.dataHome();
+        setup.machineMemory = [] { return quint64(32) << 30; };
+        microphone.current = MicrophoneAccess::Status::Authorized;
+        trust.trusted = true;
+    }
+
+    VoiceComposeView &view(std::optional<QString> preview = std::nullopt) {
+        if (!m_view) {
+            models = std::make_unique<LocalModels>(defaults, sleep, setup);
+            run(models->speech().operationEnded());
+            run(models->text().operationEnded());
+            permissions = std::make_unique<SpeechPermissions>(defaults, microphone, trust, panes);
+            permissions->refresh();
+            VoiceComposeView::Services services;
+            services.session = &session();
+            services.permissions = permissions.get();
+            services.models = models.get();
+            services.handoff = &fakes.handoff;
+            services.workspace.navigation = &fakes.navigation;
+            services.workspace.pins = &pins;
+            services.preview = std::move(preview);
+            m_view = std::make_unique<VoiceComposeView>(services);
+            m_view->resize(1000, 800);
+        }
+        return *m_view;
+    }
+
+    LocalModels::Setup setup;
+    FakeSleepInhibitor sleep;
+    FakeMicrophoneAccess microphone;
+    FakeAccessibilityTrust trust;
+    FakeSettingsPanes panes;
+    std::unique_ptr<LocalModels> models;
+    std::unique_ptr<SpeechPermissions> permissions;
+    HandoffFakes fakes{false};
+    PinnedTools pins{defaults};
+
+private:
+    std::unique_ptr<VoiceComposeView> m_view;
+};
+
+VoiceComposePaneState inPhase(VoiceComposeSession::Phase phase, bool dictation = false, bool cleaningUp = false) {
+    VoiceComposePaneState state;
+    state.phase = phase;
+    state.dictationRunning = dictation;
+    state.cleaningUp = cleaningUp;
+    return state;
+}
+
+} // namespace
+
+TEST(VoiceComposeRecordControls, LabelEnabledStateAndKeyHintInEachPhase) {
+    using Phase = VoiceComposeSession::Phase;
+    const QString esc = QStringLiteral("Esc cancels the recording.");
+    const struct {
+        const char *name;
+        VoiceComposePaneState state;
+        bool spaceEnabled;
+        bool setupMissing;
+        Look look;
+    } cases[] = {
+        {"idle", inPhase(Phase::Idle), true, false, {"Record", "mic.fill", true, false, "Space", ""}},
+        {"idle, text focused", inPhase(Phase::Idle), false, false, {"Record", "mic.fill", true, false, "", ""}},
+        {"idle, setup missing", inPhase(Phase::Idle), true, true, {"Record", "mic.fill", false, false, "", ""}},
+        {"idle, dictation records",
+         inPhase(Phase::Idle, true),
+         true,
+         false,
+         {"Record", "mic.fill", false, false, "", ""}},
+        {"idle, still cleaning up",
+         inPhase(Phase::Idle, false, true),
+         true,
+         false,
+         {"Record", "mic.fill", false, false, "", ""}},
+        {"preparing", inPhase(Phase::Preparing), true, false, {"Stop", "stop.fill", true, false, "", esc}},
+        {"listening", inPhase(Phase::Listening), true, false, {"Stop", "stop.fill", true, false, "Space", esc}},
+        {"listening, cleaning up",
+         inPhase(Phase::Listening, false, true),
+         true,
+         false,
+         {"Stop", "stop.fill", false, false, "", esc}},
+        {"transcribing", inPhase(Phase::Transcribing), true, false, {"Transcribing…", "", false, true, "", esc}},
+        {"cleaning", inPhase(Phase::Cleaning), true, false, {"Cleaning up…", "", false, true, "", esc}},
+        {"streaming", inPhase(Phase::Streaming), true, false, {"Stop", "stop.fill", true, false, "Space", esc}},
+        {"streaming, text focused",
+         inPhase(Phase::Streaming),
+         false,
+         false,
+         {"Stop", "stop.fill", true, false, "", esc}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VoiceComposeRecordControls::look(c.state, c.spaceEnabled, c.setupMissing), c.look);
+    }
+}
+
+TEST_F(VoiceComposeViewTest, ARunMovesThePaneThroughItsStages) {
+    using Phase = VoiceComposeSession::Phase;
+    VoiceComposeView &page = view();
+    EXPECT_EQ(page.stage(), Stage::Prompt);
+    EXPECT_FALSE(page.setupMissing());
+    EXPECT_FALSE(page.setupBanner()->isShown());
+    EXPECT_EQ(page.promptText(), summary(ComposeFormat::Email));
+    EXPECT_EQ(page.recordButton()->text(), QStringLiteral("Record"));
+    EXPECT_TRUE(page.recordButton()->isEnabled());
+    EXPECT_EQ(page.copyButton()->copyText(), std::nullopt);
+
+    page.recordButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return composer->phase() == Phase::Listening; }));
+    EXPECT_EQ(page.stage(), Stage::Listening);
+    EXPECT_TRUE(page.pane()->isLive());
+    EXPECT_FALSE(page.languageMenu()->isEnabled());
+    EXPECT_EQ(page.recordButton()->text(), QStringLiteral("Stop"));
+
+    ASSERT_TRUE(source.deliver(40000));
+    ASSERT_TRUE(waitUntil([&] { return !recorder->isModelLoading(); }));
+    page.recordButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page.stage() == Stage::Working; }));
+    EXPECT_FALSE(page.formatPills()->isEnabled());
+    ASSERT_TRUE(waitForEnd());
+
+    EXPECT_EQ(page.stage(), Stage::Text);
+    EXPECT_EQ(page.resultView()->resultText(), QStringLiteral("Hi,\n\nHello there.\n\nBest regards,"));
+    EXPECT_FALSE(page.resultView()->isStreaming());
+    EXPECT_EQ(page.copyButton()->copyText(), QStringLiteral("Hi,\n\nHello there.\n\nBest regards,"));
+    EXPECT_TRUE(page.formatPills()->isEnabled());
+    EXPECT_TRUE(page.languageMenu()->isEnabled());
+    EXPECT_EQ(page.count(), QStringLiteral("%1 words").arg(countWords(composer->result(), QStringLiteral("en"))));
+    EXPECT_EQ(page.notes(), QStringList{QStringLiteral("English")});
+
+    // Another format from the pills writes the kept transcript again.
+    emit page.formatPills()->selected(int(ComposeFormat::BulletPoints));
+    ASSERT_TRUE(waitForRerun());
+    EXPECT_EQ(page.resultView()->resultText(), QStringLiteral("- Hello there."));
+}
+
+TEST_F(VoiceComposeViewTest, PreviewStatesDrawTheirStage) {
+    const struct {
+        const char *name;
+        Stage stage;
+        const char *button;
+        bool banner;
+    } cases[] = {
+        {"empty", Stage::Prompt, "Record", false},
+        {"missing", Stage::Prompt, "Record", true},
+        {"listening", Stage::Listening, "Stop", false},
+        {"transcribing", Stage::Working, "Transcribing…", false},
+        {"cleaning", Stage::Working, "Cleaning up…", false},
+        {"streaming", Stage::Text, "Stop", false},
+        {"done", Stage::Text, "Record", false},
+        {"edited", Stage::Text, "Record", false},
+        {"failed", Stage::Prompt, "Record", false},
+        {"busy", Stage::Prompt, "Record", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<VoiceComposePaneState> state =
+            VoiceComposePaneState::preview(QString::fromLatin1(c.name), QDateTime::currentDateTime());
+        ASSERT_TRUE(state);
+        EXPECT_EQ(VoiceComposeView::stageOf(*state), c.stage);
+        EXPECT_EQ(VoiceComposeRecordControls::look(*state, true, c.banner).label, QString::fromUtf8(c.button));
+    }
+
+    VoiceComposeView &page = view(QStringLiteral("failed"));
+    EXPECT_EQ(page.stage(), Stage::Prompt);
+    EXPECT_EQ(page.promptText(), QStringLiteral("No speech was heard. Try again a little closer to the microphone."));
+}
+
+TEST_F(VoiceComposeViewTest, TheStreamingPreviewShowsTheWriteStepAfterTheOthers) {
+    EXPECT_EQ(view(QStringLiteral("cleaning")).stepTexts(),
+              (QStringList{QStringLiteral("Transcribed"), QStringLiteral("Cleaning up…"),
+                           QStringLiteral("Write the email")}));
+}
+
+TEST_F(VoiceComposeViewTest, SetupBannersNameWhatIsMissing) {
+    microphone.current = MicrophoneAccess::Status::NotDetermined;
+    VoiceComposeView &page = view();
+    EXPECT_TRUE(page.setupMissing());
+    EXPECT_TRUE(page.setupBanner()->isShown());
+    EXPECT_EQ(page.setupBanner()->messageLabel()->text(), QStringLiteral("Voice Compose needs microphone access."));
+    EXPECT_FALSE(page.recordButton()->isEnabled());
+    EXPECT_EQ(VoiceComposeBanner::message(VoiceComposeBanner::Kind::BothModels),
+              QStringLiteral("Voice Compose needs the speech recognition and writing models."));
+}
+
+TEST_F(VoiceComposeViewTest, TheLanguageMenuListsTheSpeechLanguagesByName) {
+    VoiceComposeView &page = view();
+    std::unique_ptr<QMenu> menu(page.languageMenu()->createMenu());
+    QStringList titles;
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator())
+            titles.append(action->text());
+    EXPECT_EQ(titles, (QStringList{"Arabic", "Chinese", "Dutch", "English", "French", "German", "Greek", "Italian",
+                                   "Japanese", "Korean", "Polish", "Portuguese", "Spanish", "Vietnamese"}));
+}
+
+TEST_F(VoiceComposeViewTest, WithoutALibraryThePaneSaysResultsAreNotSaved) {
+    attachHistory = false;
+    session().attach(nullptr, Library::Status::unavailable(Library::UnavailableReason::Damaged),
+                     std::chrono::milliseconds(50));
+    EXPECT_EQ(view().notes(), QStringList{QStringLiteral("History can't be opened, so results aren't saved.")});
+}
