@@ -104,6 +104,8 @@ AppCommands::AppCommands(QMainWindow &window, Updater &updater, Actions actions,
 
     m_format = bar->addMenu(QString());
     m_format->setObjectName(QStringLiteral("formatMenu"));
+    // Hidden until a feature fills it, so the bar never offers an empty menu.
+    m_format->menuAction()->setVisible(false);
 
     m_help = bar->addMenu(QString());
     m_help->setObjectName(QStringLiteral("helpMenu"));

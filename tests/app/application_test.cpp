@@ -167,9 +167,11 @@ TEST_F(ApplicationTest, TheGoMenusQuickSwitcherOpensTheWindowAndToggles) {
     ASSERT_TRUE(application->services().commands().run(QStringLiteral("go.quickSwitcher")));
     EXPECT_TRUE(application->window().isVisible());
     EXPECT_TRUE(switcher.isOpen());
-    ASSERT_TRUE(loaded.wait());
+    // The Library opens beside the first read, which can take a while on a loaded machine.
+    ASSERT_TRUE(test::waitUntil([&] { return loaded.count() > 0; }, std::chrono::seconds(60)));
+    const qsizetype before = loaded.count();
     switcher.setQuery(QStringLiteral("plan"));
-    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(test::waitUntil([&] { return loaded.count() > before; }, std::chrono::seconds(60)));
     ASSERT_TRUE(application->services().commands().run(QStringLiteral("go.quickSwitcher")));
     EXPECT_FALSE(switcher.isOpen());
     EXPECT_TRUE(application->window().isVisible());

@@ -54,7 +54,8 @@ protected:
 // The Go menu sits between View and Help; Back and Forward move the navigation with their keys
 // and follow the back list; a pinned tool gets its Ctrl+number item.
 TEST_F(WorkspaceCommandsTest, TheGoMenuIsInTheMenuBarAndMoves) {
-    EXPECT_EQ(menuTitles(), (QStringList{"fileMenu", "editMenu", "viewMenu", "goMenu", "helpMenu"}));
+    EXPECT_EQ(menuTitles(), (QStringList{"fileMenu", "editMenu", "viewMenu", "formatMenu", "goMenu", "helpMenu"}));
+    EXPECT_FALSE(window.findChild<QMenu *>(QStringLiteral("formatMenu"))->menuAction()->isVisible());
     NavigationCommands *go = workspace.goMenu();
     EXPECT_EQ(go->title(), QStringLiteral("&Go"));
     EXPECT_EQ(go->backAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
