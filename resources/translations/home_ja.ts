@@ -5,8 +5,8 @@
     <name>Home</name>
     <message>
         <source>Welcome, O Captain! My Captain!</source>
-        <comment>Home greeting without a nickname. The English is a line of poetry (Walt Whitman); the Japanese is a line from a Japanese poem, not a translation of it</comment>
-        <translation>雨ニモマケズ　風ニモマケズ</translation>
+        <comment>Home greeting without a nickname. The English is a line of poetry (Walt Whitman)</comment>
+        <translation>ようこそ。おお船長！ わが船長！</translation>
     </message>
     <message>
         <source>Good morning, %1</source>

@@ -88,8 +88,7 @@ QString HomeBanner::greeting(HomeMoment::TimeOfDay time, const QString &nickname
     if (name.isEmpty()) {
         return QCoreApplication::translate(
             "Home", "Welcome, O Captain! My Captain!",
-            "Home greeting without a nickname. The English is a line of poetry (Walt Whitman); the Japanese "
-            "is a line from a Japanese poem, not a translation of it");
+            "Home greeting without a nickname. The English is a line of poetry (Walt Whitman)");
     }
     switch (time) {
     case HomeMoment::TimeOfDay::Morning:
