@@ -345,6 +345,8 @@ TEST_F(AppServicesTest, TheWorkspaceIsWiredToTheServices) {
     ASSERT_TRUE(copied.has_value());
     EXPECT_EQ(QString::fromUtf8(*copied), QStringLiteral("shared"));
     EXPECT_EQ(services->settingsAttention().count(SettingsCategory::Permissions), 0);
+    // As a quit does: the new note's write ends before the services go.
+    EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
 }
 
 // The keys reach dictation only once the main window has shown (the readiness monitor tells
