@@ -18,10 +18,11 @@ std::optional<QString> text(const QString &toolName, const QDateTime &createdAt,
         }
     }
     std::optional<QString> output;
-    for (auto it = detail.artifacts.crbegin(); it != detail.artifacts.crend(); ++it) {
-        if (it->role == LibraryArtifact::Role::Output && it->kind == LibraryArtifact::Kind::Text && it->text &&
-            !it->text->isEmpty()) {
-            output = it->text;
+    for (qsizetype i = detail.artifacts.size() - 1; i >= 0; --i) {
+        const LibraryArtifact &artifact = detail.artifacts.at(i);
+        if (artifact.role == LibraryArtifact::Role::Output && artifact.kind == LibraryArtifact::Kind::Text &&
+            artifact.text && !artifact.text->isEmpty()) {
+            output = artifact.text;
             break;
         }
     }

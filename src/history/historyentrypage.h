@@ -65,7 +65,7 @@ public:
 
 signals:
     // "Delete…" was chosen: the owner asks and deletes.
-    void deleteRequested(const HistoryEntry &entry);
+    void deleteRequested(const velmora::HistoryEntry &entry);
     // A load for the shown run has answered (with content or none).
     void detailLoaded();
 

@@ -11,11 +11,13 @@ namespace {
 
 std::vector<float> kernelOf(double sigma) {
     const int radius = int(std::ceil(3 * sigma));
-    std::vector<float> kernel(size_t(2 * radius + 1));
+    const int size = 2 * radius + 1;
+    std::vector<float> kernel(size_t(size), 0.0f);
     double sum = 0;
-    for (int i = -radius; i <= radius; ++i) {
+    for (size_t k = 0; k < kernel.size(); ++k) {
+        const int i = int(k) - radius;
         const double w = std::exp(-(i * i) / (2 * sigma * sigma));
-        kernel[size_t(i + radius)] = float(w);
+        kernel[k] = float(w);
         sum += w;
     }
     for (float &w : kernel)
@@ -32,13 +34,14 @@ void blurLine(const QRgb *src, QRgb *dst, int length, qsizetype step, const std:
         const int to = std::min(length - 1, i + radius);
         for (int j = from; j <= to; ++j) {
             const QRgb p = src[j * step];
-            const float w = kernel[size_t(j - i + radius)];
+            const int k = j - i + radius;
+            const float w = kernel[size_t(k)];
             a += w * float(qAlpha(p));
             r += w * float(qRed(p));
             g += w * float(qGreen(p));
             b += w * float(qBlue(p));
         }
-        const auto channel = [](float v) { return std::clamp(int(v + 0.5f), 0, 255); };
+        const auto channel = [](float v) { return std::clamp(int(std::lround(v)), 0, 255); };
         // Rounding each channel alone can leave a colour above its alpha; premultiplied pixels
         // must not.
         const int alpha = channel(a);

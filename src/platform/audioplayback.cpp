@@ -80,7 +80,7 @@ public:
         return rc >= 0 && swr_init(m_resampler) >= 0;
     }
 
-    void seek(double seconds) {
+    void seekTo(double seconds) {
         AVStream *stream = m_format->streams[m_stream];
         const auto target = int64_t(seconds / av_q2d(stream->time_base));
         av_seek_frame(m_format, m_stream, target, AVSEEK_FLAG_BACKWARD);
@@ -91,7 +91,7 @@ public:
         m_end = false;
         m_skipUntil = seconds;
     }
-    void rewind() { seek(0); }
+    void rewind() { seekTo(0); }
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return m_pending.size() + QIODevice::bytesAvailable(); }
@@ -213,7 +213,7 @@ bool FfmpegAudioPlayback::play() {
         return false;
     if (m_position >= m_duration)
         m_position = 0;
-    m_decoder->seek(m_position);
+    m_decoder->seekTo(m_position);
     m_sink = std::make_unique<QAudioSink>(device, format);
     connect(m_sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
         if (state == QAudio::IdleState && m_decoder && m_decoder->atEnd()) {

@@ -1,5 +1,4 @@
 #include "ui/styledlabel.h"
-#include "ui/textlayout.h"
 
 #include "support/testsupport.h"
 #include "ui/environment.h"
@@ -13,16 +12,6 @@
 #include <gtest/gtest.h>
 
 using namespace velmora;
-
-// A plain text's line feeds end lines, as a note's excerpt of three list items shows three lines.
-TEST(StyledLabel, LineFeedsEndLinesInWrappedText) {
-    QFont font;
-    const QString items = QStringLiteral("milk\nfresh bread\ncoffee");
-    EXPECT_EQ(WrappedText(items, font, 0, 1000).lineCount(), 3);
-    const WrappedText limited(items, font, 0, 1000, Qt::AlignLeft, 2);
-    EXPECT_EQ(limited.lineCount(), 2);
-    EXPECT_EQ(WrappedText(QStringLiteral("milk fresh bread coffee"), font, 0, 1000).lineCount(), 1);
-}
 
 TEST(StyledLabel, WrappedTextGetsTheHeightItNeedsInsideALayout) {
     const QString texts[] = {

@@ -61,7 +61,7 @@ public slots:
 signals:
     // One change of the user's: the range it replaced (in the text before), what it put there,
     // and the whole new text.
-    void edited(TextRange range, const QString &replacement, const QString &newText);
+    void edited(velmora::TextRange range, const QString &replacement, const QString &newText);
     // A plain click: the suggestion under it, or none.
     void markClicked(std::optional<QUuid> id);
     void focusChanged(bool focused);
