@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (the checks of .clang-tidy) and clazy (level 0) over every source file of src/,
 # in parallel, on the compile commands of a build made with CMAKE_EXPORT_COMPILE_COMMANDS (the
-# sanitised build of scripts/test.sh). Fails on any finding.
+# sanitised build of scripts/test.sh). Fails on any finding. Files named after the build
+# directory are checked alone (build their targets first, so their headers are in place):
+#   scripts/static-checks.sh build-asan src/notes/notesview.cpp src/notes/notelist.cpp
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build-asan}
+shift || true
+only=()
+for file in "$@"; do
+  only+=("$(realpath "$file")")
+done
 jobs=${STATIC_CHECK_JOBS:-$(nproc)}
 out="$build/static-checks"
 mkdir -p "$out"
@@ -30,6 +37,16 @@ json.dump(entries, open(target, "w"), indent=1)
 PY
 files=$(python3 -c 'import json,sys; print("\n".join(e["file"] for e in json.load(open(sys.argv[1]))))' \
   "$out/compile_commands.json")
+if [ "${#only[@]}" -gt 0 ]; then
+  files=$(printf '%s\n' "${only[@]}" | grep -Fx -f <(echo "$files") || true)
+  if [ -z "$files" ]; then
+    echo "static checks: none of the files named is a source file of src/ in $build" >&2
+    exit 1
+  fi
+  out="$out/some"
+  mkdir -p "$out"
+  cp "$build/static-checks/compile_commands.json" "$out/"
+fi
 
 export STATIC_CHECK_OUT="$out"
 : >"$out/findings.log"

@@ -70,7 +70,7 @@ TEST(AppLifetimeQuit, OneSequencePerProcessAndTheCutIsLogged) {
     QSignalSpy started(&lifetime, &AppLifetime::terminationStarted);
     lifetime.requestQuit();
     lifetime.requestQuit();
-    ASSERT_TRUE(confirmed.wait(5000));
+    ASSERT_TRUE(confirmed.wait(test::kPatienceMs));
     lifetime.requestQuit();
     test::spin(50ms);
     EXPECT_EQ(confirmed.count(), 1);

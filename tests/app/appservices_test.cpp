@@ -334,7 +334,7 @@ TEST_F(AppServicesTest, TheWorkspaceIsWiredToTheServices) {
     handoff.send(QStringLiteral("Bonjour"), WorkspaceTool::Translate);
     EXPECT_EQ(services->navigation().page(), WorkspacePage::tool(WorkspaceTool::Translate));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return services->notes().isBuilt() && handoff.newNote(QStringLiteral("A note")); }));
+        test::waitUntil([&] { return services->notes().isBuilt() && handoff.newNote(QStringLiteral("A note")); }));
     EXPECT_EQ(services->navigation().page(), WorkspacePage::notes());
     const std::optional<QUuid> created = services->notes().selectedNoteId();
     ASSERT_TRUE(created.has_value());

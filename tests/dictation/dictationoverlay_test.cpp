@@ -15,6 +15,8 @@
 #include "ui/environment.h"
 #include "ui/uisettings.h"
 
+#include "support/testsupport.h"
+
 #include <QApplication>
 
 using namespace velmora;
@@ -282,11 +284,11 @@ TEST_F(OverlayTest, AnUnpluggedScreenMovesThePillToTheMainScreen) {
     QSignalSpy placed(&overlay(), &DictationOverlay::placed);
     // A change of the desk keeps the chosen screen.
     overlay().screensChanged();
-    ASSERT_TRUE(placed.wait(10000));
+    ASSERT_TRUE(placed.wait(test::kPatienceMs));
     EXPECT_EQ(overlay().panel()->pos(), QPoint(1280 + 960 - 240, 1040 - 84));
     screens.removeLast();
     overlay().screensChanged();
-    ASSERT_TRUE(placed.wait(10000));
+    ASSERT_TRUE(placed.wait(test::kPatienceMs));
     EXPECT_EQ(overlay().screen()->name, QStringLiteral("one"));
     EXPECT_EQ(overlay().panel()->pos(), QPoint(400, 770 - 84));
 }

@@ -13,6 +13,8 @@
 #include "ui/styledlabel.h"
 #include "workspace/handofffakes.h"
 
+#include "support/testsupport.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QAbstractButton>
@@ -89,7 +91,7 @@ protected:
 
     // Waits until the view has shown one more load and settled its selection.
     void settle() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return settled->count() > seen; }, 10000));
+        ASSERT_TRUE(test::waitUntil([&] { return settled->count() > seen; }));
         seen = int(settled->count());
     }
 
@@ -120,7 +122,7 @@ TEST_F(HistoryViewTest, NothingIsListedBeforeTheLibraryAndTheNewestRunIsSelected
     EXPECT_EQ(view->entries().size(), 3);
     EXPECT_EQ(navigation.historySelection(), runs.first());
     EXPECT_EQ(view->list()->listView()->currentId(), runs.first().toString(QUuid::WithoutBraces));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->entryPage()->isLoaded(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return view->entryPage()->isLoaded(); }));
     EXPECT_EQ(view->entryPage()->titleLabel()->text(), "Translate");
 }
 
@@ -190,7 +192,7 @@ TEST_F(HistoryViewTest, TypingSearchesAndWhiteSpaceAtTheEndsKeepsTheShownRun) {
     open();
     settle();
     navigation.setHistorySelection(plain[1]);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->entryPage()->isLoaded(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return view->entryPage()->isLoaded(); }));
 
     QLineEdit *field = view->list()->searchField()->lineEdit();
     field->setText(QStringLiteral("  "));
@@ -203,7 +205,7 @@ TEST_F(HistoryViewTest, TypingSearchesAndWhiteSpaceAtTheEndsKeepsTheShownRun) {
     EXPECT_EQ(view->entries().size(), 2);
     EXPECT_EQ(navigation.historySelection(), tokyo.first());
     EXPECT_EQ(view->model()->highlightTerms(), QStringList{"tokyo"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->entryPage()->isLoaded(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return view->entryPage()->isLoaded(); }));
     EXPECT_EQ(feature.terms, QStringList{"tokyo"});
 
     field->setText(QStringLiteral("  tokyo "));
@@ -223,7 +225,7 @@ TEST_F(HistoryViewTest, AFilterListsTheChosenToolsAndShowAllToolsClearsIt) {
     feed.setLibrary(library);
     open();
     settle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->tools().size() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return view->tools().size() == 2; }));
     EXPECT_EQ(view->tools(), (QList{WorkspaceTool::Dictation, WorkspaceTool::Translate}));
 
     view->list()->openFilter();
@@ -268,7 +270,7 @@ TEST_F(HistoryViewTest, DeletingAsksThenSelectsTheNeighbour) {
             if (box->buttonRole(button) == QMessageBox::DestructiveRole)
                 button->click();
         EXPECT_EQ(navigation.historySelection(), c.then ? std::optional(runs[*c.then]) : std::nullopt) << c.name;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return feed.revision() > revision; })) << c.name;
+        ASSERT_TRUE(test::waitUntil([&] { return feed.revision() > revision; })) << c.name;
         settle();
         EXPECT_EQ(view->model()->rowOf(runs[c.remove].toString(QUuid::WithoutBraces)), -1) << c.name;
     }
@@ -282,7 +284,7 @@ TEST_F(HistoryViewTest, TheEntryPageSavesItsRunAsANote) {
     open();
     settle();
     HistoryEntryPage *page = view->entryPage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isLoaded(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return page->isLoaded(); }));
     ASSERT_NE(page->findChild<QLabel *>("sections"), nullptr);
     EXPECT_EQ(page->findChild<QLabel *>("sections")->text(), "output 0");
     ASSERT_TRUE(page->saveAsNoteAction()->isEnabled());
@@ -294,17 +296,17 @@ TEST_F(HistoryViewTest, TheEntryPageSavesItsRunAsANote) {
     // A run of a tool this build does not know: its stored name, no sections, nothing to save.
     const QUuid unknown = view->entries().at(1).id;
     navigation.setHistorySelection(unknown);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isLoaded(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return page->isLoaded(); }));
     EXPECT_EQ(page->titleLabel()->text(), "someFutureTool");
     EXPECT_EQ(page->sections(), nullptr);
     EXPECT_FALSE(page->saveAsNoteAction()->isEnabled());
 
     // Deleted while shown: the sections go, the header stays.
     navigation.setHistorySelection(runs.first());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isLoaded(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return page->isLoaded(); }));
     test::run(library->deleteContent(runs.first()));
     feed.historyWritten();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isLoaded(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !page->isLoaded(); }));
     EXPECT_EQ(page->sections(), nullptr);
 }
 

@@ -6,6 +6,8 @@
 #include "ui/environment.h"
 #include "ui/styledlabel.h"
 
+#include "support/testsupport.h"
+
 #include <QSignalSpy>
 #include <QTimeZone>
 #include <QVariantAnimation>
@@ -161,7 +163,7 @@ TEST(HomeBanner, TicksAtTheStartOfEachMinuteAndRedrawsOnlyANewMoment) {
     banner.artwork()->grab();
     EXPECT_EQ(banner.artwork()->passes(), passes + 1);
     QSignalSpy done(banner.findChild<QVariantAnimation *>(), &QAbstractAnimation::finished);
-    EXPECT_TRUE(done.wait(5000));
+    EXPECT_TRUE(done.wait(test::kPatienceMs));
     EXPECT_FALSE(banner.artwork()->isFading());
 }
 

@@ -8,6 +8,8 @@
 #include "ui/environment.h"
 #include "workspace/handofffakes.h"
 
+#include "support/testsupport.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -82,7 +84,7 @@ TEST_F(HomeLaunchpadTest, SendingHandsTheTextOverBeforeTheBoxLetsItGo) {
     EXPECT_EQ(store->quickNote(), QStringLiteral("  Bonjour tout le monde \n"));
     QSignalSpy delivered(&handoff, &ToolHandoff::delivered);
     translateTarget.endRun();
-    ASSERT_TRUE(delivered.wait());
+    ASSERT_TRUE(delivered.wait(test::kPatienceMs));
     ASSERT_EQ(translateTarget.received.size(), 1);
     // Exactly as typed, white space and all.
     EXPECT_EQ(translateTarget.received.first().first, QStringLiteral("  Bonjour tout le monde \n"));

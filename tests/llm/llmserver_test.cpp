@@ -5,6 +5,8 @@
 #include "llm/llmsettings.h"
 #include "standinserver.h"
 
+#include "support/testsupport.h"
+
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -261,6 +263,6 @@ TEST_F(LLMServerTest, StandInEndsWhenItsParentsPipeCloses) {
     ASSERT_TRUE(waitUntil([&] { return standIn.launches().size() == 1; }));
     EXPECT_TRUE(process.isRunning());
     process.closeInput();
-    ASSERT_TRUE(exited.wait(10000));
+    ASSERT_TRUE(exited.wait(test::kPatienceMs));
     EXPECT_EQ(exited.at(0).at(0).toInt(), 0);
 }

@@ -3,6 +3,8 @@
 #include "notespagefixture.h"
 #include "ui/environment.h"
 
+#include "support/testsupport.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -24,7 +26,7 @@ TEST_F(NoteBottomBarTest, CountsComeAtOnceFromNothingAndAfterAPauseOtherwise) {
     bar.setNote(QStringLiteral("one two\nthree"), edited);
     EXPECT_EQ(bar.stats().characters, 1);
     bar.setNote(QStringLiteral("one two\nthree four"), edited);
-    ASSERT_TRUE(counted.wait());
+    ASSERT_TRUE(counted.wait(test::kPatienceMs));
     EXPECT_EQ(counted.size(), 1);
     EXPECT_EQ(bar.stats(), (NoteSummary::Stats{2, 4, 17}));
 }

@@ -3,6 +3,8 @@
 #include "core/defaults.h"
 #include "library/libraryfixture.h"
 
+#include "support/testsupport.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -30,7 +32,7 @@ TEST_F(NotesFeatureTest, LoadsOnAttachReportsWritesAsHistoryAndFlushesAtQuit) {
     ASSERT_TRUE(feature.store().state().isReady());
     const std::optional<QUuid> id = feature.store().create(QStringLiteral("Plans\nfor the week"));
     ASSERT_TRUE(id);
-    ASSERT_TRUE(written.wait());
+    ASSERT_TRUE(written.wait(test::kPatienceMs));
     feature.store().update(*id, QStringLiteral("Plans\nfor the month"));
     test::run(feature.flush());
     EXPECT_EQ(written.count(), 2);

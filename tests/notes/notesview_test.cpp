@@ -9,6 +9,8 @@
 #include "ui/button.h"
 #include "ui/environment.h"
 
+#include "support/testsupport.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -57,7 +59,7 @@ TEST_F(NotesViewTest, TheEditorAreaFollowsTheStoreState) {
     EXPECT_EQ(view->message(), QStringLiteral("Write in Markdown. Notes save as you type."));
     view->newNoteButton()->click();
     EXPECT_EQ(view->area(), NotesView::Area::Note);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return focus.isFocused(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return focus.isFocused(); }));
     // Leaving the page drops the blank note that was never stored.
     view->hide();
     EXPECT_TRUE(store->notes().isEmpty());
@@ -121,7 +123,7 @@ TEST_F(NotesViewTest, TheActionsTurnCompactBelowTheThresholdAtEachTextSize) {
         Environment::setTextSize(view.get(), size);
         for (const auto &[width, compact] : {std::pair{threshold - 1, true}, std::pair{threshold, false}}) {
             view->resize(width, 600);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return view->actionsCompact() == compact; }))
+            EXPECT_TRUE(test::waitUntil([&] { return view->actionsCompact() == compact; }))
                 << int(size) << " at " << width;
         }
     }
@@ -146,7 +148,7 @@ TEST_F(NotesViewTest, DeletingAsksFirstAndOnlyDeleteRemovesTheNote) {
                 answer = button;
         ASSERT_NE(answer, nullptr);
         answer->click();
-        ASSERT_TRUE(closed.size() == 1 || closed.wait());
+        ASSERT_TRUE(closed.size() == 1 || closed.wait(test::kPatienceMs));
         EXPECT_FALSE(view->confirmation()->pending().has_value());
         EXPECT_EQ(store->notes().size(), confirm ? 1 : 2);
     }
@@ -161,7 +163,7 @@ TEST_F(NotesViewTest, EscapeInTheEditorGivesTheListFocusOnlyBesideIt) {
         navigation->setNoteListHidden(hidden);
         build();
         view->editor()->editor()->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return focus.isFocused(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return focus.isFocused(); }));
         QTest::keyClick(view->editor()->editor(), Qt::Key_Escape);
         EXPECT_FALSE(focus.isFocused());
         EXPECT_EQ(view->list()->listHasFocus(), !hidden);

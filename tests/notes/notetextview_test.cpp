@@ -47,9 +47,9 @@ struct EditorTest : ::testing::Test {
     }
     void focusEditor() {
         editor()->setFocus(Qt::OtherFocusReason);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return editor()->isFocusedForEditing(); }));
+        EXPECT_TRUE(test::waitUntil([&] { return editor()->isFocusedForEditing(); }));
         // The reveal follows focus on a later turn.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return view.revealed().has_value(); }));
+        EXPECT_TRUE(test::waitUntil([&] { return view.revealed().has_value(); }));
     }
     qsizetype position() const { return editor()->textCursor().position(); }
     // The layout format at a position of the text.
@@ -103,7 +103,7 @@ TEST_F(EditorTest, TypingRestylesTheTitlePairTheEditedParagraphAndBelowANewFence
 TEST_F(EditorTest, MarkersAreHiddenOutsideTheFocusedCaretParagraph) {
     show(QStringLiteral("# Title\nSome **bold** text\n- item\n> quote\n```\ncode\n```"));
     editor()->clearFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.revealed().has_value(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !view.revealed().has_value(); }));
     const QString text = view.text();
     const qsizetype bold = text.indexOf(QLatin1String("**"));
     const qsizetype fence = text.indexOf(QLatin1String("```"));
@@ -120,7 +120,7 @@ TEST_F(EditorTest, MarkersAreHiddenOutsideTheFocusedCaretParagraph) {
 
     focusEditor();
     caret(bold + 3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.revealed() && view.revealed()->location == 8; }));
+    ASSERT_TRUE(test::waitUntil([&] { return view.revealed() && view.revealed()->location == 8; }));
     // The caret's paragraph shows its inline markers, dimmed; the title's are hidden again.
     EXPECT_FALSE(hidden(bold));
     EXPECT_EQ(formatAt(bold).foreground().color(), Environment::color(editor(), ColorName::TextTertiary));
@@ -129,17 +129,17 @@ TEST_F(EditorTest, MarkersAreHiddenOutsideTheFocusedCaretParagraph) {
     // A list marker stays hidden even in the caret's paragraph.
     const qsizetype item = text.indexOf(QLatin1String("- "));
     caret(item + 3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.revealed() && view.revealed()->location == item; }));
+    ASSERT_TRUE(test::waitUntil([&] { return view.revealed() && view.revealed()->location == item; }));
     EXPECT_TRUE(hidden(item));
     EXPECT_TRUE(hidden(bold));
 
     // Escape hides the syntax of the caret's paragraph and says so.
     QSignalSpy escaped(&view, &NoteTextView::escaped);
     caret(bold + 3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !hidden(bold); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !hidden(bold); }));
     QTest::keyClick(editor(), Qt::Key_Escape);
     EXPECT_EQ(escaped.size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.revealed().has_value(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !view.revealed().has_value(); }));
     EXPECT_TRUE(hidden(bold));
 }
 
@@ -149,7 +149,7 @@ TEST_F(EditorTest, StylingNeverChangesTheTextNorAddsAnUndoStep) {
     focusEditor();
     caret(view.text().size());
     Environment::setTextSize(&view, TextSize::Largest);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->textSize() == TextSize::Largest; }));
+    ASSERT_TRUE(test::waitUntil([&] { return editor()->textSize() == TextSize::Largest; }));
     caret(3);
     EXPECT_EQ(view.text(), QStringLiteral("Title\n- one\n**two**"));
     EXPECT_FALSE(editor()->undoStack()->canUndo());
@@ -336,15 +336,15 @@ TEST_F(EditorTest, FocusIsReportedAndANewEmptyNoteTakesIt) {
     show(QStringLiteral("Text"));
     EXPECT_FALSE(focus.isFocused());
     show(QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focus.isFocused(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return focus.isFocused(); }));
     EXPECT_EQ(focus.current(), editor());
     editor()->clearFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !focus.isFocused(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !focus.isFocused(); }));
     // Asking for focus on a note not shown yet takes it when it loads, caret at the end.
     const QUuid next = QUuid::createUuid();
     EXPECT_TRUE(view.focusEditor(next));
     view.showNote(next, QStringLiteral("Hello"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focus.isFocused(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return focus.isFocused(); }));
     EXPECT_EQ(position(), 5);
 }
 

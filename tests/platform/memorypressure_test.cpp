@@ -67,7 +67,7 @@ TEST(PsiMemoryPressure, PollReportsStallAboveTheScaledThreshold) {
     EXPECT_EQ(spy.count(), 0);
 
     test::writeFile(path, pressureText(2000 + 50'000, 0));
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(test::kPatienceMs));
     EXPECT_EQ(spy.at(0).at(0).value<MemoryPressureSource::Level>(), MemoryPressureSource::Level::Warning);
 
     spy.clear();

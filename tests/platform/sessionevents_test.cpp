@@ -63,7 +63,7 @@ TEST_F(SessionEventsTest, ReportsSleepLockAndResignFromTheBuses) {
     QSignalSpy resolved(&events, &LogindSessionEvents::sessionResolved);
     QSignalSpy spy(&events, &SessionEvents::interrupted);
     events.start();
-    ASSERT_TRUE(resolved.wait(5000));
+    ASSERT_TRUE(resolved.wait(test::kPatienceMs));
     EXPECT_EQ(events.sessionPath(), FakeLogindManager::kSessionPath);
 
     const QString manager = QStringLiteral("org.freedesktop.login1.Manager");

@@ -82,12 +82,12 @@ TEST_F(SystemLocaleTest, FollowsTheLocaleServiceWhetherItSendsTheListOrOnlyInval
     locale.start();
 
     announce({{QStringLiteral("Locale"), QStringList{QStringLiteral("LANG=ja_JP.UTF-8")}}}, {});
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(test::kPatienceMs));
     EXPECT_EQ(locale.preferredLanguages(), QStringList{QStringLiteral("ja_JP.UTF-8")});
 
     locale1.entries = {QStringLiteral("LANG=ja_JP.UTF-8"), QStringLiteral("LC_MESSAGES=en_GB.UTF-8")};
     announce({}, {QStringLiteral("Locale")});
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(test::kPatienceMs));
     EXPECT_EQ(locale.preferredLanguages(), QStringList{QStringLiteral("en_GB.UTF-8")});
 
     // Another interface's change, and a list that names the same language, change nothing; the
@@ -101,7 +101,7 @@ TEST_F(SystemLocaleTest, FollowsTheLocaleServiceWhetherItSendsTheListOrOnlyInval
     ASSERT_TRUE(service.send(other));
     announce({{QStringLiteral("Locale"), QStringList{QStringLiteral("LC_MESSAGES=en_GB.UTF-8")}}}, {});
     announce({{QStringLiteral("Locale"), QStringList{QStringLiteral("LANG=ja_JP.UTF-8")}}}, {});
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(test::kPatienceMs));
     EXPECT_EQ(changed.count(), 3);
     EXPECT_EQ(locale.preferredLanguages(), QStringList{QStringLiteral("ja_JP.UTF-8")});
 }

@@ -27,6 +27,6 @@ TEST(TerminationSignals, SignalBeforeTheListenerIsKept) {
     ASSERT_EQ(::raise(SIGTERM), 0);
     TerminationSignals signals_;
     QSignalSpy spy(&signals_, &TerminationSignals::received);
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(test::kPatienceMs));
     EXPECT_EQ(spy.at(0).at(0).toInt(), SIGTERM);
 }

@@ -11,6 +11,8 @@
 #include "workspace/workspacenotes.h"
 #include "workspace/workspacesettings.h"
 
+#include "support/testsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -151,13 +153,13 @@ TEST_F(QuickSwitcherTest, ASelectionPastShrunkResultsOpensNothingUntilMovedBack)
     auto switcher = make();
     QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
     switcher->toggle();
-    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
     ASSERT_EQ(switcher->items().size(), 5); // three suggested tools and two runs
     switcher->moveSelection(+4);
     const QuickSwitcherItem last = *switcher->selectedItem();
 
     test::run(feed.deleteEntry(last.kind.id()));
-    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
     ASSERT_EQ(switcher->items().size(), 4);
     EXPECT_EQ(switcher->selection(), 4);
     EXPECT_FALSE(switcher->selectedItem().has_value());
@@ -183,7 +185,7 @@ TEST_F(QuickSwitcherTest, SuggestedToolsAreRecentThenPinnedThenTheCatalogue) {
     library({}, {run("summarize", 2, "newest"), run("proofread", 1, "older"), run("gone", 3, "an unknown tool")});
     QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
     switcher->toggle();
-    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
     // A recent tool that is also pinned is listed once, at its recent place.
     EXPECT_EQ(switcher->suggestedTools(),
               (QList<WorkspaceTool>{WorkspaceTool::Summarize, WorkspaceTool::Proofread, WorkspaceTool::Humanize}));
@@ -224,14 +226,14 @@ TEST_F(QuickSwitcherTest, TypingQuicklyShowsOnlyTheLastQuerysHistory) {
     auto switcher = make();
     switcher->toggle();
     QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
-    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
     EXPECT_EQ(switcher->history().size(), 4);
 
     loaded.clear();
     switcher->setQuery("p");
     switcher->setQuery("pl");
     switcher->setQuery("pla");
-    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
     const QList<HistoryEntry> expected = test::run(feed.entries(std::nullopt, QStringLiteral("pla"), std::nullopt));
     ASSERT_EQ(expected.size(), 1);
     ASSERT_EQ(switcher->history().size(), 1);
@@ -255,14 +257,14 @@ TEST_F(QuickSwitcherTest, AHistoryChangeElsewhereReloadsTheOpenList) {
     auto switcher = make();
     QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
     switcher->toggle();
-    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
     ASSERT_EQ(switcher->history().size(), 2);
     const QuickSwitcherItem newest = switcher->history().first();
     EXPECT_EQ(newest.title, "second");
 
     QSignalSpy sections(switcher.get(), &QuickSwitcher::sectionsChanged);
     test::run(feed.deleteEntry(newest.kind.id()));
-    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
     EXPECT_EQ(idsOf(switcher->history()).size(), 1);
     EXPECT_FALSE(idsOf(switcher->items()).contains(newest.id));
     EXPECT_GE(sections.count(), 1);
@@ -276,7 +278,7 @@ TEST_F(QuickSwitcherTest, AHistoryChangeElsewhereReloadsTheOpenList) {
     // Opening reads the change.
     switcher->toggle();
     EXPECT_TRUE(switcher->isLoadingHistory());
-    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
     EXPECT_EQ(switcher->history().first().title, "third");
 }
 
@@ -286,9 +288,9 @@ TEST_F(QuickSwitcherTest, FindsNotesByTheirBodyAndOpensWhatIsChosen) {
     auto switcher = make();
     QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
     switcher->toggle();
-    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
     switcher->setQuery("night");
-    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
     ASSERT_EQ(switcher->sections().size(), 2);
     EXPECT_EQ(switcher->sections().at(0).id, "notes");
     ASSERT_EQ(switcher->sections().at(0).items.size(), 1);
@@ -305,7 +307,7 @@ TEST_F(QuickSwitcherTest, FindsNotesByTheirBodyAndOpensWhatIsChosen) {
     // A run opens its History entry; a tool its page.
     switcher->toggle();
     switcher->setQuery("sky");
-    ASSERT_TRUE(loaded.wait());
+    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
     const QuickSwitcherItem entry = switcher->items().last();
     switcher->open(entry);
     EXPECT_EQ(navigation.page(), WorkspacePage::history());

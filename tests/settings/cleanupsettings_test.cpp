@@ -13,6 +13,8 @@
 #include "ui/button.h"
 #include "ui/removablechips.h"
 
+#include "support/testsupport.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -242,7 +244,7 @@ TEST(CleanupSettingsPane, FieldAndSwitchWriteThroughAndOffDimsTheContextRows) {
     };
     for (SettingsRow *row : p.pane->contextRows()) {
         EXPECT_FALSE(row->isEnabled());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(opacity(row), 0.4); }));
+        EXPECT_TRUE(test::waitUntil([&] { return qFuzzyCompare(opacity(row), 0.4); }));
     }
     EXPECT_TRUE(p.pane->enabledRow()->isEnabled());
     EXPECT_EQ(opacity(p.pane->enabledRow()), 1.0);
@@ -250,7 +252,7 @@ TEST(CleanupSettingsPane, FieldAndSwitchWriteThroughAndOffDimsTheContextRows) {
     EXPECT_TRUE(p.f.preferences->cleanupEnabled());
     for (SettingsRow *row : p.pane->contextRows()) {
         EXPECT_TRUE(row->isEnabled());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return opacity(row) == 1.0; }));
+        EXPECT_TRUE(test::waitUntil([&] { return opacity(row) == 1.0; }));
     }
 }
 

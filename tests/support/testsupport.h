@@ -99,8 +99,14 @@ T run(QCoro::Task<T> &&task, std::chrono::milliseconds timeout = kRunTimeout) {
         return std::move(*outcome->result);
 }
 
+// How long a test waits for something that is bound to happen: only a failing test waits this
+// long, and a sanitised build running sixteen tests at once on eight cores needs far more than Qt
+// test's 5 s defaults.
+inline constexpr int kPatienceMs = 60'000;
+
 // Spins the event loop until predicate is true or the timeout passes; returns predicate().
-bool waitUntil(const std::function<bool()> &predicate, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+bool waitUntil(const std::function<bool()> &predicate,
+               std::chrono::milliseconds timeout = std::chrono::milliseconds(kPatienceMs));
 
 // Runs what is still queued to this thread (coroutine resumptions, deferred deletes) until
 // nothing of the kit's is left, so no coroutine a test settled stays suspended at exit.
