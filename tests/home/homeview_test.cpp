@@ -58,6 +58,10 @@ protected:
     void TearDown() override {
         if (store)
             test::run(store->flush());
+        // A shelf's History load still running ends before the Library goes, or its coroutine
+        // never resumes: the Library reads one at a time, and a load reads at most twice.
+        for (int i = 0; i < 3; ++i)
+            test::run(feed.recentTools(1));
     }
 
     void loadNotes(const QList<LibraryNote> &notes) {
