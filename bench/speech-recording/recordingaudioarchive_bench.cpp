@@ -1,6 +1,7 @@
-// Archives a long staged recording and prints time and peak memory, next to the ffmpeg
-// command line encoding the same samples to ALAC. Each encoder runs in its own child process
-// so each peak is its own.
+// Archives a long staged recording and prints time and peak memory, next to a bare program
+// calling the same FFmpeg encoder and muxer on the same samples (the fair reference: same work,
+// no command start-up), and the ffmpeg command line for scale. Each encoder runs in its own
+// child process so each peak is its own.
 //
 //   bench_recording_archive [minutes...]     (default: 10 60)
 
@@ -8,13 +9,20 @@
 
 #include "../support/summaryrow.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -71,6 +79,66 @@ bool writeStaged(const QString &path, long long samples) {
     return true;
 }
 
+// The reference: the staged Float32 samples read in encoder-sized blocks, made 16-bit and
+// encoded to ALAC in an MP4 container, with nothing else around the library calls.
+int bareEncode(const char *in, const char *out) {
+    FILE *source = std::fopen(in, "rb");
+    AVFormatContext *format = nullptr;
+    if (!source || avformat_alloc_output_context2(&format, nullptr, "ipod", out) < 0)
+        return 1;
+    const AVCodec *encoder = avcodec_find_encoder(AV_CODEC_ID_ALAC);
+    AVCodecContext *codec = avcodec_alloc_context3(encoder);
+    codec->sample_fmt = AV_SAMPLE_FMT_S16P;
+    codec->sample_rate = 16000;
+    codec->time_base = AVRational{1, 16000};
+    av_channel_layout_default(&codec->ch_layout, 1);
+    codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(codec, encoder, nullptr) < 0)
+        return 1;
+    AVStream *stream = avformat_new_stream(format, nullptr);
+    stream->time_base = codec->time_base;
+    avcodec_parameters_from_context(stream->codecpar, codec);
+    if (avio_open(&format->pb, out, AVIO_FLAG_WRITE) < 0 || avformat_write_header(format, nullptr) < 0)
+        return 1;
+    AVFrame *frame = av_frame_alloc();
+    AVPacket *packet = av_packet_alloc();
+    frame->format = codec->sample_fmt;
+    frame->sample_rate = codec->sample_rate;
+    frame->nb_samples = codec->frame_size;
+    av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout);
+    av_frame_get_buffer(frame, 0);
+    std::vector<float> block(size_t(codec->frame_size));
+    const auto drain = [&](AVFrame *f) {
+        avcodec_send_frame(codec, f);
+        while (avcodec_receive_packet(codec, packet) == 0) {
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            av_write_frame(format, packet);
+            av_packet_unref(packet);
+        }
+    };
+    int64_t pts = 0;
+    size_t n = 0;
+    while ((n = std::fread(block.data(), sizeof(float), block.size(), source)) > 0) {
+        av_frame_make_writable(frame);
+        auto *samples = reinterpret_cast<int16_t *>(frame->data[0]);
+        for (size_t i = 0; i < n; ++i)
+            samples[i] = int16_t(std::lrint(std::clamp(block[i], -1.0f, 1.0f) * 32767.0f));
+        frame->nb_samples = int(n);
+        frame->pts = pts;
+        pts += int64_t(n);
+        drain(frame);
+    }
+    drain(nullptr);
+    const bool written = av_write_trailer(format) == 0 && avio_closep(&format->pb) == 0;
+    std::fclose(source);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&codec);
+    avformat_free_context(format);
+    return written ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -90,6 +158,7 @@ int main(int argc, char **argv) {
             return 1;
         }
         const QString ours = dir.path() + QStringLiteral("/ours-%1.m4a").arg(m);
+        const QString bare = dir.path() + QStringLiteral("/bare-%1.m4a").arg(m);
         const QString theirs = dir.path() + QStringLiteral("/ffmpeg-%1.m4a").arg(m);
 
         const Figures a = measure([&] {
@@ -100,6 +169,8 @@ int main(int argc, char **argv) {
                 return 1;
             }
         });
+        const Figures r = measure(
+            [&] { return bareEncode(QFile::encodeName(staged).constData(), QFile::encodeName(bare).constData()); });
         const Figures b = measure([&] {
             const std::string in = QFile::encodeName(staged).toStdString();
             const std::string out = QFile::encodeName(theirs).toStdString();
@@ -109,14 +180,22 @@ int main(int argc, char **argv) {
         });
         std::printf("%-8d %-22s %10.2f %12.1f %14.1f%s\n", m, "RecordingAudioArchive", a.seconds, a.peakKiB / 1024.0,
                     QFileInfo(ours).size() / 1048576.0, a.ok ? "" : "  FAILED");
+        std::printf("%-8d %-22s %10.2f %12.1f %14.1f%s\n", m, "bare FFmpeg calls", r.seconds, r.peakKiB / 1024.0,
+                    QFileInfo(bare).size() / 1048576.0, r.ok ? "" : "  FAILED");
         std::printf("%-8d %-22s %10.2f %12.1f %14.1f%s\n", m, "ffmpeg command line", b.seconds, b.peakKiB / 1024.0,
                     QFileInfo(theirs).size() / 1048576.0, b.ok ? "" : "  FAILED");
-        if (b.seconds > 0)
-            std::printf("%-8d time ratio %.2fx\n", m, a.seconds / b.seconds);
+        if (r.seconds > 0)
+            std::printf("%-8d time ratio %.2fx, peak ratio %.2fx\n", m, a.seconds / r.seconds,
+                        double(a.peakKiB) / double(std::max(1L, r.peakKiB)));
+        velmora::bench::row("Archive " + std::to_string(m) + " min vs bare FFmpeg calls", a.seconds,
+                            r.ok ? r.seconds : NAN, "s");
+        velmora::bench::row("Archive " + std::to_string(m) + " min peak vs bare FFmpeg calls", a.peakKiB / 1024.0,
+                            r.ok ? r.peakKiB / 1024.0 : NAN, "MiB");
         velmora::bench::row("Archive " + std::to_string(m) + " min vs ffmpeg command", a.seconds,
                             b.ok ? b.seconds : NAN, "s");
         QFile::remove(staged);
         QFile::remove(ours);
+        QFile::remove(bare);
         QFile::remove(theirs);
     }
     return 0;
