@@ -231,5 +231,45 @@
         <comment>Notes empty state</comment>
         <translation>Markdown で書きましょう。メモは入力するたびに保存されます。</translation>
     </message>
+    <message>
+        <source>Paste as Link</source>
+        <comment>Edit menu: Undo Paste as Link (a pasted address made the selected words a link)</comment>
+        <translation>リンクとしてペースト</translation>
+    </message>
+    <message>
+        <source>Checkbox</source>
+        <comment>Edit menu: Undo Checkbox (a tick set or cleared)</comment>
+        <translation>チェックボックス</translation>
+    </message>
+    <message>
+        <source>Find in Note</source>
+        <comment>Find bar field placeholder</comment>
+        <translation>メモ内を検索</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <comment>Find bar button: the match before</comment>
+        <translation>前へ</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <comment>Find bar button: the match after</comment>
+        <translation>次へ</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <comment>Find bar button that closes the bar</comment>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <comment>Find bar: the text does not occur in the note</comment>
+        <translation>見つかりません</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <comment>Find bar: which match is shown, of how many</comment>
+        <translation>%1 / %2 件</translation>
+    </message>
 </context>
 </TS>

@@ -327,6 +327,7 @@ NotesView::Services AppServices::notesPage() const {
     page.handoff = m_handoff.get();
     page.focus = m_noteFocus.get();
     page.defaults = &m_defaults;
+    page.urls = m_platform.urlOpener.get();
     AppLanguage *language = m_language.get();
     page.formattingLocale = [language] { return language->formattingLocale(); };
     return page;

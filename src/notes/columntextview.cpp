@@ -2,7 +2,9 @@
 
 #include "notes/noteeditorfocus.h"
 #include "notes/notelistediting.h"
+#include "notes/noteparagraphmenuitems.h"
 #include "notes/notestyler.h"
+#include "platform/urlopener.h"
 #include "ui/environment.h"
 #include "ui/resulttextview.h"
 #include "ui/typography.h"
@@ -48,6 +50,17 @@ bool onlyModifiers(const QKeyEvent *event, Qt::KeyboardModifiers wanted) {
     return (event->modifiers() & ~Qt::KeypadModifier) == wanted;
 }
 
+// Ctrl+G and Ctrl+Shift+G step through the matches wherever the desktop's bindings leave them.
+std::optional<bool> findAgainKey(const QKeyEvent *event) {
+    if (event->matches(QKeySequence::FindPrevious) ||
+        (event->key() == Qt::Key_G && onlyModifiers(event, Qt::ControlModifier | Qt::ShiftModifier)))
+        return true;
+    if (event->matches(QKeySequence::FindNext) ||
+        (event->key() == Qt::Key_G && onlyModifiers(event, Qt::ControlModifier)))
+        return false;
+    return std::nullopt;
+}
+
 bool isEmphasisKey(const QKeyEvent *event) {
     return onlyModifiers(event, Qt::ControlModifier) && (event->key() == Qt::Key_B || event->key() == Qt::Key_I);
 }
@@ -58,9 +71,13 @@ bool isEmphasisKey(const QKeyEvent *event) {
 // one generation (no caret move, no other edit between) grows the same step.
 class ColumnTextView::Step : public QUndoCommand {
 public:
-    Step(ColumnTextView *view, qsizetype start, QString removed, QString added, bool typing, quint64 generation)
+    Step(ColumnTextView *view, qsizetype start, QString removed, QString added, bool typing, quint64 generation,
+         StepName name)
         : m_view(view), m_start(start), m_removed(std::move(removed)), m_added(std::move(added)), m_typing(typing),
-          m_generation(generation) {}
+          m_generation(generation), m_name(std::move(name)) {}
+
+    // Asked when the menu shows, so a change of language names it anew.
+    QString name() const { return m_name ? m_name() : QString(); }
 
     void undo() override { m_view->replace(m_start, m_added.size(), m_removed, {m_start + m_removed.size(), 0}); }
     void redo() override {
@@ -100,6 +117,7 @@ private:
     QString m_added;
     bool m_typing;
     quint64 m_generation;
+    StepName m_name;
     bool m_first = true;
 };
 
@@ -222,7 +240,8 @@ void ColumnTextView::contentsChanged(int position, int removed, int added) {
             !m_applying && !replacement.contains(u'\n') && (replaced.isEmpty() || replacement.isEmpty());
         if (!typing || replacement.contains(u'\n'))
             ++m_generation;
-        m_undo->push(new Step(this, start, replaced, replacement, typing, m_generation));
+        m_undo->push(new Step(this, start, replaced, replacement, typing, m_generation,
+                              m_applying ? m_applyingName : StepName()));
         if (!typing)
             ++m_generation;
         m_expectedCaret = start + replacement.size();
@@ -256,12 +275,32 @@ void ColumnTextView::redo() {
     m_undo->redo();
 }
 
-bool ColumnTextView::apply(const NoteEdit &edit) {
+bool ColumnTextView::canUndo() const {
+    return m_undo->canUndo();
+}
+
+bool ColumnTextView::canRedo() const {
+    return m_undo->canRedo();
+}
+
+QString ColumnTextView::undoName() const {
+    const int index = m_undo->index();
+    const auto *step = index > 0 ? static_cast<const Step *>(m_undo->command(index - 1)) : nullptr;
+    return step ? step->name() : QString();
+}
+
+QString ColumnTextView::redoName() const {
+    const auto *step = static_cast<const Step *>(m_undo->command(m_undo->index()));
+    return step ? step->name() : QString();
+}
+
+bool ColumnTextView::apply(const NoteEdit &edit, StepName name) {
     if (isComposing() || isReadOnly())
         return false;
     if (edit.range.location < 0 || edit.range.end() > m_text.size())
         return false;
     m_applying = true;
+    m_applyingName = std::move(name);
     ++m_generation;
     QTextCursor c(document());
     c.beginEditBlock();
@@ -270,6 +309,7 @@ bool ColumnTextView::apply(const NoteEdit &edit) {
     c.insertText(edit.replacement);
     c.endEditBlock();
     m_applying = false;
+    m_applyingName = {};
     ++m_generation;
     QTextCursor selected(document());
     selected.setPosition(int(std::min(edit.selection.location, m_text.size())));
@@ -286,7 +326,10 @@ bool ColumnTextView::apply(const NoteEdit &edit) {
 void ColumnTextView::toggleEmphasis(bool italic) {
     if (isComposing())
         return;
-    apply(NoteBlockFormatting::toggleEmphasis(italic, m_text, selection()));
+    apply(NoteBlockFormatting::toggleEmphasis(italic, m_text, selection()), [italic] {
+        return italic ? QCoreApplication::translate("Notes", "Italic", "Format menu item")
+                      : QCoreApplication::translate("Notes", "Bold", "Format menu item");
+    });
 }
 
 void ColumnTextView::applyBlock(std::optional<NoteBlockFormatting::Block> block) {
@@ -295,7 +338,8 @@ void ColumnTextView::applyBlock(std::optional<NoteBlockFormatting::Block> block)
     if (!hasFocus())
         setFocus(Qt::OtherFocusReason);
     apply(block ? NoteBlockFormatting::apply(*block, m_text, selection())
-                : NoteBlockFormatting::insertDivider(m_text, selection()));
+                : NoteBlockFormatting::insertDivider(m_text, selection()),
+          [block] { return block ? NoteParagraphMenuItems::title(*block) : NoteParagraphMenuItems::dividerTitle(); });
 }
 
 // MARK: - The caret and hidden markers
@@ -340,7 +384,8 @@ bool ColumnTextView::event(QEvent *event) {
             event->accept();
             return true;
         }
-        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) || key->matches(QKeySequence::Find) ||
+            findAgainKey(key)) {
             event->accept();
             return true;
         }
@@ -385,6 +430,14 @@ void ColumnTextView::keyPressEvent(QKeyEvent *event) {
         toggleEmphasis(event->key() == Qt::Key_I);
         return;
     }
+    if (event->matches(QKeySequence::Find)) {
+        emit findRequested();
+        return;
+    }
+    if (const auto backwards = findAgainKey(event)) {
+        emit findNextRequested(*backwards);
+        return;
+    }
     if (event->key() == Qt::Key_Escape && onlyModifiers(event, Qt::NoModifier)) {
         clearFocus();
         emit escaped();
@@ -417,7 +470,12 @@ void ColumnTextView::insertFromMimeData(const QMimeData *source) {
     if (!source || !source->hasText() || isReadOnly())
         return;
     const QString pasted = withLineFeeds(source->text());
-    if (const auto edit = NoteBlockFormatting::link(pasted, m_text, selection()); edit && apply(*edit))
+    if (const auto edit = NoteBlockFormatting::link(pasted, m_text, selection());
+        edit && apply(*edit, [] {
+            return QCoreApplication::translate("Notes", "Paste as Link",
+                                               "Edit menu: Undo Paste as Link (a pasted address made the selected "
+                                               "words a link)");
+        }))
         return;
     QTextCursor c = textCursor();
     c.insertText(pasted);
@@ -428,9 +486,22 @@ void ColumnTextView::insertFromMimeData(const QMimeData *source) {
 // MARK: - Mouse
 
 void ColumnTextView::mousePressEvent(QMouseEvent *event) {
+    m_pressedLink.reset();
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && m_urls && !isComposing()) {
+        // A link opens on release over it; the caret stays where it was, as for a checkbox.
+        if (auto link = linkAt(event->position())) {
+            m_pressedLink = std::move(link);
+            event->accept();
+            return;
+        }
+    }
     if (event->button() == Qt::LeftButton && !isReadOnly() && !isComposing()) {
         if (const auto at = checkboxLocation(event->position())) {
-            if (const auto edit = NoteListEditing::toggleCheckbox(m_text, *at, selection()); edit && apply(*edit)) {
+            const auto edit = NoteListEditing::toggleCheckbox(m_text, *at, selection());
+            if (edit && apply(*edit, [] {
+                    return QCoreApplication::translate("Notes", "Checkbox",
+                                                       "Edit menu: Undo Checkbox (a tick set or cleared)");
+                })) {
                 event->accept();
                 return;
             }
@@ -440,15 +511,29 @@ void ColumnTextView::mousePressEvent(QMouseEvent *event) {
 }
 
 void ColumnTextView::mouseReleaseEvent(QMouseEvent *event) {
+    if (m_pressedLink && event->button() == Qt::LeftButton) {
+        const QUrl pressed = *m_pressedLink;
+        m_pressedLink.reset();
+        if (linkAt(event->position()) == pressed && m_urls)
+            m_urls->openUrl(pressed);
+        event->accept();
+        return;
+    }
     QTextEdit::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)
         QTimer::singleShot(0, this, &ColumnTextView::settled);
 }
 
 void ColumnTextView::mouseMoveEvent(QMouseEvent *event) {
+    if (m_pressedLink) {
+        event->accept();
+        return;
+    }
     QTextEdit::mouseMoveEvent(event);
-    if (event->buttons() == Qt::NoButton)
-        viewport()->setCursor(checkboxLocation(event->position()) ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    if (event->buttons() == Qt::NoButton) {
+        const bool pointing = checkboxLocation(event->position()) || (m_urls && linkAt(event->position()));
+        viewport()->setCursor(pointing ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    }
 }
 
 // MARK: - Focus and windows
@@ -657,6 +742,37 @@ std::optional<qsizetype> ColumnTextView::checkboxLocation(const QPointF &point) 
     if (at < 0 || at >= from + mark->run.length)
         return std::nullopt;
     return at;
+}
+
+std::optional<QUrl> ColumnTextView::linkAt(const QPointF &point) const {
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const int hit = document()->documentLayout()->hitTest(point + scroll, Qt::ExactHit);
+    if (hit < 0)
+        return std::nullopt;
+    // The hit is the caret position nearest the point: the character under it is on one side.
+    for (const int position : {hit, hit - 1}) {
+        const QTextBlock block = document()->findBlock(position);
+        if (!block.isValid() || !block.layout() || position < block.position())
+            continue;
+        const int offset = position - block.position();
+        if (offset >= block.length() - 1)
+            continue;
+        const QTextLine line = block.layout()->lineForTextPosition(offset);
+        if (!line.isValid())
+            continue;
+        const QRectF rect = blockRect(block);
+        const qreal x1 = rect.left() + line.cursorToX(offset);
+        const qreal x2 = rect.left() + line.cursorToX(offset + 1);
+        const qreal top = rect.top() + line.y();
+        if (point.x() < std::min(x1, x2) || point.x() >= std::max(x1, x2) || point.y() < top ||
+            point.y() >= top + line.height())
+            continue;
+        for (const auto &range : block.layout()->formats()) {
+            if (offset >= range.start && offset < range.start + range.length && range.format.isAnchor())
+                return QUrl(range.format.anchorHref());
+        }
+    }
+    return std::nullopt;
 }
 
 void ColumnTextView::paintDecorations(QPainter &painter, bool marks) const {

@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QTextEdit>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@ namespace velmora {
 
 class NoteEditorFocus;
 class TextMenuProvider;
+class UrlOpener;
 
 class ColumnTextView : public QTextEdit {
     Q_OBJECT
@@ -41,8 +43,10 @@ public:
     // Puts an open composition into the text, as if the input method had committed it.
     void commitComposition();
 
+    // What the Edit menu says of a step: "Undo Bold", or plain "Undo" for typing.
+    using StepName = std::function<QString()>;
     // Applies one change as one undoable step and selects its selection; false when refused.
-    bool apply(const NoteEdit &edit);
+    bool apply(const NoteEdit &edit, StepName name = {});
     NoteMarkdown::Range selection() const;
     void toggleEmphasis(bool italic);
     // A paragraph style for the selected lines; none inserts a divider. Takes focus first.
@@ -62,6 +66,10 @@ public:
     qreal titleInset() const { return m_titleInset; }
 
     void setSendTo(std::shared_ptr<const TextMenuProvider> sendTo);
+    // Opens the addresses of clicked links; without one a link is plain text to click into.
+    void setUrlOpener(UrlOpener *urls) { m_urls = urls; }
+    // The address of the link drawn at the point (viewport coordinates), if any.
+    std::optional<QUrl> linkAt(const QPointF &point) const;
 
     // The editor has taken focus since the last load.
     bool cursorPlaced() const { return m_cursorPlaced; }
@@ -79,6 +87,12 @@ public:
     void restyling(const std::function<void()> &restyle);
 
     QUndoStack *undoStack() const { return m_undo; }
+    // For the Edit menu: the view's own history, and the name of each way's step (empty for
+    // typing).
+    Q_INVOKABLE bool canUndo() const;
+    Q_INVOKABLE bool canRedo() const;
+    Q_INVOKABLE QString undoName() const;
+    Q_INVOKABLE QString redoName() const;
 
 public slots:
     void undo();
@@ -90,6 +104,9 @@ signals:
     // Focus came or went, or a click's selection settled (called on a later turn).
     void settled();
     void escaped();
+    // Ctrl+F, and Ctrl+G or Ctrl+Shift+G for the match after or before.
+    void findRequested();
+    void findNextRequested(bool backwards);
     void compositionEnded();
     void titleInsetChanged();
 
@@ -132,11 +149,14 @@ private:
     QPointer<QWidget> m_accessory;
     qreal m_titleInset = 0;
     std::shared_ptr<const TextMenuProvider> m_sendTo;
+    UrlOpener *m_urls = nullptr;
+    std::optional<QUrl> m_pressedLink;
     bool m_cursorPlaced = false;
     bool m_focused = false;
     int m_quiet = 0;          // format changes under way: not edits
     bool m_replaying = false; // undo or redo under way: not a new step
     bool m_applying = false;  // a NoteEdit under way: its own step
+    StepName m_applyingName;
     bool m_adjusting = false;
     quint64 m_generation = 0; // typing of one generation forms one step
     qsizetype m_expectedCaret = -1;

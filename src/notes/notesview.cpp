@@ -114,6 +114,7 @@ NotesView::NotesView(Services services, QWidget *parent)
     note->addWidget(m_bottomBar);
     m_editor->setAccessory(m_actions);
     m_editor->setSendTo(SelectionSendTo::menuProvider(*m_services.handoff));
+    m_editor->editor()->setUrlOpener(m_services.urls);
 
     m_area->addWidget(m_messagePage);
     m_area->addWidget(m_blankPage);

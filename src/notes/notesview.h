@@ -30,6 +30,7 @@ class SlideOverPanel;
 class StyledLabel;
 class TextMenuProvider;
 class ToolHandoff;
+class UrlOpener;
 
 class NotesView : public QWidget {
     Q_OBJECT
@@ -40,6 +41,8 @@ public:
         ToolHandoff *handoff = nullptr;
         NoteEditorFocus *focus = nullptr;
         const Defaults *defaults = nullptr;
+        // Opens a clicked link's address.
+        UrlOpener *urls = nullptr;
         std::function<QLocale()> formattingLocale = [] { return QLocale(); };
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     };

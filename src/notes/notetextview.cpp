@@ -1,6 +1,7 @@
 #include "notes/notetextview.h"
 
 #include "notes/columntextview.h"
+#include "notes/notefindbar.h"
 #include "notes/notestyler.h"
 #include "ui/environment.h"
 
@@ -29,11 +30,15 @@ Range united(std::optional<Range> a, Range b) {
 } // namespace
 
 NoteTextView::NoteTextView(NoteEditorFocus &focus, QWidget *parent)
-    : QWidget(parent), m_focus(focus), m_editor(new ColumnTextView(focus, this)) {
+    : QWidget(parent), m_focus(focus), m_editor(new ColumnTextView(focus, this)),
+      m_findBar(new NoteFindBar(*m_editor, this)) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(m_findBar);
     layout->addWidget(m_editor);
+    connect(m_editor, &ColumnTextView::findRequested, m_findBar, &NoteFindBar::open);
+    connect(m_editor, &ColumnTextView::findNextRequested, m_findBar, &NoteFindBar::findAgain);
     setFocusProxy(m_editor);
     m_size = Environment::textSize(this);
     m_editor->setTextSize(m_size);
@@ -91,6 +96,7 @@ void NoteTextView::load(const QUuid &id, const QString &text) {
     m_dirty = Range{0, m_editor->plainText().size()};
     m_fences = NoteMarkdown::countFences(m_editor->plainText(), {0, m_editor->plainText().size()});
     restyle();
+    m_findBar->refresh();
     if (m_focusOnLoad == id) {
         m_focusOnLoad.reset();
         QTextCursor end = m_editor->textCursor();
@@ -135,6 +141,7 @@ void NoteTextView::textDidChange() {
     m_pending = false;
     m_editor->setTextSize(m_size);
     restyle();
+    m_findBar->refresh();
     emit changed(m_editor->plainText());
 }
 

@@ -16,6 +16,7 @@
 namespace velmora {
 
 class ColumnTextView;
+class NoteFindBar;
 class NoteEditorFocus;
 class TextMenuProvider;
 
@@ -36,6 +37,7 @@ public:
     void commitComposition();
 
     ColumnTextView *editor() const { return m_editor; }
+    NoteFindBar *findBar() const { return m_findBar; }
     QString text() const;
     // The paragraph whose Markdown shows; none while the editor has no focus.
     std::optional<NoteMarkdown::Range> revealed() const { return m_revealed; }
@@ -65,6 +67,7 @@ private:
 
     NoteEditorFocus &m_focus;
     ColumnTextView *m_editor;
+    NoteFindBar *m_findBar;
     std::optional<QUuid> m_noteID;
     std::optional<QUuid> m_focusOnLoad;
     TextSize m_size = TextSize::Standard;

@@ -2,20 +2,28 @@
 
 #include "notes/columntextview.h"
 #include "notes/noteeditorfocus.h"
+#include "notes/notefindbar.h"
 #include "notes/notestyler.h"
+#include "platform/urlopener.h"
 #include "support/testsupport.h"
+#include "ui/button.h"
 #include "ui/environment.h"
+#include "ui/searchfield.h"
 #include "ui/typography.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUndoStack>
+
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +60,7 @@ struct EditorTest : ::testing::Test {
         EXPECT_TRUE(test::waitUntil([&] { return view.revealed().has_value(); }));
     }
     qsizetype position() const { return editor()->textCursor().position(); }
+    Range selectionOf() const { return editor()->selection(); }
     // The layout format at a position of the text.
     QTextCharFormat formatAt(qsizetype position) const {
         const QTextBlock block = editor()->document()->findBlock(int(position));
@@ -177,6 +186,62 @@ TEST_F(EditorTest, OneUndoUndoesOneEditAcrossRestylesAndNeverReachesThePreviousN
     editor()->undo();
     EXPECT_EQ(view.text(), QStringLiteral("Second"));
     EXPECT_TRUE(changed.isEmpty());
+}
+
+// The Edit menu reads the editor's own history: formatting steps by name, typing unnamed, and
+// nothing left after the note changes.
+TEST_F(EditorTest, TheEditMenuNamesEachStepOfTheEditorsHistory) {
+    show(QStringLiteral("Title\nword here\n- [ ] task"));
+    focusEditor();
+    EXPECT_FALSE(editor()->canUndo());
+    EXPECT_FALSE(editor()->canRedo());
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        QString undoName;
+    };
+    const std::vector<Case> cases = {
+        {"typing", [&] { QTest::keyClicks(editor(), QStringLiteral("x")); }, QString()},
+        {"bold",
+         [&] {
+             select(6, 10);
+             QTest::keyClick(editor(), Qt::Key_B, Qt::ControlModifier);
+         },
+         QStringLiteral("Bold")},
+        {"italic",
+         [&] {
+             select(6, 10);
+             editor()->toggleEmphasis(true);
+         },
+         QStringLiteral("Italic")},
+        {"paragraph style", [&] { editor()->applyBlock(NoteBlockFormatting::Block::Quote); }, QStringLiteral("Quote")},
+        {"divider", [&] { editor()->applyBlock(std::nullopt); }, QStringLiteral("Divider")},
+        {"list key",
+         [&] {
+             caret(view.text().size());
+             QTest::keyClick(editor(), Qt::Key_Return);
+         },
+         QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = view.text();
+        c.act();
+        ASSERT_NE(view.text(), before);
+        EXPECT_TRUE(editor()->canUndo());
+        EXPECT_EQ(editor()->undoName(), c.undoName);
+        const QString after = view.text();
+        editor()->undo();
+        EXPECT_EQ(view.text(), before);
+        EXPECT_TRUE(editor()->canRedo());
+        EXPECT_EQ(editor()->redoName(), c.undoName);
+        editor()->redo();
+        EXPECT_EQ(view.text(), after);
+        EXPECT_FALSE(editor()->canRedo());
+    }
+    show(QStringLiteral("Other"));
+    EXPECT_FALSE(editor()->canUndo());
+    EXPECT_EQ(editor()->undoName(), QString());
 }
 
 TEST_F(EditorTest, ListKeysEditThroughTheEditorAsOneStepEach) {
@@ -328,6 +393,109 @@ TEST_F(EditorTest, PastingAnAddressOverWordsMakesALink) {
     QApplication::clipboard()->setText(QStringLiteral("a\r\nb\u2028c"));
     editor()->paste();
     EXPECT_TRUE(view.text().startsWith(QStringLiteral("T\na\nb\ncsee"))) << view.text().toStdString();
+}
+
+// A click on a link's words opens its address and leaves the caret; a drag off the link, a
+// click beside it or a click with a modifier does not open it.
+TEST_F(EditorTest, AClickOnALinkOpensItsAddress) {
+    FakeUrlOpener urls;
+    editor()->setUrlOpener(&urls);
+    show(QStringLiteral("T\nread [the docs](https://example.com/docs) today"));
+    focusEditor();
+    caret(1); // the link's paragraph keeps its syntax hidden
+    ASSERT_TRUE(test::waitUntil([&] { return view.revealed() && view.revealed()->location == 0; }));
+    const QTextBlock block = editor()->document()->findBlock(4);
+    const qsizetype linkStart = block.position() + 6; // "t" of "the"
+    const auto pointAt = [&](qsizetype position) {
+        QTextCursor c(editor()->document());
+        c.setPosition(int(position));
+        const QRect before = editor()->cursorRect(c);
+        c.setPosition(int(position) + 1);
+        return QPointF((before.center().x() + editor()->cursorRect(c).center().x()) / 2.0, before.center().y());
+    };
+    const QPointF onLink = pointAt(linkStart + 2);
+    const QPointF offLink = pointAt(block.position() + 2); // "ad" of "read"
+    ASSERT_EQ(editor()->linkAt(onLink), QUrl(QStringLiteral("https://example.com/docs")));
+    EXPECT_EQ(editor()->linkAt(offLink), std::nullopt);
+
+    QTest::mouseClick(editor()->viewport(), Qt::LeftButton, Qt::NoModifier, onLink.toPoint());
+    ASSERT_EQ(urls.opened.size(), 1);
+    EXPECT_EQ(urls.opened.first(), QUrl(QStringLiteral("https://example.com/docs")));
+    EXPECT_EQ(position(), 1) << "the caret stays";
+
+    QTest::mousePress(editor()->viewport(), Qt::LeftButton, Qt::NoModifier, onLink.toPoint());
+    QTest::mouseRelease(editor()->viewport(), Qt::LeftButton, Qt::NoModifier, offLink.toPoint());
+    QTest::mouseClick(editor()->viewport(), Qt::LeftButton, Qt::NoModifier, offLink.toPoint());
+    QTest::mouseClick(editor()->viewport(), Qt::LeftButton, Qt::ShiftModifier, onLink.toPoint());
+    EXPECT_EQ(urls.opened.size(), 1);
+}
+
+// Ctrl+F opens the bar with the field focused; it finds as the user types from the caret, regardless
+// of case, steps and wraps both ways, follows edits, and on Escape selects the match in the
+// editor. Marking matches changes neither the text nor the history.
+TEST_F(EditorTest, TheFindBarFindsStepsAndSelectsTheMatch) {
+    show(QStringLiteral("Plans\nplan A, then Plan B\nno match here\nlast PLAN"));
+    focusEditor();
+    caret(12); // after "plan A," : the nearest match below is "Plan B"
+    NoteFindBar *bar = view.findBar();
+    ASSERT_TRUE(bar->isHidden());
+    QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_FALSE(bar->isHidden());
+    ASSERT_TRUE(test::waitUntil([&] { return bar->field()->lineEdit()->hasFocus(); }));
+    QTest::keyClicks(bar->field()->lineEdit(), QStringLiteral("plan"));
+    const QList<TextRange> expected = {{0, 4}, {6, 10}, {19, 23}, {45, 49}};
+    EXPECT_EQ(bar->matches(), expected);
+    EXPECT_EQ(bar->current(), 2);
+    EXPECT_EQ(bar->countText(), QStringLiteral("3 of 4"));
+    EXPECT_EQ(editor()->extraSelections().size(), 4);
+
+    struct Step {
+        Qt::KeyboardModifiers modifiers;
+        qsizetype current;
+    };
+    for (const Step &step :
+         {Step{Qt::NoModifier, 3}, Step{Qt::NoModifier, 0}, Step{Qt::ShiftModifier, 3}, Step{Qt::ShiftModifier, 2}}) {
+        QTest::keyClick(bar->field()->lineEdit(), Qt::Key_Return, step.modifiers);
+        EXPECT_EQ(bar->current(), step.current);
+    }
+
+    // An edit while the bar is open finds again.
+    QTextCursor end(editor()->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral(" plan"));
+    EXPECT_EQ(bar->matches().size(), 5);
+
+    QTest::keyClicks(bar->field()->lineEdit(), QStringLiteral("x"));
+    EXPECT_EQ(bar->current(), std::nullopt);
+    EXPECT_EQ(bar->countText(), QStringLiteral("Not found"));
+    EXPECT_FALSE(bar->nextButton()->isEnabled());
+    QTest::keyClick(bar->field()->lineEdit(), Qt::Key_Backspace);
+    bar->findNext();
+    const std::optional<qsizetype> shown = bar->current();
+    ASSERT_TRUE(shown.has_value());
+    const TextRange match = bar->matches().at(*shown);
+
+    const QString text = view.text();
+    QTest::keyClick(bar->field()->lineEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_TRUE(editor()->extraSelections().isEmpty());
+    EXPECT_EQ(selectionOf(), (Range{match.start, match.length()}));
+    ASSERT_TRUE(test::waitUntil([&] { return editor()->hasFocus(); }));
+    EXPECT_EQ(view.text(), text);
+    EXPECT_EQ(editor()->undoName(), QString());
+
+    // Ctrl+G from the editor selects the next match with the bar closed, wrapping at the end.
+    caret(40);
+    QTest::keyClick(editor(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(selectionOf(), (Range{45, 4}));
+    QTest::keyClick(editor(), Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(selectionOf(), (Range{19, 4}));
+    EXPECT_TRUE(bar->isHidden());
+
+    // Another note: the bar searches its text.
+    QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
+    show(QStringLiteral("Nothing to see"));
+    EXPECT_TRUE(bar->matches().isEmpty());
 }
 
 TEST_F(EditorTest, FocusIsReportedAndANewEmptyNoteTakesIt) {
