@@ -252,15 +252,5 @@
         <comment>History entry: pasting the text failed</comment>
         <translation>ペーストできませんでした</translation>
     </message>
-    <message>
-        <source>Play</source>
-        <comment>History entry: plays the recording</comment>
-        <translation>再生</translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <comment>History entry: stops the recording</comment>
-        <translation>停止</translation>
-    </message>
 </context>
 </TS>

@@ -251,5 +251,35 @@
         <source>Starting the microphone…</source>
         <translation>マイクを準備しています…</translation>
     </message>
+    <message>
+        <source>The text stopped partway through.</source>
+        <comment>History entry note above a result that stopped early</comment>
+        <translation>文章の作成が途中で止まりました。</translation>
+    </message>
+    <message>
+        <source>Part of the recording couldn't be transcribed.</source>
+        <comment>History entry note above a result from a partial transcript</comment>
+        <translation>録音の一部を文字起こしできませんでした。</translation>
+    </message>
+    <message>
+        <source>The recording was interrupted before any words were transcribed.</source>
+        <comment>History entry note for an interrupted recording without text</comment>
+        <translation>文字起こしされる前に録音が中断されました。</translation>
+    </message>
+    <message>
+        <source>Transcription failed.</source>
+        <comment>History entry note for a recording without text</comment>
+        <translation>文字起こしに失敗しました。</translation>
+    </message>
+    <message>
+        <source>Couldn't write the text.</source>
+        <comment>History entry note when the text model failed</comment>
+        <translation>文章を作成できませんでした。</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <comment>History entry section with the composed text</comment>
+        <translation>結果</translation>
+    </message>
 </context>
 </TS>

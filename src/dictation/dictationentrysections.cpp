@@ -2,22 +2,17 @@
 
 #include "dictation/dictationmeasurements.h"
 #include "text/countlabel.h"
-#include "text/searchmatches.h"
-#include "ui/button.h"
 #include "ui/copybutton.h"
 #include "ui/environment.h"
 #include "ui/styledlabel.h"
-#include "ui/typography.h"
+#include "workspace/entrysection.h"
 #include "workspace/sendabletext.h"
 #include "workspace/sendtobutton.h"
 
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -53,21 +48,9 @@ std::optional<QString> noteFor(std::optional<Outcome> outcome, bool hasText) {
 
 } // namespace
 
-bool DictationEntrySections::isPlayable(const QUrl &url) {
-    return url.isLocalFile() &&
-           QFileInfo(url.toLocalFile()).suffix().compare(QLatin1String("f32"), Qt::CaseInsensitive) != 0;
-}
-
 DictationEntrySections::Plan DictationEntrySections::plan(const HistoryEntryDetail &detail, const AudioLocator &audio) {
     Plan plan;
-    for (const LibraryArtifact &artifact : detail.artifacts) {
-        if (artifact.kind != LibraryArtifact::Kind::Audio)
-            continue;
-        if (artifact.filePath)
-            if (const std::optional<QUrl> url = audio(*artifact.filePath); url && isPlayable(*url))
-                plan.recording = url;
-        break;
-    }
+    plan.recording = RecordingEntrySection::recordingOf(detail, audio);
     const LibraryArtifact *transcript = nullptr;
     for (const LibraryArtifact &artifact : detail.artifacts)
         if (artifact.role == LibraryArtifact::Role::Output && artifact.kind == LibraryArtifact::Kind::Text)
@@ -112,13 +95,12 @@ DictationEntrySections::~DictationEntrySections() = default;
 void DictationEntrySections::clear() {
     delete m_recording;
     delete m_transcript;
-    m_recording = m_transcript = nullptr;
+    m_recording = nullptr;
+    m_transcript = nullptr;
     m_text = nullptr;
     m_note = m_stats = nullptr;
     m_copy = nullptr;
     m_sendTo = nullptr;
-    m_play = nullptr;
-    m_player = nullptr;
 }
 
 void DictationEntrySections::build() {
@@ -131,32 +113,7 @@ void DictationEntrySections::build() {
         return heading;
     };
     if (m_plan.recording) {
-        m_recording = new QWidget;
-        auto *row = new QHBoxLayout(m_recording);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
-        m_play = new Button(text("Play", "History entry: plays the recording"), QStringLiteral("play.fill"),
-                            SecondaryButtonStyle{});
-        m_player = new QMediaPlayer(m_recording);
-        m_player->setAudioOutput(new QAudioOutput(m_player));
-        const QUrl url = *m_plan.recording;
-        connect(m_play, &QAbstractButton::clicked, m_player, [player = m_player, url] {
-            if (player->playbackState() == QMediaPlayer::PlayingState) {
-                player->stop();
-                return;
-            }
-            player->setSource(url);
-            player->play();
-        });
-        connect(m_player, &QMediaPlayer::playbackStateChanged, m_play, [play = m_play](QMediaPlayer::PlaybackState s) {
-            play->setText(s == QMediaPlayer::PlayingState ? text("Stop", "History entry: stops the recording")
-                                                          : text("Play", "History entry: plays the recording"));
-        });
-        auto *name = new StyledLabel(QFileInfo(url.toLocalFile()).fileName(), Typography::Meta);
-        name->setColor(ColorName::TextSecondary);
-        row->addWidget(m_play);
-        row->addWidget(name);
-        row->addStretch(1);
+        m_recording = new RecordingEntrySection(*m_plan.recording);
         layout->addWidget(m_recording);
     }
     if (!m_plan.transcript)
@@ -194,16 +151,7 @@ void DictationEntrySections::build() {
         column->addWidget(m_note);
     }
     if (section.text) {
-        m_text = new QLabel;
-        m_text->setTextFormat(Qt::RichText);
-        m_text->setWordWrap(true);
-        m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        m_text->setFont(fontFor(Typography::Reading, Environment::textSize(this)));
-        m_text->setText(highlightedHtml(*section.text, m_terms,
-                                        Environment::color(this, ColorName::Highlight).name(QColor::HexArgb)));
-        QPalette palette = m_text->palette();
-        palette.setColor(QPalette::WindowText, Environment::color(this, ColorName::TextPrimary));
-        m_text->setPalette(palette);
+        m_text = makeEntryText(*section.text, m_terms, this);
         column->addWidget(m_text);
     }
     layout->addWidget(m_transcript);

@@ -4,6 +4,7 @@
 // audio) and its transcript with a note on how the run ended, its count and whether it was pasted.
 
 #include "library/history.h"
+#include "workspace/recordingentrysection.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -13,11 +14,9 @@
 #include <optional>
 
 class QLabel;
-class QMediaPlayer;
 
 namespace velmora {
 
-class Button;
 class CopyButton;
 class SendToButton;
 class StyledLabel;
@@ -26,8 +25,7 @@ class ToolHandoff;
 class DictationEntrySections : public QWidget {
     Q_OBJECT
 public:
-    // The file URL of a stored audio path under the Library; none when there is no such file.
-    using AudioLocator = std::function<std::optional<QUrl>(const QString &path)>;
+    using AudioLocator = RecordingEntrySection::AudioLocator;
 
     struct Transcript {
         // "Transcript".
@@ -44,9 +42,6 @@ public:
     };
 
     static Plan plan(const HistoryEntryDetail &detail, const AudioLocator &audio);
-    // Whether the player plays this file: raw samples kept when archiving failed have no header
-    // any player could read.
-    static bool isPlayable(const QUrl &url);
 
     // The transcript's Send to menu hands it on through the handoff.
     DictationEntrySections(const HistoryEntryDetail &detail, QStringList searchTerms, AudioLocator audio,
@@ -54,7 +49,7 @@ public:
     ~DictationEntrySections() override;
 
     const Plan &sections() const { return m_plan; }
-    QWidget *recordingSection() const { return m_recording; }
+    RecordingEntrySection *recordingSection() const { return m_recording; }
     QWidget *transcriptSection() const { return m_transcript; }
     QLabel *transcriptText() const { return m_text; }
     StyledLabel *noteLabel() const { return m_note; }
@@ -74,15 +69,13 @@ private:
     AudioLocator m_audio;
     ToolHandoff &m_handoff;
     Plan m_plan;
-    QWidget *m_recording = nullptr;
+    RecordingEntrySection *m_recording = nullptr;
     QWidget *m_transcript = nullptr;
     QLabel *m_text = nullptr;
     StyledLabel *m_note = nullptr;
     StyledLabel *m_stats = nullptr;
     CopyButton *m_copy = nullptr;
     SendToButton *m_sendTo = nullptr;
-    Button *m_play = nullptr;
-    QMediaPlayer *m_player = nullptr;
 };
 
 } // namespace velmora

@@ -88,6 +88,8 @@ void RecordingHistoryCore::keepPendingSave(const QUuid &taskId, const PendingSav
         object.insert(QStringLiteral("text"), *save.text);
     if (save.language)
         object.insert(QStringLiteral("language"), *save.language);
+    if (save.transcript)
+        object.insert(QStringLiteral("transcript"), *save.transcript);
     // Whole or absent: an empty file would read as a run that ended without its transcript.
     AtomicFile::write(pendingSavePath(taskId), QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
@@ -107,6 +109,8 @@ std::optional<RecordingHistoryCore::PendingSave> RecordingHistoryCore::readPendi
         save.text = object.value(QStringLiteral("text")).toString();
     if (object.value(QStringLiteral("language")).isString())
         save.language = object.value(QStringLiteral("language")).toString();
+    if (object.value(QStringLiteral("transcript")).isString())
+        save.transcript = object.value(QStringLiteral("transcript")).toString();
     save.version = object.value(QStringLiteral("version")).toInteger();
     save.measurements = object.value(QStringLiteral("measurements")).toObject();
     return save;
@@ -156,7 +160,8 @@ void RecordingHistoryCore::saveTransaction(SQLite::Database &db, const QString &
                                            ActivityEvent::Outcome outcome, const std::optional<QString> &text,
                                            const std::optional<QString> &language, qint64 version,
                                            const MeasurementsJson &measurements, std::optional<double> archivedSeconds,
-                                           const std::optional<QString> &archivePath) {
+                                           const std::optional<QString> &archivePath,
+                                           const std::optional<QString> &transcript) {
     std::optional<LibraryTask> task = LibraryTask::fetch(db, taskId);
     if (!task || task->status != LibraryTask::Status::Active)
         throw RecordingHistoryError(RecordingHistoryError::Kind::NotActive);
@@ -178,10 +183,14 @@ void RecordingHistoryCore::saveTransaction(SQLite::Database &db, const QString &
         }
     }
 
-    if (text && !text->isEmpty()) {
-        outputTextArtifact(taskId, taskId, language ? language : (audio ? audio->language : std::nullopt), text, now)
-            .insert(db);
+    const std::optional<QString> spoken = audio ? audio->language : std::nullopt;
+    if (transcript && !transcript->isEmpty()) {
+        LibraryArtifact source = inputArtifact(taskId, LibraryArtifact::Kind::Text, spoken, now);
+        source.text = transcript;
+        source.insert(db);
     }
+    if (text && !text->isEmpty())
+        outputTextArtifact(taskId, taskId, language ? language : spoken, text, now).insert(db);
 
     task->status = LibraryTask::statusAfter(outcome);
     task->updatedAt = now;
@@ -191,8 +200,8 @@ void RecordingHistoryCore::saveTransaction(SQLite::Database &db, const QString &
 }
 
 QCoro::Task<> RecordingHistoryCore::save(QUuid taskId, ActivityEvent::Outcome outcome, std::optional<QString> text,
-                                         std::optional<QString> language, qint64 version,
-                                         MeasurementsJson measurements) {
+                                         std::optional<QString> language, qint64 version, MeasurementsJson measurements,
+                                         std::optional<QString> transcript) {
     ensureReady();
     const QString staged = stagedPath(taskId);
     const QString tool = m_tool;
@@ -206,7 +215,8 @@ QCoro::Task<> RecordingHistoryCore::save(QUuid taskId, ActivityEvent::Outcome ou
         std::exception_ptr writeError;
         try {
             auto job = [=](SQLite::Database &db) {
-                saveTransaction(db, tool, taskId, outcome, text, language, version, measurements, seconds, archivePath);
+                saveTransaction(db, tool, taskId, outcome, text, language, version, measurements, seconds, archivePath,
+                                transcript);
             };
             co_await m_library->write(std::move(job));
         } catch (...) {
@@ -218,8 +228,12 @@ QCoro::Task<> RecordingHistoryCore::save(QUuid taskId, ActivityEvent::Outcome ou
             // The run stays active for the next launch's recovery; what it ended with waits
             // beside its samples, so the transcript is not lost with the write.
             if (!isNotActive(writeError)) {
-                const PendingSave pending{outcome, text, language, version,
-                                          QJsonDocument::fromJson(measurements(std::nullopt).toUtf8()).object()};
+                const PendingSave pending{outcome,
+                                          text,
+                                          language,
+                                          version,
+                                          QJsonDocument::fromJson(measurements(std::nullopt).toUtf8()).object(),
+                                          transcript};
                 try {
                     keepPendingSave(taskId, pending);
                 } catch (...) {
@@ -387,6 +401,7 @@ QCoro::Task<> RecordingHistoryCore::recoverStagedRecordings(qint64 version, Meas
         const std::optional<QString> language = pending ? pending->language : std::nullopt;
         const qint64 runVersion = pending ? pending->version : version;
         const MeasurementsJson runMeasurements = pending ? measurementsOf(pending->measurements) : freshMeasurements;
+        const std::optional<QString> transcript = pending ? pending->transcript : std::nullopt;
 
         std::exception_ptr failure;
         std::optional<Archive> archive;
@@ -402,7 +417,7 @@ QCoro::Task<> RecordingHistoryCore::recoverStagedRecordings(qint64 version, Meas
             try {
                 auto job = [=](SQLite::Database &db) {
                     saveTransaction(db, tool, id, outcome, text, language, runVersion, runMeasurements, seconds,
-                                    archivePath);
+                                    archivePath, transcript);
                 };
                 co_await m_library->write(std::move(job));
             } catch (...) {

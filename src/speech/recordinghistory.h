@@ -63,6 +63,11 @@ public:
 template <RecordingMeasurements M>
 class VoiceComposeHistoryStore : public RecordingHistorySaver<M> {
 public:
+    // save() with the cleaned transcript the text was written from, kept as the run's input text
+    // in the recording's language, so the run can be written again in another format later.
+    virtual QCoro::Task<> saveComposed(QUuid taskId, ActivityEvent::Outcome outcome, std::optional<QString> text,
+                                       std::optional<QString> language, std::optional<QString> transcript,
+                                       M measurements) = 0;
     // False (and nothing written) for a missing, content-deleted or still active task. Only a
     // completed re-run replaces the output text; any other is recorded as an attempt alone.
     virtual QCoro::Task<bool> rerun(QUuid taskId, ActivityEvent::Outcome outcome, QString text,
@@ -94,8 +99,10 @@ public:
     QString absolutePath(const QString &relative) const;
 
     QCoro::Task<> begin(QUuid taskId, std::optional<QString> language, QDateTime startedAt);
+    // transcript: what the text was written from, kept as the run's input text.
     QCoro::Task<> save(QUuid taskId, ActivityEvent::Outcome outcome, std::optional<QString> text,
-                       std::optional<QString> language, qint64 version, MeasurementsJson measurements);
+                       std::optional<QString> language, qint64 version, MeasurementsJson measurements,
+                       std::optional<QString> transcript = std::nullopt);
     QCoro::Task<> discard(QUuid taskId);
     QCoro::Task<bool> rerun(QUuid taskId, ActivityEvent::Outcome outcome, QString text, std::optional<QString> language,
                             qint64 version, MeasurementsJson measurements);
@@ -117,6 +124,7 @@ private:
         std::optional<QString> language;
         qint64 version = 0;
         QJsonObject measurements; // without the archive's length, which the recovery adds
+        std::optional<QString> transcript;
     };
 
     void ensureReady() const;
@@ -126,7 +134,7 @@ private:
                                 ActivityEvent::Outcome outcome, const std::optional<QString> &text,
                                 const std::optional<QString> &language, qint64 version,
                                 const MeasurementsJson &measurements, std::optional<double> archivedSeconds,
-                                const std::optional<QString> &archivePath);
+                                const std::optional<QString> &archivePath, const std::optional<QString> &transcript);
     static void discardTransaction(SQLite::Database &db, const QUuid &taskId);
     QString discardMarkerPath(const QUuid &taskId) const;
     QString pendingSavePath(const QUuid &taskId) const;
@@ -158,13 +166,21 @@ public:
     using RecordingHistorySaver<M>::save;
     QCoro::Task<> save(QUuid taskId, ActivityEvent::Outcome outcome, std::optional<QString> text,
                        std::optional<QString> language, M measurements) override {
-        return m_core.save(taskId, outcome, std::move(text), std::move(language), M::version,
-                           [measurements](std::optional<double> archivedSeconds) {
-                               M copy = measurements;
-                               if (!copy.audioSeconds && archivedSeconds)
-                                   copy.audioSeconds = archivedSeconds;
-                               return encodeMeasurements(copy.toJson());
-                           });
+        return saveComposed(taskId, outcome, std::move(text), std::move(language), std::nullopt,
+                            std::move(measurements));
+    }
+    QCoro::Task<> saveComposed(QUuid taskId, ActivityEvent::Outcome outcome, std::optional<QString> text,
+                               std::optional<QString> language, std::optional<QString> transcript,
+                               M measurements) override {
+        return m_core.save(
+            taskId, outcome, std::move(text), std::move(language), M::version,
+            [measurements](std::optional<double> archivedSeconds) {
+                M copy = measurements;
+                if (!copy.audioSeconds && archivedSeconds)
+                    copy.audioSeconds = archivedSeconds;
+                return encodeMeasurements(copy.toJson());
+            },
+            std::move(transcript));
     }
     QCoro::Task<> discard(QUuid taskId) override { return m_core.discard(taskId); }
     QCoro::Task<bool> rerun(QUuid taskId, ActivityEvent::Outcome outcome, QString text, std::optional<QString> language,

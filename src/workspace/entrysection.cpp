@@ -1,16 +1,19 @@
 #include "workspace/entrysection.h"
 
+#include "text/searchmatches.h"
 #include "ui/button.h"
 #include "ui/copybutton.h"
 #include "ui/environment.h"
 #include "ui/flowlayout.h"
 #include "ui/styledlabel.h"
 #include "ui/textsize.h"
+#include "ui/typography.h"
 #include "workspace/sendabletext.h"
 #include "workspace/sendtobutton.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -155,6 +158,20 @@ void EntryTextActions::setLabel(const QString &label) {
         return;
     sendable->fileName = label;
     m_sendTo->setContent(sendable);
+}
+
+QLabel *makeEntryText(const QString &text, const QStringList &searchTerms, const QWidget *context) {
+    auto *label = new QLabel;
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFont(fontFor(Typography::Reading, Environment::textSize(context)));
+    label->setText(
+        highlightedHtml(text, searchTerms, Environment::color(context, ColorName::Highlight).name(QColor::HexArgb)));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Environment::color(context, ColorName::TextPrimary));
+    label->setPalette(palette);
+    return label;
 }
 
 } // namespace velmora

@@ -6,6 +6,7 @@
 #include <optional>
 
 class QHBoxLayout;
+class QLabel;
 class QVBoxLayout;
 
 namespace velmora {
@@ -59,6 +60,10 @@ private:
     // The actions' width with their titles, measured while they show them.
     std::optional<int> m_titledWidth;
 };
+
+// A section's text in the reading style: selectable, wrapping at its full height, with every
+// match of the search terms marked. The context gives the text size and colours.
+QLabel *makeEntryText(const QString &text, const QStringList &searchTerms, const QWidget *context);
 
 // The Copy and Send to pair of a section that shows a text.
 class EntryTextActions : public QWidget {

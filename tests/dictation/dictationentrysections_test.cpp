@@ -245,8 +245,8 @@ TEST_F(EntrySectionsTest, RawSamplesKeptWhenArchivingFailedAreNotOfferedToThePla
     DictationEntrySections view(detail, {}, locator(), handoff);
     EXPECT_EQ(view.recordingSection(), nullptr);
     EXPECT_NE(view.transcriptSection(), nullptr);
-    EXPECT_TRUE(DictationEntrySections::isPlayable(QUrl::fromLocalFile(QStringLiteral("/x/a.m4a"))));
-    EXPECT_FALSE(DictationEntrySections::isPlayable(QUrl::fromLocalFile(QStringLiteral("/x/a.F32"))));
+    EXPECT_TRUE(RecordingEntrySection::isPlayable(QUrl::fromLocalFile(QStringLiteral("/x/a.m4a"))));
+    EXPECT_FALSE(RecordingEntrySection::isPlayable(QUrl::fromLocalFile(QStringLiteral("/x/a.F32"))));
 }
 
 TEST_F(EntrySectionsTest, TheTranscriptIsCountedAndMarkedByTheSharedRules) {

@@ -254,9 +254,9 @@ TEST_F(RecordingHistoryTest, AFailedSaveWriteUndoesTheArchiveAndKeepsTheStagedFi
 }
 
 // A save the database refuses (a failed insert, a full disk) still fails for its caller, but
-// the transcript and the measurements wait beside the staged samples: the next launch records
-// the run as it ended, with its text, not as interrupted without one. They wait through a
-// launch whose write fails again too.
+// the texts and the measurements wait beside the staged samples: the next launch records the
+// run as it ended, with its text and what it was written from, not as interrupted without them.
+// They wait through a launch whose write fails again too.
 TEST_F(RecordingHistoryTest, ASaveTheDatabaseRefusesIsRecordedAsItEndedAtTheNextLaunch) {
     const QUuid id = begun(QStringLiteral("de"));
     writeStagedSamples(history->stagedURL(id), std::vector<float>(1600, 0.1f));
@@ -264,7 +264,8 @@ TEST_F(RecordingHistoryTest, ASaveTheDatabaseRefusesIsRecordedAsItEndedAtTheNext
                                      "SELECT RAISE(ABORT, 'refused'); END"));
     {
         LogCapture capture;
-        EXPECT_THROW(run(history->save(id, Outcome::Partial, QStringLiteral("the words so far"), withChunks(3))),
+        EXPECT_THROW(run(history->saveComposed(id, Outcome::Partial, QStringLiteral("the words so far"), std::nullopt,
+                                               QStringLiteral("so far the words"), withChunks(3))),
                      DatabaseError);
         EXPECT_EQ(capture.messages("library"),
                   QStringList{QStringLiteral("dictation history save failed: Velmora.DatabaseError 1811")});
@@ -285,6 +286,9 @@ TEST_F(RecordingHistoryTest, ASaveTheDatabaseRefusesIsRecordedAsItEndedAtTheNext
     ASSERT_TRUE(rows.artifact(LibraryArtifact::Role::Output));
     EXPECT_EQ(rows.artifact(LibraryArtifact::Role::Output)->text, QStringLiteral("the words so far"));
     EXPECT_EQ(rows.artifact(LibraryArtifact::Role::Output)->language, QStringLiteral("de"));
+    ASSERT_TRUE(rows.artifact(LibraryArtifact::Role::Input));
+    EXPECT_EQ(rows.artifact(LibraryArtifact::Role::Input)->text, QStringLiteral("so far the words"));
+    EXPECT_EQ(rows.artifact(LibraryArtifact::Role::Input)->language, QStringLiteral("de"));
     ASSERT_EQ(rows.events.size(), 1);
     EXPECT_EQ(rows.events.first().outcome, Outcome::Partial);
     EXPECT_EQ(rows.events.first().measurements, QStringLiteral(R"({"audioSeconds":0.1,"chunks":3})"));

@@ -9,6 +9,7 @@
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
 #include "speech/speechpreferences.h"
+#include "tools/voicecompose/voicecomposeentrysections.h"
 #include "tools/voicecompose/voicecomposelog.h"
 #include "tools/voicecompose/voicecomposesession.h"
 #include "tools/voicecompose/voicecomposesettings.h"
@@ -79,6 +80,18 @@ std::function<QCoro::Task<>(std::shared_ptr<Library>)> VoiceComposeFeature::stag
         auto history = historyOf(std::move(library));
         co_await history->recoverStagedRecordings();
     };
+}
+
+QWidget *VoiceComposeFeature::createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
+                                                  QWidget *parent) {
+    if (!context.handoff)
+        return nullptr;
+    return new VoiceComposeEntrySections(detail, context.searchTerms, context.audio, *context.handoff, parent);
+}
+
+std::optional<EntrySectionLabels> VoiceComposeFeature::entrySectionLabels() const {
+    // The kept transcript is the run's input, but the entry shows only what was written.
+    return EntrySectionLabels{std::nullopt, VoiceComposeEntrySections::resultLabel()};
 }
 
 QCoro::Task<> VoiceComposeFeature::flush() {

@@ -47,6 +47,10 @@ public:
     QCoro::Task<> attach(std::shared_ptr<Library> library) override;
     std::function<QCoro::Task<>(std::shared_ptr<Library>)> stagedRecovery() const override;
 
+    QWidget *createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
+                                 QWidget *parent) override;
+    std::optional<EntrySectionLabels> entrySectionLabels() const override;
+
     bool flushesAtQuit() const override { return true; }
     QCoro::Task<> flush() override;
     void interrupt() override;

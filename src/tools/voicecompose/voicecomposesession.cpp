@@ -362,8 +362,8 @@ QCoro::Task<> VoiceComposeSession::compose(SpeechRecorder::Transcript transcript
         outcome = ActivityEvent::Outcome::Partial;
     notify();
 
-    std::function<QCoro::Task<>()> save = [self, id, outcome, text]() -> QCoro::Task<> {
-        return self ? self->saveRun(id, outcome, text) : nothing();
+    std::function<QCoro::Task<>()> save = [self, id, outcome, text, transcript = m_cleanedText]() -> QCoro::Task<> {
+        return self ? self->saveRun(id, outcome, text, transcript) : nothing();
     };
     QCoro::Task<> finishing = m_deps.recorder->finishOperation(std::move(save));
     co_await guarded(self, std::move(finishing));
@@ -406,7 +406,8 @@ void VoiceComposeSession::streamProgress(const QString &text, const QUuid &id) {
     notify();
 }
 
-QCoro::Task<> VoiceComposeSession::saveRun(QUuid id, ActivityEvent::Outcome outcome, QString text) {
+QCoro::Task<> VoiceComposeSession::saveRun(QUuid id, ActivityEvent::Outcome outcome, QString text,
+                                           std::optional<QString> transcript) {
     QPointer<VoiceComposeSession> self(this);
     if (!m_deps.recorder->takeHistory(id))
         co_return;
@@ -421,8 +422,9 @@ QCoro::Task<> VoiceComposeSession::saveRun(QUuid id, ActivityEvent::Outcome outc
         copy.words = countWords(text, language);
         copy.countVersion = VoiceComposeMeasurements::kCountVersion;
     }
-    QCoro::Task<> writing = store->save(id, outcome, text.isEmpty() ? std::nullopt : std::optional(text),
-                                        language.isEmpty() ? std::nullopt : std::optional(language), copy);
+    QCoro::Task<> writing =
+        store->saveComposed(id, outcome, text.isEmpty() ? std::nullopt : std::optional(text),
+                            language.isEmpty() ? std::nullopt : std::optional(language), std::move(transcript), copy);
     bool failed = false;
     try {
         co_await std::move(writing);

@@ -135,7 +135,9 @@ private:
     QCoro::Task<Composition::Result> runComposition(QString transcript, ComposeFormat format, QString outputLanguage,
                                                     CleanupContext context, QUuid id, CancellationToken token);
     void streamProgress(const QString &text, const QUuid &id);
-    QCoro::Task<> saveRun(QUuid id, ActivityEvent::Outcome outcome, QString text);
+    // transcript: the cleaned transcript the text was written from, kept with the run.
+    QCoro::Task<> saveRun(QUuid id, ActivityEvent::Outcome outcome, QString text,
+                          std::optional<QString> transcript = std::nullopt);
     void logFinish(const Composition::Result &result, ActivityEvent::Outcome outcome) const;
     void rerun(QString cleanedText);
     QCoro::Task<> runRerun(QString cleanedText, ComposeFormat format, QString language, std::optional<QUuid> taskId,

@@ -96,6 +96,11 @@ TEST_P(VoiceComposeFormatTest, ARunWritesTheFormatAndIsSavedWithItsRecording) {
     ASSERT_TRUE(run.audio());
     EXPECT_TRUE(QFileInfo::exists(Library::defaultRoot() + QLatin1Char('/') + *run.audio()->filePath));
     EXPECT_EQ(run.outcome(), Outcome::Completed);
+    // The cleaned transcript is kept with the run, in the spoken language, for a later re-run.
+    const std::optional<LibraryArtifact> transcript = run.artifact(LibraryArtifact::Role::Input);
+    ASSERT_TRUE(transcript);
+    EXPECT_EQ(transcript->text, QStringLiteral("Hello there."));
+    EXPECT_EQ(transcript->language, QStringLiteral("en"));
     const std::optional<M> m = run.measurements<M>();
     ASSERT_TRUE(m) << run.events.last().measurements.value_or(QString()).toStdString();
     const M &live = composer->measurements();
@@ -163,6 +168,7 @@ TEST_F(VoiceComposeRunTest, AnotherFormatWritesTheKeptTranscriptAgainOnTheSameTa
 
     const StoredRun run = onlyRun();
     EXPECT_EQ(run.output(), QStringLiteral("- Hello there."));
+    EXPECT_EQ(run.artifact(LibraryArtifact::Role::Input)->text, QStringLiteral("Hello there."));
     ASSERT_EQ(run.events.size(), 2);
     EXPECT_EQ(run.events.last().outcome, Outcome::Completed);
     const M m = *run.measurements<M>();
@@ -404,6 +410,8 @@ TEST_F(VoiceComposeRunTest, QuitBeforeAnyTextSavesTheTranscriptAsPartial) {
     const StoredRun stored = onlyRun();
     EXPECT_EQ(stored.outcome(), Outcome::Partial);
     EXPECT_EQ(stored.output(), QStringLiteral("hello there"));
+    ASSERT_TRUE(stored.artifact(LibraryArtifact::Role::Input));
+    EXPECT_EQ(stored.artifact(LibraryArtifact::Role::Input)->text, QStringLiteral("hello there"));
     EXPECT_EQ(stored.measurements<M>()->cleanup, M::Cleanup::Skipped);
 }
 

@@ -1,0 +1,137 @@
+#include "tools/voicecompose/voicecomposeentrysections.h"
+
+#include "text/countlabel.h"
+#include "ui/styledlabel.h"
+#include "workspace/entrysection.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+using Outcome = ActivityEvent::Outcome;
+
+QString translated(const char *source, const char *comment) {
+    return QCoreApplication::translate("VoiceCompose", source, comment);
+}
+
+QString stoppedNote() {
+    return translated("The text stopped partway through.", "History entry note above a result that stopped early");
+}
+
+} // namespace
+
+VoiceComposeEntrySections::Content VoiceComposeEntrySections::Content::from(const HistoryEntryDetail &detail,
+                                                                            const AudioLocator &audio) {
+    Content content;
+    content.recording = RecordingEntrySection::recordingOf(detail, audio);
+    for (qsizetype i = detail.artifacts.size() - 1; i >= 0; --i) {
+        const LibraryArtifact &artifact = detail.artifacts.at(i);
+        if (artifact.role != LibraryArtifact::Role::Output || artifact.kind != LibraryArtifact::Kind::Text)
+            continue;
+        if (artifact.text && !artifact.text->isEmpty()) {
+            content.text = artifact.text;
+            content.language = artifact.language;
+        }
+        break;
+    }
+    content.outcome = detail.outcome;
+    if (detail.measurements)
+        content.measurements = VoiceComposeMeasurements::decode(*detail.measurements);
+    return content;
+}
+
+bool VoiceComposeEntrySections::Content::stoppedEarly() const {
+    return measurements && measurements->end && *measurements->end != VoiceComposeMeasurements::End::Finished;
+}
+
+std::optional<QString> VoiceComposeEntrySections::Content::note() const {
+    if (!outcome || *outcome == Outcome::Completed)
+        return std::nullopt;
+    if (!text) {
+        if (*outcome == Outcome::Interrupted)
+            return translated("The recording was interrupted before any words were transcribed.",
+                              "History entry note for an interrupted recording without text");
+        // No clean-up outcome means the run never got past the transcript.
+        if (!measurements || !measurements->cleanup)
+            return translated("Transcription failed.", "History entry note for a recording without text");
+        return translated("Couldn't write the text.", "History entry note when the text model failed");
+    }
+    if (*outcome == Outcome::Partial && !stoppedEarly())
+        return translated("Part of the recording couldn't be transcribed.",
+                          "History entry note above a result from a partial transcript");
+    return stoppedNote();
+}
+
+QStringList VoiceComposeEntrySections::Content::stats() const {
+    QStringList stats;
+    if (measurements && measurements->format)
+        stats.append(title(*measurements->format));
+    if (text)
+        stats.append(countLabel(*text, language));
+    return stats;
+}
+
+QString VoiceComposeEntrySections::resultLabel() {
+    return translated("Result", "History entry section with the composed text");
+}
+
+VoiceComposeEntrySections::VoiceComposeEntrySections(const HistoryEntryDetail &detail, const QStringList &searchTerms,
+                                                     AudioLocator audio, ToolHandoff &handoff, QWidget *parent)
+    : QWidget(parent), m_content(Content::from(detail, audio)) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(24);
+    if (m_content.recording) {
+        m_recording = new RecordingEntrySection(*m_content.recording, this);
+        column->addWidget(m_recording);
+    }
+    if (m_content.hasResult()) {
+        m_result = new EntrySection(this);
+        if (m_content.text) {
+            m_actions = new EntryTextActions(handoff, *m_content.text, std::nullopt, resultLabel());
+            m_result->setActions(m_actions);
+        }
+        auto *body = new QWidget;
+        auto *stack = new QVBoxLayout(body);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(8);
+        if (m_content.note()) {
+            m_note = new StyledLabel(QString(), Typography::Body);
+            m_note->setColor(ColorName::TextSecondary);
+            m_note->setWordWrap(true);
+            stack->addWidget(m_note);
+        }
+        if (m_content.text) {
+            m_text = makeEntryText(*m_content.text, searchTerms, this);
+            stack->addWidget(m_text);
+        }
+        m_result->setContent(body);
+        column->addWidget(m_result);
+    }
+    column->addStretch(1);
+    retranslate();
+}
+
+void VoiceComposeEntrySections::retranslate() {
+    if (!m_result)
+        return;
+    m_result->setLabel(resultLabel());
+    m_result->setStats(m_content.stats());
+    if (m_actions)
+        m_actions->setLabel(resultLabel());
+    if (m_note)
+        m_note->setText(m_content.note().value_or(QString()));
+}
+
+void VoiceComposeEntrySections::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+} // namespace velmora

@@ -1,0 +1,76 @@
+#pragma once
+
+// A Voice Compose run as History's entry page shows it: the kept recording, and the written text
+// with the format it was written in, its count, Copy and Send to, and a note when the run did
+// not finish cleanly. Derived from the entry alone; it writes nothing.
+
+#include "library/history.h"
+#include "tools/voicecompose/voicecomposemeasurements.h"
+#include "workspace/recordingentrysection.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+
+namespace velmora {
+
+class EntrySection;
+class EntryTextActions;
+class StyledLabel;
+class ToolHandoff;
+
+class VoiceComposeEntrySections : public QWidget {
+    Q_OBJECT
+public:
+    using AudioLocator = RecordingEntrySection::AudioLocator;
+
+    // What the entry holds, as the sections read it.
+    struct Content {
+        std::optional<QUrl> recording;
+        // The last output text, when not empty.
+        std::optional<QString> text;
+        std::optional<QString> language;
+        std::optional<ActivityEvent::Outcome> outcome;
+        // None when absent or not decodable.
+        std::optional<VoiceComposeMeasurements> measurements;
+
+        static Content from(const HistoryEntryDetail &detail, const AudioLocator &audio);
+        // The writing ended before the model finished.
+        bool stoppedEarly() const;
+        // In the in-app language.
+        std::optional<QString> note() const;
+        QStringList stats() const;
+        bool hasResult() const { return text.has_value() || note().has_value(); }
+    };
+
+    // The section's title, "Result".
+    static QString resultLabel();
+
+    VoiceComposeEntrySections(const HistoryEntryDetail &detail, const QStringList &searchTerms, AudioLocator audio,
+                              ToolHandoff &handoff, QWidget *parent = nullptr);
+
+    const Content &content() const { return m_content; }
+    RecordingEntrySection *recordingSection() const { return m_recording; }
+    EntrySection *resultSection() const { return m_result; }
+    StyledLabel *noteLabel() const { return m_note; }
+    QLabel *resultText() const { return m_text; }
+    EntryTextActions *actions() const { return m_actions; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void retranslate();
+
+    Content m_content;
+    RecordingEntrySection *m_recording = nullptr;
+    EntrySection *m_result = nullptr;
+    StyledLabel *m_note = nullptr;
+    QLabel *m_text = nullptr;
+    EntryTextActions *m_actions = nullptr;
+};
+
+} // namespace velmora
