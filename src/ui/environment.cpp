@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -27,8 +28,12 @@ QVariant lookUp(const QWidget *widget, const char *name) {
 void notify(QWidget *widget) {
     QEvent event(changeEventType());
     QApplication::sendEvent(widget, &event);
-    const auto children = widget->findChildren<QWidget *>();
+    // A widget may rebuild its children on the change: those it deleted are skipped.
+    const auto found = widget->findChildren<QWidget *>();
+    const QList<QPointer<QWidget>> children(found.cbegin(), found.cend());
     for (QWidget *child : children) {
+        if (!child)
+            continue;
         QEvent childEvent(changeEventType());
         QApplication::sendEvent(child, &childEvent);
     }

@@ -205,17 +205,34 @@ void ProofreadSession::shiftSuggestions(qsizetype from, qsizetype by) {
 
 void ProofreadSession::applyUserEdit(TextRange range, const QString &replacement, const QString &newText) {
     const TextEdit edit{range, replacement.size()};
+    const qsizetype by = edit.newLength - range.length();
     QList<ProofreadSuggestion> kept;
     kept.reserve(m_suggestions.size());
-    for (const ProofreadSuggestion &s : m_suggestions)
-        if (!hits(edit, s.range))
-            kept.append(s);
-    setSuggestions(std::move(kept));
-    shiftSuggestions(range.end, edit.newLength - range.length());
+    for (const ProofreadSuggestion &s : m_suggestions) {
+        if (hits(edit, s.range))
+            continue;
+        kept.append(s);
+        if (s.range.start >= range.end)
+            kept.back().range = TextRange{s.range.start + by, s.range.end + by};
+    }
+    recordEdit(range, edit.newLength);
+    // The text and the suggestions change together before anyone hears of either: a view that
+    // redraws on one of them never sees new ranges on the old text (and puts that text back).
+    const bool suggestionsDiffer = kept != m_suggestions;
+    const bool textDiffers = newText != m_text;
+    m_suggestions = std::move(kept);
+    if (textDiffers) {
+        m_text = newText;
+        m_textCharacters = countCharacters(newText);
+    }
+    if (suggestionsDiffer)
+        emit suggestionsChanged();
     if (!selectedSuggestion())
         setSelectedId(std::nullopt);
-    recordEdit(range, edit.newLength);
-    setText(newText);
+    if (textDiffers) {
+        emit textChanged();
+        queueHistoryEdit();
+    }
 }
 
 void ProofreadSession::accept(const QUuid &id) {

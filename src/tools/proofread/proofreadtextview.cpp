@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -18,7 +20,9 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velmora {
 
@@ -249,24 +253,86 @@ void ProofreadTextView::restyle(bool force) {
         applyLook();
     }
     m_styled = true;
-    QList<ExtraSelection> marks;
-    const QColor accent = Environment::color(this, ColorName::Accent);
-    const QColor highlight = Environment::color(this, ColorName::Highlight);
+    // The underlines are painted over the text (as extra selections, a hundred of them made each
+    // keystroke lay the paragraph's lines out again for every mark); only the selected mark's
+    // background is an extra selection, drawn beneath the text.
+    QList<TextRange> marks;
+    marks.reserve(m_suggestions.size());
+    QList<ExtraSelection> selected;
     for (const ProofreadSuggestion &s : std::as_const(m_suggestions)) {
         const TextRange mark = markRange(s, m_shown);
         if (mark.length() == 0 || mark.end > m_shown.size())
             continue;
-        ExtraSelection selection;
-        selection.cursor = QTextCursor(document());
-        selection.cursor.setPosition(int(mark.start));
-        selection.cursor.setPosition(int(mark.end), QTextCursor::KeepAnchor);
-        selection.format.setUnderlineStyle(QTextCharFormat::SingleUnderline);
-        selection.format.setUnderlineColor(accent);
-        if (m_selected && s.id == *m_selected)
-            selection.format.setBackground(highlight);
-        marks.append(selection);
+        marks.append(mark);
+        if (m_selected && s.id == *m_selected) {
+            ExtraSelection selection;
+            selection.cursor = QTextCursor(document());
+            selection.cursor.setPosition(int(mark.start));
+            selection.cursor.setPosition(int(mark.end), QTextCursor::KeepAnchor);
+            selection.format.setBackground(Environment::color(this, ColorName::Highlight));
+            selected.append(selection);
+        }
     }
-    setExtraSelections(marks);
+    if (marks != m_marks) {
+        // Marks that moved with the text lie in blocks the edit redraws anyway; the others'
+        // blocks are redrawn here.
+        for (const TextRange &mark : std::as_const(m_marks))
+            if (!marks.contains(mark))
+                updateBlocks(mark);
+        for (const TextRange &mark : std::as_const(marks))
+            if (!m_marks.contains(mark))
+                updateBlocks(mark);
+        m_marks = std::move(marks);
+    }
+    setExtraSelections(selected);
+}
+
+void ProofreadTextView::updateBlocks(TextRange range) {
+    const QPoint offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    for (QTextBlock block = document()->findBlock(int(range.start)); block.isValid() && block.position() <= range.end;
+         block = block.next())
+        viewport()->update(document()->documentLayout()->blockBoundingRect(block).toAlignedRect().translated(offset));
+}
+
+void ProofreadTextView::paintMarks(const QRect &area) {
+    if (m_marks.isEmpty())
+        return;
+    const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    const QFontMetricsF metrics(document()->defaultFont());
+    const qreal thickness = std::max<qreal>(1.0, std::round(metrics.lineWidth()));
+    const qreal below = std::max<qreal>(thickness, metrics.underlinePos());
+    QPainter painter(viewport());
+    painter.setPen(QPen(Environment::color(this, ColorName::Accent), thickness, Qt::SolidLine, Qt::FlatCap));
+    for (const TextRange &mark : std::as_const(m_marks)) {
+        for (QTextBlock block = document()->findBlock(int(mark.start)); block.isValid() && block.position() < mark.end;
+             block = block.next()) {
+            const QTextLayout *layout = block.layout();
+            if (!layout || layout->lineCount() == 0)
+                continue;
+            const QPointF origin = layout->position() + offset;
+            const int from = std::max(int(mark.start) - block.position(), 0);
+            const int to = std::min(int(mark.end) - block.position(), block.length() - 1);
+            for (int i = std::max(layout->lineForTextPosition(from).lineNumber(), 0); i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                if (line.textStart() >= to)
+                    break;
+                const qreal y = origin.y() + line.y() + line.ascent() + below;
+                // Off screen: no need to place it along the line.
+                if (y < area.top() - thickness || y > area.bottom() + thickness)
+                    continue;
+                qreal x1 = line.cursorToX(std::max(from, line.textStart()));
+                qreal x2 = line.cursorToX(std::min(to, line.textStart() + line.textLength()));
+                if (x2 < x1)
+                    std::swap(x1, x2);
+                painter.drawLine(QPointF(origin.x() + x1, y), QPointF(origin.x() + x2, y));
+            }
+        }
+    }
+}
+
+void ProofreadTextView::paintEvent(QPaintEvent *event) {
+    QTextEdit::paintEvent(event);
+    paintMarks(event->rect());
 }
 
 void ProofreadTextView::applyLook() {

@@ -21,8 +21,8 @@ class TextMenuProvider;
 // the selected one on the highlight. It reports each edit of the user's exactly once with its real
 // range, turns a plain click on a mark into a selection, and takes the session's own changes as a
 // replacement of only the span that differs. Typing steps go on the page's one undo stack, beside
-// the session's Accept and Ignore steps; marks are extra selections, never formats, so drawing
-// them is no edit.
+// the session's Accept and Ignore steps; marks are painted over the text (the selected one's
+// background is an extra selection), never formats, so drawing them is no edit.
 class ProofreadTextView : public QTextEdit {
     Q_OBJECT
 public:
@@ -75,6 +75,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     struct TypingStep;
@@ -82,10 +83,14 @@ private:
     void registerTyping(TextRange range, const QString &replaced, const QString &replacement);
     void replaceText(const QString &text);
     void restyle(bool force);
+    void updateBlocks(TextRange range);
+    void paintMarks(const QRect &area);
     void applyLook();
 
     QString m_shown;
     QList<ProofreadSuggestion> m_suggestions;
+    // The underlined ranges, in the shown text.
+    QList<TextRange> m_marks;
     std::optional<QUuid> m_selected;
     int m_resets = 0;
     TextSize m_styledSize = TextSize::Standard;

@@ -13,6 +13,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +24,9 @@
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
+#include <array>
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -32,26 +36,49 @@ bool isLineBreak(QChar c) {
            c == u'\u000B' || c == u'\u000C';
 }
 
+// A card's line. Its text is set once, so its height for a width never changes: kept, the pane's
+// relayout after one card changed asks it of every card at no cost.
+class CardLine : public QLabel {
+public:
+    int heightForWidth(int width) const override {
+        for (const auto &[w, h] : m_heights)
+            if (w == width)
+                return h;
+        const int height = QLabel::heightForWidth(width);
+        m_heights[m_next] = {width, height};
+        m_next = (m_next + 1) % int(m_heights.size());
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent *event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_heights.fill({-1, -1});
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable std::array<std::pair<int, int>, 2> m_heights{{{-1, -1}, {-1, -1}}};
+    mutable int m_next = 0;
+};
+
 // One card: the change line, and Accept and Ignore while it is the selected one.
 class SuggestionCard : public QWidget {
 public:
-    SuggestionCard(ProofreadSession &session, const ProofreadSuggestion &suggestion, bool selected,
+    SuggestionCard(ProofreadSession &session, const QUuid &id, const QString &html, bool selected,
                    QWidget *parent = nullptr)
-        : QWidget(parent), m_session(session), m_id(suggestion.id), m_selected(selected) {
+        : QWidget(parent), m_session(session), m_id(id), m_html(html), m_selected(selected) {
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(12, 12, 12, 12);
         column->setSpacing(12);
-        m_line = new QLabel;
+        m_line = new CardLine;
         m_line->setTextFormat(Qt::RichText);
         m_line->setWordWrap(true);
         m_line->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_line->setFont(fontFor(Typography::Body, Environment::textSize(parent)));
-        const bool japanese = session.language() == ProofreadLanguage::Japanese;
-        const QString primary = Environment::color(this, ColorName::TextPrimary).name();
-        const QString tertiary = Environment::color(this, ColorName::TextTertiary).name();
-        m_line->setText(SuggestionChange::html(suggestion, session.text(), japanese, primary, tertiary));
+        m_line->setText(html);
         QPalette palette = m_line->palette();
         palette.setColor(QPalette::WindowText, Environment::color(this, ColorName::TextSecondary));
         m_line->setPalette(palette);
@@ -75,6 +102,10 @@ public:
         }
         setAccessibleName(m_line->text());
     }
+
+    const QUuid &id() const { return m_id; }
+    // Whether the card already shows this line in this state, and can stay as it is.
+    bool shows(const QString &html, bool selected) const { return html == m_html && selected == m_selected; }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -101,6 +132,7 @@ protected:
 private:
     ProofreadSession &m_session;
     QUuid m_id;
+    QString m_html;
     bool m_selected;
     QLabel *m_line;
 };
@@ -309,7 +341,7 @@ void SuggestionsPane::refresh() {
     } else {
         m_stack->setCurrentWidget(m_scroll);
     }
-    rebuildCards();
+    updateCards();
     const std::optional<ProofreadCheckEnd> end = m_session.checkEnd();
     const QString footer = end == ProofreadCheckEnd::Stopped   ? ProofreadText::stoppedEarly()
                            : end == ProofreadCheckEnd::Partial ? ProofreadText::partsFailedLine()
@@ -323,10 +355,49 @@ void SuggestionsPane::rebuildCards() {
         delete item->widget();
         delete item;
     }
-    for (const ProofreadSuggestion &s : m_session.suggestions()) {
-        auto *card = new SuggestionCard(m_session, s, m_session.selectedId() == s.id, m_list);
-        card->setProperty("suggestionId", s.id);
-        m_cards->addWidget(card);
+    updateCards();
+}
+
+void SuggestionsPane::updateCards() {
+    // Typing moves every suggestion after the caret but changes the line of few: a card whose
+    // line and state are unchanged stays, so a keystroke does not build a hundred labels anew.
+    const bool japanese = m_session.language() == ProofreadLanguage::Japanese;
+    const QString primary = Environment::color(this, ColorName::TextPrimary).name();
+    const QString tertiary = Environment::color(this, ColorName::TextTertiary).name();
+    const QString &text = m_session.text();
+    const QList<ProofreadSuggestion> &suggestions = m_session.suggestions();
+    QHash<QUuid, SuggestionCard *> shown;
+    for (int i = 0; i < m_cards->count(); ++i)
+        if (auto *card = static_cast<SuggestionCard *>(m_cards->itemAt(i)->widget()))
+            shown.insert(card->id(), card);
+    QList<SuggestionCard *> wanted;
+    wanted.reserve(suggestions.size());
+    for (const ProofreadSuggestion &s : suggestions) {
+        const QString html = SuggestionChange::html(s, text, japanese, primary, tertiary);
+        const bool selected = m_session.selectedId() == s.id;
+        SuggestionCard *card = shown.take(s.id);
+        if (card && !card->shows(html, selected)) {
+            m_cards->removeWidget(card);
+            delete card;
+            card = nullptr;
+        }
+        if (!card) {
+            card = new SuggestionCard(m_session, s.id, html, selected, m_list);
+            card->setProperty("suggestionId", s.id);
+        }
+        wanted.append(card);
+    }
+    for (SuggestionCard *card : std::as_const(shown)) {
+        m_cards->removeWidget(card);
+        delete card;
+    }
+    // Put the cards in the suggestions' order, touching the layout only where it differs.
+    for (int i = 0; i < wanted.size(); ++i) {
+        QLayoutItem *item = m_cards->itemAt(i);
+        if (item && item->widget() == wanted.at(i))
+            continue;
+        m_cards->removeWidget(wanted.at(i));
+        m_cards->insertWidget(i, wanted.at(i));
     }
 }
 

@@ -63,7 +63,9 @@ protected:
 
 private:
     void refresh();
+    // Every card built anew (the look changed), or only those whose line or state changed.
     void rebuildCards();
+    void updateCards();
     void scrollToSelection();
 
     ProofreadSession &m_session;

@@ -1,8 +1,11 @@
 #include "tools/proofread/proofreadtextview.h"
 #include "tools/proofread/proofreadundostack.h"
+#include "ui/environment.h"
+#include "ui/namedcolors.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -150,4 +153,53 @@ TEST(ProofreadTextView, APlainClickOnAMarkSelectsItsSuggestion) {
     QTest::mouseClick(h.view.viewport(), Qt::LeftButton, {}, h.view.cursorRect(cursor).center() + QPoint(2, 0));
     ASSERT_EQ(clicks.size(), 2);
     EXPECT_EQ(clicks.last().first().value<std::optional<QUuid>>(), std::nullopt);
+}
+
+TEST(ProofreadTextView, UnderlinesEachMarkInTheAccentColourAndNothingElse) {
+    Harness h;
+    h.view.show();
+    h.text = QStringLiteral("See teh cat on the mat.\nA secnd line here.");
+    const auto on = [&](const QString &original) {
+        const qsizetype at = h.text.indexOf(original);
+        return ProofreadSuggestion{QUuid::createUuid(), {at, at + original.size()}, original, original.toUpper()};
+    };
+    const ProofreadSuggestion teh = on("teh"), secnd = on("secnd");
+    const QColor accent = Environment::color(&h.view, ColorName::Accent);
+    // Whether a pixel of the accent colour lies under the word, down to the next line.
+    const auto underlined = [&](const QString &word) {
+        const QImage image = h.view.viewport()->grab().toImage();
+        QTextCursor cursor(h.view.document());
+        cursor.setPosition(int(h.text.indexOf(word)));
+        const QRect start = h.view.cursorRect(cursor);
+        cursor.setPosition(int(h.text.indexOf(word) + word.size()));
+        const QRect end = h.view.cursorRect(cursor);
+        for (int y = start.top() + start.height() / 2; y <= start.bottom() + 4 && y < image.height(); ++y)
+            for (int x = start.left() + 1; x < end.left(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                        std::abs(c.blue() - accent.blue()) <
+                    30)
+                    return true;
+            }
+        return false;
+    };
+    const struct {
+        const char *name;
+        QList<ProofreadSuggestion> suggestions;
+        std::optional<QUuid> selected;
+        bool teh, secnd;
+    } cases[] = {
+        {"none", {}, std::nullopt, false, false},
+        {"both, in two paragraphs", {teh, secnd}, std::nullopt, true, true},
+        {"both, one selected", {teh, secnd}, secnd.id, true, true},
+        {"the first gone", {secnd}, std::nullopt, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        h.view.showSession(h.text, c.suggestions, c.selected, 0);
+        EXPECT_EQ(underlined("teh"), c.teh);
+        EXPECT_EQ(underlined("secnd"), c.secnd);
+        EXPECT_FALSE(underlined("cat"));
+        EXPECT_FALSE(underlined("line"));
+    }
 }

@@ -6,6 +6,7 @@
 #include "tools/proofread/proofreadtext.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -103,4 +104,43 @@ TEST(ProofreadText, TheCountShowsTheLimitFrom4500) {
     EXPECT_FALSE(ProofreadText::characterCount(4499)->contains(u'/'));
     EXPECT_TRUE(ProofreadText::characterCount(4500)->contains(u'/'));
     EXPECT_TRUE(ProofreadText::characterCount(5001)->contains(u'/'));
+}
+
+TEST(SuggestionsPane, TypingRebuildsOnlyTheCardsWhoseLineChanged) {
+    FakeTextGenerator model;
+    auto session = sampleSession(model, std::nullopt);
+    const QString text = QStringLiteral("one teh x\ntwo adn y\nthree becuase z");
+    session->applyUserEdit({0, 0}, text, text);
+    const auto on = [&](const QString &original, const QString &replacement) {
+        const qsizetype at = text.indexOf(original);
+        return ProofreadSuggestion{QUuid::createUuid(), {at, at + original.size()}, original, replacement};
+    };
+    const QList<ProofreadSuggestion> suggestions = {on("teh", "the"), on("adn", "and"), on("becuase", "because")};
+    session->addSuggestions(suggestions);
+    SuggestionsPane pane(*session);
+    pane.resize(340, 500);
+    ASSERT_EQ(pane.cardCount(), 3);
+    const QList<QPointer<QWidget>> before = {pane.card(0), pane.card(1), pane.card(2)};
+    const auto idOf = [&](int i) { return pane.card(i)->property("suggestionId").toUuid(); };
+
+    // A word typed on the first line moves every suggestion, but changes the first line only.
+    session->applyUserEdit({0, 0}, QStringLiteral("Here "), QStringLiteral("Here ") + text);
+    ASSERT_EQ(pane.cardCount(), 3);
+    EXPECT_TRUE(before[0].isNull()) << "its line shows the new word";
+    EXPECT_TRUE(pane.card(0)->accessibleName().contains(QStringLiteral("Here")))
+        << pane.card(0)->accessibleName().toStdString();
+    EXPECT_EQ(pane.card(1), before[1]);
+    EXPECT_EQ(pane.card(2), before[2]);
+
+    // Ignoring the middle one drops its card; a new selection rebuilds the two cards it concerns.
+    session->ignore(suggestions[1].id);
+    ASSERT_EQ(pane.cardCount(), 2);
+    EXPECT_EQ(idOf(0), suggestions[0].id);
+    EXPECT_EQ(idOf(1), suggestions[2].id);
+    EXPECT_EQ(pane.card(1), before[2]);
+    session->setSelectedId(suggestions[2].id);
+    EXPECT_EQ(pane.card(0)->findChild<QAbstractButton *>("accept"), nullptr);
+    EXPECT_NE(pane.card(1)->findChild<QAbstractButton *>("accept"), nullptr);
+    EXPECT_EQ(idOf(0), suggestions[0].id);
+    EXPECT_EQ(idOf(1), suggestions[2].id);
 }
