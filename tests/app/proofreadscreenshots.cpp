@@ -22,6 +22,8 @@
 #include "workspace/pinnedtools.h"
 #include "workspace/workspaceview.h"
 
+#include "support/testsupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -61,6 +63,7 @@ int main(int argc, char **argv) {
         defaults.setArguments({"velmora", "-proofreadPreviewState", state});
         AppServices::Options options;
         options.libraryRoot = library.path();
+        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
         options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
         AppServices services(defaults, AppPlatform::fakes(), options);
         MainWindow window;

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -42,9 +43,12 @@ ProofreadPanes::ProofreadPanes(ProofreadSession &session, TextModelReadiness &mo
     m_placeholder->setColor(ColorName::TextTertiary);
     m_placeholder->setWordWrap(true);
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_placeholder->setContentsMargins(16, 16, 16, 16);
+    // Inset as the text is, by the document's margin (a label draws over its own margins).
+    m_placeholderBox = new QVBoxLayout;
+    m_placeholderBox->setContentsMargins(16, 16, 16, 16);
+    m_placeholderBox->addWidget(m_placeholder);
     stack->addWidget(m_editor, 0, 0);
-    stack->addWidget(m_placeholder, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+    stack->addLayout(m_placeholderBox, 0, 0, Qt::AlignTop | Qt::AlignLeft);
 
     m_copy = new CopyButton(true);
     m_copy->setButtonStyle(PaneButtonStyle{});
@@ -68,7 +72,7 @@ ProofreadPanes::ProofreadPanes(ProofreadSession &session, TextModelReadiness &mo
     connect(m_editor, &ProofreadTextView::edited, &session, &ProofreadSession::applyUserEdit);
     connect(m_editor, &ProofreadTextView::markClicked, &session, &ProofreadSession::setSelectedId);
     connect(m_editor, &ProofreadTextView::focusChanged, this, [this](bool focused) {
-        m_placeholder->setContentsMargins(focused ? 19 : 16, 16, 16, 16);
+        m_placeholderBox->setContentsMargins(focused ? 19 : 16, 16, 16, 16);
         m_textPane->setLive(focused);
     });
     connect(m_clear, &QAbstractButton::clicked, &session, &ProofreadSession::reset);

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace velmora {
 
 class Button;
@@ -56,6 +58,7 @@ private:
     ProofreadTextView *m_editor;
     StyledLabel *m_label;
     StyledLabel *m_placeholder;
+    QVBoxLayout *m_placeholderBox;
     CopyButton *m_copy;
     SendToButton *m_sendTo;
     Button *m_clear;

@@ -270,8 +270,11 @@ SuggestionsPane::SuggestionsPane(ProofreadSession &session, QWidget *parent)
     m_footer = new StyledLabel(QString(), Typography::Body);
     m_footer->setColor(ColorName::TextSecondary);
     m_footer->setWordWrap(true);
-    m_footer->setContentsMargins(12, 12, 12, 12);
-    listColumn->addWidget(m_footer);
+    // Inset as the cards' lines are; the margins go with the footer while it is hidden.
+    auto *footerBox = new QVBoxLayout;
+    footerBox->setContentsMargins(12, 12, 12, 12);
+    footerBox->addWidget(m_footer);
+    listColumn->addLayout(footerBox);
     listColumn->addStretch(1);
     m_scroll->setWidget(m_list);
 
