@@ -11,4 +11,13 @@ QWidget *AppPages::createPage(const WorkspacePage &page, QWidget *parent) {
     return maker == m_makers.constEnd() ? nullptr : (*maker)(parent);
 }
 
+void AppPages::addListToggle(const WorkspacePage &page, Maker make) {
+    m_listToggles.insert(page, std::move(make));
+}
+
+QWidget *AppPages::createListToggle(const WorkspacePage &page, QWidget *parent) {
+    const auto maker = m_listToggles.constFind(page);
+    return maker == m_listToggles.constEnd() ? nullptr : (*maker)(parent);
+}
+
 } // namespace velmora

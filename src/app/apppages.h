@@ -21,8 +21,13 @@ public:
 
     QWidget *createPage(const WorkspacePage &page, QWidget *parent) override;
 
+    // Registers the title-bar button that hides and shows a page's list.
+    void addListToggle(const WorkspacePage &page, Maker make);
+    QWidget *createListToggle(const WorkspacePage &page, QWidget *parent) override;
+
 private:
     QHash<WorkspacePage, Maker> m_makers;
+    QHash<WorkspacePage, Maker> m_listToggles;
 };
 
 } // namespace velmora

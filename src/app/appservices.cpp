@@ -368,8 +368,10 @@ void AppServices::addFeature(std::unique_ptr<Feature> feature) {
     m_features.push_back(std::move(feature));
     if (const std::optional<WorkspaceTool> tool = added->tool())
         m_pages.add(WorkspacePage::tool(*tool), [added](QWidget *parent) { return added->createPage(parent); });
-    if (const std::optional<WorkspacePage> page = added->ownPage())
+    if (const std::optional<WorkspacePage> page = added->ownPage()) {
         m_pages.add(*page, [added](QWidget *parent) { return added->createPage(parent); });
+        m_pages.addListToggle(*page, [added](QWidget *parent) { return added->createListToggle(parent); });
+    }
     if (WorkspaceNotes *notes = added->workspaceNotes())
         m_notes->attach(notes);
     ToolHandoff::Targets targets = m_handoff->targets();

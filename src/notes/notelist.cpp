@@ -69,6 +69,8 @@ NoteList::NoteList(Services services, QWidget *parent)
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A new selection slides into view; the first showing centres it at once.
+    m_view->setScrollAnimation(Animation::standard());
     ListRowStyle style;
     style.outer = {10, 0, 10, 0};
     style.headerMargins = {20, 12, 20, 4};
@@ -204,6 +206,15 @@ void NoteList::retranslate() {
     m_empty->setText(
         QCoreApplication::translate("Notes", "No matching notes.", "Note list when the search finds nothing"));
     m_newNote->setText(NoteSummary::newNoteTitle());
+}
+
+void NoteList::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (const auto &selected = m_services.store->selectedID())
+        m_view->scrollToId(selected->toString(QUuid::WithoutBraces), QAbstractItemView::PositionAtCenter);
 }
 
 void NoteList::changeEvent(QEvent *event) {

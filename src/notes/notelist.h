@@ -67,6 +67,7 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void rebuild();
@@ -83,6 +84,7 @@ private:
     SectionedListModel *m_model;
     SectionedListView *m_view;
     bool m_following = false;
+    bool m_shown = false;
 };
 
 } // namespace velmora

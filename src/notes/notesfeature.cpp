@@ -4,6 +4,7 @@
 #include "notes/noteblocksender.h"
 #include "notes/noteeditorfocus.h"
 #include "notes/noteexport.h"
+#include "notes/notelisttoggle.h"
 #include "notes/noteparagraphmenuitems.h"
 #include "notes/notesummary.h"
 #include "workspace/appnavigation.h"
@@ -40,6 +41,12 @@ QWidget *NotesFeature::createPage(QWidget *parent) {
     if (!m_page)
         return nullptr;
     return new NotesView(*m_page, parent);
+}
+
+QWidget *NotesFeature::createListToggle(QWidget *parent) {
+    if (!m_page || !m_page->navigation)
+        return nullptr;
+    return new NoteListToggle(*m_page->navigation, parent);
 }
 
 const Logger &NotesFeature::log() const {

@@ -31,6 +31,7 @@ public:
     QString id() const override;
     std::optional<WorkspacePage> ownPage() const override;
     QWidget *createPage(QWidget *parent) override;
+    QWidget *createListToggle(QWidget *parent) override;
     WorkspaceNotes *workspaceNotes() override { return m_store.get(); }
     const Logger &log() const override;
     QCoro::Task<> attach(std::shared_ptr<Library> library) override;

@@ -4,6 +4,8 @@
 #include "ui/sectionedlistmodel.h"
 
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QVariantAnimation>
 
 namespace velmora {
 
@@ -60,6 +62,42 @@ void SectionedListView::setCurrentId(const QString &id) {
     else if (!selectionModel()->isSelected(target))
         selectionModel()->select(target, QItemSelectionModel::ClearAndSelect);
     scrollTo(target, QAbstractItemView::EnsureVisible);
+}
+
+void SectionedListView::scrollTo(const QModelIndex &index, ScrollHint hint) {
+    QScrollBar *bar = verticalScrollBar();
+    const int from = bar->value();
+    if (m_scroll)
+        m_scroll->stop();
+    QListView::scrollTo(index, hint);
+    const int to = bar->value();
+    if (!m_scrollTiming || m_instant || to == from)
+        return;
+    // The same place reached over the timing: back to the start and on from there.
+    if (!m_scroll) {
+        m_scroll = new QVariantAnimation(this);
+        connect(m_scroll, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &value) { verticalScrollBar()->setValue(value.toInt()); });
+    }
+    bar->setValue(from);
+    m_scroll->setStartValue(from);
+    m_scroll->setEndValue(to);
+    startReducibleAnimation(m_scroll, m_scrollTiming, this);
+}
+
+int SectionedListView::scrollTarget() const {
+    if (m_scroll && m_scroll->state() == QAbstractAnimation::Running)
+        return m_scroll->endValue().toInt();
+    return verticalScrollBar()->value();
+}
+
+void SectionedListView::scrollToId(const QString &id, ScrollHint hint) {
+    const int row = m_model && !id.isEmpty() ? m_model->rowOf(id) : -1;
+    if (row < 0)
+        return;
+    m_instant = true;
+    scrollTo(m_model->index(row), hint);
+    m_instant = false;
 }
 
 QModelIndex SectionedListView::indexAt(const QPoint &point) const {

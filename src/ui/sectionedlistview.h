@@ -1,8 +1,13 @@
 #pragma once
 
+#include "ui/animation.h"
 #include "ui/listrowdelegate.h"
 
 #include <QListView>
+
+#include <optional>
+
+class QVariantAnimation;
 
 namespace velmora {
 
@@ -33,7 +38,16 @@ public:
     // changes nothing.
     void setCurrentId(const QString &id);
 
+    // Scrolls to the item with this id at once, however scrolling is animated.
+    void scrollToId(const QString &id, ScrollHint hint);
+    // How scrolling to an item (a new current item, setCurrentId) moves the rows: at once
+    // without a timing, else animated unless Reduce Motion is on.
+    void setScrollAnimation(std::optional<Animation> timing) { m_scrollTiming = timing; }
+    // Where the rows are headed: the end of a running scroll, else where they stand.
+    int scrollTarget() const;
+
     QModelIndex indexAt(const QPoint &point) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 signals:
     // The current item changed, by the keyboard, a click or setCurrentId; empty for none.
@@ -54,6 +68,9 @@ private:
 
     SectionedListModel *m_model = nullptr;
     ListRowDelegate *m_delegate;
+    std::optional<Animation> m_scrollTiming;
+    QVariantAnimation *m_scroll = nullptr;
+    bool m_instant = false;
 };
 
 } // namespace velmora

@@ -79,6 +79,12 @@ public:
         Q_UNUSED(parent);
         return nullptr;
     }
+    // The title-bar button that hides and shows the list of ownPage(), or null; made each time
+    // the page is shown.
+    virtual QWidget *createListToggle(QWidget *parent) {
+        Q_UNUSED(parent);
+        return nullptr;
+    }
     // Makes the feature receive text sent from elsewhere (the tool's Send to entry).
     virtual void addHandoffTarget(ToolHandoff::Targets &targets) { Q_UNUSED(targets); }
 

@@ -1,13 +1,16 @@
 #include "notes/notelist.h"
 
 #include "notespagefixture.h"
+#include "support/testsupport.h"
 #include "ui/button.h"
+#include "ui/environment.h"
 #include "ui/searchfield.h"
 #include "ui/sectionedlistmodel.h"
 #include "ui/sectionedlistview.h"
 #include "ui/styledlabel.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -155,6 +158,35 @@ TEST_F(NoteListTest, KeysSelectOpenAndAskToDelete) {
     EXPECT_EQ(asked.last(), c.id);
     EXPECT_EQ(store->selectedID(), c.id);
     EXPECT_FALSE(navigation->history().backSteps().isEmpty());
+}
+
+// The first showing centres the selected note at once; a later selection slides into view over
+// the panel animation, or jumps there with Reduce Motion on.
+TEST_F(NoteListTest, TheSelectedNoteIsCentredThenScrolledIntoView) {
+    QList<LibraryNote> notes;
+    for (int i = 0; i < 80; ++i)
+        notes.append(note(QStringLiteral("Note %1").arg(i), kNow.addSecs(-60 * (i + 1))));
+    load(notes);
+    store->select(notes.at(40).id);
+    build();
+    SectionedListView *view = list->view();
+    const auto rectOf = [&](const LibraryNote &n) {
+        return view->visualRect(list->model()->index(list->model()->rowOf(n.id.toString(QUuid::WithoutBraces))));
+    };
+    const int middle = view->viewport()->height() / 2;
+    EXPECT_LE(std::abs(rectOf(notes.at(40)).center().y() - middle), rectOf(notes.at(40)).height());
+
+    QScrollBar *bar = view->verticalScrollBar();
+    const int before = bar->value();
+    store->select(notes.at(0).id);
+    EXPECT_EQ(bar->value(), before) << "the rows slide there, they do not jump";
+    EXPECT_LT(view->scrollTarget(), before);
+    ASSERT_TRUE(test::waitUntil([&] { return bar->value() == view->scrollTarget(); }));
+    EXPECT_TRUE(view->viewport()->rect().contains(rectOf(notes.at(0))));
+
+    Environment::setReduceMotion(list.get(), true);
+    store->select(notes.at(79).id);
+    EXPECT_TRUE(view->viewport()->rect().contains(rectOf(notes.at(79)))) << "no animation with Reduce Motion";
 }
 
 TEST_F(NoteListTest, NoNotesShowNoMessage) {
