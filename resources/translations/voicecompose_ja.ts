@@ -281,5 +281,9 @@
         <comment>History entry section with the composed text</comment>
         <translation>結果</translation>
     </message>
+    <message>
+        <source>Format</source>
+        <translation>形式</translation>
+    </message>
 </context>
 </TS>

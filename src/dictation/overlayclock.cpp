@@ -10,6 +10,10 @@ namespace {
 constexpr qint64 kReferenceDateMs = 978'307'200'000;
 } // namespace
 
+double OverlayClock::secondsAt(const QDateTime &moment) {
+    return static_cast<double>(moment.toMSecsSinceEpoch() - kReferenceDateMs) / 1000.0;
+}
+
 double SystemOverlayClock::now() const {
     return static_cast<double>(QDateTime::currentMSecsSinceEpoch() - kReferenceDateMs) / 1000.0;
 }

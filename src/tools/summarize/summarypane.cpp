@@ -4,23 +4,21 @@
 #include "tools/summarize/summarizesession.h"
 #include "tools/summarize/summarylanguagemenu.h"
 #include "tools/summarize/summarystylepills.h"
-#include "ui/animation.h"
 #include "ui/badge.h"
 #include "ui/buttonstyle.h"
 #include "ui/copybutton.h"
 #include "ui/environment.h"
 #include "ui/resulttextview.h"
+#include "ui/stageentrance.h"
 #include "ui/styledlabel.h"
 #include "workspace/selectionsendto.h"
 #include "workspace/sendtobutton.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QVariantAnimation>
 
 namespace velmora {
 
@@ -65,8 +63,6 @@ StyledLabel *centredLabel(Typography style, std::optional<ColorName> color) {
     return label;
 }
 
-constexpr int kStageRise = 4;
-
 } // namespace
 
 SummaryPane::Parts SummaryPane::makeParts(SummarizeSession &session, ToolHandoff &handoff) {
@@ -96,7 +92,7 @@ SummaryPane::SummaryPane(SummarizeSession &session, ToolHandoff &handoff, QWidge
 SummaryPane::SummaryPane(Parts parts, SummarizeSession &session, ToolHandoff &handoff, QWidget *parent)
     : WorkspacePane(parts.title, parts.stages, {parts.copy, parts.sendTo}, parent), m_session(session),
       m_pills(parts.pills), m_language(parts.language), m_stages(parts.stages), m_copy(parts.copy),
-      m_sendTo(parts.sendTo), m_entrance(new QVariantAnimation(this)) {
+      m_sendTo(parts.sendTo), m_entrance(new StageEntrance(parts.stages)) {
     m_resultView = new ResultTextView;
     m_resultView->setInset(QSizeF(16, 16));
     m_resultView->setCentered(false);
@@ -107,21 +103,6 @@ SummaryPane::SummaryPane(Parts parts, SummarizeSession &session, ToolHandoff &ha
     m_stages->addWidget(scrolled(makeEmptyStage()));
     m_stages->addWidget(scrolled(makeFailedStage()));
     m_stages->addWidget(m_resultView);
-
-    // A stage comes in rising from a little lower as it fades in.
-    connect(m_entrance, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        QWidget *view = m_stages->currentWidget();
-        const qreal shown = value.toReal();
-        if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(view->graphicsEffect()))
-            effect->setOpacity(shown);
-        const int rise = qRound(kStageRise * (1 - shown));
-        view->setContentsMargins(0, rise, 0, 0);
-    });
-    connect(m_entrance, &QVariantAnimation::finished, this, [this] {
-        // The effect draws through a pixmap: a streaming text is drawn directly again.
-        m_stages->currentWidget()->setGraphicsEffect(nullptr);
-        m_stages->currentWidget()->setContentsMargins(0, 0, 0, 0);
-    });
 
     for (auto signal :
          {&SummarizeSession::resultChanged, &SummarizeSession::runningChanged, &SummarizeSession::editedChanged,
@@ -195,19 +176,7 @@ void SummaryPane::showStage(Stage stage) {
     if (stage == m_stage)
         return;
     m_stage = stage;
-    QWidget *view = stageView(stage);
-    m_entrance->stop();
-    for (int i = 0; i < m_stages->count(); ++i) {
-        m_stages->widget(i)->setGraphicsEffect(nullptr);
-        m_stages->widget(i)->setContentsMargins(0, 0, 0, 0);
-    }
-    m_stages->setCurrentWidget(view);
-    auto *effect = new QGraphicsOpacityEffect(view);
-    effect->setOpacity(0);
-    view->setGraphicsEffect(effect);
-    m_entrance->setStartValue(0.0);
-    m_entrance->setEndValue(1.0);
-    startReducibleAnimation(m_entrance, isVisible() ? std::optional(Animation::gentle()) : std::nullopt, this);
+    m_entrance->show(stageView(stage));
 }
 
 void SummaryPane::refresh() {

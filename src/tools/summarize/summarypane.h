@@ -7,7 +7,6 @@
 #include <optional>
 
 class QStackedWidget;
-class QVariantAnimation;
 
 namespace velmora {
 
@@ -15,6 +14,7 @@ class CopyButton;
 class EmptyStateIcon;
 class ResultTextView;
 class SendToButton;
+class StageEntrance;
 class StyledLabel;
 class SummarizeSession;
 class SummaryLanguageMenu;
@@ -87,7 +87,7 @@ private:
     ResultTextView *m_resultView = nullptr;
     CopyButton *m_copy;
     SendToButton *m_sendTo;
-    QVariantAnimation *m_entrance;
+    StageEntrance *m_entrance;
     Stage m_stage = Stage::Empty;
     QStringList m_notes;
     std::optional<QString> m_count;

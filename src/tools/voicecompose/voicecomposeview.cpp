@@ -17,6 +17,7 @@
 #include "ui/optionpills.h"
 #include "ui/pagescaffold.h"
 #include "ui/resulttextview.h"
+#include "ui/stageentrance.h"
 #include "ui/styledlabel.h"
 #include "ui/toolpageheader.h"
 #include "ui/workspacepane.h"
@@ -96,7 +97,9 @@ QVariantList formatOptions() {
 } // namespace
 
 VoiceComposeView::VoiceComposeView(Services services, QWidget *parent)
-    : QWidget(parent), m_services(std::move(services)), m_clock(std::make_unique<SystemOverlayClock>()),
+    : QWidget(parent), m_services(std::move(services)),
+      m_systemClock(m_services.clock ? nullptr : std::make_unique<SystemOverlayClock>()),
+      m_clock(m_services.clock ? m_services.clock : m_systemClock.get()),
       m_header(ToolPageFrame::header(
           WorkspaceTool::VoiceCompose, m_services.workspace.pins, m_services.workspace.navigation,
           [this](QMenu *more) {
@@ -111,8 +114,9 @@ VoiceComposeView::VoiceComposeView(Services services, QWidget *parent)
       m_banner(new SetupBanner(QString(), QString())),
       m_pills(new OptionPills(formatOptions(), int(m_services.session->format()),
                               [](const QVariant &option) { return title(ComposeFormat(option.toInt())); })),
-      m_stages(new QStackedWidget), m_copy(new CopyButton(true)), m_sendTo(new SendToButton(*m_services.handoff)),
-      m_spoken(new OptionsLabel(QString())), m_language(new LanguageMenu([] {
+      m_stages(new QStackedWidget), m_entrance(new StageEntrance(m_stages)), m_copy(new CopyButton(true)),
+      m_sendTo(new SendToButton(*m_services.handoff)), m_spoken(new OptionsLabel(QString())),
+      m_language(new LanguageMenu([] {
           QList<LanguageMenu::Choice> choices;
           const QString locale = displayLocale();
           for (const QString &code : sortedByLanguageName(SpeechPreferences::supportedLanguages(), locale))
@@ -142,6 +146,7 @@ VoiceComposeView::VoiceComposeView(Services services, QWidget *parent)
     m_result->setSendTo(SelectionSendTo::menuProvider(*m_services.handoff, WorkspaceTool::VoiceCompose));
     m_stages->addWidget(m_result);
     m_pane = new WorkspacePane(m_pills, m_stages, {m_copy, m_sendTo, spokenBox, m_record});
+    m_pills->setAccessibleName(translated("Format"));
     m_pane->setMinimumHeight(360);
 
     auto *scaffold = new PageScaffold(32, 32, this);
@@ -278,6 +283,25 @@ QString VoiceComposeView::promptText() const {
     return m_promptText->text();
 }
 
+QString VoiceComposeView::elapsedText() const {
+    return m_elapsed->text();
+}
+
+void VoiceComposeView::showElapsed(const VoiceComposePaneState &now) {
+    using Phase = VoiceComposeSession::Phase;
+    if (now.phase != Phase::Listening || !now.startedAt) {
+        m_tick.reset();
+        m_elapsed->setText(minutesAndSeconds(now.seconds));
+        return;
+    }
+    const double elapsed = std::max(0.0, m_clock->now() - OverlayClock::secondsAt(*now.startedAt));
+    const double whole = std::floor(elapsed);
+    m_elapsed->setText(minutesAndSeconds(whole));
+    // Redrawn as each second passes, not on every frame.
+    const auto untilNext = std::chrono::milliseconds(qint64(std::ceil((whole + 1 - elapsed) * 1000)));
+    m_tick = m_clock->after(std::max(untilNext, std::chrono::milliseconds(1)), [this] { showElapsed(state()); });
+}
+
 QStringList VoiceComposeView::stepTexts() const {
     QStringList texts;
     for (DictationProgressText *text : m_stepTexts)
@@ -346,10 +370,7 @@ void VoiceComposeView::refresh() {
         break;
     case Stage::Listening: {
         const bool listening = now.phase == Phase::Listening;
-        double seconds = now.seconds;
-        if (listening && now.startedAt)
-            seconds = double(now.startedAt->msecsTo(QDateTime::currentDateTime())) / 1000.0;
-        m_elapsed->setText(minutesAndSeconds(seconds));
+        showElapsed(now);
         m_elapsed->setColor(listening ? ColorName::TextPrimary : ColorName::TextTertiary);
         m_waveform->setLive(listening);
         m_listeningStatus->setText(
@@ -373,14 +394,17 @@ void VoiceComposeView::refresh() {
     }
     case Stage::Text: m_result->setResult(now.result, !finished); break;
     }
+    if (stage != Stage::Listening)
+        m_tick.reset();
     m_waveform->setLive(stage == Stage::Listening && now.phase == Phase::Listening);
-    if (m_stages->currentIndex() != int(stage))
-        m_stages->setCurrentIndex(int(stage));
+    // The microphone is open at once: the listening stage comes in without an animation.
+    m_entrance->show(m_stages->widget(int(stage)), stage != Stage::Listening);
 }
 
 void VoiceComposeView::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) {
         m_pills->setOptions(formatOptions());
+        m_pills->setAccessibleName(translated("Format"));
         refresh();
     }
     QWidget::changeEvent(event);

@@ -29,6 +29,7 @@ class ResultTextView;
 class SendToButton;
 class SetupBanner;
 class SpeechPermissions;
+class StageEntrance;
 class StyledLabel;
 class ToolHandoff;
 class ToolPageHeader;
@@ -49,6 +50,8 @@ public:
         ToolPageServices workspace;
         // A fixed state to draw instead of the session's ("voiceComposePreviewState").
         std::optional<QString> preview;
+        // What the running time and the animations go by; the system clock when none.
+        OverlayClock *clock = nullptr;
     };
 
     explicit VoiceComposeView(Services services, QWidget *parent = nullptr);
@@ -74,6 +77,9 @@ public:
     const std::optional<QString> &count() const { return m_count; }
     // The working stage's steps as shown.
     QStringList stepTexts() const;
+    // The time of the listening stage as shown.
+    QString elapsedText() const;
+    StageEntrance *stageEntrance() const { return m_entrance; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -84,10 +90,15 @@ private:
     QWidget *makePromptStage();
     QWidget *makeListeningStage();
     QWidget *makeWorkingStage();
+    // The listening stage's time: running on from the start while listening, else the length.
+    void showElapsed(const VoiceComposePaneState &now);
 
     Services m_services;
     std::optional<VoiceComposePaneState> m_preview;
-    std::unique_ptr<OverlayClock> m_clock;
+    std::unique_ptr<OverlayClock> m_systemClock;
+    OverlayClock *m_clock;
+    // The next tick of the running time.
+    std::shared_ptr<void> m_tick;
     bool m_editorFocused = false;
     QStringList m_notes;
     std::optional<QString> m_count;
@@ -96,6 +107,7 @@ private:
     SetupBanner *m_banner;
     OptionPills *m_pills;
     QStackedWidget *m_stages;
+    StageEntrance *m_entrance;
     CopyButton *m_copy;
     SendToButton *m_sendTo;
     StyledLabel *m_spoken;

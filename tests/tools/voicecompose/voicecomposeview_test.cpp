@@ -3,6 +3,7 @@
 
 #include "voicecomposerunfixture.h"
 
+#include "dictation/overlayclock.h"
 #include "models/localmodels.h"
 #include "platform/accessibilitytrust.h"
 #include "platform/microphoneaccess.h"
@@ -16,6 +17,7 @@
 #include "ui/languagemenu.h"
 #include "ui/optionpills.h"
 #include "ui/resulttextview.h"
+#include "ui/stageentrance.h"
 #include "ui/styledlabel.h"
 #include "ui/workspacepane.h"
 #include "workspace/handofffakes.h"
@@ -66,6 +68,7 @@ protected:
             services.workspace.navigation = &fakes.navigation;
             services.workspace.pins = &pins;
             services.preview = std::move(preview);
+            services.clock = clock;
             m_view = std::make_unique<VoiceComposeView>(services);
             m_view->resize(1000, 800);
         }
@@ -81,6 +84,9 @@ protected:
     std::unique_ptr<SpeechPermissions> permissions;
     HandoffFakes fakes{false};
     PinnedTools pins{defaults};
+    // The page's clock when a test points `clock` at it.
+    FakeOverlayClock fakeClock{OverlayClock::secondsAt(QDateTime::currentDateTime())};
+    OverlayClock *clock = nullptr;
 
 private:
     std::unique_ptr<VoiceComposeView> m_view;
@@ -152,9 +158,15 @@ TEST_F(VoiceComposeViewTest, ARunMovesThePaneThroughItsStages) {
     EXPECT_TRUE(page.recordButton()->isEnabled());
     EXPECT_EQ(page.copyButton()->copyText(), std::nullopt);
 
+    // The pills are one labelled group.
+    EXPECT_EQ(page.formatPills()->accessibleName(), QStringLiteral("Format"));
+
+    page.show();
     page.recordButton()->click();
     ASSERT_TRUE(waitUntil([&] { return composer->phase() == Phase::Listening; }));
     EXPECT_EQ(page.stage(), Stage::Listening);
+    // The microphone is open at once: no entrance to wait through.
+    EXPECT_FALSE(page.stageEntrance()->isRunning());
     EXPECT_TRUE(page.pane()->isLive());
     EXPECT_FALSE(page.languageMenu()->isEnabled());
     EXPECT_EQ(page.recordButton()->text(), QStringLiteral("Stop"));
@@ -211,6 +223,25 @@ TEST_F(VoiceComposeViewTest, PreviewStatesDrawTheirStage) {
     VoiceComposeView &page = view(QStringLiteral("failed"));
     EXPECT_EQ(page.stage(), Stage::Prompt);
     EXPECT_EQ(page.promptText(), QStringLiteral("No speech was heard. Try again a little closer to the microphone."));
+}
+
+// While listening the time runs on from the start of the recording, redrawn as each second
+// passes.
+TEST_F(VoiceComposeViewTest, TheListeningTimeRunsOnEachSecond) {
+    FakeOverlayClock &fake = fakeClock;
+    clock = &fake;
+    VoiceComposeView &page = view(QStringLiteral("listening"));
+    ASSERT_EQ(page.stage(), Stage::Listening);
+    const double started = OverlayClock::secondsAt(*page.state().startedAt);
+    const auto to = [&](double secondsIn) {
+        fake.advance(std::chrono::milliseconds(qint64(std::llround((started + secondsIn - fake.now()) * 1000))));
+    };
+    to(59.6);
+    EXPECT_EQ(page.elapsedText(), QStringLiteral("0:59"));
+    to(60.4);
+    EXPECT_EQ(page.elapsedText(), QStringLiteral("1:00"));
+    to(125.5);
+    EXPECT_EQ(page.elapsedText(), QStringLiteral("2:05"));
 }
 
 TEST_F(VoiceComposeViewTest, TheStreamingPreviewShowsTheWriteStepAfterTheOthers) {

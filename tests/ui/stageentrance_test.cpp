@@ -1,0 +1,84 @@
+#include "ui/stageentrance.h"
+
+#include "support/testsupport.h"
+#include "ui/environment.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+struct Stack {
+    QStackedWidget stages;
+    QLabel *first = new QLabel(QStringLiteral("first"));
+    QLabel *second = new QLabel(QStringLiteral("second"));
+    StageEntrance *entrance = new StageEntrance(&stages);
+
+    Stack() {
+        stages.addWidget(first);
+        stages.addWidget(second);
+        stages.resize(200, 100);
+    }
+};
+
+qreal opacityOf(const QWidget *widget) {
+    const auto *effect = qobject_cast<const QGraphicsOpacityEffect *>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
+
+} // namespace
+
+// A stage comes in faded out and a little low, and ends in place drawn without the effect.
+TEST(StageEntranceTest, ANewStageFadesInRisingIntoPlace) {
+    Stack stack;
+    stack.stages.show();
+    stack.entrance->show(stack.second);
+
+    EXPECT_EQ(stack.stages.currentWidget(), stack.second);
+    ASSERT_TRUE(stack.entrance->isRunning());
+    EXPECT_EQ(stack.entrance->animation()->duration(), 220);
+    EXPECT_EQ(stack.entrance->animation()->easingCurve().type(), QEasingCurve::OutCubic);
+    EXPECT_LT(opacityOf(stack.second), 1.0);
+    EXPECT_GT(stack.second->contentsMargins().top(), 0);
+    EXPECT_LE(stack.second->contentsMargins().top(), StageEntrance::kRise);
+
+    ASSERT_TRUE(test::waitUntil([&] { return !stack.entrance->isRunning(); }));
+    EXPECT_EQ(stack.second->graphicsEffect(), nullptr);
+    EXPECT_EQ(stack.second->contentsMargins(), QMargins());
+
+    // A stage replaced while coming in leaves no effect behind.
+    stack.entrance->show(stack.first);
+    ASSERT_TRUE(stack.entrance->isRunning());
+    stack.entrance->show(stack.second);
+    EXPECT_EQ(stack.first->graphicsEffect(), nullptr);
+    EXPECT_EQ(stack.first->contentsMargins(), QMargins());
+}
+
+TEST(StageEntranceTest, SomeChangesApplyAtOnce) {
+    const struct {
+        const char *name;
+        bool shown;
+        bool reduce;
+        bool animated;
+    } cases[] = {{"off screen", false, false, true},
+                 {"reduced motion", true, true, true},
+                 {"asked not to animate", true, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Stack stack;
+        Environment::setReduceMotion(&stack.stages, c.reduce);
+        if (c.shown)
+            stack.stages.show();
+        stack.entrance->show(stack.second, c.animated);
+        EXPECT_EQ(stack.stages.currentWidget(), stack.second);
+        EXPECT_FALSE(stack.entrance->isRunning());
+        EXPECT_EQ(stack.second->graphicsEffect(), nullptr);
+        EXPECT_EQ(stack.second->contentsMargins(), QMargins());
+    }
+}
