@@ -24,7 +24,7 @@ QCoro::Task<> nothing() {
 } // namespace
 
 DictationCoordinator::DictationCoordinator(Dependencies dependencies, QObject *parent)
-    : QObject(parent), m_deps(std::move(dependencies)) {
+    : QObject(parent), m_deps(std::move(dependencies)), m_hold(m_deps.llm) {
     SpeechRecorder *recorder = m_deps.recorder;
     for (auto signal : {&SpeechRecorder::stateChanged, &SpeechRecorder::ownerChanged,
                         &SpeechRecorder::isCleaningUpChanged, &SpeechRecorder::isModelLoadingChanged})
@@ -250,23 +250,12 @@ void DictationCoordinator::clearLatestText() {
     setLatestText(std::nullopt);
 }
 
-void DictationCoordinator::releaseHold() {
-    if (!m_holdsLLM)
-        return;
-    m_holdsLLM = false;
-    if (m_deps.llm)
-        m_deps.llm->release();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Owner calls.
 
 void DictationCoordinator::operationWillBegin() {
-    if (!m_operationCleans || m_holdsLLM)
-        return;
-    m_holdsLLM = true;
-    if (m_deps.llm)
-        m_deps.llm->hold();
+    if (m_operationCleans)
+        m_hold.take();
 }
 
 void DictationCoordinator::operationDidFail(SpeechRecorder::Failure failure) {
@@ -278,7 +267,7 @@ void DictationCoordinator::operationDidFail(SpeechRecorder::Failure failure) {
 }
 
 void DictationCoordinator::operationWillCancel() {
-    releaseHold();
+    m_hold.release();
     // A transcript that never reached the paste stays available to "Copy Last Transcript".
     if (m_runText && !m_runTextDelivered && !m_runText->isEmpty())
         setLatestText(*m_runText);
@@ -297,7 +286,7 @@ void DictationCoordinator::historySaveDidFail() {
 }
 
 void DictationCoordinator::ownershipDidEnd() {
-    releaseHold();
+    m_hold.release();
     setStage(std::nullopt);
     m_runCancel.reset();
     m_runText.reset();

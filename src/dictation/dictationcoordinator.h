@@ -10,6 +10,7 @@
 #include "dictation/cleanupcontext.h"
 #include "dictation/dictationmeasurements.h"
 #include "library/library.h"
+#include "llm/modelhold.h"
 #include "speech/recordinghistory.h"
 #include "speech/speechrecorder.h"
 
@@ -122,7 +123,6 @@ signals:
 private:
     void start();
     void cancelRun(SpeechRecorder::CancelReason reason, const char *message);
-    void releaseHold();
     bool ownsRecorder() const;
     void refresh();
 
@@ -152,7 +152,7 @@ private:
     std::shared_ptr<HistoryStore> m_operationHistory;
     bool m_operationCleans = false;
     CleanupContext m_operationContext;
-    bool m_holdsLLM = false;
+    ModelHold m_hold;
     DictationMeasurements m_measurements;
 
     // The current run: cancelled when the recorder cancels it, so its cleanup race and its

@@ -44,7 +44,7 @@ TextRange moved(TextRange range, const TextEdit &edit) {
 ProofreadSession::ProofreadSession(Dependencies dependencies, QObject *parent)
     : QObject(parent), m_llm(dependencies.llm), m_checker(std::move(dependencies.checker)),
       m_textModelName(std::move(dependencies.textModelName)), m_acceptName(std::move(dependencies.acceptName)),
-      m_ignoreName(std::move(dependencies.ignoreName)) {
+      m_ignoreName(std::move(dependencies.ignoreName)), m_hold(dependencies.llm) {
     Q_ASSERT(m_llm);
     if (!m_checker)
         m_checker = std::make_shared<ProofreadChecker>(*m_llm, nullptr);
@@ -59,8 +59,6 @@ ProofreadSession::ProofreadSession(Dependencies dependencies, QObject *parent)
 ProofreadSession::~ProofreadSession() {
     if (m_run)
         m_run->cancel.cancel();
-    if (m_holding)
-        m_llm->release();
 }
 
 // MARK: - Derived values
@@ -512,14 +510,7 @@ void ProofreadSession::recordEdit(TextRange range, qsizetype newLength) {
 
 void ProofreadSession::syncHolding() {
     // A sample state's check has no run: holding for it would keep the model loaded for good.
-    const bool wanted = m_phase == Phase::Checking && !m_preview;
-    if (m_holding == wanted)
-        return;
-    m_holding = wanted;
-    if (wanted)
-        m_llm->hold();
-    else
-        m_llm->release();
+    m_hold.set(m_phase == Phase::Checking && !m_preview);
 }
 
 QString ProofreadSession::milliseconds(std::optional<std::chrono::nanoseconds> duration) {

@@ -5,6 +5,7 @@
 #include "library/draftstore.h"
 #include "library/historywritequeue.h"
 #include "library/texttaskhistory.h"
+#include "llm/modelhold.h"
 #include "tools/proofread/checktally.h"
 #include "tools/proofread/proofreadcheckend.h"
 #include "tools/proofread/proofreadchecking.h"
@@ -75,7 +76,7 @@ public:
     int resets() const { return m_resets; }
     int checkNumber() const { return m_checkNumber; }
     bool isVisible() const { return m_visible; }
-    bool isHolding() const { return m_holding; }
+    bool isHolding() const { return m_hold.isHeld(); }
     bool hasRun() const { return m_run.has_value(); }
     const CheckTally &tally() const { return m_tally; }
     const QList<TextEdit> &editLog() const { return m_editLog; }
@@ -228,7 +229,7 @@ private:
     // The order in which this check's suggestions arrived, by id.
     QHash<QUuid, quint64> m_arrivalOf;
     quint64 m_arrivals = 0;
-    bool m_holding = false;
+    ModelHold m_hold;
     bool m_preview = false;
 
     std::optional<QUuid> m_taskId;

@@ -24,7 +24,7 @@ ActivityEvent::Outcome outcomeOf(const StreamedReply::End &end) {
 TextToolSession::TextToolSession(TextToolDescription description, Dependencies dependencies, QObject *parent)
     : QObject(parent), m_description(std::move(description)), m_llm(dependencies.llm),
       m_textModelName(std::move(dependencies.textModelName)), m_budget(std::move(dependencies.budget)),
-      m_editDelay(dependencies.editDelay) {
+      m_editDelay(dependencies.editDelay), m_hold(dependencies.llm) {
     Q_ASSERT(m_llm && m_description.log);
     if (!m_budget)
         m_budget = &StreamedReply::budgetFor;
@@ -37,8 +37,6 @@ TextToolSession::TextToolSession(TextToolDescription description, Dependencies d
 TextToolSession::~TextToolSession() {
     if (m_run)
         m_run->cancel.cancel();
-    if (m_holding)
-        m_llm->release();
 }
 
 bool TextToolSession::canStart() const {
@@ -126,13 +124,7 @@ void TextToolSession::resetResult() {
 }
 
 void TextToolSession::syncHolding() {
-    if (m_holding == m_running)
-        return;
-    m_holding = m_running;
-    if (m_holding)
-        m_llm->hold();
-    else
-        m_llm->release();
+    m_hold.set(m_running);
 }
 
 // MARK: - Operations

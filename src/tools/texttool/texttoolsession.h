@@ -4,6 +4,7 @@
 #include "library/historywritequeue.h"
 #include "library/texttaskhistory.h"
 #include "llm/chatwire.h"
+#include "llm/modelhold.h"
 #include "llm/streamedreply.h"
 #include "workspace/texthandofftarget.h"
 
@@ -109,7 +110,7 @@ public:
     DraftStoreBase *drafts() const { return m_drafts; }
     bool isHistoryUnavailable() const { return m_historyUnavailable; }
     bool isVisible() const { return m_visible; }
-    bool isHolding() const { return m_holding; }
+    bool isHolding() const { return m_hold.isHeld(); }
     // Whether a run task exists (a preview's running look has none).
     bool hasRun() const { return m_run.has_value(); }
     // Whether the page shows a preview look; such a page never touches the Library.
@@ -262,7 +263,7 @@ private:
     bool m_preview = false;
     std::optional<ActiveRun> m_run;
     quint64 m_runs = 0;
-    bool m_holding = false;
+    ModelHold m_hold;
     std::function<DraftHandle(std::shared_ptr<Library>)> m_makeDrafts;
     std::optional<DraftHandle> m_draftHandle;
     QPointer<DraftStoreBase> m_drafts;

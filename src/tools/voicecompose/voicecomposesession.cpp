@@ -26,7 +26,7 @@ QString orDash(const std::optional<qint64> &value) {
 } // namespace
 
 VoiceComposeSession::VoiceComposeSession(Dependencies dependencies, QObject *parent)
-    : QObject(parent), m_deps(std::move(dependencies)) {
+    : QObject(parent), m_deps(std::move(dependencies)), m_hold(m_deps.llm) {
     const QString storedLanguage = m_deps.defaults ? m_deps.defaults->get(kVoiceComposeLanguage) : QString();
     m_spokenLanguage =
         SpeechPreferences::supportedLanguages().contains(storedLanguage) ? storedLanguage : m_deps.speechLanguage;
@@ -242,23 +242,11 @@ QCoro::Task<> VoiceComposeSession::flush() {
     }
 }
 
-void VoiceComposeSession::releaseHold() {
-    if (!m_holdsLLM)
-        return;
-    m_holdsLLM = false;
-    if (m_deps.llm)
-        m_deps.llm->release();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Owner calls.
 
 void VoiceComposeSession::operationWillBegin() {
-    if (m_holdsLLM)
-        return;
-    m_holdsLLM = true;
-    if (m_deps.llm)
-        m_deps.llm->hold();
+    m_hold.take();
 }
 
 void VoiceComposeSession::operationDidFail(SpeechRecorder::Failure failure) {
@@ -270,7 +258,7 @@ void VoiceComposeSession::operationDidFail(SpeechRecorder::Failure failure) {
 }
 
 void VoiceComposeSession::operationWillCancel() {
-    releaseHold();
+    m_hold.release();
     if (!ownsRecorder())
         return;
     if (m_composeCancel)
@@ -290,7 +278,7 @@ void VoiceComposeSession::historySaveDidFail() {
 }
 
 void VoiceComposeSession::ownershipDidEnd() {
-    releaseHold();
+    m_hold.release();
     m_stage.reset();
     notify();
 }

@@ -10,6 +10,7 @@
 #include "dictation/cleanupcontext.h"
 #include "library/historywritequeue.h"
 #include "library/library.h"
+#include "llm/modelhold.h"
 #include "speech/recordinghistory.h"
 #include "speech/speechrecorder.h"
 #include "tools/voicecompose/composeformat.h"
@@ -121,7 +122,6 @@ private:
     };
 
     bool ownsRecorder() const;
-    void releaseHold();
     void notify();
     template <typename T>
     void assign(T &member, T value) {
@@ -158,7 +158,7 @@ private:
     std::optional<QString> m_cleanedText;
     QString m_cleanedLanguage;
     std::optional<Phase> m_stage;
-    bool m_holdsLLM = false;
+    ModelHold m_hold;
     std::shared_ptr<HistoryStore> m_history;
     std::shared_ptr<HistoryStore> m_operationHistory;
     VoiceComposeMeasurements m_measurements;
