@@ -16,6 +16,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace velmora {
 
 NoteFindBar::NoteFindBar(ColumnTextView &editor, QWidget *parent)
@@ -155,12 +157,9 @@ void NoteFindBar::step(int by) {
 void NoteFindBar::mark() {
     if (isHidden())
         return;
-    const QColor all = [this] {
-        QColor c = Environment::color(this, ColorName::Highlight);
-        c.setAlphaF(c.alphaF() * 0.45f);
-        return c;
-    }();
-    const QColor now = Environment::color(this, ColorName::Highlight);
+    // Every match on the highlight colour; the one shown stands out in a stronger shade of it.
+    const QColor all = Environment::color(this, ColorName::Highlight);
+    const QColor now = QColor::fromHsvF(all.hsvHueF(), std::min(1.0f, all.hsvSaturationF() * 2.2f), all.valueF());
     QList<QTextEdit::ExtraSelection> selections;
     selections.reserve(m_matches.size());
     for (qsizetype i = 0; i < m_matches.size(); ++i) {

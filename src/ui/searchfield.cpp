@@ -172,6 +172,9 @@ void SearchField::resizeEvent(QResizeEvent *event) {
 bool SearchField::event(QEvent *event) {
     if (Environment::isChange(event))
         restyle();
+    // An accessory whose text changed asks for room again.
+    if (event->type() == QEvent::LayoutRequest)
+        place();
     return QWidget::event(event);
 }
 

@@ -1,0 +1,183 @@
+// Not a test: renders the Notes page as PNG files for a person to look at, in English and
+// Japanese at the standard and the largest text size: a note with every style beside the list
+// (the editor focused and not), the list while searching, the empty page and the page when the
+// notes can't be opened.
+//   notes_page_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
+
+#include "core/defaults.h"
+#include "library/library.h"
+#include "notes/columntextview.h"
+#include "notes/fakesleep.h"
+#include "notes/noteeditorfocus.h"
+#include "notes/notefindbar.h"
+#include "notes/notesstore.h"
+#include "notes/notesview.h"
+#include "notes/notetextview.h"
+#include "support/testsupport.h"
+#include "ui/environment.h"
+#include "ui/textsize.h"
+#include "workspace/appnavigation.h"
+#include "workspace/handofffakes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+using namespace velmora;
+
+namespace {
+
+const char *const kEnglish[] = {"# Trip to Kyoto\n"
+                                "Plans for the **spring** trip, with *a few* ideas and `code`.\n"
+                                "## Places\n"
+                                "- Fushimi Inari at dawn\n"
+                                "  - the upper shrines\n"
+                                "1. Book the ryokan\n"
+                                "2. Rail pass\n"
+                                "- [ ] Buy a guidebook\n"
+                                "- [x] Renew passport\n"
+                                "> Travel is the only thing you buy that makes you richer.\n"
+                                "---\n"
+                                "### Budget\n"
+                                "```\n"
+                                "hotel  42000\n"
+                                "```\n"
+                                "See [the map](https://example.com/kyoto).",
+                                "Groceries\n- milk\n- bread for the trip",
+                                "Meeting notes\nThe quarterly review moved to Thursday.",
+                                "Reading list\n- The Old Capital, a Kyoto novel"};
+
+const char *const kJapanese[] = {"# 京都旅行\n"
+                                 "**春**の旅行の計画と、*いくつかの*アイデアと `code`。\n"
+                                 "## 行きたい場所\n"
+                                 "- 伏見稲荷（早朝）\n"
+                                 "  - 奥社\n"
+                                 "1. 旅館を予約\n"
+                                 "2. JRパス\n"
+                                 "- [ ] ガイドブックを買う\n"
+                                 "- [x] パスポートを更新\n"
+                                 "> 旅は買っても豊かになれる唯一のもの。\n"
+                                 "---\n"
+                                 "### 予算\n"
+                                 "```\n"
+                                 "宿泊  42000\n"
+                                 "```\n"
+                                 "[地図](https://example.com/kyoto)を参照。",
+                                 "買い物\n- 牛乳\n- 京都行きのパン", "会議メモ\n四半期レビューは木曜日に変更。",
+                                 "読書リスト\n- 古都（京都の小説）"};
+
+void settle() {
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void save(QWidget &widget, const QString &path) {
+    settle();
+    widget.grab().save(path);
+    std::printf("%s\n", qPrintable(path));
+}
+
+struct Page {
+    Defaults defaults{QString()};
+    std::shared_ptr<test::FakeSleep> sleeper = std::make_shared<test::FakeSleep>();
+    test::HandoffFakes fakes{false};
+    NoteEditorFocus focus;
+    std::unique_ptr<NotesStore> store;
+    std::unique_ptr<AppNavigation> navigation;
+    QWidget window;
+    NotesView *view = nullptr;
+
+    Page(const std::shared_ptr<Library> &library, TextSize size) {
+        store = std::make_unique<NotesStore>(defaults);
+        navigation = std::make_unique<AppNavigation>(defaults, *store);
+        test::run(store->load(library, std::chrono::seconds(10), test::FakeSleep::function(sleeper), [] {}));
+        Environment::applyAppearance(&window, ColorScheme::Light);
+        Environment::setTextSize(&window, size);
+        window.setAutoFillBackground(true);
+        window.setPalette(Environment::paletteFor(ColorScheme::Light));
+        const int width = size == TextSize::Standard ? 1200 : 1500;
+        window.resize(width, size == TextSize::Standard ? 820 : 1000);
+        navigation->setWindowWidth(width + 241);
+        navigation->updateLayout();
+        navigation->open(WorkspacePage::notes());
+        NotesView::Services services;
+        services.store = store.get();
+        services.navigation = navigation.get();
+        services.handoff = &fakes.handoff;
+        services.focus = &focus;
+        services.defaults = &defaults;
+        view = new NotesView(services, &window);
+        view->setGeometry(window.rect());
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+    }
+    ~Page() { test::run(store->flush()); }
+};
+
+std::shared_ptr<Library> notesLibrary(const QString &folder, const char *const (&texts)[4]) {
+    auto library = Library::open(folder);
+    const QDateTime now = QDateTime::currentDateTime();
+    test::run(library->write([&](SQLite::Database &db) {
+        for (int i = 0; i < 4; ++i) {
+            const QDateTime at = now.addSecs(-3600 * 30 * i);
+            LibraryNote{QUuid::createUuid(), QString::fromUtf8(texts[i]), at.addDays(-40), at}.upsert(db);
+        }
+    }));
+    return library;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("notes-page-screenshots");
+    QDir().mkpath(out);
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("ja")}) {
+        std::unique_ptr<test::JapaneseTranslators> japanese;
+        if (language == QLatin1String("ja")) {
+            japanese = std::make_unique<test::JapaneseTranslators>();
+            QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+        }
+        const bool english = language == QLatin1String("en");
+        for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
+            const QString look = language + QLatin1Char('-') + toString(size);
+            QTemporaryDir home;
+            {
+                Page page(notesLibrary(home.filePath(QStringLiteral("Library")), english ? kEnglish : kJapanese), size);
+                save(page.window, out + QStringLiteral("/page-%1.png").arg(look));
+                ColumnTextView *editor = page.view->editor()->editor();
+                editor->setFocus();
+                QTextCursor c = editor->textCursor();
+                c.setPosition(int(page.view->editor()->text().indexOf(QLatin1Char('\n')) + 3));
+                editor->setTextCursor(c);
+                save(page.window, out + QStringLiteral("/page-focused-%1.png").arg(look));
+                QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
+                page.view->editor()->findBar()->setFindText(english ? QStringLiteral("the") : QStringLiteral("京都"));
+                save(page.window, out + QStringLiteral("/page-find-%1.png").arg(look));
+                page.store->setSearchText(english ? QStringLiteral("kyoto") : QStringLiteral("京都"));
+                save(page.window, out + QStringLiteral("/page-searching-%1.png").arg(look));
+            }
+            QTemporaryDir empty;
+            {
+                Page page(Library::open(empty.filePath(QStringLiteral("Library"))), size);
+                save(page.window, out + QStringLiteral("/page-empty-%1.png").arg(look));
+            }
+            QTemporaryDir damaged;
+            test::writeFile(damaged.filePath(QStringLiteral("Library/Library.sqlite")), QByteArray(8192, 'x'));
+            {
+                Page page(Library::open(damaged.filePath(QStringLiteral("Library"))), size);
+                save(page.window, out + QStringLiteral("/page-unavailable-%1.png").arg(look));
+            }
+        }
+    }
+    return 0;
+}
