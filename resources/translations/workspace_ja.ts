@@ -140,16 +140,6 @@
 <context>
     <name>Workspace</name>
     <message>
-        <source>Play</source>
-        <comment>History entry: plays the recording</comment>
-        <translation>再生</translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <comment>History entry: stops the recording</comment>
-        <translation>停止</translation>
-    </message>
-    <message>
         <source>Today</source>
         <comment>History date section</comment>
         <translation>今日</translation>

@@ -33,6 +33,8 @@ AppPlatform AppPlatform::system(const Defaults &defaults) {
     p.keyboardState = std::make_unique<X11KeyboardState>();
     p.keySender = std::make_unique<X11KeySender>();
     p.urlOpener = std::make_unique<DesktopUrlOpener>();
+    p.fileReveal = std::make_unique<DesktopFileReveal>(*p.urlOpener);
+    p.audioPlayback = [] { return std::make_unique<FfmpegAudioPlayback>(); };
     p.desktopAppearance = std::make_unique<PortalDesktopAppearance>();
     p.keyCapture = std::make_unique<X11KeyCapture>();
 
@@ -85,6 +87,9 @@ AppPlatform AppPlatform::fakes() {
     p.desktopAppearance = std::make_unique<FakeDesktopAppearance>();
     p.keyCapture = std::make_unique<FakeKeyCapture>();
     p.urlOpener = std::make_unique<FakeUrlOpener>();
+    p.fileReveal = std::make_unique<FakeFileReveal>();
+    // Every recording fails to open: the sections show their header alone.
+    p.audioPlayback = [] { return std::make_unique<FakeAudioPlayback>(); };
     return p;
 }
 

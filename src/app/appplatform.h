@@ -2,8 +2,10 @@
 
 #include "platform/accessibilitytrust.h"
 #include "platform/audiooutputcontrol.h"
+#include "platform/audioplayback.h"
 #include "platform/clipboard.h"
 #include "platform/desktopappearance.h"
+#include "platform/filereveal.h"
 #include "platform/floatingwindows.h"
 #include "platform/globalshortcutregistry.h"
 #include "platform/keyboardstate.h"
@@ -23,6 +25,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace velmora {
@@ -51,6 +54,10 @@ struct AppPlatform {
     std::unique_ptr<KeyboardState> keyboardState;
     std::unique_ptr<KeySender> keySender;
     std::unique_ptr<UrlOpener> urlOpener;
+    // History's kept recordings: shown in the file manager (through the URL opener, so after it)
+    // and played, one player for each Recording section.
+    std::unique_ptr<FileReveal> fileReveal;
+    std::function<std::unique_ptr<AudioPlayback>()> audioPlayback;
     // The desktop's light or dark preference.
     std::unique_ptr<DesktopAppearance> desktopAppearance;
     std::unique_ptr<KeyCapture> keyCapture;

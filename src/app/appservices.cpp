@@ -21,6 +21,7 @@
 #include "dictation/speechshortcuts.h"
 #include "dictation/systemaudiomute.h"
 #include "history/historyfeed.h"
+#include "history/historylisttoggle.h"
 #include "history/historyview.h"
 #include "home/homehistorycardfactory.h"
 #include "home/homeview.h"
@@ -204,6 +205,8 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     m_pages.add(WorkspacePage::settings(),
                 [this](QWidget *parent) { return new SettingsView(settingsServices(), parent); });
     m_pages.add(WorkspacePage::history(), [this](QWidget *parent) { return new HistoryView(historyPage(), parent); });
+    m_pages.addListToggle(WorkspacePage::history(),
+                          [this](QWidget *parent) { return new HistoryListToggle(*m_navigation, parent); });
 
     // Last: it searches the notes, History and pins of everything above.
     NotesFeature *notesFeature = feature<NotesFeature>();
@@ -273,6 +276,8 @@ HistoryView::Services AppServices::historyPage() const {
     page.feed = m_history.get();
     page.navigation = m_navigation.get();
     page.handoff = m_handoff.get();
+    page.playback = m_platform.audioPlayback;
+    page.reveal = m_platform.fileReveal.get();
     // A run's sections come from the feature that made it, found by its stored tool name.
     page.feature = [this](const QString &tool) -> Feature * {
         for (const std::unique_ptr<Feature> &feature : m_features)

@@ -81,9 +81,10 @@ DictationEntrySections::Plan DictationEntrySections::plan(const HistoryEntryDeta
 }
 
 DictationEntrySections::DictationEntrySections(const HistoryEntryDetail &detail, QStringList searchTerms,
-                                               AudioLocator audio, ToolHandoff &handoff, QWidget *parent)
+                                               AudioLocator audio, RecordingPlayer player, ToolHandoff &handoff,
+                                               QWidget *parent)
     : QWidget(parent), m_detail(detail), m_terms(std::move(searchTerms)), m_audio(std::move(audio)),
-      m_handoff(handoff) {
+      m_player(std::move(player)), m_handoff(handoff) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(24);
@@ -113,7 +114,7 @@ void DictationEntrySections::build() {
         return heading;
     };
     if (m_plan.recording) {
-        m_recording = new RecordingEntrySection(*m_plan.recording);
+        m_recording = new RecordingEntrySection(*m_plan.recording, m_player);
         layout->addWidget(m_recording);
     }
     if (!m_plan.transcript)

@@ -1,7 +1,7 @@
 #pragma once
 
-// A dictation run as History's entry page shows it: its recording (a player for the stored
-// audio) and its transcript with a note on how the run ended, its count and whether it was pasted.
+// A dictation run as History's entry page shows it: its recording (the shared Recording
+// section) and its transcript with a note on how the run ended, its count and whether it was pasted.
 
 #include "library/history.h"
 #include "workspace/recordingentrysection.h"
@@ -43,9 +43,9 @@ public:
 
     static Plan plan(const HistoryEntryDetail &detail, const AudioLocator &audio);
 
-    // The transcript's Send to menu hands it on through the handoff.
+    // player plays the recording; the transcript's Send to menu hands it on through the handoff.
     DictationEntrySections(const HistoryEntryDetail &detail, QStringList searchTerms, AudioLocator audio,
-                           ToolHandoff &handoff, QWidget *parent = nullptr);
+                           RecordingPlayer player, ToolHandoff &handoff, QWidget *parent = nullptr);
     ~DictationEntrySections() override;
 
     const Plan &sections() const { return m_plan; }
@@ -67,6 +67,7 @@ private:
     HistoryEntryDetail m_detail;
     QStringList m_terms;
     AudioLocator m_audio;
+    RecordingPlayer m_player;
     ToolHandoff &m_handoff;
     Plan m_plan;
     RecordingEntrySection *m_recording = nullptr;

@@ -95,7 +95,8 @@ QWidget *DictationFeature::createEntrySections(const HistoryEntryDetail &detail,
                                                QWidget *parent) {
     if (!context.handoff)
         return nullptr;
-    return new DictationEntrySections(detail, context.searchTerms, context.audio, *context.handoff, parent);
+    return new DictationEntrySections(detail, context.searchTerms, context.audio, context.player, *context.handoff,
+                                      parent);
 }
 
 std::optional<EntrySectionLabels> DictationFeature::entrySectionLabels() const {

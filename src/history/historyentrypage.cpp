@@ -159,6 +159,7 @@ void HistoryEntryPage::rebuildSections() {
     context.audio = [feed](const QString &path) -> std::optional<QUrl> {
         return feed ? feed->audioUrl(path) : std::nullopt;
     };
+    context.player = {m_services.playback, m_services.reveal};
     m_sections = feature->createEntrySections(*m_detail, context, m_column);
     if (m_sections)
         m_columnLayout->insertWidget(1, m_sections);

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -17,7 +18,9 @@ class QVBoxLayout;
 
 namespace velmora {
 
+class AudioPlayback;
 class Button;
+class FileReveal;
 class HistoryFeed;
 class StyledLabel;
 class ToolHandoff;
@@ -36,6 +39,9 @@ public:
         ToolHandoff *handoff = nullptr;
         // The feature that made runs of a stored tool name; null for none.
         std::function<Feature *(const QString &tool)> feature;
+        // The player and the file manager of the Recording sections; without a player, none.
+        std::function<std::unique_ptr<AudioPlayback>()> playback;
+        FileReveal *reveal = nullptr;
     };
 
     HistoryEntryPage(Services services, QWidget *parent = nullptr);

@@ -38,6 +38,9 @@ public:
         AppNavigation *navigation = nullptr;
         ToolHandoff *handoff = nullptr;
         std::function<Feature *(const QString &tool)> feature;
+        // The entry pages' recording player and file manager.
+        std::function<std::unique_ptr<AudioPlayback>()> playback;
+        FileReveal *reveal = nullptr;
     };
 
     struct LoadKey {

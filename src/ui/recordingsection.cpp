@@ -172,9 +172,11 @@ void RecordingSection::retranslate() {
 
 void RecordingSection::hideEvent(QHideEvent *event) {
     QWidget::hideEvent(event);
-    // Leaving the page stops the sound.
-    if (m_playback && m_playback->isPlaying())
-        m_playback->pause();
+    // Leaving the page stops the sound; coming back starts from the beginning again.
+    if (m_playback && m_duration) {
+        m_playback->stop();
+        showPosition(0);
+    }
 }
 
 void RecordingSection::changeEvent(QEvent *event) {

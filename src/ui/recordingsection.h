@@ -43,8 +43,8 @@ private:
 
 // A kept recording on a History entry page: the "Recording" title with "Show in File Manager",
 // and for an ".m4a" file a player (play and pause, the time played, the track, the length).
-// A file that cannot be opened leaves the row empty; the reveal still works. Playing stops when
-// the section leaves the screen. Main thread only.
+// A file that cannot be opened leaves the row empty; the reveal still works. Leaving the screen
+// stops playing and goes back to the start. Main thread only.
 class RecordingSection : public QWidget {
     Q_OBJECT
 public:

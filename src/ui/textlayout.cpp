@@ -19,12 +19,19 @@ QTextOption optionFor(const QString &text, bool wrap, Qt::Alignment alignment = 
     return option;
 }
 
+// QTextLayout breaks lines only at U+2028; a plain text's line feeds must break too. Same length,
+// so offsets into the text stay valid.
+QString withLineBreaks(QString text) {
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return text;
+}
+
 } // namespace
 
 WrappedText::WrappedText(const QString &text, const QFont &font, qreal lineSpacing, qreal width,
                          Qt::Alignment alignment, int maxLines)
-    : m_layout(std::make_unique<QTextLayout>(text, font)), m_kept(text.size()), m_lineSpacing(lineSpacing),
-      m_width(width), m_maxLines(maxLines) {
+    : m_layout(std::make_unique<QTextLayout>(withLineBreaks(text), font)), m_kept(text.size()),
+      m_lineSpacing(lineSpacing), m_width(width), m_maxLines(maxLines) {
     m_layout->setTextOption(optionFor(text, true, alignment));
     m_layout->setCacheEnabled(true);
     if (layOut(lineSpacing, width, maxLines)) {
@@ -39,7 +46,7 @@ WrappedText::WrappedText(const QString &text, const QFont &font, qreal lineSpaci
         if (elided != rest)
             m_kept = start + std::max<qsizetype>(0, elided.size() - 1);
         const QString shown = text.left(start) + elided;
-        m_layout = std::make_unique<QTextLayout>(shown, font);
+        m_layout = std::make_unique<QTextLayout>(withLineBreaks(shown), font);
         m_layout->setTextOption(optionFor(shown, true, alignment));
         m_layout->setCacheEnabled(true);
         m_naturalWidth = 0;

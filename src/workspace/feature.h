@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "workspace/appcommand.h"
+#include "workspace/recordingentrysection.h"
 #include "workspace/settingspage.h"
 #include "workspace/toolhandoff.h"
 #include "workspace/workspacepage.h"
@@ -34,6 +35,8 @@ struct EntrySectionContext {
     // The file of a kept recording at its Library-relative path; none when it is not there.
     std::function<std::optional<QUrl>(const QString &path)> audio;
     ToolHandoff *handoff = nullptr;
+    // The one player of the Recording sections.
+    RecordingPlayer player;
 };
 
 // The titles of a feature's History sections, in the interface language: the run's input (none

@@ -1,49 +1,45 @@
 #pragma once
 
 #include "library/history.h"
+#include "ui/recordingsection.h"
 
 #include <QUrl>
-#include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
-
-class QMediaPlayer;
 
 namespace velmora {
 
-class Button;
-class StyledLabel;
+class AudioPlayback;
+class FileReveal;
 
-// The kept recording of a History entry: Play (Stop while it plays) and the file's name. Shared
-// by the tools that record.
-class RecordingEntrySection : public QWidget {
+// What the History page plays a kept recording with and shows its file in: one player for every
+// tool's entry sections.
+struct RecordingPlayer {
+    // A new player for each section; not given: the sections show no player.
+    std::function<std::unique_ptr<AudioPlayback>()> playback;
+    FileReveal *reveal = nullptr;
+};
+
+// The kept recording of a History entry: "Recording" with the file manager's button and, for
+// the archive's own format, the player. Shared by the tools that record.
+class RecordingEntrySection : public RecordingSection {
     Q_OBJECT
 public:
     // The file URL of a stored audio path under the Library; none when there is no such file.
     using AudioLocator = std::function<std::optional<QUrl>(const QString &path)>;
 
-    // The entry's first audio artifact, when its file is there and a player can read it.
+    // The file of the entry's first audio artifact, when it is there. Only the first: a later one
+    // is no stand-in for a recording that has gone.
     static std::optional<QUrl> recordingOf(const HistoryEntryDetail &detail, const AudioLocator &audio);
-    // Raw samples kept when archiving failed have no header any player could read.
-    static bool isPlayable(const QUrl &url);
 
-    explicit RecordingEntrySection(const QUrl &url, QWidget *parent = nullptr);
+    RecordingEntrySection(const QUrl &url, const RecordingPlayer &player, QWidget *parent = nullptr);
 
     const QUrl &url() const { return m_url; }
-    Button *playButton() const { return m_play; }
-    QMediaPlayer *player() const { return m_player; }
-
-protected:
-    void changeEvent(QEvent *event) override;
 
 private:
-    void retranslate();
-
     QUrl m_url;
-    Button *m_play;
-    StyledLabel *m_name;
-    QMediaPlayer *m_player;
 };
 
 } // namespace velmora

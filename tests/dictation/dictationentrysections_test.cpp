@@ -3,7 +3,10 @@
 #include "dictation/dictationentrysections.h"
 
 #include "dictation/dictationmeasurements.h"
+#include "platform/audioplayback.h"
+#include "platform/filereveal.h"
 #include "support/testsupport.h"
+#include "ui/button.h"
 #include "ui/copybutton.h"
 #include "ui/styledlabel.h"
 #include "workspace/handofffakes.h"
@@ -27,6 +30,7 @@ class EntrySectionsTest : public ::testing::Test {
 protected:
     test::HandoffFakes fakes;
     ToolHandoff &handoff = fakes.handoff;
+    FakeFileReveal reveal;
     // Only files that exist under the folder have a URL.
     DictationEntrySections::AudioLocator locator() {
         return [this](const QString &path) -> std::optional<QUrl> {
@@ -35,6 +39,15 @@ protected:
                 return std::nullopt;
             return QUrl::fromLocalFile(full);
         };
+    }
+    // What the History page gives: a player that opens every file as 3 s long.
+    RecordingPlayer player() {
+        return {[] {
+                    auto playback = std::make_unique<FakeAudioPlayback>();
+                    playback->duration = 3;
+                    return playback;
+                },
+                &reveal};
     }
     LibraryArtifact audio(const QString &path, bool onDisk = true) {
         if (onDisk)
@@ -196,7 +209,7 @@ TEST_F(EntrySectionsTest, EachOutcomeGetsItsSectionsNoteAndStats) {
         detail.artifacts.append(audio(QStringLiteral("Assets/%1/a.m4a").arg(++n), c.audioKept));
         if (c.text)
             detail.artifacts.append(transcript(*c.text));
-        DictationEntrySections view(detail, {}, locator(), handoff);
+        DictationEntrySections view(detail, {}, locator(), player(), handoff);
         EXPECT_EQ(view.recordingSection() != nullptr, c.recording);
         EXPECT_EQ(view.transcriptSection() != nullptr, c.transcriptSection);
         const auto &section = view.sections().transcript;
@@ -238,15 +251,38 @@ TEST_F(EntrySectionsTest, TheLastOutputTextIsTheTranscriptAndTheFirstAudioTheRec
     EXPECT_EQ(plan.transcript->stats.value(0), QStringLiteral("3 words"));
 }
 
-TEST_F(EntrySectionsTest, RawSamplesKeptWhenArchivingFailedAreNotOfferedToThePlayer) {
+// The one Recording section of every entry page: a kept recording gets its player; raw samples
+// kept when archiving failed only the way to their file.
+TEST_F(EntrySectionsTest, TheRecordingIsTheSharedSectionWithAPlayerForTheArchivesFormat) {
+    const struct {
+        const char *name;
+        QString path;
+        bool player;
+    } cases[] = {
+        {"a kept recording", QStringLiteral("Assets/t/rec.m4a"), true},
+        {"raw samples", QStringLiteral("Assets/u/raw.f32"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HistoryEntryDetail detail;
+        detail.outcome = Outcome::Completed;
+        detail.artifacts = {audio(c.path), transcript(QStringLiteral("kept words"))};
+        DictationEntrySections view(detail, {}, locator(), player(), handoff);
+        RecordingEntrySection *section = view.recordingSection();
+        ASSERT_NE(section, nullptr);
+        EXPECT_NE(view.transcriptSection(), nullptr);
+        EXPECT_EQ(section->playButton() != nullptr, c.player);
+        section->revealButton()->click();
+        ASSERT_FALSE(reveal.revealed.isEmpty());
+        EXPECT_EQ(reveal.revealed.last(), QDir(root.path()).filePath(c.path));
+    }
+
+    // A page that was given no player shows the section without one.
     HistoryEntryDetail detail;
-    detail.outcome = Outcome::Completed;
-    detail.artifacts = {audio(QStringLiteral("Assets/t/raw.f32")), transcript(QStringLiteral("kept words"))};
-    DictationEntrySections view(detail, {}, locator(), handoff);
-    EXPECT_EQ(view.recordingSection(), nullptr);
-    EXPECT_NE(view.transcriptSection(), nullptr);
-    EXPECT_TRUE(RecordingEntrySection::isPlayable(QUrl::fromLocalFile(QStringLiteral("/x/a.m4a"))));
-    EXPECT_FALSE(RecordingEntrySection::isPlayable(QUrl::fromLocalFile(QStringLiteral("/x/a.F32"))));
+    detail.artifacts = {audio(QStringLiteral("Assets/v/rec.m4a")), transcript(QStringLiteral("kept words"))};
+    DictationEntrySections view(detail, {}, locator(), {}, handoff);
+    ASSERT_NE(view.recordingSection(), nullptr);
+    EXPECT_EQ(view.recordingSection()->playButton(), nullptr);
 }
 
 TEST_F(EntrySectionsTest, TheTranscriptIsCountedAndMarkedByTheSharedRules) {
@@ -271,7 +307,7 @@ TEST_F(EntrySectionsTest, TheTranscriptIsCountedAndMarkedByTheSharedRules) {
 
     HistoryEntryDetail detail;
     detail.artifacts = {transcript(QStringLiteral("Say <b>Hello</b> hello"))};
-    DictationEntrySections view(detail, {QStringLiteral("hello")}, locator(), handoff);
+    DictationEntrySections view(detail, {QStringLiteral("hello")}, locator(), player(), handoff);
     ASSERT_NE(view.transcriptText(), nullptr);
     const QString html = view.transcriptText()->text();
     EXPECT_EQ(html.count(QStringLiteral("<span style=\"background-color:")), 2);

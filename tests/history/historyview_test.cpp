@@ -3,19 +3,26 @@
 #include "history/historyentrypage.h"
 #include "history/historyfeed.h"
 #include "history/historylist.h"
+#include "history/historylisttoggle.h"
 #include "library/libraryfixture.h"
 #include "library/seededrun.h"
+#include "platform/audioplayback.h"
+#include "platform/filereveal.h"
 #include "ui/button.h"
+#include "ui/recordingsection.h"
 #include "ui/removablechips.h"
 #include "ui/searchfield.h"
 #include "ui/sectionedlistmodel.h"
 #include "ui/sectionedlistview.h"
 #include "ui/styledlabel.h"
 #include "workspace/handofffakes.h"
+#include "workspace/recordingentrysection.h"
+#include "workspace/slideoverpanel.h"
 
 #include "support/testsupport.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -23,8 +30,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <atomic>
+#include <mutex>
 
 using namespace velmora;
 using velmora::test::HandoffFakes;
@@ -60,6 +72,18 @@ public:
     int built = 0;
 };
 
+// A recording tool's sections: the entry pages' shared Recording section alone.
+class RecordingFeature : public Feature {
+public:
+    QString id() const override { return QStringLiteral("dictation"); }
+    const Logger &log() const override { return Log::app(); }
+    QWidget *createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
+                                 QWidget *parent) override {
+        const std::optional<QUrl> file = RecordingEntrySection::recordingOf(detail, context.audio);
+        return file ? new RecordingEntrySection(*file, context.player, parent) : nullptr;
+    }
+};
+
 class HistoryViewTest : public LibraryTest, protected HandoffFakes {
 protected:
     void SetUp() override { library = openReady(); }
@@ -79,9 +103,19 @@ protected:
 
     HistoryView *open() {
         view = std::make_unique<HistoryView>(
-            HistoryView::Services{&feed, &navigation, &handoff, [this](const QString &tool) -> Feature * {
+            HistoryView::Services{&feed, &navigation, &handoff,
+                                  [this](const QString &tool) -> Feature * {
+                                      if (tool == QLatin1String("dictation"))
+                                          return &recorder;
                                       return tool == QLatin1String("translate") ? &feature : nullptr;
-                                  }});
+                                  },
+                                  [this] {
+                                      auto playback = std::make_unique<FakeAudioPlayback>();
+                                      playback->duration = 80;
+                                      playbacks.append(playback.get());
+                                      return playback;
+                                  },
+                                  &reveal});
         settled = std::make_unique<QSignalSpy>(view.get(), &HistoryView::settled);
         seen = 0;
         view->resize(1000, 700);
@@ -103,6 +137,10 @@ protected:
     std::shared_ptr<Library> library;
     HistoryFeed feed;
     LabelFeature feature;
+    RecordingFeature recorder;
+    FakeFileReveal reveal;
+    // Every player made, in order; the last is the one shown.
+    QList<QPointer<FakeAudioPlayback>> playbacks;
     std::unique_ptr<HistoryView> view;
     std::unique_ptr<QSignalSpy> settled;
     int seen = 0;
@@ -278,7 +316,7 @@ TEST_F(HistoryViewTest, DeletingAsksThenSelectsTheNeighbour) {
 }
 
 TEST_F(HistoryViewTest, TheEntryPageSavesItsRunAsANote) {
-    const QList<QUuid> runs = seed(1);
+    seed(1);
     seed(1, QStringLiteral("someFutureTool"), 5);
     feed.setLibrary(library);
     open();
@@ -300,14 +338,28 @@ TEST_F(HistoryViewTest, TheEntryPageSavesItsRunAsANote) {
     EXPECT_EQ(page->titleLabel()->text(), "someFutureTool");
     EXPECT_EQ(page->sections(), nullptr);
     EXPECT_FALSE(page->saveAsNoteAction()->isEnabled());
+}
 
-    // Deleted while shown: the sections go, the header stays.
-    navigation.setHistorySelection(runs.first());
-    ASSERT_TRUE(test::waitUntil([&] { return page->isLoaded(); }));
+// The entry page on its own: beside the list, the History page moves on to the neighbour as soon
+// as the run leaves the list, so what the page shows in between is gone in a moment.
+TEST_F(HistoryViewTest, ARunDeletedWhileShownKeepsOnlyItsHeader) {
+    const QList<QUuid> runs = seed(1);
+    feed.setLibrary(library);
+    const QList<HistoryEntry> entries = test::run(feed.entries(std::nullopt, std::nullopt, 10));
+    ASSERT_EQ(entries.size(), 1);
+    HistoryEntryPage page({&feed, &handoff, [this](const QString &) -> Feature * { return &feature; }, {}, nullptr});
+    page.resize(800, 600);
+    page.show();
+    page.setEntry(entries.first());
+    ASSERT_TRUE(test::waitUntil([&] { return page.isLoaded(); }));
+    ASSERT_NE(page.sections(), nullptr);
+
     test::run(library->deleteContent(runs.first()));
     feed.historyWritten();
-    ASSERT_TRUE(test::waitUntil([&] { return !page->isLoaded(); }));
-    EXPECT_EQ(page->sections(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !page.isLoaded(); }));
+    EXPECT_EQ(page.sections(), nullptr);
+    EXPECT_EQ(page.titleLabel()->text(), "Translate");
+    EXPECT_FALSE(page.saveAsNoteAction()->isEnabled());
 }
 
 TEST(HistoryEntryPage, TheColumnWidensWithTheTextSize) {
@@ -315,4 +367,149 @@ TEST(HistoryEntryPage, TheColumnWidensWithTheTextSize) {
     EXPECT_EQ(HistoryEntryPage::columnWidth(1), 760);
     EXPECT_EQ(HistoryEntryPage::columnWidth(2), 852);
     EXPECT_EQ(HistoryEntryPage::columnWidth(3), 940);
+}
+
+// Every recording tool's entry page plays through the one player it is given; leaving the run
+// stops the sound, and a run whose file has gone shows no Recording section.
+TEST_F(HistoryViewTest, ARunsRecordingPlaysOnItsEntryPageUntilAnotherRunIsShown) {
+    const auto dictation = [&](int minutes, const QString &file) {
+        return test::seedRun(*library, test::SeededRun{.tool = QStringLiteral("dictation"),
+                                                       .at = minutesAgo(minutes),
+                                                       .output = QStringLiteral("words"),
+                                                       .audio = file});
+    };
+    test::writeFile(library->root() + QStringLiteral("/Assets/kept/rec.m4a"), "audio");
+    const QUuid kept = dictation(1, QStringLiteral("Assets/kept/rec.m4a"));
+    const QUuid gone = dictation(2, QStringLiteral("Assets/gone/rec.m4a"));
+    feed.setLibrary(library);
+    open();
+    settle();
+    HistoryEntryPage *page = view->entryPage();
+    ASSERT_EQ(navigation.historySelection(), kept);
+    ASSERT_TRUE(test::waitUntil([&] { return page->isLoaded(); }));
+    auto *section = qobject_cast<RecordingSection *>(page->sections());
+    ASSERT_NE(section, nullptr);
+    ASSERT_FALSE(playbacks.isEmpty());
+    FakeAudioPlayback *playback = playbacks.last();
+    EXPECT_EQ(playback->opened, library->root() + QStringLiteral("/Assets/kept/rec.m4a"));
+    EXPECT_EQ(section->totalLabel()->text(), "1:20");
+    QSignalSpy playing(playback, &AudioPlayback::playingChanged);
+    section->playButton()->click();
+    EXPECT_TRUE(playback->isPlaying());
+    section->revealButton()->click();
+    EXPECT_EQ(reveal.revealed, QStringList{playback->opened});
+
+    navigation.setHistorySelection(gone);
+    ASSERT_TRUE(test::waitUntil([&] { return page->isLoaded(); }));
+    ASSERT_EQ(playing.size(), 2);
+    EXPECT_FALSE(playing.last().first().toBool()) << "another run stops the one playing";
+    EXPECT_EQ(page->sections(), nullptr) << "no file, no Recording section";
+}
+
+// A window too narrow for the list beside the entry: the toggle slides the list over the page,
+// choosing a run or Escape slides it away, and widening the window puts it back in its column.
+TEST_F(HistoryViewTest, InANarrowWindowTheListSlidesOverThePage) {
+    const QList<QUuid> runs = seed(3);
+    feed.setLibrary(library);
+    navigation.open(WorkspacePage::history());
+    navigation.setWindowWidth(600);
+    navigation.updateLayout();
+    ASSERT_FALSE(navigation.listFits());
+    open();
+    settle();
+    HistoryList *list = view->list();
+    SlideOverPanel *panel = view->findChild<SlideOverPanel *>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(list->isVisibleTo(view.get())) << "no room beside the entry, and not slid over";
+    EXPECT_TRUE(view->entryPage()->isVisibleTo(view.get()));
+
+    HistoryListToggle toggle(navigation);
+    EXPECT_EQ(toggle.toolTip(), "Show History List");
+    toggle.click();
+    EXPECT_EQ(navigation.slideOver(), SlidingPanel::List);
+    EXPECT_TRUE(panel->isPresented());
+    EXPECT_TRUE(panel->content()->isAncestorOf(list));
+    EXPECT_TRUE(list->isVisibleTo(view.get()));
+    EXPECT_EQ(panel->content()->width(), HistoryView::kListWidth);
+    EXPECT_EQ(toggle.toolTip(), "Hide History List");
+
+    // Choosing a run shows it and slides the list away.
+    const QModelIndex row = view->model()->index(view->model()->rowOf(runs[2].toString(QUuid::WithoutBraces)), 0);
+    ASSERT_TRUE(row.isValid());
+    QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {}, list->listView()->visualRect(row).center());
+    EXPECT_EQ(navigation.historySelection(), runs[2]);
+    EXPECT_EQ(navigation.slideOver(), std::nullopt);
+    EXPECT_FALSE(panel->isPresented());
+
+    toggle.click();
+    ASSERT_TRUE(panel->isPresented());
+    QTest::keyClick(list->listView(), Qt::Key_Escape);
+    EXPECT_EQ(navigation.slideOver(), std::nullopt);
+
+    toggle.click();
+    ASSERT_TRUE(panel->isPresented());
+    navigation.setWindowWidth(1400);
+    navigation.updateLayout();
+    EXPECT_EQ(navigation.slideOver(), std::nullopt) << "the column replaces the panel";
+    EXPECT_FALSE(panel->content()->isAncestorOf(list));
+    EXPECT_TRUE(list->isVisibleTo(view.get()));
+    EXPECT_EQ(toggle.toolTip(), "Hide History List");
+}
+
+// Keystrokes faster than the Library answers: each new search gives up the one it overtakes
+// before the Library runs it, and only the last one is shown.
+TEST_F(HistoryViewTest, ASearchOvertakenByTheNextKeystrokeIsNeverRunNorShown) {
+    seed(3);
+    const QList<QUuid> tokyo = seed(2, QStringLiteral("translate"), 10, QStringLiteral("tokyo trip"));
+    feed.setLibrary(library);
+    open();
+    settle();
+
+    // Every statement the connection runs from now on, with its values.
+    struct Statements {
+        std::mutex mutex;
+        QStringList sql;
+    } statements;
+    const auto trace = [](unsigned, void *context, void *statement, void *) -> int {
+        char *expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
+        auto *seen = static_cast<Statements *>(context);
+        const std::lock_guard lock(seen->mutex);
+        seen->sql.append(QString::fromUtf8(expanded ? expanded : ""));
+        sqlite3_free(expanded);
+        return 0;
+    };
+    // The connection is held busy while the keys are typed.
+    QSemaphore release;
+    std::atomic<bool> holding = false;
+    auto held = library->write([&](SQLite::Database &db) {
+        sqlite3_trace_v2(db.getHandle(), SQLITE_TRACE_STMT, trace, &statements);
+        holding = true;
+        release.acquire();
+    });
+    // Whatever the outcome, the connection is let go and stops tracing before the test ends.
+    const auto untrace = qScopeGuard([&] {
+        release.release();
+        test::run(library->write([](SQLite::Database &db) { sqlite3_trace_v2(db.getHandle(), 0, nullptr, nullptr); }));
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return holding.load(); }));
+    QSignalSpy shown(view->model(), &SectionedListModel::loaded);
+    QLineEdit *field = view->list()->searchField()->lineEdit();
+    for (const char *query : {"alpha", "bravo", "tokyo"})
+        field->setText(QString::fromLatin1(query));
+    release.release();
+    settle();
+    test::run(std::move(held));
+
+    EXPECT_EQ(shown.size(), 1) << "an overtaken search is never shown";
+    EXPECT_EQ(view->loadKey().query, "tokyo");
+    EXPECT_EQ(view->entries().size(), 2);
+    EXPECT_EQ(navigation.historySelection(), tokyo.first());
+    const std::lock_guard lock(statements.mutex);
+    const auto ran = [&](const QString &term) {
+        return std::count_if(statements.sql.cbegin(), statements.sql.cend(),
+                             [&](const QString &sql) { return sql.contains(term); });
+    };
+    EXPECT_EQ(ran(QStringLiteral("alpha")), 0) << statements.sql.join('\n').toStdString();
+    EXPECT_EQ(ran(QStringLiteral("bravo")), 0);
+    EXPECT_GT(ran(QStringLiteral("tokyo")), 0);
 }

@@ -141,8 +141,13 @@ TEST(RecordingSection, PlaysPausesSeeksAndStopsWhenLeft) {
     EXPECT_EQ(reveal.revealed, QStringList{"/lib/Assets/run/a.m4a"});
 
     section->playButton()->click();
+    playback->advance(30);
     page.hide();
     EXPECT_FALSE(playback->isPlaying()) << "leaving the page stops the sound";
+    page.show();
+    EXPECT_EQ(playback->position(), 0);
+    EXPECT_EQ(section->elapsedLabel()->text(), "0:00") << "back on the page, paused at the start";
+    EXPECT_EQ(section->playButton()->symbol(), "play.fill");
 }
 
 TEST(RecordingSection, ARecordingThatCannotPlayKeepsOnlyTheReveal) {

@@ -81,13 +81,14 @@ QString VoiceComposeEntrySections::resultLabel() {
 }
 
 VoiceComposeEntrySections::VoiceComposeEntrySections(const HistoryEntryDetail &detail, const QStringList &searchTerms,
-                                                     AudioLocator audio, ToolHandoff &handoff, QWidget *parent)
+                                                     AudioLocator audio, const RecordingPlayer &player,
+                                                     ToolHandoff &handoff, QWidget *parent)
     : QWidget(parent), m_content(Content::from(detail, audio)) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(24);
     if (m_content.recording) {
-        m_recording = new RecordingEntrySection(*m_content.recording, this);
+        m_recording = new RecordingEntrySection(*m_content.recording, player, this);
         column->addWidget(m_recording);
     }
     if (m_content.hasResult()) {

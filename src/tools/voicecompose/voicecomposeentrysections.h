@@ -49,8 +49,9 @@ public:
     // The section's title, "Result".
     static QString resultLabel();
 
+    // player plays the recording, handoff takes the result's Send to.
     VoiceComposeEntrySections(const HistoryEntryDetail &detail, const QStringList &searchTerms, AudioLocator audio,
-                              ToolHandoff &handoff, QWidget *parent = nullptr);
+                              const RecordingPlayer &player, ToolHandoff &handoff, QWidget *parent = nullptr);
 
     const Content &content() const { return m_content; }
     RecordingEntrySection *recordingSection() const { return m_recording; }

@@ -86,7 +86,8 @@ QWidget *VoiceComposeFeature::createEntrySections(const HistoryEntryDetail &deta
                                                   QWidget *parent) {
     if (!context.handoff)
         return nullptr;
-    return new VoiceComposeEntrySections(detail, context.searchTerms, context.audio, *context.handoff, parent);
+    return new VoiceComposeEntrySections(detail, context.searchTerms, context.audio, context.player, *context.handoff,
+                                         parent);
 }
 
 std::optional<EntrySectionLabels> VoiceComposeFeature::entrySectionLabels() const {

@@ -3,6 +3,7 @@
 
 #include "tools/voicecompose/voicecomposeentrysections.h"
 
+#include "platform/audioplayback.h"
 #include "support/testsupport.h"
 #include "ui/copybutton.h"
 #include "ui/styledlabel.h"
@@ -176,7 +177,7 @@ TEST_F(VoiceComposeEntryTest, EachWayARunEndsGetsItsNoteAndStats) {
         detail.artifacts.append(text(LibraryArtifact::Role::Input, QStringLiteral("the spoken words")));
         if (c.text)
             detail.artifacts.append(output(*c.text));
-        VoiceComposeEntrySections view(detail, {}, locator(), fakes.handoff);
+        VoiceComposeEntrySections view(detail, {}, locator(), {}, fakes.handoff);
 
         EXPECT_NE(view.recordingSection(), nullptr);
         ASSERT_EQ(view.resultSection() != nullptr, c.resultSection);
@@ -209,7 +210,7 @@ TEST_F(VoiceComposeEntryTest, TheNewestOutputAndTheFirstRecordingAreShown) {
     detail.measurements = measured(ComposeFormat::BulletPoints, std::nullopt, M::End::Finished);
     detail.artifacts = {audio(QStringLiteral("first.m4a")), output(QStringLiteral("Hi,\n\nHello there.")),
                         audio(QStringLiteral("second.m4a")), output(QStringLiteral("- Hello there."))};
-    VoiceComposeEntrySections view(detail, {}, locator(), fakes.handoff);
+    VoiceComposeEntrySections view(detail, {}, locator(), {}, fakes.handoff);
     ASSERT_NE(view.recordingSection(), nullptr);
     EXPECT_TRUE(view.recordingSection()->url().toLocalFile().endsWith(QStringLiteral("first.m4a")));
     EXPECT_EQ(view.content().text, QStringLiteral("- Hello there."));
@@ -226,17 +227,30 @@ TEST_F(VoiceComposeEntryTest, ARecordingThatIsGoneOrUnplayableHasNoSection) {
     const QList<Case> cases{
         {"file gone", audio(QStringLiteral("Assets/t/gone.m4a"), false)},
         {"no path stored", noPath},
-        {"raw samples kept when archiving failed", audio(QStringLiteral("Assets/t/raw.f32"))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         HistoryEntryDetail detail;
         detail.outcome = Outcome::Completed;
         detail.artifacts = {c.audio, output(QStringLiteral("kept words"))};
-        VoiceComposeEntrySections view(detail, {}, locator(), fakes.handoff);
+        VoiceComposeEntrySections view(detail, {}, locator(), {}, fakes.handoff);
         EXPECT_EQ(view.recordingSection(), nullptr);
         EXPECT_NE(view.resultSection(), nullptr);
     }
+
+    // Raw samples kept when archiving failed: the way to the file, but no player.
+    HistoryEntryDetail detail;
+    detail.artifacts = {audio(QStringLiteral("Assets/t/raw.f32")), output(QStringLiteral("kept words"))};
+    const RecordingPlayer player{[] {
+                                     auto fake = std::make_unique<FakeAudioPlayback>();
+                                     fake->duration = 3;
+                                     return fake;
+                                 },
+                                 nullptr};
+    VoiceComposeEntrySections view(detail, {}, locator(), player, fakes.handoff);
+    ASSERT_NE(view.recordingSection(), nullptr);
+    EXPECT_EQ(view.recordingSection()->playButton(), nullptr);
+    EXPECT_NE(view.recordingSection()->revealButton(), nullptr);
 }
 
 TEST_F(VoiceComposeEntryTest, TheTextIsCountedInItsLanguageAndSearchTermsAreMarked) {
@@ -244,7 +258,7 @@ TEST_F(VoiceComposeEntryTest, TheTextIsCountedInItsLanguageAndSearchTermsAreMark
     detail.outcome = Outcome::Completed;
     detail.measurements = measured(ComposeFormat::JapaneseBusinessMail, M::Cleanup::Applied, M::End::Finished);
     detail.artifacts = {output(QStringLiteral("お世話になっております。\n報告書 です。"), QStringLiteral("ja"))};
-    VoiceComposeEntrySections view(detail, {QStringLiteral("報告書")}, locator(), fakes.handoff);
+    VoiceComposeEntrySections view(detail, {QStringLiteral("報告書")}, locator(), {}, fakes.handoff);
     EXPECT_EQ(view.resultSection()->stats(),
               (QStringList{QStringLiteral("Japanese business email"), QStringLiteral("18 characters")}));
     ASSERT_NE(view.resultText(), nullptr);
@@ -259,7 +273,7 @@ TEST_F(VoiceComposeEntryTest, TheSectionFollowsTheInterfaceLanguage) {
     detail.outcome = Outcome::Partial;
     detail.measurements = measured(ComposeFormat::Email, M::Cleanup::Applied, M::End::TimedOut);
     detail.artifacts = {output(QStringLiteral("Hi Dana, the report"))};
-    VoiceComposeEntrySections view(detail, {}, locator(), fakes.handoff);
+    VoiceComposeEntrySections view(detail, {}, locator(), {}, fakes.handoff);
     {
         JapaneseTranslators japanese;
         ASSERT_TRUE(waitUntil([&] { return view.resultSection()->label() != QStringLiteral("Result"); }));
