@@ -167,27 +167,46 @@ void NoteTextView::restyle() {
     const QString &text = m_editor->plainText();
     const qsizetype length = text.size();
     const QTextDocument *document = m_editor->document();
+    // Only what changed is styled: separate paragraphs stay separate, so typing far below the
+    // title never restyles everything between them.
+    QList<Range> pieces;
+    const auto add = [&pieces](Range range) {
+        for (qsizetype i = 0; i < pieces.size();) {
+            if (pieces.at(i).location <= range.end() && range.location <= pieces.at(i).end()) {
+                range = united(pieces.at(i), range);
+                pieces.removeAt(i);
+            } else {
+                ++i;
+            }
+        }
+        qsizetype at = 0;
+        while (at < pieces.size() && pieces.at(at).location < range.location)
+            ++at;
+        pieces.insert(at, range);
+    };
     // The title and the paragraph after it: a change of the first line restyles both.
     const QTextBlock title = document->begin();
-    Range range = paragraphsOf({0, 0});
+    Range titlePair = paragraphsOf({0, 0});
     if (title.next().isValid())
-        range = united(range, paragraphsOf({title.next().position(), 0}));
+        titlePair = united(titlePair, paragraphsOf({title.next().position(), 0}));
+    add(titlePair);
     if (m_dirty) {
         const qsizetype start = std::min(m_dirty->location, length);
-        range = united(range, paragraphsOf({start, std::min(m_dirty->end(), length) - start}));
+        add(paragraphsOf({start, std::min(m_dirty->end(), length) - start}));
         const qsizetype fences = NoteMarkdown::countFences(text, {0, length});
         if (fences != m_fences) {
             // A fence opened or closed above changes every paragraph below it.
             m_fences = fences;
-            range = united(range, paragraphsOf({start, length - start}));
+            add(paragraphsOf({start, length - start}));
         }
         m_dirty.reset();
     }
     const std::optional<Range> revealed = revealedRange();
     if (m_revealed && m_revealed != revealed && m_revealed->location < length)
-        range = united(range, paragraphsOf(*m_revealed));
+        add(paragraphsOf(*m_revealed));
     m_revealed = revealed;
-    style(range);
+    for (const Range &piece : pieces)
+        style(piece);
 }
 
 void NoteTextView::updateRevealed() {

@@ -1,6 +1,6 @@
 #pragma once
 // The Notes page's editor: one note's Markdown in a ColumnTextView, restyled as it changes. It
-// restyles the title pair and the edited paragraphs after each change (everything below when a
+// restyles the title pair and the edited paragraphs (each run on its own) after each change (everything below when a
 // fence line came or went), the paragraph the caret left and the one it entered, the whole text
 // on a load and a text-size change; it holds every restyle and change report while an input
 // method composes. Changes go out whole through changed().
@@ -48,7 +48,8 @@ signals:
     // The whole text after a change of the user's.
     void changed(const QString &text);
     void escaped();
-    // A restyle ran over these characters (whole paragraphs).
+    // A restyle ran over these characters (whole paragraphs); one change may restyle several
+    // separate runs of paragraphs, in order.
     void restyled(NoteMarkdown::Range range);
 
 protected:

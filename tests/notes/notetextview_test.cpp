@@ -84,7 +84,7 @@ TEST_F(EditorTest, TypingRestylesTheTitlePairTheEditedParagraphAndBelowANewFence
         QString text;
         qsizetype at;
         QString typed;
-        Range expected;
+        QList<Range> expected; // what the last key restyled, in order
     };
     const QString code = QStringLiteral("T\nX\n```\ncode\n```\nafter\nlast");
     const QString plain = QStringLiteral("T\nX\nA\nB\nC");
@@ -93,19 +93,27 @@ TEST_F(EditorTest, TypingRestylesTheTitlePairTheEditedParagraphAndBelowANewFence
          QStringLiteral("Title\nBody\nMore"),
          1,
          QStringLiteral("x"),
-         {0, 12}},
-        {"a paragraph further down restyles with the title pair only", plain, 7, QStringLiteral("x"), {0, 9}},
-        {"a fence line restyles from its line to the end", plain, 4, QStringLiteral("```"), {0, plain.size() + 3}},
-        {"typing in a fenced block restyles only its paragraph", code, 10, QStringLiteral("x"), {0, 14}},
+         {{0, 12}}},
+        {"a paragraph further down restyles with the title pair only, not what lies between",
+         plain,
+         7,
+         QStringLiteral("x"),
+         {{0, 4}, {6, 3}}},
+        {"the paragraph after the title joins the title pair", plain, 3, QStringLiteral("x"), {{0, 5}}},
+        {"a fence line restyles from its line to the end", plain, 4, QStringLiteral("```"), {{0, plain.size() + 3}}},
+        {"typing in a fenced block restyles only its paragraph", code, 10, QStringLiteral("x"), {{0, 4}, {8, 6}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         show(c.text);
         caret(c.at);
+        QTest::keyClicks(editor(), c.typed.chopped(1));
         QSignalSpy restyled(&view, &NoteTextView::restyled);
-        QTest::keyClicks(editor(), c.typed);
-        ASSERT_FALSE(restyled.isEmpty());
-        EXPECT_EQ(restyled.last().at(0).value<Range>(), c.expected);
+        QTest::keyClicks(editor(), c.typed.right(1));
+        QList<Range> ranges;
+        for (const auto &signal : restyled)
+            ranges.append(signal.at(0).value<Range>());
+        EXPECT_EQ(ranges, c.expected);
     }
 }
 
