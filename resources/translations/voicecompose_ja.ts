@@ -46,7 +46,7 @@
     <message>
         <source>Voice Compose can't start until setup is finished.</source>
         <comment>Result pane: Record was pressed before models or permissions were ready</comment>
-        <translation>セットアップが終わるまで音声作成は始められません。</translation>
+        <translation>セットアップが終わるまでボイス作文は始められません。</translation>
     </message>
     <message>
         <source>The microphone couldn't start. Check it in Settings and try again.</source>
@@ -151,22 +151,22 @@
     <message>
         <source>Voice Compose needs microphone access.</source>
         <comment>Banner on the Voice Compose page</comment>
-        <translation>音声作成にはマイクへのアクセスが必要です。</translation>
+        <translation>ボイス作文にはマイクへのアクセスが必要です。</translation>
     </message>
     <message>
         <source>Voice Compose needs the speech recognition and writing models.</source>
         <comment>Banner on the Voice Compose page</comment>
-        <translation>音声作成には音声認識モデルと文章作成モデルが必要です。</translation>
+        <translation>ボイス作文には音声認識モデルと文章作成モデルが必要です。</translation>
     </message>
     <message>
         <source>Voice Compose needs the speech recognition model.</source>
         <comment>Banner on the Voice Compose page</comment>
-        <translation>音声作成には音声認識モデルが必要です。</translation>
+        <translation>ボイス作文には音声認識モデルが必要です。</translation>
     </message>
     <message>
         <source>Voice Compose needs the writing model.</source>
         <comment>Banner on the Voice Compose page</comment>
-        <translation>音声作成には文章作成モデルが必要です。</translation>
+        <translation>ボイス作文には文章作成モデルが必要です。</translation>
     </message>
     <message>
         <source>Allow in Settings</source>

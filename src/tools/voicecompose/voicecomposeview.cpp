@@ -405,6 +405,7 @@ void VoiceComposeView::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) {
         m_pills->setOptions(formatOptions());
         m_pills->setAccessibleName(translated("Format"));
+        m_header->setDescription(toolSummary(WorkspaceTool::VoiceCompose));
         refresh();
     }
     QWidget::changeEvent(event);
