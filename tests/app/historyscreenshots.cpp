@@ -1,0 +1,152 @@
+// Not a test: renders the History page as the program assembles it (the newest run with its
+// recording's player, a search, a tool filter, a search that finds nothing), at the standard and
+// the largest text size, in English and Japanese, as PNG files for a person to look at.
+//   history_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
+
+#include "app/applanguage.h"
+#include "app/appplatform.h"
+#include "app/appservices.h"
+#include "app/mainwindow.h"
+#include "core/defaults.h"
+#include "history/historyfeed.h"
+#include "library/library.h"
+#include "library/records.h"
+#include "library/seededrun.h"
+#include "speech/recordingaudioarchive.h"
+#include "ui/textsize.h"
+#include "ui/textsizeenvironment.h"
+#include "ui/uisettings.h"
+#include "workspace/appnavigation.h"
+#include "workspace/pinnedtools.h"
+#include "workspace/workspaceview.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace velmora;
+
+namespace {
+
+// Lets loads, layouts and animations finish.
+void settle() {
+    QEventLoop loop;
+    QTimer::singleShot(700, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void save(QWidget *widget, const QString &path) {
+    settle();
+    widget->grab().save(path);
+    std::printf("%s\n", qPrintable(path));
+}
+
+// A recording as the archive keeps it: a few seconds of a quiet tone.
+void writeRecording(const QString &path) {
+    QByteArray samples(qsizetype(3.5 * RecordingAudioArchive::kSampleRate) * 4, 0);
+    auto *f = reinterpret_cast<float *>(samples.data());
+    for (qsizetype i = 0; i < samples.size() / 4; ++i)
+        f[i] = 0.1f * float(std::sin(double(i) * 0.05));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString staged = path + QStringLiteral(".f32");
+    QFile file(staged);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(samples);
+    file.close();
+    RecordingAudioArchive::convert(staged, path);
+    QFile::remove(staged);
+}
+
+void seedHistory(Library &library) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    writeRecording(library.root() + QStringLiteral("/Assets/sample/recording.m4a"));
+    struct Run {
+        const char *tool;
+        const char *output;
+        int minutesAgo;
+        const char *audio = nullptr;
+    };
+    const Run runs[] = {
+        {"dictation", "Book the Tokyo meeting room for Thursday and send the agenda to everyone.", 3,
+         "Assets/sample/recording.m4a"},
+        {"translate", "Thank you for the quick reply. I will send the revised schedule by tomorrow morning.", 40},
+        {"translate", "東京での会議の資料を共有します。ご確認のほど、よろしくお願いいたします。", 60 * 5},
+        {"dictation", "明日の打ち合わせは十時からです。", 60 * 26},
+        {"translate", "The Tokyo meeting moved to Friday.\nPlease update your calendars.", 60 * 24 * 3},
+        {"translate", "Please find the minutes attached.", 60 * 24 * 40},
+    };
+    QCoro::waitFor(library.write([&](SQLite::Database &db) {
+        for (const Run &run : runs) {
+            test::SeededRun seeded;
+            seeded.tool = QString::fromLatin1(run.tool);
+            seeded.at = now.addSecs(-60 * run.minutesAgo);
+            seeded.output = QString::fromUtf8(run.output);
+            seeded.outcome = ActivityEvent::Outcome::Completed;
+            if (run.audio)
+                seeded.audio = QString::fromLatin1(run.audio);
+            seeded.insert(db);
+        }
+    }));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QDir().mkpath(out);
+    QTemporaryDir library;
+    Defaults defaults{QString()};
+    AppServices::Options options;
+    options.libraryRoot = library.path();
+    options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+    AppPlatform platform = AppPlatform::fakes();
+    // The real player, so the recording shows its length; nothing is played.
+    platform.audioPlayback = [] { return std::make_unique<FfmpegAudioPlayback>(); };
+    AppServices services(defaults, std::move(platform), options);
+    AppLanguage &language = services.language();
+    AppNavigation &navigation = services.navigation();
+
+    MainWindow window;
+    new TextSizeEnvironment(&window, defaults);
+    window.setContent(
+        new WorkspaceView(navigation, services.pins(), defaults, &services.pages(), &services.settingsAttention()));
+    window.resize(MainWindow::kDefaultSize);
+    window.show();
+    while (!services.isLibraryHandedOff())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    seedHistory(*services.library());
+    services.history().historyWritten();
+
+    for (const auto preference : {AppLanguage::Preference::English, AppLanguage::Preference::Japanese}) {
+        language.setPreference(preference);
+        const QString code = language.isJapanese() ? QStringLiteral("ja") : QStringLiteral("en");
+        for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
+            defaults.set(kTextSize, toString(size));
+            const QString at = code + QLatin1Char('-') + toString(size);
+            window.resize(size == TextSize::Largest ? QSize(1440, MainWindow::kDefaultSize.height())
+                                                    : MainWindow::kDefaultSize);
+            navigation.setHistoryQuery({});
+            navigation.setHistoryTools({});
+            navigation.open(WorkspacePage::history());
+            save(&window, out + QStringLiteral("/history-") + at + QStringLiteral(".png"));
+            navigation.setHistoryQuery(QStringLiteral("tokyo"));
+            save(&window, out + QStringLiteral("/history-search-") + at + QStringLiteral(".png"));
+            navigation.setHistoryQuery({});
+            navigation.setHistoryTools({WorkspaceTool::Translate});
+            save(&window, out + QStringLiteral("/history-filter-") + at + QStringLiteral(".png"));
+            navigation.setHistoryQuery(QStringLiteral("zebra"));
+            save(&window, out + QStringLiteral("/history-empty-") + at + QStringLiteral(".png"));
+            navigation.setHistoryQuery({});
+            navigation.setHistoryTools({});
+            navigation.open(WorkspacePage::home());
+        }
+    }
+    return 0;
+}
