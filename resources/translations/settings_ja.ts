@@ -14,7 +14,7 @@
     <message><source>Larger</source><translation>より大</translation></message>
     <message><source>Largest</source><translation>最大</translation></message>
     <message><source>Nickname</source><translation>ニックネーム</translation></message>
-    <message><source>For the Home greeting</source><translation>ホームのあいさつに使います</translation></message>
+    <message><source>For the Home greeting</source><translation>ホームのあいさつ用</translation></message>
     <message><source>Show in tray</source><translation>トレイに表示</translation></message>
 </context>
 <context>

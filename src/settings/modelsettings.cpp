@@ -7,16 +7,19 @@
 #include "settings/settingssection.h"
 #include "settings/settingssegmented.h"
 #include "speech/speechpreferences.h"
+#include "ui/animation.h"
 #include "ui/button.h"
 #include "ui/styledlabel.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace velmora {
 
@@ -168,6 +171,25 @@ ModelSettings::ModelSettings(const SettingsServices &services, QWidget *parent)
     m_memorySection->addRow(m_unloadRow);
     column->addWidget(m_memorySection);
 
+    // The status control fades in when a download starts or ends (the footer opens or closes with it).
+    m_busyAnimation = new QVariantAnimation(this);
+    m_busyAnimation->setStartValue(0.0);
+    m_busyAnimation->setEndValue(1.0);
+    connect(m_busyAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        QWidget *control = m_statusRow->control();
+        const qreal opacity = value.toReal();
+        if (opacity >= 1.0) {
+            control->setGraphicsEffect(nullptr);
+            return;
+        }
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(control->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(control);
+            control->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(opacity);
+    });
+
     LocalModels *models = services.models;
     SpeechPreferences *preferences = services.preferences;
     connect(m_download, &QAbstractButton::clicked, models, &LocalModels::download);
@@ -203,9 +225,14 @@ void ModelSettings::openModelsFolder() {
 
 void ModelSettings::refresh() {
     const Snapshot s = Snapshot::of(*m_services.models, m_services.interfaceLocale());
+    const bool busyChanged = m_busy && *m_busy != s.busy();
+    m_busy = s.busy();
     m_statusSection->setFooter(
         s.busy() ? std::optional(localized("Downloads continue in the background while you use the app."))
-                 : std::nullopt);
+                 : std::nullopt,
+        busyChanged);
+    if (busyChanged)
+        startReducibleAnimation(m_busyAnimation, Animation::quick(), this);
     m_statusRow->setLabel(statusText(s));
     const Control control = statusControl(s);
     m_progress->setVisible(control == Control::Progress);

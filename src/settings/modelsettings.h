@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QVariantAnimation;
+
 namespace velmora {
 
 class Button;
@@ -68,6 +70,8 @@ public:
     ModelProgressBar *progressBar() const { return m_progress; }
     SettingsSection *statusSection() const { return m_statusSection; }
     SettingsSegmented *unloadControl() const { return m_unload; }
+    // Runs while the status control fades in after the pane turned busy or idle.
+    QVariantAnimation *busyAnimation() const { return m_busyAnimation; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -94,6 +98,8 @@ private:
     SettingsSection *m_memorySection;
     SettingsRow *m_unloadRow;
     SettingsSegmented *m_unload;
+    QVariantAnimation *m_busyAnimation;
+    std::optional<bool> m_busy;
 };
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "settings/settingssection.h"
 
 #include "ui/environment.h"
+#include "ui/reveal.h"
 #include "ui/styledlabel.h"
 #include "ui/toolpageheader.h"
 
@@ -64,13 +65,23 @@ void SettingsSection::setTitle(const QString &title) {
         m_heading->setTitle(title);
 }
 
-void SettingsSection::setFooter(const std::optional<QString> &footer) {
-    m_footer->setText(footer.value_or(QString()));
-    m_footer->setVisible(footer.has_value());
+void SettingsSection::setFooter(const std::optional<QString> &footer, bool animated) {
+    // A footer on its way out keeps its text while it fades.
+    if (footer)
+        m_footer->setText(*footer);
+    if (animated && !m_footerReveal) {
+        m_footerReveal = new Reveal(m_footer, Animation::quick());
+        m_footerReveal->setShown(m_footerShown);
+    }
+    m_footerShown = footer.has_value();
+    if (m_footerReveal)
+        m_footerReveal->setShown(m_footerShown);
+    else
+        m_footer->setVisible(m_footerShown);
 }
 
 std::optional<QString> SettingsSection::footer() const {
-    if (m_footer->isHidden())
+    if (!m_footerShown)
         return std::nullopt;
     return m_footer->text();
 }

@@ -8,6 +8,7 @@ class QVBoxLayout;
 
 namespace velmora {
 
+class Reveal;
 class SectionHeader;
 class StyledLabel;
 
@@ -22,8 +23,10 @@ public:
                              QWidget *parent = nullptr);
 
     void setTitle(const QString &title);
-    void setFooter(const std::optional<QString> &footer);
+    // animated: the footer fades while its room opens or closes (ease-out 0.12 s, reducible).
+    void setFooter(const std::optional<QString> &footer, bool animated = false);
     std::optional<QString> footer() const;
+    StyledLabel *footerLabel() const { return m_footer; }
     // Rows are laid out in the order added; hidden rows take no room and no divider.
     void addRow(QWidget *row);
     QList<QWidget *> rows() const { return m_rows; }
@@ -42,6 +45,9 @@ private:
     QVBoxLayout *m_rowLayout;
     Dividers *m_dividers;
     StyledLabel *m_footer;
+    // Made on the first animated change; from then on it alone shows and hides the footer.
+    Reveal *m_footerReveal = nullptr;
+    bool m_footerShown = false;
     QList<QWidget *> m_rows;
 };
 

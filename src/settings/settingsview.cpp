@@ -13,7 +13,9 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -96,20 +98,23 @@ protected:
         }
         return QWidget::event(event);
     }
+    // Each visit to the page (kept between visits) starts with the list focused, as a new page
+    // would; a window coming back from the task bar keeps whatever had the focus.
     void showEvent(QShowEvent *event) override {
         QWidget::showEvent(event);
-        if (!m_focusedOnce) {
-            m_focusedOnce = true;
+        if (!event->spontaneous())
             setFocus(Qt::OtherFocusReason);
-        }
     }
 
 private:
     SettingsView *m_view;
-    bool m_focusedOnce = false;
 };
 
-SettingsView::SettingsView(const SettingsServices &services, QWidget *parent) : QWidget(parent), m_services(services) {
+SettingsView::SettingsView(const SettingsServices &services, QWidget *parent)
+    : QWidget(parent), m_services(services), m_idleBuild(new QTimer(this)) {
+    m_idleBuild->setSingleShot(true);
+    m_idleBuild->setInterval(0);
+    connect(m_idleBuild, &QTimer::timeout, this, &SettingsView::buildNextWhileIdle);
     auto *page = new QHBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -267,6 +272,24 @@ SettingsView::BuiltPane SettingsView::build(const QString &id) {
     built.scroll->setWidget(content);
     m_paneStack->addWidget(built.scroll);
     return built;
+}
+
+void SettingsView::buildNextWhileIdle() {
+    if (!isVisible())
+        return;
+    for (const SettingsPage *page : listedPages()) {
+        if (m_built.contains(page->id))
+            continue;
+        m_built.insert(page->id, build(page->id));
+        m_idleBuild->start();
+        return;
+    }
+}
+
+void SettingsView::paintEvent(QPaintEvent *event) {
+    QWidget::paintEvent(event);
+    // The page is on screen: the rest can be built in the turns the user leaves free.
+    m_idleBuild->start();
 }
 
 void SettingsView::forget(const QString &id) {

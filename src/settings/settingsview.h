@@ -11,6 +11,7 @@
 #include <functional>
 
 class QStackedLayout;
+class QTimer;
 class QVBoxLayout;
 
 namespace velmora {
@@ -21,9 +22,10 @@ class StyledLabel;
 // The Settings page: the list of the registered panes with their attention badges, a hairline,
 // and the selected pane in a column at most 640 px wide. The selection lives in the navigation;
 // the list holds the keyboard focus, and Up and Down move the selection one step (never
-// wrapping) and are consumed even at either end. Each pane is built when first shown and kept
-// for the life of the page, so stepping through the list does not rebuild them; a pane shown
-// again starts at its top.
+// wrapping) and are consumed even at either end. Each pane is built once and kept for the life
+// of the page: after the page's first paint the panes not shown yet are built one per turn of the
+// event loop, so stepping through the list only shows a built pane; a pane shown again starts at
+// its top.
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
@@ -42,11 +44,14 @@ public:
     SidebarRow *row(const QString &id) const;
     SidebarRow *row(SettingsCategory category) const { return row(toString(category)); }
     QWidget *currentPane() const { return m_pane; }
+    // Whether the pane registered under id has been built.
+    bool isBuilt(const QString &id) const { return m_built.contains(id); }
     QScrollArea *paneScroll() const { return m_scroll; }
     StyledLabel *paneTitle() const { return m_paneTitle; }
 
 protected:
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     class CategoryList;
@@ -66,6 +71,8 @@ private:
     void forget(const QString &id);
     void retranslate();
     void refreshBadges();
+    // Builds one listed pane not built yet, and asks for another turn while any is left.
+    void buildNextWhileIdle();
 
     SettingsServices m_services;
     QWidget *m_list;
@@ -79,6 +86,7 @@ private:
     StyledLabel *m_paneTitle = nullptr;
     QWidget *m_pane = nullptr;
     std::optional<QString> m_shown;
+    QTimer *m_idleBuild;
 };
 
 } // namespace velmora

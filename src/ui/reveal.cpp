@@ -10,7 +10,8 @@
 
 namespace velmora {
 
-Reveal::Reveal(QWidget *widget) : QObject(widget), m_widget(widget), m_animation(new QVariantAnimation(this)) {
+Reveal::Reveal(QWidget *widget, Animation timing)
+    : QObject(widget), m_widget(widget), m_timing(timing), m_animation(new QVariantAnimation(this)) {
     connect(m_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { apply(value.toReal()); });
 }
@@ -28,7 +29,7 @@ void Reveal::setShown(bool shown) {
     m_animation->stop();
     m_animation->setStartValue(m_progress);
     m_animation->setEndValue(shown ? 1.0 : 0.0);
-    startReducibleAnimation(m_animation, first ? std::nullopt : std::optional(Animation::standard()), m_widget);
+    startReducibleAnimation(m_animation, first ? std::nullopt : std::optional(m_timing), m_widget);
 }
 
 void Reveal::apply(qreal progress) {

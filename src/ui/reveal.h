@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/animation.h"
+
 #include <QObject>
 
 class QGraphicsOpacityEffect;
@@ -9,12 +11,13 @@ class QWidget;
 namespace velmora {
 
 // Shows and hides a widget the way inserted and removed content moves: it fades while its height
-// opens or closes, so what stands below slides instead of jumping (ease-in-out 0.2 s). At once
-// when Reduce Motion is on, and for the first state set. Owned by the widget it reveals.
+// opens or closes, so what stands below slides instead of jumping (ease-in-out 0.2 s unless told
+// otherwise). At once when Reduce Motion is on, and for the first state set. Owned by the widget
+// it reveals.
 class Reveal : public QObject {
     Q_OBJECT
 public:
-    explicit Reveal(QWidget *widget);
+    explicit Reveal(QWidget *widget, Animation timing = Animation::standard());
 
     // Towards shown or hidden; the first call only sets the state.
     void setShown(bool shown);
@@ -28,6 +31,7 @@ private:
     void apply(qreal progress);
 
     QWidget *m_widget;
+    Animation m_timing;
     QVariantAnimation *m_animation;
     QGraphicsOpacityEffect *m_effect = nullptr;
     bool m_shown = false;

@@ -15,6 +15,12 @@ class PageFactory {
 public:
     virtual ~PageFactory() = default;
     virtual QWidget *createPage(const WorkspacePage &page, QWidget *parent) = 0;
+    // Whether the page's view outlives a visit: hidden while another page is shown and shown
+    // again as it was, for a page too costly to build on every visit.
+    virtual bool keepsPage(const WorkspacePage &page) const {
+        Q_UNUSED(page);
+        return false;
+    }
     // Whether the page reaches up to the window's top edge (a list column that runs up under the
     // title-bar controls); it then keeps its own content below WorkspaceView::topInset(). Other
     // pages start below that inset.

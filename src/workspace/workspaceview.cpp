@@ -139,15 +139,26 @@ QWidget *WorkspaceView::createPage(const WorkspacePage &page) {
 void WorkspaceView::showPage() {
     // Each page is a view of its own: what a page keeps across visits lives in its service. The
     // old page goes once control is back in the event loop: the page is often replaced from
-    // within one of its own menus (Send to), whose click is still being handled.
+    // within one of its own menus (Send to), whose click is still being handled. A page the
+    // factory keeps is only hidden.
     if (m_page) {
         m_page->hide();
-        m_page->deleteLater();
+        if (!m_pageKept)
+            m_page->deleteLater();
     }
-    m_page = createPage(m_navigation.page());
-    m_page->setParent(m_pageArea);
-    m_page->show();
+    const WorkspacePage page = m_navigation.page();
+    m_page = m_kept.value(page);
+    m_pageKept = m_page != nullptr;
+    if (!m_page) {
+        m_page = createPage(page);
+        m_pageKept = m_factory && m_factory->keepsPage(page);
+        if (m_pageKept)
+            m_kept.insert(page, m_page);
+    }
+    if (m_page->parentWidget() != m_pageArea)
+        m_page->setParent(m_pageArea);
     relayout();
+    m_page->show();
 }
 
 void WorkspaceView::updateColumn(bool animated) {

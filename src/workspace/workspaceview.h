@@ -3,6 +3,7 @@
 #include "ui/textsize.h"
 #include "workspace/workspacepage.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -75,6 +76,9 @@ private:
     QWidget *m_rule;
     QWidget *m_pageArea;
     QPointer<QWidget> m_page;
+    // The views of the pages the factory keeps, shown or hidden.
+    QHash<WorkspacePage, QPointer<QWidget>> m_kept;
+    bool m_pageKept = false;
     SlideOverPanel *m_panel;
     TitleBarControls *m_titleBar;
     QPointer<QWidget> m_overlay;

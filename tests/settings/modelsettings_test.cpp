@@ -7,8 +7,13 @@
 #include "settingsfixture.h"
 #include "ui/button.h"
 #include "ui/environment.h"
+#include "ui/styledlabel.h"
 
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -187,4 +192,62 @@ TEST(ModelSettingsPane, OpenFolderOpensTheFolderHoldingTheStores) {
     pane.openModelsFolder();
     ASSERT_EQ(f.urls.opened.size(), 1);
     EXPECT_EQ(f.urls.opened.first().toLocalFile(), f.home.dataHome() + "/Models");
+}
+
+// Starting a download and cancelling it: the status control fades in and the footer opens and
+// closes with it, at once when Reduce Motion is on; the progress while it runs changes nothing.
+TEST(ModelSettingsPane, TurningBusyAndIdleFadesTheStatusControlAndTheFooter) {
+    // Nothing answers: the download stays at its start until cancelled.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { held.append(silent.nextPendingConnection()); });
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced" : "animated");
+        SettingsFixture f;
+        LocalModels::Setup setup = f.setup;
+        setup.textManifests.front().url = QUrl(QStringLiteral("http://127.0.0.1:%1/text.bin").arg(silent.serverPort()));
+        LocalModels models(f.defaults, f.sleep, setup);
+        ASSERT_TRUE(waitUntil([&] { return !models.speech().hasOperation() && !models.text().hasOperation(); }));
+        SettingsServices services = f.services();
+        services.models = &models;
+        ModelSettings pane(services);
+        Environment::setReduceMotion(&pane, reduce);
+        pane.resize(600, 400);
+        pane.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        ASSERT_FALSE(pane.statusSection()->footer());
+        QSignalSpy fade(pane.busyAnimation(), &QVariantAnimation::valueChanged);
+        QSignalSpy runs(pane.busyAnimation(), &QAbstractAnimation::stateChanged);
+        QWidget *control = pane.statusRow()->control();
+
+        QTest::mouseClick(pane.downloadButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return models.text().state().kind == Kind::Downloading; }));
+        EXPECT_EQ(pane.statusSection()->footer(),
+                  QStringLiteral("Downloads continue in the background while you use the app."));
+        // Animated, it runs its course; reduced, it is drawn whole at once.
+        const auto fadesIn = [&] {
+            return !runs.isEmpty() &&
+                   runs.first().first().value<QAbstractAnimation::State>() == QAbstractAnimation::Running;
+        };
+        const auto drawnWholeAtOnce = [&] {
+            return runs.isEmpty() && fade.size() == 1 && fade.first().first().toReal() == 1.0;
+        };
+        EXPECT_TRUE(reduce ? drawnWholeAtOnce() : fadesIn());
+        ASSERT_TRUE(waitUntil([&] { return pane.busyAnimation()->state() == QAbstractAnimation::Stopped; }));
+        EXPECT_EQ(control->graphicsEffect(), nullptr);
+        EXPECT_FALSE(pane.progressBar()->isHidden());
+        StyledLabel *footer = pane.statusSection()->footerLabel();
+        ASSERT_TRUE(waitUntil([&] { return footer->isVisible() && footer->graphicsEffect() == nullptr; }));
+
+        fade.clear();
+        runs.clear();
+        QTest::mouseClick(pane.cancelButton(), Qt::LeftButton);
+        EXPECT_EQ(models.text().state().kind, Kind::Canceled);
+        EXPECT_FALSE(pane.statusSection()->footer());
+        EXPECT_TRUE(reduce ? drawnWholeAtOnce() : fadesIn());
+        ASSERT_TRUE(waitUntil([&] { return footer->isHidden() && control->graphicsEffect() == nullptr; }));
+        EXPECT_EQ(pane.statusRow()->label(), QStringLiteral("Download canceled"));
+        ASSERT_TRUE(waitUntil([&] { return !models.text().hasOperation(); }));
+    }
 }

@@ -183,6 +183,41 @@ TEST(SettingsViewTest, EachPaneIsBuiltOnceKeptInStepAndBuiltAgainWhenRegisteredA
     EXPECT_EQ(view.paneTitle()->text(), QStringLiteral("GENERAL"));
 }
 
+TEST(SettingsViewTest, PanesNotShownAreBuiltOutOfSightOnceThePageIsOnScreen) {
+    SettingsFixture f;
+    QHash<QString, int> builds;
+    const QList<SettingsPage> registered = f.attention->pages();
+    for (SettingsPage page : registered) {
+        page.makePane = [&builds, id = page.id](QWidget *parent) {
+            ++builds[id];
+            return new QLineEdit(id, parent);
+        };
+        f.attention->addPage(std::move(page));
+    }
+    const QStringList order{"general", "dictation", "shortcuts", "models", "permissions"};
+    f.navigation->setSettingsPane(QStringLiteral("shortcuts"));
+    SettingsView view(f.services());
+    // Not on screen: only the shown pane is built.
+    QCoreApplication::processEvents();
+    for (const QString &id : order)
+        EXPECT_EQ(view.isBuilt(id), id == "shortcuts") << id.toStdString();
+
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::all_of(order.begin(), order.end(), [&](const QString &id) { return view.isBuilt(id); }); }));
+    EXPECT_TRUE(view.currentPane()->isVisible());
+    QWidget *shown = view.currentPane();
+    for (const QString &id : order) {
+        f.navigation->setSettingsPane(id);
+        EXPECT_EQ(static_cast<QLineEdit *>(view.currentPane())->text(), id);
+        EXPECT_EQ(builds.value(id), 1) << id.toStdString();
+        if (id != "shortcuts") {
+            EXPECT_FALSE(shown->isVisible()) << id.toStdString();
+        }
+    }
+}
+
 TEST(SettingsViewTest, BadgesFollowTheAttentionRule) {
     SettingsFixture f; // speech ready, text missing
     f.microphone.current = MicrophoneAccess::Status::NotDetermined;

@@ -8,10 +8,12 @@
 #include "settings/shortcutrecorder.h"
 #include "settings/shortcutsettings.h"
 #include "settingsfixture.h"
+#include "ui/button.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -261,6 +263,51 @@ TEST_F(ShortcutRecorderX11, WhileRecordingVelmorasOwnGrabStepsAsideSoItsChordRea
     EXPECT_TRUE(waitUntil([&] {
         return registry->status(QStringLiteral("dictation.toggle")) == GlobalShortcutRegistry::Status::Active;
     }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShortcutRecorderX11, ARecordedChordStartsDictationFromAnotherClientUntilResetToDefaults) {
+    DictationHotkeys::Dependencies keys;
+    keys.shortcuts = f.shortcuts.get();
+    keys.registry = registry.get();
+    keys.taps = &f.taps;
+    keys.secureInput = &f.secureInput;
+    keys.trust = &f.trust;
+    DictationHotkeys hotkeys(keys);
+    hotkeys.setAccessibilityGranted(true);
+    QSignalSpy toggles(&hotkeys, &DictationHotkeys::toggleRequested);
+    const auto grabbed = [&] {
+        return registry->status(QStringLiteral("dictation.toggle")) == GlobalShortcutRegistry::Status::Active;
+    };
+
+    record(Row::Toggle);
+    client->chord({ctrl, shift}, code(XK_d));
+    ASSERT_TRUE(waitUntil([&] { return !pill(Row::Toggle)->isRecording(); }));
+    ASSERT_TRUE(waitUntil(grabbed));
+    EXPECT_EQ(toggles.count(), 0);
+    // Typed by a client of its own, as from any other program: the grab takes it, not the window.
+    X11TestClient other(x11TestDisplay);
+    ASSERT_TRUE(other);
+    PressCounter window(Qt::Key_D);
+    QApplication::instance()->installEventFilter(&window);
+    other.chord({other.keyCode(XK_Control_L), other.keyCode(XK_Shift_L)}, other.keyCode(XK_d));
+    EXPECT_TRUE(waitUntil([&] { return toggles.count() == 1; }));
+
+    QTest::mouseClick(pane->resetButton(), Qt::LeftButton);
+    EXPECT_TRUE(f.shortcuts->toggleUsesGlobe());
+    EXPECT_TRUE(f.shortcuts->cancelUsesEscape());
+    EXPECT_EQ(pill(Row::Toggle)->shownText(), QStringLiteral("Right Ctrl"));
+    EXPECT_FALSE(f.defaults.isStored(kToggleChord));
+    ASSERT_TRUE(waitUntil([&] { return !grabbed(); }));
+    // Released, the chord is only a key press in the focused window again.
+    EXPECT_EQ(window.presses, 0);
+    other.chord({other.keyCode(XK_Control_L), other.keyCode(XK_Shift_L)}, other.keyCode(XK_d));
+    EXPECT_TRUE(waitUntil([&] { return window.presses > 0; }));
+    EXPECT_EQ(toggles.count(), 1);
+    QApplication::instance()->removeEventFilter(&window);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 
@@ -35,6 +36,10 @@ namespace {
 class Pages : public PageFactory {
 public:
     QWidget *createPage(const WorkspacePage &page, QWidget *parent) override {
+        if (page == WorkspacePage::settings()) {
+            ++madeSettings;
+            return new QWidget(parent);
+        }
         if (page != WorkspacePage::tool(WorkspaceTool::Translate))
             return nullptr;
         ++made;
@@ -42,7 +47,9 @@ public:
         view->setObjectName("translatePage");
         return view;
     }
+    bool keepsPage(const WorkspacePage &page) const override { return page == WorkspacePage::settings(); }
     int made = 0;
+    int madeSettings = 0;
 };
 
 class WorkspaceViewTest : public ::testing::Test {
@@ -89,6 +96,31 @@ TEST_F(WorkspaceViewTest, EveryUnbuiltToolShowsItsPlaceholderPage) {
     navigation.open(WorkspacePage::tool(WorkspaceTool::Translate));
     EXPECT_EQ(pages.made, 2);
     EXPECT_EQ(window.windowTitle(), "Translate");
+}
+
+TEST_F(WorkspaceViewTest, AKeptPageIsOnlyHiddenBetweenVisitsWhileOthersAreBuiltAnew) {
+    show(1200);
+    navigation.open(WorkspacePage::settings());
+    const QPointer<QWidget> settings = view->page();
+    ASSERT_TRUE(settings);
+    const QRect placed = settings->geometry();
+    QPointer<QWidget> previous;
+    for (const WorkspacePage &page : {WorkspacePage::tool(WorkspaceTool::Translate), WorkspacePage::settings(),
+                                      WorkspacePage::tool(WorkspaceTool::Translate), WorkspacePage::settings()}) {
+        previous = view->page();
+        navigation.open(page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->isVisible(), page == WorkspacePage::settings());
+        if (page == WorkspacePage::settings()) {
+            EXPECT_EQ(view->page(), settings.data());
+            EXPECT_EQ(settings->geometry(), placed);
+            // The page left was not kept.
+            EXPECT_TRUE(previous.isNull());
+        }
+    }
+    EXPECT_EQ(pages.madeSettings, 1);
+    EXPECT_EQ(pages.made, 2);
 }
 
 TEST_F(WorkspaceViewTest, ThePlaceholderMenuPinsTheTool) {
