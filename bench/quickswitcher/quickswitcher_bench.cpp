@@ -181,6 +181,8 @@ int main(int argc, char **argv) {
         std::printf("Ctrl+K to the panel painted with the field focused (aim: under 30 ms)\n");
         print("open the panel", opening);
         print("reference: repaint the window", plain);
+        row("Quick switcher Ctrl+K to panel painted, field focused vs window repaint", median(opening), median(plain),
+            "ms", Aim::under(30));
     }
 
     // The notes' summaries are made on the first search and kept; the first keystroke is shown apart.
@@ -188,8 +190,9 @@ int main(int argc, char **argv) {
     QObject::connect(&switcher, &QuickSwitcher::historyLoaded, [&loads] { ++loads; });
     switcher.toggle();
     waitFor([&] { return field->hasFocus(); });
+    QuickSwitcherResults results;
     for (const QString &term : {kRare, kCommon}) {
-        std::vector<double> painted, answered, library, matched, first;
+        std::vector<double> painted, answered, complete, library, matched, first;
         for (int round = 0; round < 5; ++round) {
             field->clear();
             settle();
@@ -210,16 +213,18 @@ int main(int argc, char **argv) {
             const double arrived = double(keystroke.nsecsElapsed()) / 1e6;
             rows->update();
             waitFor([&] { return listPainted.done; }, std::chrono::minutes(10));
+            const double whole = double(keystroke.nsecsElapsed()) / 1e6;
             (round == 0 ? first : painted).push_back(shown);
-            answered.push_back(double(keystroke.nsecsElapsed()) / 1e6 - arrived);
+            answered.push_back(whole - arrived);
+            complete.push_back(whole);
 
             QElapsedTimer query;
             query.start();
             const QList<HistoryEntry> entries = await(feed.entries(std::nullopt, term, std::nullopt));
             library.push_back(double(query.nsecsElapsed()) / 1e6);
 
-            QuickSwitcherResults results;
-            results.build(QString(), QuickSwitcherScope::Notes, {}, notes.notes(), {});
+            // As the switcher keeps it: every note summarised by an earlier keystroke.
+            results.build(term.chopped(1), QuickSwitcherScope::Notes, {}, notes.notes(), {});
             QElapsedTimer match;
             match.start();
             const QList<QuickSwitcherSection> found =
@@ -234,6 +239,13 @@ int main(int argc, char **argv) {
         print("History answer to painted", answered);
         print("reference: Library History query", library);
         print("notes matched (aim: 10 ms)", matched);
+        const std::string which = term == kRare ? "rare" : "common";
+        row("Quick switcher keystroke to notes painted (" + which + " term) vs Library History query", median(painted),
+            median(library), "ms");
+        // The whole list, History included, painted within 16 ms of the Library's own answer.
+        row("Quick switcher keystroke to list painted with History (" + which + " term) vs Library History query",
+            median(complete), median(library), "ms", Aim::addedUnder(16));
+        row("Quick switcher notes matched (" + which + " term)", median(matched), NAN, "ms", Aim::under(10));
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 // The Settings page as the program assembles it, at the largest text size: the time from a Down
 // key press in the category list to the first paint of the pane it shows, for each step through
-// the five categories, and then from an Up key press back to a pane shown before; beside it, in the same run, the time
-// from opening a placeholder page of the workspace to its first paint. Then the time a language switch takes with
+// the five categories of a page just opened (its panes built while idle), and then from an Up key press back to a
+// pane shown before; beside it, in the same run, the time from opening a placeholder page of the workspace to its
+// first paint. The page opened the first time and again (it is kept). Then the time a language switch takes with
 // Settings open, until every window has handled its re-translation.
 //   bench_settings [ROUNDS]   (under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
@@ -91,24 +92,43 @@ int main(int argc, char **argv) {
 
     MainWindow window;
     new TextSizeEnvironment(&window, defaults);
-    window.setContent(
-        new WorkspaceView(navigation, services.pins(), defaults, &services.pages(), &services.settingsAttention()));
+    WorkspaceView *workspace = nullptr;
+    const auto freshWorkspace = [&] {
+        navigation.open(WorkspacePage::home(), true);
+        workspace =
+            new WorkspaceView(navigation, services.pins(), defaults, &services.pages(), &services.settingsAttention());
+        window.setContent(workspace);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    freshWorkspace();
     window.resize(MainWindow::kDefaultSize);
     window.show();
     bench::waitFor([&] { return services.isLibraryHandedOff(); });
     PaintWatch watch(&window);
 
-    std::vector<double> settings, back, placeholder, language;
+    std::vector<double> settings, back, placeholder, language, firstOpen, reopen;
     // Per category reached: Dictation, Shortcuts, Models, Permissions.
     std::vector<double> reached[4];
     for (int round = 0; round < rounds; ++round) {
-        navigation.openSettings(SettingsCategory::General);
+        // A new window content each round: the Settings page is built anew, as at a launch.
+        freshWorkspace();
         QApplication::processEvents();
-        auto *view = window.findChild<SettingsView *>();
+        navigation.setSettingsCategory(SettingsCategory::General);
+        firstOpen.push_back(timeToPaint(watch, [&] { navigation.openSettings(); }));
+        auto *view = workspace->findChild<SettingsView *>();
         if (!view) {
             std::fprintf(stderr, "no Settings page\n");
             return 1;
         }
+        // The panes not shown are built in the turns the page leaves free, long before a person
+        // presses a key.
+        const QStringList categories{QStringLiteral("general"), QStringLiteral("dictation"),
+                                     QStringLiteral("shortcuts"), QStringLiteral("models"),
+                                     QStringLiteral("permissions")};
+        bench::waitFor([&] {
+            return std::all_of(categories.begin(), categories.end(),
+                               [&](const QString &id) { return view->isBuilt(id); });
+        });
         view->list()->setFocus();
         for (int step = 0; step < 4; ++step) {
             settings.push_back(timeToPaint(watch, [&] {
@@ -133,7 +153,8 @@ int main(int argc, char **argv) {
             const WorkspaceTool tool = step % 2 ? WorkspaceTool::Redact : WorkspaceTool::Humanize;
             placeholder.push_back(timeToPaint(watch, [&] { navigation.open(WorkspacePage::tool(tool), true); }));
         }
-        navigation.openSettings(SettingsCategory::Dictation);
+        // The page kept from the visit before.
+        reopen.push_back(timeToPaint(watch, [&] { navigation.openSettings(SettingsCategory::Dictation); }));
         QApplication::processEvents();
         QElapsedTimer timer;
         timer.start();
@@ -149,11 +170,17 @@ int main(int argc, char **argv) {
         report(names[i], reached[i]);
     report("Settings: Up to a category shown before", back);
     report("Workspace: placeholder page opened, painted", placeholder);
+    report("Settings page opened the first time, painted", firstOpen);
+    report("Settings page opened again, painted", reopen);
     report("Language switch with Settings open", language);
     bench::row("Settings Down to next category painted vs placeholder page", bench::median(settings),
-               bench::median(placeholder), "ms");
+               bench::median(placeholder), "ms", bench::Aim::under(16));
     bench::row("Settings Up to a category shown before vs placeholder page", bench::median(back),
                bench::median(placeholder), "ms");
-    bench::row("Language switch with Settings open", bench::median(language), NAN, "ms");
+    bench::row("Settings page opened again painted vs placeholder page", bench::median(reopen),
+               bench::median(placeholder), "ms");
+    bench::row("Settings page opened first painted vs placeholder page", bench::median(firstOpen),
+               bench::median(placeholder), "ms");
+    bench::row("Language switch with Settings open", bench::median(language), NAN, "ms", bench::Aim::under(100));
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "workspace/pagefactory.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 
@@ -12,14 +13,17 @@ namespace velmora {
 // registered shows the workspace's placeholder. Main thread only.
 class AppPages : public PageFactory {
 public:
-    // Makes the page's view as a child of parent; called each time the page is shown.
+    // Makes the page's view as a child of parent; called each time the page is shown, unless kept.
     using Maker = std::function<QWidget *(QWidget *parent)>;
 
     // Registers (or replaces) the view of a page.
     void add(const WorkspacePage &page, Maker make);
     bool has(const WorkspacePage &page) const { return m_makers.contains(page); }
+    // The page's view, once made, is kept for the window's life and shown again on each visit.
+    void keep(const WorkspacePage &page) { m_kept.insert(page); }
 
     QWidget *createPage(const WorkspacePage &page, QWidget *parent) override;
+    bool keepsPage(const WorkspacePage &page) const override { return m_kept.contains(page); }
 
     // Registers the title-bar button that hides and shows a page's list.
     void addListToggle(const WorkspacePage &page, Maker make);
@@ -28,6 +32,7 @@ public:
 private:
     QHash<WorkspacePage, Maker> m_makers;
     QHash<WorkspacePage, Maker> m_listToggles;
+    QSet<WorkspacePage> m_kept;
 };
 
 } // namespace velmora

@@ -204,6 +204,8 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     StandardSettingsPanes::install(*m_settingsAttention, settingsServices());
     m_pages.add(WorkspacePage::settings(),
                 [this](QWidget *parent) { return new SettingsView(settingsServices(), parent); });
+    // Its panes take long to build; built once, while idle, each category then shows at once.
+    m_pages.keep(WorkspacePage::settings());
     m_pages.add(WorkspacePage::history(), [this](QWidget *parent) { return new HistoryView(historyPage(), parent); });
     m_pages.addListToggle(WorkspacePage::history(),
                           [this](QWidget *parent) { return new HistoryListToggle(*m_navigation, parent); });

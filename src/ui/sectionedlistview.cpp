@@ -21,6 +21,7 @@ SectionedListView::SectionedListView(QWidget *parent) : QListView(parent), m_del
     setAttribute(Qt::WA_MacShowFocusRect, false);
     viewport()->setAttribute(Qt::WA_Hover);
     viewport()->setAutoFillBackground(false);
+    styleScrollBar();
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         if (m_model && m_model->itemAt(index.row()))
             emit itemClicked(index.data(SectionedListModel::IdRole).toString());
@@ -177,8 +178,22 @@ void SectionedListView::currentChanged(const QModelIndex &current, const QModelI
         emit currentIdChanged(now);
 }
 
+void SectionedListView::styleScrollBar() {
+    // A thin thumb in the kit's colours, no arrows or track: the platform's bar looks foreign
+    // on the lists' own surfaces.
+    const QString thumb = Environment::color(this, ColorName::LineStrong).name(QColor::HexArgb);
+    verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px;"
+                       " margin: 2px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(thumb));
+}
+
 bool SectionedListView::event(QEvent *event) {
     if (Environment::isChange(event)) {
+        styleScrollBar();
         scheduleDelayedItemsLayout();
         viewport()->update();
     }

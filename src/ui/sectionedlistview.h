@@ -62,6 +62,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    void styleScrollBar();
     // The nearest item from row in steps of step (+1 or -1), row itself included; invalid when
     // there is none that way.
     QModelIndex itemFrom(int row, int step) const;

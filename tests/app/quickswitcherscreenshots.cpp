@@ -15,7 +15,6 @@
 #include "quickswitcher/quickswitcherfield.h"
 #include "ui/uisettings.h"
 #include "workspace/appnavigation.h"
-#include "workspace/workspaceview.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -126,11 +125,14 @@ int main(int argc, char **argv) {
         const QString code = services.language().isJapanese() ? QStringLiteral("ja") : QStringLiteral("en");
         for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
             defaults.set(kTextSize, toString(size));
-            for (const QSize windowSize : {MainWindow::kDefaultSize, QSize(WorkspaceView::kMinimumWidth, 568)}) {
+            // The smallest is whatever the window lets itself be shrunk to at this text size.
+            for (const QSize windowSize : {MainWindow::kDefaultSize, QSize(1, 1)}) {
                 window.resize(windowSize);
+                settle();
                 services.navigation().open(WorkspacePage::home());
-                const QString at =
-                    code + QLatin1Char('-') + toString(size) + QLatin1Char('-') + QString::number(windowSize.width());
+                const QString at = code + QLatin1Char('-') + toString(size) + QLatin1Char('-') +
+                                   QString::number(window.width()) + QLatin1Char('x') +
+                                   QString::number(window.height());
                 for (const Shot &shot : shots) {
                     show(switcher, shot.scope, QString::fromUtf8(shot.query));
                     save(&window, out + QStringLiteral("/switcher-") + QString::fromLatin1(shot.name) +

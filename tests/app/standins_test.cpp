@@ -1,12 +1,22 @@
 #include "app/appplatform.h"
+#include "app/appservices.h"
 #include "app/appsettings.h"
 #include "app/standins.h"
 #include "core/defaults.h"
 #include "platform/sleepinhibitor.h"
+#include "settings/modelprogressbar.h"
+#include "settings/modelsettings.h"
+#include "settings/settingsrow.h"
+#include "settings/settingsview.h"
 #include "speech/speechhelperclient.h"
 #include "support/testsupport.h"
+#include "ui/button.h"
+#include "workspace/appnavigation.h"
+#include "workspace/settingsattention.h"
+#include "workspace/textmodelreadiness.h"
 
 #include <QProcess>
+#include <QTest>
 
 using namespace velmora;
 
@@ -62,6 +72,55 @@ TEST(StandIns, ModelsDownloadFromTheStandInHubAndVerify) {
     // The real manifests stay as they are.
     EXPECT_NE(LocalModels::Setup::standard(defaults).speechManifests.front().filename,
               StandIns::speechManifests(QUrl(hub.url())).front().filename);
+}
+
+// A fresh install as the program assembles it: Download All in the Models pane fetches both
+// stores from the stand-in hub, the pane showing the progress on its way, and the writing tools
+// and Settings then have nothing left to ask for.
+TEST(StandIns, TheModelsPaneDownloadsBothStoresFromTheStandInHub) {
+    test::TempHome home;
+    Hub hub(home);
+    ASSERT_FALSE(hub.url().isEmpty());
+    Defaults defaults{QString()};
+    defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-modelManifests"), QStringLiteral("standIn"),
+                           QStringLiteral("-modelHubURL"), hub.url()});
+    AppServices::Options options;
+    options.libraryRoot = home.path() + QStringLiteral("/Library");
+    options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+    AppServices services(defaults, AppPlatform::fakes(), options);
+    LocalModels &models = services.models();
+    ASSERT_TRUE(test::waitUntil([&] { return !models.speech().hasOperation() && !models.text().hasOperation(); }));
+    ASSERT_FALSE(models.isReady());
+    EXPECT_GT(services.settingsAttention().count(QStringLiteral("models")), 0);
+
+    services.navigation().openSettings(SettingsCategory::Models);
+    SettingsView view(services.settingsServices());
+    view.resize(1000, 700);
+    view.show();
+    auto *pane = qobject_cast<ModelSettings *>(view.currentPane());
+    ASSERT_NE(pane, nullptr);
+    QStringList downloading;
+    QObject::connect(&models, &LocalModels::changed, pane, [&] {
+        if (!pane->progressBar()->isHidden() && !pane->cancelButton()->isHidden())
+            downloading.append(pane->statusRow()->label());
+    });
+    ASSERT_FALSE(pane->downloadButton()->isHidden());
+    ASSERT_EQ(pane->downloadButton()->text(), QStringLiteral("Download All"));
+    QTest::mouseClick(pane->downloadButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return models.isReady() || models.failureMessage(); }, std::chrono::seconds(120)));
+    ASSERT_TRUE(models.isReady()) << models.failureMessage().value_or(QString()).toStdString();
+
+    ASSERT_FALSE(downloading.isEmpty());
+    EXPECT_TRUE(downloading.first().startsWith(QStringLiteral("Downloading, "))) << downloading.first().toStdString();
+    EXPECT_EQ(pane->statusRow()->label(), QStringLiteral("All models downloaded"));
+    EXPECT_FALSE(pane->openFolderButton()->isHidden());
+    EXPECT_TRUE(pane->downloadButton()->isHidden());
+    EXPECT_TRUE(pane->progressBar()->isHidden());
+    EXPECT_EQ(services.settingsAttention().count(QStringLiteral("models")), 0);
+    // The writing tools no longer ask for the model.
+    EXPECT_NE(services.featureServices().textModel->missing(), TextModelReadiness::Missing::Model);
+    EXPECT_TRUE(models.speech().readyFileURLs().has_value());
 }
 
 TEST(StandIns, NamesEachStandInInUse) {
