@@ -301,12 +301,18 @@ private:
     void write() {
         QTextCursor cursor(m_document);
         cursor.beginEditBlock();
+        // Only paragraphs whose look changed are laid out again: typing restyles the title pair
+        // as well, and its look rarely changes.
+        qsizetype changedFrom = -1;
+        qsizetype changedTo = -1;
         for (QTextBlock b = m_document->findBlock(int(m_p.location)); b.isValid() && b.position() < m_p.end();
              b = b.next()) {
+            bool changed = false;
             const QTextBlockFormat wanted = geometry(b, m_paragraphs.value(b.blockNumber()));
             if (b.blockFormat() != wanted) {
                 QTextCursor at(b);
                 at.setBlockFormat(wanted);
+                changed = true;
             }
             QList<QTextLayout::FormatRange> ranges;
             const qsizetype start = b.position();
@@ -320,9 +326,20 @@ private:
                         {int(runStart - start), int(i - runStart), format(m_cells[size_t(runStart - m_p.location)])});
                 runStart = i;
             }
-            b.layout()->setFormats(ranges);
+            if (b.layout()->formats() != ranges) {
+                b.layout()->setFormats(ranges);
+                changed = true;
+            }
+            if (changed) {
+                if (changedFrom < 0)
+                    changedFrom = start;
+                changedTo = start + b.length();
+            }
         }
-        m_document->markContentsDirty(int(m_p.location), int(m_p.length));
+        if (changedFrom >= 0) {
+            const qsizetype to = std::min<qsizetype>(changedTo, m_document->characterCount());
+            m_document->markContentsDirty(int(changedFrom), int(to - changedFrom));
+        }
         cursor.endEditBlock();
     }
 
