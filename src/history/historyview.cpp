@@ -120,7 +120,13 @@ HistoryView::HistoryView(Services services, QWidget *parent)
     rule->setFixedWidth(1);
     column->addWidget(rule);
     row->addWidget(m_column);
-    row->addWidget(m_entry, 1);
+    // The entry panel takes the rest of the row also while it shows nothing, so the list stays
+    // at the leading edge.
+    auto *panel = new QWidget;
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(m_entry);
+    row->addWidget(panel, 1);
     m_entry->hide();
 
     m_panel = new SlideOverPanel(new QWidget, kListWidth, this);

@@ -186,6 +186,7 @@ TEST_F(HistoryViewTest, EmptyAndUnavailableStatesSayWhy) {
         settle();
         EXPECT_EQ(shownMessage(), c.expected) << c.name;
         EXPECT_EQ(view->list()->showAllToolsButton()->isVisibleTo(view.get()), c.showAll) << c.name;
+        EXPECT_EQ(view->list()->mapTo(view.get(), QPoint()).x(), 0) << c.name << ": the list keeps its column";
         view.reset();
     }
 
