@@ -25,6 +25,7 @@
 #include "history/historyview.h"
 #include "home/homehistorycardfactory.h"
 #include "home/homeview.h"
+#include "home/onboardingprogress.h"
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
 #include "models/localmodels.h"
@@ -71,8 +72,11 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
         preferredLanguages = AppLanguage::systemPreferredLanguages;
 
     m_speechDevices = std::make_unique<SpeechDevices>(*m_platform.captureSource);
+    LocalModels::Setup modelSetup = StandIns::modelSetup(defaults);
+    m_onboarding = std::make_unique<OnboardingProgress>(
+        defaults, OnboardingProgress::supports(ModelMemory::physicalBytes(defaults, modelSetup.machineMemory)));
     m_language = std::make_unique<AppLanguage>(defaults, preferredLanguages);
-    m_models = std::make_unique<LocalModels>(defaults, *m_platform.sleepInhibitor, StandIns::modelSetup(defaults));
+    m_models = std::make_unique<LocalModels>(defaults, *m_platform.sleepInhibitor, std::move(modelSetup));
     m_speechPreferences = std::make_unique<SpeechPreferences>(defaults, preferredLanguages());
     m_speechPermissions = std::make_unique<SpeechPermissions>(defaults, *m_platform.microphone,
                                                               *m_platform.accessibility, *m_platform.settingsPanes);

@@ -42,6 +42,7 @@ class LLMRuntime;
 class LLMServer;
 class DialogHandoffPrompts;
 class LocalModels;
+class OnboardingProgress;
 class PinnedTools;
 class QuickSwitcher;
 class SettingsAttention;
@@ -93,6 +94,8 @@ public:
     Defaults &defaults() const { return m_defaults; }
     AppPlatform &platform() { return m_platform; }
     AppLanguage &language() const { return *m_language; }
+    // The first-run checklist's stored state.
+    OnboardingProgress &onboarding() const { return *m_onboarding; }
     LocalModels &models() const { return *m_models; }
     SpeechPreferences &speechPreferences() const { return *m_speechPreferences; }
     SpeechDevices &speechDevices() const { return *m_speechDevices; }
@@ -196,6 +199,7 @@ private:
 
     // Services, in dependency order.
     std::unique_ptr<SpeechDevices> m_speechDevices;
+    std::unique_ptr<OnboardingProgress> m_onboarding;
     std::unique_ptr<AppLanguage> m_language;
     std::unique_ptr<LocalModels> m_models;
     std::unique_ptr<SpeechPreferences> m_speechPreferences;

@@ -1,0 +1,55 @@
+#pragma once
+
+// The five steps of the "Get started" checklist, their words, and what keeps a step from being
+// done yet.
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <set>
+
+namespace velmora {
+
+class GlobalShortcutRegistry;
+class LocalModels;
+class SpeechPermissions;
+class SpeechShortcuts;
+
+enum class OnboardingStep { Download, Access, Dictate, TryTool, SaveNote };
+
+// Every ordered list of steps (stored arrays, rows) follows this order.
+inline constexpr std::array<OnboardingStep, 5> kOnboardingSteps{OnboardingStep::Download, OnboardingStep::Access,
+                                                                OnboardingStep::Dictate, OnboardingStep::TryTool,
+                                                                OnboardingStep::SaveNote};
+
+using OnboardingStepSet = std::set<OnboardingStep>;
+
+// What the steps' conditions read of the model stores and the permissions.
+struct OnboardingConditions {
+    bool speechReady = false;
+    bool textReady = false;
+    bool accessGranted = false;
+
+    static OnboardingConditions of(const LocalModels &models, const SpeechPermissions &permissions);
+};
+
+namespace Onboarding {
+
+// The stored name: "download", "access", "dictate", "tryTool", "saveNote".
+QString rawValue(OnboardingStep step);
+std::optional<OnboardingStep> stepNamed(const QString &raw);
+
+QString title(OnboardingStep step);
+// size: the download size as file-size text; key: the dictation key, when one is set.
+QString detail(OnboardingStep step, const QString &size, const std::optional<QString> &key);
+// Why the step cannot be done now; none when it can.
+std::optional<QString> blockedReason(OnboardingStep step, const OnboardingConditions &conditions);
+// "fn" while the fn key toggles, else the chord as the registry shows it, else none.
+std::optional<QString> dictationKeyLabel(const SpeechShortcuts &shortcuts, const GlobalShortcutRegistry &registry);
+// The stores still to fetch (failed, unavailable, canceled), or both when none is.
+qint64 downloadSize(const LocalModels &models);
+
+} // namespace Onboarding
+
+} // namespace velmora
