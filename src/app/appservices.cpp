@@ -33,6 +33,7 @@
 #include "notes/notesfeature.h"
 #include "quickswitcher/quickswitcher.h"
 #include "settings/appappearance.h"
+#include "settings/modelprogressbar.h"
 #include "settings/settingsview.h"
 #include "settings/standardsettingspanes.h"
 #include "speech/speechcapture.h"
@@ -309,6 +310,21 @@ HomeView::Services AppServices::homeServices() const {
     services.navigation = m_navigation.get();
     services.handoff = m_handoff.get();
     services.dictation = m_dictation.get();
+    OnboardingServices &onboarding = services.onboarding;
+    onboarding.progress = m_onboarding.get();
+    onboarding.models = m_models.get();
+    onboarding.permissions = m_speechPermissions.get();
+    onboarding.shortcuts = m_speechShortcuts.get();
+    onboarding.registry = m_platform.shortcutRegistry.get();
+    onboarding.globeKey = m_globeKey.get();
+    onboarding.navigation = m_navigation.get();
+    AppLanguage *language = m_language.get();
+    onboarding.locale = [language] { return language->locale(); };
+    LocalModels *models = m_models.get();
+    onboarding.progressBar = [models, language](QWidget *parent) {
+        return new ModelProgressBar(
+            *models, [language] { return language->locale(); }, parent);
+    };
     return services;
 }
 

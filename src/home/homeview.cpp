@@ -5,6 +5,8 @@
 #include "home/homelaunchpad.h"
 #include "home/homenote.h"
 #include "home/homenotecard.h"
+#include "home/homeonboarding.h"
+#include "home/onboardingsignals.h"
 #include "notes/notesstore.h"
 #include "notes/notesummary.h"
 #include "workspace/appnavigation.h"
@@ -42,6 +44,13 @@ HomeView::HomeView(Services services, QWidget *parent)
     }
     column->addLayout(m_blocks);
     addBlock(m_launchpad);
+    if (m_services.onboarding.progress) {
+        m_onboarding = new HomeOnboarding(m_services.onboarding);
+        addBlock(m_onboarding);
+        m_signals = new OnboardingSignals({m_services.onboarding.progress, m_services.onboarding.models,
+                                           m_services.onboarding.permissions, m_services.feed, m_services.notes},
+                                          this);
+    }
     column->addWidget(m_padding);
     column->addStretch(1);
     setWidget(m_content);
@@ -145,6 +154,19 @@ bool HomeView::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_content && event->type() == QEvent::LanguageChange)
         retranslate();
     return QScrollArea::eventFilter(watched, event);
+}
+
+void HomeView::showEvent(QShowEvent *event) {
+    QScrollArea::showEvent(event);
+    // The checklist's steps are judged only while Home is on screen.
+    if (m_signals)
+        m_signals->setActive(true);
+}
+
+void HomeView::hideEvent(QHideEvent *event) {
+    if (m_signals)
+        m_signals->setActive(false);
+    QScrollArea::hideEvent(event);
 }
 
 void HomeView::resizeEvent(QResizeEvent *event) {

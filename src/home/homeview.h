@@ -2,6 +2,7 @@
 
 #include "core/newestload.h"
 #include "home/homebanner.h"
+#include "home/onboardingservices.h"
 #include "library/history.h"
 #include "library/records.h"
 
@@ -15,6 +16,8 @@ namespace velmora {
 class AppNavigation;
 class DictationCoordinator;
 class HomeLaunchpad;
+class HomeOnboarding;
+class OnboardingSignals;
 class HistoryFeed;
 class HomeShelf;
 class NotesStore;
@@ -33,6 +36,8 @@ public:
         AppNavigation *navigation = nullptr;
         ToolHandoff *handoff = nullptr;
         DictationCoordinator *dictation = nullptr;
+        // Without a progress there is no checklist.
+        OnboardingServices onboarding;
     };
 
     static constexpr int kShelfItems = 12;
@@ -49,6 +54,9 @@ public:
 
     HomeBanner *banner() const { return m_banner; }
     HomeLaunchpad *launchpad() const { return m_launchpad; }
+    // None without the onboarding services.
+    HomeOnboarding *onboarding() const { return m_onboarding; }
+    OnboardingSignals *onboardingSignals() const { return m_signals; }
     HomeShelf *notesShelf() const { return m_notesShelf; }
     HomeShelf *historyShelf() const { return m_historyShelf; }
     const QList<HistoryEntry> &recent() const { return m_recent; }
@@ -64,6 +72,8 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void rebuildNotes();
@@ -78,6 +88,8 @@ private:
     int m_blockCount = 0;
     HomeBanner *m_banner;
     HomeLaunchpad *m_launchpad;
+    HomeOnboarding *m_onboarding = nullptr;
+    OnboardingSignals *m_signals = nullptr;
     HomeShelf *m_notesShelf;
     HomeShelf *m_historyShelf;
     QWidget *m_padding;

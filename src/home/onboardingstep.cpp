@@ -113,7 +113,8 @@ std::optional<QString> blockedReason(OnboardingStep step, const OnboardingCondit
 
 std::optional<QString> dictationKeyLabel(const SpeechShortcuts &shortcuts, const GlobalShortcutRegistry &registry) {
     if (shortcuts.toggleUsesGlobe())
-        return QStringLiteral("fn");
+        return QCoreApplication::translate("Onboarding", "Right Ctrl",
+                                           "The key that starts and stops dictation when tapped alone");
     if (shortcuts.toggleChord())
         return registry.displayText(*shortcuts.toggleChord());
     return std::nullopt;

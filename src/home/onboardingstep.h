@@ -45,7 +45,7 @@ QString title(OnboardingStep step);
 QString detail(OnboardingStep step, const QString &size, const std::optional<QString> &key);
 // Why the step cannot be done now; none when it can.
 std::optional<QString> blockedReason(OnboardingStep step, const OnboardingConditions &conditions);
-// "fn" while the fn key toggles, else the chord as the registry shows it, else none.
+// Right Ctrl (the fn key) while it toggles, else the chord as the registry shows it, else none.
 std::optional<QString> dictationKeyLabel(const SpeechShortcuts &shortcuts, const GlobalShortcutRegistry &registry);
 // The stores still to fetch (failed, unavailable, canceled), or both when none is.
 qint64 downloadSize(const LocalModels &models);

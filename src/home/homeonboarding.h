@@ -1,0 +1,53 @@
+#pragma once
+
+#include "home/onboardingservices.h"
+
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace velmora {
+
+class OnboardingStepRow;
+class StyledLabel;
+
+// The "Get started" card under the quick-start box: the heading with the count of steps done,
+// then the memory note on a machine the models cannot run on, "You're all set." once every
+// step is done, or the five numbered steps. Nothing at all once the checklist is hidden.
+class HomeOnboarding : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeOnboarding(OnboardingServices services, QWidget *parent = nullptr);
+
+    // The memory note's text for a machine with this much memory.
+    static QString memoryNote(quint64 memoryBytes);
+
+    StyledLabel *heading() const { return m_heading; }
+    StyledLabel *count() const { return m_count; }
+    // The body's one text: the memory note or "You're all set."; none while it shows the steps.
+    StyledLabel *message() const { return m_message; }
+    QList<OnboardingStepRow *> rows() const { return m_rows; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void refresh();
+    void rebuild();
+    void queueRebuild();
+    QString signature() const;
+
+    OnboardingServices m_services;
+    StyledLabel *m_heading;
+    StyledLabel *m_count;
+    QWidget *m_card;
+    QVBoxLayout *m_body;
+    StyledLabel *m_message = nullptr;
+    QList<OnboardingStepRow *> m_rows;
+    QString m_built;
+    bool m_globeHasAction = false;
+    bool m_rebuildQueued = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,94 @@
+#include "home/onboardingsignals.h"
+
+#include "core/starttask.h"
+#include "history/historyfeed.h"
+#include "home/onboardingprogress.h"
+#include "models/localmodels.h"
+#include "notes/notesstore.h"
+#include "speech/speechpermissions.h"
+
+namespace velmora {
+
+OnboardingSignals::OnboardingSignals(Services services, QObject *parent) : QObject(parent), m_services(services) {
+    if (m_services.models)
+        connect(m_services.models, &LocalModels::changed, this, &OnboardingSignals::inputsChanged);
+    if (m_services.permissions) {
+        connect(m_services.permissions, &SpeechPermissions::microphoneChanged, this, &OnboardingSignals::inputsChanged);
+        connect(m_services.permissions, &SpeechPermissions::accessibilityChanged, this,
+                &OnboardingSignals::inputsChanged);
+    }
+    if (m_services.feed)
+        connect(m_services.feed, &RecentHistorySource::revisionChanged, this, &OnboardingSignals::inputsChanged);
+    if (m_services.notes) {
+        connect(m_services.notes, &NotesStore::stateChanged, this, &OnboardingSignals::inputsChanged);
+        connect(m_services.notes, &NotesStore::notesChanged, this, &OnboardingSignals::inputsChanged);
+    }
+}
+
+bool OnboardingSignals::isSettled() const {
+    using Kind = ModelStore::State::Kind;
+    const bool historyHanded = m_services.feed && m_services.feed->revision() > 0;
+    const bool notesLoaded = m_services.notes && !m_services.notes->state().isLoading();
+    const bool modelsChecked = m_services.models && m_services.models->speech().state().kind != Kind::Checking &&
+                               m_services.models->text().state().kind != Kind::Checking;
+    return historyHanded && notesLoaded && modelsChecked;
+}
+
+OnboardingSignals::Inputs OnboardingSignals::inputs() const {
+    Inputs inputs;
+    inputs.revision = m_services.feed ? m_services.feed->revision() : 0;
+    inputs.settled = isSettled();
+    if (m_services.models && m_services.permissions) {
+        const OnboardingConditions conditions = OnboardingConditions::of(*m_services.models, *m_services.permissions);
+        inputs.modelsReady = conditions.speechReady && conditions.textReady;
+        inputs.accessReady = conditions.accessGranted;
+    }
+    inputs.hasNotes = m_services.notes && !m_services.notes->notes().isEmpty();
+    return inputs;
+}
+
+void OnboardingSignals::setActive(bool active) {
+    if (m_active == active)
+        return;
+    m_active = active;
+    m_last.reset();
+    if (active)
+        inputsChanged();
+}
+
+void OnboardingSignals::inputsChanged() {
+    if (!m_active)
+        return;
+    const Inputs now = inputs();
+    if (m_last == now)
+        return;
+    m_last = now;
+    evaluate();
+}
+
+void OnboardingSignals::evaluate() {
+    OnboardingProgress *progress = m_services.progress;
+    if (!progress || !progress->isVisible() || !isSettled() || !m_services.feed)
+        return;
+    const Inputs now = inputs();
+    OnboardingStepSet satisfied;
+    if (now.modelsReady)
+        satisfied.insert(OnboardingStep::Download);
+    if (now.accessReady)
+        satisfied.insert(OnboardingStep::Access);
+    if (now.hasNotes)
+        satisfied.insert(OnboardingStep::SaveNote);
+    // A run replaced while it waits for History still reports what it found.
+    startTask(this, m_services.feed->usedTools(), [this, satisfied](const QList<WorkspaceTool> &tools) mutable {
+        if (tools.contains(WorkspaceTool::Dictation))
+            satisfied.insert(OnboardingStep::Dictate);
+        if (tools.contains(WorkspaceTool::Translate) || tools.contains(WorkspaceTool::Summarize) ||
+            tools.contains(WorkspaceTool::Proofread))
+            satisfied.insert(OnboardingStep::TryTool);
+        if (m_services.progress)
+            m_services.progress->signal(satisfied);
+        emit reported(satisfied);
+    });
+}
+
+} // namespace velmora
