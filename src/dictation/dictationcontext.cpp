@@ -16,10 +16,6 @@ namespace velmora {
 
 namespace {
 
-bool isLineBreak(char32_t c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 bool isBlank(char32_t c) {
     return c == u'\t' || QChar::category(c) == QChar::Separator_Space;
 }

@@ -1,12 +1,11 @@
 #include "history/historyentrylabels.h"
 
+#include "text/dateskeleton.h"
 #include "workspace/workspacetool.h"
 
 #include <QCoreApplication>
 
 #include <unicode/datefmt.h>
-#include <unicode/dtptngen.h>
-#include <unicode/smpdtfmt.h>
 
 #include <memory>
 
@@ -22,25 +21,6 @@ QString fromUnicode(const icu::UnicodeString &text) {
     return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
 }
 
-// The first instant of the day holding date, in the calendar's time zone; none on failure.
-std::optional<UDate> startOfDay(icu::Calendar &calendar, UDate date) {
-    UErrorCode status = U_ZERO_ERROR;
-    calendar.setTime(date, status);
-    calendar.set(UCAL_HOUR_OF_DAY, 0);
-    calendar.set(UCAL_MINUTE, 0);
-    calendar.set(UCAL_SECOND, 0);
-    calendar.set(UCAL_MILLISECOND, 0);
-    const UDate start = calendar.getTime(status);
-    return U_SUCCESS(status) ? std::optional(start) : std::nullopt;
-}
-
-std::optional<int> dayDifference(icu::Calendar &calendar, UDate fromDay, UDate toDay) {
-    UErrorCode status = U_ZERO_ERROR;
-    calendar.setTime(fromDay, status);
-    const int32_t days = calendar.fieldDifference(toDay, UCAL_DATE, status);
-    return U_SUCCESS(status) ? std::optional(int(days)) : std::nullopt;
-}
-
 QString format(icu::DateFormat *formatter, const icu::Calendar &calendar, const QDateTime &date) {
     if (!formatter)
         return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
@@ -48,18 +28,6 @@ QString format(icu::DateFormat *formatter, const icu::Calendar &calendar, const 
     icu::UnicodeString text;
     formatter->format(toUDate(date), text);
     return fromUnicode(text);
-}
-
-QString formatSkeleton(const char *skeleton, const icu::Locale &locale, const icu::Calendar &calendar,
-                       const QDateTime &date) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status))
-        return format(nullptr, calendar, date);
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-    icu::SimpleDateFormat formatter(pattern, locale, status);
-    return format(U_SUCCESS(status) ? &formatter : nullptr, calendar, date);
 }
 
 } // namespace
@@ -92,37 +60,26 @@ QString shortTimeLabel(const QDateTime &createdAt, const QDateTime &now, const i
     const icu::Locale locale(formattingLocale.name().toUtf8().constData());
     std::unique_ptr<icu::Calendar> cal(calendar.clone());
     std::unique_ptr<icu::DateFormat> timeFormat(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
-    const QString time = format(timeFormat.get(), *cal, createdAt);
+    QString time = format(timeFormat.get(), *cal, createdAt);
 
-    const std::optional<UDate> day = startOfDay(*cal, toUDate(createdAt));
-    const std::optional<UDate> today = startOfDay(*cal, toUDate(now));
-    if (day && today && *day == *today)
+    const std::optional<int> days = DateSkeleton::daysBetween(createdAt, now, *cal);
+    if (days == 0)
         return time;
+    if (days == 1)
+        return QCoreApplication::translate("Workspace", "Yesterday %1",
+                                           "History time of an entry from yesterday; placeholder is the time")
+            .arg(time);
+    if (!days || *days <= 6)
+        return DateSkeleton("EEEjmm", formattingLocale).format(createdAt, *cal);
 
     UErrorCode status = U_ZERO_ERROR;
-    cal->setTime(toUDate(now), status);
-    cal->add(UCAL_DATE, -1, status);
-    const UDate yesterdayMoment = cal->getTime(status);
-    if (U_SUCCESS(status) && day) {
-        const std::optional<UDate> yesterday = startOfDay(*cal, yesterdayMoment);
-        if (yesterday && *yesterday == *day)
-            return QCoreApplication::translate("Workspace", "Yesterday %1",
-                                               "History time of an entry from yesterday; placeholder is the time")
-                .arg(time);
-    }
-
-    const std::optional<int> days = day && today ? dayDifference(*cal, *day, *today) : std::nullopt;
-    if (!days || *days <= 6)
-        return formatSkeleton("EEEjmm", locale, *cal, createdAt);
-
-    status = U_ZERO_ERROR;
     cal->setTime(toUDate(now), status);
     const int32_t nowEra = cal->get(UCAL_ERA, status);
     const int32_t nowYear = cal->get(UCAL_YEAR, status);
     cal->setTime(toUDate(createdAt), status);
     const bool sameYear =
         U_SUCCESS(status) && cal->get(UCAL_ERA, status) == nowEra && cal->get(UCAL_YEAR, status) == nowYear;
-    return formatSkeleton(sameYear ? "MMMdjmm" : "yMMMdjmm", locale, *cal, createdAt);
+    return DateSkeleton(sameYear ? "MMMdjmm" : "yMMMdjmm", formattingLocale).format(createdAt, *cal);
 }
 
 QString dateTime(const QDateTime &date, DateStyle style, const QLocale &formattingLocale) {
@@ -136,8 +93,6 @@ QString dateTime(const QDateTime &date, DateStyle style, const QLocale &formatti
 
 QString rowTime(const QDateTime &createdAt, const DateSection &section, const icu::Calendar &calendar,
                 const QLocale &formattingLocale) {
-    const icu::Locale locale(formattingLocale.name().toUtf8().constData());
-    std::unique_ptr<icu::Calendar> cal(calendar.clone());
     const char *skeleton = "jmm";
     switch (section.kind()) {
     case DateSection::Kind::Today:
@@ -145,7 +100,7 @@ QString rowTime(const QDateTime &createdAt, const DateSection &section, const ic
     case DateSection::Kind::Previous7Days: skeleton = "EEEjmm"; break;
     case DateSection::Kind::Month: skeleton = "MMMdjmm"; break;
     }
-    return formatSkeleton(skeleton, locale, *cal, createdAt);
+    return DateSkeleton(skeleton, formattingLocale).format(createdAt, calendar);
 }
 
 } // namespace velmora::HistoryEntryLabels

@@ -1,6 +1,7 @@
 #include "home/homenote.h"
 
 #include "notes/notesummary.h"
+#include "text/characters.h"
 #include "text/dateskeleton.h"
 #include "workspace/datesection.h"
 
@@ -10,19 +11,6 @@
 namespace velmora {
 
 namespace {
-
-bool isLineBreak(QChar c) {
-    switch (c.unicode()) {
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x85:
-    case 0x2028:
-    case 0x2029: return true;
-    default: return false;
-    }
-}
 
 // White space other than line breaks at both ends.
 QString trimmedSpaces(const QString &piece) {
@@ -55,7 +43,7 @@ QString HomeNote::excerptOf(const QString &text) {
     QStringList kept;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= cleaned.size(); ++i) {
-        if (i < cleaned.size() && !isLineBreak(cleaned[i]))
+        if (i < cleaned.size() && !isLineBreak(cleaned[i].unicode()))
             continue;
         const QString piece = trimmedSpaces(cleaned.sliced(start, i - start));
         if (!piece.isEmpty() && piece != QLatin1String("---"))

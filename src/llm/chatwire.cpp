@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/jsonfield.h"
 #include "llm/llmservererror.h"
+#include "text/characters.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -109,10 +110,6 @@ QJsonObject parseObject(QByteArrayView bytes) {
     if (!doc.isObject())
         shapeError("expected an object");
     return doc.object();
-}
-
-bool isLineBreak(char32_t c) {
-    return c == U'\n' || c == U'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
 QString trimmedPayload(QStringView text) {

@@ -1,5 +1,7 @@
 #include "notes/noteblockformatting.h"
 
+#include "text/characters.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -65,11 +67,6 @@ qsizetype starsAfter(const QString &text, qsizetype at) {
     while (at + n < text.size() && text.at(at + n) == u'*')
         ++n;
     return n;
-}
-
-bool isLineBreak(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
 } // namespace
@@ -189,7 +186,7 @@ std::optional<NoteEdit> NoteBlockFormatting::link(const QString &pasted, const Q
         return std::nullopt;
     const QString selected = text.mid(selection.location, selection.length);
     for (const QChar c : selected)
-        if (isLineBreak(c))
+        if (isLineBreak(c.unicode()))
             return std::nullopt;
     const QString trimmed = pasted.trimmed();
     if (!linkPattern().match(trimmed).hasMatch() || !QUrl(trimmed, QUrl::StrictMode).isValid())

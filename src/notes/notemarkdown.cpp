@@ -1,5 +1,7 @@
 #include "notes/notemarkdown.h"
 
+#include "text/characters.h"
+
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
@@ -79,11 +81,6 @@ std::vector<Match> matches(const icu::RegexPattern &pattern, const icu::UnicodeS
 // Line terminators as the platform's line range knows them.
 bool isLineTerminator(char16_t c) {
     return c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-// The line breaks the list rules know (LF, VT, FF, CR, NEL, LS, PS).
-bool isLineBreak(char16_t c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
 class Parser {

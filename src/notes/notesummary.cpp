@@ -22,19 +22,6 @@ bool isSpace(char32_t c) {
     return c == U'\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
 }
 
-bool isLineBreak(QChar c) {
-    switch (c.unicode()) {
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x85:
-    case 0x2028:
-    case 0x2029: return true;
-    default: return false;
-    }
-}
-
 // Where the leading white space (by code point) of text ends, from offset on.
 qsizetype skipWhiteSpace(const QString &text, qsizetype from = 0) {
     qsizetype i = from;
@@ -139,14 +126,14 @@ std::optional<QString> NoteSummary::subtitle(const QString &text) {
 QString NoteSummary::preview(const QString &text) {
     const qsizetype start = skipWhiteSpace(text);
     qsizetype firstBreak = start;
-    while (firstBreak < text.size() && !isLineBreak(text.at(firstBreak)))
+    while (firstBreak < text.size() && !isLineBreak(text.at(firstBreak).unicode()))
         ++firstBreak;
     if (firstBreak >= text.size())
         return {};
     QStringList pieces;
     qsizetype pieceStart = firstBreak;
     for (qsizetype i = firstBreak; i <= text.size(); ++i) {
-        if (i < text.size() && !isLineBreak(text.at(i)))
+        if (i < text.size() && !isLineBreak(text.at(i).unicode()))
             continue;
         if (i > pieceStart)
             pieces.append(stripMarkers(text.mid(pieceStart, i - pieceStart)));
@@ -162,7 +149,7 @@ NoteSummary::Stats NoteSummary::stats(const QString &text) {
         return {};
     qint64 breaks = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!isLineBreak(text.at(i)))
+        if (!isLineBreak(text.at(i).unicode()))
             continue;
         ++breaks;
         // CR LF is one character and one break.

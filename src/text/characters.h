@@ -9,6 +9,11 @@
 
 namespace velmora {
 
+// Whether the code point ends a line: LF, VT, FF, CR, NEL and the line and paragraph separators.
+constexpr bool isLineBreak(char32_t c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
 // The number of user-perceived characters of the text.
 qint64 countCharacters(const QString &text);
 

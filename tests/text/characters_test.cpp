@@ -49,3 +49,18 @@ TEST(Characters, CountsAndCutsByUserPerceivedCharacters) {
     for (const CutCase &c : cuts)
         EXPECT_EQ(firstCharacters(c.text, c.count), c.first) << c.text.toStdString() << " " << c.count;
 }
+
+TEST(Characters, LineBreaksAreTheMandatoryBreaksOnly) {
+    struct Case {
+        char32_t c;
+        bool breaks;
+    };
+    const std::vector<Case> cases = {
+        {U'\n', true},  {U'\v', true},  {U'\f', true},   {U'\r', true},    {0x85, true},
+        {0x2028, true}, {0x2029, true}, {U'\t', false},  {U' ', false},    {0x0E, false},
+        {0x1C, false},  {0xA0, false},  {0x3000, false}, {0x2027, false},  {0x202A, false},
+        {U'a', false},  {0x84, false},  {0x86, false},   {0x1F600, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isLineBreak(c.c), c.breaks) << std::hex << quint32(c.c);
+}
