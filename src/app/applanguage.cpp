@@ -77,7 +77,7 @@ QString AppLanguage::resolve(Preference preference, const QStringList &preferred
     if (preferredLanguages.isEmpty() || preferredLanguages.first().isEmpty())
         return QStringLiteral("en");
     // "ja", "ja-JP", "ja_JP.UTF-8": only the language part counts.
-    const QString first = preferredLanguages.first();
+    const QString &first = preferredLanguages.first();
     static const QRegularExpression separator(QStringLiteral("[-_.@]"));
     const QString code = first.section(separator, 0, 0).toLower();
     return code == QLatin1String("ja") ? QStringLiteral("ja") : QStringLiteral("en");

@@ -3,7 +3,7 @@
 namespace velmora {
 
 void AppPages::add(const WorkspacePage &page, Maker make) {
-    m_makers.insert(page, std::move(make));
+    m_makers.emplace(page, std::move(make));
 }
 
 QWidget *AppPages::createPage(const WorkspacePage &page, QWidget *parent) {
@@ -12,7 +12,7 @@ QWidget *AppPages::createPage(const WorkspacePage &page, QWidget *parent) {
 }
 
 void AppPages::addListToggle(const WorkspacePage &page, Maker make) {
-    m_listToggles.insert(page, std::move(make));
+    m_listToggles.emplace(page, std::move(make));
 }
 
 QWidget *AppPages::createListToggle(const WorkspacePage &page, QWidget *parent) {

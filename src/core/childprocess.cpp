@@ -97,6 +97,7 @@ ChildProcess::ChildProcess(const Options &options, QObject *parent) : QObject(pa
     for (const QString &argument : options.arguments)
         argumentBytes.push_back(argument.toLocal8Bit());
     std::vector<char *> argv;
+    argv.reserve(argumentBytes.size() + 1);
     for (auto &bytes : argumentBytes)
         argv.push_back(bytes.data());
     argv.push_back(nullptr);

@@ -34,7 +34,7 @@ QString temporaryFolder() {
 }
 
 QString helpersFolder() {
-    const QString env = qEnvironmentVariable("VELMORA_HELPERS_DIR");
+    QString env = qEnvironmentVariable("VELMORA_HELPERS_DIR");
     if (!env.isEmpty())
         return env;
     if (QCoreApplication::instance())

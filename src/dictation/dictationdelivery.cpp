@@ -47,7 +47,7 @@ qint64 wholeMilliseconds(ContinuousClock::duration d) {
 } // namespace
 
 DictationDelivery::DictationDelivery(Dependencies dependencies, QObject *parent)
-    : QObject(parent), m_deps(std::move(dependencies)) {}
+    : QObject(parent), m_deps(dependencies) {}
 
 QString DictationDelivery::pasteText(const QString &text) {
     if (text.isEmpty())

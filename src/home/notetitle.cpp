@@ -43,7 +43,7 @@ std::optional<QString> shortTitle(const QString &line) {
 }
 
 QString noteText(const QString &text) {
-    const QString trimmed = text.trimmed();
+    QString trimmed = text.trimmed();
     const QStringList lines = NoteSummary::leadingLines(trimmed);
     if (lines.isEmpty())
         return trimmed;

@@ -82,7 +82,7 @@ std::optional<std::vector<ModelFingerprint>> decodeFingerprints(const QByteArray
     if (error.error != QCborError::NoError || !value.isArray())
         return std::nullopt;
     std::vector<ModelFingerprint> out;
-    for (const QCborValue &item : value.toArray()) {
+    for (const QCborValue item : value.toArray()) {
         if (!item.isMap())
             return std::nullopt;
         const QCborMap record = item.toMap();
@@ -115,7 +115,7 @@ QUrl defaultBase() {
 }
 
 QUrl base(const Defaults &defaults) {
-    const QUrl url(defaults.get(kModelHubURL).trimmed());
+    QUrl url(defaults.get(kModelHubURL).trimmed());
     const QString scheme = url.scheme();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http"))
         return defaultBase();

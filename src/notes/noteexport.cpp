@@ -169,7 +169,7 @@ qint64 NoteExport::write(const QList<LibraryNote> &notes, const QString &folder)
 }
 
 void NoteExport::exportAll(const NotesStore &store, NoteExportPrompts &prompts) {
-    const QList<LibraryNote> notes = store.notes();
+    const QList<LibraryNote> &notes = store.notes();
     NoteExportPrompts *shown = &prompts;
     prompts.askFolder(
         QCoreApplication::translate("Notes", "Export", "Export folder panel button"),

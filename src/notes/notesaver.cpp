@@ -129,7 +129,7 @@ void NoteSaver::failedFirst(const Job &job) {
 void NoteSaver::gaveUp(Job job, const std::exception_ptr &error) {
     Log::notes().error("Save failed: %{public}s", {Log::errorCode(error)});
     const QUuid id = job.id;
-    m_givenUp.insert(id, std::move(job));
+    m_givenUp.emplace(id, std::move(job));
 }
 
 void NoteSaver::requeueGivenUp() {

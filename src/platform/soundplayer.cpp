@@ -13,7 +13,9 @@ double SoundPlayer::WavFormat::seconds() const {
     const qsizetype frameBytes = qsizetype(channels) * (bitsPerSample / 8);
     if (sampleRate <= 0 || frameBytes <= 0)
         return 0;
-    return double(dataSize / frameBytes) / sampleRate;
+    // Only whole frames play.
+    const qsizetype frames = dataSize / frameBytes;
+    return double(frames) / sampleRate;
 }
 
 std::optional<SoundPlayer::WavFormat> SoundPlayer::readWav(const QByteArray &wav) {

@@ -15,6 +15,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace velmora {
 
 namespace {
@@ -50,14 +52,18 @@ QuickSwitcherList::QuickSwitcherList(QuickSwitcher &switcher, QWidget *parent)
     stack->addWidget(m_empty);
 
     connect(m_view, &SectionedListView::itemClicked, this, [this](const QString &id) {
+        // Taken out of the list first: selecting may rebuild it.
+        std::optional<QuickSwitcherItem> chosen;
         for (const QuickSwitcherItem &item : m_switcher.items()) {
             if (item.id == id) {
-                const QuickSwitcherItem chosen = item;
-                m_switcher.select(id);
-                m_switcher.open(chosen);
-                return;
+                chosen = item;
+                break;
             }
         }
+        if (!chosen)
+            return;
+        m_switcher.select(id);
+        m_switcher.open(*chosen);
     });
     // A click moves the view's current row first; the switcher's selection follows it.
     connect(m_view, &SectionedListView::currentIdChanged, this, [this](const QString &id) {

@@ -47,7 +47,7 @@ const QuickSwitcherResults::NoteEntry &QuickSwitcherResults::entryOf(const Libra
     NoteEntry entry{.text = note.text, .updatedAt = note.updatedAt, .item = noteItem(note), .searchable = {}};
     if (entry.item)
         entry.searchable = SearchableText(entry.item->title + u'\n' + entry.item->detail);
-    return *m_notes.insert(note.id, std::move(entry));
+    return *m_notes.emplace(note.id, std::move(entry));
 }
 
 QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote> &notes,

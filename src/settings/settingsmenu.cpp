@@ -106,7 +106,7 @@ void SettingsMenu::paintEvent(QPaintEvent *) {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 6, 6);
         QColor fill = Environment::color(this, ColorName::SurfaceHover);
-        fill.setAlphaF(fill.alphaF() * m_hover->progress());
+        fill.setAlphaF(float(fill.alphaF() * m_hover->progress()));
         painter.fillPath(shape, fill);
     }
     const int chevron = chevronSize(size);

@@ -40,12 +40,10 @@ namespace {
 // Non-finite samples count as full scale.
 inline double clampedSquare(float x) {
     double c;
-    if (!std::isfinite(x))
+    if (!std::isfinite(x) || x > 1.0f)
         c = 1.0;
     else if (x <= -1.0f)
         c = -1.0;
-    else if (x > 1.0f)
-        c = 1.0;
     else
         c = double(x);
     return c * c;

@@ -34,9 +34,9 @@ QString initialLanguage(const Defaults &defaults, const QStringList &preferredLa
         app && (*app == QLatin1String("en") || *app == QLatin1String("ja")))
         return *app;
     if (!preferredLanguages.isEmpty()) {
-        const QString first = preferredLanguages.first();
+        const QString &first = preferredLanguages.first();
         static const QRegularExpression separator(QStringLiteral("[-_]"));
-        const QString code = first.section(separator, 0, 0).toLower();
+        QString code = first.section(separator, 0, 0).toLower();
         if (supported.contains(code))
             return code;
     }

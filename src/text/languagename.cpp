@@ -26,7 +26,7 @@ QString languageDisplayName(const QString &code, const QString &displayLocale) {
         return code;
     icu::UnicodeString name;
     locale.getDisplayLanguage(icu::Locale(displayLocale.toUtf8().constData()), name);
-    const QString found = QString(reinterpret_cast<const QChar *>(name.getBuffer()), name.length());
+    QString found = QString(reinterpret_cast<const QChar *>(name.getBuffer()), name.length());
     // Without locale data ICU gives the bare code back as the name.
     if (found.isEmpty() || found == QLatin1String(language))
         return code;

@@ -18,7 +18,7 @@ constexpr const char *kReduceMotion = "_velmora_reduceMotion";
 
 QVariant lookUp(const QWidget *widget, const char *name) {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        const QVariant value = w->property(name);
+        QVariant value = w->property(name);
         if (value.isValid())
             return value;
     }

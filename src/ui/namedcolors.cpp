@@ -28,9 +28,10 @@ std::optional<QColor> parseColor(const QString &text) {
     const uint value = QStringView(text).mid(1).toUInt(&ok, 16);
     if (!ok)
         return std::nullopt;
+    const auto channel = [value](int shift) { return int((value >> shift) & 0xffU); };
     if (text.size() == 7)
-        return QColor::fromRgb((value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff);
-    return QColor::fromRgb((value >> 24) & 0xff, (value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff);
+        return QColor::fromRgb(channel(16), channel(8), channel(0));
+    return QColor::fromRgb(channel(24), channel(16), channel(8), channel(0));
 }
 
 struct Pair {

@@ -175,8 +175,7 @@ QString breezeFile(const QString &name, int pixelSize) {
                     return candidate.second;
             if (!drawn.empty())
                 return drawn.front().second;
-            const QString symbolic =
-                theme.filePath(QStringLiteral("%1/symbolic/%2.svg").arg(QLatin1String(context), name));
+            QString symbolic = theme.filePath(QStringLiteral("%1/symbolic/%2.svg").arg(QLatin1String(context), name));
             if (QFileInfo::exists(symbolic))
                 return symbolic;
         }
@@ -206,7 +205,7 @@ QString filePath(const QString &symbol, int pixelSize) {
         return QFileInfo::exists(own) ? own : QString();
     }
     for (const char *name : entry->breeze) {
-        const QString path = breezeFile(QString::fromLatin1(name), pixelSize);
+        QString path = breezeFile(QString::fromLatin1(name), pixelSize);
         if (!path.isEmpty())
             return path;
     }

@@ -119,7 +119,7 @@ qreal singleLineWidth(const QString &text, const QFont &font) {
     QTextLine line = layout.createLine();
     qreal width = 0;
     if (line.isValid()) {
-        line.setNumColumns(text.size() + 1);
+        line.setNumColumns(int(text.size()) + 1);
         width = line.naturalTextWidth();
     }
     layout.endLayout();

@@ -65,7 +65,7 @@ QColor SidebarButton::fill() const {
     if (m_selected)
         return Environment::color(this, ColorName::SurfaceSelection);
     QColor hover = Environment::color(this, ColorName::SurfaceHover);
-    hover.setAlphaF(hover.alphaF() * m_hover->progress());
+    hover.setAlphaF(float(hover.alphaF() * m_hover->progress()));
     return hover;
 }
 

@@ -74,7 +74,7 @@ void SlideOverPanel::place() {
 void SlideOverPanel::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     QColor scrim = Environment::color(this, ColorName::Scrim);
-    scrim.setAlphaF(scrim.alphaF() * m_progress);
+    scrim.setAlphaF(float(scrim.alphaF() * m_progress));
     painter.fillRect(rect(), scrim);
     const QRect frame = panelGeometry();
     painter.fillRect(QRect(frame.x() + m_width, 0, 1, height()), Environment::color(this, ColorName::LineHairline));

@@ -34,7 +34,7 @@ ProofreadDraft ProofreadDraft::fromJson(const QJsonObject &o) {
     const QJsonValue list = o.value(QLatin1StringView("suggestions"));
     if (!list.isArray())
         fields.fail("suggestions");
-    for (const QJsonValue &item : list.toArray()) {
+    for (const QJsonValue item : list.toArray()) {
         if (!item.isObject())
             fields.fail("suggestions");
         const DraftFields s = fields.nested(item.toObject());

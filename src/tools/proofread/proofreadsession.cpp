@@ -239,21 +239,23 @@ void ProofreadSession::accept(const QUuid &id) {
     if (found == m_suggestions.cend())
         return;
     const qsizetype index = found - m_suggestions.cbegin();
-    const ProofreadSuggestion s = *found;
-    if (s.range.start < 0 || s.range.end > m_text.size() ||
-        !sameText(m_text.mid(s.range.start, s.range.length()), s.original)) {
+    if (found->range.start < 0 || found->range.end > m_text.size() ||
+        !sameText(m_text.mid(found->range.start, found->range.length()), found->original)) {
         // The text there changed since: the suggestion no longer applies.
         removeSuggestion(index);
         return;
     }
+    // Kept apart: the suggestion leaves the list before the others move.
+    const TextRange range = found->range;
+    const QString replacement = found->replacement;
     registerUndo(snapshot(), m_acceptName ? m_acceptName() : QString());
-    const qsizetype n = s.replacement.size();
-    recordEdit(s.range, n);
+    const qsizetype n = replacement.size();
+    recordEdit(range, n);
     QString text = m_text;
-    text.replace(s.range.start, s.range.length(), s.replacement);
+    text.replace(range.start, range.length(), replacement);
     setText(text);
     removeSuggestion(index);
-    shiftSuggestions(s.range.end, n - s.range.length());
+    shiftSuggestions(range.end, n - range.length());
 }
 
 void ProofreadSession::ignore(const QUuid &id) {

@@ -27,8 +27,7 @@ std::shared_ptr<RecordingHistory<VoiceComposeMeasurements>> historyOf(std::share
 
 } // namespace
 
-VoiceComposeFeature::VoiceComposeFeature(Services services, QObject *parent)
-    : Feature(parent), m_services(std::move(services)) {
+VoiceComposeFeature::VoiceComposeFeature(Services services, QObject *parent) : Feature(parent), m_services(services) {
     VoiceComposeSession::Dependencies deps;
     deps.recorder = m_services.recorder;
     deps.llm = m_services.llm;
