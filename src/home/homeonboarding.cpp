@@ -55,13 +55,15 @@ HomeOnboarding::HomeOnboarding(OnboardingServices services, QWidget *parent)
       m_count(new StyledLabel(Typography::Meta, this)), m_card(new ChecklistCard(this)),
       m_body(new QVBoxLayout(m_card)) {
     m_heading->setHeading(true);
+    // Short texts that must never be cut, whatever the language.
+    m_heading->setKeepsIdealWidth(true);
+    m_count->setKeepsIdealWidth(true);
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(0);
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(m_heading, 0, Qt::AlignBottom);
-    head->addStretch(1);
-    head->addWidget(m_count, 0, Qt::AlignBottom);
+    head->addWidget(m_heading, 1);
+    head->addWidget(m_count);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);

@@ -1,29 +1,44 @@
 // Not a test: saves the Home banner at every time of day and season, light and dark, and the
-// Home page with its quick-start box and shelves, at the standard and largest text sizes, in
-// English and Japanese, as PNGs for a person to look at.
+// Home page with its quick-start box, the Get started checklist and the shelves, and the
+// checklist's states, at the standard and largest text sizes, in English and Japanese, as PNGs
+// for a person to look at.
 //   home_screenshots OUTPUT_FOLDER   (QT_QPA_PLATFORM=offscreen or under Xvfb)
 
 #include "core/coresettings.h"
 #include "core/defaults.h"
+#include "dictation/globekeysetting.h"
+#include "dictation/speechshortcuts.h"
 #include "history/historyfeed.h"
 #include "home/homebanner.h"
 #include "home/homelaunchpad.h"
+#include "home/homeonboarding.h"
 #include "home/homeview.h"
+#include "home/onboardingprogress.h"
 #include "home/zonelatitudes.h"
 #include "library/library.h"
 #include "library/records.h"
 #include "library/texttaskhistory.h"
+#include "models/localmodels.h"
 #include "notes/fakesleep.h"
 #include "notes/notesstore.h"
+#include "platform/accessibilitytrust.h"
+#include "platform/globalshortcutregistry.h"
+#include "platform/keyeventtap.h"
+#include "platform/microphoneaccess.h"
+#include "platform/settingspanes.h"
+#include "platform/sleepinhibitor.h"
+#include "speech/speechpermissions.h"
 #include "support/testsupport.h"
 #include "ui/environment.h"
 #include "workspace/handofffakes.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QVBoxLayout>
 
 using namespace velmora;
 
@@ -70,6 +85,127 @@ QImage bannerSheet(Defaults &defaults, ColorScheme scheme, TextSize size) {
     QPainter painter(&sheet);
     for (size_t i = 0; i < banners.size(); ++i)
         painter.drawImage(int(i % 2) * (w + 8), int(i / 2) * (h + 8), banners[i]);
+    return sheet;
+}
+
+// The services of the checklist: the speech model on disk, the writing model still to fetch,
+// the microphone allowed and Accessibility not yet.
+struct Checklist {
+    explicit Checklist(Defaults &defaults, const QString &folder, quint64 memoryGigabytes = 32)
+        : shortcuts(defaults), globe(taps, panes, {}) {
+        const QByteArray speech("speech model");
+        test::writeFile(folder + "/Speech/speech.bin", speech);
+        const auto manifest = [](const QString &name, const QByteArray &bytes, qint64 size) {
+            return ModelManifest{
+                QUrl("http://127.0.0.1:9/" + name), name, size,
+                QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())};
+        };
+        LocalModels::Setup setup;
+        setup.speechManifests = {manifest("speech.bin", speech, speech.size())};
+        setup.speechFolder = folder + "/Speech";
+        setup.textManifests = {manifest("text.bin", "text", 4'680'000'000)};
+        setup.textFolder = folder + "/Text";
+        setup.spaceFolder = folder;
+        setup.machineMemory = [memoryGigabytes] { return memoryGigabytes << 30; };
+        models = std::make_unique<LocalModels>(defaults, sleep, setup);
+        test::run(models->speech().operationEnded());
+        test::run(models->text().operationEnded());
+        microphone.current = MicrophoneAccess::Status::Authorized;
+        permissions = std::make_unique<SpeechPermissions>(defaults, microphone, trust, panes);
+        permissions->refresh();
+        progress =
+            std::make_unique<OnboardingProgress>(defaults, OnboardingProgress::supports(models->physicalMemoryBytes()));
+    }
+
+    OnboardingServices services(AppNavigation &navigation) {
+        OnboardingServices s;
+        s.progress = progress.get();
+        s.models = models.get();
+        s.permissions = permissions.get();
+        s.shortcuts = &shortcuts;
+        s.registry = &registry;
+        s.globeKey = &globe;
+        s.navigation = &navigation;
+        return s;
+    }
+
+    FakeSleepInhibitor sleep;
+    FakeMicrophoneAccess microphone;
+    FakeAccessibilityTrust trust;
+    FakeSettingsPanes panes;
+    FakeKeyEventTaps taps;
+    FakeGlobalShortcutRegistry registry;
+    SpeechShortcuts shortcuts;
+    GlobeKeySetting globe;
+    std::unique_ptr<LocalModels> models;
+    std::unique_ptr<SpeechPermissions> permissions;
+    std::unique_ptr<OnboardingProgress> progress;
+};
+
+// One card on a page of its own, as tall as it needs at the page's width.
+QImage cardShot(Checklist &checklist, ColorScheme scheme, TextSize size,
+                const std::function<void(Checklist &)> &whileShown = {}) {
+    test::HandoffFakes fakes;
+    QWidget page;
+    Environment::applyAppearance(&page, scheme);
+    Environment::setTextSize(&page, size);
+    auto *layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->addWidget(new HomeOnboarding(checklist.services(fakes.navigation)));
+    page.setFixedWidth(760);
+    page.show();
+    if (whileShown)
+        whileShown(checklist);
+    // The rows are built again just after the page first lays out.
+    test::spin(std::chrono::milliseconds(100));
+    page.setFixedHeight(layout->totalHeightForWidth(760));
+    QApplication::processEvents();
+    return page.grab().toImage();
+}
+
+// The checklist alone in each of its states, one under the other: fresh with the writing model
+// to fetch, some steps done and one marked, all set, and a machine with too little memory.
+QImage checklistSheet(const QString &folder, ColorScheme scheme, TextSize size) {
+    std::vector<QImage> cards;
+    const std::function<void(Checklist &)> states[] = {
+        [](Checklist &) {},
+        [](Checklist &c) {
+            c.progress->signal({OnboardingStep::Access, OnboardingStep::SaveNote});
+            c.progress->markDone(OnboardingStep::TryTool);
+        },
+    };
+    int index = 0;
+    for (const auto &state : states) {
+        Defaults defaults{QString()};
+        Checklist checklist(defaults, folder + QStringLiteral("/state%1").arg(index++));
+        state(checklist);
+        cards.push_back(cardShot(checklist, scheme, size));
+    }
+    {
+        // The last step done while the card is on screen: it says so until Home comes again.
+        Defaults defaults{QString()};
+        Checklist checklist(defaults, folder + QStringLiteral("/allSet"));
+        checklist.progress->signal(
+            {OnboardingStep::Download, OnboardingStep::Access, OnboardingStep::Dictate, OnboardingStep::TryTool});
+        cards.push_back(
+            cardShot(checklist, scheme, size, [](Checklist &c) { c.progress->markDone(OnboardingStep::SaveNote); }));
+    }
+    Defaults defaults{QString()};
+    defaults.setInteger(QStringLiteral("fakeMemoryGB"), 8);
+    Checklist small(defaults, folder + QStringLiteral("/memory"));
+    cards.push_back(cardShot(small, scheme, size));
+
+    int height = 0;
+    for (const QImage &card : cards)
+        height += card.height();
+    QImage sheet(cards.front().width(), height, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::gray);
+    QPainter painter(&sheet);
+    int y = 0;
+    for (const QImage &card : cards) {
+        painter.drawImage(0, y, card);
+        y += card.height();
+    }
     return sheet;
 }
 
@@ -144,9 +280,12 @@ int main(int argc, char **argv) {
             services.feed = &feed;
             services.navigation = &fakes.navigation;
             services.handoff = &fakes.handoff;
+            Checklist checklist(defaults,
+                                home.filePath(QStringLiteral("Models-%1-%2").arg(QLatin1String(language), sizeName)));
+            services.onboarding = checklist.services(fakes.navigation);
             auto *view = new HomeView(services, &window);
 
-            window.resize(1100, 1300);
+            window.resize(1100, 1900);
             view->resize(window.size());
             window.show();
             test::waitUntil([&] { return !view->recent().isEmpty(); });
@@ -155,6 +294,16 @@ int main(int argc, char **argv) {
                     QDir(out).filePath(QStringLiteral("page-%1-%2.png").arg(QLatin1String(language), sizeName))))
                 return 1;
             test::run(store.flush());
+
+            for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+                const QString name =
+                    QStringLiteral("checklist-%1-%2-%3.png")
+                        .arg(QLatin1String(language), sizeName,
+                             scheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                if (!checklistSheet(home.filePath(QStringLiteral("States-") + name), scheme, size)
+                         .save(QDir(out).filePath(name)))
+                    return 1;
+            }
         }
     }
     return 0;
