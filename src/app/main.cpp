@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -35,7 +36,6 @@ int main(int argc, char **argv) {
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("velmora.app"));
     QApplication::setDesktopFileName(QString::fromLatin1(kBundleIdentifier));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
     // Closing the window is decided by the lifetime rule, never by Qt.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -70,6 +70,8 @@ int main(int argc, char **argv) {
     QObject::connect(&application, &Application::quitConfirmed, &app, [] { QCoreApplication::exit(0); });
 
     application.launch();
+    // Drawing the icon's sizes from its vector image would hold up the window's first showing.
+    QTimer::singleShot(0, &app, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg"))); });
 
     const int status = QApplication::exec();
     // Work that ended with the event loop may still have coroutines queued to resume here.
