@@ -3,48 +3,30 @@
 // the largest text size, in English and Japanese, as PNG files for a person to look at.
 //   history_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
-#include "app/applanguage.h"
-#include "app/appplatform.h"
-#include "app/appservices.h"
-#include "app/mainwindow.h"
-#include "core/defaults.h"
+#include "app/screenshotwindow.h"
 #include "history/historyfeed.h"
 #include "library/library.h"
 #include "library/records.h"
 #include "library/seededrun.h"
 #include "speech/recordingaudioarchive.h"
-#include "ui/textsize.h"
-#include "ui/textsizeenvironment.h"
-#include "ui/uisettings.h"
 #include "workspace/appnavigation.h"
 #include "workspace/pinnedtools.h"
-#include "workspace/workspaceview.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cmath>
-#include <cstdio>
 
 using namespace velmora;
 
 namespace {
 
-// Lets loads, layouts and animations finish.
-void settle() {
-    QEventLoop loop;
-    QTimer::singleShot(700, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void save(QWidget *widget, const QString &path) {
-    settle();
-    widget->grab().save(path);
-    std::printf("%s\n", qPrintable(path));
+    test::settleFor(700);
+    test::saveShot(widget->grab(), path);
 }
 
 // A recording as the archive keeps it: a few seconds of a quiet tone.
@@ -109,44 +91,31 @@ int main(int argc, char **argv) {
     AppPlatform platform = AppPlatform::fakes();
     // The real player, so the recording shows its length; nothing is played.
     platform.audioPlayback = [] { return std::make_unique<FfmpegAudioPlayback>(); };
-    AppServices services(defaults, std::move(platform), options);
-    AppLanguage &language = services.language();
+    test::ScreenshotWindow shots(defaults, options, std::move(platform));
+    AppServices &services = shots.services;
     AppNavigation &navigation = services.navigation();
-
-    MainWindow window;
-    new TextSizeEnvironment(&window, defaults);
-    window.setContent(
-        new WorkspaceView(navigation, services.pins(), defaults, &services.pages(), &services.settingsAttention()));
-    window.resize(MainWindow::kDefaultSize);
-    window.show();
     while (!services.isLibraryHandedOff())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     seedHistory(*services.library());
     services.history().historyWritten();
 
-    for (const auto preference : {AppLanguage::Preference::English, AppLanguage::Preference::Japanese}) {
-        language.setPreference(preference);
-        const QString code = language.isJapanese() ? QStringLiteral("ja") : QStringLiteral("en");
-        for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
-            defaults.set(kTextSize, toString(size));
-            const QString at = code + QLatin1Char('-') + toString(size);
-            window.resize(size == TextSize::Largest ? QSize(1440, MainWindow::kDefaultSize.height())
-                                                    : MainWindow::kDefaultSize);
-            navigation.setHistoryQuery({});
-            navigation.setHistoryTools({});
-            navigation.open(WorkspacePage::history());
-            save(&window, out + QStringLiteral("/history-") + at + QStringLiteral(".png"));
-            navigation.setHistoryQuery(QStringLiteral("tokyo"));
-            save(&window, out + QStringLiteral("/history-search-") + at + QStringLiteral(".png"));
-            navigation.setHistoryQuery({});
-            navigation.setHistoryTools({WorkspaceTool::Translate});
-            save(&window, out + QStringLiteral("/history-filter-") + at + QStringLiteral(".png"));
-            navigation.setHistoryQuery(QStringLiteral("zebra"));
-            save(&window, out + QStringLiteral("/history-empty-") + at + QStringLiteral(".png"));
-            navigation.setHistoryQuery({});
-            navigation.setHistoryTools({});
-            navigation.open(WorkspacePage::home());
-        }
-    }
+    shots.eachLanguageAndSize([&](const QString &at, TextSize size) {
+        shots.window.resize(size == TextSize::Largest ? QSize(1440, MainWindow::kDefaultSize.height())
+                                                      : MainWindow::kDefaultSize);
+        navigation.setHistoryQuery({});
+        navigation.setHistoryTools({});
+        navigation.open(WorkspacePage::history());
+        save(&shots.window, out + QStringLiteral("/history-") + at + QStringLiteral(".png"));
+        navigation.setHistoryQuery(QStringLiteral("tokyo"));
+        save(&shots.window, out + QStringLiteral("/history-search-") + at + QStringLiteral(".png"));
+        navigation.setHistoryQuery({});
+        navigation.setHistoryTools({WorkspaceTool::Translate});
+        save(&shots.window, out + QStringLiteral("/history-filter-") + at + QStringLiteral(".png"));
+        navigation.setHistoryQuery(QStringLiteral("zebra"));
+        save(&shots.window, out + QStringLiteral("/history-empty-") + at + QStringLiteral(".png"));
+        navigation.setHistoryQuery({});
+        navigation.setHistoryTools({});
+        navigation.open(WorkspacePage::home());
+    });
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "app/applanguage.h"
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/screenshotwindow.h"
 #include "core/defaults.h"
 #include "history/historyfeed.h"
 #include "library/seededrun.h"
@@ -21,24 +22,18 @@
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QTemporaryDir>
-#include <QTimer>
-
-#include <cstdio>
 
 using namespace velmora;
 
 namespace {
 
 void settle() {
-    QEventLoop loop;
-    QTimer::singleShot(400, &loop, &QEventLoop::quit);
-    loop.exec();
+    test::settleFor(400);
 }
 
 void save(QWidget *widget, const QString &path) {
     settle();
-    widget->grab().save(path);
-    std::printf("%s\n", qPrintable(path));
+    test::saveShot(widget->grab(), path);
 }
 
 void seed(Application &application) {

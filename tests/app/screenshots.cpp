@@ -3,13 +3,8 @@
 // English and Japanese, as PNG files for a person to look at.
 //   app_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
-#include "app/appcommands.h"
-#include "app/applanguage.h"
-#include "app/appplatform.h"
-#include "app/appservices.h"
-#include "app/mainwindow.h"
 #include "app/menubarcontent.h"
-#include "app/updater.h"
+#include "app/screenshotwindow.h"
 #include "app/workspacecommands.h"
 #include "core/defaults.h"
 #include "history/historyfeed.h"
@@ -36,24 +31,17 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTimer>
-
-#include <cstdio>
 
 using namespace velmora;
 
 namespace {
-// Lets layouts and the panels' animations finish.
 void settle() {
-    QEventLoop loop;
-    QTimer::singleShot(500, &loop, &QEventLoop::quit);
-    loop.exec();
+    test::settleFor(500);
 }
 
 void save(QWidget *widget, const QString &path) {
     settle();
-    widget->grab().save(path);
-    std::printf("%s\n", qPrintable(path));
+    test::saveShot(widget->grab(), path);
 }
 
 // A run as a tool records it, made minutesAgo before now; no output text when output is none.
@@ -105,8 +93,7 @@ void saveWithMenu(MainWindow &window, QMenu *menu, const QString &path) {
     painter.drawPixmap(window.mapFromGlobal(menu->pos()), menu->grab());
     painter.end();
     menu->hide();
-    picture.save(path);
-    std::printf("%s\n", qPrintable(path));
+    test::saveShot(picture, path);
 }
 } // namespace
 
@@ -119,16 +106,12 @@ int main(int argc, char **argv) {
     AppServices::Options options;
     options.libraryRoot = library.path();
     options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-    AppServices services(defaults, AppPlatform::fakes(), options);
+    test::ScreenshotWindow shots(defaults, options);
+    AppServices &services = shots.services;
     AppLanguage &language = services.language();
     AppNavigation &navigation = services.navigation();
-
-    MainWindow window;
-    new TextSizeEnvironment(&window, defaults);
-    window.setContent(
-        new WorkspaceView(navigation, services.pins(), defaults, &services.pages(), &services.settingsAttention()));
-    Updater updater{QString()};
-    AppCommands commands(window, updater, {[] {}, [] {}});
+    MainWindow &window = shots.window;
+    AppCommands &commands = *shots.commands;
     TextSizeCommands textSize(defaults);
     commands.viewMenu()->addActions({textSize.bigger(), textSize.smaller(), textSize.actualSize()});
     WorkspaceCommands workspace(commands, navigation, services.pins(), defaults, [] {});
@@ -136,8 +119,6 @@ int main(int argc, char **argv) {
                         {[] {}, [] {}, [] { return true; }, [] {}, [] { return true; }, [] {}, [] {}});
     services.pins().pin(WorkspaceTool::Translate);
     services.pins().pin(WorkspaceTool::Proofread);
-    window.resize(MainWindow::kDefaultSize);
-    window.show();
     // The pages' Recent sections read History once the Library is open.
     while (!services.isLibraryHandedOff())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

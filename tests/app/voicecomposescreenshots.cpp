@@ -3,40 +3,16 @@
 // Japanese, as PNG files for a person to look at.
 //   voicecompose_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
-#include "app/appcommands.h"
-#include "app/applanguage.h"
-#include "app/appplatform.h"
-#include "app/appservices.h"
-#include "app/mainwindow.h"
-#include "app/updater.h"
-#include "core/defaults.h"
-#include "ui/textsize.h"
-#include "ui/textsizeenvironment.h"
-#include "ui/uisettings.h"
+#include "app/screenshotwindow.h"
 #include "workspace/appnavigation.h"
-#include "workspace/pinnedtools.h"
-#include "workspace/workspaceview.h"
 
 #include "support/testsupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QTimer>
-
-#include <cstdio>
 
 using namespace velmora;
-
-namespace {
-
-void settle() {
-    QEventLoop loop;
-    QTimer::singleShot(500, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-} // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
@@ -52,28 +28,13 @@ int main(int argc, char **argv) {
         options.libraryRoot = library.path();
         options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
         options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-        AppServices services(defaults, AppPlatform::fakes(), options);
-        MainWindow window;
-        new TextSizeEnvironment(&window, defaults);
-        window.setContent(new WorkspaceView(services.navigation(), services.pins(), defaults, &services.pages(),
-                                            &services.settingsAttention()));
-        Updater updater{QString()};
-        AppCommands commands(window, updater, {[] {}, [] {}});
-        window.resize(MainWindow::kDefaultSize);
-        window.show();
-        services.navigation().open(WorkspacePage::tool(WorkspaceTool::VoiceCompose), true);
-        for (const auto preference : {AppLanguage::Preference::English, AppLanguage::Preference::Japanese}) {
-            services.language().setPreference(preference);
-            const QString code = services.language().isJapanese() ? QStringLiteral("ja") : QStringLiteral("en");
-            for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
-                defaults.set(kTextSize, toString(size));
-                settle();
-                const QString path = out + QStringLiteral("/voicecompose-") + state + QLatin1Char('-') + code +
-                                     QLatin1Char('-') + toString(size) + QStringLiteral(".png");
-                window.grab().save(path);
-                std::printf("%s\n", qPrintable(path));
-            }
-        }
+        test::ScreenshotWindow shots(defaults, options);
+        shots.services.navigation().open(WorkspacePage::tool(WorkspaceTool::VoiceCompose), true);
+        shots.eachLanguageAndSize([&](const QString &at, TextSize) {
+            test::settleFor(500);
+            test::saveShot(shots.window.grab(), out + QStringLiteral("/voicecompose-") + state + QLatin1Char('-') + at +
+                                                    QStringLiteral(".png"));
+        });
     }
     return 0;
 }
