@@ -102,9 +102,11 @@ TEST(AppCommands, EditMenuNamesTheFocusedFieldsUndoSteps) {
     int accepted = 1;
     std::function<void()> flip = [&] {
         accepted = 1 - accepted;
-        stack.registerStep(&accepted, QStringLiteral("Accept Suggestion"), flip);
+        stack.registerStep(
+            &accepted, [] { return QStringLiteral("Accept Suggestion"); }, flip);
     };
-    stack.registerStep(&accepted, QStringLiteral("Accept Suggestion"), flip);
+    stack.registerStep(
+        &accepted, [] { return QStringLiteral("Accept Suggestion"); }, flip);
     emit edit->aboutToShow();
     EXPECT_EQ(undoItem()->text(), QStringLiteral("Undo Accept Suggestion"));
     EXPECT_TRUE(undoItem()->isEnabled());

@@ -248,7 +248,7 @@ void ProofreadSession::accept(const QUuid &id) {
     // Kept apart: the suggestion leaves the list before the others move.
     const TextRange range = found->range;
     const QString replacement = found->replacement;
-    registerUndo(snapshot(), m_acceptName ? m_acceptName() : QString());
+    registerUndo(snapshot(), m_acceptName);
     const qsizetype n = replacement.size();
     recordEdit(range, n);
     QString text = m_text;
@@ -264,7 +264,7 @@ void ProofreadSession::ignore(const QUuid &id) {
     if (found == m_suggestions.cend())
         return;
     const qsizetype index = found - m_suggestions.cbegin();
-    registerUndo(snapshot(), m_ignoreName ? m_ignoreName() : QString());
+    registerUndo(snapshot(), m_ignoreName);
     removeSuggestion(index);
 }
 
@@ -286,7 +286,7 @@ ProofreadSession::Snapshot ProofreadSession::snapshot() const {
     return Snapshot{m_text, m_suggestions, m_selectedId, m_checkNumber, m_arrivals};
 }
 
-void ProofreadSession::registerUndo(Snapshot snapshot, const QString &name) {
+void ProofreadSession::registerUndo(Snapshot snapshot, const ProofreadUndoStack::StepName &name) {
     if (!m_undo)
         return;
     QPointer<ProofreadSession> self(this);
@@ -296,7 +296,7 @@ void ProofreadSession::registerUndo(Snapshot snapshot, const QString &name) {
     });
 }
 
-void ProofreadSession::apply(const Snapshot &s, const QString &name) {
+void ProofreadSession::apply(const Snapshot &s, const ProofreadUndoStack::StepName &name) {
     Q_ASSERT(QThread::currentThread() == thread());
     registerUndo(snapshot(), name);
     const TextEdit d = minimalEdit(m_text, s.text);

@@ -190,8 +190,8 @@ private:
     void removeSuggestion(qsizetype index);
     void shiftSuggestions(qsizetype from, qsizetype by);
     Snapshot snapshot() const;
-    void registerUndo(Snapshot snapshot, const QString &name);
-    void apply(const Snapshot &snapshot, const QString &name);
+    void registerUndo(Snapshot snapshot, const ProofreadUndoStack::StepName &name);
+    void apply(const Snapshot &snapshot, const ProofreadUndoStack::StepName &name);
     void syncHolding();
     static QCoro::Task<> perform(QPointer<ProofreadSession> self, std::shared_ptr<ProofreadChecking> checker,
                                  ProofreadChecking::Plan plan, quint64 id, CancellationToken token);

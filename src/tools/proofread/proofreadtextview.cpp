@@ -202,7 +202,7 @@ void ProofreadTextView::registerTyping(TextRange range, const QString &replaced,
     }
     auto step = std::make_shared<TypingStep>(TypingStep{range.start, replaced, replacement});
     QPointer<ProofreadTextView> self(this);
-    m_typingSerial = m_undo->registerStep(this, QString(), [self, step] {
+    m_typingSerial = m_undo->registerStep(this, nullptr, [self, step] {
         if (!self)
             return;
         // A step whose text has changed under it (a session step was dropped) does nothing.

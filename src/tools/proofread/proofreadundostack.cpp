@@ -6,7 +6,7 @@ namespace velmora {
 
 ProofreadUndoStack::ProofreadUndoStack(QObject *parent) : QObject(parent) {}
 
-quint64 ProofreadUndoStack::registerStep(const void *owner, QString name, std::function<void()> handler) {
+quint64 ProofreadUndoStack::registerStep(const void *owner, StepName name, std::function<void()> handler) {
     Step step{++m_serial, owner, std::move(name), std::move(handler)};
     switch (m_state) {
     case State::Undoing: m_redo.append(std::move(step)); break;
@@ -21,11 +21,11 @@ quint64 ProofreadUndoStack::registerStep(const void *owner, QString name, std::f
 }
 
 QString ProofreadUndoStack::undoName() const {
-    return m_undo.isEmpty() ? QString() : m_undo.last().name;
+    return m_undo.isEmpty() || !m_undo.last().name ? QString() : m_undo.last().name();
 }
 
 QString ProofreadUndoStack::redoName() const {
-    return m_redo.isEmpty() ? QString() : m_redo.last().name;
+    return m_redo.isEmpty() || !m_redo.last().name ? QString() : m_redo.last().name();
 }
 
 quint64 ProofreadUndoStack::topUndoSerial() const {

@@ -18,9 +18,13 @@ class ProofreadUndoStack : public QObject {
 public:
     explicit ProofreadUndoStack(QObject *parent = nullptr);
 
+    // A step's name for the Edit menu, asked each time the menu shows it, so it is always in the
+    // language of the moment; none for a step without a name.
+    using StepName = std::function<QString()>;
+
     // A new step on the undo side (the redo side when called inside an undo); a step registered
     // outside undo and redo forgets what could be redone. Returns the step's serial number.
-    quint64 registerStep(const void *owner, QString name, std::function<void()> handler);
+    quint64 registerStep(const void *owner, StepName name, std::function<void()> handler);
 
     bool canUndo() const { return !m_undo.isEmpty(); }
     bool canRedo() const { return !m_redo.isEmpty(); }
@@ -47,7 +51,7 @@ private:
     struct Step {
         quint64 serial = 0;
         const void *owner = nullptr;
-        QString name;
+        StepName name;
         std::function<void()> handler;
     };
     void run(QList<Step> &from, State state);

@@ -222,7 +222,7 @@ TEST_F(ProofreadSessionTest, HidingAndClearingDropOnlyTheSessionsSteps) {
     session().addSuggestions({suggestion(0, 1, "A"), suggestion(2, 3, "B")});
     int typingUndone = 0;
     const int typist = 0;
-    undo.registerStep(&typist, QString(), [&] { ++typingUndone; });
+    undo.registerStep(&typist, nullptr, [&] { ++typingUndone; });
     session().ignore(session().suggestions().first().id);
     ASSERT_EQ(undo.undoName(), QStringLiteral("Ignore Suggestion"));
 
@@ -233,7 +233,7 @@ TEST_F(ProofreadSessionTest, HidingAndClearingDropOnlyTheSessionsSteps) {
     EXPECT_EQ(typingUndone, 1) << "the typing step below stays";
     EXPECT_EQ(session().suggestions().size(), 1);
 
-    undo.registerStep(&typist, QString(), [&] { ++typingUndone; });
+    undo.registerStep(&typist, nullptr, [&] { ++typingUndone; });
     session().ignore(session().suggestions().first().id);
     const int resets = session().resets();
     session().reset();

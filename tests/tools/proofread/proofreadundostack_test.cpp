@@ -14,7 +14,8 @@ struct Counter {
     int value = 0;
     void set(int to, const QString &name) {
         const int from = value;
-        stack.registerStep(this, name, [this, from, name] { set(from, name); });
+        stack.registerStep(
+            this, [name] { return name; }, [this, from, name] { set(from, name); });
         value = to;
     }
 };
@@ -61,8 +62,27 @@ TEST(ProofreadUndoStack, RemovingOneOwnersStepsKeepsTheOthersInOrder) {
     EXPECT_EQ(b.value, 0);
     EXPECT_EQ(a.value, 2);
     EXPECT_FALSE(stack.canUndo());
-    const quint64 serial = stack.registerStep(&a, "x", [] {});
+    const quint64 serial = stack.registerStep(&a, nullptr, [] {});
     EXPECT_EQ(stack.topUndoSerial(), serial);
     stack.clear();
     EXPECT_EQ(stack.topUndoSerial(), 0u);
+}
+
+TEST(ProofreadUndoStack, NamesAreAskedWhenShownSoTheyFollowALanguageChange) {
+    ProofreadUndoStack stack;
+    QString language = QStringLiteral("Accept Suggestion");
+    int owner = 0;
+    stack.registerStep(
+        &owner, [&] { return language; },
+        [&] {
+            stack.registerStep(
+                &owner, [&] { return language; }, [] {});
+        });
+    stack.registerStep(&owner, nullptr, [] {});
+    EXPECT_EQ(stack.undoName(), QString()) << "a step without a name";
+    stack.undo();
+    language = QStringLiteral("提案を適用");
+    EXPECT_EQ(stack.undoName(), QStringLiteral("提案を適用"));
+    stack.undo();
+    EXPECT_EQ(stack.redoName(), QStringLiteral("提案を適用"));
 }
