@@ -158,8 +158,10 @@ TEST_F(QuickSwitcherTest, ASelectionPastShrunkResultsOpensNothingUntilMovedBack)
     switcher->moveSelection(+4);
     const QuickSwitcherItem last = *switcher->selectedItem();
 
+    // The reload the deletion starts may end while the deletion is awaited.
+    const qsizetype loads = loaded.size();
     test::run(feed.deleteEntry(last.kind.id()));
-    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
+    ASSERT_TRUE(test::waitUntil([&] { return loaded.size() > loads; }));
     ASSERT_EQ(switcher->items().size(), 4);
     EXPECT_EQ(switcher->selection(), 4);
     EXPECT_FALSE(switcher->selectedItem().has_value());
@@ -263,8 +265,10 @@ TEST_F(QuickSwitcherTest, AHistoryChangeElsewhereReloadsTheOpenList) {
     EXPECT_EQ(newest.title, "second");
 
     QSignalSpy sections(switcher.get(), &QuickSwitcher::sectionsChanged);
+    // The reload the deletion starts may end while the deletion is awaited.
+    const qsizetype loads = loaded.size();
     test::run(feed.deleteEntry(newest.kind.id()));
-    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
+    ASSERT_TRUE(test::waitUntil([&] { return loaded.size() > loads; }));
     EXPECT_EQ(idsOf(switcher->history()).size(), 1);
     EXPECT_FALSE(idsOf(switcher->items()).contains(newest.id));
     EXPECT_GE(sections.count(), 1);
