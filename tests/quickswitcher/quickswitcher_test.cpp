@@ -36,6 +36,16 @@ public:
     std::optional<QUuid> createNote(const QString &) override { return std::nullopt; }
 };
 
+// Runs what starts History loads and waits until one has written and none is left running. A
+// read of a small Library may end inside the call that started it, before QSignalSpy::wait()
+// would begin to listen, so the loads are counted instead.
+template <typename Start>
+[[nodiscard]] bool loadsAfter(const QuickSwitcher &switcher, const QSignalSpy &loaded, Start start) {
+    const qsizetype before = loaded.size();
+    start();
+    return test::waitUntil([&] { return loaded.size() > before && !switcher.isLoadingHistory(); });
+}
+
 QStringList idsOf(const QList<QuickSwitcherItem> &items) {
     QStringList ids;
     for (const QuickSwitcherItem &item : items)
@@ -152,8 +162,7 @@ TEST_F(QuickSwitcherTest, ASelectionPastShrunkResultsOpensNothingUntilMovedBack)
     library({}, {run("translate", 1, "first"), run("summarize", 2, "second")});
     auto switcher = make();
     QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
-    switcher->toggle();
-    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->toggle(); }));
     ASSERT_EQ(switcher->items().size(), 5); // three suggested tools and two runs
     switcher->moveSelection(+4);
     const QuickSwitcherItem last = *switcher->selectedItem();
@@ -186,8 +195,7 @@ TEST_F(QuickSwitcherTest, SuggestedToolsAreRecentThenPinnedThenTheCatalogue) {
 
     library({}, {run("summarize", 2, "newest"), run("proofread", 1, "older"), run("gone", 3, "an unknown tool")});
     QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
-    switcher->toggle();
-    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->toggle(); }));
     // A recent tool that is also pinned is listed once, at its recent place.
     EXPECT_EQ(switcher->suggestedTools(),
               (QList<WorkspaceTool>{WorkspaceTool::Summarize, WorkspaceTool::Proofread, WorkspaceTool::Humanize}));
@@ -226,16 +234,16 @@ TEST_F(QuickSwitcherTest, TypingQuicklyShowsOnlyTheLastQuerysHistory) {
     library({}, {run("translate", 1, "plan the trip"), run("summarize", 2, "pleasant weather"),
                  run("proofread", 3, "apple pie"), run("dictation", 4, "zebra")});
     auto switcher = make();
-    switcher->toggle();
     QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
-    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->toggle(); }));
     EXPECT_EQ(switcher->history().size(), 4);
 
     loaded.clear();
-    switcher->setQuery("p");
-    switcher->setQuery("pl");
-    switcher->setQuery("pla");
-    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] {
+        switcher->setQuery("p");
+        switcher->setQuery("pl");
+        switcher->setQuery("pla");
+    }));
     const QList<HistoryEntry> expected = test::run(feed.entries(std::nullopt, QStringLiteral("pla"), std::nullopt));
     ASSERT_EQ(expected.size(), 1);
     ASSERT_EQ(switcher->history().size(), 1);
@@ -258,8 +266,7 @@ TEST_F(QuickSwitcherTest, AHistoryChangeElsewhereReloadsTheOpenList) {
     auto opened = library({}, {run("translate", 1, "first"), run("summarize", 2, "second")});
     auto switcher = make();
     QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
-    switcher->toggle();
-    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->toggle(); }));
     ASSERT_EQ(switcher->history().size(), 2);
     const QuickSwitcherItem newest = switcher->history().first();
     EXPECT_EQ(newest.title, "second");
@@ -280,9 +287,7 @@ TEST_F(QuickSwitcherTest, AHistoryChangeElsewhereReloadsTheOpenList) {
     feed.historyWritten();
     EXPECT_FALSE(switcher->isLoadingHistory());
     // Opening reads the change.
-    switcher->toggle();
-    EXPECT_TRUE(switcher->isLoadingHistory());
-    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->toggle(); }));
     EXPECT_EQ(switcher->history().first().title, "third");
 }
 
@@ -291,10 +296,8 @@ TEST_F(QuickSwitcherTest, FindsNotesByTheirBodyAndOpensWhatIsChosen) {
             {run("translate", 1, "the night sky")});
     auto switcher = make();
     QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
-    switcher->toggle();
-    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
-    switcher->setQuery("night");
-    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->toggle(); }));
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->setQuery("night"); }));
     ASSERT_EQ(switcher->sections().size(), 2);
     EXPECT_EQ(switcher->sections().at(0).id, "notes");
     ASSERT_EQ(switcher->sections().at(0).items.size(), 1);
@@ -309,9 +312,10 @@ TEST_F(QuickSwitcherTest, FindsNotesByTheirBodyAndOpensWhatIsChosen) {
     EXPECT_EQ(workspaceNotes.selected, note);
 
     // A run opens its History entry; a tool its page.
-    switcher->toggle();
-    switcher->setQuery("sky");
-    ASSERT_TRUE(loaded.wait(test::kPatienceMs));
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] {
+        switcher->toggle();
+        switcher->setQuery("sky");
+    }));
     const QuickSwitcherItem entry = switcher->items().last();
     switcher->open(entry);
     EXPECT_EQ(navigation.page(), WorkspacePage::history());
@@ -322,8 +326,10 @@ TEST_F(QuickSwitcherTest, FindsNotesByTheirBodyAndOpensWhatIsChosen) {
     switcher->openSelection();
     EXPECT_EQ(navigation.page(), WorkspacePage::tool(WorkspaceTool::Redact));
 
-    // A note edited while listed is found by its new words at once.
+    // A note edited while listed is found by its new words at once. The History results of the
+    // last query stay until the next load replaces them, so only the Notes chip is looked at.
     switcher->toggle();
+    switcher->setScope(QuickSwitcherScope::Notes);
     switcher->setQuery("kite");
     ASSERT_EQ(switcher->items().size(), 1);
     const QUuid ideas = switcher->items().first().kind.id();
