@@ -1,5 +1,6 @@
 #include "notes/columntextview.h"
 
+#include "notes/notedocumentlayout.h"
 #include "notes/noteeditorfocus.h"
 #include "notes/notelistediting.h"
 #include "notes/noteparagraphmenuitems.h"
@@ -133,6 +134,8 @@ ColumnTextView::ColumnTextView(NoteEditorFocus &focus, QWidget *parent)
     viewport()->setMouseTracking(true);
     // The view keeps the history itself, so formats never become steps.
     document()->setUndoRedoEnabled(false);
+    // Set before anything listens to the document: it reports the whole text as changed.
+    document()->setDocumentLayout(makeNoteDocumentLayout(document()));
     document()->setDocumentMargin(0);
     QTextOption option = document()->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -705,7 +708,21 @@ QRectF ColumnTextView::blockRect(const QTextBlock &block) const {
 }
 
 QTextBlock ColumnTextView::firstVisibleBlock() const {
-    return cursorForPosition(QPoint(0, 0)).block();
+    // The last paragraph starting at or above the view's top, found by halving: a hit test
+    // would read through the lines of the paragraphs on its way.
+    const QTextDocument *doc = document();
+    const QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    const qreal top = verticalScrollBar()->value();
+    int low = 0;
+    int high = doc->blockCount() - 1;
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (layout->blockBoundingRect(doc->findBlockByNumber(middle)).top() <= top)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return doc->findBlockByNumber(low);
 }
 
 std::optional<qreal> ColumnTextView::contentX(const QTextBlock &block) const {
@@ -775,12 +792,12 @@ std::optional<QUrl> ColumnTextView::linkAt(const QPointF &point) const {
     return std::nullopt;
 }
 
-void ColumnTextView::paintDecorations(QPainter &painter, bool marks) const {
+void ColumnTextView::paintDecorations(QPainter &painter, const QTextBlock &first, bool marks) const {
     const qreal left = m_horizontalInset - horizontalScrollBar()->value();
     const qreal width = viewport()->width() - 2 * m_horizontalInset;
     const qreal bottom = viewport()->height();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    for (QTextBlock b = firstVisibleBlock(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
         const QRectF rect = blockRect(b);
         if (rect.top() > bottom)
             break;
@@ -868,13 +885,14 @@ void ColumnTextView::paintDecorations(QPainter &painter, bool marks) const {
 }
 
 void ColumnTextView::paintEvent(QPaintEvent *event) {
+    const QTextBlock first = firstVisibleBlock();
     {
         QPainter painter(viewport());
-        paintDecorations(painter, false);
+        paintDecorations(painter, first, false);
     }
     QTextEdit::paintEvent(event);
     QPainter painter(viewport());
-    paintDecorations(painter, true);
+    paintDecorations(painter, first, true);
 }
 
 } // namespace velmora

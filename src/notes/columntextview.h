@@ -135,7 +135,7 @@ private:
     void updateInsets();
     void placeAccessory();
     void applyPalette();
-    void paintDecorations(QPainter &painter, bool marks) const;
+    void paintDecorations(QPainter &painter, const QTextBlock &first, bool marks) const;
     QRectF blockRect(const QTextBlock &block) const;
     QTextBlock firstVisibleBlock() const;
     bool handleListKey(QKeyEvent *event);

@@ -5,6 +5,7 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -60,22 +61,30 @@ struct Match {
     const Group &operator[](size_t i) const { return groups.at(i); }
 };
 
-// Every match of the pattern inside the range, in text order.
-std::vector<Match> matches(const icu::RegexPattern &pattern, const icu::UnicodeString &text, Range range) {
+// Every match of the pattern inside the ranges, in text order (the ranges are in text order).
+std::vector<Match> matches(const icu::RegexPattern &pattern, const icu::UnicodeString &text,
+                           const std::vector<Range> &ranges) {
     std::vector<Match> out;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(text, status));
     if (U_FAILURE(status))
         return out;
-    matcher->region(int32_t(range.location), int32_t(range.end()), status);
     const int32_t groups = matcher->groupCount();
-    while (U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status)) {
-        Match match;
-        for (int32_t g = 0; g <= groups; ++g)
-            match.groups.push_back({matcher->start(g, status), matcher->end(g, status)});
-        out.push_back(std::move(match));
+    for (const Range &range : ranges) {
+        matcher->region(int32_t(range.location), int32_t(range.end()), status);
+        while (U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status)) {
+            Match match;
+            match.groups.reserve(size_t(groups) + 1);
+            for (int32_t g = 0; g <= groups; ++g)
+                match.groups.push_back({matcher->start(g, status), matcher->end(g, status)});
+            out.push_back(std::move(match));
+        }
     }
     return out;
+}
+
+std::vector<Match> matches(const icu::RegexPattern &pattern, const icu::UnicodeString &text, Range range) {
+    return matches(pattern, text, std::vector<Range>{range});
 }
 
 // Line terminators as the platform's line range knows them.
@@ -85,16 +94,17 @@ bool isLineTerminator(char16_t c) {
 
 class Parser {
 public:
-    Parser(const QString &text, Range range)
+    Parser(const QString &text, Range range, bool openFence)
         : m_text(text), m_icu(false, reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size())),
-          m_range(range), m_claimed(size_t(text.size()), false) {}
+          m_range(range), m_openFence(openFence), m_claimed(size_t(range.length), false) {}
 
     QList<Span> parse() {
         parseFences();
+        findOpenStretches();
         parseHeadings();
         parseQuotes();
         parseDividers();
-        for (const Match &m : matches(listItemPattern(), m_icu, m_range))
+        for (const Match &m : openMatches(listItemPattern()))
             if (!claimed(m[0].start))
                 parseListItem(m);
         parseInlineCode();
@@ -107,12 +117,16 @@ public:
     }
 
 private:
+    // Only the stretch is read, so only its characters can be claimed.
     bool claimed(qsizetype offset) const {
-        return offset >= 0 && offset < qsizetype(m_claimed.size()) && m_claimed[size_t(offset)];
+        const qsizetype i = offset - m_range.location;
+        return i >= 0 && i < qsizetype(m_claimed.size()) && m_claimed[size_t(i)];
     }
     void claim(Range range) {
-        for (qsizetype i = range.location; i < range.end(); ++i)
-            m_claimed[size_t(i)] = true;
+        const qsizetype from = std::max(range.location, m_range.location);
+        const qsizetype to = std::min(range.end(), m_range.end());
+        for (qsizetype i = from; i < to; ++i)
+            m_claimed[size_t(i - m_range.location)] = true;
     }
     void append(Range range, Style style) { m_spans.append({range, std::move(style)}); }
 
@@ -138,8 +152,7 @@ private:
     }
 
     void parseFences() {
-        const qsizetype before = NoteMarkdown::countFences(m_text, {0, m_range.location});
-        bool inside = before % 2 == 1;
+        bool inside = m_openFence;
         qsizetype open = inside ? m_range.location : 0;
         for (const Match &m : matches(fencePattern(), m_icu, m_range)) {
             const Range line = lineRange(m[0].start);
@@ -148,6 +161,7 @@ private:
                 const Range block{open, line.end() - open};
                 append(block, Style::of(Style::Kind::CodeBlock));
                 claim(block);
+                m_codeBlocks.push_back(block);
                 inside = false;
             } else {
                 open = line.location;
@@ -158,11 +172,27 @@ private:
             const Range block{open, m_range.end() - open};
             append(block, Style::of(Style::Kind::CodeBlock));
             claim(block);
+            m_codeBlocks.push_back(block);
         }
     }
 
+    // The whole lines outside fenced blocks: the only place the other rules can match, so a
+    // long code block is not read by every one of them.
+    void findOpenStretches() {
+        qsizetype at = m_range.location;
+        for (const Range &block : m_codeBlocks) {
+            if (block.location > at)
+                m_open.push_back({at, block.location - at});
+            at = std::max(at, block.end());
+        }
+        if (m_range.end() > at)
+            m_open.push_back({at, m_range.end() - at});
+    }
+
+    std::vector<Match> openMatches(const icu::RegexPattern &pattern) const { return matches(pattern, m_icu, m_open); }
+
     void parseHeadings() {
-        for (const Match &m : matches(headingPattern(), m_icu, m_range)) {
+        for (const Match &m : openMatches(headingPattern())) {
             if (claimed(m[0].start))
                 continue;
             qsizetype marks = 0;
@@ -174,7 +204,7 @@ private:
     }
 
     void parseQuotes() {
-        for (const Match &m : matches(quotePattern(), m_icu, m_range)) {
+        for (const Match &m : openMatches(quotePattern())) {
             if (claimed(m[0].start))
                 continue;
             append(cutAtLineBreak(m[0].range()), Style::of(Style::Kind::Quote));
@@ -183,7 +213,7 @@ private:
     }
 
     void parseDividers() {
-        for (const Match &m : matches(dividerPattern(), m_icu, m_range)) {
+        for (const Match &m : openMatches(dividerPattern())) {
             if (claimed(m[0].start))
                 continue;
             append(m[0].range(), Style::of(Style::Kind::Divider));
@@ -212,7 +242,7 @@ private:
     }
 
     void parseInlineCode() {
-        for (const Match &m : matches(inlineCodePattern(), m_icu, m_range)) {
+        for (const Match &m : openMatches(inlineCodePattern())) {
             if (claimed(m[0].start))
                 continue;
             append(m[0].range(), Style::of(Style::Kind::Code));
@@ -230,7 +260,7 @@ private:
     }
 
     void parseLinks() {
-        for (const Match &m : matches(linkPattern(), m_icu, m_range)) {
+        for (const Match &m : openMatches(linkPattern())) {
             if (claimed(m[0].start))
                 continue;
             const std::optional<QUrl> target = url(m_text.mid(m[2].start, m[2].end - m[2].start));
@@ -248,7 +278,7 @@ private:
     }
 
     void parseBareAddresses() {
-        for (const Match &m : matches(bareAddressPattern(), m_icu, m_range)) {
+        for (const Match &m : openMatches(bareAddressPattern())) {
             if (claimed(m[0].start))
                 continue;
             const std::optional<QUrl> address = url(m_text.mid(m[0].start, m[0].end - m[0].start));
@@ -260,7 +290,7 @@ private:
     }
 
     void parseDelimited(const icu::RegexPattern &pattern, Style::Kind kind, qsizetype n) {
-        for (const Match &m : matches(pattern, m_icu, m_range)) {
+        for (const Match &m : openMatches(pattern)) {
             if (claimed(m[0].start) || claimed(m[0].end - 1))
                 continue;
             append(m[0].range(), Style::of(kind));
@@ -272,14 +302,33 @@ private:
     const QString &m_text;
     const icu::UnicodeString m_icu;
     Range m_range;
+    bool m_openFence;
     std::vector<bool> m_claimed;
+    std::vector<Range> m_codeBlocks; // in text order
+    std::vector<Range> m_open;
     QList<Span> m_spans;
 };
 
 } // namespace
 
 QList<NoteMarkdown::Span> NoteMarkdown::spans(const QString &text, Range range) {
-    return Parser(text, range).parse();
+    return spans(text, range, countFences(text, {0, range.location}) % 2 == 1);
+}
+
+QList<NoteMarkdown::Span> NoteMarkdown::spans(const QString &text, Range range, bool openFence) {
+    return Parser(text, range, openFence).parse();
+}
+
+bool NoteMarkdown::isFenceLine(const QString &text, qsizetype lineStart) {
+    // As the fence pattern reads a line: up to three spaces, then three backticks or tildes.
+    qsizetype i = lineStart;
+    const qsizetype end = text.size();
+    while (i < end && i - lineStart < 3 && text.at(i) == u' ')
+        ++i;
+    if (end - i < 3)
+        return false;
+    const QChar mark = text.at(i);
+    return (mark == u'`' || mark == u'~') && text.at(i + 1) == mark && text.at(i + 2) == mark;
 }
 
 qsizetype NoteMarkdown::countFences(const QString &text, Range range) {

@@ -68,9 +68,13 @@ public:
 
     // The spans of a stretch of whole paragraphs of the text, in rule order.
     static QList<Span> spans(const QString &text, Range range);
-    // The fence lines ("```" or "~~~" after at most three spaces) within the range; the editor
-    // compares the count of the whole text before and after an edit.
+    // The same when it is known whether a fenced block is open where the stretch starts (the
+    // text above it is not read).
+    static QList<Span> spans(const QString &text, Range range, bool openFence);
+    // The fence lines ("```" or "~~~" after at most three spaces) within the range.
     static qsizetype countFences(const QString &text, Range range);
+    // Whether the line that starts there is a fence line.
+    static bool isFenceLine(const QString &text, qsizetype lineStart);
 };
 
 } // namespace velmora

@@ -62,6 +62,30 @@ QFont hiddenFont() {
     return font;
 }
 
+// A paragraph's block state: a fenced block is open after it, and it is a fence line itself.
+constexpr int kOpenAfter = 1;
+constexpr int kFenceLine = 2;
+
+int fenceState(bool openAfter, bool fenceLine) {
+    return (openAfter ? kOpenAfter : 0) | (fenceLine ? kFenceLine : 0);
+}
+
+// Whether a fenced block is open where the paragraph starts, from the states above it; a
+// paragraph without a known state above has them worked out from the nearest known one.
+bool openBefore(const QTextBlock &block, const QString &text) {
+    QTextBlock known = block.previous();
+    while (known.isValid() && known.userState() < 0)
+        known = known.previous();
+    bool open = known.isValid() && (known.userState() & kOpenAfter) != 0;
+    for (QTextBlock b = known.isValid() ? known.next() : block.document()->begin(); b.isValid() && b != block;
+         b = b.next()) {
+        const bool fence = NoteMarkdown::isFenceLine(text, b.position());
+        open = open != fence;
+        b.setUserState(fenceState(open, fence));
+    }
+    return open;
+}
+
 Range intersection(Range a, Range b) {
     const qsizetype start = std::max(a.location, b.location);
     const qsizetype end = std::min(a.end(), b.end());
@@ -74,7 +98,8 @@ public:
         : m_document(document), m_text(text), m_p(paragraphs), m_look(look), m_cells(size_t(paragraphs.length)) {}
 
     void run() {
-        const QList<NoteMarkdown::Span> spans = NoteMarkdown::spans(m_text, m_p);
+        const QTextBlock first = m_document->findBlock(int(m_p.location));
+        const QList<NoteMarkdown::Span> spans = NoteMarkdown::spans(m_text, m_p, openBefore(first, m_text));
         for (const auto &span : spans)
             block(span);
         if (m_p.location == 0)
@@ -299,8 +324,15 @@ private:
     }
 
     void write() {
+        // The changes go in one edit, laid out once when it ends; a pass that changes nothing
+        // opens none, so it lays out nothing (not even a change waiting to be laid out).
         QTextCursor cursor(m_document);
-        cursor.beginEditBlock();
+        bool editing = false;
+        const auto edit = [&] {
+            if (!editing)
+                cursor.beginEditBlock();
+            editing = true;
+        };
         // Only paragraphs whose look changed are laid out again: typing restyles the title pair
         // as well, and its look rarely changes.
         qsizetype changedFrom = -1;
@@ -310,6 +342,7 @@ private:
             bool changed = false;
             const QTextBlockFormat wanted = geometry(b, m_paragraphs.value(b.blockNumber()));
             if (b.blockFormat() != wanted) {
+                edit();
                 QTextCursor at(b);
                 at.setBlockFormat(wanted);
                 changed = true;
@@ -327,6 +360,7 @@ private:
                 runStart = i;
             }
             if (b.layout()->formats() != ranges) {
+                edit();
                 b.layout()->setFormats(ranges);
                 changed = true;
             }
@@ -340,7 +374,8 @@ private:
             const qsizetype to = std::min<qsizetype>(changedTo, m_document->characterCount());
             m_document->markContentsDirty(int(changedFrom), int(to - changedFrom));
         }
-        cursor.endEditBlock();
+        if (editing)
+            cursor.endEditBlock();
     }
 
     QTextDocument *m_document;
@@ -377,6 +412,34 @@ void NoteStyler::style(QTextDocument *document, const QString &text, Range range
     const qsizetype start = first.position();
     const qsizetype end = std::min<qsizetype>(last.position() + last.length(), length);
     Pass(document, text, {start, end - start}, look).run();
+}
+
+Range NoteStyler::trackFences(QTextDocument *document, const QString &text, Range range) {
+    if (!document)
+        return {};
+    QTextBlock b = document->findBlock(int(std::clamp<qsizetype>(range.location, 0, text.size())));
+    if (!b.isValid())
+        return {};
+    bool open = openBefore(b, text);
+    qsizetype changedFrom = -1;
+    qsizetype changedTo = -1;
+    for (; b.isValid(); b = b.next()) {
+        const bool fence = NoteMarkdown::isFenceLine(text, b.position());
+        open = open != fence;
+        const int state = fenceState(open, fence);
+        if (b.position() >= range.end() && b.position() > range.location) {
+            // Below the range a paragraph whose state stands leaves everything under it as it was.
+            if (b.userState() == state)
+                break;
+            if (changedFrom < 0)
+                changedFrom = b.position();
+            changedTo = std::min<qsizetype>(b.position() + b.length(), text.size());
+        }
+        b.setUserState(state);
+    }
+    if (changedFrom < 0)
+        return {range.end(), 0};
+    return {changedFrom, changedTo - changedFrom};
 }
 
 std::optional<NoteMarkdown::Range> NoteStyler::hiddenRunAt(const QTextDocument *document, qsizetype position) {

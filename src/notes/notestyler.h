@@ -45,6 +45,13 @@ public:
     // text is the document's text with line feeds between paragraphs.
     static void style(QTextDocument *document, const QString &text, NoteMarkdown::Range range, const Look &look);
 
+    // Keeps in each paragraph's block state whether it is a fence line and whether a fenced
+    // block is open after it, for the paragraphs of the range and on below while that changes:
+    // a key rescans only until the states settle, not the whole text. Returns the paragraphs
+    // below the range whose state changed, which need restyling (empty when none did). The
+    // range is whole paragraphs; a load passes the whole text.
+    static NoteMarkdown::Range trackFences(QTextDocument *document, const QString &text, NoteMarkdown::Range range);
+
     // The document's own font and paragraph geometry for plain body text.
     static QFont bodyFont(TextSize size);
     static qreal gutter(TextSize size);

@@ -94,7 +94,6 @@ void NoteTextView::load(const QUuid &id, const QString &text) {
     m_editor->load(text);
     m_revealed.reset();
     m_dirty = Range{0, m_editor->plainText().size()};
-    m_fences = NoteMarkdown::countFences(m_editor->plainText(), {0, m_editor->plainText().size()});
     restyle();
     m_findBar->refresh();
     if (m_focusOnLoad == id) {
@@ -192,13 +191,11 @@ void NoteTextView::restyle() {
     add(titlePair);
     if (m_dirty) {
         const qsizetype start = std::min(m_dirty->location, length);
-        add(paragraphsOf({start, std::min(m_dirty->end(), length) - start}));
-        const qsizetype fences = NoteMarkdown::countFences(text, {0, length});
-        if (fences != m_fences) {
-            // A fence opened or closed above changes every paragraph below it.
-            m_fences = fences;
-            add(paragraphsOf({start, length - start}));
-        }
+        const Range edited = paragraphsOf({start, std::min(m_dirty->end(), length) - start});
+        add(edited);
+        // A fence opened or closed changes the paragraphs below it, as far as it reaches.
+        if (const Range below = NoteStyler::trackFences(m_editor->document(), text, edited); below.length > 0)
+            add(below);
         m_dirty.reset();
     }
     const std::optional<Range> revealed = revealedRange();

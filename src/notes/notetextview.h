@@ -1,9 +1,9 @@
 #pragma once
 // The Notes page's editor: one note's Markdown in a ColumnTextView, restyled as it changes. It
-// restyles the title pair and the edited paragraphs (each run on its own) after each change (everything below when a
-// fence line came or went), the paragraph the caret left and the one it entered, the whole text
-// on a load and a text-size change; it holds every restyle and change report while an input
-// method composes. Changes go out whole through changed().
+// restyles the title pair and the edited paragraphs (each run on its own) after each change (and
+// below them as far as a fence line that came or went reaches), the paragraph the caret left and
+// the one it entered, the whole text on a load and a text-size change; it holds every restyle and change report while
+// an input method composes. Changes go out whole through changed().
 #include "notes/notemarkdown.h"
 #include "ui/textsize.h"
 
@@ -74,7 +74,6 @@ private:
     TextSize m_size = TextSize::Standard;
     std::optional<NoteMarkdown::Range> m_dirty;
     std::optional<NoteMarkdown::Range> m_revealed;
-    qsizetype m_fences = 0;
     bool m_pending = false; // a change came in during a composition
 };
 

@@ -140,6 +140,30 @@ TEST(NoteMarkdown, AStretchAfterAnOddNumberOfFencesStartsInsideABlock) {
         spans.append(describe(span));
     EXPECT_EQ(spans, QStringList({"fence@15+4", "codeBlock@9+10", "bold@19+5", "syntax@19+2", "syntax@22+2"}));
     EXPECT_EQ(NoteMarkdown::countFences(text, {0, text.size()}), 2);
+    // Told that a block is open there, the stretch is read the same without the text above.
+    EXPECT_EQ(NoteMarkdown::spans(text, {start, text.size() - start}, true),
+              NoteMarkdown::spans(text, {start, text.size() - start}));
+    EXPECT_NE(NoteMarkdown::spans(text, {start, text.size() - start}, false),
+              NoteMarkdown::spans(text, {start, text.size() - start}));
+}
+
+TEST(NoteMarkdown, AFenceLineIsWhatTheFenceRuleCounts) {
+    const QString lines[] = {"```",  "~~~",  "```js", "   ```", "    ```", " ~~~x", "``",
+                             "`` `", "~~ ~", "x```",  "",       " ",       "  ~",   "\u3042```"};
+    for (const QString &line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        const QString text = QStringLiteral("above\n") + line + QStringLiteral("\nbelow");
+        EXPECT_EQ(NoteMarkdown::isFenceLine(text, 6), NoteMarkdown::countFences(text, {0, text.size()}) == 1);
+    }
+}
+
+TEST(NoteMarkdown, RulesDoNotReadIntoFencedBlocks) {
+    // Everything that looks like Markdown inside the blocks stays code; around them it is read.
+    const QString text = QStringLiteral("**a**\n```\n# no\n- no **no**\n```\n- [x] *b*\n~~~\n> no");
+    EXPECT_EQ(spansOf(text), QStringList({"fence@6+4", "fence@27+4", "codeBlock@6+25", "fence@41+4", "codeBlock@41+8",
+                                          "listMarker@31+6:checked/0", "done@37+3", "bold@0+5", "syntax@0+2",
+                                          "syntax@3+2", "italic@37+3", "syntax@37+1", "syntax@39+1"}))
+        << spansOf(text).join(" ").toStdString();
 }
 
 TEST(NoteMarkdown, SpansCountUtf16UnitsOfTheWholeText) {

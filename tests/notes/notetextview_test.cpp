@@ -1,6 +1,7 @@
 #include "notes/notetextview.h"
 
 #include "notes/columntextview.h"
+#include "notes/notedocumentlayout.h"
 #include "notes/noteeditorfocus.h"
 #include "notes/notefindbar.h"
 #include "notes/notestyler.h"
@@ -11,9 +12,11 @@
 #include "ui/searchfield.h"
 #include "ui/typography.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -115,6 +118,117 @@ TEST_F(EditorTest, TypingRestylesTheTitlePairTheEditedParagraphAndBelowANewFence
             ranges.append(signal.at(0).value<Range>());
         EXPECT_EQ(ranges, c.expected);
     }
+}
+
+// A fence that came or went restyles below it only as far as it changes what is code: a whole
+// fenced block pasted over a line leaves the lines below as they were, and one fence typed above
+// a block turns the rest inside out.
+TEST_F(EditorTest, AFenceRestylesBelowItOnlyAsFarAsItReaches) {
+    show(QStringLiteral("T\nX\nA\nB\nC"));
+    select(4, 5);
+    QSignalSpy restyled(&view, &NoteTextView::restyled);
+    editor()->insertPlainText(QStringLiteral("```\nx\n```"));
+    ASSERT_EQ(restyled.size(), 1);
+    EXPECT_EQ(restyled.at(0).at(0).value<Range>(), (Range{0, 14}));
+    EXPECT_TRUE(formatAt(8).boolProperty(NoteStyler::CodeBlock));
+    EXPECT_FALSE(formatAt(14).boolProperty(NoteStyler::CodeBlock));
+
+    // A fence line split off above the block: the block's closing fence now opens one to the end.
+    caret(4);
+    QTest::keyClicks(editor(), "```");
+    restyled.clear();
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QList<Range> ranges;
+    for (const auto &signal : restyled)
+        ranges.append(signal.at(0).value<Range>());
+    ASSERT_FALSE(ranges.isEmpty());
+    const QString &text = view.text();
+    EXPECT_EQ(ranges.first().location, 0);
+    EXPECT_EQ(ranges.last().end(), text.size()) << "everything below turned";
+    EXPECT_FALSE(formatAt(text.indexOf(u'x')).boolProperty(NoteStyler::CodeBlock));
+    EXPECT_TRUE(formatAt(text.indexOf(u'B')).boolProperty(NoteStyler::CodeBlock));
+}
+
+// Where every paragraph and line stands, as text for comparing.
+QStringList geometry(const QTextDocument *document) {
+    QStringList out;
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout *layout = b.layout();
+        QString line =
+            QStringLiteral("%1 @%2,%3:").arg(b.blockNumber()).arg(layout->position().x()).arg(layout->position().y());
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine l = layout->lineAt(i);
+            line += QStringLiteral(" [%1 %2 %3x%4 %5+%6]")
+                        .arg(l.x())
+                        .arg(l.y())
+                        .arg(l.width())
+                        .arg(l.height())
+                        .arg(l.textStart())
+                        .arg(l.textLength());
+        }
+        out.append(line);
+    }
+    return out;
+}
+
+// A key that leaves its paragraph as tall as it was lays out that paragraph alone; every edit,
+// laid out so or not, leaves each paragraph and line where Qt's own layout of the whole note
+// puts it.
+TEST_F(EditorTest, AParagraphLaidOutAloneStandsWhereAWholeLayoutPutsIt) {
+    QString text = QStringLiteral("# Title\nBody with **bold** and *italic* words.\n## Heading\n- item\n  - nested\n"
+                                  "1. number\n- [ ] task\n> a quote\n```\ncode\n```\n---\n\u3042\u3044\u3046\n"
+                                  "\u05e9\u05dc\u05d5\u05dd world\nlast");
+    text.insert(text.indexOf(QLatin1String("Body")) + 4,
+                QStringLiteral(" long enough to wrap across the column at least once").repeated(3));
+    show(text);
+    focusEditor();
+    QTextDocument *document = editor()->document();
+    const auto wholeLayout = [&] {
+        editor()->restyling([&] { document->markContentsDirty(0, document->characterCount()); });
+        return geometry(document);
+    };
+    struct Edit {
+        const char *name;
+        QString at; // typed before the first occurrence of this
+        QString typed;
+        int backspaces;
+    };
+    const Edit edits[] = {
+        {"a letter in a wrapped paragraph", "and *italic*", "x", 0},
+        {"taken back", "and *italic*", "", 1},
+        {"a letter in the title", "Title", "T", 0},
+        {"a letter in a nested item", "nested", "n", 0},
+        {"a letter in code", "code", "c", 0},
+        {"Japanese", "\u3044", "\u3048", 0},
+        {"a letter in right-to-left text", "world", "w", 0},
+        {"a paragraph that becomes a list item", "a quote", "- ", 0},
+        {"a paragraph that becomes a heading", "code", "# ", 0},
+        {"a line that wraps", "Heading", QStringLiteral("wide ").repeated(30), 0},
+        {"a new paragraph", "number", "\n", 0},
+        {"paragraphs joined", "task", "", 7},
+        {"the last paragraph", "last", "L", 0},
+    };
+    int inPlace = changesLaidOutInPlace(document->documentLayout());
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const qsizetype at = view.text().indexOf(edit.at);
+        ASSERT_GE(at, 0);
+        caret(at);
+        for (int i = 0; i < edit.backspaces; ++i)
+            QTest::keyClick(editor(), Qt::Key_Backspace);
+        for (const QChar c : edit.typed) {
+            if (c == u'\n') {
+                QTest::keyClick(editor(), Qt::Key_Return);
+                continue;
+            }
+            // Any character, as a keyboard layout of its script sends it.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(editor(), &press);
+        }
+        const QStringList laidOut = geometry(document);
+        EXPECT_EQ(laidOut, wholeLayout());
+    }
+    EXPECT_GT(changesLaidOutInPlace(document->documentLayout()), inPlace) << "the usual key is laid out alone";
 }
 
 TEST_F(EditorTest, MarkersAreHiddenOutsideTheFocusedCaretParagraph) {
