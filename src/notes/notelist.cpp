@@ -172,19 +172,37 @@ void NoteList::rebuild() {
             items.append(item);
         }
     }
-    ListRowStyle style = m_view->rowDelegate()->style();
-    const int lines = searching ? 1 : 0;
-    if (style.subtitleLines != lines) {
-        style.subtitleLines = lines;
-        style.inner = searching ? QMargins{10, 8, 10, 8} : QMargins{10, 0, 10, 0};
-        m_view->setRowStyle(style);
-    }
-    m_model->setHighlightTerms(terms);
-    m_following = true;
-    m_model->setItems(items);
-    m_following = false;
+    // A search starting or ending, and a note made or deleted, move the rows to their new
+    // places; typing on in a search, or editing a note, changes them at once.
+    QSet<QUuid> ids;
+    ids.reserve(store.notes().size());
+    for (const LibraryNote &note : store.notes())
+        ids.insert(note.id);
+    const bool ready = store.state().isReady();
+    const bool animate = m_built && ((searching != m_searching) || (m_ready && ready && ids != m_ids));
+    m_built = true;
+    m_searching = searching;
+    m_ready = ready;
+    m_ids = std::move(ids);
+    const auto change = [&] {
+        ListRowStyle style = m_view->rowDelegate()->style();
+        const int lines = searching ? 1 : 0;
+        if (style.subtitleLines != lines) {
+            style.subtitleLines = lines;
+            style.inner = searching ? QMargins{10, 8, 10, 8} : QMargins{10, 0, 10, 0};
+            m_view->setRowStyle(style);
+        }
+        m_model->setHighlightTerms(terms);
+        m_following = true;
+        m_model->setItems(items);
+        m_following = false;
+        followSelection();
+    };
+    if (animate)
+        m_view->transition(change, Animation::standard());
+    else
+        change();
     m_empty->setVisible(filtered.isEmpty() && !store.notes().isEmpty());
-    followSelection();
 }
 
 void NoteList::followSelection() {

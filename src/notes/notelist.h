@@ -3,11 +3,13 @@
 // the store's search, and the notes that match in date sections; while searching, each row has
 // a snippet around the first match and the search text is highlighted. Arrows select (no back
 // step), Return opens the note in the editor, Ctrl+Backspace asks to delete it, Escape in the
-// field clears the search.
+// field clears the search. When a search starts or ends and when a note comes or goes, the rows
+// move to their new places, new ones rising into place (at once with Reduce Motion).
 #include "workspace/datesection.h"
 
 #include <QDateTime>
 #include <QLocale>
+#include <QSet>
 #include <QUuid>
 #include <QWidget>
 
@@ -85,6 +87,11 @@ private:
     SectionedListView *m_view;
     bool m_following = false;
     bool m_shown = false;
+    // What the last rebuild showed: whether it searched, and the notes there were.
+    bool m_built = false;
+    bool m_searching = false;
+    bool m_ready = false;
+    QSet<QUuid> m_ids;
 };
 
 } // namespace velmora

@@ -4,8 +4,11 @@
 #include "ui/sectionedlistmodel.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -26,12 +29,18 @@ SectionedListView::SectionedListView(QWidget *parent) : QListView(parent), m_del
         if (m_model && m_model->itemAt(index.row()))
             emit itemClicked(index.data(SectionedListModel::IdRole).toString());
     });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &SectionedListView::rowsChanged);
 }
 
 void SectionedListView::setListModel(SectionedListModel *model) {
     Q_ASSERT(!m_model);
     m_model = model;
     setModel(model);
+    connect(model, &QAbstractItemModel::modelReset, this, &SectionedListView::rowsChanged);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &SectionedListView::rowsChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &SectionedListView::rowsChanged);
+    connect(model, &QAbstractItemModel::dataChanged, this, &SectionedListView::rowsChanged);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &SectionedListView::rowsChanged);
 }
 
 void SectionedListView::setRowStyle(const ListRowStyle &style) {
@@ -170,12 +179,183 @@ void SectionedListView::keyPressEvent(QKeyEvent *event) {
 
 void SectionedListView::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
     QListView::currentChanged(current, previous);
+    rowsChanged();
     const auto idOf = [this](const QModelIndex &index) {
         return m_model && m_model->itemAt(index.row()) ? index.data(SectionedListModel::IdRole).toString() : QString();
     };
     const QString now = idOf(current);
     if (now != idOf(previous))
         emit currentIdChanged(now);
+}
+
+// MARK: - Transitions
+
+QString SectionedListView::keyOf(int row) const {
+    const QModelIndex index = m_model->index(row);
+    const QString prefix = m_model->isHeader(row) ? QStringLiteral("section:") : QStringLiteral("item:");
+    return prefix + index.data(SectionedListModel::IdRole).toString();
+}
+
+QHash<QString, SectionedListView::Placed> SectionedListView::placeRows() {
+    executeDelayedItemsLayout();
+    QHash<QString, Placed> placed;
+    if (!m_model)
+        return placed;
+    const QRect shown = viewport()->rect();
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QRect rect = visualRect(m_model->index(row));
+        placed.insert(keyOf(row), {rect, rect.intersects(shown)});
+    }
+    return placed;
+}
+
+bool SectionedListView::isInTransition() const {
+    return !m_moving.isEmpty();
+}
+
+void SectionedListView::transition(const std::function<void()> &change, Animation timing) {
+    endTransition();
+    if (!m_model || !isVisible() || Environment::reduceMotion(this)) {
+        change();
+        return;
+    }
+    m_placedBefore = placeRows();
+    m_before = viewport()->grab();
+    // The rows go to their new places at once; the transition draws the way there.
+    m_instant = true;
+    change();
+    m_instant = false;
+    m_progress = 0;
+    retarget();
+    if (!isInTransition())
+        return;
+    if (!m_transition) {
+        m_transition = new QVariantAnimation(this);
+        m_transition->setStartValue(0.0);
+        m_transition->setEndValue(1.0);
+        connect(m_transition, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_progress = value.toReal();
+            viewport()->update();
+        });
+        connect(m_transition, &QAbstractAnimation::finished, this, &SectionedListView::endTransition);
+    }
+    m_transition->setDuration(timing.durationMs);
+    m_transition->setEasingCurve(timing.curve);
+    m_transition->start();
+}
+
+void SectionedListView::retarget() {
+    m_retargeting = true;
+    const QHash<QString, Placed> after = placeRows();
+    m_after = viewport()->grab();
+    m_retargeting = false;
+    QList<MovingRow> moving;
+    bool still = true;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const auto was = m_placedBefore.constFind(it.key());
+        if (was != m_placedBefore.cend() && was->shown) {
+            moving.append({it.key(), MovingRow::Kind::Stays, was->rect, it->rect});
+            still = still && was->rect == it->rect;
+        } else if (it->shown) {
+            moving.append({it.key(), MovingRow::Kind::Enters, it->rect, it->rect});
+            still = false;
+        }
+    }
+    for (auto it = m_placedBefore.cbegin(); it != m_placedBefore.cend(); ++it) {
+        if (it->shown && !after.contains(it.key())) {
+            moving.append({it.key(), MovingRow::Kind::Leaves, it->rect, it->rect});
+            still = false;
+        }
+    }
+    m_moving = std::move(moving);
+    if (still)
+        endTransition();
+    else
+        viewport()->update();
+}
+
+void SectionedListView::rowsChanged() {
+    // What changed meanwhile (the selection that follows a new list, a scroll) is where the rows
+    // are headed now.
+    if (isInTransition() && !m_retargeting)
+        retarget();
+}
+
+void SectionedListView::endTransition() {
+    if (m_transition)
+        m_transition->stop();
+    if (m_moving.isEmpty())
+        return;
+    m_moving.clear();
+    m_placedBefore.clear();
+    m_before = {};
+    m_after = {};
+    m_progress = 1;
+    viewport()->update();
+}
+
+namespace {
+
+// Rows that go fade out over the first half and new ones come in over the second, so the two
+// never show over each other while the rows that stay slide between them.
+qreal leaving(qreal progress) {
+    return std::clamp(2 * progress, 0.0, 1.0);
+}
+
+qreal entering(qreal progress) {
+    return std::clamp(2 * progress - 1, 0.0, 1.0);
+}
+
+} // namespace
+
+QRectF SectionedListView::frameAt(const MovingRow &row, qreal progress) {
+    switch (row.kind) {
+    case MovingRow::Kind::Stays: {
+        const auto mix = [progress](qreal a, qreal b) { return a + (b - a) * progress; };
+        return {mix(row.from.x(), row.to.x()), mix(row.from.y(), row.to.y()), mix(row.from.width(), row.to.width()),
+                mix(row.from.height(), row.to.height())};
+    }
+    case MovingRow::Kind::Enters: return QRectF(row.to).translated(0, kRise * (1 - entering(progress)));
+    case MovingRow::Kind::Leaves: return row.from;
+    }
+    return row.to;
+}
+
+qreal SectionedListView::opacityAt(const MovingRow &row, qreal progress) {
+    switch (row.kind) {
+    case MovingRow::Kind::Stays: return 1;
+    case MovingRow::Kind::Enters: return entering(progress);
+    case MovingRow::Kind::Leaves: return 1 - leaving(progress);
+    }
+    return 1;
+}
+
+void SectionedListView::paintEvent(QPaintEvent *event) {
+    // The picture of the rows' new places is taken as the list draws them.
+    if (!isInTransition() || m_retargeting) {
+        QListView::paintEvent(event);
+        return;
+    }
+    QPainter painter(viewport());
+    const qreal ratio = m_after.devicePixelRatio();
+    for (const MovingRow &row : m_moving) {
+        const QRectF frame = frameAt(row, m_progress);
+        // A row that leaves the view is drawn as it stood; every other one as it will stand.
+        const bool leaving = row.kind == MovingRow::Kind::Leaves || !viewport()->rect().intersects(row.to);
+        const QPixmap &source = leaving ? m_before : m_after;
+        const QRect sourceRect = leaving ? row.from : row.to;
+        const QRectF pixels(QPointF(sourceRect.topLeft()) * ratio, QSizeF(sourceRect.size()) * ratio);
+        painter.save();
+        painter.setOpacity(opacityAt(row, m_progress));
+        painter.setClipRect(frame);
+        painter.drawPixmap(QRectF(frame.topLeft(), QSizeF(sourceRect.size())), source, pixels);
+        painter.restore();
+    }
+}
+
+void SectionedListView::resizeEvent(QResizeEvent *event) {
+    endTransition();
+    QListView::resizeEvent(event);
 }
 
 void SectionedListView::styleScrollBar() {
@@ -193,6 +373,7 @@ void SectionedListView::styleScrollBar() {
 
 bool SectionedListView::event(QEvent *event) {
     if (Environment::isChange(event)) {
+        endTransition();
         styleScrollBar();
         scheduleDelayedItemsLayout();
         viewport()->update();

@@ -3,8 +3,11 @@
 #include "ui/animation.h"
 #include "ui/listrowdelegate.h"
 
+#include <QHash>
 #include <QListView>
+#include <QPixmap>
 
+#include <functional>
 #include <optional>
 
 class QVariantAnimation;
@@ -49,6 +52,29 @@ public:
     QModelIndex indexAt(const QPoint &point) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
+    // One row on its way during a transition: a row that stays moves (and grows or shrinks) from
+    // where it stood to its new place, a new row fades in while rising 4 points into place over
+    // the second half, a row that went fades out where it stood over the first. Rectangles are in
+    // the viewport's coordinates.
+    struct MovingRow {
+        enum class Kind { Stays, Enters, Leaves };
+        QString key; // "item:" and the item's id, or "section:" and the section's
+        Kind kind = Kind::Stays;
+        QRect from;
+        QRect to;
+    };
+    static constexpr int kRise = 4;
+    // Runs a change of the rows (new items, a new selection) and then moves the rows from where
+    // they stood to their new places over the timing. At once while the view is hidden or Reduce
+    // Motion is on. Anything that changes the rows or scrolls while it runs ends it at once.
+    void transition(const std::function<void()> &change, Animation timing = Animation::standard());
+    bool isInTransition() const;
+    const QList<MovingRow> &movingRows() const { return m_moving; }
+    QVariantAnimation *transitionAnimation() const { return m_transition; }
+    // Where a moving row is drawn and how opaque, at an (eased) progress from 0 to 1.
+    static QRectF frameAt(const MovingRow &row, qreal progress);
+    static qreal opacityAt(const MovingRow &row, qreal progress);
+
 signals:
     // The current item changed, by the keyboard, a click or setCurrentId; empty for none.
     void currentIdChanged(const QString &id);
@@ -60,18 +86,38 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void styleScrollBar();
     // The nearest item from row in steps of step (+1 or -1), row itself included; invalid when
     // there is none that way.
     QModelIndex itemFrom(int row, int step) const;
+    QString keyOf(int row) const;
+    // Every row's key and rectangle in the viewport, and whether it shows.
+    struct Placed {
+        QRect rect;
+        bool shown = false;
+    };
+    QHash<QString, Placed> placeRows();
+    // The rows' new places and looks, after the change or whatever changed since.
+    void retarget();
+    void rowsChanged();
+    void endTransition();
 
     SectionedListModel *m_model = nullptr;
     ListRowDelegate *m_delegate;
     std::optional<Animation> m_scrollTiming;
     QVariantAnimation *m_scroll = nullptr;
     bool m_instant = false;
+    QVariantAnimation *m_transition = nullptr;
+    QList<MovingRow> m_moving;
+    QHash<QString, Placed> m_placedBefore;
+    bool m_retargeting = false;
+    QPixmap m_before; // the rows as they stood
+    QPixmap m_after;  // the rows in their new places
+    qreal m_progress = 1;
 };
 
 } // namespace velmora

@@ -189,6 +189,62 @@ TEST_F(NoteListTest, TheSelectedNoteIsCentredThenScrolledIntoView) {
     EXPECT_TRUE(view->viewport()->rect().contains(rectOf(notes.at(79)))) << "no animation with Reduce Motion";
 }
 
+// The rows move to their new places when a search starts or ends and when a note comes or goes;
+// typing on in a search or editing a note changes them at once, as does everything with Reduce
+// Motion on.
+TEST_F(NoteListTest, RowsMoveWhenASearchStartsOrEndsAndWhenANoteComesOrGoes) {
+    const LibraryNote trip = note("Trip plans\nKyoto in spring", kNow.addSecs(-60));
+    const LibraryNote shopping = note("Groceries\nmilk", kNow.addSecs(-120));
+    load({trip, shopping});
+    build();
+    SectionedListView *view = list->view();
+    using Kind = SectionedListView::MovingRow::Kind;
+    const auto movingOf = [&](const QUuid &id) -> std::optional<SectionedListView::MovingRow> {
+        for (const auto &row : view->movingRows())
+            if (row.key == "item:" + id.toString(QUuid::WithoutBraces))
+                return row;
+        return std::nullopt;
+    };
+    const auto settled = [&] { return test::waitUntil([&] { return !view->isInTransition(); }); };
+
+    store->setSearchText("kyoto");
+    ASSERT_TRUE(view->isInTransition());
+    ASSERT_TRUE(movingOf(trip.id) && movingOf(shopping.id));
+    EXPECT_EQ(movingOf(trip.id)->kind, Kind::Stays);
+    EXPECT_LT(movingOf(trip.id)->from.height(), movingOf(trip.id)->to.height()) << "it grows a snippet line";
+    EXPECT_EQ(movingOf(shopping.id)->kind, Kind::Leaves);
+    ASSERT_TRUE(settled());
+
+    store->setSearchText("kyot");
+    EXPECT_FALSE(view->isInTransition()) << "typing on in a search";
+
+    store->setSearchText(QString());
+    ASSERT_TRUE(view->isInTransition());
+    ASSERT_TRUE(movingOf(shopping.id));
+    EXPECT_EQ(movingOf(shopping.id)->kind, Kind::Enters);
+    ASSERT_TRUE(settled());
+
+    store->update(shopping.id, "Groceries\nmilk and eggs");
+    EXPECT_FALSE(view->isInTransition()) << "an edited note goes to the top at once";
+    EXPECT_EQ(shown(), (QStringList{"# Today", "Groceries", "Trip plans"}));
+
+    store->newNote();
+    ASSERT_TRUE(view->isInTransition());
+    ASSERT_TRUE(store->selectedID().has_value());
+    const auto made = movingOf(*store->selectedID());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->kind, Kind::Enters);
+    EXPECT_EQ(SectionedListView::frameAt(*made, 0), QRectF(made->to).translated(0, SectionedListView::kRise));
+    EXPECT_EQ(movingOf(shopping.id)->kind, Kind::Stays);
+    EXPECT_GT(movingOf(shopping.id)->to.top(), movingOf(shopping.id)->from.top());
+    ASSERT_TRUE(settled());
+
+    Environment::setReduceMotion(list.get(), true);
+    store->setSearchText("kyoto");
+    EXPECT_FALSE(view->isInTransition());
+    EXPECT_EQ(shown(), (QStringList{"# Today", "Trip plans"}));
+}
+
 TEST_F(NoteListTest, NoNotesShowNoMessage) {
     load();
     build();
