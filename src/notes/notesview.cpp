@@ -10,6 +10,7 @@
 #include "notes/notesstore.h"
 #include "notes/notesummary.h"
 #include "notes/notetextview.h"
+#include "ui/animation.h"
 #include "ui/button.h"
 #include "ui/environment.h"
 #include "ui/styledlabel.h"
@@ -20,10 +21,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace velmora {
 
@@ -67,7 +70,7 @@ NotesView::NotesView(Services services, QWidget *parent)
       m_editor(new NoteTextView(*m_services.focus, this)),
       m_actions(new NoteActions(*m_services.handoff, *m_services.focus)),
       m_bottomBar(new NoteBottomBar(*m_services.store, this)),
-      m_confirmation(new NoteDeleteConfirmation(*m_services.store, this)) {
+      m_confirmation(new NoteDeleteConfirmation(*m_services.store, this)), m_columnFade(new QVariantAnimation(this)) {
     NoteList::Services listServices;
     listServices.store = m_services.store;
     listServices.navigation = m_services.navigation;
@@ -145,13 +148,17 @@ NotesView::NotesView(Services services, QWidget *parent)
     for (NoteList *list : {m_list, m_slidingList})
         connect(list, &NoteList::deleteRequested, m_confirmation, &NoteDeleteConfirmation::ask);
     connect(m_panel, &SlideOverPanel::dismissRequested, this, [this] { m_services.navigation->closeSlideOver(); });
-    for (auto signal :
-         {&AppNavigation::listFitsChanged, &AppNavigation::slideOverChanged, &AppNavigation::noteListHiddenChanged,
-          &AppNavigation::historyListHiddenChanged, &AppNavigation::pageChanged})
-        connect(&navigation, signal, this, &NotesView::followLayout);
+    // Hiding or showing the list fades the column; a window that grows or shrinks past the fit
+    // just has it or not.
+    connect(&navigation, &AppNavigation::noteListHiddenChanged, this, [this] { followLayout(true); });
+    for (auto signal : {&AppNavigation::listFitsChanged, &AppNavigation::slideOverChanged,
+                        &AppNavigation::historyListHiddenChanged, &AppNavigation::pageChanged})
+        connect(&navigation, signal, this, [this] { followLayout(false); });
+    connect(m_columnFade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setColumnOpacity(value.toReal()); });
 
     retranslate();
-    followLayout();
+    followLayout(false);
     refresh();
 }
 
@@ -228,11 +235,45 @@ void NotesView::refresh() {
     m_bottomBar->setNote(note->text, note->updatedAt);
 }
 
-void NotesView::followLayout() {
-    m_listColumn->setVisible(listColumnShown());
+void NotesView::followLayout(bool animated) {
+    fadeColumn(listColumnShown(), animated);
     m_panel->setPresented(m_services.navigation->slideOver() == SlidingPanel::List);
     if (m_panel->isPresented())
         m_panel->raise();
+}
+
+bool NotesView::isColumnFading() const {
+    return m_columnFade->state() == QAbstractAnimation::Running;
+}
+
+void NotesView::fadeColumn(bool shown, bool animated) {
+    if (m_columnShown == shown)
+        return;
+    const bool first = !m_columnShown.has_value();
+    m_columnShown = shown;
+    m_columnFade->stop();
+    m_columnFade->setStartValue(m_columnOpacity);
+    m_columnFade->setEndValue(shown ? 1.0 : 0.0);
+    const bool instant = first || !animated || !isVisible();
+    startReducibleAnimation(m_columnFade, instant ? std::nullopt : std::optional(Animation::standard()), this);
+}
+
+void NotesView::setColumnOpacity(qreal opacity) {
+    m_columnOpacity = opacity;
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_listColumn->graphicsEffect());
+    if (opacity == m_columnFade->endValue().toReal()) {
+        // At rest the column draws as it would without a fade; gone, it leaves its room.
+        if (effect)
+            m_listColumn->setGraphicsEffect(nullptr);
+        m_listColumn->setVisible(opacity > 0);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(m_listColumn);
+        m_listColumn->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+    m_listColumn->setVisible(true);
 }
 
 void NotesView::updateCompact() {

@@ -12,8 +12,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QStackedWidget;
+class QVariantAnimation;
 
 namespace velmora {
 
@@ -58,6 +60,11 @@ public:
     static int compactThreshold(TextSize size);
     bool actionsCompact() const;
     bool listColumnShown() const;
+    // The list column fades in and out as the list is shown and hidden (at once with Reduce
+    // Motion, and when the window's width decides): how opaque it is drawn now.
+    qreal columnOpacity() const { return m_columnOpacity; }
+    bool isColumnFading() const;
+    QVariantAnimation *columnFade() const { return m_columnFade; }
 
     NoteList *list() const { return m_list; }
     NoteList *slidingList() const { return m_slidingList; }
@@ -77,7 +84,9 @@ private:
     void chooseSelection();
     void refresh();
     void followNote();
-    void followLayout();
+    void followLayout(bool animated);
+    void fadeColumn(bool shown, bool animated);
+    void setColumnOpacity(qreal opacity);
     void updateCompact();
     void leave();
     void retranslate();
@@ -97,6 +106,9 @@ private:
     NoteList *m_slidingList;
     SlideOverPanel *m_panel;
     NoteDeleteConfirmation *m_confirmation;
+    QVariantAnimation *m_columnFade;
+    std::optional<bool> m_columnShown; // where the column is headed
+    qreal m_columnOpacity = 0;
 };
 
 } // namespace velmora

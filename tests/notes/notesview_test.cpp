@@ -170,3 +170,42 @@ TEST_F(NotesViewTest, EscapeInTheEditorGivesTheListFocusOnlyBesideIt) {
         EXPECT_EQ(view->listColumnShown(), !hidden);
     }
 }
+
+// Hiding or showing the list fades the column out or in (at once with Reduce Motion); a window
+// that becomes too narrow or wide enough has it or not at once.
+TEST_F(NotesViewTest, TheListColumnFadesWhenTheListIsHiddenOrShown) {
+    load({note("Note\nbody", QDateTime::currentDateTime())});
+    build(1200);
+    ASSERT_TRUE(view->listColumnShown());
+    QWidget *column = view->list()->parentWidget();
+    EXPECT_TRUE(column->isVisible());
+    EXPECT_EQ(view->columnOpacity(), 1.0);
+
+    navigation->setNoteListHidden(true);
+    EXPECT_TRUE(view->isColumnFading());
+    EXPECT_TRUE(column->isVisible()) << "it fades before it goes";
+    ASSERT_TRUE(test::waitUntil([&] { return !view->isColumnFading(); }));
+    EXPECT_FALSE(column->isVisible());
+    EXPECT_EQ(view->columnOpacity(), 0.0);
+
+    navigation->setNoteListHidden(false);
+    EXPECT_TRUE(view->isColumnFading());
+    EXPECT_TRUE(column->isVisible());
+    EXPECT_LT(view->columnOpacity(), 1.0);
+    ASSERT_TRUE(test::waitUntil([&] { return !view->isColumnFading(); }));
+    EXPECT_EQ(view->columnOpacity(), 1.0);
+    EXPECT_EQ(column->graphicsEffect(), nullptr) << "at rest it draws as without a fade";
+
+    for (const double width : {600.0, 1500.0}) {
+        navigation->setWindowWidth(width);
+        navigation->updateLayout();
+        EXPECT_FALSE(view->isColumnFading()) << width;
+        EXPECT_EQ(column->isVisible(), navigation->listFits()) << width;
+    }
+    ASSERT_TRUE(column->isVisible());
+
+    Environment::setReduceMotion(view.get(), true);
+    navigation->setNoteListHidden(true);
+    EXPECT_FALSE(view->isColumnFading());
+    EXPECT_FALSE(column->isVisible());
+}
