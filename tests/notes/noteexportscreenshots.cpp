@@ -5,29 +5,26 @@
 
 #include "notes/noteexport.h"
 #include "notes/noteexportprompts.h"
-#include "support/testsupport.h"
-#include "ui/environment.h"
-#include "ui/textsize.h"
+#include "notesshotwindow.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
 #include <memory>
 
 using namespace velmora;
+using namespace velmora::test;
 
 namespace {
 
+// The file dialog takes a little longer to fill than the windows of the other programs.
 void settle() {
-    QEventLoop loop;
-    QTimer::singleShot(400, &loop, &QEventLoop::quit);
-    loop.exec();
+    letSettle(400);
 }
 
 // Grabs the top-level window of that name, then closes it.
@@ -67,13 +64,8 @@ int main(int argc, char **argv) {
         }
         for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
             const QString look = language + QLatin1Char('-') + toString(size);
-            QWidget window;
-            Environment::applyAppearance(&window, ColorScheme::Light);
-            Environment::setTextSize(&window, size);
-            window.resize(900, 600);
-            window.show();
-            window.activateWindow();
-            QApplication::setActiveWindow(&window);
+            LightWindow window(size, QSize(900, 600));
+            window.present();
             settle();
 
             DialogNoteExportPrompts prompts;

@@ -1,7 +1,7 @@
 // Not a test: renders the Notes page as PNG files for a person to look at, in English and
 // Japanese at the standard and the largest text size: a note with every style beside the list
-// (the editor focused and not), the list while searching, the empty page and the page when the
-// notes can't be opened.
+// (the editor focused and not), the list halfway into a search and while searching, the empty
+// page and the page when the notes can't be opened.
 //   notes_page_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
 #include "core/defaults.h"
@@ -13,9 +13,8 @@
 #include "notes/notesstore.h"
 #include "notes/notesview.h"
 #include "notes/notetextview.h"
-#include "support/testsupport.h"
-#include "ui/environment.h"
-#include "ui/textsize.h"
+#include "notesshotwindow.h"
+#include "ui/sectionedlistview.h"
 #include "workspace/appnavigation.h"
 #include "workspace/handofffakes.h"
 
@@ -24,13 +23,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
-#include <QTimer>
+#include <QVariantAnimation>
 
-#include <cstdio>
 #include <memory>
-#include <optional>
 
 using namespace velmora;
+using namespace velmora::test;
 
 namespace {
 
@@ -73,18 +71,6 @@ const char *const kJapanese[] = {"# 京都旅行\n"
                                  "買い物\n- 牛乳\n- 京都行きのパン", "会議メモ\n四半期レビューは木曜日に変更。",
                                  "読書リスト\n- 古都（京都の小説）"};
 
-void settle() {
-    QEventLoop loop;
-    QTimer::singleShot(300, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-void save(QWidget &widget, const QString &path) {
-    settle();
-    widget.grab().save(path);
-    std::printf("%s\n", qPrintable(path));
-}
-
 struct Page {
     Defaults defaults{QString()};
     std::shared_ptr<test::FakeSleep> sleeper = std::make_shared<test::FakeSleep>();
@@ -92,20 +78,15 @@ struct Page {
     NoteEditorFocus focus;
     std::unique_ptr<NotesStore> store;
     std::unique_ptr<AppNavigation> navigation;
-    QWidget window;
+    LightWindow window;
     NotesView *view = nullptr;
 
-    Page(const std::shared_ptr<Library> &library, TextSize size) {
+    Page(const std::shared_ptr<Library> &library, TextSize size)
+        : window(size, size == TextSize::Standard ? QSize(1200, 820) : QSize(1500, 1000)) {
         store = std::make_unique<NotesStore>(defaults);
         navigation = std::make_unique<AppNavigation>(defaults, *store);
         test::run(store->load(library, std::chrono::seconds(10), test::FakeSleep::function(sleeper), [] {}));
-        Environment::applyAppearance(&window, ColorScheme::Light);
-        Environment::setTextSize(&window, size);
-        window.setAutoFillBackground(true);
-        window.setPalette(Environment::paletteFor(ColorScheme::Light));
-        const int width = size == TextSize::Standard ? 1200 : 1500;
-        window.resize(width, size == TextSize::Standard ? 820 : 1000);
-        navigation->setWindowWidth(width + 241);
+        navigation->setWindowWidth(window.width() + 241);
         navigation->updateLayout();
         navigation->open(WorkspacePage::notes());
         NotesView::Services services;
@@ -115,10 +96,7 @@ struct Page {
         services.focus = &focus;
         services.defaults = &defaults;
         view = new NotesView(services, &window);
-        view->setGeometry(window.rect());
-        window.show();
-        window.activateWindow();
-        QApplication::setActiveWindow(&window);
+        window.present(view);
     }
     ~Page() { test::run(store->flush()); }
 };
@@ -141,43 +119,42 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("notes-page-screenshots");
     QDir().mkpath(out);
-    for (const QString &language : {QStringLiteral("en"), QStringLiteral("ja")}) {
-        std::unique_ptr<test::JapaneseTranslators> japanese;
-        if (language == QLatin1String("ja")) {
-            japanese = std::make_unique<test::JapaneseTranslators>();
-            QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    eachLanguageAndSize([&](const QString &look, bool english, TextSize size) {
+        QTemporaryDir home;
+        {
+            Page page(notesLibrary(home.filePath(QStringLiteral("Library")), english ? kEnglish : kJapanese), size);
+            saveGrab(page.window, out + QStringLiteral("/page-%1.png").arg(look));
+            ColumnTextView *editor = page.view->editor()->editor();
+            editor->setFocus();
+            QTextCursor c = editor->textCursor();
+            c.setPosition(int(page.view->editor()->text().indexOf(QLatin1Char('\n')) + 3));
+            editor->setTextCursor(c);
+            saveGrab(page.window, out + QStringLiteral("/page-focused-%1.png").arg(look));
+            QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
+            page.view->editor()->findBar()->setFindText(english ? QStringLiteral("the") : QStringLiteral("京都"));
+            saveGrab(page.window, out + QStringLiteral("/page-find-%1.png").arg(look));
+            page.store->setSearchText(english ? QStringLiteral("kyoto") : QStringLiteral("京都"));
+            // Halfway through the rows' move to their places as the search starts.
+            SectionedListView *rows = page.view->list()->view();
+            if (QVariantAnimation *move = rows->transitionAnimation(); move && rows->isInTransition()) {
+                move->pause();
+                move->setCurrentTime(move->duration() / 2);
+                saveGrabNow(page.window, out + QStringLiteral("/page-search-starting-%1.png").arg(look));
+                move->resume();
+            }
+            saveGrab(page.window, out + QStringLiteral("/page-searching-%1.png").arg(look));
         }
-        const bool english = language == QLatin1String("en");
-        for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
-            const QString look = language + QLatin1Char('-') + toString(size);
-            QTemporaryDir home;
-            {
-                Page page(notesLibrary(home.filePath(QStringLiteral("Library")), english ? kEnglish : kJapanese), size);
-                save(page.window, out + QStringLiteral("/page-%1.png").arg(look));
-                ColumnTextView *editor = page.view->editor()->editor();
-                editor->setFocus();
-                QTextCursor c = editor->textCursor();
-                c.setPosition(int(page.view->editor()->text().indexOf(QLatin1Char('\n')) + 3));
-                editor->setTextCursor(c);
-                save(page.window, out + QStringLiteral("/page-focused-%1.png").arg(look));
-                QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
-                page.view->editor()->findBar()->setFindText(english ? QStringLiteral("the") : QStringLiteral("京都"));
-                save(page.window, out + QStringLiteral("/page-find-%1.png").arg(look));
-                page.store->setSearchText(english ? QStringLiteral("kyoto") : QStringLiteral("京都"));
-                save(page.window, out + QStringLiteral("/page-searching-%1.png").arg(look));
-            }
-            QTemporaryDir empty;
-            {
-                Page page(Library::open(empty.filePath(QStringLiteral("Library"))), size);
-                save(page.window, out + QStringLiteral("/page-empty-%1.png").arg(look));
-            }
-            QTemporaryDir damaged;
-            test::writeFile(damaged.filePath(QStringLiteral("Library/Library.sqlite")), QByteArray(8192, 'x'));
-            {
-                Page page(Library::open(damaged.filePath(QStringLiteral("Library"))), size);
-                save(page.window, out + QStringLiteral("/page-unavailable-%1.png").arg(look));
-            }
+        QTemporaryDir empty;
+        {
+            Page page(Library::open(empty.filePath(QStringLiteral("Library"))), size);
+            saveGrab(page.window, out + QStringLiteral("/page-empty-%1.png").arg(look));
         }
-    }
+        QTemporaryDir damaged;
+        test::writeFile(damaged.filePath(QStringLiteral("Library/Library.sqlite")), QByteArray(8192, 'x'));
+        {
+            Page page(Library::open(damaged.filePath(QStringLiteral("Library"))), size);
+            saveGrab(page.window, out + QStringLiteral("/page-unavailable-%1.png").arg(look));
+        }
+    });
     return 0;
 }

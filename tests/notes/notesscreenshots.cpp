@@ -5,34 +5,17 @@
 #include "notes/columntextview.h"
 #include "notes/noteeditorfocus.h"
 #include "notes/notetextview.h"
-#include "support/testsupport.h"
-#include "ui/environment.h"
-#include "ui/textsize.h"
+#include "notesshotwindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTextCursor>
-#include <QTimer>
 #include <QUuid>
 
-#include <cstdio>
-#include <memory>
-
 using namespace velmora;
+using namespace velmora::test;
 
 namespace {
-
-void settle() {
-    QEventLoop loop;
-    QTimer::singleShot(300, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-void save(QWidget &widget, const QString &path) {
-    settle();
-    widget.grab().save(path);
-    std::printf("%s\n", qPrintable(path));
-}
 
 const char *const kEnglish = "# Trip to Kyoto\n"
                              "Plans for the **spring** trip, with *a few* ideas and `code`.\n"
@@ -76,35 +59,20 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("notes-screenshots");
     QDir().mkpath(out);
-    for (const QString &language : {QStringLiteral("en"), QStringLiteral("ja")}) {
-        std::unique_ptr<test::JapaneseTranslators> japanese;
-        if (language == QLatin1String("ja"))
-            japanese = std::make_unique<test::JapaneseTranslators>();
-        for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
-            const QString look = language + QLatin1Char('-') + toString(size);
-            NoteEditorFocus focus;
-            QWidget window;
-            Environment::applyAppearance(&window, ColorScheme::Light);
-            Environment::setTextSize(&window, size);
-            window.setAutoFillBackground(true);
-            window.setPalette(Environment::paletteFor(ColorScheme::Light));
-            auto *editor = new NoteTextView(focus, &window);
-            window.resize(1000, size == TextSize::Standard ? 820 : 1100);
-            editor->setGeometry(window.rect());
-            window.show();
-            window.activateWindow();
-            QApplication::setActiveWindow(&window);
-            settle();
-            editor->showNote(QUuid::createUuid(),
-                             QString::fromUtf8(language == QLatin1String("en") ? kEnglish : kJapanese));
-            editor->editor()->clearFocus();
-            save(window, out + QStringLiteral("/editor-%1.png").arg(look));
-            editor->editor()->setFocus();
-            QTextCursor c = editor->editor()->textCursor();
-            c.setPosition(int(editor->text().indexOf(QLatin1Char('\n')) + 3));
-            editor->editor()->setTextCursor(c);
-            save(window, out + QStringLiteral("/editor-focused-%1.png").arg(look));
-        }
-    }
+    eachLanguageAndSize([&](const QString &look, bool english, TextSize size) {
+        NoteEditorFocus focus;
+        LightWindow window(size, QSize(1000, size == TextSize::Standard ? 820 : 1100));
+        auto *editor = new NoteTextView(focus, &window);
+        window.present(editor);
+        letSettle();
+        editor->showNote(QUuid::createUuid(), QString::fromUtf8(english ? kEnglish : kJapanese));
+        editor->editor()->clearFocus();
+        saveGrab(window, out + QStringLiteral("/editor-%1.png").arg(look));
+        editor->editor()->setFocus();
+        QTextCursor c = editor->editor()->textCursor();
+        c.setPosition(int(editor->text().indexOf(QLatin1Char('\n')) + 3));
+        editor->editor()->setTextCursor(c);
+        saveGrab(window, out + QStringLiteral("/editor-focused-%1.png").arg(look));
+    });
     return 0;
 }
