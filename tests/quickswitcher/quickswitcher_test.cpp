@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <future>
+
 using namespace velmora;
 using namespace std::chrono_literals;
 
@@ -231,19 +233,26 @@ TEST_F(QuickSwitcherTest, LaunchOverridesOpenWithTheirQueryAndChip) {
 }
 
 TEST_F(QuickSwitcherTest, TypingQuicklyShowsOnlyTheLastQuerysHistory) {
-    library({}, {run("translate", 1, "plan the trip"), run("summarize", 2, "pleasant weather"),
-                 run("proofread", 3, "apple pie"), run("dictation", 4, "zebra")});
+    const std::shared_ptr<Library> opened =
+        library({}, {run("translate", 1, "plan the trip"), run("summarize", 2, "pleasant weather"),
+                     run("proofread", 3, "apple pie"), run("dictation", 4, "zebra")});
     auto switcher = make();
     QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
     ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->toggle(); }));
     EXPECT_EQ(switcher->history().size(), 4);
 
+    // The Library is kept busy while the three keys are typed, so the loads for "p" and "pl"
+    // are overtaken while they wait, as they are when a large History answers slowly.
     loaded.clear();
+    std::promise<void> release;
+    auto busy = opened->read([gate = release.get_future().share()](SQLite::Database &) { gate.wait(); });
     ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] {
         switcher->setQuery("p");
         switcher->setQuery("pl");
         switcher->setQuery("pla");
+        release.set_value();
     }));
+    test::run(std::move(busy));
     const QList<HistoryEntry> expected = test::run(feed.entries(std::nullopt, QStringLiteral("pla"), std::nullopt));
     ASSERT_EQ(expected.size(), 1);
     ASSERT_EQ(switcher->history().size(), 1);
