@@ -167,20 +167,14 @@ void HomeLaunchpad::send(WorkspaceTool tool) {
     }
     if (!m_services.handoff)
         return;
-    // The box lets its text go only once the tool holds it: until then a crash leaves it in the
-    // quick note's draft.
+    // The box lets its text go only once the tool's own draft holds it: until then a crash
+    // leaves it in the quick note's draft, and a failed write leaves it in the box. Text typed
+    // into the box meanwhile stays.
     QPointer<NotesStore> store(notes);
-    auto *connection = new QMetaObject::Connection;
-    *connection = connect(m_services.handoff, &ToolHandoff::delivered, notes,
-                          [store, tool, text, connection](WorkspaceTool delivered) {
-                              if (delivered != tool)
-                                  return;
-                              QObject::disconnect(*connection);
-                              delete connection;
-                              if (store && store->quickNote() == text)
-                                  store->setQuickNote(QString());
-                          });
-    m_services.handoff->send(text, tool);
+    m_services.handoff->send(text, tool, [store, text] {
+        if (store && store->quickNote() == text)
+            store->setQuickNote(QString());
+    });
 }
 
 void HomeLaunchpad::retranslate() {

@@ -13,6 +13,10 @@ public:
     // flushes pending History edits, shows the text with an empty result and, when start is
     // true, starts a run.
     virtual QCoro::Task<> receive(QString text, bool start) = 0;
+    // Writes the page's draft at once and completes when it is stored. True when the draft now
+    // holds what the page shows, or the page keeps no draft (no Library: the sender keeps none
+    // either); false when the write failed, so the sender must keep its copy.
+    virtual QCoro::Task<bool> keepDraft() = 0;
 };
 
 } // namespace velmora

@@ -61,23 +61,30 @@ bool ToolHandoff::makesNotes() const {
     return m_notes.isBuilt();
 }
 
-void ToolHandoff::send(const QString &text, WorkspaceTool tool) {
+void ToolHandoff::send(const QString &text, WorkspaceTool tool, std::function<void()> kept) {
     // A tool without a session would open an empty page and lose the text.
     TextHandoffTarget *receiver = target(tool);
     if (!receiver)
         return;
     const bool ready = m_textModel.isReady();
     m_navigation.open(WorkspacePage::tool(tool), false);
-    deliver(QPointer(this), tool, receiver, text, ready); // runs on by itself
+    deliver(QPointer(this), tool, receiver, text, ready, std::move(kept)); // runs on by itself
     Log::app().notice("Sent text to %{public}s", {toString(tool)});
 }
 
 QCoro::Task<> ToolHandoff::deliver(QPointer<ToolHandoff> self, WorkspaceTool tool, TextHandoffTarget *target,
-                                   QString text, bool start) {
+                                   QString text, bool start, std::function<void()> kept) {
     // The target completes once its running run has ended, so nothing here waits or polls.
-    co_await target->receive(std::move(text), start);
+    // The sessions live for the whole run, past this hand-off.
+    auto receiving = target->receive(std::move(text), start);
+    co_await std::move(receiving);
     if (self)
         emit self->delivered(tool);
+    if (!kept)
+        co_return;
+    auto keeping = target->keepDraft();
+    if (co_await std::move(keeping))
+        kept();
 }
 
 bool ToolHandoff::newNote(const QString &text) {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QMenu;
@@ -51,8 +52,10 @@ public:
     bool makesNotes() const;
 
     // Opens the tool's page and hands it the text; the run starts when the writing model is
-    // ready. A tool that accepts no text (see accepts()) does nothing.
-    void send(const QString &text, WorkspaceTool tool);
+    // ready. A tool that accepts no text (see accepts()) does nothing. kept, when given, runs
+    // once the tool's own draft holds the text, so that the sender may let its copy go; never
+    // when that write fails.
+    void send(const QString &text, WorkspaceTool tool, std::function<void()> kept = {});
     // A new note with the text, then that note is opened; false when the notes refused it (not
     // ready, blank text).
     bool newNote(const QString &text);
@@ -90,7 +93,7 @@ private:
     TextHandoffTarget *target(WorkspaceTool tool) const;
     void writeFile(const QString &path, const QString &text);
     static QCoro::Task<> deliver(QPointer<ToolHandoff> self, WorkspaceTool tool, TextHandoffTarget *target,
-                                 QString text, bool start);
+                                 QString text, bool start, std::function<void()> kept);
 
     AppNavigation &m_navigation;
     WorkspaceNotes &m_notes;

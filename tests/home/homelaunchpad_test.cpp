@@ -1,9 +1,12 @@
 #include "home/homelaunchpad.h"
 
 #include "home/launchpadeditor.h"
+#include "library/draftstore.h"
 #include "library/libraryfixture.h"
+#include "library/records.h"
 #include "notes/fakesleep.h"
 #include "notes/notesstore.h"
+#include "notes/quicknotedraft.h"
 #include "ui/button.h"
 #include "ui/environment.h"
 #include "workspace/handofffakes.h"
@@ -23,7 +26,8 @@ class HomeLaunchpadTest : public LibraryTest, protected HandoffFakes {
 protected:
     void SetUp() override {
         store = std::make_unique<NotesStore>(defaults);
-        test::run(store->load(openReady(), 10s, FakeSleep::function(sleeper), [] {}));
+        library = openReady();
+        test::run(store->load(library, 10s, FakeSleep::function(sleeper), [] {}));
         launchpad = new HomeLaunchpad({store.get(), &handoff, &navigation, nullptr}, &window);
         window.resize(900, 400);
         window.show();
@@ -38,6 +42,7 @@ protected:
     }
 
     std::shared_ptr<FakeSleep> sleeper = std::make_shared<FakeSleep>();
+    std::shared_ptr<Library> library;
     std::unique_ptr<NotesStore> store;
     QWidget window;
     HomeLaunchpad *launchpad = nullptr;
@@ -82,13 +87,59 @@ TEST_F(HomeLaunchpadTest, SendingHandsTheTextOverBeforeTheBoxLetsItGo) {
     launchpad->toolButton(WorkspaceTool::Translate)->click();
     EXPECT_EQ(navigation.page(), WorkspacePage::tool(WorkspaceTool::Translate));
     EXPECT_EQ(store->quickNote(), QStringLiteral("  Bonjour tout le monde \n"));
-    QSignalSpy delivered(&handoff, &ToolHandoff::delivered);
+    EXPECT_EQ(translateTarget.draftWrites, 0);
     translateTarget.endRun();
-    ASSERT_TRUE(delivered.wait(test::kPatienceMs));
+    ASSERT_TRUE(waitUntil([&] { return store->quickNote().isEmpty(); }));
     ASSERT_EQ(translateTarget.received.size(), 1);
-    // Exactly as typed, white space and all.
+    // Exactly as typed, white space and all, and kept in the tool's draft before the box let go.
     EXPECT_EQ(translateTarget.received.first().first, QStringLiteral("  Bonjour tout le monde \n"));
-    EXPECT_TRUE(store->quickNote().isEmpty());
+    EXPECT_EQ(translateTarget.draftWrites, 1);
+}
+
+// The quick note's draft goes only once the tool's draft holds the text: a crash while the
+// tool writes finds the text in the box's draft, and a write that fails leaves it in the box.
+TEST_F(HomeLaunchpadTest, TheBoxLetsGoOnlyOnceTheToolsDraftIsWritten) {
+    const auto storedQuickNote = [&]() -> std::optional<QString> {
+        test::run(store->flush());
+        const auto row = test::run(library->read(
+            [](SQLite::Database &db) { return LibraryDraft::fetch(db, QString::fromLatin1(QuickNoteDraft::kTool)); }));
+        if (!row)
+            return std::nullopt;
+        return DraftStore<QuickNoteDraft>::decode(row->content).text;
+    };
+    struct Case {
+        const char *name;
+        bool written;
+        std::optional<QString> typedMeanwhile;
+        QString leftInBox;
+    };
+    const QString text = QStringLiteral("Summarise this, please.");
+    const Case cases[] = {
+        {"written", true, std::nullopt, QString()},
+        {"the write failed", false, std::nullopt, text},
+        {"more typed while it wrote", true, QStringLiteral(" And this."), text + QStringLiteral(" And this.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store->setQuickNote(QString());
+        type(text);
+        summarizeTarget.holdDraftWrite();
+        const int writes = summarizeTarget.draftWrites;
+        launchpad->toolButton(WorkspaceTool::Summarize)->click();
+        ASSERT_TRUE(waitUntil([&] { return summarizeTarget.draftWrites == writes + 1; }));
+        EXPECT_EQ(summarizeTarget.received.last().first, text);
+        // The tool has the text but is still writing it: the box and its draft keep it.
+        EXPECT_EQ(store->quickNote(), text);
+        EXPECT_EQ(storedQuickNote(), text);
+        if (c.typedMeanwhile)
+            type(*c.typedMeanwhile);
+        const int answers = summarizeTarget.draftAnswers;
+        summarizeTarget.endDraftWrite(c.written);
+        // The box lets go, or not, on the turn the write's answer arrives.
+        ASSERT_TRUE(waitUntil([&] { return summarizeTarget.draftAnswers == answers + 1; }));
+        EXPECT_EQ(store->quickNote(), c.leftInBox);
+        EXPECT_EQ(storedQuickNote(), c.leftInBox.isEmpty() ? std::nullopt : std::optional(c.leftInBox));
+    }
 }
 
 TEST_F(HomeLaunchpadTest, SendingABlankBoxOnlyOpensTheTool) {

@@ -102,15 +102,39 @@ public:
         received.append({text, start});
     }
 
+    // Answers with draftKept, or, while a write is held, once the test ends it.
+    QCoro::Task<bool> keepDraft() override {
+        ++draftWrites;
+        bool kept = draftKept;
+        if (draftWrite) {
+            Promise<bool> written = *draftWrite;
+            kept = co_await written;
+        }
+        // The hand-off goes on within this turn, once this task completes.
+        ++draftAnswers;
+        co_return kept;
+    }
+
     void beginRun() { run = Promise<void>(); }
     void endRun() {
         Promise<void> ended = *run;
         run.reset();
         ended.resolve();
     }
+    // A slow draft write: keepDraft() completes when endDraftWrite() says how it went.
+    void holdDraftWrite() { draftWrite = Promise<bool>(); }
+    void endDraftWrite(bool kept) {
+        Promise<bool> written = *draftWrite;
+        draftWrite.reset();
+        written.resolve(kept);
+    }
 
     std::optional<Promise<void>> run;
     QList<std::pair<QString, bool>> received;
+    std::optional<Promise<bool>> draftWrite;
+    bool draftKept = true;
+    int draftWrites = 0;
+    int draftAnswers = 0;
 };
 
 // Answers the save dialog with a fixed path (or a cancel) and remembers what was shown.

@@ -639,6 +639,16 @@ void ProofreadSession::scheduleDraftSave() {
         Qt::QueuedConnection);
 }
 
+QCoro::Task<bool> ProofreadSession::keepDraft() {
+    if (!m_drafts)
+        co_return true;
+    QPointer<ProofreadSession> self(this);
+    saveDraft();
+    auto flushing = m_drafts->flush();
+    co_await std::move(flushing);
+    co_return self &&m_drafts && !m_drafts->saveFailed();
+}
+
 QCoro::Task<> ProofreadSession::flush() {
     QPointer<ProofreadSession> self(this);
     // A check still running is stopped now, while the server still runs, and recorded when a

@@ -113,6 +113,7 @@ public:
     // Text from another tool: flushes pending History edits, clears, takes the text and, when
     // asked and possible, starts a check.
     QCoro::Task<> receive(QString text, bool check) override;
+    QCoro::Task<bool> keepDraft() override;
     // Puts a saved page back; suggestions that no longer fit the text are left out.
     void restore(const ProofreadDraft &draft);
     ProofreadDraft currentDraft() const;

@@ -347,6 +347,16 @@ QCoro::Task<> TextToolSession::receive(QString text, bool start) {
         this->start();
 }
 
+QCoro::Task<bool> TextToolSession::keepDraft() {
+    if (!m_drafts)
+        co_return true;
+    QPointer<TextToolSession> self(this);
+    saveDraft();
+    auto flushing = m_drafts->flush();
+    co_await std::move(flushing);
+    co_return self &&m_drafts && !m_drafts->saveFailed();
+}
+
 QCoro::Task<> TextToolSession::flush() {
     QPointer<TextToolSession> self(this);
     // A run still streaming is stopped and recorded now, while the server still runs.

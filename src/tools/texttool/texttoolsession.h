@@ -151,6 +151,7 @@ public:
     // end, flushes pending History edits, shows the text with an empty result and, when asked
     // and possible, starts a run.
     QCoro::Task<> receive(QString text, bool start) override;
+    QCoro::Task<bool> keepDraft() override;
     // The quit step: a run still going is stopped and recorded, the draft and every pending
     // History write are written.
     QCoro::Task<> flush();

@@ -34,6 +34,8 @@ public:
 
     // Records the text as a run (once the Library is attached).
     QCoro::Task<> receive(QString text, bool check) override;
+    // It keeps no draft: a text is as safe as its run in History.
+    QCoro::Task<bool> keepDraft() override { co_return true; }
 
     QStringList received;
     int flushes = 0;

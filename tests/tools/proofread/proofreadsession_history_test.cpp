@@ -305,6 +305,23 @@ TEST_F(ProofreadSessionTest, TextHandedOverBeforeTheDraftLoadsWins) {
     EXPECT_TRUE(storedDraft()->content.contains(QStringLiteral("handed over")));
 }
 
+// The hand-off waits for this before the sender lets its copy go.
+TEST_F(ProofreadSessionTest, KeepingTheDraftWritesTheReceivedTextAtOnceOrSaysItFailed) {
+    EXPECT_TRUE(run(session().keepDraft())) << "no Library: no draft to wait for";
+    attach();
+    run(session().receive(QStringLiteral("handed over"), false));
+    EXPECT_TRUE(run(session().keepDraft()));
+    ASSERT_TRUE(storedDraft());
+    EXPECT_TRUE(storedDraft()->content.contains(QStringLiteral("handed over")));
+
+    run(library->write([](SQLite::Database &db) {
+        db.exec("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON draft BEGIN SELECT RAISE(ABORT, 'full'); END");
+    }));
+    run(session().receive(QStringLiteral("not kept"), false));
+    EXPECT_FALSE(run(session().keepDraft()));
+    EXPECT_TRUE(storedDraft()->content.contains(QStringLiteral("handed over")));
+}
+
 TEST_F(ProofreadSessionTest, WithoutALibraryChecksRunAndNothingIsSaved) {
     run(session().attach(nullptr, ProofreadSession::kEditDelay, {}));
     EXPECT_TRUE(session().isHistoryUnavailable());

@@ -185,6 +185,32 @@ TEST_F(TextToolSessionTest, TheDraftComesBackAtTheNextLaunchAndYieldsToNewerText
     EXPECT_EQ(storedDraft(), std::nullopt);
 }
 
+// What the hand-off waits for before the sender lets its copy go: the received text in the
+// stored draft at once, not a second later, or an answer that it is not there.
+TEST_F(TextToolSessionTest, KeepingTheDraftWritesItAtOnceOrSaysItFailed) {
+    attach();
+    run(session().receive(QStringLiteral("handed over"), false));
+    EXPECT_TRUE(run(session().keepDraft()));
+    ASSERT_TRUE(storedDraft());
+    EXPECT_TRUE(storedDraft()->content.contains(QStringLiteral("handed over")));
+
+    // The Library refuses the tool's draft row: the text is shown, and said not to be kept.
+    run(library->write([](SQLite::Database &db) {
+        db.exec("CREATE TEMP TRIGGER refuse_insert BEFORE INSERT ON draft BEGIN SELECT RAISE(ABORT, 'full'); END");
+        db.exec("CREATE TEMP TRIGGER refuse_update BEFORE UPDATE ON draft BEGIN SELECT RAISE(ABORT, 'full'); END");
+    }));
+    run(session().receive(QStringLiteral("not kept"), false));
+    EXPECT_EQ(session().text(), QStringLiteral("not kept"));
+    EXPECT_FALSE(run(session().keepDraft()));
+    EXPECT_FALSE(storedDraft()->content.contains(QStringLiteral("not kept")));
+    run(library->write([](SQLite::Database &db) {
+        db.exec("DROP TRIGGER temp.refuse_insert");
+        db.exec("DROP TRIGGER temp.refuse_update");
+    }));
+    EXPECT_TRUE(run(session().keepDraft()));
+    EXPECT_TRUE(storedDraft()->content.contains(QStringLiteral("not kept")));
+}
+
 TEST_F(TextToolSessionTest, AClosedLibraryExplainsWhyNothingIsSaved) {
     run(session().attach(Library::open(QStringLiteral("/proc/no-library-here"))));
     EXPECT_TRUE(session().isHistoryUnavailable());
@@ -193,6 +219,8 @@ TEST_F(TextToolSessionTest, AClosedLibraryExplainsWhyNothingIsSaved) {
     EXPECT_EQ(session().result(), QStringLiteral("Hello."));
     EXPECT_EQ(session().taskId(), std::nullopt);
     EXPECT_EQ(session().drafts(), nullptr);
+    // No draft to wait for: a sender keeps nothing of its own either.
+    EXPECT_TRUE(run(session().keepDraft()));
 }
 
 TEST_F(TextToolSessionTest, ReceivedTextWaitsForTheRunningRunToEndAndBeRecorded) {
