@@ -6,36 +6,29 @@
 
 #include "core/coresettings.h"
 #include "core/defaults.h"
-#include "dictation/globekeysetting.h"
-#include "dictation/speechshortcuts.h"
 #include "history/historyfeed.h"
 #include "home/homebanner.h"
 #include "home/homelaunchpad.h"
 #include "home/homeonboarding.h"
 #include "home/homeview.h"
-#include "home/onboardingprogress.h"
+#include "home/onboardingsteprow.h"
 #include "home/zonelatitudes.h"
 #include "library/library.h"
 #include "library/records.h"
 #include "library/texttaskhistory.h"
-#include "models/localmodels.h"
 #include "notes/fakesleep.h"
 #include "notes/notesstore.h"
-#include "platform/accessibilitytrust.h"
-#include "platform/globalshortcutregistry.h"
-#include "platform/keyeventtap.h"
-#include "platform/microphoneaccess.h"
-#include "platform/settingspanes.h"
-#include "platform/sleepinhibitor.h"
-#include "speech/speechpermissions.h"
+#include "onboardingfixture.h"
+#include "settings/modelprogressbar.h"
 #include "support/testsupport.h"
 #include "ui/environment.h"
 #include "workspace/handofffakes.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QPainter>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -88,58 +81,27 @@ QImage bannerSheet(Defaults &defaults, ColorScheme scheme, TextSize size) {
     return sheet;
 }
 
-// The services of the checklist: the speech model on disk, the writing model still to fetch,
-// the microphone allowed and Accessibility not yet.
-struct Checklist {
-    explicit Checklist(Defaults &defaults, const QString &folder, quint64 memoryGigabytes = 32)
-        : shortcuts(defaults), globe(taps, panes, {}) {
-        const QByteArray speech("speech model");
-        test::writeFile(folder + "/Speech/speech.bin", speech);
-        const auto manifest = [](const QString &name, const QByteArray &bytes, qint64 size) {
-            return ModelManifest{
-                QUrl("http://127.0.0.1:9/" + name), name, size,
-                QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())};
-        };
-        LocalModels::Setup setup;
-        setup.speechManifests = {manifest("speech.bin", speech, speech.size())};
-        setup.speechFolder = folder + "/Speech";
-        setup.textManifests = {manifest("text.bin", "text", 4'680'000'000)};
-        setup.textFolder = folder + "/Text";
-        setup.spaceFolder = folder;
-        setup.machineMemory = [memoryGigabytes] { return memoryGigabytes << 30; };
-        models = std::make_unique<LocalModels>(defaults, sleep, setup);
-        test::run(models->speech().operationEnded());
-        test::run(models->text().operationEnded());
-        microphone.current = MicrophoneAccess::Status::Authorized;
-        permissions = std::make_unique<SpeechPermissions>(defaults, microphone, trust, panes);
-        permissions->refresh();
-        progress =
-            std::make_unique<OnboardingProgress>(defaults, OnboardingProgress::supports(models->physicalMemoryBytes()));
+// The services of the checklist: the speech model on disk, the writing model (of a real one's
+// size) still to fetch, the microphone allowed and Accessibility not yet.
+struct Checklist : test::OnboardingFakes {
+    Checklist(Defaults &defaults, const QString &folder, double memoryGigabytes = 32, const QString &from = {})
+        : OnboardingFakes(defaults) {
+        if (!from.isEmpty())
+            hub = from;
+        makeModels(folder, true, false, memoryGigabytes, 4'680'000'000);
+        makeServices(false);
     }
 
+    // With the download bar the program gives the checklist.
     OnboardingServices services(AppNavigation &navigation) {
-        OnboardingServices s;
-        s.progress = progress.get();
-        s.models = models.get();
-        s.permissions = permissions.get();
-        s.shortcuts = &shortcuts;
-        s.registry = &registry;
-        s.globeKey = &globe;
-        s.navigation = &navigation;
+        OnboardingServices s = OnboardingFakes::services(navigation);
+        LocalModels *shown = models.get();
+        s.progressBar = [shown](QWidget *parent) {
+            return new ModelProgressBar(
+                *shown, [] { return QLocale(); }, parent);
+        };
         return s;
     }
-
-    FakeSleepInhibitor sleep;
-    FakeMicrophoneAccess microphone;
-    FakeAccessibilityTrust trust;
-    FakeSettingsPanes panes;
-    FakeKeyEventTaps taps;
-    FakeGlobalShortcutRegistry registry;
-    SpeechShortcuts shortcuts;
-    GlobeKeySetting globe;
-    std::unique_ptr<LocalModels> models;
-    std::unique_ptr<SpeechPermissions> permissions;
-    std::unique_ptr<OnboardingProgress> progress;
 };
 
 // One card on a page of its own, as tall as it needs at the page's width.
@@ -149,6 +111,8 @@ QImage cardShot(Checklist &checklist, ColorScheme scheme, TextSize size,
     QWidget page;
     Environment::applyAppearance(&page, scheme);
     Environment::setTextSize(&page, size);
+    // Each state as it ends, not half way through its change.
+    Environment::setReduceMotion(&page, true);
     auto *layout = new QVBoxLayout(&page);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->addWidget(new HomeOnboarding(checklist.services(fakes.navigation)));
@@ -163,23 +127,57 @@ QImage cardShot(Checklist &checklist, ColorScheme scheme, TextSize size,
     return page.grab().toImage();
 }
 
+// A model hub that takes every connection and never answers: a download stays at its start.
+const QString &silentHub() {
+    static QTcpServer server;
+    static QList<QTcpSocket *> held;
+    static const QString address = [] {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [] { held.append(server.nextPendingConnection()); });
+        return QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+    }();
+    return address;
+}
+
+bool modelsIdle(const Checklist &c) {
+    return !c.models->speech().hasOperation() && !c.models->text().hasOperation();
+}
+
 // The checklist alone in each of its states, one under the other: fresh with the writing model
-// to fetch, some steps done and one marked, all set, and a machine with too little memory.
+// to fetch, downloading it, its download failed, some steps done and one marked, all set, and a
+// machine with too little memory.
 QImage checklistSheet(const QString &folder, ColorScheme scheme, TextSize size) {
     std::vector<QImage> cards;
-    const std::function<void(Checklist &)> states[] = {
-        [](Checklist &) {},
-        [](Checklist &c) {
-            c.progress->signal({OnboardingStep::Access, OnboardingStep::SaveNote});
-            c.progress->markDone(OnboardingStep::TryTool);
-        },
+    struct State {
+        QString hub;
+        std::function<void(Checklist &)> whileShown;
+    };
+    const State states[] = {
+        {},
+        {silentHub(),
+         [](Checklist &c) {
+             c.models->download();
+             test::waitUntil([&] { return c.models->text().state().kind == ModelStore::State::Kind::Downloading; });
+         }},
+        // Nothing listens at the default hub: the download fails at once.
+        {{},
+         [](Checklist &c) {
+             c.models->download();
+             test::waitUntil([&] { return c.models->failureMessage().has_value() && modelsIdle(c); });
+         }},
+        {{},
+         [](Checklist &c) {
+             c.progress->signal({OnboardingStep::Access, OnboardingStep::SaveNote});
+             c.progress->markDone(OnboardingStep::TryTool);
+         }},
     };
     int index = 0;
-    for (const auto &state : states) {
+    for (const State &state : states) {
         Defaults defaults{QString()};
-        Checklist checklist(defaults, folder + QStringLiteral("/state%1").arg(index++));
-        state(checklist);
-        cards.push_back(cardShot(checklist, scheme, size));
+        Checklist checklist(defaults, folder + QStringLiteral("/state%1").arg(index++), 32, state.hub);
+        cards.push_back(cardShot(checklist, scheme, size, state.whileShown));
+        checklist.models->cancel();
+        test::waitUntil([&] { return modelsIdle(checklist); });
     }
     {
         // The last step done while the card is on screen: it says so until Home comes again.
@@ -285,11 +283,19 @@ int main(int argc, char **argv) {
             services.onboarding = checklist.services(fakes.navigation);
             auto *view = new HomeView(services, &window);
 
+            // The page as it settles, not half way through the checklist's change.
+            Environment::setReduceMotion(&window, true);
             window.resize(1100, 1900);
             view->resize(window.size());
             window.show();
             test::waitUntil([&] { return !view->recent().isEmpty(); });
-            QApplication::processEvents();
+            // The steps the signals find done, and the rows built again for them.
+            test::waitUntil([&] {
+                const QList<OnboardingStepRow *> rows = view->onboarding()->rows();
+                return checklist.progress->completed().size() >= 2 && rows.size() == 5 &&
+                       std::all_of(rows.begin(), rows.end(), [](QWidget *row) { return row->isVisible(); });
+            });
+            test::spin(std::chrono::milliseconds(100));
             if (!view->widget()->grab().toImage().save(
                     QDir(out).filePath(QStringLiteral("page-%1-%2.png").arg(QLatin1String(language), sizeName))))
                 return 1;

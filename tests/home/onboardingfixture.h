@@ -1,8 +1,6 @@
 #pragma once
 
-// The services the checklist and its signals read, over a Library in a temporary home: a speech
-// store whose file is on disk and a text store whose file is missing unless the test writes it,
-// granted permissions unless the test takes them back, and the fn key as the shortcut.
+// The services the checklist and its signals read.
 
 #include "dictation/globekeysetting.h"
 #include "dictation/speechshortcuts.h"
@@ -29,26 +27,24 @@
 
 namespace velmora::test {
 
-class OnboardingTest : public LibraryTest, protected HandoffFakes {
-protected:
-    static constexpr qint64 kSpeechBytes = 12;
+// The services alone, for the tests and for the screenshots: model stores over files in a
+// folder, permissions, shortcuts and the progress, and what the checklist is built with.
+struct OnboardingFakes {
+    explicit OnboardingFakes(Defaults &defaults) : defaults(defaults), shortcuts(defaults), globe(taps, panes, {}) {}
 
-    void TearDown() override {
-        if (notesStore)
-            run(notesStore->flush());
-    }
-
-    static ModelManifest manifest(const QString &name, const QByteArray &bytes) {
-        return {QUrl("http://127.0.0.1:9/" + name), name, bytes.size(),
+    ModelManifest manifest(const QString &name, const QByteArray &bytes, std::optional<qint64> size = {}) const {
+        return {QUrl(hub + name), name, size.value_or(bytes.size()),
                 QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())};
     }
 
-    // Builds the model stores and waits until both have checked their files.
-    void makeModels(bool speechOnDisk = true, bool textOnDisk = false, quint64 memoryGigabytes = 32) {
+    // Builds the model stores under folder and waits until both have checked their files. The
+    // text model may be given the size of a real one, which it then lacks.
+    void makeModels(const QString &folder, bool speechOnDisk, bool textOnDisk, double memoryGigabytes,
+                    std::optional<qint64> textSize = {}) {
         const QByteArray speech("speech model");
         const QByteArray text("the writing model");
-        const QString speechFolder = home.dataHome() + "/Models/Speech";
-        const QString textFolder = home.dataHome() + "/Models/Text";
+        const QString speechFolder = folder + "/Speech";
+        const QString textFolder = folder + "/Text";
         if (speechOnDisk)
             writeFile(speechFolder + "/speech.bin", speech);
         if (textOnDisk)
@@ -56,11 +52,10 @@ protected:
         LocalModels::Setup setup;
         setup.speechManifests = {manifest("speech.bin", speech)};
         setup.speechFolder = speechFolder;
-        setup.textManifests = {manifest("text.bin", text)};
+        setup.textManifests = {manifest("text.bin", text, textSize)};
         setup.textFolder = textFolder;
-        setup.spaceFolder = home.dataHome();
-        setup.machineMemory = [memoryGigabytes] { return memoryGigabytes << 30; };
-        // Nothing listens on the hub's port: a download fails at once.
+        setup.spaceFolder = folder;
+        setup.machineMemory = [memoryGigabytes] { return quint64(memoryGigabytes * double(quint64(1) << 30)); };
         setup.tuning.retryDelays = {std::chrono::milliseconds(1)};
         setup.tuning.availableSpace = [](const QString &) { return std::optional<qint64>(qint64(1) << 40); };
         models = std::make_unique<LocalModels>(defaults, sleep, setup);
@@ -68,15 +63,66 @@ protected:
         run(models->text().operationEnded());
     }
 
-    void makeServices() {
-        if (!models)
-            makeModels();
+    // The microphone allowed, Accessibility as asked, and the progress for the models' memory.
+    void makeServices(bool accessibility = true) {
         microphone.current = MicrophoneAccess::Status::Authorized;
-        trust.trusted = true;
+        trust.trusted = accessibility;
         permissions = std::make_unique<SpeechPermissions>(defaults, microphone, trust, panes);
         permissions->refresh();
         progress =
             std::make_unique<OnboardingProgress>(defaults, OnboardingProgress::supports(models->physicalMemoryBytes()));
+    }
+
+    OnboardingServices services(AppNavigation &navigation) {
+        OnboardingServices s;
+        s.progress = progress.get();
+        s.models = models.get();
+        s.permissions = permissions.get();
+        s.shortcuts = &shortcuts;
+        s.registry = &registry;
+        s.globeKey = &globe;
+        s.navigation = &navigation;
+        return s;
+    }
+
+    Defaults &defaults;
+    // Where the models come from: by default nothing listens there, and a download fails at once.
+    QString hub = QStringLiteral("http://127.0.0.1:9/");
+    FakeSleepInhibitor sleep;
+    FakeMicrophoneAccess microphone;
+    FakeAccessibilityTrust trust;
+    FakeSettingsPanes panes;
+    FakeKeyEventTaps taps;
+    FakeGlobalShortcutRegistry registry;
+    SpeechShortcuts shortcuts;
+    GlobeKeySetting globe;
+    std::unique_ptr<LocalModels> models;
+    std::unique_ptr<SpeechPermissions> permissions;
+    std::unique_ptr<OnboardingProgress> progress;
+};
+
+// Over a Library in a temporary home: a speech store whose file is on disk and a text store
+// whose file is missing unless the test writes it, granted permissions unless the test takes
+// them back, and the fn key as the shortcut.
+class OnboardingTest : public LibraryTest, protected HandoffFakes, protected OnboardingFakes {
+protected:
+    OnboardingTest() : OnboardingFakes(HandoffFakes::defaults) {}
+    // One store, known by both.
+    using HandoffFakes::defaults;
+
+    void TearDown() override {
+        if (notesStore)
+            run(notesStore->flush());
+    }
+
+    void makeModels(bool speechOnDisk = true, bool textOnDisk = false, double memoryGigabytes = 32) {
+        OnboardingFakes::makeModels(home.dataHome() + "/Models", speechOnDisk, textOnDisk, memoryGigabytes);
+    }
+
+    void makeServices() {
+        if (!models)
+            makeModels();
+        OnboardingFakes::makeServices();
     }
 
     // Opens the Library, hands it to History and loads the notes.
@@ -89,7 +135,7 @@ protected:
             }
         }));
         feed.setLibrary(library);
-        notesStore = std::make_unique<NotesStore>(defaults);
+        notesStore = std::make_unique<NotesStore>(HandoffFakes::defaults);
         run(notesStore->load(library, std::chrono::seconds(10), FakeSleep::function(sleeper),
                              [this] { feed.historyWritten(); }));
     }
@@ -103,29 +149,8 @@ protected:
         return seedRun(*library, seeded);
     }
 
-    OnboardingServices services() {
-        OnboardingServices s;
-        s.progress = progress.get();
-        s.models = models.get();
-        s.permissions = permissions.get();
-        s.shortcuts = &shortcuts;
-        s.registry = &registry;
-        s.globeKey = &globe;
-        s.navigation = &navigation;
-        return s;
-    }
+    OnboardingServices services() { return OnboardingFakes::services(navigation); }
 
-    FakeSleepInhibitor sleep;
-    FakeMicrophoneAccess microphone;
-    FakeAccessibilityTrust trust;
-    FakeSettingsPanes panes;
-    FakeKeyEventTaps taps;
-    FakeGlobalShortcutRegistry registry;
-    SpeechShortcuts shortcuts{defaults};
-    GlobeKeySetting globe{taps, panes, {}};
-    std::unique_ptr<LocalModels> models;
-    std::unique_ptr<SpeechPermissions> permissions;
-    std::unique_ptr<OnboardingProgress> progress;
     std::shared_ptr<Library> library;
     HistoryFeed feed;
     std::shared_ptr<FakeSleep> sleeper = std::make_shared<FakeSleep>();
