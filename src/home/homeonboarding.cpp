@@ -6,15 +6,20 @@
 #include "home/onboardingsteprow.h"
 #include "models/localmodels.h"
 #include "speech/speechpermissions.h"
+#include "ui/animation.h"
 #include "ui/environment.h"
 #include "ui/styledlabel.h"
 
 #include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
 
 namespace velmora {
 
@@ -52,14 +57,21 @@ protected:
 
 HomeOnboarding::HomeOnboarding(OnboardingServices services, QWidget *parent)
     : QWidget(parent), m_services(std::move(services)), m_heading(new StyledLabel(Typography::CardTitle, this)),
-      m_count(new StyledLabel(Typography::Meta, this)), m_card(new ChecklistCard(this)),
-      m_body(new QVBoxLayout(m_card)) {
+      m_count(new StyledLabel(Typography::Meta, this)), m_card(new ChecklistCard(this)), m_content(new QWidget(m_card)),
+      m_body(new QVBoxLayout(m_content)), m_change(new QVariantAnimation(this)) {
     m_heading->setHeading(true);
     // Short texts that must never be cut, whatever the language.
     m_heading->setKeepsIdealWidth(true);
     m_count->setKeepsIdealWidth(true);
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(0);
+    auto *frame = new QVBoxLayout(m_card);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(m_content);
+    m_change->setStartValue(0.0);
+    m_change->setEndValue(1.0);
+    connect(m_change, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { showChange(value.toReal()); });
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
     head->addWidget(m_heading, 1);
@@ -115,9 +127,10 @@ QString HomeOnboarding::signature() const {
         parts.append(Onboarding::rawValue(step));
     if (m_services.models && m_services.permissions) {
         const OnboardingConditions conditions = OnboardingConditions::of(*m_services.models, *m_services.permissions);
+        // Not the size still to fetch: the download row shows that itself, so that a download
+        // starting or ending keeps the row and its control.
         parts << QString::number(conditions.speechReady) << QString::number(conditions.textReady)
-              << QString::number(conditions.accessGranted)
-              << QString::number(Onboarding::downloadSize(*m_services.models));
+              << QString::number(conditions.accessGranted);
     }
     if (m_services.shortcuts && m_services.registry) {
         parts << Onboarding::dictationKeyLabel(*m_services.shortcuts, *m_services.registry).value_or(QString());
@@ -129,9 +142,12 @@ QString HomeOnboarding::signature() const {
 
 void HomeOnboarding::refresh() {
     const OnboardingProgress &progress = *m_services.progress;
-    setVisible(progress.isVisible());
-    if (!progress.isVisible())
+    // Never shown from here: a card not yet placed on its page would open as a window of its
+    // own, and be measured at that window's text size.
+    if (!progress.isVisible()) {
+        hide();
         return;
+    }
     const int done = int(progress.completed().size());
     m_heading->setText(
         QCoreApplication::translate("Onboarding", "Get started", "Home section heading: first-run checklist"));
@@ -158,8 +174,45 @@ void HomeOnboarding::queueRebuild() {
         Qt::QueuedConnection);
 }
 
+int HomeOnboarding::naturalCardHeight() const {
+    QLayout *frame = m_card->layout();
+    return frame->hasHeightForWidth() ? frame->totalHeightForWidth(m_card->width()) : frame->totalSizeHint().height();
+}
+
+void HomeOnboarding::showChange(qreal progress) {
+    if (progress >= 1.0) {
+        // At rest the card lays out and draws as it would without the change.
+        m_card->setMinimumHeight(0);
+        m_card->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_content->setGraphicsEffect(nullptr); // deletes it
+        return;
+    }
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_content->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(m_content);
+        m_content->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(progress);
+    const int to = naturalCardHeight();
+    m_card->setFixedHeight(int(std::lround(m_changeFrom + (to - m_changeFrom) * progress)));
+}
+
 void HomeOnboarding::rebuild() {
+    const OnboardingStepSet &completed = m_services.progress->completed();
+    // Only a change of what is done moves the card; a language or text size change does not.
+    const bool changed = m_builtCompleted && *m_builtCompleted != completed && isVisible();
+    m_builtCompleted = completed;
+    m_changeFrom = m_card->height();
     m_built = signature();
+    buildBody();
+    if (changed) {
+        // The new rows start hidden at the old height, not shown in full for a frame first.
+        showChange(0);
+        startReducibleAnimation(m_change, Animation::standard(), this);
+    }
+}
+
+void HomeOnboarding::buildBody() {
     while (QLayoutItem *item = m_body->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -168,7 +221,7 @@ void HomeOnboarding::rebuild() {
     m_message = nullptr;
     const OnboardingProgress &progress = *m_services.progress;
     const auto addMessage = [this](const QString &text) {
-        auto *box = new QWidget(m_card);
+        auto *box = new QWidget(m_content);
         auto *inset = new QVBoxLayout(box);
         inset->setContentsMargins(16, 16, 16, 16);
         m_message = new StyledLabel(text, Typography::Body, box);
@@ -188,8 +241,9 @@ void HomeOnboarding::rebuild() {
     const TextSize size = Environment::textSize(this);
     for (size_t i = 0; i < kOnboardingSteps.size(); ++i) {
         if (i > 0)
-            m_body->addWidget(new Hairline(m_card));
-        auto *row = new OnboardingStepRow(m_services, kOnboardingSteps[i], int(i) + 1, m_globeHasAction, size, m_card);
+            m_body->addWidget(new Hairline(m_content));
+        auto *row =
+            new OnboardingStepRow(m_services, kOnboardingSteps[i], int(i) + 1, m_globeHasAction, size, m_content);
         m_rows.append(row);
         m_body->addWidget(row);
     }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "home/onboardingservices.h"
+#include "home/onboardingstep.h"
 
 #include <QWidget>
 
+#include <optional>
+
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace velmora {
@@ -27,6 +31,10 @@ public:
     // The body's one text: the memory note or "You're all set."; none while it shows the steps.
     StyledLabel *message() const { return m_message; }
     QList<OnboardingStepRow *> rows() const { return m_rows; }
+    // The framed body, and what moves it when the completed steps change: its height follows
+    // the new content while that fades in (ease-in-out 0.2 s; at once with Reduce Motion).
+    QWidget *card() const { return m_card; }
+    QVariantAnimation *changeAnimation() const { return m_change; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -35,14 +43,21 @@ protected:
 private:
     void refresh();
     void rebuild();
+    void buildBody();
     void queueRebuild();
     QString signature() const;
+    int naturalCardHeight() const;
+    void showChange(qreal progress);
 
     OnboardingServices m_services;
     StyledLabel *m_heading;
     StyledLabel *m_count;
     QWidget *m_card;
+    QWidget *m_content;
     QVBoxLayout *m_body;
+    QVariantAnimation *m_change;
+    int m_changeFrom = 0;
+    std::optional<OnboardingStepSet> m_builtCompleted;
     StyledLabel *m_message = nullptr;
     QList<OnboardingStepRow *> m_rows;
     QString m_built;

@@ -2,12 +2,15 @@
 
 #include "home/onboardingprogress.h"
 #include "models/localmodels.h"
+#include "ui/animation.h"
 #include "ui/button.h"
 #include "ui/styledlabel.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QVariantAnimation>
 
 namespace velmora {
 
@@ -30,7 +33,22 @@ OnboardingDownloadControl::OnboardingDownloadControl(const OnboardingServices &s
     : QWidget(parent), m_services(services), m_progress(new StyledLabel(Typography::Meta, this)),
       m_cancel(new Button(QString(), QString(), SmallButtonStyle{}, this)),
       m_download(new Button(QString(), QString(), PrimaryButtonStyle{}, this)),
-      m_failure(new StyledLabel(Typography::Body, this)) {
+      m_failure(new StyledLabel(Typography::Body, this)), m_busyAnimation(new QVariantAnimation(this)) {
+    m_busyAnimation->setStartValue(0.0);
+    m_busyAnimation->setEndValue(1.0);
+    connect(m_busyAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const qreal opacity = value.toReal();
+        if (opacity >= 1.0) {
+            setGraphicsEffect(nullptr); // deletes it
+            return;
+        }
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(this);
+            setGraphicsEffect(effect);
+        }
+        effect->setOpacity(opacity);
+    });
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
@@ -92,6 +110,8 @@ void OnboardingDownloadControl::refresh() {
     const Mode now = mode();
     const LocalModels &models = *m_services.models;
     const bool isBusy = now == Mode::Busy;
+    const bool busyChanged = m_busy && *m_busy != isBusy;
+    m_busy = isBusy;
     if (m_bar)
         m_bar->setVisible(isBusy);
     m_progress->setVisible(isBusy);
@@ -107,6 +127,8 @@ void OnboardingDownloadControl::refresh() {
                            !models.speech().hasOperation() && !models.text().hasOperation());
     m_failure->setText(failure.value_or(QString()));
     setVisible(now != Mode::Idle);
+    if (busyChanged)
+        startReducibleAnimation(m_busyAnimation, Animation::quick(), this);
 }
 
 void OnboardingDownloadControl::changeEvent(QEvent *event) {

@@ -4,6 +4,10 @@
 
 #include <QWidget>
 
+#include <optional>
+
+class QVariantAnimation;
+
 namespace velmora {
 
 class Button;
@@ -27,6 +31,9 @@ public:
     Button *cancelButton() const { return m_cancel; }
     StyledLabel *progressLabel() const { return m_progress; }
     StyledLabel *failureLabel() const { return m_failure; }
+    // Fades the control in as it turns busy or stops being busy (ease-out 0.12 s; at once with
+    // Reduce Motion).
+    QVariantAnimation *busyAnimation() const { return m_busyAnimation; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -41,6 +48,8 @@ private:
     Button *m_cancel;
     Button *m_download;
     StyledLabel *m_failure;
+    QVariantAnimation *m_busyAnimation;
+    std::optional<bool> m_busy;
 };
 
 } // namespace velmora

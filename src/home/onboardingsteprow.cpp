@@ -101,6 +101,12 @@ void OnboardingStepRow::buildDone(bool marked) {
     }
 }
 
+QString OnboardingStepRow::detailText() const {
+    const QLocale locale = m_services.locale ? m_services.locale() : QLocale();
+    return Onboarding::detail(m_step, LocalModels::formatFileSize(Onboarding::downloadSize(*m_services.models), locale),
+                              dictationKey(m_services));
+}
+
 bool OnboardingStepRow::showsGlobeHint() const {
     return m_step == OnboardingStep::Dictate && !blockedReasonOf(m_services, m_step) && m_services.shortcuts &&
            m_services.shortcuts->toggleUsesGlobe() && m_globeHasAction;
@@ -125,13 +131,13 @@ void OnboardingStepRow::buildOpen() {
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(label(Onboarding::title(m_step), Typography::BodyEmphasis, false));
-    const QLocale locale = m_services.locale ? m_services.locale() : QLocale();
-    StyledLabel *detail = label(
-        Onboarding::detail(m_step, LocalModels::formatFileSize(Onboarding::downloadSize(*m_services.models), locale),
-                           dictationKey(m_services)),
-        Typography::Body, true);
-    detail->setWordWrap(true);
-    texts->addWidget(detail);
+    m_detail = label(detailText(), Typography::Body, true);
+    m_detail->setWordWrap(true);
+    texts->addWidget(m_detail);
+    // The size still to fetch changes as a download starts and ends: the row stays, and so does
+    // its download control, which shows the change itself.
+    if (m_step == OnboardingStep::Download)
+        connect(m_services.models, &LocalModels::changed, this, [this] { m_detail->setText(detailText()); });
     head->addLayout(texts, 1);
     if (m_step != OnboardingStep::Download) {
         m_mark =

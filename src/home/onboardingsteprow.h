@@ -37,6 +37,7 @@ private:
     void buildDone(bool marked);
     void buildOpen();
     QWidget *controls();
+    QString detailText() const;
     StyledLabel *label(const QString &text, Typography style, bool secondary);
 
     OnboardingServices m_services;
@@ -46,6 +47,7 @@ private:
     TextSize m_size;
     Button *m_mark = nullptr;
     Button *m_undo = nullptr;
+    StyledLabel *m_detail = nullptr;
 };
 
 } // namespace velmora

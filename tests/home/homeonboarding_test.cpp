@@ -9,6 +9,8 @@
 
 #include <QLayout>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -22,6 +24,9 @@ protected:
     HomeOnboarding &card() {
         if (!m_card) {
             m_card = new HomeOnboarding(services(), &window);
+            auto *column = new QVBoxLayout(&window);
+            column->addWidget(m_card);
+            column->addStretch(1);
             window.resize(900, 1200);
             window.show();
         }
@@ -54,6 +59,26 @@ TEST_F(HomeOnboardingTest, AMachineWithTooLittleMemoryGetsOnlyTheNote) {
     EXPECT_TRUE(card().rows().isEmpty());
     EXPECT_FALSE(card().count()->isVisible());
     EXPECT_TRUE(card().heading()->isVisible());
+}
+
+// The kernel keeps some memory for itself: a 16 GB machine that reports 15.5 GiB gets the steps
+// and a download it may start, as the Models settings allow it, not a note that it has 16 GB.
+TEST_F(HomeOnboardingTest, ASixteenGigabyteMachineIsNotRefused) {
+    makeModels(false, false, 15.5);
+    makeServices();
+    EXPECT_TRUE(progress->isSupported());
+    EXPECT_EQ(card().message(), nullptr);
+    ASSERT_EQ(card().rows().size(), 5);
+    auto *control = row(Step::Download)->findChild<OnboardingDownloadControl *>();
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->downloadButton()->isEnabled());
+
+    // Below the rule the control, wherever it shows, cannot start a download.
+    OnboardingProgress unsupported(defaults, false);
+    OnboardingServices below = services();
+    below.progress = &unsupported;
+    OnboardingDownloadControl refused(below);
+    EXPECT_FALSE(refused.downloadButton()->isEnabled());
 }
 
 TEST_F(HomeOnboardingTest, TheMemoryNoteNamesTheRoundedFigure) {
@@ -148,18 +173,44 @@ TEST_F(HomeOnboardingTest, TheDownloadStepNamesWhatIsStillToFetch) {
     EXPECT_TRUE(rowSays(Step::Dictate, QStringLiteral("Available after the download.")));
     EXPECT_FALSE(rowShows(Step::Dictate, QStringLiteral("Open Keyboard Settings")));
 
-    // Nothing answers at the hub: the download fails and is offered again.
+    // Nothing answers at the hub: the download fails and is offered again, by the same control.
     control->downloadButton()->click();
     ASSERT_TRUE(waitUntil([&] {
         return models->failureMessage().has_value() && !models->speech().hasOperation() &&
                !models->text().hasOperation();
     }));
-    ASSERT_TRUE(waitUntil([&] {
-        control = row(Step::Download)->findChild<OnboardingDownloadControl *>();
-        return control && control->buttonLabel() == QStringLiteral("Retry");
-    }));
+    ASSERT_TRUE(waitUntil([&] { return control->buttonLabel() == QStringLiteral("Retry"); }));
+    EXPECT_EQ(row(Step::Download)->findChild<OnboardingDownloadControl *>(), control);
     EXPECT_TRUE(control->failureLabel()->isVisibleTo(control));
     EXPECT_EQ(control->failureLabel()->text(), *models->failureMessage());
+}
+
+// The control fades in as it turns busy and back, unless Reduce Motion is on.
+TEST_F(HomeOnboardingTest, TheDownloadControlFadesBetweenBusyAndIdle) {
+    makeModels(false, false);
+    makeServices();
+    auto *control = row(Step::Download)->findChild<OnboardingDownloadControl *>();
+    ASSERT_NE(control, nullptr);
+    QList<OnboardingDownloadControl::Mode> modes;
+    QObject::connect(models.get(), &LocalModels::changed, control, [&] { modes.append(control->mode()); });
+    int fades = 0;
+    QObject::connect(control->busyAnimation(), &QAbstractAnimation::stateChanged, control,
+                     [&](QAbstractAnimation::State state) { fades += state == QAbstractAnimation::Running; });
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "Reduce Motion" : "animated");
+        Environment::setReduceMotion(&window, reduce);
+        modes.clear();
+        fades = 0;
+        // The hub does not answer: busy, then a download to offer again.
+        control->downloadButton()->click();
+        ASSERT_TRUE(waitUntil([&] {
+            const qsizetype busy = modes.indexOf(OnboardingDownloadControl::Mode::Busy);
+            return busy >= 0 && modes.indexOf(OnboardingDownloadControl::Mode::NeedsDownload, busy) > busy;
+        }));
+        EXPECT_EQ(fades, reduce ? 0 : 2);
+        EXPECT_TRUE(waitUntil([&] { return control->graphicsEffect() == nullptr; }));
+    }
+    EXPECT_EQ(row(Step::Download)->findChild<OnboardingDownloadControl *>(), control);
 }
 
 TEST_F(HomeOnboardingTest, OnlyTheTextStoreToFetchNamesItsSizeAlone) {
@@ -191,6 +242,82 @@ TEST_F(HomeOnboardingTest, TheLastStepSaysAllSetUntilHomeComesAgain) {
     window.show();
     EXPECT_FALSE(progress->isVisible());
     EXPECT_FALSE(card().isVisible());
+}
+
+// A step done changes the card's body: it follows the new content's height while that fades
+// in, or changes at once with Reduce Motion. A change of language does not move it.
+TEST_F(HomeOnboardingTest, ACompletedStepMovesTheCardUnlessMotionIsReduced) {
+    makeModels(true, true);
+    makeServices();
+    QVariantAnimation *change = card().changeAnimation();
+    int runs = 0;
+    QObject::connect(change, &QAbstractAnimation::stateChanged, &window,
+                     [&](QAbstractAnimation::State state) { runs += state == QAbstractAnimation::Running; });
+    const auto natural = [&] { return card().card()->layout()->totalHeightForWidth(card().card()->width()); };
+
+    Environment::setReduceMotion(&window, true);
+    row(Step::TryTool)->markButton()->click();
+    ASSERT_TRUE(rowSays(Step::TryTool, QStringLiteral("Marked as done")));
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(card().card()->maximumHeight(), QWIDGETSIZE_MAX);
+
+    Environment::setReduceMotion(&window, false);
+    const int before = card().card()->height();
+    // The heights the card is held at while it moves.
+    QList<int> held;
+    QObject::connect(change, &QVariantAnimation::valueChanged, &window, [&] {
+        if (card().card()->maximumHeight() != QWIDGETSIZE_MAX)
+            held.append(card().card()->maximumHeight());
+    });
+    row(Step::SaveNote)->markButton()->click();
+    ASSERT_TRUE(rowSays(Step::SaveNote, QStringLiteral("Marked as done")));
+    EXPECT_EQ(runs, 1);
+    ASSERT_TRUE(waitUntil([&] { return change->state() == QAbstractAnimation::Stopped; }));
+    EXPECT_EQ(card().card()->maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(card().card()->minimumHeight(), 0);
+    EXPECT_TRUE(waitUntil([&] { return card().card()->height() == natural(); }));
+    // From the old height towards the new one, step by step.
+    ASSERT_FALSE(held.isEmpty());
+    int last = before;
+    for (const int height : held) {
+        EXPECT_GE(height, std::min(before, natural()));
+        EXPECT_LE(height, std::max(before, natural()));
+        EXPECT_LE(std::abs(natural() - height), std::abs(natural() - last));
+        last = height;
+    }
+
+    {
+        JapaneseTranslators japanese;
+        ASSERT_TRUE(rowSays(Step::SaveNote, QStringLiteral("完了にしました")));
+    }
+    EXPECT_EQ(runs, 1);
+}
+
+// Built apart and put into a page at another text size, as Home builds it: the heading and the
+// count are measured at the page's size and shown whole, in both languages.
+TEST_F(HomeOnboardingTest, TheHeadingAndCountAreNeverCutShort) {
+    makeModels(true, false);
+    makeServices();
+    for (const bool japanese : {false, true}) {
+        SCOPED_TRACE(japanese ? "ja" : "en");
+        std::optional<JapaneseTranslators> translators;
+        if (japanese)
+            translators.emplace();
+        QWidget page;
+        Environment::setTextSize(&page, TextSize::Largest);
+        auto *column = new QVBoxLayout(&page);
+        auto *built = new HomeOnboarding(services());
+        // Not opened as a window of its own before it is placed.
+        EXPECT_FALSE(built->isVisible());
+        column->addWidget(built);
+        column->addStretch(1);
+        page.resize(760, 1200);
+        page.show();
+        for (StyledLabel *label : {built->heading(), built->count()}) {
+            EXPECT_TRUE(waitUntil([&] { return label->width() >= label->sizeHint().width(); }))
+                << label->text().toStdString() << ": " << label->width() << " of " << label->sizeHint().width();
+        }
+    }
 }
 
 TEST_F(HomeOnboardingTest, TheNumberColumnGrowsWithTheText) {
