@@ -519,18 +519,6 @@ TEST_F(DictationRunTest, AStartWithoutTheModelOrPermissionsAsksForSetup) {
     EXPECT_EQ(coordinator->failure(), std::nullopt);
 }
 
-class OtherOwner : public SpeechRecorderOwner {
-public:
-    void operationWillBegin() override {}
-    void operationDidFail(SpeechRecorder::Failure) override {}
-    QCoro::Task<> transcriptDidArrive(SpeechRecorder::Transcript, QUuid) override { co_return; }
-    void operationWillCancel() override {}
-    QCoro::Task<> operationDidEnd(QUuid, ActivityEvent::Outcome) override { co_return; }
-    void historySaveDidFail() override {}
-    void ownershipDidEnd() override { ended = true; }
-    bool ended = false;
-};
-
 TEST_F(DictationRunTest, WhileVoiceComposeRecordsTheKeyOnlySaysBusy) {
     speechReady = false;
     dictation().toggle();

@@ -3,18 +3,14 @@
 #include "dictation/dictationentrysections.h"
 
 #include "dictation/dictationmeasurements.h"
-#include "platform/audioplayback.h"
-#include "platform/filereveal.h"
-#include "support/testsupport.h"
 #include "ui/button.h"
 #include "ui/copybutton.h"
 #include "ui/styledlabel.h"
 #include "workspace/handofffakes.h"
+#include "workspace/recordingentryfiles.h"
 #include "workspace/sendtobutton.h"
 
-#include <QDir>
 #include <QLabel>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -26,45 +22,10 @@ namespace {
 using Outcome = ActivityEvent::Outcome;
 using Delivery = DictationMeasurements::Delivery;
 
-class EntrySectionsTest : public ::testing::Test {
+class EntrySectionsTest : public ::testing::Test, protected RecordingEntryFiles {
 protected:
-    test::HandoffFakes fakes;
-    ToolHandoff &handoff = fakes.handoff;
-    FakeFileReveal reveal;
-    // Only files that exist under the folder have a URL.
-    DictationEntrySections::AudioLocator locator() {
-        return [this](const QString &path) -> std::optional<QUrl> {
-            const QString full = QDir(root.path()).filePath(path);
-            if (!QFile::exists(full))
-                return std::nullopt;
-            return QUrl::fromLocalFile(full);
-        };
-    }
-    // What the History page gives: a player that opens every file as 3 s long.
-    RecordingPlayer player() {
-        return {[] {
-                    auto playback = std::make_unique<FakeAudioPlayback>();
-                    playback->duration = 3;
-                    return playback;
-                },
-                &reveal};
-    }
-    LibraryArtifact audio(const QString &path, bool onDisk = true) {
-        if (onDisk)
-            writeFile(QDir(root.path()).filePath(path), "audio");
-        LibraryArtifact a;
-        a.role = LibraryArtifact::Role::Input;
-        a.kind = LibraryArtifact::Kind::Audio;
-        a.filePath = path;
-        return a;
-    }
     static LibraryArtifact transcript(const QString &text, std::optional<QString> language = QStringLiteral("en")) {
-        LibraryArtifact a;
-        a.role = LibraryArtifact::Role::Output;
-        a.kind = LibraryArtifact::Kind::Text;
-        a.text = text;
-        a.language = language;
-        return a;
+        return RecordingEntryFiles::text(LibraryArtifact::Role::Output, text, std::move(language));
     }
     static std::optional<QString> delivered(std::optional<Delivery> delivery) {
         DictationMeasurements m;
@@ -72,7 +33,8 @@ protected:
         return m.encoded();
     }
 
-    QTemporaryDir root;
+    test::HandoffFakes fakes;
+    ToolHandoff &handoff = fakes.handoff;
 };
 
 TEST_F(EntrySectionsTest, EachOutcomeGetsItsSectionsNoteAndStats) {

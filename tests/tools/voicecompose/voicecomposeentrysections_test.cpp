@@ -3,17 +3,14 @@
 
 #include "tools/voicecompose/voicecomposeentrysections.h"
 
-#include "platform/audioplayback.h"
-#include "support/testsupport.h"
 #include "ui/copybutton.h"
 #include "ui/styledlabel.h"
 #include "workspace/entrysection.h"
 #include "workspace/handofffakes.h"
+#include "workspace/recordingentryfiles.h"
 #include "workspace/sendtobutton.h"
 
-#include <QDir>
 #include <QLabel>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -31,35 +28,8 @@ const QString kInterrupted = QStringLiteral("The recording was interrupted befor
 const QString kTranscriptionFailed = QStringLiteral("Transcription failed.");
 const QString kWritingFailed = QStringLiteral("Couldn't write the text.");
 
-class VoiceComposeEntryTest : public ::testing::Test {
+class VoiceComposeEntryTest : public ::testing::Test, protected RecordingEntryFiles {
 protected:
-    // Only files that exist under the folder have a URL.
-    VoiceComposeEntrySections::AudioLocator locator() {
-        return [this](const QString &path) -> std::optional<QUrl> {
-            const QString full = QDir(root.path()).filePath(path);
-            if (!QFile::exists(full))
-                return std::nullopt;
-            return QUrl::fromLocalFile(full);
-        };
-    }
-    LibraryArtifact audio(const QString &path, bool onDisk = true) {
-        if (onDisk)
-            writeFile(QDir(root.path()).filePath(path), "audio");
-        LibraryArtifact a;
-        a.role = LibraryArtifact::Role::Input;
-        a.kind = LibraryArtifact::Kind::Audio;
-        a.filePath = path;
-        return a;
-    }
-    static LibraryArtifact text(LibraryArtifact::Role role, const QString &value,
-                                std::optional<QString> language = QStringLiteral("en")) {
-        LibraryArtifact a;
-        a.role = role;
-        a.kind = LibraryArtifact::Kind::Text;
-        a.text = value;
-        a.language = std::move(language);
-        return a;
-    }
     static LibraryArtifact output(const QString &value, std::optional<QString> language = QStringLiteral("en")) {
         return text(LibraryArtifact::Role::Output, value, std::move(language));
     }
@@ -73,7 +43,6 @@ protected:
     }
 
     HandoffFakes fakes;
-    QTemporaryDir root;
 };
 
 TEST_F(VoiceComposeEntryTest, EachWayARunEndsGetsItsNoteAndStats) {
@@ -241,13 +210,7 @@ TEST_F(VoiceComposeEntryTest, ARecordingThatIsGoneOrUnplayableHasNoSection) {
     // Raw samples kept when archiving failed: the way to the file, but no player.
     HistoryEntryDetail detail;
     detail.artifacts = {audio(QStringLiteral("Assets/t/raw.f32")), output(QStringLiteral("kept words"))};
-    const RecordingPlayer player{[] {
-                                     auto fake = std::make_unique<FakeAudioPlayback>();
-                                     fake->duration = 3;
-                                     return fake;
-                                 },
-                                 nullptr};
-    VoiceComposeEntrySections view(detail, {}, locator(), player, fakes.handoff);
+    VoiceComposeEntrySections view(detail, {}, locator(), player(), fakes.handoff);
     ASSERT_NE(view.recordingSection(), nullptr);
     EXPECT_EQ(view.recordingSection()->playButton(), nullptr);
     EXPECT_NE(view.recordingSection()->revealButton(), nullptr);

@@ -340,21 +340,6 @@ TEST_F(VoiceComposeRunTest, RecordWithoutTheSpeechModelIsBlockedAndLogged) {
     EXPECT_EQ(runtime->holds(), 0);
 }
 
-namespace {
-
-// Another owner of the recorder (as Dictation is).
-struct OtherOwner : SpeechRecorderOwner {
-    void operationWillBegin() override {}
-    void operationDidFail(SpeechRecorder::Failure) override {}
-    QCoro::Task<> transcriptDidArrive(SpeechRecorder::Transcript, QUuid) override { co_return; }
-    void operationWillCancel() override {}
-    QCoro::Task<> operationDidEnd(QUuid, ActivityEvent::Outcome) override { co_return; }
-    void historySaveDidFail() override {}
-    void ownershipDidEnd() override {}
-};
-
-} // namespace
-
 TEST_F(VoiceComposeRunTest, WhileAnotherOwnerRecordsNothingChanges) {
     OtherOwner dictation;
     ASSERT_EQ(recorder->begin(&dictation, std::nullopt, false, nullptr), SpeechRecorder::BeginResult::Started);
