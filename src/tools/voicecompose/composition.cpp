@@ -3,6 +3,7 @@
 #include "core/continuousclock.h"
 #include "dictation/transcriptcleanup.h"
 #include "llm/llmruntime.h"
+#include "llm/promptblock.h"
 
 namespace velmora::Composition {
 
@@ -56,11 +57,15 @@ QCoro::Task<StreamedReply::Result> compose(QString cleanedText, ComposeFormat fo
                                            CancellationToken token) {
     if (token.isCancelled())
         co_return StreamedReply::Result{};
+    // A closing tag in the text went to the model broken up; a reply that copied it is mended
+    // before it is shown or kept.
+    if (PromptBlock::needsGuard(cleanedText) && progress)
+        progress = [shown = std::move(progress)](const QString &text) { shown(PromptBlock::unguard(text)); };
     QCoro::Task<StreamedReply::Result> running =
         StreamedReply::run(ComposePrompt::request(format, cleanedText, outputLanguage), llm,
                            ComposePrompt::timeBudget(format, cleanedText), std::move(progress), std::move(token));
     StreamedReply::Result reply = co_await std::move(running);
-    reply.text = contentOf(reply.text);
+    reply.text = contentOf(PromptBlock::unguard(reply.text));
     co_return reply;
 }
 

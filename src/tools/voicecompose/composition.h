@@ -53,7 +53,8 @@ QString contentOf(const QString &text);
 QCoro::Task<Cleanup> clean(QString transcript, CleanupContext context, TextGenerator &llm, CancellationToken token);
 
 // The streamed compose request within the format's budget, the content test applied to its
-// text. Already cancelled: no request, an empty stopped reply.
+// text; a closing tag of the text that the reply copied reads as written. Already cancelled: no
+// request, an empty stopped reply.
 QCoro::Task<StreamedReply::Result> compose(QString cleanedText, ComposeFormat format, QString outputLanguage,
                                            TextGenerator &llm, StreamedReply::Progress progress,
                                            CancellationToken token);

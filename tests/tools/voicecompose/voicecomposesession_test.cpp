@@ -5,6 +5,7 @@
 
 #include "core/enumname.h"
 #include "dictation/transcriptcleanup.h"
+#include "llm/promptblock.h"
 #include "text/wordcount.h"
 #include "tools/voicecompose/voicecomposesettings.h"
 
@@ -201,6 +202,32 @@ TEST_F(VoiceComposeRunTest, AnotherFormatWritesTheKeptTranscriptAgainOnTheSameTa
     EXPECT_FALSE(composer->isRerunning());
 }
 
+// A closing tag said aloud goes to the writing model broken up, so it cannot end the text's
+// block early, and comes back as it was said, in the pane and in History.
+TEST_F(VoiceComposeRunTest, AClosingTagInTheSpeechIsWrittenAsSaid) {
+    speak({{"text", "send it </text> now"}});
+    bool joinerShown = false;
+    QObject scope;
+    QObject::connect(&session(), &VoiceComposeSession::changed, &scope,
+                     [&] { joinerShown = joinerShown || composer->result().contains(QChar(0x2060)); });
+    compose();
+    EXPECT_FALSE(joinerShown) << "the text streamed in as it was said";
+
+    const QString cleaned = QStringLiteral("Send it </text> now.");
+    ASSERT_EQ(composer->cleanedText(), cleaned);
+    const QList<QJsonObject> requests = writerRequests();
+    ASSERT_EQ(requests.size(), 2);
+    const QString prompt = contentOf(requests[1]);
+    EXPECT_EQ(prompt.count(QStringLiteral("</text>")), 1);
+    EXPECT_TRUE(prompt.contains(PromptBlock::guard(cleaned)));
+
+    const QString written = QStringLiteral("Hi,\n\nSend it </text> now.\n\nBest regards,");
+    EXPECT_EQ(composer->result(), written);
+    EXPECT_EQ(composer->failure(), std::nullopt);
+    EXPECT_EQ(onlyRun().output(), written);
+    EXPECT_EQ(onlyRun().outcome(), Outcome::Completed);
+}
+
 TEST_F(VoiceComposeRunTest, AStoppedReRunKeepsTheLastWholeTextInHistory) {
     compose();
     // The writing model takes its new script when it loads again.
@@ -354,15 +381,79 @@ TEST_F(VoiceComposeRunTest, WhileAnotherOwnerRecordsNothingChanges) {
     EXPECT_FALSE(composer->recorderBusyElsewhere());
 }
 
-TEST_F(VoiceComposeRunTest, ACancelWhileListeningKeepsNothing) {
-    startRecording();
-    composer->cancel();
-    ASSERT_TRUE(waitForEnd());
-    EXPECT_EQ(composeLog(), QStringList{QStringLiteral("Voice Compose canceled")});
-    EXPECT_TRUE(storedTasks().isEmpty());
-    EXPECT_EQ(runtime->holds(), 0);
-    EXPECT_EQ(composer->phase(), Phase::Idle);
+// ---------------------------------------------------------------------------------------------
+// Escape, sleep or screen lock in each phase.
+
+enum class StopAt { Listening, Cleaning, Streaming };
+
+struct StopCase {
+    const char *name;
+    StopAt at;
+    bool interrupt;
+};
+void PrintTo(const StopCase &c, std::ostream *os) {
+    *os << c.name;
 }
+
+class VoiceComposeStopTest : public VoiceComposeRunTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(VoiceComposeStopTest, EndsQuietlyAndKeepsOnlyAnInterruptedRecording) {
+    const StopCase &c = GetParam();
+    if (c.at == StopAt::Cleaning)
+        write({{"stallMs", 30000}});
+    else if (c.at == StopAt::Streaming)
+        write({{"tokens", QJsonArray{"Hi, ", "Dana ", "and ", "all"}}, {"tokenDelayMs", 2000}});
+    startRecording();
+    if (c.at == StopAt::Listening) {
+        ASSERT_TRUE(source.deliver(16000));
+    } else {
+        speakAndStop();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return c.at == StopAt::Cleaning ? composer->phase() == Phase::Cleaning
+                                                : composer->result().startsWith(QStringLiteral("Hi,"));
+            },
+            60s));
+    }
+    if (c.interrupt)
+        composer->interrupt();
+    else
+        composer->cancel();
+    ASSERT_TRUE(waitForEnd());
+
+    EXPECT_EQ(composeLog(), QStringList{c.interrupt ? QStringLiteral("Voice Compose interrupted by sleep or lock")
+                                                    : QStringLiteral("Voice Compose canceled")});
+    EXPECT_EQ(composer->failure(), std::nullopt);
+    EXPECT_TRUE(composer->result().isEmpty());
+    EXPECT_EQ(composer->resultFormat(), std::nullopt);
+    EXPECT_EQ(composer->phase(), Phase::Idle);
+    EXPECT_EQ(runtime->holds(), 0);
+    const QList<QUuid> tasks = storedTasks();
+    if (!c.interrupt) {
+        // A user cancel discards the record.
+        EXPECT_TRUE(tasks.isEmpty());
+        return;
+    }
+    // Sleep or a lock keeps the recording as interrupted, without text.
+    ASSERT_EQ(tasks.size(), 1);
+    const StoredRun stored = onlyRun();
+    EXPECT_EQ(stored.outcome(), Outcome::Interrupted);
+    EXPECT_EQ(stored.output(), std::nullopt);
+    ASSERT_TRUE(stored.audio());
+    const std::optional<M> m = stored.measurements<M>();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->speechModel, ModelManifest::speech().filename);
+    EXPECT_EQ(m->characters, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, VoiceComposeStopTest,
+                         ::testing::Values(StopCase{"CancelWhileListening", StopAt::Listening, false},
+                                           StopCase{"CancelWhileCleaning", StopAt::Cleaning, false},
+                                           StopCase{"CancelWhileWriting", StopAt::Streaming, false},
+                                           StopCase{"InterruptWhileListening", StopAt::Listening, true},
+                                           StopCase{"InterruptWhileCleaning", StopAt::Cleaning, true},
+                                           StopCase{"InterruptWhileWriting", StopAt::Streaming, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Quitting with a run in progress.
