@@ -34,13 +34,16 @@ qreal opacityOf(const QWidget *widget) {
 
 } // namespace
 
-// A stage comes in faded out and a little low, and ends in place drawn without the effect.
-TEST(StageEntranceTest, ANewStageFadesInRisingIntoPlace) {
+// A stage comes in faded out and a little low while the one it replaces fades out where it
+// stood, and ends in place drawn without the effect, the old one gone.
+TEST(StageEntranceTest, ANewStageFadesInRisingIntoPlaceAndTheOldOneFadesOut) {
     Stack stack;
     stack.stages.show();
+    const QPixmap before = stack.first->grab();
     stack.entrance->show(stack.second);
 
     EXPECT_EQ(stack.stages.currentWidget(), stack.second);
+    EXPECT_TRUE(stack.first->isHidden());
     ASSERT_TRUE(stack.entrance->isRunning());
     EXPECT_EQ(stack.entrance->animation()->duration(), 220);
     EXPECT_EQ(stack.entrance->animation()->easingCurve().type(), QEasingCurve::OutCubic);
@@ -48,9 +51,24 @@ TEST(StageEntranceTest, ANewStageFadesInRisingIntoPlace) {
     EXPECT_GT(stack.second->contentsMargins().top(), 0);
     EXPECT_LE(stack.second->contentsMargins().top(), StageEntrance::kRise);
 
+    // The old stage's picture lies over the whole stack, fading as the new one comes in, and
+    // never takes a click.
+    QWidget *leaving = stack.entrance->leaving();
+    ASSERT_NE(leaving, nullptr);
+    EXPECT_TRUE(leaving->isVisible());
+    EXPECT_EQ(leaving->geometry(), stack.stages.rect());
+    EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(stack.stages.childAt(stack.stages.rect().center()), stack.second);
+    EXPECT_GT(stack.entrance->leavingOpacity(), 0.0);
+    EXPECT_NEAR(stack.entrance->leavingOpacity() + opacityOf(stack.second), 1.0, 1e-9);
+    const qreal early = stack.entrance->leavingOpacity();
+    ASSERT_TRUE(test::waitUntil([&] { return stack.entrance->leavingOpacity() < early; }));
+    EXPECT_EQ(before.size(), leaving->size());
+
     ASSERT_TRUE(test::waitUntil([&] { return !stack.entrance->isRunning(); }));
     EXPECT_EQ(stack.second->graphicsEffect(), nullptr);
     EXPECT_EQ(stack.second->contentsMargins(), QMargins());
+    EXPECT_EQ(stack.entrance->leaving(), nullptr);
 
     // A stage replaced while coming in leaves no effect behind.
     stack.entrance->show(stack.first);
@@ -80,5 +98,8 @@ TEST(StageEntranceTest, SomeChangesApplyAtOnce) {
         EXPECT_FALSE(stack.entrance->isRunning());
         EXPECT_EQ(stack.second->graphicsEffect(), nullptr);
         EXPECT_EQ(stack.second->contentsMargins(), QMargins());
+        // The old stage went at once too.
+        EXPECT_EQ(stack.entrance->leaving(), nullptr);
+        EXPECT_TRUE(stack.first->isHidden());
     }
 }

@@ -14,6 +14,7 @@
 #include "tools/voicecompose/voicecomposecontrols.h"
 #include "tools/voicecompose/voicecomposeview.h"
 #include "ui/copybutton.h"
+#include "ui/environment.h"
 #include "ui/languagemenu.h"
 #include "ui/optionpills.h"
 #include "ui/resulttextview.h"
@@ -191,6 +192,35 @@ TEST_F(VoiceComposeViewTest, ARunMovesThePaneThroughItsStages) {
     emit page.formatPills()->selected(int(ComposeFormat::BulletPoints));
     ASSERT_TRUE(waitForRerun());
     EXPECT_EQ(page.resultView()->resultText(), QStringLiteral("- Hello there."));
+}
+
+// A stage going out fades where it stood while the next comes in; the microphone's stage comes
+// at once, and with Reduce Motion every change is at once.
+TEST_F(VoiceComposeViewTest, TheOldStageFadesOutUnlessMotionIsReduced) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "Reduce Motion" : "motion");
+        VoiceComposeView &page = view();
+        Environment::setReduceMotion(&page, reduce);
+        page.show();
+        // Whether the old stage was left fading at each change, seen just after the page drew it.
+        ASSERT_EQ(page.stage(), Stage::Prompt);
+        QList<std::pair<Stage, bool>> changes{{Stage::Prompt, false}};
+        QObject scope;
+        QObject::connect(composer.get(), &VoiceComposeSession::changed, &scope, [&] {
+            if (changes.isEmpty() || changes.last().first != page.stage())
+                changes.append({page.stage(), page.stageEntrance()->leaving() != nullptr});
+        });
+        compose();
+        const QList<std::pair<Stage, bool>> expected{
+            {Stage::Prompt, false}, {Stage::Listening, false}, {Stage::Working, !reduce}, {Stage::Text, !reduce}};
+        EXPECT_EQ(changes, expected);
+        ASSERT_TRUE(waitUntil([&] { return !page.stageEntrance()->isRunning(); }));
+        EXPECT_EQ(page.stageEntrance()->leaving(), nullptr);
+        // The next case starts again from an empty pane.
+        composer->record();
+        composer->cancel();
+        ASSERT_TRUE(waitForEnd());
+    }
 }
 
 TEST_F(VoiceComposeViewTest, PreviewStatesDrawTheirStage) {
