@@ -2,7 +2,6 @@
 
 #include "dictation/overlayclock.h"
 #include "ui/environment.h"
-#include "ui/typography.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -50,12 +49,23 @@ void DictationProgressText::setAnimates(bool animates) {
     restartFrames();
 }
 
+void DictationProgressText::setStyle(Typography style, ColorName color) {
+    if (style == m_style && color == m_color)
+        return;
+    const bool resized = style != m_style;
+    m_style = style;
+    m_color = color;
+    if (resized)
+        updateGeometry();
+    update();
+}
+
 bool DictationProgressText::isAnimated() const {
     return m_animates && m_text.endsWith(kEllipsis) && !Environment::reduceMotion(this);
 }
 
 QFont DictationProgressText::font() const {
-    return fontFor(Typography::Body, Environment::textSize(this));
+    return fontFor(m_style, Environment::textSize(this));
 }
 
 QSize DictationProgressText::sizeHint() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/namedcolors.h"
+#include "ui/typography.h"
 
 #include <QWidget>
 
@@ -22,6 +23,10 @@ public:
     void setText(const QString &text);
     // Off: never animated, whatever the text ends with.
     void setAnimates(bool animates);
+    // The look of the line: body in the colour given at construction unless set.
+    void setStyle(Typography style, ColorName color);
+    Typography style() const { return m_style; }
+    ColorName color() const { return m_color; }
     // Whether the dots pulse now.
     bool isAnimated() const;
 
@@ -43,6 +48,7 @@ private:
 
     QString m_text;
     ColorName m_color;
+    Typography m_style = Typography::Body;
     OverlayClock &m_clock;
     bool m_animates = true;
     std::shared_ptr<void> m_frame;

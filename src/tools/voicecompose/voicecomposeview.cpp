@@ -19,6 +19,7 @@
 #include "ui/resulttextview.h"
 #include "ui/stageentrance.h"
 #include "ui/styledlabel.h"
+#include "ui/textsize.h"
 #include "ui/toolpageheader.h"
 #include "ui/workspacepane.h"
 #include "workspace/appnavigation.h"
@@ -382,13 +383,21 @@ void VoiceComposeView::refresh() {
     case Stage::Working: {
         m_recorded->setText(minutesAndSeconds(now.seconds));
         const QList<VoiceComposeSteps::Row> rows = VoiceComposeSteps::rows(now.phase, now.format);
+        const int rowHeight = int(scaled(Environment::textSize(this), 28, 4));
         for (qsizetype i = 0; i < m_stepTexts.size(); ++i) {
             DictationProgressText *text = m_stepTexts[i];
             text->setVisible(i < rows.size());
             if (i >= rows.size())
                 continue;
+            using Progress = VoiceComposeSteps::Progress;
+            const Progress progress = rows[i].progress;
             text->setText(rows[i].text);
-            text->setAnimates(rows[i].progress == VoiceComposeSteps::Progress::Running);
+            text->setAnimates(progress == Progress::Running);
+            text->setStyle(progress == Progress::Running ? Typography::BodyEmphasis : Typography::Body,
+                           progress == Progress::Running    ? ColorName::TextPrimary
+                           : progress == Progress::Finished ? ColorName::TextSecondary
+                                                            : ColorName::TextTertiary);
+            text->setMinimumHeight(rowHeight);
         }
         break;
     }
@@ -399,6 +408,14 @@ void VoiceComposeView::refresh() {
     m_waveform->setLive(stage == Stage::Listening && now.phase == Phase::Listening);
     // The microphone is open at once: the listening stage comes in without an animation.
     m_entrance->show(m_stages->widget(int(stage)), stage != Stage::Listening);
+}
+
+bool VoiceComposeView::event(QEvent *event) {
+    const bool handled = QWidget::event(event);
+    // The steps' rows follow the text size.
+    if (Environment::isChange(event) && m_pane)
+        refresh();
+    return handled;
 }
 
 void VoiceComposeView::changeEvent(QEvent *event) {

@@ -77,11 +77,13 @@ public:
     const std::optional<QString> &count() const { return m_count; }
     // The working stage's steps as shown.
     QStringList stepTexts() const;
+    const QList<DictationProgressText *> &stepLines() const { return m_stepTexts; }
     // The time of the listening stage as shown.
     QString elapsedText() const;
     StageEntrance *stageEntrance() const { return m_entrance; }
 
 protected:
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -113,7 +115,7 @@ private:
     StyledLabel *m_spoken;
     LanguageMenu *m_language;
     VoiceComposeRecordControls *m_record;
-    WorkspacePane *m_pane;
+    WorkspacePane *m_pane = nullptr;
 
     EmptyStateIcon *m_icon = nullptr;
     StyledLabel *m_promptTitle = nullptr;

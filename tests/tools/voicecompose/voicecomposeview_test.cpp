@@ -3,6 +3,7 @@
 
 #include "voicecomposerunfixture.h"
 
+#include "dictation/dictationprogresstext.h"
 #include "dictation/overlayclock.h"
 #include "models/localmodels.h"
 #include "platform/accessibilitytrust.h"
@@ -275,9 +276,30 @@ TEST_F(VoiceComposeViewTest, TheListeningTimeRunsOnEachSecond) {
 }
 
 TEST_F(VoiceComposeViewTest, TheStreamingPreviewShowsTheWriteStepAfterTheOthers) {
-    EXPECT_EQ(view(QStringLiteral("cleaning")).stepTexts(),
-              (QStringList{QStringLiteral("Transcribed"), QStringLiteral("Cleaning up…"),
-                           QStringLiteral("Write the email")}));
+    VoiceComposeView &page = view(QStringLiteral("cleaning"));
+    EXPECT_EQ(page.stepTexts(), (QStringList{QStringLiteral("Transcribed"), QStringLiteral("Cleaning up…"),
+                                             QStringLiteral("Write the email")}));
+
+    // Done, running and still to come each look their part, on rows that grow with the text.
+    const QList<DictationProgressText *> &lines = page.stepLines();
+    ASSERT_EQ(lines.size(), 3);
+    const struct {
+        Typography style;
+        ColorName color;
+        bool animates;
+    } looks[] = {{Typography::Body, ColorName::TextSecondary, false},
+                 {Typography::BodyEmphasis, ColorName::TextPrimary, true},
+                 {Typography::Body, ColorName::TextTertiary, false}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i]->style(), looks[i].style);
+        EXPECT_EQ(lines[i]->color(), looks[i].color);
+        EXPECT_EQ(lines[i]->isAnimated(), looks[i].animates);
+        EXPECT_EQ(lines[i]->minimumHeight(), 28);
+    }
+    Environment::setTextSize(&page, TextSize::Largest);
+    for (DictationProgressText *line : lines)
+        EXPECT_EQ(line->minimumHeight(), 40);
 }
 
 TEST_F(VoiceComposeViewTest, SetupBannersNameWhatIsMissing) {
