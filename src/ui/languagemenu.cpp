@@ -117,6 +117,8 @@ bool LanguageMenu::event(QEvent *event) {
 void LanguageMenu::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Faded while it cannot be used, like the kit's option menus.
+    painter.setOpacity(isEnabled() ? 1.0 : 0.4);
     const int chevron = chevronPointSize();
     const QFont font = titleFont(this);
     const QFontMetrics metrics(font);

@@ -16,7 +16,7 @@ namespace velmora {
 // Languages are named by their codes ("ja", "en"). Picking an item, even the checked one, emits
 // selected(); the menu never changes its own selection. Keeps its full width unless its container
 // compresses header options (or the pane has less room than it), then the title truncates and
-// becomes the tooltip.
+// becomes the tooltip. Drawn at 0.4 opacity while disabled.
 class LanguageMenu : public QAbstractButton {
     Q_OBJECT
 public:

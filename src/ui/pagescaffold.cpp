@@ -89,8 +89,13 @@ qreal ToolPageScaffold::minimumBlockHeight(qreal visibleHeight) {
 }
 
 void ToolPageScaffold::updateMinimum() {
-    // At least the first screen's share, and never less than the header and workspace need.
-    const int content = m_block->layout()->minimumSize().height();
+    // At least the first screen's share, and never less than the header and workspace need at
+    // the page's width: a wrapping banner needs the height of its lines there, not the height it
+    // would take squeezed to its narrowest.
+    const QLayout *layout = m_block->layout();
+    const int width = std::max(0, viewport()->width() - 2 * PageScaffold::kSideMargin);
+    const int content =
+        layout->hasHeightForWidth() ? layout->minimumHeightForWidth(width) : layout->minimumSize().height();
     const int wanted = std::max(int(minimumBlockHeight(viewport()->height())), content);
     if (m_block->minimumHeight() != wanted)
         m_block->setMinimumHeight(wanted);

@@ -203,6 +203,11 @@ void WorkspacePane::applyHeaderLayout(HeaderLayout layout) {
     Environment::setCompressesHeaderOptions(m_controlsBox, layout == HeaderLayout::Compact);
 }
 
+void WorkspacePane::setTitleYieldsBefore(QWidget *control) {
+    m_titleYieldsBefore = control;
+    place();
+}
+
 int WorkspacePane::headerIdealWidth(HeaderLayout layout) const {
     const HeaderLayout saved = m_layout;
     auto *self = const_cast<WorkspacePane *>(this);
@@ -255,13 +260,27 @@ void WorkspacePane::place() {
     }
     if (!m_controls.isEmpty())
         total += kHeaderSpacing * int(m_controls.size() - 1);
-    const int titleIdeal = m_title ? m_title->sizeHint().width() : 0;
+    int titleWanted = m_title ? m_title->sizeHint().width() : 0;
     const int room = pane.width() - leading - trailing - (m_controls.isEmpty() ? 0 : kHeaderSpacing);
-    int excess = total + titleIdeal - room;
+    int excess = total + titleWanted - room;
     if (excess > 0 && m_layout == HeaderLayout::Compact) {
+        bool titleYielded = !m_title || !m_titleYieldsBefore;
+        const auto yieldTitle = [&] {
+            const int give = std::min(excess, titleWanted - m_title->minimumSizeHint().width());
+            if (give > 0) {
+                titleWanted -= give;
+                excess -= give;
+            }
+            titleYielded = true;
+        };
         for (int i = 0; i < m_controls.size() && excess > 0; ++i) {
             if (!m_controls[i])
                 continue;
+            if (!titleYielded && m_controls[i] == m_titleYieldsBefore) {
+                yieldTitle();
+                if (excess <= 0)
+                    break;
+            }
             const int give = std::min(excess, widths[i] - m_controls[i]->minimumSizeHint().width());
             if (give > 0) {
                 widths[i] -= give;
@@ -283,7 +302,7 @@ void WorkspacePane::place() {
     }
     if (m_title) {
         const int titleRoom = pane.width() - leading - trailing - (boxWidth ? boxWidth + kHeaderSpacing : 0);
-        const int titleWidth = std::max(0, std::min(titleIdeal, titleRoom));
+        const int titleWidth = std::max(0, std::min(titleWanted, titleRoom));
         const int h = std::min(bar, m_title->sizeHint().height());
         m_title->setGeometry(leading, (bar - h) / 2, titleWidth, h);
     }

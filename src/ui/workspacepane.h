@@ -45,6 +45,11 @@ public:
     // Keeps room at that header edge for a control the page lays over the pane.
     void setSwapEdge(std::optional<Qt::Edge> edge);
     void setScrollsBody(bool scrolls);
+    // In the most compact header, the title gives way (down to its least width) before this
+    // control and the ones after it shrink: for a title with a narrower form of its own (pills
+    // that fold into a menu) beside an option menu that would otherwise cut its title short.
+    // None: the title keeps its width before every control.
+    void setTitleYieldsBefore(QWidget *control);
 
     HeaderLayout headerLayout() const { return m_layout; }
     QWidget *header() const { return m_header; }
@@ -91,6 +96,7 @@ private:
     qreal m_shownLevel = 0;
     std::optional<Qt::Edge> m_swapEdge;
     bool m_scrollsBody = false;
+    QPointer<QWidget> m_titleYieldsBefore;
     HeaderLayout m_layout = HeaderLayout::Full;
     QVariantAnimation *m_ringAnimation;
     QVariantAnimation *m_levelAnimation;

@@ -3,6 +3,7 @@
 #include "ui/environment.h"
 
 #include <QActionGroup>
+#include <QImage>
 #include <QMenu>
 #include <QSignalSpy>
 
@@ -117,4 +118,26 @@ TEST(LanguageMenuTest, TheChevronGrowsWithTheTextSize) {
         Environment::setTextSize(&root, size);
         EXPECT_EQ(menu->chevronPointSize(), points) << toString(size).toStdString();
     }
+}
+
+// A menu that cannot be used now is drawn faded: its darkest ink is lighter than when enabled.
+TEST(LanguageMenuTest, ADisabledMenuIsDrawnFaded) {
+    LanguageMenu menu(&twoLanguages);
+    menu.setTitle(QStringLiteral("English"));
+    menu.resize(menu.sizeHint());
+    const auto darkest = [&] {
+        QImage image(menu.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        menu.render(&image);
+        int least = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    const int enabled = darkest();
+    menu.setEnabled(false);
+    const int disabled = darkest();
+    EXPECT_LT(enabled, 100);
+    EXPECT_GT(disabled, enabled + 60);
 }

@@ -6,10 +6,12 @@
 #include "ui/styledlabel.h"
 #include "ui/toolicon.h"
 #include "ui/toolpageheader.h"
+#include "ui/workspacepane.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,30 @@ TEST(ToolPageScaffold, ShortWorkspaceFillsTheFirstScreenAndRecentShowsAtItsBotto
     EXPECT_TRUE(test::waitUntil([&] {
         return page.workBlock()->height() >= 2000 && recent->mapTo(page.widget(), QPoint(0, 0)).y() > 2000;
     })) << page.workBlock()->height();
+}
+
+// A banner that wraps needs its lines' height at the page's width, not the height it would take
+// squeezed to its narrowest, so it does not push the workspace past the first screen.
+TEST(ToolPageScaffold, AWrappingBannerTakesItsHeightAtThePagesWidth) {
+    auto *workspace = new QWidget;
+    auto *column = new QVBoxLayout(workspace);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *banner = new SetupBanner(QStringLiteral("Voice Compose needs the speech recognition and writing models."),
+                                   QStringLiteral("Download in Settings"));
+    auto *body = new QWidget;
+    body->setMinimumHeight(350);
+    column->addWidget(banner);
+    column->addWidget(body, 1);
+    ToolPageScaffold page(new StyledLabel(QStringLiteral("Header"), Typography::Title), workspace,
+                          new StyledLabel(QStringLiteral("Recent"), Typography::SectionHeader));
+    page.resize(800, 620);
+    page.show();
+    ASSERT_TRUE(test::waitUntil([&] { return page.height() == 620; }));
+    ASSERT_GT(page.workBlock()->layout()->minimumSize().height(), page.viewport()->height() - 100)
+        << "the banner squeezed to its narrowest would not fit";
+    EXPECT_TRUE(test::waitUntil([&] { return page.workBlock()->height() == page.viewport()->height() - 100; }))
+        << page.workBlock()->height() << " " << page.viewport()->height();
+    EXPECT_EQ(banner->height(), banner->heightForWidth(banner->width()));
 }
 
 TEST(ToolPageScaffold, MinimumBlockHeightNeverGoesBelowZero) {

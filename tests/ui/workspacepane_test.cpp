@@ -82,6 +82,48 @@ TEST(WorkspacePane, NarrowingDropsTitlesThenKeyHints) {
     EXPECT_FALSE(Environment::compressesHeaderOptions(options));
 }
 
+// In the most compact header, pills as the title fold into their menu after the buttons before
+// the option menu have given way, and before that menu cuts its title short.
+TEST(WorkspacePane, AYieldingTitleFoldsBeforeAnOptionMenuIsCutShort) {
+    QWidget root;
+    const QStringList formats{"Clean text", "Email", "Bullet points", "Japanese business email"};
+    auto *pills =
+        new OptionPills({0, 1, 2, 3}, 1, [&formats](const QVariant &option) { return formats[option.toInt()]; });
+    auto *send = new OptionsMenu(QStringLiteral("Send to somewhere"));
+    auto *language = new OptionsMenu(QStringLiteral("English"));
+    auto *record = new Button(QStringLiteral("Record"), QStringLiteral("mic.fill"),
+                              PrimaryButtonStyle{false, QStringLiteral("Space")});
+    auto *pane = new WorkspacePane(pills, new QWidget, {send, language, record}, &root);
+    pane->setTitleYieldsBefore(language);
+    root.show();
+    pane->resize(1400, 400);
+    EXPECT_EQ(pane->headerLayout(), WorkspacePane::HeaderLayout::Full);
+    EXPECT_TRUE(pills->showsPills());
+
+    // The first control gives way while the pills stay.
+    int width = 1400;
+    while (width > 100 && send->showsWholeTitle())
+        pane->resize(width -= 10, 400);
+    EXPECT_EQ(pane->headerLayout(), WorkspacePane::HeaderLayout::Compact);
+    EXPECT_TRUE(pills->showsPills());
+
+    // Then the pills fold, the language still whole.
+    while (width > 100 && pills->showsPills())
+        pane->resize(width -= 10, 400);
+    EXPECT_FALSE(pills->showsPills());
+    EXPECT_TRUE(language->showsWholeTitle());
+
+    // Only once the folded pills are at their least does the language give way.
+    while (width > 100 && language->showsWholeTitle())
+        pane->resize(width -= 10, 400);
+    EXPECT_FALSE(language->showsWholeTitle());
+    EXPECT_EQ(pills->width(), pills->minimumSizeHint().width());
+
+    pane->resize(1400, 400);
+    EXPECT_TRUE(pills->showsPills());
+    EXPECT_TRUE(language->showsWholeTitle());
+}
+
 TEST(WorkspacePane, LevelIsClampedAndAbsentMeansNoBar) {
     QWidget root;
     auto *pane = makePane(&root, {});

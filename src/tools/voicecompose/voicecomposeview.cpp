@@ -147,21 +147,24 @@ VoiceComposeView::VoiceComposeView(Services services, QWidget *parent)
     m_result->setSendTo(SelectionSendTo::menuProvider(*m_services.handoff, WorkspaceTool::VoiceCompose));
     m_stages->addWidget(m_result);
     m_pane = new WorkspacePane(m_pills, m_stages, {m_copy, m_sendTo, spokenBox, m_record});
+    // In a narrow header the pills fold into their menu before the spoken language is cut short.
+    m_pane->setTitleYieldsBefore(spokenBox);
     m_pills->setAccessibleName(translated("Format"));
     m_pane->setMinimumHeight(360);
+    // The pane takes the height the first screen leaves it, however long its text: the text
+    // scrolls inside it rather than pushing the page down.
+    m_pane->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
 
-    auto *scaffold = new PageScaffold(32, 32, this);
-    scaffold->setHeader(m_header);
+    // The banner and the pane fill the first screen; the recent runs begin below it.
     auto *work = new QWidget;
     auto *workLayout = new QVBoxLayout(work);
     workLayout->setContentsMargins(0, 0, 0, 0);
-    workLayout->setSpacing(16);
-    m_banner->setGapBelow(0);
+    workLayout->setSpacing(0);
+    m_banner->setGapBelow(16);
     workLayout->addWidget(m_banner);
     workLayout->addWidget(m_pane, 1);
-    scaffold->addSection(work);
-    if (QWidget *recent = ToolPageFrame::recentSection(WorkspaceTool::VoiceCompose, m_services.workspace))
-        scaffold->addSection(recent);
+    auto *scaffold = new ToolPageScaffold(
+        m_header, work, ToolPageFrame::recentSection(WorkspaceTool::VoiceCompose, m_services.workspace), this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scaffold);

@@ -302,6 +302,27 @@ TEST_F(VoiceComposeViewTest, TheStreamingPreviewShowsTheWriteStepAfterTheOthers)
         EXPECT_EQ(line->minimumHeight(), 40);
 }
 
+// At the largest text size in a window of the default width the page still reads: the pane
+// reaches down the first screen whatever its text, and the spoken language is never cut short
+// (the format pills fold into their menu first).
+TEST_F(VoiceComposeViewTest, AtTheLargestSizeThePaneFillsTheScreenAndTheLanguageReadsWhole) {
+    VoiceComposeView &page = view(QStringLiteral("done"));
+    page.resize(1200, 700);
+    Environment::setTextSize(&page, TextSize::Largest);
+    page.show();
+    WorkspacePane *pane = page.pane();
+    const auto paneBottom = [&] { return pane->mapTo(&page, QPoint(0, pane->height())).y(); };
+    EXPECT_TRUE(waitUntil([&] { return paneBottom() == page.height() - 68; }))
+        << paneBottom() << " in " << page.height();
+    EXPECT_GT(pane->height(), 500);
+    LanguageMenu *language = page.languageMenu();
+    EXPECT_GE(language->width(), language->sizeHint().width()) << language->title().toStdString();
+    EXPECT_EQ(language->title(), QStringLiteral("English"));
+    // The pills, whole or folded, sit within the header beside the buttons.
+    OptionPills *pills = page.formatPills();
+    EXPECT_LE(pills->mapTo(pane, QPoint(pills->width(), 0)).x(), language->mapTo(pane, QPoint(0, 0)).x());
+}
+
 TEST_F(VoiceComposeViewTest, SetupBannersNameWhatIsMissing) {
     microphone.current = MicrophoneAccess::Status::NotDetermined;
     VoiceComposeView &page = view();
