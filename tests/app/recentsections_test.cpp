@@ -13,6 +13,9 @@
 #include "tools/translate/translatefeature.h"
 #include "tools/translate/translatepanes.h"
 #include "tools/translate/translateview.h"
+#include "tools/voicecompose/voicecomposefeature.h"
+#include "tools/voicecompose/voicecomposesession.h"
+#include "tools/voicecompose/voicecomposeview.h"
 #include "workspace/toolrecentsection.h"
 
 #include <QTest>
@@ -64,6 +67,7 @@ TEST(RecentSections, TheAppsPagesShowTheirOwnToolsRunsAndReloadOnEveryWrite) {
     const std::shared_ptr<Library> library = services->library();
     run(TextTaskHistory(library, QStringLiteral("dictation")).record(runOf("Spoken words"), std::nullopt));
     run(TextTaskHistory(library, QStringLiteral("translate")).record(runOf("Old translation"), std::nullopt));
+    run(TextTaskHistory(library, QStringLiteral("voiceCompose")).record(runOf("Hi,\n\nAn email."), std::nullopt));
 
     QWidget window;
     window.resize(1100, 900);
@@ -71,7 +75,10 @@ TEST(RecentSections, TheAppsPagesShowTheirOwnToolsRunsAndReloadOnEveryWrite) {
         services->pages().createPage(WorkspacePage::tool(WorkspaceTool::Dictation), &window));
     auto *translatePage = qobject_cast<TranslateView *>(
         services->pages().createPage(WorkspacePage::tool(WorkspaceTool::Translate), &window));
-    ASSERT_TRUE(dictationPage && translatePage);
+    auto *voiceComposePage = qobject_cast<VoiceComposeView *>(
+        services->pages().createPage(WorkspacePage::tool(WorkspaceTool::VoiceCompose), &window));
+    ASSERT_TRUE(dictationPage && translatePage && voiceComposePage);
+    ASSERT_TRUE(voiceComposePage->recentSection());
     auto *dictationRecent = qobject_cast<ToolRecentSection *>(dictationPage->recentSection());
     ASSERT_TRUE(dictationRecent && translatePage->recentSection());
     window.show();
@@ -91,6 +98,16 @@ TEST(RecentSections, TheAppsPagesShowTheirOwnToolsRunsAndReloadOnEveryWrite) {
     EXPECT_EQ(textsOf(shown(translatePage->recentSection())), (QStringList{"New translation", "Old translation"}));
     EXPECT_EQ(textsOf(shown(dictationRecent)), QStringList{"Spoken words"});
     run(queue->flushAndWait());
+
+    // Voice Compose's page lists its runs, and a run its session saved comes in at once.
+    ToolRecentSection *composed = voiceComposePage->recentSection();
+    ASSERT_TRUE(waitUntil([&] { return shown(composed).size() == 1; }));
+    EXPECT_EQ(textsOf(shown(composed)), QStringList{"Hi,\n\nAn email."});
+    run(TextTaskHistory(library, QStringLiteral("voiceCompose")).record(runOf("- A point."), std::nullopt));
+    emit services->feature<VoiceComposeFeature>()->session().historySaved();
+    ASSERT_TRUE(waitUntil([&] { return shown(composed).size() == 2; }));
+    EXPECT_EQ(textsOf(shown(composed)).first(), QStringLiteral("- A point."));
+    EXPECT_EQ(shown(translatePage->recentSection()).size(), 2);
 }
 
 namespace {

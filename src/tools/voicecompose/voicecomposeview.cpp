@@ -163,8 +163,8 @@ VoiceComposeView::VoiceComposeView(Services services, QWidget *parent)
     m_banner->setGapBelow(16);
     workLayout->addWidget(m_banner);
     workLayout->addWidget(m_pane, 1);
-    auto *scaffold = new ToolPageScaffold(
-        m_header, work, ToolPageFrame::recentSection(WorkspaceTool::VoiceCompose, m_services.workspace), this);
+    m_recent = ToolPageFrame::recentSection(WorkspaceTool::VoiceCompose, m_services.workspace);
+    auto *scaffold = new ToolPageScaffold(m_header, work, m_recent, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scaffold);

@@ -33,6 +33,7 @@ class StageEntrance;
 class StyledLabel;
 class ToolHandoff;
 class ToolPageHeader;
+class ToolRecentSection;
 class VoiceComposeRecordControls;
 class VoiceComposeSession;
 class WorkspacePane;
@@ -81,6 +82,8 @@ public:
     // The time of the listening stage as shown.
     QString elapsedText() const;
     StageEntrance *stageEntrance() const { return m_entrance; }
+    // The tool's recent runs below the first screen; none without the workspace's History.
+    ToolRecentSection *recentSection() const { return m_recent; }
 
 protected:
     bool event(QEvent *event) override;
@@ -116,6 +119,7 @@ private:
     LanguageMenu *m_language;
     VoiceComposeRecordControls *m_record;
     WorkspacePane *m_pane = nullptr;
+    ToolRecentSection *m_recent = nullptr;
 
     EmptyStateIcon *m_icon = nullptr;
     StyledLabel *m_promptTitle = nullptr;
