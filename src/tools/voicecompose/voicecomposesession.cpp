@@ -142,7 +142,7 @@ void VoiceComposeSession::record() {
     m_measurements = VoiceComposeMeasurements();
     m_measurements.speechModel = m_deps.speechModel;
     m_operationHistory = history;
-    m_stoppedForQuit = false;
+    m_stoppedBy.reset();
     notify();
 }
 
@@ -174,7 +174,19 @@ void VoiceComposeSession::interrupt() {
         return;
     if (!m_deps.recorder->isCleaningUp())
         Log::voiceCompose().notice("Voice Compose interrupted by sleep or lock");
+    // Once the transcript has arrived the words are kept: the writing stops and the run is saved
+    // as interrupted with the text so far, or the cleaned transcript, as at quit.
+    if (isComposing()) {
+        m_stoppedBy = Stop::Interruption;
+        if (m_composeCancel)
+            m_composeCancel->cancel();
+        return;
+    }
     m_deps.recorder->cancel(SpeechRecorder::CancelReason::Interrupted, this);
+}
+
+bool VoiceComposeSession::isComposing() const {
+    return m_composing && !m_composing->isDone();
 }
 
 void VoiceComposeSession::select(ComposeFormat format) {
@@ -218,8 +230,8 @@ QCoro::Task<> VoiceComposeSession::flush() {
     QPointer<VoiceComposeSession> self(this);
     // A run whose transcript has arrived is not lost to the quit: its writing stops and it is
     // saved with the text so far before the recorder lets go of it.
-    if (ownsRecorder() && m_composing && !m_composing->isDone()) {
-        m_stoppedForQuit = true;
+    if (ownsRecorder() && isComposing()) {
+        m_stoppedBy = Stop::Quit;
         if (m_composeCancel)
             m_composeCancel->cancel();
         const SharedTask<void> composing = *m_composing;
@@ -335,11 +347,17 @@ QCoro::Task<> VoiceComposeSession::compose(SpeechRecorder::Transcript transcript
     QString text = result.text();
     std::optional<ComposeFormat> shownFormat = format;
     ActivityEvent::Outcome outcome = result.outcome();
-    if (m_stoppedForQuit && text.isEmpty() && !result.cleanup.text.isEmpty()) {
-        // Stopped by the quit before any text was written: the cleaned transcript is kept.
-        text = result.cleanup.text;
-        shownFormat = ComposeFormat::CleanText;
-        outcome = ActivityEvent::Outcome::Partial;
+    if (m_stoppedBy && outcome != ActivityEvent::Outcome::Completed) {
+        const bool keepsTranscript = text.isEmpty() && !result.cleanup.text.isEmpty();
+        if (keepsTranscript) {
+            // Stopped before any text was written: the cleaned transcript is kept.
+            text = result.cleanup.text;
+            shownFormat = ComposeFormat::CleanText;
+        }
+        if (*m_stoppedBy == Stop::Interruption)
+            outcome = ActivityEvent::Outcome::Interrupted;
+        else if (keepsTranscript)
+            outcome = ActivityEvent::Outcome::Partial;
     }
     m_result = text;
     m_resultFormat = text.isEmpty() ? std::nullopt : shownFormat;

@@ -122,6 +122,8 @@ private:
     };
 
     bool ownsRecorder() const;
+    // The first compose of the current run is under way (its transcript has arrived).
+    bool isComposing() const;
     void notify();
     template <typename T>
     void assign(T &member, T value) {
@@ -167,8 +169,10 @@ private:
     // cancellation of its writing steps.
     std::optional<SharedTask<void>> m_composing;
     std::shared_ptr<CancellationSource> m_composeCancel;
-    // Quit stopped the compose step: the run is saved with what it has.
-    bool m_stoppedForQuit = false;
+    // What stopped the compose step after the transcript had arrived (quit, sleep or screen
+    // lock): the run is then saved with what it has rather than lost.
+    enum class Stop { Quit, Interruption };
+    std::optional<Stop> m_stoppedBy;
     std::optional<Rerun> m_rerun;
 
     Phase m_publishedPhase = Phase::Idle;

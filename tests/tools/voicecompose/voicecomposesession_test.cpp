@@ -390,6 +390,8 @@ struct StopCase {
     const char *name;
     StopAt at;
     bool interrupt;
+    // What an interruption keeps as the run's text, when its transcript had arrived.
+    const char *kept;
 };
 void PrintTo(const StopCase &c, std::ostream *os) {
     *os << c.name;
@@ -397,7 +399,7 @@ void PrintTo(const StopCase &c, std::ostream *os) {
 
 class VoiceComposeStopTest : public VoiceComposeRunTest, public ::testing::WithParamInterface<StopCase> {};
 
-TEST_P(VoiceComposeStopTest, EndsQuietlyAndKeepsOnlyAnInterruptedRecording) {
+TEST_P(VoiceComposeStopTest, EndsQuietlyAndKeepsOnlyWhatWasHeard) {
     const StopCase &c = GetParam();
     if (c.at == StopAt::Cleaning)
         write({{"stallMs", 30000}});
@@ -421,38 +423,54 @@ TEST_P(VoiceComposeStopTest, EndsQuietlyAndKeepsOnlyAnInterruptedRecording) {
         composer->cancel();
     ASSERT_TRUE(waitForEnd());
 
-    EXPECT_EQ(composeLog(), QStringList{c.interrupt ? QStringLiteral("Voice Compose interrupted by sleep or lock")
-                                                    : QStringLiteral("Voice Compose canceled")});
+    EXPECT_EQ(composeLog().first(), c.interrupt ? QStringLiteral("Voice Compose interrupted by sleep or lock")
+                                                : QStringLiteral("Voice Compose canceled"));
     EXPECT_EQ(composer->failure(), std::nullopt);
-    EXPECT_TRUE(composer->result().isEmpty());
-    EXPECT_EQ(composer->resultFormat(), std::nullopt);
     EXPECT_EQ(composer->phase(), Phase::Idle);
     EXPECT_EQ(runtime->holds(), 0);
     const QList<QUuid> tasks = storedTasks();
     if (!c.interrupt) {
-        // A user cancel discards the record.
+        // A user cancel discards the record and the text.
+        EXPECT_EQ(composeLog().size(), 1);
+        EXPECT_TRUE(composer->result().isEmpty());
+        EXPECT_EQ(composer->resultFormat(), std::nullopt);
         EXPECT_TRUE(tasks.isEmpty());
         return;
     }
-    // Sleep or a lock keeps the recording as interrupted, without text.
+    // Sleep or a lock keeps the recording as interrupted, with the words heard by then.
     ASSERT_EQ(tasks.size(), 1);
     const StoredRun stored = onlyRun();
     EXPECT_EQ(stored.outcome(), Outcome::Interrupted);
-    EXPECT_EQ(stored.output(), std::nullopt);
     ASSERT_TRUE(stored.audio());
     const std::optional<M> m = stored.measurements<M>();
     ASSERT_TRUE(m);
     EXPECT_EQ(m->speechModel, ModelManifest::speech().filename);
-    EXPECT_EQ(m->characters, std::nullopt);
+    if (!c.kept) {
+        EXPECT_EQ(composeLog().size(), 1);
+        EXPECT_TRUE(composer->result().isEmpty());
+        EXPECT_EQ(stored.output(), std::nullopt);
+        EXPECT_EQ(m->characters, std::nullopt);
+        return;
+    }
+    ASSERT_TRUE(stored.output());
+    EXPECT_TRUE(stored.output()->startsWith(QString::fromUtf8(c.kept))) << stored.output()->toStdString();
+    EXPECT_EQ(composer->result(), *stored.output());
+    EXPECT_EQ(m->characters, countCharacters(*stored.output()));
+    ASSERT_TRUE(stored.artifact(LibraryArtifact::Role::Input));
+    // The cleaned transcript is kept with the run, so it can be written again.
+    ASSERT_TRUE(composer->cleanedText());
+    EXPECT_EQ(stored.artifact(LibraryArtifact::Role::Input)->text, *composer->cleanedText());
+    EXPECT_TRUE(composeLog().last().startsWith(QStringLiteral("Voice Compose finished: interrupted, email, ")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, VoiceComposeStopTest,
-                         ::testing::Values(StopCase{"CancelWhileListening", StopAt::Listening, false},
-                                           StopCase{"CancelWhileCleaning", StopAt::Cleaning, false},
-                                           StopCase{"CancelWhileWriting", StopAt::Streaming, false},
-                                           StopCase{"InterruptWhileListening", StopAt::Listening, true},
-                                           StopCase{"InterruptWhileCleaning", StopAt::Cleaning, true},
-                                           StopCase{"InterruptWhileWriting", StopAt::Streaming, true}),
+                         ::testing::Values(StopCase{"CancelWhileListening", StopAt::Listening, false, nullptr},
+                                           StopCase{"CancelWhileCleaning", StopAt::Cleaning, false, nullptr},
+                                           StopCase{"CancelWhileWriting", StopAt::Streaming, false, nullptr},
+                                           StopCase{"InterruptWhileListening", StopAt::Listening, true, nullptr},
+                                           // The clean-up is stopped too, so the transcript is what is kept.
+                                           StopCase{"InterruptWhileCleaning", StopAt::Cleaning, true, "hello there"},
+                                           StopCase{"InterruptWhileWriting", StopAt::Streaming, true, "Hi,"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
