@@ -44,7 +44,8 @@ TextRange moved(TextRange range, const TextEdit &edit) {
 ProofreadSession::ProofreadSession(Dependencies dependencies, QObject *parent)
     : QObject(parent), m_llm(dependencies.llm), m_checker(std::move(dependencies.checker)),
       m_textModelName(std::move(dependencies.textModelName)), m_acceptName(std::move(dependencies.acceptName)),
-      m_ignoreName(std::move(dependencies.ignoreName)), m_hold(dependencies.llm) {
+      m_ignoreName(std::move(dependencies.ignoreName)), m_hold(dependencies.llm),
+      m_storage(new TextToolStorage(QStringLiteral("proofread"), this)) {
     Q_ASSERT(m_llm);
     if (!m_checker)
         m_checker = std::make_shared<ProofreadChecker>(*m_llm, nullptr);
@@ -53,7 +54,19 @@ ProofreadSession::ProofreadSession(Dependencies dependencies, QObject *parent)
          {&ProofreadSession::textChanged, &ProofreadSession::suggestionsChanged, &ProofreadSession::languageChanged,
           &ProofreadSession::foundCountChanged, &ProofreadSession::phaseChanged, &ProofreadSession::checkEndChanged,
           &ProofreadSession::taskIdChanged})
-        connect(this, signal, this, &ProofreadSession::scheduleDraftSave);
+        connect(this, signal, m_storage, &TextToolStorage::scheduleDraftSave);
+    // An empty page keeps no draft; text typed or handed over while the draft loaded wins.
+    m_storage->useDraft<ProofreadDraft>(
+        [this]() -> std::optional<ProofreadDraft> {
+            if (m_text.isEmpty())
+                return std::nullopt;
+            return currentDraft();
+        },
+        [this](const ProofreadDraft &draft) { restore(draft); },
+        [this] { return m_text.isEmpty() && m_phase == Phase::Idle; });
+    connect(m_storage, &TextToolStorage::historyUnavailableChanged, this, &ProofreadSession::historyUnavailableChanged);
+    connect(m_storage, &TextToolStorage::saveProblemChanged, this, &ProofreadSession::saveNoteChanged);
+    connect(m_storage, &TextToolStorage::taskMissing, this, &ProofreadSession::forgetTask);
 }
 
 ProofreadSession::~ProofreadSession() {
@@ -157,8 +170,8 @@ void ProofreadSession::setVisible(bool visible) {
     }
     if (visible)
         return;
-    if (m_history)
-        m_history->flush();
+    if (history())
+        history()->flush();
     if (m_undo)
         m_undo->removeSteps(this);
 }
@@ -357,8 +370,8 @@ void ProofreadSession::reset() {
 }
 
 QCoro::Task<> ProofreadSession::receive(QString text, bool check) {
-    if (m_history)
-        m_history->flush();
+    if (history())
+        history()->flush();
     reset();
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
@@ -416,8 +429,8 @@ void ProofreadSession::start() {
     m_tally.language = plan.profile.language;
     m_tally.chunks = plan.chunks.size();
     m_plannedNothing = plan.chunks.isEmpty();
-    if (m_history)
-        m_history->flush();
+    if (history())
+        history()->flush();
     setTaskId(std::nullopt);
     beginCheck(plan.profile.language);
     Log::proofread().notice("Proofread started: %ld chars, %{public}s, %ld chunks",
@@ -526,7 +539,7 @@ QString ProofreadSession::milliseconds(std::optional<std::chrono::nanoseconds> d
 void ProofreadSession::recordRun(ProofreadCheckEnd end) {
     if (m_tally.received - m_tally.failed < 1)
         return;
-    if (!m_history || !m_store)
+    if (!history() || !m_storage->tasks())
         return;
     TextTaskHistory::Run run;
     run.input = m_tally.source;
@@ -548,8 +561,8 @@ QCoro::Task<> ProofreadSession::writeRun(QPointer<ProofreadSession> self, TextTa
         Promise<void> promise;
         ~Settle() { promise.resolve(); }
     } settle{std::move(done)};
-    QPointer<HistoryWriteQueue> history = self->m_history;
-    const TextTaskHistory store = *self->m_store;
+    QPointer<HistoryWriteQueue> history = self->history();
+    const TextTaskHistory store = *self->m_storage->tasks();
     // A pending edit of an earlier run goes first.
     history->flush();
     auto recording = history->record([store, run] {
@@ -567,8 +580,8 @@ QCoro::Task<> ProofreadSession::writeRun(QPointer<ProofreadSession> self, TextTa
 }
 
 void ProofreadSession::queueHistoryEdit() {
-    if (m_taskId && m_history)
-        m_history->scheduleEdit(*m_taskId, m_text);
+    if (m_taskId && history())
+        history()->scheduleEdit(*m_taskId, m_text);
 }
 
 void ProofreadSession::forgetTask(const QUuid &id) {
@@ -578,75 +591,17 @@ void ProofreadSession::forgetTask(const QUuid &id) {
 
 QCoro::Task<> ProofreadSession::attach(std::shared_ptr<Library> library, std::chrono::milliseconds editDelay,
                                        std::function<void()> changed) {
-    if (m_preview || m_attached)
+    if (m_preview)
         co_return;
-    m_attached = true;
-    if (!library || !library->status().isReady()) {
-        m_historyUnavailable = true;
-        emit historyUnavailableChanged();
-        emit saveNoteChanged();
-        co_return;
-    }
-
-    QPointer<ProofreadSession> self(this);
-    auto *drafts = new DraftStore<ProofreadDraft>(library, QStringLiteral("proofread"), this);
-    auto loading = drafts->load();
-    const std::optional<ProofreadDraft> draft = co_await std::move(loading);
-    if (!self)
-        co_return;
-    // Text typed or handed over while the draft loaded wins; the next save replaces the row.
-    if (draft && m_text.isEmpty() && m_phase == Phase::Idle)
-        restore(*draft);
-    m_drafts = drafts;
-    connect(drafts, &DraftStoreBase::saveFailedChanged, this, &ProofreadSession::saveNoteChanged);
-
-    m_store.emplace(library, QStringLiteral("proofread"));
-    const TextTaskHistory store = *m_store;
-    auto *history = new HistoryWriteQueue(
-        [store](QUuid taskId, QString text) {
-            return TextTaskHistory::logFailures(QStringLiteral("edit"), store.tool(),
-                                                store.updateOutput(taskId, std::move(text)));
-        },
-        editDelay, this);
     if (changed)
-        connect(history, &HistoryWriteQueue::changed, this, std::move(changed));
-    connect(history, &HistoryWriteQueue::missing, this, &ProofreadSession::forgetTask);
-    connect(history, &HistoryWriteQueue::saveFailedChanged, this, &ProofreadSession::saveNoteChanged);
-    m_history = history;
-    emit saveNoteChanged();
-}
-
-void ProofreadSession::saveDraft() {
-    if (!m_drafts)
-        return;
-    if (m_text.isEmpty())
-        m_drafts->clear();
-    else
-        m_drafts->schedule(currentDraft());
-}
-
-void ProofreadSession::scheduleDraftSave() {
-    // One save for every burst of changes, with the state at its end; none before the store.
-    if (!m_drafts || m_draftSavePending)
-        return;
-    m_draftSavePending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_draftSavePending = false;
-            saveDraft();
-        },
-        Qt::QueuedConnection);
+        connect(m_storage, &TextToolStorage::historyChanged, this, std::move(changed));
+    auto attaching = m_storage->attach(std::move(library), editDelay);
+    co_await std::move(attaching);
 }
 
 QCoro::Task<bool> ProofreadSession::keepDraft() {
-    if (!m_drafts)
-        co_return true;
-    QPointer<ProofreadSession> self(this);
-    saveDraft();
-    auto flushing = m_drafts->flush();
-    co_await std::move(flushing);
-    co_return self &&m_drafts && !m_drafts->saveFailed();
+    auto keeping = m_storage->keepDraft();
+    co_return co_await std::move(keeping);
 }
 
 QCoro::Task<> ProofreadSession::flush() {
@@ -661,17 +616,8 @@ QCoro::Task<> ProofreadSession::flush() {
         if (!self)
             co_return;
     }
-    saveDraft();
-    if (m_drafts) {
-        auto flushing = m_drafts->flush();
-        co_await std::move(flushing);
-        if (!self)
-            co_return;
-    }
-    if (m_history) {
-        auto writing = m_history->flushAndWait();
-        co_await std::move(writing);
-    }
+    auto storing = m_storage->flush();
+    co_await std::move(storing);
 }
 
 // MARK: - Sample states

@@ -14,6 +14,7 @@
 #include "tools/proofread/proofreadsuggestion.h"
 #include "tools/proofread/proofreadundostack.h"
 #include "tools/proofread/textedit.h"
+#include "tools/texttool/texttoolstorage.h"
 #include "workspace/texthandofftarget.h"
 
 #include <QCoro/QCoroTask>
@@ -81,9 +82,9 @@ public:
     const CheckTally &tally() const { return m_tally; }
     const QList<TextEdit> &editLog() const { return m_editLog; }
     std::optional<QUuid> taskId() const { return m_taskId; }
-    HistoryWriteQueue *history() const { return m_history; }
-    DraftStoreBase *drafts() const { return m_drafts; }
-    bool isHistoryUnavailable() const { return m_historyUnavailable; }
+    HistoryWriteQueue *history() const { return m_storage->history(); }
+    DraftStoreBase *drafts() const { return m_storage->drafts(); }
+    bool isHistoryUnavailable() const { return m_storage->isHistoryUnavailable(); }
     ProofreadUndoStack *undoStack() const { return m_undo; }
 
     // The number of user-perceived characters of the text.
@@ -201,8 +202,6 @@ private:
                                   QString text, Promise<void> done);
     void queueHistoryEdit();
     void forgetTask(const QUuid &id);
-    void saveDraft();
-    void scheduleDraftSave();
 
     TextGenerator *m_llm;
     std::shared_ptr<ProofreadChecking> m_checker;
@@ -234,12 +233,7 @@ private:
     bool m_preview = false;
 
     std::optional<QUuid> m_taskId;
-    QPointer<HistoryWriteQueue> m_history;
-    std::optional<TextTaskHistory> m_store;
-    QPointer<DraftStore<ProofreadDraft>> m_drafts;
-    bool m_historyUnavailable = false;
-    bool m_attached = false;
-    bool m_draftSavePending = false;
+    TextToolStorage *m_storage;
     // Settled once the newest record has been written and its task adopted (or dropped).
     std::optional<Promise<void>> m_recording;
 };

@@ -24,14 +24,19 @@ ActivityEvent::Outcome outcomeOf(const StreamedReply::End &end) {
 TextToolSession::TextToolSession(TextToolDescription description, Dependencies dependencies, QObject *parent)
     : QObject(parent), m_description(std::move(description)), m_llm(dependencies.llm),
       m_textModelName(std::move(dependencies.textModelName)), m_budget(std::move(dependencies.budget)),
-      m_editDelay(dependencies.editDelay), m_hold(dependencies.llm) {
+      m_editDelay(dependencies.editDelay), m_hold(dependencies.llm),
+      m_storage(new TextToolStorage(m_description.tool, this)) {
     Q_ASSERT(m_llm && m_description.log);
     if (!m_budget)
         m_budget = &StreamedReply::budgetFor;
     for (auto signal :
          {&TextToolSession::textChanged, &TextToolSession::resultChanged, &TextToolSession::taskIdChanged})
         connect(this, signal, this, &TextToolSession::draftFieldChanged);
-    connect(this, &TextToolSession::draftFieldChanged, this, &TextToolSession::scheduleDraftSave);
+    connect(this, &TextToolSession::draftFieldChanged, m_storage, &TextToolStorage::scheduleDraftSave);
+    connect(m_storage, &TextToolStorage::historyUnavailableChanged, this, &TextToolSession::historyUnavailableChanged);
+    connect(m_storage, &TextToolStorage::saveProblemChanged, this, &TextToolSession::saveNoteChanged);
+    connect(m_storage, &TextToolStorage::historyChanged, this, &TextToolSession::historyChanged);
+    connect(m_storage, &TextToolStorage::taskMissing, this, &TextToolSession::forgetMissingTask);
 }
 
 TextToolSession::~TextToolSession() {
@@ -44,12 +49,14 @@ bool TextToolSession::canStart() const {
 }
 
 std::optional<QString> TextToolSession::saveNote() const {
-    if (m_historyUnavailable)
-        return m_description.historyUnavailableNote();
-    if (m_drafts && m_drafts->saveFailed())
-        return m_description.draftSaveFailedNote();
-    if (m_history && m_history->saveFailed())
-        return m_description.historySaveFailedNote();
+    const std::optional<TextToolStorage::SaveProblem> problem = m_storage->saveProblem();
+    if (!problem)
+        return std::nullopt;
+    switch (*problem) {
+    case TextToolStorage::SaveProblem::HistoryUnavailable: return m_description.historyUnavailableNote();
+    case TextToolStorage::SaveProblem::DraftNotSaved: return m_description.draftSaveFailedNote();
+    case TextToolStorage::SaveProblem::RunNotSaved: return m_description.historySaveFailedNote();
+    }
     return std::nullopt;
 }
 
@@ -70,8 +77,8 @@ void TextToolSession::setVisible(bool visible) {
         m_visible = visible;
         emit visibleChanged();
     }
-    if (!visible && m_history)
-        m_history->flush();
+    if (!visible && history())
+        history()->flush();
 }
 
 void TextToolSession::setResult(const QString &result) {
@@ -144,8 +151,8 @@ void TextToolSession::start() {
     RunInput input{m_text, m_textCharacters, m_taskId};
     TextToolRun run = makeRun();
 
-    if (m_history)
-        m_history->flush();
+    if (history())
+        history()->flush();
     setResult(QString());
     resetResult();
     runStarted();
@@ -186,7 +193,7 @@ QCoro::Task<> TextToolSession::perform(QPointer<TextToolSession> self, quint64 i
                  reply.end.kind != StreamedReply::End::Kind::Stopped);
     self->runEnded(reply);
 
-    if (!reply.text.isEmpty() && self->m_history && self->m_store) {
+    if (!reply.text.isEmpty() && self->history() && self->m_storage->tasks()) {
         TextTaskHistory::Run record;
         record.input = input.text;
         record.inputLanguage = run.inputLanguage;
@@ -196,9 +203,9 @@ QCoro::Task<> TextToolSession::perform(QPointer<TextToolSession> self, quint64 i
         record.measurements = run.measure(reply, self->m_textModelName ? self->m_textModelName() : QString());
         record.measurementsVersion = run.measurementsVersion;
 
-        HistoryWriteQueue *history = self->m_history;
+        HistoryWriteQueue *history = self->history();
         history->flush();
-        auto recording = history->record([store = *self->m_store, record, taskId = input.taskId]() {
+        auto recording = history->record([store = *self->m_storage->tasks(), record, taskId = input.taskId]() {
             return TextTaskHistory::logFailures(QStringLiteral("save"), store.tool(), store.record(record, taskId));
         });
         const std::optional<QUuid> recorded = co_await recording;
@@ -246,8 +253,8 @@ void TextToolSession::editResult(const QString &text) {
         return;
     setResult(text);
     setEdited(true);
-    if (m_taskId && m_history)
-        m_history->scheduleEdit(*m_taskId, text);
+    if (m_taskId && history())
+        history()->scheduleEdit(*m_taskId, text);
 }
 
 void TextToolSession::forgetMissingTask(const QUuid &taskId) {
@@ -269,67 +276,10 @@ void TextToolSession::showPreview(const PreviewLook &look) {
 // MARK: - Lifecycle
 
 QCoro::Task<> TextToolSession::attach(std::shared_ptr<Library> library) {
-    if (m_preview || m_attached)
+    if (m_preview)
         co_return;
-    m_attached = true;
-    if (!library || !library->status().isReady()) {
-        m_historyUnavailable = true;
-        emit historyUnavailableChanged();
-        emit saveNoteChanged();
-        co_return;
-    }
-
-    QPointer<TextToolSession> self(this);
-    if (m_makeDrafts) {
-        DraftHandle drafts = m_makeDrafts(library);
-        auto loading = drafts.load();
-        const std::function<void()> restore = co_await std::move(loading);
-        if (!self)
-            co_return;
-        // Text received or typed before the Library opened wins over the stored draft.
-        if (restore && m_text.isEmpty() && m_result.isEmpty() && !m_running)
-            restore();
-        m_draftHandle = drafts;
-        m_drafts = drafts.store;
-        connect(drafts.store, &DraftStoreBase::saveFailedChanged, this, &TextToolSession::saveNoteChanged);
-    }
-
-    m_store.emplace(library, m_description.tool);
-    const TextTaskHistory store = *m_store;
-    auto *history = new HistoryWriteQueue(
-        [store](QUuid taskId, QString text) {
-            return TextTaskHistory::logFailures(QStringLiteral("edit"), store.tool(),
-                                                store.updateOutput(taskId, std::move(text)));
-        },
-        m_editDelay, this);
-    connect(history, &HistoryWriteQueue::changed, this, &TextToolSession::historyChanged);
-    connect(history, &HistoryWriteQueue::missing, this, &TextToolSession::forgetMissingTask);
-    connect(history, &HistoryWriteQueue::saveFailedChanged, this, &TextToolSession::saveNoteChanged);
-    m_history = history;
-    emit saveNoteChanged();
-}
-
-void TextToolSession::saveDraft() {
-    if (!m_drafts || !m_draftHandle)
-        return;
-    if (m_text.isEmpty() && m_result.isEmpty())
-        m_drafts->clear();
-    else
-        m_draftHandle->schedule();
-}
-
-void TextToolSession::scheduleDraftSave() {
-    // One save for every burst of changes, with the state at its end; none before the store.
-    if (!m_drafts || m_draftSavePending)
-        return;
-    m_draftSavePending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_draftSavePending = false;
-            saveDraft();
-        },
-        Qt::QueuedConnection);
+    auto attaching = m_storage->attach(std::move(library), m_editDelay);
+    co_await std::move(attaching);
 }
 
 QCoro::Task<> TextToolSession::receive(QString text, bool start) {
@@ -337,8 +287,8 @@ QCoro::Task<> TextToolSession::receive(QString text, bool start) {
     auto ending = endRun();
     if (!co_await std::move(ending) || !self)
         co_return;
-    if (m_history)
-        m_history->flush();
+    if (history())
+        history()->flush();
     willReceive();
     setText(text);
     setResult(QString());
@@ -348,13 +298,8 @@ QCoro::Task<> TextToolSession::receive(QString text, bool start) {
 }
 
 QCoro::Task<bool> TextToolSession::keepDraft() {
-    if (!m_drafts)
-        co_return true;
-    QPointer<TextToolSession> self(this);
-    saveDraft();
-    auto flushing = m_drafts->flush();
-    co_await std::move(flushing);
-    co_return self &&m_drafts && !m_drafts->saveFailed();
+    auto keeping = m_storage->keepDraft();
+    co_return co_await std::move(keeping);
 }
 
 QCoro::Task<> TextToolSession::flush() {
@@ -363,17 +308,8 @@ QCoro::Task<> TextToolSession::flush() {
     auto ending = endRun();
     if (!co_await std::move(ending) || !self)
         co_return;
-    saveDraft();
-    if (m_drafts) {
-        auto flushing = m_drafts->flush();
-        co_await std::move(flushing);
-        if (!self)
-            co_return;
-    }
-    if (m_history) {
-        auto writing = m_history->flushAndWait();
-        co_await std::move(writing);
-    }
+    auto storing = m_storage->flush();
+    co_await std::move(storing);
 }
 
 } // namespace velmora

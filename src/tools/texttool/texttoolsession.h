@@ -6,6 +6,7 @@
 #include "llm/chatwire.h"
 #include "llm/modelhold.h"
 #include "llm/streamedreply.h"
+#include "tools/texttool/texttoolstorage.h"
 #include "workspace/texthandofftarget.h"
 
 #include "core/cancellationtoken.h"
@@ -106,9 +107,9 @@ public:
     // A run is under way, until its History record has been written.
     bool isRunning() const { return m_running; }
     std::optional<QUuid> taskId() const { return m_taskId; }
-    HistoryWriteQueue *history() const { return m_history; }
-    DraftStoreBase *drafts() const { return m_drafts; }
-    bool isHistoryUnavailable() const { return m_historyUnavailable; }
+    HistoryWriteQueue *history() const { return m_storage->history(); }
+    DraftStoreBase *drafts() const { return m_storage->drafts(); }
+    bool isHistoryUnavailable() const { return m_storage->isHistoryUnavailable(); }
     bool isVisible() const { return m_visible; }
     bool isHolding() const { return m_hold.isHeld(); }
     // Whether a run task exists (a preview's running look has none).
@@ -196,20 +197,14 @@ protected:
     // The draft of the tool's own type: what the page is now, and putting a stored one back.
     template <DraftValue T>
     void useDraft(std::function<T()> make, std::function<void(const T &)> restore) {
-        m_makeDrafts = [this, make, restore](std::shared_ptr<Library> library) {
-            auto *drafts = new DraftStore<T>(std::move(library), m_description.tool, this);
-            DraftHandle handle;
-            handle.store = drafts;
-            handle.load = [drafts, restore]() -> QCoro::Task<std::function<void()>> {
-                auto loading = drafts->load();
-                std::optional<T> draft = co_await std::move(loading);
-                if (!draft)
-                    co_return std::function<void()>();
-                co_return [restore, value = *draft] { restore(value); };
-            };
-            handle.schedule = [drafts, make] { drafts->schedule(make()); };
-            return handle;
-        };
+        // An empty page keeps no draft; a stored one goes back only into a page still empty.
+        m_storage->useDraft<T>(
+            [this, make]() -> std::optional<T> {
+                if (m_text.isEmpty() && m_result.isEmpty())
+                    return std::nullopt;
+                return make();
+            },
+            std::move(restore), [this] { return m_text.isEmpty() && m_result.isEmpty() && !m_running; });
     }
 
     void setResult(const QString &result);
@@ -219,12 +214,6 @@ protected:
     void setTaskId(std::optional<QUuid> taskId);
 
 private:
-    struct DraftHandle {
-        DraftStoreBase *store = nullptr;
-        // Loads the stored draft: a step that restores it, or none.
-        std::function<QCoro::Task<std::function<void()>>()> load;
-        std::function<void()> schedule;
-    };
     struct ActiveRun {
         quint64 id = 0;
         CancellationSource cancel;
@@ -240,8 +229,6 @@ private:
                                  CancellationToken token, Promise<void> ended);
     void finishRun(quint64 id);
     void syncHolding();
-    void saveDraft();
-    void scheduleDraftSave();
 
     TextToolDescription m_description;
     TextGenerator *m_llm;
@@ -257,19 +244,12 @@ private:
     bool m_cut = false;
     bool m_running = false;
     std::optional<QUuid> m_taskId;
-    QPointer<HistoryWriteQueue> m_history;
-    std::optional<TextTaskHistory> m_store;
-    bool m_historyUnavailable = false;
     bool m_visible = false;
     bool m_preview = false;
     std::optional<ActiveRun> m_run;
     quint64 m_runs = 0;
     ModelHold m_hold;
-    std::function<DraftHandle(std::shared_ptr<Library>)> m_makeDrafts;
-    std::optional<DraftHandle> m_draftHandle;
-    QPointer<DraftStoreBase> m_drafts;
-    bool m_attached = false;
-    bool m_draftSavePending = false;
+    TextToolStorage *m_storage;
 };
 
 } // namespace velmora

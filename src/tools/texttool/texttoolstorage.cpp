@@ -1,0 +1,105 @@
+#include "tools/texttool/texttoolstorage.h"
+
+#include "library/library.h"
+
+#include <QMetaObject>
+
+namespace velmora {
+
+TextToolStorage::TextToolStorage(QString tool, QObject *parent) : QObject(parent), m_tool(std::move(tool)) {}
+
+QCoro::Task<> TextToolStorage::attach(std::shared_ptr<Library> library, std::chrono::milliseconds editDelay) {
+    if (m_attached)
+        co_return;
+    m_attached = true;
+    if (!library || !library->status().isReady()) {
+        m_historyUnavailable = true;
+        emit historyUnavailableChanged();
+        emit saveProblemChanged();
+        co_return;
+    }
+
+    QPointer<TextToolStorage> self(this);
+    if (m_makeDrafts) {
+        Drafts drafts = m_makeDrafts(library);
+        auto loading = drafts.load();
+        const std::function<void()> restore = co_await std::move(loading);
+        if (!self)
+            co_return;
+        if (restore)
+            restore();
+        m_saveDraft = std::move(drafts.save);
+        m_drafts = drafts.store;
+        connect(drafts.store, &DraftStoreBase::saveFailedChanged, this, &TextToolStorage::saveProblemChanged);
+    }
+
+    m_tasks.emplace(library, m_tool);
+    const TextTaskHistory tasks = *m_tasks;
+    auto *history = new HistoryWriteQueue(
+        [tasks](QUuid taskId, QString text) {
+            return TextTaskHistory::logFailures(QStringLiteral("edit"), tasks.tool(),
+                                                tasks.updateOutput(taskId, std::move(text)));
+        },
+        editDelay, this);
+    connect(history, &HistoryWriteQueue::changed, this, &TextToolStorage::historyChanged);
+    connect(history, &HistoryWriteQueue::missing, this, &TextToolStorage::taskMissing);
+    connect(history, &HistoryWriteQueue::saveFailedChanged, this, &TextToolStorage::saveProblemChanged);
+    m_history = history;
+    emit saveProblemChanged();
+}
+
+std::optional<TextToolStorage::SaveProblem> TextToolStorage::saveProblem() const {
+    if (m_historyUnavailable)
+        return SaveProblem::HistoryUnavailable;
+    if (m_drafts && m_drafts->saveFailed())
+        return SaveProblem::DraftNotSaved;
+    if (m_history && m_history->saveFailed())
+        return SaveProblem::RunNotSaved;
+    return std::nullopt;
+}
+
+void TextToolStorage::saveDraft() {
+    if (m_drafts && m_saveDraft)
+        m_saveDraft();
+}
+
+void TextToolStorage::scheduleDraftSave() {
+    // None before the store: the draft is only read back once the Library is there.
+    if (!m_drafts || m_draftSavePending)
+        return;
+    m_draftSavePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_draftSavePending = false;
+            saveDraft();
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<bool> TextToolStorage::keepDraft() {
+    if (!m_drafts)
+        co_return true;
+    QPointer<TextToolStorage> self(this);
+    saveDraft();
+    auto flushing = m_drafts->flush();
+    co_await std::move(flushing);
+    co_return self &&m_drafts && !m_drafts->saveFailed();
+}
+
+QCoro::Task<> TextToolStorage::flush() {
+    QPointer<TextToolStorage> self(this);
+    saveDraft();
+    if (m_drafts) {
+        auto flushing = m_drafts->flush();
+        co_await std::move(flushing);
+        if (!self)
+            co_return;
+    }
+    if (m_history) {
+        auto writing = m_history->flushAndWait();
+        co_await std::move(writing);
+    }
+}
+
+} // namespace velmora
