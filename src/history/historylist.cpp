@@ -208,10 +208,12 @@ void HistoryList::queryEdited(const QString &query) {
     const QString before = m_navigation.historyQuery();
     if (query == before)
         return;
-    m_navigation.setHistoryQuery(query);
-    // White space at the ends changes no search: nothing reloads, so the shown run stays.
+    // White space at the ends changes no search: nothing reloads, so the shown run stays. Any
+    // other edit deselects first: the reload the query starts may be answered before the call
+    // returns, and selects the first run it loads.
     if (query.trimmed() != before.trimmed())
         m_navigation.setHistorySelection(std::nullopt);
+    m_navigation.setHistoryQuery(query);
 }
 
 void HistoryList::syncFromNavigation() {

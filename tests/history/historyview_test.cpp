@@ -116,8 +116,13 @@ protected:
                                       return playback;
                                   },
                                   &reveal});
+        // Heard from the start: the first load begins on the next turn of the event loop, and a
+        // small Library may answer it inside the call that starts it.
         settled = std::make_unique<QSignalSpy>(view.get(), &HistoryView::settled);
         seen = 0;
+        shownLimits.clear();
+        QObject::connect(view->model(), &SectionedListModel::loaded, view.get(),
+                         [this] { shownLimits.append(view->loadKey().limit); });
         view->resize(1000, 700);
         view->show();
         return view.get();
@@ -144,6 +149,8 @@ protected:
     std::unique_ptr<HistoryView> view;
     std::unique_ptr<QSignalSpy> settled;
     int seen = 0;
+    // The page length of every load the list has shown since open().
+    QList<int> shownLimits;
 };
 
 } // namespace
@@ -207,13 +214,10 @@ TEST_F(HistoryViewTest, ARunFarBackIsLoadedInOneGoAndAMissingOneSelectsTheNewest
     feed.setLibrary(library);
     navigation.setHistorySelection(runs[449]);
     open();
-    QList<int> shown;
-    QObject::connect(view->model(), &SectionedListModel::loaded, view.get(),
-                     [&] { shown.append(view->loadKey().limit); });
     settle();
     EXPECT_EQ(navigation.historySelection(), runs[449]);
     EXPECT_EQ(view->entries().size(), 450);
-    EXPECT_EQ(shown, (QList{200, 600})) << "the first page, then straight to the run";
+    EXPECT_EQ(shownLimits, (QList{200, 600})) << "the first page, then straight to the run";
 
     // A run no longer in History: the newest is selected and no longer page is read.
     view.reset();
@@ -221,7 +225,7 @@ TEST_F(HistoryViewTest, ARunFarBackIsLoadedInOneGoAndAMissingOneSelectsTheNewest
     open();
     settle();
     EXPECT_EQ(navigation.historySelection(), runs.first());
-    EXPECT_EQ(view->loadKey().limit, 200);
+    EXPECT_EQ(shownLimits, QList{200}) << "no longer page is read";
 }
 
 TEST_F(HistoryViewTest, TypingSearchesAndWhiteSpaceAtTheEndsKeepsTheShownRun) {
@@ -238,9 +242,18 @@ TEST_F(HistoryViewTest, TypingSearchesAndWhiteSpaceAtTheEndsKeepsTheShownRun) {
     EXPECT_EQ(navigation.historySelection(), plain[1]) << "nothing reloads, the run stays";
     EXPECT_TRUE(view->entryPage()->isVisible());
 
-    field->setText(QStringLiteral("  tokyo"));
-    EXPECT_EQ(navigation.historySelection(), std::nullopt);
-    settle();
+    // Every selection from the edit on, heard before it: the reload it starts may be answered
+    // before setText() returns.
+    QList<std::optional<QUuid>> selections;
+    {
+        QObject listener;
+        QObject::connect(&navigation, &AppNavigation::historySelectionChanged, &listener,
+                         [&] { selections.append(navigation.historySelection()); });
+        field->setText(QStringLiteral("  tokyo"));
+        settle();
+    }
+    EXPECT_EQ(selections, (QList<std::optional<QUuid>>{std::nullopt, tokyo.first()}))
+        << "the edit deselects, then the first match is selected";
     EXPECT_EQ(view->entries().size(), 2);
     EXPECT_EQ(navigation.historySelection(), tokyo.first());
     EXPECT_EQ(view->model()->highlightTerms(), QStringList{"tokyo"});
@@ -304,12 +317,13 @@ TEST_F(HistoryViewTest, DeletingAsksThenSelectsTheNeighbour) {
         QTest::keyClick(view->list()->listView(), Qt::Key_Backspace);
         QMessageBox *box = view->deleteConfirmation();
         ASSERT_NE(box, nullptr) << c.name;
-        const qint64 revision = feed.revision();
+        // Heard before the click: a small Library may delete, and the page reload, inside it.
+        QSignalSpy written(&feed, &RecentHistorySource::revisionChanged);
         for (QAbstractButton *button : box->buttons())
             if (box->buttonRole(button) == QMessageBox::DestructiveRole)
                 button->click();
         EXPECT_EQ(navigation.historySelection(), c.then ? std::optional(runs[*c.then]) : std::nullopt) << c.name;
-        ASSERT_TRUE(test::waitUntil([&] { return feed.revision() > revision; })) << c.name;
+        ASSERT_TRUE(test::waitUntil([&] { return written.count() > 0; })) << c.name;
         settle();
         EXPECT_EQ(view->model()->rowOf(runs[c.remove].toString(QUuid::WithoutBraces)), -1) << c.name;
     }
