@@ -91,16 +91,19 @@ QString dateTime(const QDateTime &date, DateStyle style, const QLocale &formatti
                     : formattingLocale.toString(date.toLocalTime(), QLocale::LongFormat);
 }
 
-QString rowTime(const QDateTime &createdAt, const DateSection &section, const icu::Calendar &calendar,
-                const QLocale &formattingLocale) {
-    const char *skeleton = "jmm";
+const char *rowTimeSkeleton(const DateSection &section) {
     switch (section.kind()) {
     case DateSection::Kind::Today:
-    case DateSection::Kind::Yesterday: skeleton = "jmm"; break;
-    case DateSection::Kind::Previous7Days: skeleton = "EEEjmm"; break;
-    case DateSection::Kind::Month: skeleton = "MMMdjmm"; break;
+    case DateSection::Kind::Yesterday: return "jmm";
+    case DateSection::Kind::Previous7Days: return "EEEjmm";
+    case DateSection::Kind::Month: return "MMMdjmm";
     }
-    return DateSkeleton(skeleton, formattingLocale).format(createdAt, calendar);
+    return "jmm";
+}
+
+QString rowTime(const QDateTime &createdAt, const DateSection &section, const icu::Calendar &calendar,
+                const QLocale &formattingLocale) {
+    return DateSkeleton(rowTimeSkeleton(section), formattingLocale).format(createdAt, calendar);
 }
 
 } // namespace velmora::HistoryEntryLabels

@@ -35,6 +35,9 @@ QString dateTime(const QDateTime &date, DateStyle style, const QLocale &formatti
 // weekday in the last seven days, with the month and day before that.
 QString rowTime(const QDateTime &createdAt, const DateSection &section, const icu::Calendar &calendar,
                 const QLocale &formattingLocale);
+// The date-field skeleton of rowTime for a section, for a list that formats its many rows with
+// one DateSkeleton per section kind (making one costs far more than formatting with it).
+const char *rowTimeSkeleton(const DateSection &section);
 
 } // namespace HistoryEntryLabels
 } // namespace velmora

@@ -5,6 +5,7 @@
 #include "history/historyentrylabels.h"
 #include "history/historyfeed.h"
 #include "history/historylist.h"
+#include "text/dateskeleton.h"
 #include "text/searchmatches.h"
 #include "ui/environment.h"
 #include "ui/namedcolors.h"
@@ -20,6 +21,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <map>
+#include <string_view>
 
 namespace velmora {
 
@@ -49,15 +53,21 @@ QList<ListItem> rowsOf(const QList<HistoryEntry> &entries, const QStringList &te
         return items;
     items.reserve(entries.size());
     const QLocale locale;
+    // One formatter per skeleton for the whole page: a page may hold tens of thousands of rows.
+    std::map<std::string_view, DateSkeleton> times;
     for (const DateSectionGroup<HistoryEntry> &group : DateSection::group(entries, now, *calendar)) {
         const QString section = sectionId(group.section);
         const QString heading = DateSection::historyTitle(group.section, now, *calendar, locale);
+        const char *skeleton = HistoryEntryLabels::rowTimeSkeleton(group.section);
+        auto time = times.find(skeleton);
+        if (time == times.end())
+            time = times.emplace(skeleton, DateSkeleton(skeleton, locale)).first;
         for (const HistoryEntry &entry : group.items) {
             ListItem item;
             item.id = idOf(entry.id);
             item.section = section;
             item.sectionTitle = heading;
-            item.title = HistoryEntryLabels::rowTime(entry.createdAt, group.section, *calendar, locale);
+            item.title = time->second.format(entry.createdAt, *calendar);
             const std::optional<WorkspaceTool> tool = workspaceToolFromString(entry.tool);
             item.trailing = tool ? toolName(*tool) : entry.tool;
             const std::optional<QString> source = entry.matchText ? entry.matchText : entry.text;
