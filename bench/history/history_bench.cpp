@@ -1,0 +1,344 @@
+// The History page over 100,000 runs, each beside the Library's own queries for the same work
+// timed in the same run:
+// - each keystroke of "tokyo meeting" until the list is painted with the first rows of its
+//   search, beside the Library's query for the same text and page;
+// - a keystroke overtaken by the next one while its search runs: the next one's rows painted,
+//   beside the Library's query for its text alone (the overtaken search must be given up in the
+//   Library, not waited for), and the overtaken loads the list showed (none);
+// - the page opened on a run 50,000 back until its row is painted, beside the Library's reads
+//   for the same (the first page, where the run stands, and the page that reaches it).
+//
+// Usage: bench_history [FOLDER]: a folder that holds a Library already (bench_library's or
+// bench_quickswitcher's kept folder, say) keeps its runs; otherwise 100,000 runs are written
+// first. Run with QT_QPA_PLATFORM=offscreen.
+
+#include "core/defaults.h"
+#include "history/historyfeed.h"
+#include "history/historylist.h"
+#include "history/historyview.h"
+#include "library/history.h"
+#include "library/seededrun.h"
+#include "ui/searchfield.h"
+#include "ui/sectionedlistmodel.h"
+#include "ui/sectionedlistview.h"
+#include "workspace/appnavigation.h"
+#include "workspace/workspacenotes.h"
+
+#include "../support/benchfigures.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+
+using namespace velmora;
+using namespace velmora::bench;
+
+namespace {
+
+constexpr int kRuns = 100000;
+constexpr int kBack = 50000;
+const QString kTyped = QStringLiteral("tokyo meeting");
+
+class NoNotes : public WorkspaceNotes {
+public:
+    std::optional<QUuid> selectedNoteId() const override { return std::nullopt; }
+    bool containsNote(const QUuid &) const override { return true; }
+    bool listsNote(const QUuid &) const override { return true; }
+    void clearSearch() override {}
+    void selectNote(const std::optional<QUuid> &) override {}
+    void newNote() override {}
+    std::optional<QUuid> createNote(const QString &) override { return std::nullopt; }
+};
+
+// About 600 characters of words; "meeting" in most runs, "tokyo" in about one in four.
+QString runText(QRandomGenerator &random) {
+    static const QStringList words = {"the",    "team",   "shared",   "draft",    "quarter", "review",  "numbers",
+                                      "agreed", "launch", "customer", "schedule", "office",  "slides",  "summary",
+                                      "travel", "to",     "kyoto",    "notes",    "action",  "partners"};
+    QString text;
+    while (text.size() < 600)
+        text += words.at(int(random.bounded(quint32(words.size())))) + QStringLiteral(" ");
+    if (random.bounded(10) < 8)
+        text.insert(int(random.bounded(quint32(text.size()))), QStringLiteral(" meeting "));
+    if (random.bounded(4) == 0)
+        text.insert(int(random.bounded(quint32(text.size()))), QStringLiteral(" Tokyo "));
+    return text;
+}
+
+// One key typed into the search field, as the keyboard sends it.
+void typeKey(QLineEdit *field, QChar key) {
+    QKeyEvent press(QEvent::KeyPress, key == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_A + (key.unicode() - 'a'),
+                    Qt::NoModifier, QString(key));
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, QString(key));
+    QApplication::sendEvent(field, &release);
+}
+
+double msSince(const QElapsedTimer &clock) {
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QTemporaryDir scratch;
+    const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
+    const bool hasRuns = QFileInfo::exists(root + QStringLiteral("/Library.sqlite"));
+    auto library = Library::open(root);
+    if (!library->status().isReady()) {
+        std::fprintf(stderr, "the Library did not open\n");
+        return 1;
+    }
+    if (!hasRuns) {
+        std::fprintf(stderr, "writing %d runs\n", kRuns);
+        QRandomGenerator random(17);
+        static const QString tools[] = {QStringLiteral("translate"), QStringLiteral("dictation"),
+                                        QStringLiteral("summarize"), QStringLiteral("proofread")};
+        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-60 * qint64(kRuns));
+        run(library->write([&](SQLite::Database &db) {
+            for (int i = 0; i < kRuns; ++i) {
+                test::SeededRun seeded;
+                seeded.tool = tools[i % 4];
+                seeded.at = start.addSecs(60 * qint64(i));
+                seeded.output = runText(random);
+                seeded.insert(db);
+            }
+        }));
+    }
+    const auto libraryQuery = [&](const QString &query, int limit) {
+        QElapsedTimer clock;
+        clock.start();
+        const qsizetype found = run(library->historyEntries(Library::Tasks, std::nullopt, query, limit)).size();
+        return std::pair(msSince(clock), found);
+    };
+    const QList<HistoryEntry> all = run(library->historyEntries(Library::Tasks, std::nullopt, QString(), kBack + 1));
+    if (all.size() <= kBack) {
+        std::fprintf(stderr, "the Library holds %lld runs, fewer than %d\n", qlonglong(all.size()), kBack + 1);
+        return 1;
+    }
+    const QUuid farBack = all.last().id;
+    std::printf("History page over %s runs\n", hasRuns ? "the folder's" : "100,000");
+
+    Defaults defaults{QString()};
+    NoNotes notes;
+    AppNavigation navigation(defaults, notes);
+    navigation.open(WorkspacePage::history());
+    navigation.setWindowWidth(1200);
+    navigation.updateLayout();
+    HistoryFeed feed;
+    feed.setLibrary(library);
+    const HistoryView::Services services{
+        &feed, &navigation, nullptr, [](const QString &) -> Feature * { return nullptr; }, {}, nullptr};
+
+    // Every load the list shows, with the query it was asked for; while timing, when it was
+    // shown and the paint that follows it.
+    struct Shown {
+        QStringList queries;
+        QList<int> limits;
+        QString query() const { return queries.isEmpty() ? QString() : queries.last(); }
+        const QElapsedTimer *clock = nullptr;
+        double at = 0;
+        FrameWatch *paint = nullptr;
+        void time(const QElapsedTimer &from, FrameWatch &frame) {
+            clock = &from;
+            at = 0;
+            paint = &frame;
+            frame.done = false;
+        }
+        // Waits for the next load shown and its paint; the time from the clock's start.
+        double painted() {
+            waitFor([this] { return at > 0 && paint->done; }, std::chrono::minutes(5));
+            clock = nullptr;
+            return at + paint->ms;
+        }
+    };
+    const auto open = [&](Shown &shown) {
+        auto view = std::make_unique<HistoryView>(services);
+        QObject::connect(view->model(), &SectionedListModel::loaded, view.get(), [&shown, v = view.get()] {
+            shown.queries.append(v->loadKey().query);
+            shown.limits.append(v->loadKey().limit);
+            if (shown.clock && shown.at == 0) {
+                shown.at = msSince(*shown.clock);
+                shown.paint->arm();
+            }
+        });
+        view->resize(1200, 760);
+        return view;
+    };
+
+    // Each keystroke of the search, the field starting empty each round.
+    {
+        Shown shown;
+        std::unique_ptr<HistoryView> view = open(shown);
+        QLineEdit *field = view->list()->searchField()->lineEdit();
+        FrameWatch painted(view->list()->listView()->viewport());
+        view->show();
+        waitFor([&] { return !shown.queries.isEmpty(); });
+        settle();
+
+        std::map<int, std::vector<double>> ours, reference;
+        std::vector<double> allOurs, allReference;
+        std::map<int, qsizetype> found;
+        for (int round = 0; round < 6; ++round) {
+            field->clear();
+            waitFor([&] { return shown.query().isEmpty() && !view->model()->isLoading(); });
+            settle();
+            for (int typed = 1; typed <= kTyped.size(); ++typed) {
+                const QString text = kTyped.left(typed);
+                // White space at the end is no other search: nothing loads.
+                if (text.trimmed() == text.chopped(1).trimmed()) {
+                    typeKey(field, text.back());
+                    settle();
+                    continue;
+                }
+                QElapsedTimer clock;
+                clock.start();
+                shown.time(clock, painted);
+                typeKey(field, text.back());
+                const double ms = shown.painted();
+                const auto [libraryMs, count] = libraryQuery(text.trimmed(), HistoryView::kPageSize);
+                settle();
+                // The first round reads the files into the page cache: left out.
+                if (round == 0)
+                    continue;
+                ours[typed].push_back(ms);
+                reference[typed].push_back(libraryMs);
+                allOurs.push_back(ms);
+                allReference.push_back(libraryMs);
+                found[typed] = count;
+            }
+        }
+        std::printf("each keystroke of \"%s\" to the first rows painted, beside the Library's query\n",
+                    qPrintable(kTyped));
+        int slowest = ours.begin()->first;
+        for (const auto &[typed, times] : ours) {
+            std::printf("  %-16s %4lld rows: ours median %.2f ms (worst %.2f), Library %.2f ms\n",
+                        qPrintable(QLatin1Char('"') + kTyped.left(typed) + QLatin1Char('"')), qlonglong(found[typed]),
+                        median(times), *std::max_element(times.begin(), times.end()), median(reference[typed]));
+            if (median(times) - median(reference[typed]) > median(ours[slowest]) - median(reference[slowest]))
+                slowest = typed;
+        }
+        print("keystroke to rows painted", allOurs);
+        print("reference: Library query", allReference);
+        row("History keystroke to first rows painted (\"tokyo meeting\", every keystroke) vs Library History query",
+            median(allOurs), median(allReference), "ms", Aim::addedUnder(16));
+        row(("History keystroke to first rows painted (slowest: \"" + kTyped.left(slowest) +
+             "\") vs Library History query")
+                .toStdString(),
+            median(ours[slowest]), median(reference[slowest]), "ms", Aim::addedUnder(16));
+
+        // The last keystroke typed while the one before still searches: that search is given up,
+        // so the last one's rows come as soon as the Library answers it alone.
+        const QString overtaken = kTyped.chopped(1);
+        std::vector<double> last, alone, both;
+        int overtakenShown = 0, rounds = 0, missed = 0;
+        while (rounds < 6 && missed < 20) {
+            field->setText(overtaken.chopped(1));
+            waitFor([&] { return shown.query() == overtaken.chopped(1) && !view->model()->isLoading(); });
+            settle();
+            const double overtakenMs = libraryQuery(overtaken, HistoryView::kPageSize).first;
+            settle();
+            typeKey(field, overtaken.back());
+            // Half way through the overtaken search in the Library.
+            sleepIn(std::chrono::milliseconds(std::max(1, int(overtakenMs / 2))));
+            if (!view->model()->isLoading()) {
+                // Answered already: nothing was overtaken this time.
+                ++missed;
+                continue;
+            }
+            const qsizetype before = shown.queries.size();
+            QElapsedTimer clock;
+            clock.start();
+            shown.time(clock, painted);
+            typeKey(field, kTyped.back());
+            const double ms = shown.painted();
+            settle();
+            if (shown.queries.mid(before) != QStringList{kTyped})
+                ++overtakenShown;
+            const double lastMs = libraryQuery(kTyped, HistoryView::kPageSize).first;
+            settle();
+            if (rounds++ == 0)
+                continue;
+            last.push_back(ms);
+            alone.push_back(lastMs);
+            both.push_back(overtakenMs / 2 + lastMs);
+        }
+        if (last.empty()) {
+            std::fprintf(stderr, "no keystroke was overtaken: every search was answered within half its time\n");
+            return 1;
+        }
+        std::printf("a keystroke overtaken half way through its search (%d answered too soon to be overtaken)\n",
+                    missed);
+        print("last keystroke to rows painted", last);
+        print("reference: Library, last alone", alone);
+        print("the overtaken half left to run, then the last", both);
+        row("History keystroke after an overtaken one to rows painted vs Library query of the last text alone",
+            median(last), median(alone), "ms", Aim::addedUnder(16));
+        row("History overtaken keystrokes whose rows were shown", overtakenShown, NAN, "loads", Aim::under(1));
+    }
+
+    // The page opened on a run 50,000 back (from Home or the quick switcher): the first page, then
+    // straight to the page that holds it.
+    {
+        navigation.setHistoryQuery(QString());
+        std::vector<double> ours, reference;
+        qsizetype listed = 0;
+        for (int round = 0; round < 6; ++round) {
+            navigation.setHistorySelection(farBack);
+            Shown shown;
+            QElapsedTimer clock;
+            clock.start();
+            std::unique_ptr<HistoryView> view = open(shown);
+            FrameWatch painted(view->list()->listView()->viewport());
+            double settledAt = 0;
+            QObject::connect(view.get(), &HistoryView::settled, view.get(), [&] {
+                settledAt = msSince(clock);
+                painted.arm();
+            });
+            view->show();
+            waitFor([&] { return settledAt > 0 && painted.done; }, std::chrono::minutes(5));
+            const double ms = settledAt + painted.ms;
+            if (round == 0)
+                for (int limit : std::as_const(shown.limits))
+                    std::printf("  a page of %d runs shown\n", limit);
+            const bool onIt = navigation.historySelection() == farBack &&
+                              view->list()->listView()->currentId() == farBack.toString(QUuid::WithoutBraces);
+            listed = view->model()->items().size();
+            const int limit = view->loadKey().limit;
+            view.reset();
+            settle();
+            if (!onIt) {
+                std::fprintf(stderr, "the run 50,000 back was not selected\n");
+                return 1;
+            }
+
+            QElapsedTimer libraryClock;
+            libraryClock.start();
+            libraryQuery(QString(), HistoryView::kPageSize);
+            run(library->read([id = farBack](SQLite::Database &db) {
+                return HistoryEntry::fetchPosition(db, Library::searchTerms(QString()), Library::Tasks, std::nullopt,
+                                                   id);
+            }));
+            libraryQuery(QString(), limit);
+            const double libraryMs = msSince(libraryClock);
+            if (round == 0)
+                continue;
+            ours.push_back(ms);
+            reference.push_back(libraryMs);
+        }
+        std::printf("the page opened on a run %d back (%lld runs listed)\n", kBack, qlonglong(listed));
+        print("open to its row painted", ours);
+        print("reference: Library reads", reference);
+        row("History page opened on a run 50,000 back to its row painted vs Library reads of the same", median(ours),
+            median(reference), "ms", Aim::addedUnder(16));
+    }
+    return 0;
+}
