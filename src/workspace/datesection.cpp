@@ -8,6 +8,8 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <optional>
+
 namespace velmora {
 
 namespace {
@@ -72,8 +74,25 @@ template <typename Item, typename DateOf>
 QList<DateSectionGroup<Item>> DateSection::groupBy(const QList<Item> &items, const QDateTime &now,
                                                    const icu::Calendar &calendar, DateOf dateOf) {
     QList<DateSectionGroup<Item>> groups;
+    // A section depends on the item's day alone: the calendar is asked once per day, not once per
+    // item (a History page may hold tens of thousands of runs of far fewer days).
+    std::unique_ptr<icu::Calendar> cal(calendar.clone());
+    UDate dayStart = 0, dayEnd = 0; // the day of the last section found, end excluded
+    std::optional<DateSection> daySection;
     for (const Item &item : items) {
-        const DateSection section = of(dateOf(item), now, calendar);
+        const QDateTime date = dateOf(item);
+        const UDate at = toUDate(date);
+        if (!daySection || !(at >= dayStart && at < dayEnd)) {
+            daySection = of(date, now, calendar);
+            dayStart = startOfDay(*cal, at);
+            UErrorCode status = U_ZERO_ERROR;
+            cal->setTime(dayStart, status);
+            cal->add(UCAL_DATE, 1, status);
+            dayEnd = cal->getTime(status);
+            if (U_FAILURE(status))
+                dayEnd = dayStart; // nothing is taken as the same day
+        }
+        const DateSection &section = *daySection;
         if (!groups.isEmpty() && groups.last().section == section)
             groups.last().items.append(item);
         else

@@ -67,6 +67,43 @@ TEST(DateSectionTest, ADaylightSavingDayStillCountsAsOneDay) {
               DateSection::month(at(zone, 2025, 3, 1, 0)));
 }
 
+// Grouping finds each day's section once and reuses it for the rest of that day: every item
+// still lands under the section of its own day, across midnights and the short and long days of
+// daylight saving, newest first as History lists them or oldest first.
+TEST(DateSectionTest, GroupingPutsEveryItemUnderTheSectionOfItsOwnDay) {
+    const char *zone = "America/New_York";
+    auto calendar = calendarIn(zone);
+    const struct {
+        const char *name;
+        QDateTime now;
+        QDateTime first;
+        int minutes; // between items
+        int count;
+        bool newestFirst;
+    } cases[] = {
+        {"a week of runs, 25 minutes apart", at(zone, 2025, 3, 20, 0, 10), at(zone, 2025, 3, 20, 0, 5), 25, 600, true},
+        {"over the short day", at(zone, 2025, 3, 12, 8), at(zone, 2025, 3, 11, 3), 7, 900, true},
+        {"over the long day", at(zone, 2025, 11, 4, 8), at(zone, 2025, 10, 30, 23, 59), 13, 800, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<HistoryEntry> entries;
+        for (int i = 0; i < c.count; ++i)
+            entries.append(entry(c.first.addSecs(60 * qint64(c.minutes) * (c.newestFirst ? -i : i))));
+        const auto groups = DateSection::group(entries, c.now, *calendar);
+        qsizetype listed = 0;
+        for (const auto &group : groups) {
+            for (const HistoryEntry &e : group.items) {
+                ASSERT_EQ(e.id, entries[listed].id) << "the input order";
+                EXPECT_EQ(group.section, DateSection::of(e.createdAt, c.now, *calendar))
+                    << e.createdAt.toString(Qt::ISODate).toStdString();
+                ++listed;
+            }
+        }
+        EXPECT_EQ(listed, entries.size());
+    }
+}
+
 TEST(DateSectionTest, GroupingKeepsTheInputOrderAndComparesOnlyTheLastRun) {
     const char *zone = "Asia/Tokyo";
     auto calendar = calendarIn(zone);
