@@ -121,8 +121,31 @@ std::optional<QString> searchSnippet(const QString &text, const QStringList &ter
 
 SearchableText::SearchableText(QString text) : m_text(std::move(text)), m_folded(m_text.toCaseFolded()) {
     // Simple folding keeps every offset; should a fold ever change the length, search unfolded.
-    if (m_folded.size() != m_text.size())
+    if (m_folded.size() != m_text.size()) {
         m_folded.clear();
+        return;
+    }
+    const char16_t *units = reinterpret_cast<const char16_t *>(m_folded.constData());
+    for (qsizetype i = 1; i < m_folded.size(); ++i)
+        m_pairs.set(size_t(pairBit(units[i - 1], units[i])));
+}
+
+qsizetype SearchableText::pairBit(char16_t first, char16_t second) {
+    // The top bits of a Fibonacci hash: both units reach them.
+    static_assert(kPairBits == 1 << 11);
+    return qsizetype((quint32(first) << 16 | second) * 0x9E3779B1u >> 21);
+}
+
+bool SearchableText::mayContain(const QString &foldedTerm) const {
+    // Without a folding (never seen) every text is searched.
+    if (m_folded.isEmpty())
+        return true;
+    const char16_t *units = reinterpret_cast<const char16_t *>(foldedTerm.constData());
+    for (qsizetype i = 1; i < foldedTerm.size(); ++i) {
+        if (!m_pairs.test(size_t(pairBit(units[i - 1], units[i]))))
+            return false;
+    }
+    return true;
 }
 
 QStringList SearchableText::foldTerms(const QStringList &terms) {
@@ -142,6 +165,8 @@ bool SearchableText::containsAll(const QStringList &foldedTerms) const {
     return std::all_of(foldedTerms.begin(), foldedTerms.end(), [&](const QString &term) {
         if (term.isEmpty())
             return true;
+        if (!mayContain(term))
+            return false;
         for (qsizetype at = haystack.indexOf(term, 0, sensitivity); at >= 0;
              at = haystack.indexOf(term, at + 1, sensitivity)) {
             if (graphemes.holdsWhole(at, at + term.size()))

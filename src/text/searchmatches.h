@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <bitset>
+
 #include <optional>
 
 namespace velmora {
@@ -28,7 +30,8 @@ QList<TextRange> matchRanges(const QStringList &terms, QStringView text);
 std::optional<QString> searchSnippet(const QString &text, const QStringList &terms, qsizetype back, qsizetype length);
 
 // A text kept beside its case folding, for asking many times whether search terms occur in it,
-// as matchRanges would find them.
+// as matchRanges would find them. A set of the folded text's pairs of adjacent units turns away
+// most texts that lack a term before any search of the text.
 class SearchableText {
 public:
     SearchableText() = default;
@@ -42,8 +45,14 @@ public:
     bool containsAll(const QStringList &foldedTerms) const;
 
 private:
+    static constexpr qsizetype kPairBits = 2048;
+    static qsizetype pairBit(char16_t first, char16_t second);
+    // Whether every pair of adjacent units of the folded term may occur in the folded text.
+    bool mayContain(const QString &foldedTerm) const;
+
     QString m_text;
     QString m_folded;
+    std::bitset<kPairBits> m_pairs;
 };
 
 // The text as rich text, escaped, with each match range on a background of the given colour

@@ -87,6 +87,35 @@ TEST(SearchableText, HoldsEveryTermAsMatchRangesWouldFindIt) {
         EXPECT_EQ(SearchableText(c.text).containsAll(SearchableText::foldTerms(c.terms)), c.contains) << c.name;
 }
 
+TEST(SearchableText, TurnsAwayOnlyTextsThatLackATerm) {
+    // Every stretch of these texts is found in them, as matchRanges finds it; a term from one
+    // text is found in another exactly when matchRanges finds it there. The texts share few
+    // pairs of letters, so a set of pairs that turned away a text holding the term would show.
+    const QStringList texts{QStringLiteral("Trip plan\npack the tent"),
+                            QStringLiteral("ΟΔΟΣ οδος"),
+                            QStringLiteral("会議は会議室で"),
+                            QStringLiteral("a😀b\U00010400c"),
+                            QStringLiteral("CAFÉ au lait, cafe\u0301"),
+                            QStringLiteral("x"),
+                            QStringLiteral("zephyrine")};
+    for (const QString &text : texts) {
+        const SearchableText searchable(text);
+        for (qsizetype start = 0; start < text.size(); ++start) {
+            for (qsizetype length = 1; start + length <= text.size(); ++length) {
+                const QString term = text.mid(start, length);
+                for (const QString &other : texts) {
+                    EXPECT_EQ(SearchableText(other).containsAll(SearchableText::foldTerms({term})),
+                              !matchRanges({term}, other).isEmpty())
+                        << term.toStdString() << " in " << other.toStdString();
+                }
+                EXPECT_EQ(searchable.containsAll(SearchableText::foldTerms({term.toUpper()})),
+                          !matchRanges({term.toUpper()}, text).isEmpty())
+                    << term.toStdString();
+            }
+        }
+    }
+}
+
 TEST(SearchSnippet, StartsOnAWordShortlyBeforeTheFirstMatchOnOneLine) {
     const QString ellipsis = QStringLiteral("…");
     // Ordinary words with the only match at character 100.
