@@ -13,6 +13,87 @@ void SectionedListModel::setItems(QList<ListItem> items) {
     show(std::move(items));
 }
 
+void SectionedListModel::setMadeItems(MadeItems made) {
+    m_loads.cancel();
+    m_loader = {};
+    m_full = false;
+    m_loaded = true;
+    QList<Row> rows;
+    rows.reserve(made.count + made.sections.size());
+    for (qsizetype s = 0; s < made.sections.size(); ++s) {
+        const int first = made.sections[s].first;
+        const int end = s + 1 < made.sections.size() ? made.sections[s + 1].first : made.count;
+        rows.append({RowKind::Header, first});
+        for (int i = first; i < end; ++i)
+            rows.append({RowKind::Item, i});
+    }
+    // The same rows (by kind, section and id) only change their texts, so the view keeps its
+    // scroll position; new rows after the same ones are added; anything else starts afresh.
+    const auto oldKey = [this](int row) {
+        const Row &at = m_rows[row];
+        const QString section = m_made ? sectionOf(at.item).id : m_items[at.item].section;
+        return std::pair(section, at.kind == RowKind::Header ? QString() : idOf(at.item));
+    };
+    const auto newKey = [&](int row) {
+        const Row &at = rows[row];
+        return std::pair(sectionIn(made.sections, at.item).id,
+                         at.kind == RowKind::Header ? QString() : made.idAt(at.item));
+    };
+    const int common = int(std::min(rows.size(), m_rows.size()));
+    bool same = true;
+    for (int row = 0; same && row < common; ++row)
+        same = m_rows[row].kind == rows[row].kind && oldKey(row) == newKey(row);
+    const int before = int(m_rows.size());
+    const int after = int(rows.size());
+    if (same && after >= before) {
+        if (after > before)
+            beginInsertRows(QModelIndex(), before, after - 1);
+        m_items.clear();
+        m_made = std::move(made);
+        m_madeCache.clear();
+        m_rows = std::move(rows);
+        if (after > before)
+            endInsertRows();
+        if (before > 0)
+            emit dataChanged(index(0), index(before - 1));
+    } else {
+        beginResetModel();
+        m_items.clear();
+        m_made = std::move(made);
+        m_madeCache.clear();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    emit loaded();
+}
+
+int SectionedListModel::itemCount() const {
+    return m_made ? m_made->count : int(m_items.size());
+}
+
+const ListItem &SectionedListModel::itemOf(int index) const {
+    if (!m_made)
+        return m_items[index];
+    auto found = m_madeCache.find(index);
+    if (found == m_madeCache.end())
+        found = m_madeCache.emplace(index, m_made->make(index)).first;
+    return found->second;
+}
+
+QString SectionedListModel::idOf(int index) const {
+    return m_made ? m_made->idAt(index) : m_items[index].id;
+}
+
+const SectionedListModel::Section &SectionedListModel::sectionOf(int index) const {
+    return sectionIn(m_made->sections, index);
+}
+
+const SectionedListModel::Section &SectionedListModel::sectionIn(const QList<Section> &sections, int index) {
+    auto after = std::upper_bound(sections.cbegin(), sections.cend(), index,
+                                  [](int i, const Section &section) { return i < section.first; });
+    return *(after - 1);
+}
+
 void SectionedListModel::setLoader(PageLoader loader, int pageSize) {
     m_loader = std::move(loader);
     m_pageSize = std::max(1, pageSize);
@@ -73,6 +154,17 @@ QList<SectionedListModel::Row> SectionedListModel::rowsOf(const QList<ListItem> 
 
 void SectionedListModel::show(QList<ListItem> items) {
     m_loaded = true;
+    if (m_made) {
+        // From made items to whole ones: nothing to compare with.
+        beginResetModel();
+        m_made.reset();
+        m_madeCache.clear();
+        m_items = std::move(items);
+        m_rows = rowsOf(m_items);
+        endResetModel();
+        emit loaded();
+        return;
+    }
     QList<Row> rows = rowsOf(items);
     // A longer page of the same list only adds rows at the end, so the view keeps its scroll
     // position and selection; the same rows with other texts only change.
@@ -113,18 +205,22 @@ void SectionedListModel::show(QList<ListItem> items) {
 }
 
 const ListItem *SectionedListModel::itemAt(int row) const {
-    if (row < 0 || row >= m_rows.size() || m_rows[row].kind != RowKind::Item)
+    if (!isItem(row))
         return nullptr;
-    return &m_items[m_rows[row].item];
+    return &itemOf(m_rows[row].item);
 }
 
 bool SectionedListModel::isHeader(int row) const {
     return row >= 0 && row < m_rows.size() && m_rows[row].kind == RowKind::Header;
 }
 
+bool SectionedListModel::isItem(int row) const {
+    return row >= 0 && row < m_rows.size() && m_rows[row].kind == RowKind::Item;
+}
+
 int SectionedListModel::rowOf(const QString &id) const {
     for (int row = 0; row < m_rows.size(); ++row) {
-        if (m_rows[row].kind == RowKind::Item && m_items[m_rows[row].item].id == id)
+        if (m_rows[row].kind == RowKind::Item && idOf(m_rows[row].item) == id)
             return row;
     }
     return -1;
@@ -146,11 +242,25 @@ QVariant SectionedListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const Row &row = m_rows[index.row()];
-    const ListItem &item = m_items[row.item];
     if (role == KindRole)
         return int(row.kind);
     if (role == TermsRole)
         return m_terms;
+    // What a view reads of every row to lay the list out comes without making the item.
+    if (m_made && (role == SectionRole || row.kind == RowKind::Header)) {
+        const Section &section = sectionOf(row.item);
+        if (role == SectionRole)
+            return section.id;
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole: return section.title;
+        case IdRole: return section.id;
+        default: return {};
+        }
+    }
+    if (m_made && role == IdRole)
+        return idOf(row.item);
+    const ListItem &item = itemOf(row.item);
     if (role == SectionRole)
         return item.section;
     if (row.kind == RowKind::Header) {

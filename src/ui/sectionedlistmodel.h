@@ -10,6 +10,8 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
+#include <unordered_map>
 
 namespace velmora {
 
@@ -71,6 +73,22 @@ public:
     // A list given whole (never fetches more); a load under way is dropped.
     void setItems(QList<ListItem> items);
 
+    // A list given as its length, its sections and each item's id, whose items are made only when
+    // something reads more of them than their kind, section and id (a view draws a screenful of
+    // thousands of results). Never fetches more; a load under way is dropped.
+    struct Section {
+        int first = 0; // the index of its first item; sections are in order and none is empty
+        QString id;
+        QString title;
+    };
+    struct MadeItems {
+        int count = 0;
+        QList<Section> sections;
+        std::function<QString(int index)> idAt;
+        std::function<ListItem(int index)> make;
+    };
+    void setMadeItems(MadeItems items);
+
     // Pages through loader from now on; the first page loads at once.
     void setLoader(PageLoader loader, int pageSize = kDefaultPageSize);
     // From the first page again (a new search or filter): the rows shown stay until it arrives.
@@ -93,10 +111,15 @@ public:
     int limit() const { return m_limit; }
     int pageSize() const { return m_pageSize; }
 
+    // The items given whole or loaded; none for made items.
     const QList<ListItem> &items() const { return m_items; }
+    // How many items the list holds, whichever way they came.
+    int itemCount() const;
     // The item of a row, none for a heading or a row outside the list.
     const ListItem *itemAt(int row) const;
     bool isHeader(int row) const;
+    // Whether a row holds an item (not a heading), without making it.
+    bool isItem(int row) const;
     // The row of the item with this id, -1 when it is not loaded.
     int rowOf(const QString &id) const;
 
@@ -126,8 +149,16 @@ private:
     void load();
     void show(QList<ListItem> items);
     static QList<Row> rowsOf(const QList<ListItem> &items);
+    const ListItem &itemOf(int index) const;
+    QString idOf(int index) const;
+    // The section of a made item: the last that starts at or before it.
+    const Section &sectionOf(int index) const;
+    static const Section &sectionIn(const QList<Section> &sections, int index);
 
     QList<ListItem> m_items;
+    std::optional<MadeItems> m_made;
+    // Made items kept until the list changes; nodes stay put, so itemAt's pointers do too.
+    mutable std::unordered_map<int, ListItem> m_madeCache;
     QList<Row> m_rows;
     QStringList m_terms;
     PageLoader m_loader;

@@ -26,7 +26,7 @@ SectionedListView::SectionedListView(QWidget *parent) : QListView(parent), m_del
     viewport()->setAutoFillBackground(false);
     styleScrollBar();
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        if (m_model && m_model->itemAt(index.row()))
+        if (m_model && m_model->isItem(index.row()))
             emit itemClicked(index.data(SectionedListModel::IdRole).toString());
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &SectionedListView::rowsChanged);
@@ -51,7 +51,7 @@ void SectionedListView::setRowStyle(const ListRowStyle &style) {
 
 QString SectionedListView::currentId() const {
     const QModelIndex current = currentIndex();
-    if (!m_model || !m_model->itemAt(current.row()))
+    if (!m_model || !m_model->isItem(current.row()))
         return {};
     return current.data(SectionedListModel::IdRole).toString();
 }
@@ -112,7 +112,7 @@ void SectionedListView::scrollToId(const QString &id, ScrollHint hint) {
 
 QModelIndex SectionedListView::indexAt(const QPoint &point) const {
     const QModelIndex index = QListView::indexAt(point);
-    if (!index.isValid() || !m_model || !m_model->itemAt(index.row()))
+    if (!index.isValid() || !m_model || !m_model->isItem(index.row()))
         return index;
     // The margin around a row's highlight belongs to no row.
     return m_delegate->hitRect(visualRect(index)).contains(point) ? index : QModelIndex();
@@ -122,7 +122,7 @@ QModelIndex SectionedListView::itemFrom(int row, int step) const {
     if (!m_model)
         return {};
     for (; row >= 0 && row < m_model->rowCount(); row += step) {
-        if (m_model->itemAt(row))
+        if (m_model->isItem(row))
             return m_model->index(row);
     }
     return {};
@@ -133,7 +133,7 @@ QModelIndex SectionedListView::moveCursor(CursorAction cursorAction, Qt::Keyboar
         return {};
     const int rows = m_model->rowCount();
     const QModelIndex current = currentIndex();
-    const bool onItem = m_model->itemAt(current.row()) != nullptr;
+    const bool onItem = m_model->isItem(current.row());
     switch (cursorAction) {
     case MoveUp:
     case MovePrevious:
@@ -181,7 +181,7 @@ void SectionedListView::currentChanged(const QModelIndex &current, const QModelI
     QListView::currentChanged(current, previous);
     rowsChanged();
     const auto idOf = [this](const QModelIndex &index) {
-        return m_model && m_model->itemAt(index.row()) ? index.data(SectionedListModel::IdRole).toString() : QString();
+        return m_model && m_model->isItem(index.row()) ? index.data(SectionedListModel::IdRole).toString() : QString();
     };
     const QString now = idOf(current);
     if (now != idOf(previous))

@@ -269,3 +269,112 @@ TEST(SectionedListModel, ChangesAsLittleOfTheViewAsTheNewRowsAllow) {
     model.setHighlightTerms({"tok"});
     EXPECT_EQ(changed.count(), 1);
 }
+
+namespace {
+
+// Items given by index as the made list asks for them, counting each one made.
+struct Maker {
+    QList<ListItem> all;
+    QList<SectionedListModel::Section> sections;
+    std::shared_ptr<QList<int>> made = std::make_shared<QList<int>>();
+
+    SectionedListModel::MadeItems items() const {
+        SectionedListModel::MadeItems list;
+        list.count = int(all.size());
+        list.sections = sections;
+        list.idAt = [all = all](int index) { return all.at(index).id; };
+        list.make = [all = all, made = made](int index) {
+            made->append(index);
+            return all.at(index);
+        };
+        return list;
+    }
+};
+
+// The same items as setItems takes them, each run of a section introduced where it starts.
+Maker makerOf(const QList<ListItem> &items) {
+    Maker maker;
+    maker.all = items;
+    for (int i = 0; i < items.size(); ++i) {
+        if (i == 0 || items[i].section != items[i - 1].section)
+            maker.sections.append({i, items[i].section, items[i].sectionTitle});
+    }
+    return maker;
+}
+
+} // namespace
+
+TEST(SectionedListModel, MadeItemsShowAsWholeOnesAndAreMadeOnlyWhenTheirTextsAreRead) {
+    const QList<ListItem> items{item("a", "today"), item("b", "today"), item("c", "march"), item("d", "today")};
+    SectionedListModel whole;
+    whole.setItems(items);
+    SectionedListModel made;
+    const Maker maker = makerOf(items);
+    made.setMadeItems(maker.items());
+
+    ASSERT_EQ(made.rowCount(), whole.rowCount());
+    EXPECT_EQ(made.itemCount(), 4);
+    EXPECT_TRUE(made.isLoaded());
+    EXPECT_FALSE(made.canFetchMore({}));
+    // What a view reads of every row to lay it out and to find an item makes nothing.
+    for (int row = 0; row < whole.rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        const QModelIndex index = made.index(row);
+        EXPECT_EQ(made.isHeader(row), whole.isHeader(row));
+        EXPECT_EQ(made.isItem(row), !whole.isHeader(row));
+        for (int role :
+             {int(SectionedListModel::KindRole), int(SectionedListModel::IdRole), int(SectionedListModel::SectionRole)})
+            EXPECT_EQ(index.data(role), whole.index(row).data(role)) << role;
+        if (whole.isHeader(row)) {
+            EXPECT_EQ(index.data(Qt::DisplayRole), whole.index(row).data(Qt::DisplayRole));
+        }
+    }
+    EXPECT_EQ(made.rowOf("c"), 4);
+    EXPECT_EQ(made.rowOf("today"), -1);
+    EXPECT_TRUE(maker.made->isEmpty());
+
+    // A row's texts make its item, once.
+    EXPECT_EQ(made.index(4).data(Qt::DisplayRole).toString(), "title c");
+    EXPECT_EQ(made.itemAt(4)->title, "title c");
+    EXPECT_EQ(made.itemAt(3), nullptr);
+    EXPECT_EQ(*maker.made, QList<int>{2});
+}
+
+TEST(SectionedListModel, MadeItemsChangeAsLittleOfTheViewAsTheNewRowsAllow) {
+    SectionedListModel model;
+    model.setItems({item("a"), item("b")});
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+
+    // The same rows as whole items had: their texts are made afresh.
+    Maker renamed = makerOf({item("a"), item("b")});
+    renamed.all[1].title = "renamed";
+    model.setMadeItems(renamed.items());
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(model.index(2).data().toString(), "renamed");
+
+    // Items after the last, in a new section: inserted with their heading.
+    Maker longer = makerOf({item("a"), item("b"), item("c", "older")});
+    model.setMadeItems(longer.items());
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 3);
+    EXPECT_EQ(inserted.at(0).at(2).toInt(), 4);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(model.index(4).data().toString(), "title c");
+
+    // Another order, fewer rows, or whole items again start the view over.
+    model.setMadeItems(makerOf({item("b"), item("a")}).items());
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(model.rowOf("b"), 1);
+    model.setMadeItems(makerOf({item("b")}).items());
+    EXPECT_EQ(reset.count(), 2);
+    model.setItems({item("z")});
+    EXPECT_EQ(reset.count(), 3);
+    EXPECT_EQ(model.rowOf("z"), 1);
+    EXPECT_EQ(model.index(1).data().toString(), "title z");
+    model.setMadeItems(makerOf({}).items());
+    EXPECT_EQ(reset.count(), 4);
+    EXPECT_EQ(model.rowCount(), 0);
+}
