@@ -64,11 +64,28 @@ const QList<QuickSwitcherItem> &QuickSwitcher::items() const {
     return *m_items;
 }
 
+qsizetype QuickSwitcher::itemCount() const {
+    qsizetype count = 0;
+    for (const QuickSwitcherSection &section : sections())
+        count += section.items.size();
+    return count;
+}
+
+const QuickSwitcherItem *QuickSwitcher::itemAt(qsizetype index) const {
+    if (index < 0)
+        return nullptr;
+    for (const QuickSwitcherSection &section : sections()) {
+        if (index < section.items.size())
+            return &section.items.at(index);
+        index -= section.items.size();
+    }
+    return nullptr;
+}
+
 std::optional<QuickSwitcherItem> QuickSwitcher::selectedItem() const {
-    const QList<QuickSwitcherItem> &all = items();
-    if (m_selection < 0 || m_selection >= all.size())
-        return std::nullopt;
-    return all.at(m_selection);
+    if (const QuickSwitcherItem *item = itemAt(m_selection))
+        return *item;
+    return std::nullopt;
 }
 
 QList<WorkspaceTool> QuickSwitcher::suggestedTools() const {
@@ -127,17 +144,20 @@ void QuickSwitcher::cycleScope(int step) {
 }
 
 void QuickSwitcher::moveSelection(int step) {
-    const qsizetype count = items().size();
+    const qsizetype count = itemCount();
     const qsizetype last = std::max<qsizetype>(0, count - 1);
     setSelection(int(std::clamp<qsizetype>(qsizetype(m_selection) + step, 0, last)));
 }
 
 void QuickSwitcher::select(const QString &id) {
-    const QList<QuickSwitcherItem> &all = items();
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        if (all.at(i).id == id) {
-            setSelection(int(i));
-            return;
+    qsizetype index = 0;
+    for (const QuickSwitcherSection &section : sections()) {
+        for (const QuickSwitcherItem &item : section.items) {
+            if (item.id == id) {
+                setSelection(int(index));
+                return;
+            }
+            ++index;
         }
     }
 }
@@ -215,19 +235,22 @@ void QuickSwitcher::followHistory() {
     m_loadCancel.cancel();
     m_loadCancel = CancellationSource();
     const QString query = m_query;
-    m_loads.start(readHistory(m_services.feed, query, m_loadCancel.token()),
-                  [this, query](const HistoryLoad &load) { writeHistory(load, query); });
+    const qint64 revision = m_services.feed->revision();
+    m_loads.start(readHistory(m_services.feed, query, m_toolsRevision != revision, m_loadCancel.token()),
+                  [this, query, revision](const HistoryLoad &load) { writeHistory(load, query, revision); });
 }
 
-QCoro::Task<QuickSwitcher::HistoryLoad> QuickSwitcher::readHistory(HistoryFeed *feed, QString query,
+QCoro::Task<QuickSwitcher::HistoryLoad> QuickSwitcher::readHistory(HistoryFeed *feed, QString query, bool withTools,
                                                                    CancellationToken cancel) {
     // The feed outlives the switcher, which the composition root builds last; the guard covers
     // a feed torn down while a read waits.
     QPointer<HistoryFeed> guard(feed);
     HistoryLoad load;
-    load.tools = co_await feed->recentTools(kRecentTools);
-    if (!guard)
-        co_return load;
+    if (withTools) {
+        load.tools = co_await feed->recentTools(kRecentTools);
+        if (!guard)
+            co_return load;
+    }
     const bool hasTerms = Library::searchTerms(query).has_value();
     if (cancel.isCancelled())
         co_return load;
@@ -236,8 +259,11 @@ QCoro::Task<QuickSwitcher::HistoryLoad> QuickSwitcher::readHistory(HistoryFeed *
     co_return load;
 }
 
-void QuickSwitcher::writeHistory(const HistoryLoad &load, const QString &query) {
-    setRecentTools(load.tools);
+void QuickSwitcher::writeHistory(const HistoryLoad &load, const QString &query, qint64 revision) {
+    if (load.tools) {
+        setRecentTools(*load.tools);
+        m_toolsRevision = revision;
+    }
     const bool hasTerms = Library::searchTerms(query).has_value();
     QList<QuickSwitcherItem> items;
     items.reserve(load.entries.size());

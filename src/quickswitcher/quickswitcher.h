@@ -106,10 +106,11 @@ signals:
 
 private:
     struct HistoryLoad {
-        QList<WorkspaceTool> tools;
+        std::optional<QList<WorkspaceTool>> tools; // none: not read, the revision's are known
         QList<HistoryEntry> entries;
     };
-    static QCoro::Task<HistoryLoad> readHistory(HistoryFeed *feed, QString query, CancellationToken cancel);
+    static QCoro::Task<HistoryLoad> readHistory(HistoryFeed *feed, QString query, bool withTools,
+                                                CancellationToken cancel);
 
     void setOpen(bool open);
     void setSelection(int selection);
@@ -118,7 +119,10 @@ private:
     void invalidate();
     // Starts a load for the current key unless one for it runs or has run; stops while closed.
     void followHistory();
-    void writeHistory(const HistoryLoad &load, const QString &query);
+    void writeHistory(const HistoryLoad &load, const QString &query, qint64 revision);
+    // The results of every section in order, without gathering them.
+    qsizetype itemCount() const;
+    const QuickSwitcherItem *itemAt(qsizetype index) const;
 
     Services m_services;
     bool m_isOpen = false;
@@ -136,6 +140,8 @@ private:
     // Gives up the Library's search of a load that a newer one overtook.
     CancellationSource m_loadCancel;
     std::optional<QString> m_loadKey; // the key of the load started last, while open
+    // The revision whose recent tools are known: they are read once per revision, not per key.
+    std::optional<qint64> m_toolsRevision;
 };
 
 } // namespace velmora

@@ -15,6 +15,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace velmora {
@@ -52,18 +54,11 @@ QuickSwitcherList::QuickSwitcherList(QuickSwitcher &switcher, QWidget *parent)
     stack->addWidget(m_empty);
 
     connect(m_view, &SectionedListView::itemClicked, this, [this](const QString &id) {
-        // Taken out of the list first: selecting may rebuild it.
-        std::optional<QuickSwitcherItem> chosen;
-        for (const QuickSwitcherItem &item : m_switcher.items()) {
-            if (item.id == id) {
-                chosen = item;
-                break;
-            }
-        }
-        if (!chosen)
-            return;
         m_switcher.select(id);
-        m_switcher.open(*chosen);
+        // A copy: opening closes the switcher, which may rebuild the results.
+        const std::optional<QuickSwitcherItem> chosen = m_switcher.selectedItem();
+        if (chosen && chosen->id == id)
+            m_switcher.open(*chosen);
     });
     // A click moves the view's current row first; the switcher's selection follows it.
     connect(m_view, &SectionedListView::currentIdChanged, this, [this](const QString &id) {
@@ -123,24 +118,38 @@ void QuickSwitcherList::rebuild() {
         return;
     }
     m_stale = false;
-    const QList<QuickSwitcherSection> &sections = m_switcher.sections();
+    // Kept by the rows: the switcher builds new sections on its next change.
+    const QList<QuickSwitcherSection> sections = m_switcher.sections();
     const QStringList terms = Library::searchTerms(m_switcher.query()).value_or(QStringList());
-    const QuickSwitcherDates dates{QLocale()};
-    const std::unique_ptr<icu::Calendar> calendar = DateSection::currentCalendar();
+    auto dates = std::make_shared<const QuickSwitcherDates>(QLocale());
+    const std::shared_ptr<const icu::Calendar> calendar = DateSection::currentCalendar();
     const QDateTime now = QDateTime::currentDateTime();
-    QList<ListItem> rows;
+    // A word found in thousands of notes and runs lists them all; only the rows drawn are made.
+    SectionedListModel::MadeItems made;
     for (const QuickSwitcherSection &section : sections) {
-        for (const QuickSwitcherItem &item : section.items)
-            rows.append(rowOf(item, section.id, section.title, terms, dates, now, *calendar));
+        made.sections.append({made.count, section.id, section.title});
+        made.count += int(section.items.size());
     }
+    const auto at = [sections, starts = made.sections](int index) -> const QuickSwitcherItem & {
+        auto after = std::upper_bound(starts.cbegin(), starts.cend(), index,
+                                      [](int i, const SectionedListModel::Section &s) { return i < s.first; });
+        const qsizetype section = after - starts.cbegin() - 1;
+        return sections.at(section).items.at(index - starts.at(section).first);
+    };
+    made.idAt = [at](int index) { return at(index).id; };
+    made.make = [at, starts = made.sections, terms, dates, calendar, now](int index) {
+        auto after = std::upper_bound(starts.cbegin(), starts.cend(), index,
+                                      [](int i, const SectionedListModel::Section &s) { return i < s.first; });
+        return rowOf(at(index), (after - 1)->id, (after - 1)->title, terms, *dates, now, *calendar);
+    };
     ListRowStyle style = m_view->rowDelegate()->style();
-    const int dateWidth = dates.columnWidth(Environment::textSize(this), *calendar);
+    const int dateWidth = dates->columnWidth(Environment::textSize(this), *calendar);
     if (style.trailingWidth != dateWidth) {
         style.trailingWidth = dateWidth;
         m_view->setRowStyle(style);
     }
     m_model->setHighlightTerms(terms);
-    m_model->setItems(rows);
+    m_model->setMadeItems(std::move(made));
     m_empty->setText(QCoreApplication::translate("QuickSwitcher", "No matches for “%1”",
                                                  "Quick switcher with no results; placeholder is the typed text")
                          .arg(m_switcher.query()));

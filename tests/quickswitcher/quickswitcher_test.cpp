@@ -205,6 +205,27 @@ TEST_F(QuickSwitcherTest, SuggestedToolsAreRecentThenPinnedThenTheCatalogue) {
     EXPECT_EQ(switcher->history().size(), 2);
 }
 
+TEST_F(QuickSwitcherTest, RecentToolsFollowEachHistoryRevisionNotEachKeystroke) {
+    const std::shared_ptr<Library> opened = library({}, {run("summarize", 1, "older"), run("proofread", 2, "newer")});
+    auto switcher = make(false);
+    QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->toggle(); }));
+    const QList<WorkspaceTool> before{WorkspaceTool::Proofread, WorkspaceTool::Summarize};
+    EXPECT_EQ(switcher->recentTools(), before);
+
+    // A run stored without telling the feed is not read by typing: the revision's tools stand.
+    test::seedRun(*opened, run("translate", 3, "newest"));
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->setQuery("new"); }));
+    EXPECT_EQ(switcher->history().size(), 2);
+    EXPECT_EQ(switcher->recentTools(), before);
+    // The next revision reads them again, whatever the query.
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { feed.historyWritten(); }));
+    EXPECT_EQ(switcher->recentTools(),
+              (QList<WorkspaceTool>{WorkspaceTool::Translate, WorkspaceTool::Proofread, WorkspaceTool::Summarize}));
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->setQuery(""); }));
+    EXPECT_EQ(switcher->suggestedTools().first(), WorkspaceTool::Translate);
+}
+
 TEST_F(QuickSwitcherTest, LaunchOverridesOpenWithTheirQueryAndChip) {
     struct Case {
         QStringList arguments;
