@@ -76,10 +76,13 @@ QSize ListRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
         const int text = int(std::ceil(singleLineHeight(title, fontFor(Typography::BodyEmphasis, size))));
         return {1, m_style.headerMargins.top() + text + m_style.headerMargins.bottom()};
     }
-    const Measures m = measure(m_style, size);
-    const int least = int(scaled(size, m_style.minimumHeight, m_style.minimumHeightStep));
-    const int inner = std::max(least, m.content + m_style.inner.top() + m_style.inner.bottom());
-    return {1, inner + m_style.outer.top() + m_style.outer.bottom()};
+    if (!m_itemHeight || m_itemHeight->first != size) {
+        const Measures m = measure(m_style, size);
+        const int least = int(scaled(size, m_style.minimumHeight, m_style.minimumHeightStep));
+        const int inner = std::max(least, m.content + m_style.inner.top() + m_style.inner.bottom());
+        m_itemHeight = std::pair(size, inner + m_style.outer.top() + m_style.outer.bottom());
+    }
+    return {1, m_itemHeight->second};
 }
 
 void ListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {

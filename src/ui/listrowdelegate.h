@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 
 #include <optional>
+#include <utility>
 
 namespace velmora {
 
@@ -50,7 +51,10 @@ public:
 
     const ListRowStyle &style() const { return m_style; }
     // The view lays out its rows again (SectionedListView::setRowStyle).
-    void setStyle(const ListRowStyle &style) { m_style = style; }
+    void setStyle(const ListRowStyle &style) {
+        m_style = style;
+        m_itemHeight.reset();
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -63,6 +67,9 @@ private:
     void paintItem(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
     ListRowStyle m_style;
+    // Every item is as tall at a text size, and a list of thousands asks for each row's height
+    // whenever it is laid out: measured once per text size.
+    mutable std::optional<std::pair<TextSize, int>> m_itemHeight;
 };
 
 } // namespace velmora
