@@ -41,8 +41,9 @@ void QuickSwitcher::setQuery(const QString &query) {
     m_query = query;
     setSelection(0);
     emit queryChanged();
-    invalidate();
+    // The Library starts searching while the list shows the notes found.
     followHistory();
+    invalidate();
 }
 
 const QList<QuickSwitcherSection> &QuickSwitcher::sections() const {

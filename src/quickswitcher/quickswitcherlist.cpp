@@ -71,8 +71,11 @@ QuickSwitcherList::QuickSwitcherList(QuickSwitcher &switcher, QWidget *parent)
 }
 
 bool QuickSwitcherList::event(QEvent *event) {
-    if (event->type() == QEvent::LanguageChange || (Environment::isChange(event) && event->type() != QEvent::Polish))
+    if (event->type() == QEvent::LanguageChange || (Environment::isChange(event) && event->type() != QEvent::Polish)) {
+        m_dates.reset();
+        m_dateWidth.reset();
         rebuild();
+    }
     return QWidget::event(event);
 }
 
@@ -121,7 +124,11 @@ void QuickSwitcherList::rebuild() {
     // Kept by the rows: the switcher builds new sections on its next change.
     const QList<QuickSwitcherSection> sections = m_switcher.sections();
     const QStringList terms = Library::searchTerms(m_switcher.query()).value_or(QStringList());
-    auto dates = std::make_shared<const QuickSwitcherDates>(QLocale());
+    if (!m_dates || m_dates->locale() != QLocale()) {
+        m_dates = std::make_shared<const QuickSwitcherDates>(QLocale());
+        m_dateWidth.reset();
+    }
+    const std::shared_ptr<const QuickSwitcherDates> dates = m_dates;
     const std::shared_ptr<const icu::Calendar> calendar = DateSection::currentCalendar();
     const QDateTime now = QDateTime::currentDateTime();
     // A word found in thousands of notes and runs lists them all; only the rows drawn are made.
@@ -143,7 +150,10 @@ void QuickSwitcherList::rebuild() {
         return rowOf(at(index), (after - 1)->id, (after - 1)->title, terms, *dates, now, *calendar);
     };
     ListRowStyle style = m_view->rowDelegate()->style();
-    const int dateWidth = dates->columnWidth(Environment::textSize(this), *calendar);
+    const TextSize textSize = Environment::textSize(this);
+    if (!m_dateWidth || m_dateWidth->first != textSize)
+        m_dateWidth = std::pair(textSize, dates->columnWidth(textSize, *calendar));
+    const int dateWidth = m_dateWidth->second;
     if (style.trailingWidth != dateWidth) {
         style.trailingWidth = dateWidth;
         m_view->setRowStyle(style);

@@ -2,10 +2,15 @@
 
 #include "quickswitcher/quickswitcheritem.h"
 #include "ui/sectionedlistmodel.h"
+#include "ui/textsize.h"
 
 #include <QDateTime>
 #include <QStringList>
 #include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include <unicode/calendar.h>
 
@@ -46,6 +51,11 @@ private:
     // Rows are built only while shown; a change while hidden is built at the next showing.
     void rebuild();
     void showSelection();
+
+    // The date formats of the formatting locale and the width of their column at a text size,
+    // kept from one keystroke to the next: building them is the costly part of a rebuild.
+    std::shared_ptr<const QuickSwitcherDates> m_dates;
+    std::optional<std::pair<TextSize, int>> m_dateWidth;
 
     QuickSwitcher &m_switcher;
     SectionedListModel *m_model;
