@@ -367,12 +367,27 @@ TEST_F(QuickSwitcherTest, FindsNotesByTheirBodyAndOpensWhatIsChosen) {
     EXPECT_TRUE(switcher->items().isEmpty());
     switcher->setQuery("balloon");
     EXPECT_EQ(switcher->items().size(), 1);
-    // A note deleted just before it is opened still goes to navigation unchanged.
+    // A note deleted while listed leaves the list at once; one deleted just before it is
+    // opened still goes to navigation unchanged, which decides what the Notes page shows.
+    const QuickSwitcherItem listed = switcher->items().first();
     notes->remove(ideas);
-    switcher->toggle();
+    EXPECT_TRUE(switcher->items().isEmpty());
+    switcher->open(listed);
+    EXPECT_FALSE(switcher->isOpen());
+    EXPECT_EQ(navigation.page(), WorkspacePage::notes());
+    EXPECT_EQ(workspaceNotes.selected, ideas);
     switcher->toggle();
     switcher->setQuery("balloon");
     EXPECT_TRUE(switcher->items().isEmpty());
+
+    // A run deleted just before it is opened goes to its History entry all the same.
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->setQuery("sky"); }));
+    const QuickSwitcherItem run = switcher->items().last();
+    ASSERT_EQ(run.kind.type(), QuickSwitcherItem::Kind::Type::History);
+    test::run(feed.deleteEntry(run.kind.id()));
+    switcher->open(run);
+    EXPECT_EQ(navigation.page(), WorkspacePage::history());
+    EXPECT_EQ(navigation.historySelection(), run.kind.id());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "quickswitcher/quickswitcherfooter.h"
 #include "quickswitcher/quickswitcherheader.h"
 #include "quickswitcher/quickswitcherlist.h"
+#include "support/testsupport.h"
 #include "ui/button.h"
 #include "ui/environment.h"
 #include "ui/optionpills.h"
@@ -175,6 +176,26 @@ TEST_F(QuickSwitcherPanelTest, TheListShowsTheSectionsAndTheEmptyMessage) {
     field()->clear();
     switcher.setScope(QuickSwitcherScope::History);
     EXPECT_EQ(list->emptyState()->text(), QStringLiteral("No matches for “”"));
+}
+
+TEST_F(QuickSwitcherPanelTest, ALanguageSwitchWhileOpenRetitlesTheListAtOnce) {
+    open();
+    QuickSwitcherList *list = overlay->panel()->list();
+    ASSERT_TRUE(list->model()->isHeader(0));
+    EXPECT_EQ(list->model()->index(0).data().toString(), "Tools");
+    const QString selected = list->view()->currentId();
+    {
+        // As the app's language service tells the switcher.
+        test::JapaneseTranslators japanese;
+        switcher.retranslate();
+        QTRY_COMPARE(list->model()->index(0).data().toString(), QStringLiteral("ツール"));
+        EXPECT_EQ(list->view()->currentId(), selected);
+        QTest::keyClicks(field(), "zzz");
+        EXPECT_EQ(list->emptyState()->text(), QStringLiteral("「zzz」に一致する項目はありません"));
+        field()->clear();
+    }
+    switcher.retranslate();
+    QTRY_COMPARE(list->model()->index(0).data().toString(), QStringLiteral("Tools"));
 }
 
 TEST_F(QuickSwitcherPanelTest, BandsGrowWithTheTextSize) {
