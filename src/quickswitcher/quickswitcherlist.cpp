@@ -25,6 +25,7 @@ namespace {
 
 constexpr qsizetype kSnippetBack = 20;
 constexpr qsizetype kSnippetLength = 300;
+constexpr int kLayoutBatch = 200;
 
 QString oneLine(QString text) {
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
@@ -44,6 +45,9 @@ QuickSwitcherList::QuickSwitcherList(QuickSwitcher &switcher, QWidget *parent)
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tens of thousands of results are laid out a screenful at a time after the first is shown.
+    m_view->setLayoutMode(QListView::Batched);
+    m_view->setBatchSize(kLayoutBatch);
     m_view->viewport()->setAutoFillBackground(false);
     m_view->setAutoFillBackground(false);
     m_empty->setColor(ColorName::TextSecondary);
