@@ -39,13 +39,13 @@ void SectionedListModel::setMadeItems(MadeItems made) {
         return std::pair(sectionIn(made.sections, at.item).id,
                          at.kind == RowKind::Header ? QString() : made.idAt(at.item));
     };
-    const int common = int(std::min(rows.size(), m_rows.size()));
-    bool same = true;
-    for (int row = 0; same && row < common; ++row)
-        same = m_rows[row].kind == rows[row].kind && oldKey(row) == newKey(row);
     const int before = int(m_rows.size());
     const int after = int(rows.size());
-    if (same && after >= before) {
+    // Fewer rows start afresh whatever they hold.
+    bool same = after >= before;
+    for (int row = 0; same && row < before; ++row)
+        same = m_rows[row].kind == rows[row].kind && oldKey(row) == newKey(row);
+    if (same) {
         if (after > before)
             beginInsertRows(QModelIndex(), before, after - 1);
         m_items.clear();
