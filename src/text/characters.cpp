@@ -44,6 +44,24 @@ QString firstCharacters(const QString &text, qint64 count) {
 }
 
 QString trimmedBy(const QString &text, const std::function<bool(char32_t)> &isTrimmed) {
+    // Walked in place: summarising thousands of notes trims every line of each.
+    if (text.isValidUtf16()) {
+        qsizetype begin = 0, end = text.size();
+        while (begin < end) {
+            const bool pair = text[begin].isHighSurrogate();
+            if (!isTrimmed(pair ? QChar::surrogateToUcs4(text[begin], text[begin + 1]) : text[begin].unicode()))
+                break;
+            begin += pair ? 2 : 1;
+        }
+        while (end > begin) {
+            const bool pair = text[end - 1].isLowSurrogate();
+            if (!isTrimmed(pair ? QChar::surrogateToUcs4(text[end - 2], text[end - 1]) : text[end - 1].unicode()))
+                break;
+            end -= pair ? 2 : 1;
+        }
+        return begin == 0 && end == text.size() ? text : text.sliced(begin, end - begin);
+    }
+    // A lone surrogate reads as U+FFFD, and is written so.
     const auto codePoints = text.toUcs4();
     qsizetype begin = 0, end = codePoints.size();
     while (begin < end && isTrimmed(codePoints[begin]))

@@ -17,6 +17,11 @@ TEST(Characters, TrimmingTakesWholeCodePointsFromBothEndsOnly) {
         {QString::fromUcs4(U"\U0001F600x\U0001F600 "), "x"},
         // A surrogate pair whose code point is not trimmed stays whole.
         {QString::fromUcs4(U" \U0001F601 "), QString::fromUcs4(U"\U0001F601")},
+        {QString::fromUcs4(U"\U0001F600"), ""},
+        {QString::fromUcs4(U"a\U0001F600b"), QString::fromUcs4(U"a\U0001F600b")},
+        // A lone surrogate is no code point of its own: it reads and is written as U+FFFD.
+        {QStringLiteral(" ") + QChar(0xD83D) + QStringLiteral("a "), QStringLiteral("\uFFFDa")},
+        {QStringLiteral("a") + QChar(0xDE00), QStringLiteral("a\uFFFD")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(trimmedBy(c.text, isSpaceOrStar), c.trimmed) << c.text.toStdString();
