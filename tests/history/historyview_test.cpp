@@ -455,6 +455,8 @@ TEST_F(HistoryViewTest, InANarrowWindowTheListSlidesOverThePage) {
     EXPECT_EQ(navigation.historySelection(), runs[2]);
     EXPECT_EQ(navigation.slideOver(), std::nullopt);
     EXPECT_FALSE(panel->isPresented());
+    // The run's page reads it from the Library: that read ends before the Library goes.
+    ASSERT_TRUE(test::waitUntil([&] { return view->entryPage()->isLoaded(); }));
 
     toggle.click();
     ASSERT_TRUE(panel->isPresented());
