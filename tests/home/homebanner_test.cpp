@@ -8,9 +8,9 @@
 
 #include "support/testsupport.h"
 
-#include <QSignalSpy>
+#include <QTest>
 #include <QTimeZone>
-#include <QVariantAnimation>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +64,30 @@ TEST(HomeBanner, GreetsByTheHourWithTheTrimmedNickname) {
     }
     const QString longName(500, u'x');
     EXPECT_EQ(HomeBanner::greeting(Time::Day, longName), QStringLiteral("Good afternoon, ") + longName);
+}
+
+// A nickname of 500 letters without a space wraps inside the banner, which grows to hold it
+// with the search bar below it, and never widens the page.
+TEST(HomeBanner, AVeryLongNicknameWrapsWithinTheBanner) {
+    BannerFixture f;
+    f.defaults.set(kNickname, QString(500, u'x'));
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *banner = new HomeBanner(f.services());
+    layout->addWidget(banner);
+    layout->addStretch(1);
+    page.resize(900, 1200);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_LE(page.minimumSizeHint().width(), 900);
+    EXPECT_EQ(banner->width(), 900);
+    const StyledLabel *greeting = banner->greetingLabel();
+    EXPECT_LE(greeting->geometry().right(), banner->width());
+    EXPECT_GE(greeting->height(), greeting->heightForWidth(greeting->width()));
+    EXPECT_GT(greeting->height(), 2 * greeting->lineHeight());
+    EXPECT_GE(banner->searchBar()->y(), greeting->geometry().bottom());
+    EXPECT_LE(banner->searchBar()->geometry().bottom(), banner->height());
 }
 
 TEST(HomeBanner, TheDateLineNamesWeekdayMonthAndDayInTheLocalesOrder) {
@@ -162,9 +186,7 @@ TEST(HomeBanner, TicksAtTheStartOfEachMinuteAndRedrawsOnlyANewMoment) {
     EXPECT_TRUE(banner.artwork()->isFading());
     banner.artwork()->grab();
     EXPECT_EQ(banner.artwork()->passes(), passes + 1);
-    QSignalSpy done(banner.findChild<QVariantAnimation *>(), &QAbstractAnimation::finished);
-    EXPECT_TRUE(done.wait(test::kPatienceMs));
-    EXPECT_FALSE(banner.artwork()->isFading());
+    EXPECT_TRUE(test::waitUntil([&] { return !banner.artwork()->isFading(); }));
 }
 
 TEST(HomeBanner, TheSearchBarOnlyOpensTheSwitcher) {

@@ -2,6 +2,7 @@
 
 #include "history/historyfeed.h"
 #include "home/homehistorycard.h"
+#include "home/homelaunchpad.h"
 #include "home/homenotecard.h"
 #include "library/libraryfixture.h"
 #include "library/texttaskhistory.h"
@@ -136,12 +137,12 @@ TEST_F(HomeViewTest, TheShelvesFollowTheNotesAndHistory) {
     store->create(QStringLiteral("From the box"));
     EXPECT_EQ(static_cast<HomeNoteCard *>(view->notesShelf()->cards()[0])->note().title,
               QStringLiteral("From the box"));
-    // A new run reloads the History shelf.
-    const int loads = view->recentLoads();
+    // A new run reloads the History shelf. The note's save reloads it too: counting loads could
+    // stop at that one, so wait for the load that holds the run.
     record(QStringLiteral("Hola"));
-    ASSERT_TRUE(waitUntil([&] { return view->recentLoads() > loads; }));
+    ASSERT_TRUE(waitUntil([&] { return !view->recent().isEmpty() && view->recent().first().text == "Hola"; }));
     EXPECT_EQ(view->recent().size(), 2);
-    EXPECT_EQ(view->recent().first().text, QStringLiteral("Hola"));
+    EXPECT_EQ(view->historyShelf()->cards().size(), 2);
 }
 
 TEST_F(HomeViewTest, DeletingTheOnlyRunTakesTheShelfAway) {
@@ -154,6 +155,30 @@ TEST_F(HomeViewTest, DeletingTheOnlyRunTakesTheShelfAway) {
     test::run(feed.deleteEntry(id));
     ASSERT_TRUE(waitUntil([&] { return view->recentLoads() > loads; }));
     EXPECT_FALSE(view->historyShelf()->isVisible());
+}
+
+// A Library that cannot be opened: the page still offers the banner and the box, with neither
+// shelf nor a message, and the box keeps what it holds.
+TEST_F(HomeViewTest, AnUnavailableLibraryLeavesTheBannerAndTheBox) {
+    const QString damaged = home.dataHome() + QStringLiteral("/damaged");
+    test::writeFile(damaged + QStringLiteral("/Library.sqlite"), QByteArray(8192, 'x'));
+    library = Library::open(damaged);
+    ASSERT_FALSE(library->status().isReady());
+    feed.setLibrary(library);
+    store = std::make_unique<NotesStore>(defaults);
+    test::run(store->load(library, 10s, FakeSleep::function(sleeper), [] {}));
+    HomeView *view = makeView();
+    ASSERT_TRUE(waitUntil([&] { return view->recentLoads() > 0; }));
+    EXPECT_TRUE(view->banner()->isVisible());
+    EXPECT_TRUE(view->launchpad()->isVisible());
+    EXPECT_FALSE(view->notesShelf()->isVisible());
+    EXPECT_FALSE(view->historyShelf()->isVisible());
+
+    store->setQuickNote(QStringLiteral("Nothing lost"));
+    view->launchpad()->saveNote();
+    EXPECT_EQ(store->quickNote(), QStringLiteral("Nothing lost"));
+    EXPECT_FALSE(view->launchpad()->saved());
+    EXPECT_TRUE(store->notes().isEmpty());
 }
 
 TEST_F(HomeViewTest, SeeAllOpensTheFullList) {

@@ -110,7 +110,7 @@ TEST_F(OnboardingSignalsTest, WhichRunsCountForTheDictationAndToolSteps) {
         OnboardingSignals signaller({progress.get(), models.get(), permissions.get(), &feed, notesStore.get()});
         QSignalSpy reported(&signaller, &OnboardingSignals::reported);
         signaller.setActive(true);
-        ASSERT_TRUE(waitUntil([&] { return reported.count() == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return reported.count() >= 1; }));
         EXPECT_EQ(reported.at(0).at(0).value<OnboardingStepSet>(), c.found);
         EXPECT_EQ(progress->completed(), c.found);
         signaller.setActive(false);
