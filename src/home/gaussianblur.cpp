@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -25,10 +26,27 @@ std::vector<float> kernelOf(double sigma) {
     return kernel;
 }
 
-// One pass along rows (step 1) or columns (step = stride in pixels), from src into dst.
+int channel(float v) {
+    return std::clamp(int(std::lround(v)), 0, 255);
+}
+
+// One pass along rows (step 1) or columns (step = stride in pixels), from src into dst. Most of
+// a layer is transparent: where the kernel covers only transparent pixels the sum is nothing,
+// so a count of the others under the kernel skips it.
 void blurLine(const QRgb *src, QRgb *dst, int length, qsizetype step, const std::vector<float> &kernel) {
     const int radius = int(kernel.size() / 2);
+    int covered = 0;
+    for (int j = 0; j < std::min(radius, length); ++j)
+        covered += src[j * step] != 0;
     for (int i = 0; i < length; ++i) {
+        if (i + radius < length)
+            covered += src[(i + radius) * step] != 0;
+        if (i - radius - 1 >= 0)
+            covered -= src[(i - radius - 1) * step] != 0;
+        if (covered == 0) {
+            dst[i * step] = 0;
+            continue;
+        }
         float a = 0, r = 0, g = 0, b = 0;
         const int from = std::max(0, i - radius);
         const int to = std::min(length - 1, i + radius);
@@ -41,7 +59,6 @@ void blurLine(const QRgb *src, QRgb *dst, int length, qsizetype step, const std:
             g += w * float(qGreen(p));
             b += w * float(qBlue(p));
         }
-        const auto channel = [](float v) { return std::clamp(int(std::lround(v)), 0, 255); };
         // Rounding each channel alone can leave a colour above its alpha; premultiplied pixels
         // must not.
         const int alpha = channel(a);
