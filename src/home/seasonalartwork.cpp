@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -400,8 +402,24 @@ QImage SeasonalArtwork::render(QSize size, qreal devicePixelRatio, const Scene &
     image.fill(Qt::transparent);
     if (image.isNull())
         return image;
-    QPainter painter(&image);
-    draw(painter, size, scene, trace);
+    const auto paint = [&] {
+        QPainter painter(&image);
+        draw(painter, size, scene, trace);
+    };
+    // Qt's raster engine hands each fill taller than about a hundred pixel rows to the global
+    // thread pool and waits for it, unless it runs in that pool already. A pass makes over a
+    // hundred such fills (the crowns' blobs above all), and on a busy machine the waiting took
+    // more than the drawing. Drawn by a thread of the pool, every fill runs where it is; with
+    // no thread free, the pass is drawn here.
+    QSemaphore done;
+    if (QThreadPool::globalInstance()->tryStart([&] {
+            paint();
+            done.release();
+        })) {
+        done.acquire();
+    } else {
+        paint();
+    }
     return image;
 }
 
