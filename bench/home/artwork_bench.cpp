@@ -1,14 +1,18 @@
 // Draws the Home banner's landscape at 1920 × 380 points and a device pixel ratio of 2, for
 // every time of day in the season with the most shapes, and beside it fills the same image with
 // the sky's gradient alone. Also a repaint of the banner's artwork view for a minute tick that
-// leaves the moment as it was, which should reuse the picture.
+// leaves the moment as it was, which should reuse the picture, and the paints that such a tick of
+// a banner on screen causes: none.
+#include "home/homebanner.h"
 #include "home/seasonalartwork.h"
 #include "home/seasonalpalette.h"
 
+#include "../support/eventwait.h"
 #include "../support/summaryrow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -23,6 +27,25 @@ namespace {
 constexpr int kRounds = 40;
 const QSize kSize(1920, 380);
 constexpr qreal kRatio = 2;
+
+// Counts the paints of the widgets it watches.
+class PaintCount : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            ++total;
+            ++byWidget[watched];
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    int artwork(const HomeBanner *banner) const { return byWidget.value(banner->artwork()); }
+    void reset() {
+        total = 0;
+        byWidget.clear();
+    }
+    int total = 0;
+    QHash<QObject *, int> byWidget;
+};
 
 double medianMs(const std::function<void()> &pass) {
     pass(); // warm up: fonts, caches
@@ -77,5 +100,44 @@ int main(int argc, char **argv) {
     });
     bench::row("Home artwork repaint on an unchanged minute vs a new pass (" + platform + ")", tick, summer, "ms");
     std::printf("passes drawn by the view: %d\n", view.passes());
+
+    // The banner on screen at 10:30 and its tick at 10:31: the moment is the same, so nothing of
+    // the window may be painted again, the landscape least of all.
+    QDateTime now(QDate(2026, 4, 9), QTime(10, 30, 0));
+    HomeBanner::Services services;
+    services.now = [&now] { return now; };
+    QWidget window;
+    window.resize(1200, HomeBanner::kMinimumHeight);
+    auto *banner = new HomeBanner(services, &window);
+    banner->resize(window.size());
+    PaintCount paints;
+    window.installEventFilter(&paints);
+    for (QWidget *child : window.findChildren<QWidget *>())
+        child->installEventFilter(&paints);
+    window.show();
+    bench::waitFor([&] { return paints.artwork(banner) > 0; });
+    bench::untilIdle();
+    const int passesBefore = banner->artwork()->passes();
+    std::vector<double> ticks;
+    int repainted = 0;
+    for (int minute = 0; minute < 20; ++minute) {
+        paints.reset();
+        now = now.addSecs(60);
+        QElapsedTimer timer;
+        timer.start();
+        banner->refresh();
+        bench::untilIdle();
+        ticks.push_back(double(timer.nsecsElapsed()) / 1e6);
+        repainted += paints.total;
+        // The next moment is 11:00.
+        if (now.time() >= QTime(10, 50))
+            now = now.addSecs(-20 * 60);
+    }
+    std::printf("minute ticks within the morning: %d paints in all, %d passes of the landscape\n", repainted,
+                banner->artwork()->passes() - passesBefore);
+    bench::row("Home banner minute tick leaving the moment as it was: widgets painted over 20 ticks", repainted, NAN,
+               "paints", bench::Aim::under(1));
+    bench::row("Home banner minute tick leaving the moment as it was: refresh and idle", bench::median(ticks), NAN,
+               "ms");
     return 0;
 }
