@@ -70,6 +70,10 @@ QString withLineBreaks(QString text) {
 
 } // namespace
 
+QString HomeHistoryCard::shownText(const QString &text) {
+    return text.size() > kShownCharacters ? text.first(kShownCharacters) : text;
+}
+
 int HomeHistoryCard::height(TextSize size) {
     return int(scaled(size, 168, 4));
 }
@@ -120,7 +124,8 @@ void HomeHistoryCard::retranslate() {
     const std::unique_ptr<icu::Calendar> calendar = DateSection::currentCalendar();
     m_time->setText(
         HistoryEntryLabels::shortTimeLabel(m_entry.createdAt, QDateTime::currentDateTime(), *calendar, QLocale()));
-    m_text->setText(hasText(m_entry) ? withLineBreaks(*m_entry.text) : HistoryEntryLabels::placeholderText(m_entry));
+    m_text->setText(hasText(m_entry) ? withLineBreaks(shownText(*m_entry.text))
+                                     : HistoryEntryLabels::placeholderText(m_entry));
     // One element for screen readers.
     QStringList parts;
     if (m_toolName)

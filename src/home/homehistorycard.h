@@ -35,6 +35,11 @@ public:
     static constexpr int kWidth = 232;
     // The card's height at a text size: 168 at the standard size, growing with the text.
     static int height(TextSize size);
+    // The start of a text that a card's five lines can show, with enough after it that the last
+    // line still ends in an ellipsis: measuring the whole of a long note or run, which no card
+    // shows, made Home's first frame several times slower.
+    static QString shownText(const QString &text);
+    static constexpr qsizetype kShownCharacters = 600;
 
     // sendFrom: the tool whose page shows the card; Send to leaves it out.
     HomeHistoryCard(HistoryEntry entry, bool showsTool, std::optional<WorkspaceTool> sendFrom, Services services,

@@ -21,7 +21,7 @@ HomeNoteCard::HomeNoteCard(HomeNote note, Services services, QWidget *parent)
     : Button(QString(), QString(), FillButtonStyle{ColorName::SurfaceContent, 12, ColorName::LineStrong}, parent),
       m_note(std::move(note)), m_notes(services.notes), m_navigation(services.navigation), m_handoff(services.handoff),
       m_title(new StyledLabel(m_note.title, Typography::BodyEmphasis)),
-      m_excerpt(new StyledLabel(m_note.excerpt, Typography::Meta)),
+      m_excerpt(new StyledLabel(HomeHistoryCard::shownText(m_note.excerpt), Typography::Meta)),
       m_date(new StyledLabel(m_note.date, Typography::Caption)) {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);

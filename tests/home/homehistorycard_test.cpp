@@ -105,6 +105,22 @@ TEST_F(HomeHistoryCardTest, TheTextShowsItsLinesUpToFive) {
     EXPECT_EQ(shown->textLabel()->maximumLineCount(), 5);
 }
 
+// A long run: the card lays out only the start a card can show, which still fills more than its
+// five lines, so the last is cut short as with the whole text; screen readers get all of it.
+TEST_F(HomeHistoryCardTest, ALongRunLaysOutOnlyWhatItsLinesCanShow) {
+    QString text;
+    while (text.size() < 5000)
+        text += QStringLiteral("word ");
+    const HistoryEntry entry = record("translate", text);
+    HomeHistoryCard *shown = card(entry, false, WorkspaceTool::Translate);
+    EXPECT_EQ(shown->textLabel()->text(), text.first(HomeHistoryCard::kShownCharacters));
+    StyledLabel unbounded(shown->textLabel()->text(), Typography::Body);
+    unbounded.setWordWrap(true);
+    EXPECT_GT(unbounded.heightForWidth(HomeHistoryCard::kWidth - 32), 5 * shown->textLabel()->lineHeight());
+    EXPECT_TRUE(shown->text().endsWith(text));
+    EXPECT_EQ(HomeHistoryCard::shownText(QStringLiteral("short")), QStringLiteral("short"));
+}
+
 TEST_F(HomeHistoryCardTest, ARunWithoutTextShowsItsPlaceholderAndOffersOnlyDeletion) {
     // A failed translation stores an empty output; a run may also have none at all.
     const HistoryEntry empty = record("translate", QString(), ActivityEvent::Outcome::Failed);
