@@ -1,6 +1,10 @@
 #include "text/dateskeleton.h"
 
+#include <QHash>
+
 #include <unicode/dtptngen.h>
+
+#include <mutex>
 
 namespace velmora {
 
@@ -21,19 +25,39 @@ std::optional<UDate> startOfDay(icu::Calendar &calendar, UDate date) {
     return U_SUCCESS(status) ? std::optional(start) : std::nullopt;
 }
 
+// A pattern generator loads the locale's date data (about a millisecond) and a page writes
+// dozens of dates at once, so each locale's best pattern for a skeleton is worked out once.
+std::optional<icu::UnicodeString> bestPattern(const QString &localeName, const icu::Locale &locale,
+                                              const char *skeleton) {
+    static std::mutex mutex;
+    static QHash<QString, std::optional<icu::UnicodeString>> patterns;
+    const QString key = localeName + u'\n' + QLatin1String(skeleton);
+    const std::lock_guard lock(mutex);
+    if (const auto found = patterns.constFind(key); found != patterns.cend())
+        return *found;
+    std::optional<icu::UnicodeString> pattern;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_SUCCESS(status)) {
+        icu::UnicodeString best = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+        if (U_SUCCESS(status))
+            pattern = std::move(best);
+    }
+    patterns.insert(key, pattern);
+    return pattern;
+}
+
 } // namespace
 
 DateSkeleton::DateSkeleton(const char *skeleton, const QLocale &locale) : m_locale(locale) {
-    const icu::Locale icuLocale(locale.name().toUtf8().constData());
+    const QString name = locale.name();
+    const icu::Locale icuLocale(name.toUtf8().constData());
+    const std::optional<icu::UnicodeString> pattern = bestPattern(name, icuLocale, skeleton);
+    if (!pattern)
+        return;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(icuLocale, status));
-    if (U_FAILURE(status))
-        return;
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-    if (U_FAILURE(status))
-        return;
-    auto format = std::make_unique<icu::SimpleDateFormat>(pattern, icuLocale, status);
+    auto format = std::make_unique<icu::SimpleDateFormat>(*pattern, icuLocale, status);
     if (U_SUCCESS(status))
         m_format = std::move(format);
 }
