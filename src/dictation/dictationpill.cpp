@@ -68,6 +68,8 @@ void DictationPill::build() {
     m_line = nullptr;
     if (m_content.kind == DictationOverlayContent::Kind::Listening) {
         m_waveform = new DictationWaveform(m_level, m_content.live, m_clock, this);
+        // The strip lies inside the capsule's fill: its frames need not repaint the capsule.
+        m_waveform->setBackdrop(ColorName::SurfaceContent);
         m_child = m_waveform;
     } else {
         const bool failure = m_content.kind == DictationOverlayContent::Kind::Failure;

@@ -20,8 +20,27 @@ constexpr double kBarWidth = 3;
 constexpr double kFadeWidth = 16;
 } // namespace
 
+// The strip of bars inside the insets: the only part a frame changes. On a known backdrop it
+// fills itself, so a frame repaints neither the pill under it nor the window's background.
+class DictationWaveform::Canvas : public QWidget {
+public:
+    explicit Canvas(DictationWaveform *owner) : QWidget(owner), m_owner(owner) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(kInset, 0, kCanvasWidth, kHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        m_owner->paintCanvas(painter);
+    }
+
+private:
+    DictationWaveform *m_owner;
+};
+
 DictationWaveform::DictationWaveform(std::function<double()> level, bool live, OverlayClock &clock, QWidget *parent)
-    : QWidget(parent), m_level(std::move(level)), m_live(live), m_clock(clock) {
+    : QWidget(parent), m_level(std::move(level)), m_live(live), m_clock(clock), m_canvas(new Canvas(this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(sizeHint());
     setAccessibleName(QCoreApplication::translate("Dictation", "Input level", "Accessibility label of the waveform"));
@@ -38,9 +57,15 @@ void DictationWaveform::setLive(bool live) {
         return;
     m_live = live;
     m_frame.reset();
-    update();
+    m_canvas->update();
     if (m_live && isVisible())
         scheduleFrame();
+}
+
+void DictationWaveform::setBackdrop(std::optional<ColorName> backdrop) {
+    m_backdrop = backdrop;
+    m_canvas->setAttribute(Qt::WA_OpaquePaintEvent, backdrop.has_value());
+    m_canvas->update();
 }
 
 void DictationWaveform::showEvent(QShowEvent *event) {
@@ -56,21 +81,21 @@ void DictationWaveform::hideEvent(QHideEvent *event) {
 
 void DictationWaveform::scheduleFrame() {
     m_frame = m_clock.after(kFrame, [this] {
-        update();
+        m_canvas->update();
         scheduleFrame();
     });
 }
 
-void DictationWaveform::paintEvent(QPaintEvent *) {
+void DictationWaveform::paintCanvas(QPainter &painter) {
     const double now = m_clock.now();
     const double target = m_live ? LevelHistory::target(m_level()) : 0.0;
     const double progress = m_history.step(now, target);
     m_offset = Environment::reduceMotion(this) ? 0.0 : progress * kPitch;
 
-    QPainter painter(this);
+    if (m_backdrop)
+        painter.fillRect(m_canvas->rect(), Environment::color(this, *m_backdrop));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.translate(kInset, 0);
     QColor accent = Environment::color(this, ColorName::Accent);
     const double opacity = m_live ? 1.0 : 0.4;
     const auto &values = m_history.values();

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "dictation/levelhistory.h"
+#include "ui/namedcolors.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+class QPainter;
 
 namespace velmora {
 
@@ -27,6 +31,10 @@ public:
 
     bool isLive() const { return m_live; }
     void setLive(bool live);
+    // The solid colour the canvas lies on, where the parent paints one: the canvas then fills
+    // itself with it, and a frame repaints nothing under it. None (the default): it is drawn over
+    // whatever its parents paint.
+    void setBackdrop(std::optional<ColorName> backdrop);
     const LevelHistory &history() const { return m_history; }
     // The slide of the row at the last frame, 0 to 5 points.
     double offset() const { return m_offset; }
@@ -38,16 +46,20 @@ signals:
     void framed(double target);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
+    class Canvas;
+
     void scheduleFrame();
+    void paintCanvas(QPainter &painter);
 
     std::function<double()> m_level;
     bool m_live;
     OverlayClock &m_clock;
+    Canvas *m_canvas;
+    std::optional<ColorName> m_backdrop;
     LevelHistory m_history;
     double m_offset = 0;
     std::shared_ptr<void> m_frame;

@@ -9,6 +9,7 @@
 #include "ui/environment.h"
 
 #include <QApplication>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,51 @@ TEST(DictationWaveform, ReadsTheLevelOnlyWhileLiveAndSlidesUnlessMotionIsReduced
     clock.advance(20ms);
     waveform->grab();
     EXPECT_EQ(waveform->offset(), 0.0);
+}
+
+// Counts the paints a widget gets.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+    int paints = 0;
+};
+
+// The live strip fills itself with the capsule's colour, so its frames leave the capsule (and the
+// window under it) unpainted; a waveform on a surface of unknown colour is drawn over it.
+TEST(DictationPill, TheWaveformsFramesRepaintOnlyItsStrip) {
+    FakeOverlayClock clock;
+    QWidget root;
+    auto *pill = new DictationPill(
+        DictationOverlayContent::listening(true), [] { return 0.8; }, clock, &root);
+    auto *bare = new DictationWaveform([] { return 0.8; }, true, clock, &root);
+    bare->move(0, 40);
+    root.resize(200, 80);
+    root.show();
+    QApplication::processEvents();
+    DictationWaveform *waveform = pill->waveform();
+    ASSERT_NE(waveform, nullptr);
+    int frames = 0;
+    QObject::connect(waveform, &DictationWaveform::framed, [&frames] { ++frames; });
+    PaintCount capsule(pill);
+    PaintCount under(&root);
+    for (int frame = 0; frame < 10; ++frame) {
+        clock.advance(17ms);
+        QApplication::processEvents();
+    }
+    EXPECT_GE(frames, 5);
+    EXPECT_EQ(capsule.paints, 0);
+    // The bare waveform's frames paint the window under it.
+    EXPECT_GT(under.paints, 0);
+
+    // The strip is the capsule's colour where no bar lies: above the low bars at its left end.
+    const QImage image = pill->grab().toImage();
+    EXPECT_EQ(image.pixelColor(DictationWaveform::kInset, waveform->y() + 1),
+              Environment::color(pill, ColorName::SurfaceContent));
 }
 
 TEST(DictationPill, KeepsItsWaveformWhileListeningAndWidensForLongLines) {
