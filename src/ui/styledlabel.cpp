@@ -97,11 +97,16 @@ int StyledLabel::padding() const {
 }
 
 qreal StyledLabel::idealTextWidth() const {
-    return singleLineWidth(m_text, fontFor(m_style, Environment::textSize(this)));
+    if (!m_measured.idealWidth)
+        m_measured.idealWidth = singleLineWidth(m_text, fontFor(m_style, Environment::textSize(this)));
+    return *m_measured.idealWidth;
 }
 
 int StyledLabel::lineHeight() const {
-    return int(std::ceil(singleLineHeight(m_text, fontFor(m_style, Environment::textSize(this))))) + 2 * padding();
+    if (!m_measured.lineHeight)
+        m_measured.lineHeight =
+            int(std::ceil(singleLineHeight(m_text, fontFor(m_style, Environment::textSize(this))))) + 2 * padding();
+    return *m_measured.lineHeight;
 }
 
 qreal StyledLabel::firstBaseline() const {
@@ -159,13 +164,18 @@ QSize StyledLabel::minimumSizeHint() const {
 int StyledLabel::heightForWidth(int width) const {
     if (!m_wrap)
         return lineHeight();
+    if (m_measured.heightFor && m_measured.heightFor->first == width)
+        return m_measured.heightFor->second;
     const TextSize size = Environment::textSize(this);
     const WrappedText text(m_text, fontFor(m_style, size), lineSpacing(m_style, size), width, Qt::AlignLeft,
                            m_maxLines);
-    return int(text.height()) + 2 * padding();
+    const int height = int(text.height()) + 2 * padding();
+    m_measured.heightFor = {width, height};
+    return height;
 }
 
 void StyledLabel::changed() {
+    m_measured = {};
     updateGeometry();
     update();
 }
@@ -173,6 +183,9 @@ void StyledLabel::changed() {
 bool StyledLabel::event(QEvent *event) {
     if (Environment::isChange(event))
         changed();
+    // The text size is looked up through the parents, and the fonts follow the application's.
+    else if (event->type() == QEvent::ParentChange || event->type() == QEvent::ApplicationFontChange)
+        m_measured = {};
     return QWidget::event(event);
 }
 

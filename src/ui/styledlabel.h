@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 namespace velmora {
 
@@ -79,6 +80,14 @@ private:
     bool m_keepsIdeal = false;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     qreal m_opacity = 1.0;
+    // Layouts ask for the size many times over while a page is built and shown: the text is
+    // measured once until something it depends on changes.
+    struct Measured {
+        std::optional<qreal> idealWidth;
+        std::optional<int> lineHeight;
+        std::optional<std::pair<int, int>> heightFor; // width, height
+    };
+    mutable Measured m_measured;
 };
 
 } // namespace velmora

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace velmora;
 
 TEST(StyledLabel, WrappedTextGetsTheHeightItNeedsInsideALayout) {
@@ -169,4 +171,43 @@ TEST(StyledLabel, ALabelMeasuredApartFromTheWindowIsNotCutWhenShownLarger) {
     EXPECT_GT(title->sizeHint().width(), apart - row->contentsMargins().left() - row->contentsMargins().right());
     EXPECT_TRUE(test::waitUntil([&] { return title->width() >= title->sizeHint().width(); }))
         << title->width() << " < " << title->sizeHint().width();
+}
+
+// A label keeps its measures between layout passes: each change it depends on, made after it was
+// measured, gives the same size as a label made with that change from the start.
+TEST(StyledLabel, AMeasuredLabelFollowsEveryChangeItsSizeDependsOn) {
+    const QString text = QStringLiteral("Summaries of long documents, kept on this computer");
+    struct Case {
+        const char *name;
+        std::function<void(QWidget &root, StyledLabel &label)> change;
+    };
+    const Case cases[] = {
+        {"text", [](QWidget &, StyledLabel &l) { l.setText(QStringLiteral("Short")); }},
+        {"typography", [](QWidget &, StyledLabel &l) { l.setTypography(Typography::Title); }},
+        {"word wrap", [](QWidget &, StyledLabel &l) { l.setWordWrap(true); }},
+        {"line limit",
+         [](QWidget &, StyledLabel &l) {
+             l.setWordWrap(true);
+             l.setMaximumLineCount(1);
+         }},
+        {"full line height", [](QWidget &, StyledLabel &l) { l.setFullLineHeight(true); }},
+        {"text size", [](QWidget &root, StyledLabel &) { Environment::setTextSize(&root, TextSize::Largest); }},
+    };
+    for (const Case &c : cases) {
+        QWidget measuredRoot;
+        auto *measured = new StyledLabel(text, Typography::Body, &measuredRoot);
+        // Measured before the change, at every width a layout asks for.
+        (void)measured->sizeHint();
+        (void)measured->minimumSizeHint();
+        (void)measured->heightForWidth(120);
+        c.change(measuredRoot, *measured);
+
+        QWidget freshRoot;
+        auto *fresh = new StyledLabel(text, Typography::Body);
+        c.change(freshRoot, *fresh);
+        fresh->setParent(&freshRoot);
+        EXPECT_EQ(measured->sizeHint(), fresh->sizeHint()) << c.name;
+        EXPECT_EQ(measured->minimumSizeHint(), fresh->minimumSizeHint()) << c.name;
+        EXPECT_EQ(measured->heightForWidth(120), fresh->heightForWidth(120)) << c.name;
+    }
 }
