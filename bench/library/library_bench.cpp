@@ -188,8 +188,9 @@ double shellRun(const QString &file, const QString &script) {
 }
 
 // The time of one warm run of a statement in the shell: a script that runs it 1 + K times minus
-// one that runs it once (so the process start and the cold first run cancel out), over K; the
-// median of five such figures. `sql` makes the text of the n-th run (fresh ids for writes).
+// one that runs it once (so the process start and the cold first run cancel out; the median of
+// three runs, never the luckiest), over K; the median of five such figures. `sql` makes the text
+// of the n-th run (fresh ids for writes).
 double shellMeasure(const QString &file, const std::function<QString()> &sql, const QString &setup = {}) {
     auto script = [&](int runs) {
         QString text = setup;
@@ -197,7 +198,9 @@ double shellMeasure(const QString &file, const std::function<QString()> &sql, co
             text += "\n" + sql();
         return text;
     };
-    auto baseline = [&] { return std::min({shellRun(file, script(1)), shellRun(file, script(1))}); };
+    auto baseline = [&] {
+        return median({shellRun(file, script(1)), shellRun(file, script(1)), shellRun(file, script(1))});
+    };
     const double estimate = std::max((shellRun(file, script(6)) - baseline()) / 5, 0.01);
     const int repeats = std::clamp(int(600 / estimate), 5, 2000);
     std::vector<double> perRun;
@@ -210,11 +213,11 @@ double shellMeasure(const QString &file, const QString &sql) {
     return shellMeasure(file, [sql] { return sql; });
 }
 
-// For slow single operations: each run is its own shell, less the shell's start-up, with `after`
-// (untimed) between runs.
+// For slow single operations: each run is its own shell, less the shell's start-up (the median
+// of three), with `after` (untimed) between runs.
 double shellMeasureEach(const QString &file, int runs, const std::function<QString(int)> &sql,
                         const std::function<void(int)> &after, const QString &setup = {}) {
-    const double startup = std::min({shellRun(file, setup), shellRun(file, setup), shellRun(file, setup)});
+    const double startup = median({shellRun(file, setup), shellRun(file, setup), shellRun(file, setup)});
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         times.push_back(shellRun(file, setup + "\n" + sql(i)) - startup);
