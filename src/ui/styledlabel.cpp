@@ -96,17 +96,30 @@ int StyledLabel::padding() const {
     return m_fullLineHeight ? fullLineHeightPadding(m_style, Environment::textSize(this)) : 0;
 }
 
+StyledLabel::Measured &StyledLabel::measured(TextSize size) const {
+    // A parent that hears of a new text size first asks its labels before they have heard of it:
+    // what was measured at another size is never given.
+    if (m_measured.size != size) {
+        m_measured = {};
+        m_measured.size = size;
+    }
+    return m_measured;
+}
+
 qreal StyledLabel::idealTextWidth() const {
-    if (!m_measured.idealWidth)
-        m_measured.idealWidth = singleLineWidth(m_text, fontFor(m_style, Environment::textSize(this)));
-    return *m_measured.idealWidth;
+    const TextSize size = Environment::textSize(this);
+    Measured &m = measured(size);
+    if (!m.idealWidth)
+        m.idealWidth = singleLineWidth(m_text, fontFor(m_style, size));
+    return *m.idealWidth;
 }
 
 int StyledLabel::lineHeight() const {
-    if (!m_measured.lineHeight)
-        m_measured.lineHeight =
-            int(std::ceil(singleLineHeight(m_text, fontFor(m_style, Environment::textSize(this))))) + 2 * padding();
-    return *m_measured.lineHeight;
+    const TextSize size = Environment::textSize(this);
+    Measured &m = measured(size);
+    if (!m.lineHeight)
+        m.lineHeight = int(std::ceil(singleLineHeight(m_text, fontFor(m_style, size)))) + 2 * padding();
+    return *m.lineHeight;
 }
 
 qreal StyledLabel::firstBaseline() const {
@@ -164,13 +177,14 @@ QSize StyledLabel::minimumSizeHint() const {
 int StyledLabel::heightForWidth(int width) const {
     if (!m_wrap)
         return lineHeight();
-    if (m_measured.heightFor && m_measured.heightFor->first == width)
-        return m_measured.heightFor->second;
     const TextSize size = Environment::textSize(this);
+    Measured &m = measured(size);
+    if (m.heightFor && m.heightFor->first == width)
+        return m.heightFor->second;
     const WrappedText text(m_text, fontFor(m_style, size), lineSpacing(m_style, size), width, Qt::AlignLeft,
                            m_maxLines);
     const int height = int(text.height()) + 2 * padding();
-    m_measured.heightFor = {width, height};
+    m.heightFor = {width, height};
     return height;
 }
 

@@ -83,11 +83,13 @@ private:
     // Layouts ask for the size many times over while a page is built and shown: the text is
     // measured once until something it depends on changes.
     struct Measured {
+        std::optional<TextSize> size;
         std::optional<qreal> idealWidth;
         std::optional<int> lineHeight;
         std::optional<std::pair<int, int>> heightFor; // width, height
     };
     mutable Measured m_measured;
+    Measured &measured(TextSize size) const;
 };
 
 } // namespace velmora
