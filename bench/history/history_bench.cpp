@@ -25,6 +25,7 @@
 #include "workspace/workspacenotes.h"
 
 #include "../support/benchfigures.h"
+#include "../support/nonotes.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -45,17 +46,6 @@ namespace {
 constexpr int kRuns = 100000;
 constexpr int kBack = 50000;
 const QString kTyped = QStringLiteral("tokyo meeting");
-
-class NoNotes : public WorkspaceNotes {
-public:
-    std::optional<QUuid> selectedNoteId() const override { return std::nullopt; }
-    bool containsNote(const QUuid &) const override { return true; }
-    bool listsNote(const QUuid &) const override { return true; }
-    void clearSearch() override {}
-    void selectNote(const std::optional<QUuid> &) override {}
-    void newNote() override {}
-    std::optional<QUuid> createNote(const QString &) override { return std::nullopt; }
-};
 
 // About 600 characters of words; "meeting" in most runs, "tokyo" in about one in four.
 QString runText(QRandomGenerator &random) {

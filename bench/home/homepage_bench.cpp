@@ -18,6 +18,7 @@
 #include "workspace/workspacenotes.h"
 
 #include "../support/benchfigures.h"
+#include "../support/nonotes.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -37,36 +38,6 @@ constexpr int kNotes = 10000;
 constexpr int kRuns = 100000;
 constexpr int kRounds = 20;
 
-class NoSelection : public WorkspaceNotes {
-public:
-    std::optional<QUuid> selectedNoteId() const override { return std::nullopt; }
-    bool containsNote(const QUuid &) const override { return true; }
-    bool listsNote(const QUuid &) const override { return true; }
-    void clearSearch() override {}
-    void selectNote(const std::optional<QUuid> &) override {}
-    void newNote() override {}
-    std::optional<QUuid> createNote(const QString &) override { return std::nullopt; }
-};
-
-template <typename T>
-T await(QCoro::Task<T> task) {
-    std::optional<T> result;
-    auto run = [](QCoro::Task<T> t, std::optional<T> *out) -> QCoro::Task<> { out->emplace(co_await std::move(t)); };
-    auto running = run(std::move(task), &result);
-    waitFor([&] { return result.has_value(); }, std::chrono::minutes(10));
-    return std::move(*result);
-}
-
-void awaitVoid(QCoro::Task<> task) {
-    bool done = false;
-    auto run = [](QCoro::Task<> t, bool *out) -> QCoro::Task<> {
-        co_await std::move(t);
-        *out = true;
-    };
-    auto running = run(std::move(task), &done);
-    waitFor([&] { return done; }, std::chrono::minutes(10));
-}
-
 QString words(QRandomGenerator &random, int size) {
     static const QStringList list = {"the",     "team",   "shared",   "draft",   "quarter",  "review", "numbers",
                                      "agreed",  "launch", "customer", "meeting", "schedule", "office", "slides",
@@ -84,7 +55,7 @@ void fill(Library &library) {
     const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-60 * qint64(kRuns));
     static const QString tools[] = {QStringLiteral("translate"), QStringLiteral("summarize"),
                                     QStringLiteral("proofread"), QStringLiteral("dictation")};
-    awaitVoid(library.write([&](SQLite::Database &db) {
+    run(library.write([&](SQLite::Database &db) {
         for (int i = 0; i < kRuns; ++i) {
             test::SeededRun run;
             run.tool = tools[i % 4];
@@ -100,7 +71,7 @@ void fill(Library &library) {
             i % 50 == 0 ? QStringLiteral(" \n") : QStringLiteral("Note %1\n").arg(i) + words(random, 2048);
         notes.append({QUuid::createUuid(), text, now.addSecs(-i), now.addSecs(-i)});
     }
-    awaitVoid(library.write([notes](SQLite::Database &db) {
+    run(library.write([notes](SQLite::Database &db) {
         for (const LibraryNote &note : notes)
             note.upsert(db);
     }));
@@ -110,7 +81,7 @@ void fill(Library &library) {
 struct Setting {
     explicit Setting(const QString &root) : library(Library::open(root)) {
         feed.setLibrary(library);
-        awaitVoid(notes.load(library, NotesStore::kInterval, NoteSaver::continuousSleep(), [] {}));
+        run(notes.load(library, NotesStore::kInterval, NoteSaver::continuousSleep(), [] {}));
         window.resize(1200, 800);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -168,7 +139,7 @@ struct Setting {
 
     std::shared_ptr<Library> library;
     Defaults defaults{QString()};
-    NoSelection selection;
+    NoNotes selection;
     AppNavigation navigation{defaults, selection};
     HistoryFeed feed;
     NotesStore notes{defaults};

@@ -26,6 +26,7 @@
 #include "workspace/workspacenotes.h"
 
 #include "../support/benchfigures.h"
+#include "../support/nonotes.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -39,40 +40,10 @@ using namespace velmora::bench;
 
 namespace {
 
-class NoSelection : public WorkspaceNotes {
-public:
-    std::optional<QUuid> selectedNoteId() const override { return std::nullopt; }
-    bool containsNote(const QUuid &) const override { return true; }
-    bool listsNote(const QUuid &) const override { return true; }
-    void clearSearch() override {}
-    void selectNote(const std::optional<QUuid> &) override {}
-    void newNote() override {}
-    std::optional<QUuid> createNote(const QString &) override { return std::nullopt; }
-};
-
 // Terms of the runs: one in a thousand holds the rare one, most the common one (as in the runs
 // bench_library writes).
 const QString kRare = QStringLiteral("zephyrine");
 const QString kCommon = QStringLiteral("meeting");
-
-template <typename T>
-T await(QCoro::Task<T> task) {
-    std::optional<T> result;
-    auto run = [](QCoro::Task<T> t, std::optional<T> *out) -> QCoro::Task<> { out->emplace(co_await std::move(t)); };
-    auto running = run(std::move(task), &result);
-    waitFor([&] { return result.has_value(); }, std::chrono::minutes(10));
-    return std::move(*result);
-}
-
-void awaitVoid(QCoro::Task<> task) {
-    bool done = false;
-    auto run = [](QCoro::Task<> t, bool *out) -> QCoro::Task<> {
-        co_await std::move(t);
-        *out = true;
-    };
-    auto running = run(std::move(task), &done);
-    waitFor([&] { return done; }, std::chrono::minutes(10));
-}
 
 // 5 KB of words, a title line first; one note in a thousand holds the rare term.
 QString noteText(QRandomGenerator &random, int i) {
@@ -117,7 +88,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "writing 100,000 runs\n");
         QRandomGenerator random(11);
         const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-60 * 100000);
-        awaitVoid(library->write([&](SQLite::Database &db) {
+        run(library->write([&](SQLite::Database &db) {
             for (int i = 0; i < 100000; ++i) {
                 test::SeededRun run;
                 run.tool = QStringLiteral("translate");
@@ -128,27 +99,27 @@ int main(int argc, char **argv) {
         }));
     }
     const bool hasNotes =
-        await(library->read([](SQLite::Database &db) { return !LibraryNote::fetchOrdered(db).isEmpty(); }));
+        run(library->read([](SQLite::Database &db) { return !LibraryNote::fetchOrdered(db).isEmpty(); }));
     if (!hasNotes) {
         QRandomGenerator random(7);
         QList<LibraryNote> notes;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (int i = 0; i < 10000; ++i)
             notes.append({QUuid::createUuid(), noteText(random, i), now.addSecs(-i), now.addSecs(-i)});
-        awaitVoid(library->write([notes](SQLite::Database &db) {
+        run(library->write([notes](SQLite::Database &db) {
             for (const LibraryNote &note : notes)
                 note.upsert(db);
         }));
     }
 
     Defaults defaults{QString()};
-    NoSelection selection;
+    NoNotes selection;
     AppNavigation navigation(defaults, selection);
     PinnedTools pins(defaults);
     HistoryFeed feed;
     feed.setLibrary(library);
     NotesStore notes(defaults);
-    awaitVoid(notes.load(library, NotesStore::kInterval, NoteSaver::continuousSleep(), [] {}));
+    run(notes.load(library, NotesStore::kInterval, NoteSaver::continuousSleep(), [] {}));
     std::printf("quick switcher over %lld notes of ~5 KB and 100,000 runs\n", qlonglong(notes.notes().size()));
 
     QuickSwitcher switcher(defaults, {&navigation, &notes, &feed, &pins});
@@ -220,7 +191,7 @@ int main(int argc, char **argv) {
 
             QElapsedTimer query;
             query.start();
-            const QList<HistoryEntry> entries = await(feed.entries(std::nullopt, term, std::nullopt));
+            const QList<HistoryEntry> entries = run(feed.entries(std::nullopt, term, std::nullopt));
             library.push_back(double(query.nsecsElapsed()) / 1e6);
 
             // As the switcher keeps it: every note summarised by an earlier keystroke.
