@@ -2,7 +2,8 @@
 // waveform animates (default 30 s; the first argument sets the seconds), beside a bare window of
 // the same size repainting at the same rate, a still status pill and nothing shown; then the
 // time from a new level sample to the first frame that draws it.
-// Starts an Xvfb of its own, so the X11 drawing is included.
+// Starts an Xvfb of its own, so the X11 drawing is included. The pill's live frames go to a strip
+// of their own (FrameStrip); the bare window's go through Qt's backing store.
 
 #include "core/defaults.h"
 #include "dictation/dictationoverlay.h"

@@ -38,6 +38,7 @@ void DictationPanel::setContent(DictationPanelRoot *content) {
     }
     content->setParent(this);
     content->setGeometry(rect());
+    content->pill()->setFloatingWindows(&m_windows);
     if (m_alpha < 1) {
         auto *effect = new QGraphicsOpacityEffect(content);
         effect->setOpacity(m_alpha);

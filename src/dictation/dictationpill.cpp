@@ -70,6 +70,7 @@ void DictationPill::build() {
         m_waveform = new DictationWaveform(m_level, m_content.live, m_clock, this);
         // The strip lies inside the capsule's fill: its frames need not repaint the capsule.
         m_waveform->setBackdrop(ColorName::SurfaceContent);
+        m_waveform->setFloatingWindows(m_windows);
         m_child = m_waveform;
     } else {
         const bool failure = m_content.kind == DictationOverlayContent::Kind::Failure;
@@ -117,6 +118,12 @@ void DictationPill::changeEvent(QEvent *event) {
         updateGeometry();
         placeChild();
     }
+}
+
+void DictationPill::setFloatingWindows(FloatingWindows *windows) {
+    m_windows = windows;
+    if (m_waveform)
+        m_waveform->setFloatingWindows(windows);
 }
 
 void DictationPill::setIncreasedContrast(bool increased) {

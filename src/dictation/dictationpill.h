@@ -13,6 +13,7 @@ namespace velmora {
 
 class DictationProgressText;
 class DictationWaveform;
+class FloatingWindows;
 class OverlayClock;
 
 // The capsule of the dictation overlay: 36 points high, at least 160 wide, holding the waveform,
@@ -34,6 +35,8 @@ public:
     // The waveform while listening, else null; the line otherwise, else null.
     DictationWaveform *waveform() const { return m_waveform; }
     DictationProgressText *line() const { return m_line; }
+    // The floating windows the pill is shown on, given to its waveforms (see DictationWaveform).
+    void setFloatingWindows(FloatingWindows *windows);
     // Increased contrast: a stronger border.
     void setIncreasedContrast(bool increased);
     // Without its shadow (a window that cannot show one) the border carries the outline.
@@ -60,6 +63,7 @@ private:
     OverlayClock &m_clock;
     bool m_increasedContrast = false;
     bool m_shadowless = false;
+    FloatingWindows *m_windows = nullptr;
     QPointer<QWidget> m_child;
     DictationWaveform *m_waveform = nullptr;
     DictationProgressText *m_line = nullptr;

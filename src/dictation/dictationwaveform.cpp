@@ -1,11 +1,15 @@
 #include "dictation/dictationwaveform.h"
 
 #include "dictation/overlayclock.h"
+#include "platform/floatingwindows.h"
 #include "ui/environment.h"
 
 #include <QCoreApplication>
+#include <QGraphicsEffect>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWindow>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +61,7 @@ void DictationWaveform::setLive(bool live) {
         return;
     m_live = live;
     m_frame.reset();
+    dropStrip();
     m_canvas->update();
     if (m_live && isVisible())
         scheduleFrame();
@@ -68,6 +73,12 @@ void DictationWaveform::setBackdrop(std::optional<ColorName> backdrop) {
     m_canvas->update();
 }
 
+void DictationWaveform::setFloatingWindows(FloatingWindows *windows) {
+    m_windows = windows;
+    m_stripRefused = false;
+    dropStrip();
+}
+
 void DictationWaveform::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (m_live)
@@ -77,13 +88,70 @@ void DictationWaveform::showEvent(QShowEvent *event) {
 void DictationWaveform::hideEvent(QHideEvent *event) {
     QWidget::hideEvent(event);
     m_frame.reset();
+    dropStrip();
 }
 
 void DictationWaveform::scheduleFrame() {
     m_frame = m_clock.after(kFrame, [this] {
-        m_canvas->update();
+        if (!showOnStrip())
+            m_canvas->update();
         scheduleFrame();
     });
+}
+
+bool DictationWaveform::mayUseStrip() const {
+    if (!m_windows || m_stripRefused || !m_live || !m_backdrop || !isVisible())
+        return false;
+    const QWindow *handle = window()->windowHandle();
+    if (!handle || !handle->isExposed())
+        return false;
+    // A fade is Qt painting the waveform with its parents at part opacity: the strip would stay solid.
+    for (const QWidget *widget = this; widget; widget = widget->parentWidget())
+        if (widget->graphicsEffect())
+            return false;
+    return true;
+}
+
+bool DictationWaveform::showOnStrip() {
+    if (!mayUseStrip()) {
+        dropStrip();
+        return false;
+    }
+    QWidget *top = window();
+    const qreal ratio = top->devicePixelRatioF();
+    const QPoint at = m_canvas->mapTo(top, QPoint(0, 0));
+    const QRect rect(QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio)),
+                     QSize(qCeil(m_canvas->width() * ratio), qCeil(m_canvas->height() * ratio)));
+    if (m_strip) {
+        m_strip->setGeometry(rect);
+    } else {
+        m_strip = m_windows->frameStrip(top->winId(), rect);
+        if (!m_strip) {
+            m_stripRefused = true;
+            return false;
+        }
+    }
+    if (m_stripFrame.size() != rect.size())
+        m_stripFrame = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    m_stripFrame.setDevicePixelRatio(ratio);
+    {
+        QPainter painter(&m_stripFrame);
+        paintCanvas(painter);
+    }
+    if (!m_strip->show(m_stripFrame)) {
+        m_stripRefused = true;
+        dropStrip();
+        return false;
+    }
+    return true;
+}
+
+void DictationWaveform::dropStrip() {
+    if (!m_strip)
+        return;
+    // Qt's picture under the strip is as old as the strip.
+    m_strip.reset();
+    m_canvas->update();
 }
 
 void DictationWaveform::paintCanvas(QPainter &painter) {

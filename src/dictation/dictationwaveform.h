@@ -3,6 +3,7 @@
 #include "dictation/levelhistory.h"
 #include "ui/namedcolors.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -13,6 +14,8 @@ class QPainter;
 
 namespace velmora {
 
+class FloatingWindows;
+class FrameStrip;
 class OverlayClock;
 
 // The input level as a row of bars scrolling from right to left: a new sample enters at the
@@ -35,6 +38,9 @@ public:
     // itself with it, and a frame repaints nothing under it. None (the default): it is drawn over
     // whatever its parents paint.
     void setBackdrop(std::optional<ColorName> backdrop);
+    // On a floating window of these, live frames on a backdrop go to a strip of their own instead
+    // of through the window's painting, while nothing above the waveform fades it (see FrameStrip).
+    void setFloatingWindows(FloatingWindows *windows);
     const LevelHistory &history() const { return m_history; }
     // The slide of the row at the last frame, 0 to 5 points.
     double offset() const { return m_offset; }
@@ -54,6 +60,10 @@ private:
 
     void scheduleFrame();
     void paintCanvas(QPainter &painter);
+    // Draws the frame onto the strip, making it first; false when the frame is for Qt to paint.
+    bool showOnStrip();
+    bool mayUseStrip() const;
+    void dropStrip();
 
     std::function<double()> m_level;
     bool m_live;
@@ -63,6 +73,11 @@ private:
     LevelHistory m_history;
     double m_offset = 0;
     std::shared_ptr<void> m_frame;
+    FloatingWindows *m_windows = nullptr;
+    std::unique_ptr<FrameStrip> m_strip;
+    // A window that could not have one is not asked again.
+    bool m_stripRefused = false;
+    QImage m_stripFrame;
 };
 
 } // namespace velmora

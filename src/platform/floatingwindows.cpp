@@ -2,6 +2,8 @@
 
 #include "platform/xcbconnection.h"
 
+#include <QSysInfo>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -12,6 +14,80 @@ namespace velmora {
 namespace {
 constexpr quint32 kAllDesktops = 0xFFFFFFFF;
 constexpr quint32 kStateAdd = 1;
+
+// A child window without a background (until the first frame the window's own pixels stay) and
+// of its parent's depth and visual, so that it lies in the same picture a compositing manager
+// blends. It takes no input: the parent's empty input shape covers its children.
+class X11FrameStrip : public FrameStrip {
+public:
+    X11FrameStrip(std::unique_ptr<XcbConnection> connection, xcb_window_t window, xcb_gcontext_t gc, uint8_t depth,
+                  const QRect &rect)
+        : m_connection(std::move(connection)), m_window(window), m_gc(gc), m_depth(depth), m_rect(rect),
+          m_maxBytes(static_cast<qint64>(xcb_get_maximum_request_length(m_connection->get())) * 4) {}
+
+    ~X11FrameStrip() override {
+        xcb_connection_t *c = m_connection->get();
+        xcb_free_gc(c, m_gc);
+        xcb_destroy_window(c, m_window);
+        xcb_flush(c);
+    }
+
+    void setGeometry(const QRect &rect) override {
+        if (rect == m_rect)
+            return;
+        m_rect = rect;
+        const uint32_t values[] = {static_cast<uint32_t>(rect.x()), static_cast<uint32_t>(rect.y()),
+                                   static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height())};
+        xcb_configure_window(
+            m_connection->get(), m_window,
+            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    }
+
+    bool show(const QImage &frame) override {
+        xcb_connection_t *c = m_connection->get();
+        if (frame.size() != m_rect.size() || xcb_connection_has_error(c))
+            return false;
+        const QImage pixels = frame.format() == QImage::Format_ARGB32_Premultiplied
+                                  ? frame
+                                  : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const auto bytes = static_cast<qint64>(pixels.sizeInBytes());
+        if (bytes + static_cast<qint64>(sizeof(xcb_put_image_request_t)) > m_maxBytes)
+            return false;
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gc, static_cast<uint16_t>(pixels.width()),
+                      static_cast<uint16_t>(pixels.height()), 0, 0, 0, m_depth, static_cast<uint32_t>(bytes),
+                      pixels.constBits());
+        return xcb_flush(c) > 0;
+    }
+
+private:
+    std::unique_ptr<XcbConnection> m_connection;
+    xcb_window_t m_window;
+    xcb_gcontext_t m_gc;
+    uint8_t m_depth;
+    QRect m_rect;
+    qint64 m_maxBytes;
+};
+
+// Whether the visual's pixels are 32 bits laid out as QImage's ARGB32 lies in this process's
+// memory: least significant byte first, red, green and blue in the usual masks.
+bool takesArgb32(xcb_connection_t *c, uint8_t depth, xcb_visualid_t visual) {
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    if (QSysInfo::ByteOrder != QSysInfo::LittleEndian || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return false;
+    bool format = false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
+        format = format || (it.data->depth == depth && it.data->bits_per_pixel == 32 && it.data->scanline_pad == 32);
+    if (!format)
+        return false;
+    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem; xcb_screen_next(&screen))
+        for (auto d = xcb_screen_allowed_depths_iterator(screen.data); d.rem; xcb_depth_next(&d))
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (v.data->visual_id == visual)
+                    return d.data->depth == depth && v.data->red_mask == 0xff0000 && v.data->green_mask == 0xff00 &&
+                           v.data->blue_mask == 0xff;
+    return false;
+}
+
 } // namespace
 
 X11FloatingWindows::X11FloatingWindows(QString displayName) : m_displayName(std::move(displayName)) {}
@@ -86,6 +162,43 @@ bool X11FloatingWindows::isCompositing() {
     const bool owned = reply && reply->owner != XCB_NONE;
     std::free(reply);
     return owned;
+}
+
+std::unique_ptr<FrameStrip> X11FloatingWindows::frameStrip(quint64 windowId, const QRect &rect) {
+    if (windowId == 0 || rect.isEmpty())
+        return nullptr;
+    auto connection = std::make_unique<XcbConnection>(m_displayName);
+    if (!*connection)
+        return nullptr;
+    xcb_connection_t *c = connection->get();
+    const auto parent = static_cast<xcb_window_t>(windowId);
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, parent), nullptr);
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, parent), nullptr);
+    const uint8_t depth = geometry ? geometry->depth : 0;
+    const xcb_visualid_t visual = attributes ? attributes->visual : 0;
+    std::free(geometry);
+    std::free(attributes);
+    if (depth == 0 || !takesArgb32(c, depth, visual))
+        return nullptr;
+
+    const xcb_window_t window = xcb_generate_id(c);
+    // Override-redirect: Qt asks to be sent the requests to map or move its windows' children
+    // (substructure redirect) and would drop ours.
+    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, 1};
+    const xcb_void_cookie_t created = xcb_create_window_checked(
+        c, depth, window, parent, static_cast<int16_t>(rect.x()), static_cast<int16_t>(rect.y()),
+        static_cast<uint16_t>(rect.width()), static_cast<uint16_t>(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+        visual, XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    if (xcb_generic_error_t *error = xcb_request_check(c, created)) {
+        std::free(error);
+        return nullptr;
+    }
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, window, 0, nullptr);
+    xcb_map_window(c, window);
+    xcb_flush(c);
+    return std::make_unique<X11FrameStrip>(std::move(connection), window, gc, depth, rect);
 }
 
 QStringList X11FloatingWindows::states(quint64 windowId) {

@@ -3,10 +3,13 @@
 // Windows that float over every other window on every workspace (the dictation pill), and
 // whether the desktop composites translucent windows. Main thread only.
 
+#include "platform/framestrip.h"
+
 #include <QList>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace velmora {
 
@@ -20,6 +23,9 @@ public:
     virtual void keepAboveEverywhere(quint64 windowId) = 0;
     // A compositing manager draws translucent windows over what lies below them.
     virtual bool isCompositing() = 0;
+    // A strip of the mapped window at rect (in its device pixels) showing the frames it is given,
+    // for a part redrawn at the display's rate; null where there can be none.
+    virtual std::unique_ptr<FrameStrip> frameStrip(quint64 windowId, const QRect &rect) = 0;
 };
 
 // On X11: the extended window manager hints (_NET_WM_STATE, _NET_WM_DESKTOP) are written on the
@@ -32,6 +38,9 @@ public:
     ~X11FloatingWindows() override;
     void keepAboveEverywhere(quint64 windowId) override;
     bool isCompositing() override;
+    // A child window of the same depth and visual fed by PutImage on a connection of its own;
+    // null when the window's pixels are not 32-bit RGB as the frames are laid out.
+    std::unique_ptr<FrameStrip> frameStrip(quint64 windowId, const QRect &rect) override;
 
     // The atom names of the window's _NET_WM_STATE and its _NET_WM_DESKTOP (-1 when unset);
     // for tests and diagnostics.
@@ -49,8 +58,20 @@ class FakeFloatingWindows : public FloatingWindows {
 public:
     void keepAboveEverywhere(quint64 windowId) override { kept.append(windowId); }
     bool isCompositing() override { return compositing; }
+    std::unique_ptr<FrameStrip> frameStrip(quint64 windowId, const QRect &rect) override {
+        if (!makesStrips)
+            return nullptr;
+        auto record = std::make_shared<FakeFrameStrip::Record>();
+        record->windowId = windowId;
+        record->rect = rect;
+        strips.push_back(record);
+        return std::make_unique<FakeFrameStrip>(record);
+    }
     QList<quint64> kept;
     bool compositing = true;
+    // Strips are made only when set; each one made, newest last.
+    bool makesStrips = false;
+    std::vector<std::shared_ptr<FakeFrameStrip::Record>> strips;
 };
 
 } // namespace velmora

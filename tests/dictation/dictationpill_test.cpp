@@ -1,15 +1,19 @@
 // The pill's parts on their own: the level history's cadence, the status dots, the waveform and
 // the capsule's content changes.
 
+#include "dictation/dictationpanel.h"
 #include "dictation/dictationpill.h"
 #include "dictation/dictationprogresstext.h"
 #include "dictation/dictationwaveform.h"
 #include "dictation/levelhistory.h"
 #include "dictation/overlayclock.h"
+#include "platform/floatingwindows.h"
+#include "support/testsupport.h"
 #include "ui/environment.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +176,70 @@ TEST(DictationPill, TheWaveformsFramesRepaintOnlyItsStrip) {
     const QImage image = pill->grab().toImage();
     EXPECT_EQ(image.pixelColor(DictationWaveform::kInset, waveform->y() + 1),
               Environment::color(pill, ColorName::SurfaceContent));
+}
+
+// On the overlay's window the live frames go to a strip of their own, drawn as Qt would draw
+// them; while a fade paints the waveform at part opacity, and once it stops being live, Qt
+// paints it again.
+TEST(DictationPill, LiveFramesOnTheOverlayGoToAStripUnlessAFadeCoversThem) {
+    FakeOverlayClock clock;
+    FakeFloatingWindows windows;
+    windows.makesStrips = true;
+    DictationPanel panel(windows);
+    panel.setContent(new DictationPanelRoot(new DictationPill(
+        DictationOverlayContent::listening(true), [] { return 1.0; }, clock)));
+    panel.orderFront();
+    ASSERT_TRUE(test::waitUntil([&] { return panel.windowHandle() && panel.windowHandle()->isExposed(); }));
+    DictationWaveform *waveform = panel.content()->pill()->waveform();
+    ASSERT_NE(waveform, nullptr);
+    int frames = 0;
+    QObject::connect(waveform, &DictationWaveform::framed, [&frames] { ++frames; });
+    const auto run = [&](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            clock.advance(17ms);
+            QApplication::processEvents();
+        }
+    };
+
+    // Two seconds: the loud samples entering at the right reach the middle.
+    run(120);
+    ASSERT_EQ(windows.strips.size(), 1U);
+    const FakeFrameStrip::Record &strip = *windows.strips.front();
+    EXPECT_TRUE(strip.open);
+    EXPECT_EQ(strip.windowId, panel.winId());
+    const qreal ratio = panel.devicePixelRatioF();
+    const QPoint at = waveform->mapTo(&panel, QPoint(DictationWaveform::kInset, 0)) * ratio;
+    EXPECT_EQ(strip.rect, QRect(at, QSize(DictationWaveform::kCanvasWidth, DictationWaveform::kHeight) * ratio));
+    EXPECT_GE(strip.frames, 100);
+    EXPECT_GE(frames, strip.frames);
+    // The capsule's colour at the faded ends, full-height bars of the loud level in the middle
+    // (a silent bar is 3 points high and stays off the top rows).
+    const QColor surface = Environment::color(waveform, ColorName::SurfaceContent);
+    const QColor accent = Environment::color(waveform, ColorName::Accent);
+    EXPECT_EQ(strip.last.pixelColor(0, 0), surface);
+    const int middle = strip.last.width() / 2;
+    bool tallBar = false;
+    for (int x = middle - 10; x < middle + 10; ++x)
+        tallBar = tallBar || strip.last.pixelColor(x, qRound(2 * ratio)) == accent;
+    EXPECT_TRUE(tallBar);
+
+    panel.setAlpha(0.5);
+    run(3);
+    EXPECT_FALSE(strip.open);
+    const int qtFrames = frames;
+    run(5);
+    EXPECT_GE(frames, qtFrames + 4) << "Qt paints the frames while the fade lasts";
+    EXPECT_EQ(windows.strips.size(), 1U);
+
+    panel.setAlpha(1.0);
+    run(3);
+    ASSERT_EQ(windows.strips.size(), 2U);
+    EXPECT_TRUE(windows.strips.back()->open);
+
+    panel.content()->pill()->setContent(DictationOverlayContent::listening(false));
+    EXPECT_FALSE(windows.strips.back()->open);
+    run(5);
+    EXPECT_EQ(windows.strips.size(), 2U);
 }
 
 TEST(DictationPill, KeepsItsWaveformWhileListeningAndWidensForLongLines) {
