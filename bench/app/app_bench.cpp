@@ -167,8 +167,9 @@ void fetch(QNetworkAccessManager &network, const ModelManifest &manifest, const 
     QNetworkReply *reply = network.get(QNetworkRequest(manifest.url));
     bench::waitFor([&] { return reply->isFinished(); });
     const QByteArray bytes = reply->readAll();
+    const bool received = reply->error() == QNetworkReply::NoError;
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError || bytes.size() != manifest.bytes ||
+    if (!received || bytes.size() != manifest.bytes ||
         QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() != manifest.sha256.toLatin1())
         fail("a stand-in model file did not come from the stand-in hub as its manifest says");
     QFile out(path);
@@ -328,6 +329,7 @@ QuitTimes quitProgram(const QString &velmora, const StandInFiles &files, Display
     tapRightCtrl(x);
     waitForLines({"Speech model loaded", "LLM ready"}, "a Right Ctrl tap did not load both models");
     tapRightCtrl(x);
+    // No field on the display reads the paste, so the run ends once the paste's wait is over.
     waitForLines({"Dictation finished"}, "the dictation did not finish");
 
     const Helpers helpers = runningHelpers(process.processId());
