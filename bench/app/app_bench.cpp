@@ -47,6 +47,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -145,11 +146,16 @@ double msBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// Thrown when a run cannot go on: unwinding stops the programs it started, so none is left
+// running behind the benchmark.
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 [[noreturn]] void fail(const char *what, const QByteArray &log = {}) {
-    std::fprintf(stderr, "benchmark failed: %s\n", what);
     if (!log.isEmpty())
         std::fprintf(stderr, "its output:\n%s\n", log.right(4000).constData());
-    std::exit(1);
+    throw Failure(what);
 }
 
 // The stand-in model files, fetched once from the stand-in model hub, as a download would
@@ -472,35 +478,43 @@ int main(int argc, char **argv) {
     if (!x) {
         std::printf("quit as the program: not measured, no X display to type the Right Ctrl taps into\n");
     } else {
-        StandInFiles files;
-        QProcess hub;
-        prepare(files, hub, helpers);
-        quitHelpersThemselves(helpers, files);
-        quitProgram(velmora, files, x);
-        std::vector<double> programQuits, helperQuits, ourLlm, ourSpeech, ourProgram, theirLlm, theirSpeech;
-        for (int i = 0; i < runs; ++i) {
-            const QuitTimes theirs = quitHelpersThemselves(helpers, files);
-            const QuitTimes ours = quitProgram(velmora, files, x);
-            helperQuits.push_back(theirs.all());
-            theirLlm.push_back(theirs.llm);
-            theirSpeech.push_back(theirs.speech);
-            programQuits.push_back(ours.all());
-            ourLlm.push_back(ours.llm);
-            ourSpeech.push_back(ours.speech);
-            ourProgram.push_back(ours.program);
+        bool failed = false;
+        try {
+            StandInFiles files;
+            QProcess hub;
+            prepare(files, hub, helpers);
+            quitHelpersThemselves(helpers, files);
+            quitProgram(velmora, files, x);
+            std::vector<double> programQuits, helperQuits, ourLlm, ourSpeech, ourProgram, theirLlm, theirSpeech;
+            for (int i = 0; i < runs; ++i) {
+                const QuitTimes theirs = quitHelpersThemselves(helpers, files);
+                const QuitTimes ours = quitProgram(velmora, files, x);
+                helperQuits.push_back(theirs.all());
+                theirLlm.push_back(theirs.llm);
+                theirSpeech.push_back(theirs.speech);
+                programQuits.push_back(ours.all());
+                ourLlm.push_back(ours.llm);
+                ourSpeech.push_back(ours.speech);
+                ourProgram.push_back(ours.program);
+            }
+            hub.terminate();
+            hub.waitForFinished();
+            std::printf("%-28s %9.1f ms %9.1f ms %7.2fx  (SIGTERM until the program and both helpers are gone, vs "
+                        "the two helpers alone)\n",
+                        "quit as the program", median(programQuits), median(helperQuits),
+                        median(programQuits) / median(helperQuits));
+            std::printf("%-28s %9.1f ms %9.1f ms\n", "  language-model server gone", median(ourLlm), median(theirLlm));
+            std::printf("%-28s %9.1f ms %9.1f ms\n", "  speech helper gone", median(ourSpeech), median(theirSpeech));
+            std::printf("%-28s %9.1f ms\n", "  the program gone", median(ourProgram));
+            bench::row("Quit as the program, Library and both helpers up, vs the helpers' own exit",
+                       median(programQuits), median(helperQuits), "ms");
+        } catch (const Failure &failure) {
+            std::fprintf(stderr, "benchmark failed: %s\n", failure.what());
+            failed = true;
         }
         XCloseDisplay(x);
-        hub.terminate();
-        hub.waitForFinished();
-        std::printf("%-28s %9.1f ms %9.1f ms %7.2fx  (SIGTERM until the program and both helpers are gone, vs "
-                    "the two helpers alone)\n",
-                    "quit as the program", median(programQuits), median(helperQuits),
-                    median(programQuits) / median(helperQuits));
-        std::printf("%-28s %9.1f ms %9.1f ms\n", "  language-model server gone", median(ourLlm), median(theirLlm));
-        std::printf("%-28s %9.1f ms %9.1f ms\n", "  speech helper gone", median(ourSpeech), median(theirSpeech));
-        std::printf("%-28s %9.1f ms\n", "  the program gone", median(ourProgram));
-        bench::row("Quit as the program, Library and both helpers up, vs the helpers' own exit", median(programQuits),
-                   median(helperQuits), "ms");
+        if (failed)
+            return 1;
     }
 
     std::vector<double> quits;
