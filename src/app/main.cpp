@@ -16,7 +16,9 @@
 #include "platform/terminationsignals.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QIcon>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -38,6 +40,12 @@ int main(int argc, char **argv) {
     QApplication::setDesktopFileName(QString::fromLatin1(kBundleIdentifier));
     // Closing the window is decided by the lifetime rule, never by Qt.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Reaching the buses loads the D-Bus library and greets both daemons. Begun on a worker now,
+    // it is done by the time the services first use them, and the window is not held up.
+    QThreadPool::globalInstance()->start([] {
+        QDBusConnection::systemBus();
+        QDBusConnection::sessionBus();
+    });
 
     Defaults defaults(Defaults::standardFilePath());
     defaults.setArguments(QApplication::arguments());

@@ -4,6 +4,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QTimer>
 
 namespace velmora {
 
@@ -32,8 +33,21 @@ DesktopAppearance::Scheme DesktopAppearance::fromPortalValue(uint value) {
     }
 }
 
+// Reaching the bus loads the D-Bus library and greets its daemon, which would hold up the
+// first window.
+PortalDesktopAppearance::PortalDesktopAppearance() : DesktopAppearance(nullptr), m_bus(QString()) {
+    QTimer::singleShot(0, this, [this] {
+        m_bus = QDBusConnection::sessionBus();
+        watch();
+    });
+}
+
 PortalDesktopAppearance::PortalDesktopAppearance(QDBusConnection bus, QObject *parent)
     : DesktopAppearance(parent), m_bus(std::move(bus)) {
+    watch();
+}
+
+void PortalDesktopAppearance::watch() {
     if (!m_bus.isConnected())
         return;
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,

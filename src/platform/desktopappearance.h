@@ -29,7 +29,9 @@ signals:
 class PortalDesktopAppearance : public DesktopAppearance {
     Q_OBJECT
 public:
-    explicit PortalDesktopAppearance(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
+    // The session bus, reached once the event loop runs: the answer comes through it anyway.
+    PortalDesktopAppearance();
+    explicit PortalDesktopAppearance(QDBusConnection bus, QObject *parent = nullptr);
 
     Scheme scheme() const override { return m_scheme; }
 
@@ -37,6 +39,7 @@ private slots:
     void settingChanged(const QString &group, const QString &key, const QDBusVariant &value);
 
 private:
+    void watch();
     void setScheme(Scheme scheme);
 
     QDBusConnection m_bus;

@@ -18,8 +18,12 @@ const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 } // namespace
 
+// Reaching a bus loads the D-Bus library and greets its daemon: that waits for start, after the
+// window has been built.
 LogindSessionEvents::LogindSessionEvents()
-    : LogindSessionEvents(QDBusConnection::systemBus(), QDBusConnection::sessionBus()) {}
+    : LogindSessionEvents(QDBusConnection(QString()), QDBusConnection(QString())) {
+    m_ownBuses = true;
+}
 
 LogindSessionEvents::LogindSessionEvents(QDBusConnection systemBus, QDBusConnection sessionBus, QObject *parent)
     : SessionEvents(parent), m_system(std::move(systemBus)), m_session(std::move(sessionBus)) {}
@@ -28,6 +32,10 @@ void LogindSessionEvents::start() {
     if (m_started)
         return;
     m_started = true;
+    if (m_ownBuses) {
+        m_system = QDBusConnection::systemBus();
+        m_session = QDBusConnection::sessionBus();
+    }
 
     if (m_system.isConnected()) {
         m_system.connect(QString::fromLatin1(kLogindService), kLogindPath, kManagerInterface,

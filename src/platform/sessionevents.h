@@ -33,6 +33,7 @@ class LogindSessionEvents : public SessionEvents {
 public:
     static constexpr const char *kLogindService = "org.freedesktop.login1";
 
+    // The session's own buses, reached once started.
     LogindSessionEvents();
     // The buses to watch (tests give private ones).
     LogindSessionEvents(QDBusConnection systemBus, QDBusConnection sessionBus, QObject *parent = nullptr);
@@ -56,6 +57,7 @@ private:
 
     QDBusConnection m_system;
     QDBusConnection m_session;
+    bool m_ownBuses = false;
     QString m_sessionPath;
     bool m_started = false;
 };

@@ -17,7 +17,10 @@ const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kLocale = QStringLiteral("Locale");
 } // namespace
 
-Locale1SystemLocale::Locale1SystemLocale() : Locale1SystemLocale(QDBusConnection::systemBus()) {}
+// Reaching the bus loads the D-Bus library and greets its daemon: that waits for start.
+Locale1SystemLocale::Locale1SystemLocale() : Locale1SystemLocale(QDBusConnection(QString())) {
+    m_ownBus = true;
+}
 
 Locale1SystemLocale::Locale1SystemLocale(QDBusConnection systemBus, QObject *parent)
     : SystemLocale(parent), m_bus(std::move(systemBus)), m_languages(QLocale::system().uiLanguages()) {}
@@ -30,6 +33,8 @@ void Locale1SystemLocale::start() {
     if (m_started)
         return;
     m_started = true;
+    if (m_ownBus)
+        m_bus = QDBusConnection::systemBus();
     if (!m_bus.isConnected()) {
         Log::app().notice("System language changes are not followed: no system bus");
         return;

@@ -33,6 +33,7 @@ class Locale1SystemLocale : public SystemLocale {
 public:
     static constexpr const char *kService = "org.freedesktop.locale1";
 
+    // The system bus, reached once started.
     Locale1SystemLocale();
     // The bus to watch (tests give a private one).
     explicit Locale1SystemLocale(QDBusConnection systemBus, QObject *parent = nullptr);
@@ -52,6 +53,7 @@ private:
     void adopt(const QStringList &localeEntries);
 
     QDBusConnection m_bus;
+    bool m_ownBus = false;
     QStringList m_languages;
     bool m_started = false;
 };

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -59,12 +60,23 @@ void QuickSwitcherPanel::paintEvent(QPaintEvent *) {
 }
 
 QuickSwitcherOverlay::QuickSwitcherOverlay(QuickSwitcher &switcher, QWidget *covered)
-    : QWidget(covered), m_switcher(switcher), m_covered(covered), m_panel(new QuickSwitcherPanel(switcher, this)) {
+    : QWidget(covered), m_switcher(switcher), m_covered(covered) {
     setAccessibleName(QString());
     covered->installEventFilter(this);
     connect(&m_switcher, &QuickSwitcher::isOpenChanged, this, &QuickSwitcherOverlay::follow);
     setGeometry(covered->rect());
     follow();
+}
+
+QuickSwitcherPanel *QuickSwitcherOverlay::panel() const {
+    if (!m_panel) {
+        // Building the panel never changes the overlay itself; it only gains the child.
+        auto *self = const_cast<QuickSwitcherOverlay *>(this);
+        m_panel = new QuickSwitcherPanel(m_switcher, self);
+        self->placePanel();
+        m_panel->show();
+    }
+    return m_panel;
 }
 
 QSizeF QuickSwitcherOverlay::panelSize(const QSizeF &area) {
@@ -80,6 +92,8 @@ qreal QuickSwitcherOverlay::topInset(const QSizeF &area) {
 bool QuickSwitcherOverlay::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_covered && event->type() == QEvent::Resize)
         setGeometry(m_covered->rect());
+    if (watched == m_covered && event->type() == QEvent::Show && !m_panel)
+        QTimer::singleShot(0, this, [this] { panel(); });
     // Stays above whatever the covered widget shows later.
     if (watched == m_covered && event->type() == QEvent::ChildAdded && isVisible())
         raise();
@@ -105,6 +119,7 @@ void QuickSwitcherOverlay::resizeEvent(QResizeEvent *event) {
 
 void QuickSwitcherOverlay::follow() {
     if (m_switcher.isOpen()) {
+        panel();
         setGeometry(m_covered->rect());
         placePanel();
         raise();
@@ -119,6 +134,8 @@ void QuickSwitcherOverlay::follow() {
 }
 
 void QuickSwitcherOverlay::placePanel() {
+    if (!m_panel)
+        return;
     const QSizeF area = size();
     const QSizeF panel = panelSize(area);
     const qreal left = (area.width() - panel.width()) / 2;

@@ -41,7 +41,9 @@ class QuickSwitcherOverlay : public QWidget {
 public:
     QuickSwitcherOverlay(QuickSwitcher &switcher, QWidget *covered);
 
-    QuickSwitcherPanel *panel() const { return m_panel; }
+    // Built once the covered widget has been shown, or when first asked for: the window's first
+    // showing does not wait for a panel it does not show.
+    QuickSwitcherPanel *panel() const;
 
     // The panel's size over an area: half the width within 600 to 760, 60 % of the height within
     // 420 to 600, and always 40 points clear on each side and 80 of the height.
@@ -61,7 +63,7 @@ private:
 
     QuickSwitcher &m_switcher;
     QWidget *m_covered;
-    QuickSwitcherPanel *m_panel;
+    mutable QuickSwitcherPanel *m_panel = nullptr;
 };
 
 } // namespace velmora

@@ -10,13 +10,17 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <utility>
 
 namespace velmora {
 
 SlideOverPanel::SlideOverPanel(QWidget *content, int width, QWidget *parent)
-    : QWidget(parent), m_content(content), m_width(width), m_animation(new QVariantAnimation(this)) {
-    m_content->setParent(this);
-    m_content->setAccessibleDescription(QString());
+    : SlideOverPanel(ContentMaker(), width, parent) {
+    adopt(content);
+}
+
+SlideOverPanel::SlideOverPanel(ContentMaker makeContent, int width, QWidget *parent)
+    : QWidget(parent), m_makeContent(std::move(makeContent)), m_width(width), m_animation(new QVariantAnimation(this)) {
     setAccessibleName(QString());
     hide();
     connect(m_animation, &QVariantAnimation::valueChanged, this,
@@ -38,11 +42,28 @@ SlideOverPanel::SlideOverPanel(QWidget *content, int width, QWidget *parent)
     }
 }
 
+QWidget *SlideOverPanel::content() const {
+    if (!m_content && m_makeContent)
+        adopt(std::exchange(m_makeContent, nullptr)());
+    return m_content;
+}
+
+void SlideOverPanel::adopt(QWidget *content) const {
+    m_content = content;
+    // The panel itself is never changed through its content; only the child is placed.
+    auto *self = const_cast<SlideOverPanel *>(this);
+    content->setParent(self);
+    content->setAccessibleDescription(QString());
+    self->place();
+    content->show();
+}
+
 void SlideOverPanel::setPresented(bool presented) {
     if (m_presented == presented)
         return;
     m_presented = presented;
     if (presented) {
+        content();
         if (parentWidget())
             setGeometry(parentWidget()->rect());
         show();
@@ -67,6 +88,8 @@ void SlideOverPanel::setProgress(qreal progress) {
 }
 
 void SlideOverPanel::place() {
+    if (!m_content)
+        return;
     const QRect frame = panelGeometry();
     m_content->setGeometry(frame.x(), 0, m_width, height());
 }

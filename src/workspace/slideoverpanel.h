@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QVariantAnimation;
 
 namespace velmora {
@@ -13,10 +15,15 @@ namespace velmora {
 class SlideOverPanel : public QWidget {
     Q_OBJECT
 public:
+    using ContentMaker = std::function<QWidget *()>;
+
     // Takes ownership of content.
     SlideOverPanel(QWidget *content, int width, QWidget *parent);
+    // Builds its content the first time it is presented or asked for: a panel never opened
+    // costs nothing while the window is first built.
+    SlideOverPanel(ContentMaker makeContent, int width, QWidget *parent);
 
-    QWidget *content() const { return m_content; }
+    QWidget *content() const;
     int panelWidth() const { return m_width; }
     bool isPresented() const { return m_presented; }
     // Slides in or out (at once when Reduce Motion is on); hidden when out.
@@ -38,10 +45,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void adopt(QWidget *content) const;
     void place();
     void setProgress(qreal progress);
 
-    QWidget *m_content;
+    mutable QWidget *m_content = nullptr;
+    mutable ContentMaker m_makeContent;
     int m_width;
     bool m_presented = false;
     qreal m_progress = 0;

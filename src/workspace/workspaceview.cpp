@@ -15,6 +15,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -67,7 +68,9 @@ WorkspaceView::WorkspaceView(AppNavigation &navigation, PinnedTools &pins, Defau
     : QWidget(parent), m_navigation(navigation), m_pins(pins), m_factory(factory),
       m_sidebar(new Sidebar(navigation, pins, defaults, attention, this)),
       m_rule(new Fill(ColorName::LineHairline, this)), m_pageArea(new Fill(ColorName::SurfaceContent, this)),
-      m_panel(new SlideOverPanel(new Sidebar(navigation, pins, defaults, attention), Sidebar::kWidth, this)),
+      m_panel(new SlideOverPanel(
+          [&navigation, &pins, &defaults, attention] { return new Sidebar(navigation, pins, defaults, attention); },
+          Sidebar::kWidth, this)),
       m_titleBar(new TitleBarControls(navigation, factory, this)), m_columnAnimation(new QVariantAnimation(this)) {
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     connect(m_columnAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
@@ -234,6 +237,9 @@ void WorkspaceView::showEvent(QShowEvent *event) {
     updateTitle();
     updateTextSize();
     QWidget::showEvent(event);
+    // The sliding sidebar is built once the window is up rather than with it, yet before it is
+    // first asked for, so it follows the pages opened from then on like the column does.
+    QTimer::singleShot(0, m_panel, [panel = m_panel] { panel->content(); });
 }
 
 void WorkspaceView::paintEvent(QPaintEvent *) {

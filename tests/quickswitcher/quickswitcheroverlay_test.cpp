@@ -84,6 +84,36 @@ protected:
     }
 };
 
+TEST(QuickSwitcherOverlayPanel, IsBuiltAfterTheCoveredAreaShowsOrWhenTheSwitcherOpensFirst) {
+    for (const bool openAtOnce : {false, true}) {
+        SCOPED_TRACE(openAtOnce ? "opened at once" : "left idle");
+        Defaults defaults{QString()};
+        NoNotes notes;
+        AppNavigation navigation{defaults, notes};
+        PinnedTools pins{defaults};
+        HistoryFeed feed;
+        QuickSwitcher switcher{defaults, {&navigation, nullptr, &feed, &pins}};
+        QWidget content;
+        content.resize(1200, 760);
+        auto *overlay = new QuickSwitcherOverlay(switcher, &content);
+        // Nothing of the panel while the covered area is being built.
+        EXPECT_EQ(overlay->findChild<QuickSwitcherPanel *>(), nullptr);
+        content.show();
+        if (openAtOnce) {
+            switcher.toggle();
+            QuickSwitcherPanel *panel = overlay->findChild<QuickSwitcherPanel *>();
+            ASSERT_NE(panel, nullptr);
+            EXPECT_TRUE(panel->isVisible());
+            EXPECT_EQ(panel->geometry(), QRect(300, 114, 600, 456));
+        } else {
+            ASSERT_TRUE(test::waitUntil([&] { return overlay->findChild<QuickSwitcherPanel *>() != nullptr; }));
+            EXPECT_FALSE(overlay->isVisible());
+        }
+        EXPECT_EQ(overlay->findChildren<QuickSwitcherPanel *>().size(), 1);
+        EXPECT_EQ(overlay->panel(), overlay->findChild<QuickSwitcherPanel *>());
+    }
+}
+
 TEST_F(QuickSwitcherPanelTest, OpensOverEverythingTakesTheFocusAndClosesFromTheScrimOnly) {
     EXPECT_FALSE(overlay->isVisible());
     open();
