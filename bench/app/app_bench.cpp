@@ -322,11 +322,15 @@ QuitTimes quitProgram(const QString &velmora, const StandInFiles &files, Display
     process.start(velmora,
                   {QStringLiteral("-modelManifests"), QString::fromLatin1(StandIns::kModelSet),
                    QStringLiteral("-modelHubURL"), files.hubUrl, QStringLiteral("-microphoneFile"), files.microphone});
+    // Loading both models takes seconds on an idle machine and can take minutes under the load of
+    // a parallel build.
     auto waitForLines = [&](std::initializer_list<const char *> lines, const char *what) {
-        const bool seen = bench::waitFor([&] {
-            return process.state() == QProcess::NotRunning ||
-                   std::all_of(lines.begin(), lines.end(), [&](const char *line) { return log.contains(line); });
-        });
+        const bool seen = bench::waitFor(
+            [&] {
+                return process.state() == QProcess::NotRunning ||
+                       std::all_of(lines.begin(), lines.end(), [&](const char *line) { return log.contains(line); });
+            },
+            std::chrono::minutes(5));
         if (!seen || process.state() == QProcess::NotRunning)
             fail(what, log);
     };

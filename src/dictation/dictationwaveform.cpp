@@ -92,10 +92,9 @@ void DictationWaveform::hideEvent(QHideEvent *event) {
 }
 
 void DictationWaveform::scheduleFrame() {
-    m_frame = m_clock.after(kFrame, [this] {
+    m_frame = m_clock.every(kFrame, [this] {
         if (!showOnStrip())
             m_canvas->update();
-        scheduleFrame();
     });
 }
 

@@ -18,9 +18,10 @@ double SystemOverlayClock::now() const {
     return static_cast<double>(QDateTime::currentMSecsSinceEpoch() - kReferenceDateMs) / 1000.0;
 }
 
-std::shared_ptr<void> SystemOverlayClock::after(std::chrono::milliseconds delay, std::function<void()> callback) {
+namespace {
+std::shared_ptr<void> startTimer(std::chrono::milliseconds delay, bool once, std::function<void()> callback) {
     auto *timer = new QTimer;
-    timer->setSingleShot(true);
+    timer->setSingleShot(once);
     timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer, &QTimer::timeout, timer, std::move(callback));
     timer->start(delay);
@@ -32,10 +33,34 @@ std::shared_ptr<void> SystemOverlayClock::after(std::chrono::milliseconds delay,
     });
 }
 
+double seconds(std::chrono::milliseconds span) {
+    return static_cast<double>(span.count()) / 1000.0;
+}
+} // namespace
+
+std::shared_ptr<void> SystemOverlayClock::after(std::chrono::milliseconds delay, std::function<void()> callback) {
+    return startTimer(delay, true, std::move(callback));
+}
+
+std::shared_ptr<void> SystemOverlayClock::every(std::chrono::milliseconds interval, std::function<void()> callback) {
+    return startTimer(interval, false, std::move(callback));
+}
+
+void FakeOverlayClock::add(Entry entry) {
+    const double due = entry.due;
+    m_entries.emplace(std::pair{due, m_sequence++}, std::move(entry));
+}
+
 std::shared_ptr<void> FakeOverlayClock::after(std::chrono::milliseconds delay, std::function<void()> callback) {
     auto handle = std::make_shared<int>(0);
-    m_entries.emplace(std::pair{m_now + static_cast<double>(delay.count()) / 1000.0, m_sequence++},
-                      Entry{m_now + static_cast<double>(delay.count()) / 1000.0, handle, std::move(callback)});
+    add({m_now + seconds(delay), handle, std::move(callback)});
+    return handle;
+}
+
+std::shared_ptr<void> FakeOverlayClock::every(std::chrono::milliseconds interval, std::function<void()> callback) {
+    auto handle = std::make_shared<int>(0);
+    add({m_now + seconds(interval), handle, std::move(callback),
+         seconds(std::max(interval, std::chrono::milliseconds(1)))});
     return handle;
 }
 
@@ -43,9 +68,15 @@ void FakeOverlayClock::advance(std::chrono::milliseconds by) {
     const double end = m_now + static_cast<double>(by.count()) / 1000.0;
     while (!m_entries.empty() && m_entries.begin()->first.first <= end + 1e-6) {
         auto node = m_entries.extract(m_entries.begin());
-        m_now = std::max(m_now, node.mapped().due);
-        if (!node.mapped().handle.expired())
-            node.mapped().callback();
+        Entry &entry = node.mapped();
+        m_now = std::max(m_now, entry.due);
+        if (entry.handle.expired())
+            continue;
+        entry.callback();
+        if (entry.interval > 0 && !entry.handle.expired()) {
+            entry.due = m_now + entry.interval;
+            add(std::move(entry));
+        }
     }
     m_now = end;
 }

@@ -22,12 +22,16 @@ public:
     static double secondsAt(const QDateTime &moment);
     // Calls back once after the delay, unless the returned handle has been dropped by then.
     virtual std::shared_ptr<void> after(std::chrono::milliseconds delay, std::function<void()> callback) = 0;
+    // Calls back every interval until the returned handle is dropped (animation frames: one timer
+    // for all of them, not one made and thrown away per frame).
+    virtual std::shared_ptr<void> every(std::chrono::milliseconds interval, std::function<void()> callback) = 0;
 };
 
 class SystemOverlayClock : public OverlayClock {
 public:
     double now() const override;
     std::shared_ptr<void> after(std::chrono::milliseconds delay, std::function<void()> callback) override;
+    std::shared_ptr<void> every(std::chrono::milliseconds interval, std::function<void()> callback) override;
 };
 
 class FakeOverlayClock : public OverlayClock {
@@ -35,6 +39,7 @@ public:
     explicit FakeOverlayClock(double start = 800'000'000.0) : m_now(start) {}
     double now() const override { return m_now; }
     std::shared_ptr<void> after(std::chrono::milliseconds delay, std::function<void()> callback) override;
+    std::shared_ptr<void> every(std::chrono::milliseconds interval, std::function<void()> callback) override;
 
     // Moves time on, firing every callback that falls due on the way, in order of due time.
     void advance(std::chrono::milliseconds by);
@@ -46,7 +51,10 @@ private:
         double due;
         std::weak_ptr<void> handle;
         std::function<void()> callback;
+        // Seconds to the next call of a repeating one; 0 for once.
+        double interval = 0;
     };
+    void add(Entry entry);
     double m_now;
     std::multimap<std::pair<double, quint64>, Entry> m_entries;
     quint64 m_sequence = 0;
