@@ -218,6 +218,9 @@ TEST_F(HistoryViewTest, ARunFarBackIsLoadedInOneGoAndAMissingOneSelectsTheNewest
     EXPECT_EQ(navigation.historySelection(), runs[449]);
     EXPECT_EQ(view->entries().size(), 450);
     EXPECT_EQ(shownLimits, (QList{200, 600})) << "the first page, then straight to the run";
+    // The selected run's own read is done before the view goes (it would otherwise still be
+    // waiting in the Library when the test closes it).
+    ASSERT_TRUE(test::waitUntil([&] { return view->entryPage()->isLoaded(); }));
 
     // A run no longer in History: the newest is selected and no longer page is read.
     view.reset();
@@ -226,6 +229,7 @@ TEST_F(HistoryViewTest, ARunFarBackIsLoadedInOneGoAndAMissingOneSelectsTheNewest
     settle();
     EXPECT_EQ(navigation.historySelection(), runs.first());
     EXPECT_EQ(shownLimits, QList{200}) << "no longer page is read";
+    ASSERT_TRUE(test::waitUntil([&] { return view->entryPage()->isLoaded(); }));
 }
 
 TEST_F(HistoryViewTest, TypingSearchesAndWhiteSpaceAtTheEndsKeepsTheShownRun) {
