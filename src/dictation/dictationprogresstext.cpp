@@ -80,10 +80,8 @@ void DictationProgressText::restartFrames() {
     m_frame.reset();
     if (!isAnimated() || !isVisible())
         return;
-    m_frame = m_clock.after(kFrame, [this] {
-        update();
-        restartFrames();
-    });
+    // Whatever decides isAnimated() restarts the frames when it changes.
+    m_frame = m_clock.every(kFrame, [this] { update(); });
 }
 
 void DictationProgressText::showEvent(QShowEvent *event) {

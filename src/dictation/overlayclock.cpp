@@ -65,7 +65,7 @@ std::shared_ptr<void> FakeOverlayClock::every(std::chrono::milliseconds interval
 }
 
 void FakeOverlayClock::advance(std::chrono::milliseconds by) {
-    const double end = m_now + static_cast<double>(by.count()) / 1000.0;
+    const double end = m_now + seconds(by);
     while (!m_entries.empty() && m_entries.begin()->first.first <= end + 1e-6) {
         auto node = m_entries.extract(m_entries.begin());
         Entry &entry = node.mapped();
