@@ -55,15 +55,19 @@ TEST(QuickSwitcherOverlay, PanelSizeAndPlaceFollowTheCoveredArea) {
     }
 }
 
-// A window's content with the overlay over it and a line edit of the page below.
-class QuickSwitcherPanelTest : public ::testing::Test {
-protected:
+// A switcher with what it reads, and nothing of notes or History.
+struct SwitcherServices {
     Defaults defaults{QString()};
     NoNotes notes;
     AppNavigation navigation{defaults, notes};
     PinnedTools pins{defaults};
     HistoryFeed feed;
     QuickSwitcher switcher{defaults, {&navigation, nullptr, &feed, &pins}};
+};
+
+// A window's content with the overlay over it and a line edit of the page below.
+class QuickSwitcherPanelTest : public ::testing::Test, protected SwitcherServices {
+protected:
     QWidget content;
     QLineEdit *pageField = new QLineEdit(&content);
     QuickSwitcherOverlay *overlay = new QuickSwitcherOverlay(switcher, &content);
@@ -87,12 +91,8 @@ protected:
 TEST(QuickSwitcherOverlayPanel, IsBuiltAfterTheCoveredAreaShowsOrWhenTheSwitcherOpensFirst) {
     for (const bool openAtOnce : {false, true}) {
         SCOPED_TRACE(openAtOnce ? "opened at once" : "left idle");
-        Defaults defaults{QString()};
-        NoNotes notes;
-        AppNavigation navigation{defaults, notes};
-        PinnedTools pins{defaults};
-        HistoryFeed feed;
-        QuickSwitcher switcher{defaults, {&navigation, nullptr, &feed, &pins}};
+        SwitcherServices services;
+        QuickSwitcher &switcher = services.switcher;
         QWidget content;
         content.resize(1200, 760);
         auto *overlay = new QuickSwitcherOverlay(switcher, &content);
