@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace velmora {
 
@@ -33,7 +34,6 @@ MenuBarContent::MenuBarContent(AppLanguage &language, Defaults &defaults, Action
     connect(m_menu, &QMenu::aboutToShow, this, &MenuBarContent::refresh);
     refresh();
 
-    m_tray->setIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
     m_tray->setToolTip(QStringLiteral("Velmora"));
     m_tray->setContextMenu(m_menu);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -44,7 +44,9 @@ MenuBarContent::MenuBarContent(AppLanguage &language, Defaults &defaults, Action
         if (key == kShowInMenuBar.name)
             follow();
     });
-    follow();
+    // Drawing the icon from its vector image and asking the display for a tray would hold up
+    // the window's first showing: the item follows on the first turn of the event loop.
+    QTimer::singleShot(0, this, &MenuBarContent::follow);
 }
 
 MenuBarContent::~MenuBarContent() {
@@ -65,6 +67,8 @@ void MenuBarContent::follow() {
         m_noTrayLogged = true;
         Log::app().notice("No system tray: the tray menu is not shown");
     }
+    if (wanted && m_tray->icon().isNull())
+        m_tray->setIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
     m_tray->setVisible(wanted);
 }
 

@@ -17,10 +17,15 @@ constexpr const char *kCompresses = "_velmora_compressesHeaderOptions";
 constexpr const char *kReduceMotion = "_velmora_reduceMotion";
 
 QVariant lookUp(const QWidget *widget, const char *name) {
+    // Only the dynamic properties are looked through: QObject::property() first searches every
+    // property each class declares, at every ancestor, which made this lookup, asked for by each
+    // widget as it is laid out and painted, one of the costliest calls of the start.
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        QVariant value = w->property(name);
-        if (value.isValid())
-            return value;
+        const QList<QByteArray> names = w->dynamicPropertyNames();
+        for (const QByteArray &set : names) {
+            if (set == name)
+                return w->property(name);
+        }
     }
     return {};
 }

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
 
 using namespace velmora;
 
@@ -72,4 +74,27 @@ TEST(MenuBarContent, NoTrayIsHarmless) {
     EXPECT_FALSE(content.isShown());
     defaults.set(kShowInMenuBar, true);
     EXPECT_NE(content.menu(), nullptr);
+}
+
+// The item is put up on the first turn of the event loop, not while the window is being built,
+// and with its icon: never an empty item. Switched off, it stays down.
+TEST(MenuBarContent, TheItemGoesUpOnTheFirstTurnWithItsIcon) {
+    Defaults defaults{QString()};
+    AppLanguage language(defaults, [] { return QStringList{QStringLiteral("en-US")}; });
+    MenuBarContent content(language, defaults,
+                           {[] {}, [] {}, [] { return false; }, [] {}, [] { return false; }, [] {}, [] {}});
+    auto *item = content.findChild<QSystemTrayIcon *>();
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(content.isShown());
+    EXPECT_TRUE(item->icon().isNull());
+    ASSERT_TRUE(test::waitUntil([&] { return content.isShown(); }));
+    EXPECT_FALSE(item->icon().isNull());
+
+    defaults.set(kShowInMenuBar, false);
+    MenuBarContent hidden(language, defaults,
+                          {[] {}, [] {}, [] { return false; }, [] {}, [] { return false; }, [] {}, [] {}});
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return turned; }));
+    EXPECT_FALSE(hidden.isShown());
 }

@@ -70,9 +70,13 @@ TEST(DictationSettingsPane, ChoicesAreWrittenAndAnUnpluggedDeviceIsKept) {
     EXPECT_EQ(pane.microphoneMenu()->title(), QStringLiteral("System default"));
 
     EXPECT_EQ(pane.languageMenu()->title(), QStringLiteral("English"));
+    // Choosing fills the menu anew: the item is found first and triggered after.
+    QAction *japanese = nullptr;
     for (QAction *item : pane.languageMenu()->items())
         if (item->data().toString() == QLatin1String("ja"))
-            item->trigger();
+            japanese = item;
+    ASSERT_NE(japanese, nullptr);
+    japanese->trigger();
     EXPECT_EQ(f.preferences->languageCode(), QStringLiteral("ja"));
     EXPECT_EQ(pane.languageMenu()->title(), QStringLiteral("Japanese"));
 
