@@ -1,6 +1,6 @@
 #include "platform/ffmpeglibraries.h"
 
-#include "core/log.h"
+#include "platform/lazylibrary.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,10 +14,6 @@ extern "C" {
 }
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <dlfcn.h>
-#include <mutex>
 
 namespace velmora {
 
@@ -27,52 +23,27 @@ enum Library { Util, Codec, Format, Resample };
 
 #define VELMORA_SONAME(name, major) "lib" name ".so." AV_STRINGIFY(major)
 // The versions the program was built against.
-constexpr std::array<const char *, 4> kSonames = {
-    VELMORA_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), VELMORA_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR),
-    VELMORA_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), VELMORA_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR)};
+constinit std::array<LazyLibrary, 4> g_libraries = {
+    LazyLibrary(VELMORA_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR)),
+    LazyLibrary(VELMORA_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR)),
+    LazyLibrary(VELMORA_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR)),
+    LazyLibrary(VELMORA_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR))};
 #undef VELMORA_SONAME
-
-std::atomic<bool> g_loaded{false};
-
-void *handle(Library library) {
-    static std::array<void *, 4> handles{};
-    static std::array<std::once_flag, 4> opened;
-    std::call_once(opened[library], [library] {
-        handles[library] = dlopen(kSonames[library], RTLD_NOW | RTLD_LOCAL);
-        if (!handles[library]) {
-            // Installed with the program: without it no sound can be read or written at all.
-            Log::app().fault("Cannot open %{public}s: %{public}s", {kSonames[library], dlerror()});
-            std::abort();
-        }
-        g_loaded = true;
-    });
-    return handles[library];
-}
-
-template <typename Function>
-Function resolve(Library library, const char *name) {
-    void *symbol = dlsym(handle(library), name);
-    if (!symbol) {
-        Log::app().fault("%{public}s has no %{public}s", {kSonames[library], name});
-        std::abort();
-    }
-    return reinterpret_cast<Function>(symbol);
-}
 
 } // namespace
 
 bool FfmpegLibraries::isLoaded() {
-    return g_loaded;
+    for (const LazyLibrary &library : g_libraries) {
+        if (library.isLoaded())
+            return true;
+    }
+    return false;
 }
 
 } // namespace velmora
 
-// Each function looks its real one up once, on its first call.
 #define VELMORA_FFMPEG(library, result, name, parameters, arguments)                                                   \
-    extern "C" result name parameters {                                                                                \
-        static const auto real = velmora::resolve<decltype(&(name))>((library), #name);                                \
-        return real arguments;                                                                                         \
-    }
+    VELMORA_LAZY_FUNCTION(velmora::g_libraries[library], result, name, parameters, arguments)
 
 VELMORA_FFMPEG(velmora::Util, int, av_channel_layout_copy, (AVChannelLayout * dst, const AVChannelLayout *src),
                (dst, src))

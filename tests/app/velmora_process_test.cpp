@@ -59,6 +59,8 @@ TEST(Velmora, StartsWithDamagedSettingsNoBusAndNoTray) {
     app.setEnvironment(env);
     app.start();
     ASSERT_TRUE(app.waitForLine(QStringLiteral("No session bus"))) << app.output().toStdString();
+    // The tray is asked for on the first turn of the event loop.
+    ASSERT_TRUE(app.waitForLine(QStringLiteral("No system tray"))) << app.output().toStdString();
     const QString log = app.output();
     EXPECT_TRUE(log.contains(QStringLiteral("Defaults file is damaged")));
     EXPECT_TRUE(log.contains(QStringLiteral("No system bus: sleep and screen lock are not watched")));
@@ -90,4 +92,21 @@ TEST(Velmora, NamesTheStandInsInUse) {
     EXPECT_TRUE(real.output().contains(QStringLiteral("Running without stand-ins"))) << real.output().toStdString();
     real.signal(SIGTERM);
     EXPECT_EQ(real.waitForExit(), 0);
+}
+
+// The libraries only some features use are not opened by the start: checking a model's
+// fingerprint (libcrypto) and sound files (FFmpeg) open theirs when first used.
+TEST(Velmora, StartsWithoutTheLibrariesOfLaterFeatures) {
+    TempHome home;
+    VelmoraProcess app(home);
+    app.start();
+    ASSERT_TRUE(app.waitForLine(kLaunched)) << app.output().toStdString();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.pid()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    ASSERT_TRUE(mapped.contains("libQt6Core.so")) << "the map of a running program";
+    for (const char *library : {"libcrypto.so", "libavcodec.so", "libavformat.so"})
+        EXPECT_FALSE(mapped.contains(library)) << library;
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.waitForExit(), 0) << app.output().toStdString();
 }

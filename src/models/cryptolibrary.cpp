@@ -1,0 +1,35 @@
+#include "models/cryptolibrary.h"
+
+#include "platform/lazylibrary.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/opensslv.h>
+
+namespace velmora {
+
+namespace {
+#define VELMORA_STRING(x) #x
+#define VELMORA_SONAME(major) "libcrypto.so." VELMORA_STRING(major)
+// The version the program was built against.
+constinit LazyLibrary g_crypto(VELMORA_SONAME(OPENSSL_SHLIB_VERSION));
+#undef VELMORA_SONAME
+#undef VELMORA_STRING
+} // namespace
+
+bool CryptoLibrary::isLoaded() {
+    return g_crypto.isLoaded();
+}
+
+} // namespace velmora
+
+VELMORA_LAZY_FUNCTION(velmora::g_crypto, EVP_MD_CTX *, EVP_MD_CTX_new, (void), ())
+VELMORA_LAZY_FUNCTION(velmora::g_crypto, void, EVP_MD_CTX_free, (EVP_MD_CTX * ctx), (ctx))
+VELMORA_LAZY_FUNCTION(velmora::g_crypto, const EVP_MD *, EVP_sha256, (void), ())
+VELMORA_LAZY_FUNCTION(velmora::g_crypto, int, EVP_DigestInit_ex, (EVP_MD_CTX * ctx, const EVP_MD *type, ENGINE *impl),
+                      (ctx, type, impl))
+VELMORA_LAZY_FUNCTION(velmora::g_crypto, int, EVP_DigestUpdate, (EVP_MD_CTX * ctx, const void *d, size_t cnt),
+                      (ctx, d, cnt))
+VELMORA_LAZY_FUNCTION(velmora::g_crypto, int, EVP_DigestFinal_ex,
+                      (EVP_MD_CTX * ctx, unsigned char *md, unsigned int *s), (ctx, md, s))
+VELMORA_LAZY_FUNCTION(velmora::g_crypto, void, OPENSSL_thread_stop, (void), ())
