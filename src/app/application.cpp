@@ -94,10 +94,7 @@ Application::Application(Defaults &defaults, AppPlatform platform, AppServices::
     m_readiness = std::make_unique<SpeechReadinessMonitor>(
         app.speechPermissions(), app.dictationHotkeys(), app.dictation(), app.lifetime(),
         [this](bool models) { openSettings(setupCategory(models)); });
-    // On the turn after the window first shows: asking the display for the grants is no part
-    // of its first frame.
-    connect(m_window.get(), &MainWindow::appeared, m_readiness.get(), &SpeechReadinessMonitor::start,
-            Qt::QueuedConnection);
+    connect(m_window.get(), &MainWindow::appeared, m_readiness.get(), &SpeechReadinessMonitor::start);
 
     connect(m_window.get(), &MainWindow::closed, m_lifetime.get(), [lifetime] {
         if (lifetime->shouldQuitAfterLastWindowClosed())

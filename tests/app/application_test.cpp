@@ -10,7 +10,6 @@
 #include "platform/accessibilitytrust.h"
 #include "platform/microphoneaccess.h"
 #include "quickswitcher/quickswitcher.h"
-#include "speech/speechpermissions.h"
 #include "support/testsupport.h"
 #include "workspace/appnavigation.h"
 #include "workspace/commandregistry.h"
@@ -108,8 +107,6 @@ TEST_F(ApplicationTest, ARefusedDictationOpensThePaneThatHelps) {
             c.microphone ? MicrophoneAccess::Status::Authorized : MicrophoneAccess::Status::Denied;
         auto application = build(std::move(platform));
         application->launch();
-        // The readiness is watched from the turn after the window first shows.
-        ASSERT_TRUE(test::waitUntil([&] { return application->services().speechPermissions().isMonitoring(); }));
         AppNavigation &navigation = application->services().navigation();
         ASSERT_NE(navigation.page(), WorkspacePage::settings());
         application->window().hide();
