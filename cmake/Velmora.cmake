@@ -30,8 +30,9 @@ function(velmora_add_test name)
     DISCOVERY_MODE PRE_TEST
     # Listing a sanitised test program on a loaded machine can take longer than the default 5 s.
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMORA_HELPERS_DIR=${VELMORA_HELPERS_DIR}"
-               TIMEOUT 120)
+    # The test entry sets the environment each case needs (see tests/support/main.cpp): an
+    # ENVIRONMENT list given here would be split apart on its way through test discovery.
+    PROPERTIES TIMEOUT 120)
 endfunction()
 
 # velmora_add_translations(target TS_FILES ...)

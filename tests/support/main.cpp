@@ -18,6 +18,9 @@ int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's own helpers folder is beside the program; the tests' is the build's.
+    if (qEnvironmentVariableIsEmpty("VELMORA_HELPERS_DIR"))
+        qputenv("VELMORA_HELPERS_DIR", VELMORA_HELPERS_DIR);
     TestApp app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     velmora::test::installListeners();
