@@ -14,6 +14,7 @@
 #include "core/paths.h"
 #include "core/threadcallqueue.h"
 #include "platform/terminationsignals.h"
+#include "ui/appstyle.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -34,6 +35,7 @@ int main(int argc, char **argv) {
     TerminationSignals::install();
 
     QApplication app(argc, argv);
+    QApplication::setStyle(new AppStyle);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("velmora.app"));
