@@ -1,12 +1,11 @@
 #include "platform/audioplayback.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
+#include "platform/audiobackend.h"
+#include "platform/audiobackendloader.h"
+
 #include <QByteArray>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QMediaDevices>
 #include <QTimer>
 
 #include <cmath>
@@ -68,15 +67,15 @@ public:
     int sampleRate() const { return m_codec->sample_rate; }
 
     // Converts to the output's rate and channels from here on.
-    bool setOutput(const QAudioFormat &format) {
+    bool setOutput(const AudioStreamFormat &format) {
         swr_free(&m_resampler);
         AVChannelLayout out;
-        av_channel_layout_default(&out, format.channelCount());
-        const int rc = swr_alloc_set_opts2(&m_resampler, &out, AV_SAMPLE_FMT_S16, format.sampleRate(),
+        av_channel_layout_default(&out, format.channels);
+        const int rc = swr_alloc_set_opts2(&m_resampler, &out, AV_SAMPLE_FMT_S16, format.sampleRate,
                                            &m_codec->ch_layout, m_codec->sample_fmt, m_codec->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&out);
-        m_outRate = format.sampleRate();
-        m_outChannels = format.channelCount();
+        m_outRate = format.sampleRate;
+        m_outChannels = format.channels;
         return rc >= 0 && swr_init(m_resampler) >= 0;
     }
 
@@ -203,29 +202,34 @@ std::optional<double> FfmpegAudioPlayback::open(const QString &path) {
 bool FfmpegAudioPlayback::play() {
     if (!m_decoder || m_playing)
         return m_playing;
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    AudioBackend *backend = AudioBackendLoader::shared().backend();
+    if (!backend)
+        return false;
+    const AudioDevice device = backend->defaultOutput();
     if (device.isNull())
         return false;
-    QAudioFormat format = device.preferredFormat();
-    format.setSampleFormat(QAudioFormat::Int16);
-    format.setChannelCount(std::clamp(format.channelCount(), 1, 2));
+    AudioStreamFormat format = device.preferredFormat;
+    format.sample = AudioStreamFormat::Sample::Int16;
+    format.channels = std::clamp(format.channels, 1, 2);
     if (!m_decoder->setOutput(format))
         return false;
     if (m_position >= m_duration)
         m_position = 0;
     m_decoder->seekTo(m_position);
-    m_sink = std::make_unique<QAudioSink>(device, format);
-    connect(m_sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::IdleState && m_decoder && m_decoder->atEnd()) {
+    m_sink = backend->openOutput(device, format);
+    if (!m_sink)
+        return false;
+    m_sink->setStateHandler([this](AudioStreamState state) {
+        if (state == AudioStreamState::Idle && m_decoder && m_decoder->atEnd()) {
             stop();
             emit finished();
-        } else if (state == QAudio::StoppedState && m_sink && m_sink->error() != QAudio::NoError) {
+        } else if (state == AudioStreamState::Stopped && m_sink && m_sink->hasError()) {
             setPlaying(false);
         }
     });
     m_started = m_position;
     m_sink->start(m_decoder.get());
-    if (m_sink->error() != QAudio::NoError) {
+    if (m_sink->hasError()) {
         m_sink.reset();
         return false;
     }

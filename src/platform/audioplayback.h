@@ -9,10 +9,11 @@
 #include <memory>
 #include <optional>
 
-class QAudioSink;
 class QTimer;
 
 namespace velmora {
+
+class AudioOutputStream;
 
 class AudioPlayback : public QObject {
     Q_OBJECT
@@ -40,8 +41,8 @@ signals:
     void finished();
 };
 
-// FFmpeg's demuxers and decoders into a QAudioSink, so a recording needs no media framework
-// plugin and a damaged file fails when it is opened.
+// FFmpeg's demuxers and decoders into the sound module's output (AudioBackendLoader), so a recording needs no media
+// framework plugin and a damaged file fails when it is opened.
 class FfmpegAudioPlayback : public AudioPlayback {
     Q_OBJECT
 public:
@@ -62,7 +63,7 @@ private:
     void tick();
 
     std::unique_ptr<Decoder> m_decoder;
-    std::unique_ptr<QAudioSink> m_sink;
+    std::unique_ptr<AudioOutputStream> m_sink;
     QTimer *m_timer;
     double m_duration = 0;
     double m_position = 0; // while paused or stopped

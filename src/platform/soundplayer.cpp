@@ -1,10 +1,9 @@
 #include "platform/soundplayer.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
+#include "platform/audiobackend.h"
+#include "platform/audiobackendloader.h"
+
 #include <QBuffer>
-#include <QMediaDevices>
 #include <QtEndian>
 
 namespace velmora {
@@ -61,26 +60,31 @@ double QtSoundPlayer::play(const QByteArray &wav) {
     const std::optional<WavFormat> wavFormat = readWav(wav);
     if (!wavFormat)
         return 0;
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    AudioBackend *backend = AudioBackendLoader::shared().backend();
+    if (!backend)
+        return 0;
+    const AudioDevice device = backend->defaultOutput();
     if (device.isNull())
         return 0;
-    QAudioFormat format;
-    format.setSampleRate(wavFormat->sampleRate);
-    format.setChannelCount(wavFormat->channels);
-    format.setSampleFormat(wavFormat->bitsPerSample == 8    ? QAudioFormat::UInt8
-                           : wavFormat->bitsPerSample == 16 ? QAudioFormat::Int16
-                                                            : QAudioFormat::Int32);
+    const AudioStreamFormat format{wavFormat->sampleRate, wavFormat->channels,
+                                   wavFormat->bitsPerSample == 8    ? AudioStreamFormat::Sample::UInt8
+                                   : wavFormat->bitsPerSample == 16 ? AudioStreamFormat::Sample::Int16
+                                                                    : AudioStreamFormat::Sample::Int32};
     m_buffer = std::make_unique<QBuffer>();
     m_buffer->setData(wav.mid(wavFormat->dataOffset, wavFormat->dataSize));
     m_buffer->open(QIODevice::ReadOnly);
-    m_sink = std::make_unique<QAudioSink>(device, format);
+    m_sink = backend->openOutput(device, format);
+    if (!m_sink) {
+        stop();
+        return 0;
+    }
     // Once played out, the sound server's stream is let go.
-    connect(m_sink.get(), &QAudioSink::stateChanged, this, [sink = m_sink.get()](QAudio::State state) {
-        if (state == QAudio::IdleState)
+    m_sink->setStateHandler([sink = m_sink.get()](AudioStreamState state) {
+        if (state == AudioStreamState::Idle)
             sink->stop();
     });
     m_sink->start(m_buffer.get());
-    if (m_sink->error() != QAudio::NoError || m_sink->state() == QAudio::StoppedState) {
+    if (m_sink->hasError() || m_sink->state() == AudioStreamState::Stopped) {
         stop();
         return 0;
     }
@@ -89,7 +93,7 @@ double QtSoundPlayer::play(const QByteArray &wav) {
 
 void QtSoundPlayer::stop() {
     if (m_sink) {
-        m_sink->disconnect(this);
+        m_sink->setStateHandler(nullptr);
         m_sink->stop();
         m_sink.reset();
     }

@@ -9,10 +9,11 @@
 #include <memory>
 #include <optional>
 
-class QAudioSink;
 class QBuffer;
 
 namespace velmora {
+
+class AudioOutputStream;
 
 class SoundPlayer {
 public:
@@ -36,7 +37,7 @@ public:
     virtual void stop() = 0;
 };
 
-// The desktop's default output through Qt Multimedia.
+// The desktop's default output through the sound module (AudioBackendLoader).
 class QtSoundPlayer : public QObject, public SoundPlayer {
     Q_OBJECT
 public:
@@ -46,7 +47,7 @@ public:
     void stop() override;
 
 private:
-    std::unique_ptr<QAudioSink> m_sink;
+    std::unique_ptr<AudioOutputStream> m_sink;
     std::unique_ptr<QBuffer> m_buffer;
 };
 

@@ -1,9 +1,9 @@
 #include "speech/speechcapturesource.h"
 
-#include <QAudioDevice>
-#include <QAudioSource>
+#include "platform/audiobackend.h"
+#include "platform/audiobackendloader.h"
+
 #include <QIODevice>
-#include <QMediaDevices>
 #include <QThread>
 
 #include <mutex>
@@ -24,18 +24,19 @@ int SpeechAudioFormat::bytesPerSample() const {
 
 namespace {
 
-SpeechSampleFormat sampleFormatOf(QAudioFormat::SampleFormat format) {
-    switch (format) {
-    case QAudioFormat::UInt8: return SpeechSampleFormat::UInt8;
-    case QAudioFormat::Int16: return SpeechSampleFormat::Int16;
-    case QAudioFormat::Int32: return SpeechSampleFormat::Int32;
-    case QAudioFormat::Float: return SpeechSampleFormat::Float32;
-    default: return SpeechSampleFormat::Unknown;
+SpeechSampleFormat sampleFormatOf(AudioStreamFormat::Sample sample) {
+    switch (sample) {
+    case AudioStreamFormat::Sample::UInt8: return SpeechSampleFormat::UInt8;
+    case AudioStreamFormat::Sample::Int16: return SpeechSampleFormat::Int16;
+    case AudioStreamFormat::Sample::Int32: return SpeechSampleFormat::Int32;
+    case AudioStreamFormat::Sample::Float: return SpeechSampleFormat::Float32;
+    case AudioStreamFormat::Sample::Unknown: break;
     }
+    return SpeechSampleFormat::Unknown;
 }
 
-SpeechDevice deviceOf(const QAudioDevice &device) {
-    return {QString::fromUtf8(device.id()), device.description()};
+SpeechDevice deviceOf(const AudioDevice &device) {
+    return {QString::fromUtf8(device.id), device.description};
 }
 
 // Runs job on the thread that owns context, waiting for it.
@@ -46,17 +47,15 @@ void runOn(QObject *context, const std::function<void()> &job) {
         QMetaObject::invokeMethod(context, job, Qt::BlockingQueuedConnection);
 }
 
-// A QAudioSource in the device's preferred format, living on the delivery thread.
+// An input stream in the device's preferred format, living on the delivery thread.
 class QtCaptureStream : public SpeechCaptureStream {
 public:
     QtCaptureStream(SpeechDevice device, QObject *home) : m_device(std::move(device)), m_home(home) {}
 
     ~QtCaptureStream() override {
         runOn(m_home, [this] {
-            if (m_source)
-                m_source->stop();
-            delete m_source;
-            m_source = nullptr;
+            QObject::disconnect(m_readyRead);
+            m_source.reset();
         });
         m_home->deleteLater();
     }
@@ -64,18 +63,19 @@ public:
     const SpeechDevice &device() const override { return m_device; }
 
     // On the delivery thread: whether the device runs.
-    bool start(const QAudioDevice &device, SpeechCaptureSource::Handlers handlers) {
-        const QAudioFormat format = device.preferredFormat();
-        if (!format.isValid() || !device.isFormatSupported(format))
+    bool start(AudioBackend &backend, const AudioDevice &device, SpeechCaptureSource::Handlers handlers) {
+        const AudioStreamFormat format = device.preferredFormat;
+        if (!format.isValid() || !backend.isFormatSupported(device, format))
             return false;
-        SpeechAudioFormat delivered{format.sampleRate(), format.channelCount(), sampleFormatOf(format.sampleFormat()),
-                                    true};
-        m_source = new QAudioSource(device, format);
+        SpeechAudioFormat delivered{format.sampleRate, format.channels, sampleFormatOf(format.sample), true};
+        m_source = backend.openInput(device, format);
+        if (!m_source)
+            return false;
         QIODevice *io = m_source->start();
-        if (!io || m_source->error() != QAudio::NoError || m_source->state() == QAudio::StoppedState)
+        if (!io || m_source->hasError() || m_source->state() == AudioStreamState::Stopped)
             return false;
         const int bytesPerFrame = format.bytesPerFrame();
-        QObject::connect(io, &QIODevice::readyRead, m_source, [io, delivered, bytesPerFrame, handlers] {
+        m_readyRead = QObject::connect(io, &QIODevice::readyRead, io, [io, delivered, bytesPerFrame, handlers] {
             QByteArray data = io->readAll();
             const qint64 frames = bytesPerFrame > 0 ? data.size() / bytesPerFrame : 0;
             if (frames <= 0)
@@ -83,8 +83,8 @@ public:
             data.truncate(frames * bytesPerFrame);
             handlers.buffer(SpeechAudioBuffer{delivered, frames, std::move(data)});
         });
-        QObject::connect(m_source, &QAudioSource::stateChanged, m_source, [source = m_source, handlers](QAudio::State) {
-            if (source->error() != QAudio::NoError && handlers.failed)
+        m_source->setStateHandler([source = m_source.get(), handlers](AudioStreamState) {
+            if (source->hasError() && handlers.failed)
                 handlers.failed();
         });
         return true;
@@ -93,7 +93,8 @@ public:
     void stop() override {
         runOn(m_home, [this] {
             if (m_source) {
-                QObject::disconnect(m_source, nullptr, nullptr, nullptr);
+                QObject::disconnect(m_readyRead);
+                m_source->setStateHandler(nullptr);
                 m_source->stop();
             }
         });
@@ -102,16 +103,20 @@ public:
 private:
     SpeechDevice m_device;
     QObject *m_home;
-    QAudioSource *m_source = nullptr;
+    std::unique_ptr<AudioInputStream> m_source;
+    QMetaObject::Connection m_readyRead;
 };
 
 } // namespace
 
 struct QtSpeechCaptureSource::State {
     mutable std::mutex mutex;
-    QList<QAudioDevice> inputs;
-    QAudioDevice defaultInput;
-    QMediaDevices *media = nullptr;
+    QList<AudioDevice> inputs;
+    AudioDevice defaultInput;
+    // Set once the list was first read, on the source's thread.
+    AudioBackend *backend = nullptr;
+    std::unique_ptr<AudioDeviceWatch> watch;
+    bool listed = false;
 };
 
 QtSpeechCaptureSource::QtSpeechCaptureSource(QObject *parent)
@@ -120,27 +125,31 @@ QtSpeechCaptureSource::QtSpeechCaptureSource(QObject *parent)
 QtSpeechCaptureSource::~QtSpeechCaptureSource() = default;
 
 void QtSpeechCaptureSource::listDevices() {
-    if (m_state->media)
+    if (m_state->listed)
         return;
-    m_state->media = new QMediaDevices(this);
-    connect(m_state->media, &QMediaDevices::audioInputsChanged, this, [this] { reload(true); });
+    m_state->listed = true;
+    // Without the sound module there are no inputs (its loader logged why).
+    m_state->backend = AudioBackendLoader::shared().backend();
+    if (!m_state->backend)
+        return;
+    m_state->watch = m_state->backend->watchInputs([this] { reload(true); });
     // Nobody has seen a list before this one, so none of it is news.
     reload(false);
 }
 
 void QtSpeechCaptureSource::listHereIfNeeded() const {
     // Other threads read the list as last read; whoever starts them lists first.
-    if (!m_state->media && QThread::currentThread() == thread())
+    if (QThread::currentThread() == thread() && !m_state->listed)
         const_cast<QtSpeechCaptureSource *>(this)->listDevices();
 }
 
 void QtSpeechCaptureSource::reload(bool announce) {
-    QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    QList<AudioDevice> inputs = m_state->backend->inputs();
     // The sound server also lists the loopback of every output ("<sink>.monitor"); only
     // microphones and other real inputs are speech inputs.
-    inputs.removeIf([](const QAudioDevice &device) { return device.id().endsWith(".monitor"); });
-    const QAudioDevice defaultInput = QMediaDevices::defaultAudioInput();
-    QList<QAudioDevice> old;
+    inputs.removeIf([](const AudioDevice &device) { return device.id.endsWith(".monitor"); });
+    const AudioDevice defaultInput = m_state->backend->defaultInput();
+    QList<AudioDevice> old;
     {
         std::lock_guard lock(m_state->mutex);
         old = std::exchange(m_state->inputs, inputs);
@@ -148,22 +157,22 @@ void QtSpeechCaptureSource::reload(bool announce) {
     }
     if (!announce)
         return;
-    auto contains = [](const QList<QAudioDevice> &list, const QByteArray &id) {
-        return std::any_of(list.begin(), list.end(), [&](const QAudioDevice &d) { return d.id() == id; });
+    auto contains = [](const QList<AudioDevice> &list, const QByteArray &id) {
+        return std::any_of(list.begin(), list.end(), [&](const AudioDevice &d) { return d.id == id; });
     };
-    for (const QAudioDevice &device : old)
-        if (!contains(inputs, device.id()))
-            emit deviceDisconnected(QString::fromUtf8(device.id()));
-    for (const QAudioDevice &device : inputs)
-        if (!contains(old, device.id()))
-            emit deviceConnected(QString::fromUtf8(device.id()));
+    for (const AudioDevice &device : old)
+        if (!contains(inputs, device.id))
+            emit deviceDisconnected(QString::fromUtf8(device.id));
+    for (const AudioDevice &device : inputs)
+        if (!contains(old, device.id))
+            emit deviceConnected(QString::fromUtf8(device.id));
 }
 
 std::vector<SpeechDevice> QtSpeechCaptureSource::devices() const {
     listHereIfNeeded();
     std::lock_guard lock(m_state->mutex);
     std::vector<SpeechDevice> list;
-    for (const QAudioDevice &device : m_state->inputs)
+    for (const AudioDevice &device : m_state->inputs)
         list.push_back(deviceOf(device));
     return list;
 }
@@ -179,23 +188,25 @@ std::optional<SpeechDevice> QtSpeechCaptureSource::defaultDevice() const {
 std::unique_ptr<SpeechCaptureStream> QtSpeechCaptureSource::open(const SpeechDevice &device, QThread *deliveryThread,
                                                                  Handlers handlers) {
     listHereIfNeeded();
-    QAudioDevice chosen;
+    AudioDevice chosen;
     {
         std::lock_guard lock(m_state->mutex);
-        for (const QAudioDevice &input : m_state->inputs)
-            if (QString::fromUtf8(input.id()) == device.id)
+        for (const AudioDevice &input : m_state->inputs)
+            if (QString::fromUtf8(input.id) == device.id)
                 chosen = input;
         if (chosen.isNull() && !m_state->defaultInput.isNull() &&
-            QString::fromUtf8(m_state->defaultInput.id()) == device.id)
+            QString::fromUtf8(m_state->defaultInput.id) == device.id)
             chosen = m_state->defaultInput;
     }
     if (chosen.isNull())
         return nullptr;
+    // A listed device means the list was read through the backend.
+    AudioBackend &backend = *m_state->backend;
     auto *home = new QObject;
     home->moveToThread(deliveryThread);
     auto stream = std::make_unique<QtCaptureStream>(device, home);
     bool running = false;
-    runOn(home, [&] { running = stream->start(chosen, handlers); });
+    runOn(home, [&] { running = stream->start(backend, chosen, handlers); });
     if (!running)
         return nullptr;
     return stream;

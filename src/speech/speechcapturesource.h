@@ -64,7 +64,7 @@ signals:
     void deviceDisconnected(const QString &id);
 };
 
-// The real inputs, through Qt Multimedia (QMediaDevices and QAudioSource). Built on the main
+// The real inputs, through the sound module (platform/audiobackendloader). Built on the main
 // thread; reads the device list when first asked for it on that thread (connecting to the sound
 // server is kept out of the program's start), then follows it as it changes.
 class QtSpeechCaptureSource : public SpeechCaptureSource {

@@ -105,7 +105,8 @@ TEST(Velmora, StartsWithoutTheLibrariesOfLaterFeatures) {
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
     ASSERT_TRUE(mapped.contains("libQt6Core.so")) << "the map of a running program";
-    for (const char *library : {"libcrypto.so", "libavcodec.so", "libavformat.so"})
+    for (const char *library :
+         {"libcrypto.so", "libavcodec.so", "libavformat.so", "libQt6Multimedia.so", "libpulse.so", "velmora-audio.so"})
         EXPECT_FALSE(mapped.contains(library)) << library;
     app.signal(SIGTERM);
     EXPECT_EQ(app.waitForExit(), 0) << app.output().toStdString();

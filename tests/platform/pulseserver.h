@@ -1,7 +1,8 @@
 #pragma once
 
 // A private PulseAudio server for the sound tests, with one null sink ("velmora_test", the
-// default output) and a socket in a temporary folder. Higher layers' tests use it too.
+// default output), one null source that records silence ("velmora_test_mic") and a socket in a
+// temporary folder. Higher layers' tests use it too.
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@ class PulseServer {
 public:
     static bool isInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty(); }
     static QString sinkName() { return QStringLiteral("velmora_test"); }
+    static QString sourceName() { return QStringLiteral("velmora_test_mic"); }
 
     PulseServer() {
         if (!isInstalled() || !m_dir.isValid())
@@ -39,7 +41,8 @@ public:
                                 QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
                                 QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-target=stderr"),
                                 QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket,
-                                QStringLiteral("--load=module-null-sink sink_name=") + sinkName()});
+                                QStringLiteral("--load=module-null-sink sink_name=") + sinkName(),
+                                QStringLiteral("--load=module-null-source source_name=") + sourceName()});
         m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         m_process.start();
         if (!m_process.waitForStarted(5000))

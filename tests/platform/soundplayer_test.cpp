@@ -1,3 +1,5 @@
+#include "core/log.h"
+#include "platform/audiobackendloader.h"
 #include "platform/soundplayer.h"
 #include "support/testsupport.h"
 
@@ -5,7 +7,10 @@
 #include "pulseserver.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QMultiMap>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cmath>
@@ -67,48 +72,97 @@ TEST(SoundPlayer, ReadsTheLayoutOfAPcmWavFile) {
     EXPECT_FALSE(SoundPlayer::readWav(QByteArray()));
 }
 
-// Qt picks its sound server once per process: each case plays in a child process of its own,
-// this same program running the case below.
+bool mapped(const char *library) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+// Qt picks its sound server once per process, and the sound module is opened once: each case
+// plays in a child process of its own, this same program running the case below.
 TEST(QtSoundPlayerChild, PlaysTheTone) {
     if (qEnvironmentVariableIsEmpty("VELMORA_SOUND_CHILD"))
         GTEST_SKIP() << "run by the cases below";
+    LogCapture log;
+    std::printf("multimedia-before=%d\n", int(mapped("libQt6Multimedia.so")));
     QtSoundPlayer player;
     const double seconds = player.play(tone());
     std::printf("duration=%.3f\n", seconds);
+    std::printf("module=%d\n", int(AudioBackendLoader::shared().isLoaded()));
+    for (const LogLine &line : log.lines())
+        if (line.level == LogLevel::Fault)
+            std::printf("fault=%s\n", qPrintable(line.message));
     std::fflush(stdout);
     // Keeps playing until the parent has heard enough.
     if (seconds > 0)
         spin(std::chrono::seconds(3));
 }
 
-QString playInChild(const QString &server) {
+// What the child saw: each "name=value" line it printed.
+struct ChildRun {
+    QMultiMap<QString, QString> lines;
+    QString value(const char *name) const { return lines.value(QString::fromLatin1(name)); }
+};
+
+ChildRun playInChild(const QString &server, const QString &helpersFolder = QString::fromUtf8(VELMORA_HELPERS_DIR)) {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VELMORA_SOUND_CHILD"), QStringLiteral("1"));
     environment.insert(QStringLiteral("PULSE_SERVER"), server);
+    environment.insert(QStringLiteral("VELMORA_HELPERS_DIR"), helpersFolder);
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=QtSoundPlayerChild.*")});
+    ChildRun run;
     if (!child.waitForFinished(60000))
-        return {};
-    for (const QByteArray &line : child.readAllStandardOutput().split('\n'))
-        if (line.startsWith("duration="))
-            return QString::fromLatin1(line);
-    return {};
+        return run;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            run.lines.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
+    }
+    return run;
 }
 
-TEST(QtSoundPlayer, PlaysOnTheDefaultOutput) {
+TEST(QtSoundPlayer, PlaysOnTheDefaultOutputThroughTheSoundModuleOpenedForIt) {
     if (!PulseServer::isInstalled())
         GTEST_SKIP() << "PulseAudio is not installed";
     PulseServer server;
     ASSERT_FALSE(server.address().isEmpty());
     PulseMonitor monitor(server.address(), PulseServer::sinkName());
     ASSERT_TRUE(monitor.isListening());
-    EXPECT_EQ(playInChild(server.address()), QStringLiteral("duration=0.300"));
+    const ChildRun run = playInChild(server.address());
+    EXPECT_EQ(run.value("duration"), QStringLiteral("0.300"));
+    EXPECT_EQ(run.value("multimedia-before"), QStringLiteral("0")) << "the program starts without Qt Multimedia";
+    EXPECT_EQ(run.value("module"), QStringLiteral("1"));
+    EXPECT_TRUE(run.lines.values(QStringLiteral("fault")).isEmpty()) << run.value("fault").toStdString();
     EXPECT_GT(monitor.peak(), 4000);
 }
 
-TEST(QtSoundPlayer, WithoutASoundServerNothingPlays) {
-    EXPECT_EQ(playInChild(QStringLiteral("unix:/nonexistent/velmora-test")), QStringLiteral("duration=0.000"));
+TEST(QtSoundPlayer, WithoutASoundServerOrTheSoundModuleNothingPlays) {
+    QTemporaryDir emptyFolder;
+    ASSERT_TRUE(emptyFolder.isValid());
+    const struct {
+        const char *name;
+        QString helpersFolder;
+        bool moduleThere;
+    } cases[] = {
+        {"no sound server", QString::fromUtf8(VELMORA_HELPERS_DIR), true},
+        {"no sound module", emptyFolder.path(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildRun run = playInChild(QStringLiteral("unix:/nonexistent/velmora-test"), c.helpersFolder);
+        EXPECT_EQ(run.value("duration"), QStringLiteral("0.000"));
+        EXPECT_EQ(run.value("module"), c.moduleThere ? QStringLiteral("1") : QStringLiteral("0"));
+        const QStringList faults = run.lines.values(QStringLiteral("fault"));
+        if (c.moduleThere) {
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        } else {
+            ASSERT_EQ(faults.size(), 1);
+            EXPECT_TRUE(faults.front().startsWith(QStringLiteral("Cannot open the sound module ") + emptyFolder.path() +
+                                                  QStringLiteral("/velmora-audio.so: ")))
+                << faults.front().toStdString();
+        }
+    }
 }
 
 } // namespace

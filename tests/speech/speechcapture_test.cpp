@@ -1,13 +1,20 @@
 #include "capturefixture.h"
 #include "core/uuid.h"
+#include "platform/audiobackendloader.h"
+#include "platform/pulseserver.h"
 #include "speech/fakespeechcapturesource.h"
 #include "speech/speechcapture.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 
 #include <sys/stat.h>
+
+#include <atomic>
 
 using namespace velmora;
 using F = SpeechSampleFormat;
@@ -394,6 +401,80 @@ TEST(SpeechCaptureRealTest, QtSourceOpensADeviceOrFailsCleanly) {
     EXPECT_EQ(recording.url, url);
     EXPECT_EQ(QFileInfo(url).size(), recording.samples * 4);
     test::run(capture.cancel(false));
+}
+
+// Qt picks its sound server once per process, and the sound module is opened once: the case
+// below runs this one in a child process on a private sound server.
+TEST(QtSpeechCaptureSourceChild, RecordsFromTheDefaultInput) {
+    if (qEnvironmentVariableIsEmpty("VELMORA_CAPTURE_CHILD"))
+        GTEST_SKIP() << "run by QtSpeechCaptureSource.ListsAndRecordsTheSoundServersInputsThroughTheSoundModule";
+    std::printf("module-before=%d\n", int(AudioBackendLoader::shared().isLoaded()));
+    QtSpeechCaptureSource source;
+    for (const SpeechDevice &device : source.devices())
+        std::printf("device=%s\n", qPrintable(device.id));
+    const std::optional<SpeechDevice> chosen = source.defaultDevice();
+    std::printf("default=%s\n", chosen ? qPrintable(chosen->id) : "");
+    std::fflush(stdout);
+    ASSERT_TRUE(chosen);
+    QThread delivery;
+    delivery.start();
+    std::atomic<qint64> frames = 0;
+    std::atomic<int> rate = 0;
+    std::atomic<bool> offThread = true;
+    std::unique_ptr<SpeechCaptureStream> stream =
+        source.open(*chosen, &delivery,
+                    {[&](SpeechAudioBuffer buffer) {
+                         offThread = offThread && QThread::currentThread() == &delivery;
+                         rate = buffer.format.sampleRate;
+                         frames += buffer.frames;
+                     },
+                     {}});
+    ASSERT_NE(stream, nullptr);
+    const bool recorded = test::waitUntil([&] { return rate > 0 && frames >= rate / 10; });
+    stream->stop();
+    const qint64 atStop = frames;
+    stream.reset();
+    delivery.quit();
+    delivery.wait();
+    std::printf("recorded=%d\nframes-after-stop=%lld\non-delivery-thread=%d\n", int(recorded),
+                static_cast<long long>(frames - atStop), int(offThread.load()));
+    std::fflush(stdout);
+}
+
+TEST(QtSpeechCaptureSource, ListsAndRecordsTheSoundServersInputsThroughTheSoundModule) {
+    if (!test::PulseServer::isInstalled())
+        GTEST_SKIP() << "PulseAudio is not installed";
+    test::PulseServer server;
+    ASSERT_FALSE(server.address().isEmpty());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELMORA_CAPTURE_CHILD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("PULSE_SERVER"), server.address());
+    // Where the sound module is built.
+    environment.insert(QStringLiteral("VELMORA_HELPERS_DIR"), QStringLiteral(VELMORA_HELPERS_DIR));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=QtSpeechCaptureSourceChild.*")});
+    ASSERT_TRUE(child.waitForFinished(90000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    SCOPED_TRACE(output.toStdString());
+    EXPECT_EQ(child.exitCode(), 0);
+    QStringList devices;
+    QMap<QString, QString> values;
+    for (const QString &line : output.split(u'\n')) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (line.startsWith(QStringLiteral("device=")))
+            devices.append(line.mid(equals + 1));
+        else if (equals > 0)
+            values.insert(line.left(equals), line.mid(equals + 1));
+    }
+    EXPECT_EQ(values.value(QStringLiteral("module-before")), QStringLiteral("0")) << "opened on first use";
+    // The null sink's monitor is a loopback, not a microphone.
+    EXPECT_EQ(devices, QStringList{test::PulseServer::sourceName()});
+    EXPECT_EQ(values.value(QStringLiteral("default")), test::PulseServer::sourceName());
+    EXPECT_EQ(values.value(QStringLiteral("recorded")), QStringLiteral("1"));
+    EXPECT_EQ(values.value(QStringLiteral("frames-after-stop")), QStringLiteral("0"));
+    EXPECT_EQ(values.value(QStringLiteral("on-delivery-thread")), QStringLiteral("1"));
 }
 
 } // namespace

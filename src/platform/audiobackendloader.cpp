@@ -1,0 +1,45 @@
+#include "platform/audiobackendloader.h"
+
+#include "core/log.h"
+#include "core/paths.h"
+#include "platform/audiobackend.h"
+
+#include <QDir>
+#include <QLibrary>
+
+namespace velmora {
+
+AudioBackendLoader::AudioBackendLoader(QString folder) : m_folder(std::move(folder)) {}
+
+// The module stays loaded: its code runs the backend's destructor.
+AudioBackendLoader::~AudioBackendLoader() = default;
+
+QString AudioBackendLoader::modulePath() const {
+    return QDir(m_folder).filePath(QStringLiteral("velmora-audio.so"));
+}
+
+AudioBackend *AudioBackendLoader::backend() {
+    std::call_once(m_opened, [this] {
+        QLibrary module(modulePath());
+        const auto factory = reinterpret_cast<AudioBackendFactory>(module.resolve(kAudioBackendFactory));
+        if (!factory) {
+            Log::app().fault("Cannot open the sound module %{public}s: %{public}s",
+                             {modulePath(), module.errorString()});
+            return;
+        }
+        m_backend.reset(factory());
+        m_loaded = true;
+    });
+    return m_backend.get();
+}
+
+bool AudioBackendLoader::isLoaded() const {
+    return m_loaded.load();
+}
+
+AudioBackendLoader &AudioBackendLoader::shared() {
+    static AudioBackendLoader loader(Paths::helpersFolder());
+    return loader;
+}
+
+} // namespace velmora
