@@ -4,6 +4,8 @@
 #include "app/soundfile.h"
 #include "core/defaults.h"
 #include "core/log.h"
+#include "core/paths.h"
+#include "platform/audiobackendloader.h"
 #include "speech/fakespeechcapturesource.h"
 
 #include <QFileInfo>
@@ -16,6 +18,8 @@ constexpr int kSoundFileRate = 16000;
 
 AppPlatform AppPlatform::system(const Defaults &defaults) {
     AppPlatform p;
+    // The sound module beside the program, opened by the first of these to need it.
+    const auto audio = std::make_shared<AudioBackendLoader>(Paths::helpersFolder());
     p.microphone = std::make_unique<LinuxMicrophoneAccess>();
     p.accessibility = std::make_unique<X11AccessibilityTrust>();
     p.settingsPanes = std::make_unique<DesktopSettingsPanes>();
@@ -27,14 +31,14 @@ AppPlatform AppPlatform::system(const Defaults &defaults) {
     p.keyTaps = std::make_unique<X11KeyEventTaps>();
     p.secureInput = std::make_unique<X11SecureInput>();
     p.floatingWindows = std::make_unique<X11FloatingWindows>();
-    p.soundPlayer = std::make_unique<QtSoundPlayer>();
+    p.soundPlayer = std::make_unique<QtSoundPlayer>(audio);
     p.audioOutput = std::make_unique<PulseAudioOutputControl>();
     p.clipboard = std::make_unique<QtClipboard>();
     p.keyboardState = std::make_unique<X11KeyboardState>();
     p.keySender = std::make_unique<X11KeySender>();
     p.urlOpener = std::make_unique<DesktopUrlOpener>();
     p.fileReveal = std::make_unique<DesktopFileReveal>(*p.urlOpener);
-    p.audioPlayback = [] { return std::make_unique<FfmpegAudioPlayback>(); };
+    p.audioPlayback = [audio] { return std::make_unique<FfmpegAudioPlayback>(audio); };
     p.desktopAppearance = std::make_unique<PortalDesktopAppearance>();
     p.keyCapture = std::make_unique<X11KeyCapture>();
 
@@ -55,7 +59,7 @@ AppPlatform AppPlatform::system(const Defaults &defaults) {
         }
     }
     if (!p.captureSource)
-        p.captureSource = std::make_unique<QtSpeechCaptureSource>();
+        p.captureSource = std::make_unique<QtSpeechCaptureSource>(audio);
     return p;
 }
 

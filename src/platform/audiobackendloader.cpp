@@ -1,7 +1,6 @@
 #include "platform/audiobackendloader.h"
 
 #include "core/log.h"
-#include "core/paths.h"
 #include "platform/audiobackend.h"
 
 #include <QDir>
@@ -35,11 +34,6 @@ AudioBackend *AudioBackendLoader::backend() {
 
 bool AudioBackendLoader::isLoaded() const {
     return m_loaded.load();
-}
-
-AudioBackendLoader &AudioBackendLoader::shared() {
-    static AudioBackendLoader loader(Paths::helpersFolder());
-    return loader;
 }
 
 } // namespace velmora

@@ -13,7 +13,8 @@ class AudioBackend;
 // Opens the sound module (velmora-audio.so) from a folder on the first call of backend(), so the
 // program starts without Qt Multimedia and the sound server's libraries. A module that is missing
 // or broken is logged as a fault once, and every later call answers no backend: sound is then
-// unavailable, as on a machine without a sound server, but the program runs on.
+// unavailable, as on a machine without a sound server, but the program runs on. The program makes
+// one, shared by everything that plays or records, and it lives as long as the last of them.
 class AudioBackendLoader {
 public:
     explicit AudioBackendLoader(QString folder);
@@ -27,9 +28,6 @@ public:
     // Whether the module has been opened.
     bool isLoaded() const;
     QString modulePath() const;
-
-    // The program's own, from the folder of the helper programs (beside the executable).
-    static AudioBackendLoader &shared();
 
 private:
     QString m_folder;

@@ -173,7 +173,8 @@ private:
     QByteArray m_pending;
 };
 
-FfmpegAudioPlayback::FfmpegAudioPlayback(QObject *parent) : AudioPlayback(parent), m_timer(new QTimer(this)) {
+FfmpegAudioPlayback::FfmpegAudioPlayback(std::shared_ptr<AudioBackendLoader> audio, QObject *parent)
+    : AudioPlayback(parent), m_audio(std::move(audio)), m_timer(new QTimer(this)) {
     m_timer->setInterval(100);
     connect(m_timer, &QTimer::timeout, this, &FfmpegAudioPlayback::tick);
 }
@@ -202,7 +203,7 @@ std::optional<double> FfmpegAudioPlayback::open(const QString &path) {
 bool FfmpegAudioPlayback::play() {
     if (!m_decoder || m_playing)
         return m_playing;
-    AudioBackend *backend = AudioBackendLoader::shared().backend();
+    AudioBackend *backend = m_audio->backend();
     if (!backend)
         return false;
     const AudioDevice device = backend->defaultOutput();

@@ -13,6 +13,7 @@ class QTimer;
 
 namespace velmora {
 
+class AudioBackendLoader;
 class AudioOutputStream;
 
 class AudioPlayback : public QObject {
@@ -46,7 +47,7 @@ signals:
 class FfmpegAudioPlayback : public AudioPlayback {
     Q_OBJECT
 public:
-    explicit FfmpegAudioPlayback(QObject *parent = nullptr);
+    explicit FfmpegAudioPlayback(std::shared_ptr<AudioBackendLoader> audio, QObject *parent = nullptr);
     ~FfmpegAudioPlayback() override;
 
     std::optional<double> open(const QString &path) override;
@@ -62,6 +63,7 @@ private:
     void setPlaying(bool playing);
     void tick();
 
+    std::shared_ptr<AudioBackendLoader> m_audio;
     std::unique_ptr<Decoder> m_decoder;
     std::unique_ptr<AudioOutputStream> m_sink;
     QTimer *m_timer;

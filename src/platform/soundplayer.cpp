@@ -49,7 +49,8 @@ std::optional<SoundPlayer::WavFormat> SoundPlayer::readWav(const QByteArray &wav
     return std::nullopt;
 }
 
-QtSoundPlayer::QtSoundPlayer(QObject *parent) : QObject(parent) {}
+QtSoundPlayer::QtSoundPlayer(std::shared_ptr<AudioBackendLoader> audio, QObject *parent)
+    : QObject(parent), m_audio(std::move(audio)) {}
 
 QtSoundPlayer::~QtSoundPlayer() {
     stop();
@@ -60,7 +61,7 @@ double QtSoundPlayer::play(const QByteArray &wav) {
     const std::optional<WavFormat> wavFormat = readWav(wav);
     if (!wavFormat)
         return 0;
-    AudioBackend *backend = AudioBackendLoader::shared().backend();
+    AudioBackend *backend = m_audio->backend();
     if (!backend)
         return 0;
     const AudioDevice device = backend->defaultOutput();

@@ -13,6 +13,7 @@ class QBuffer;
 
 namespace velmora {
 
+class AudioBackendLoader;
 class AudioOutputStream;
 
 class SoundPlayer {
@@ -41,12 +42,13 @@ public:
 class QtSoundPlayer : public QObject, public SoundPlayer {
     Q_OBJECT
 public:
-    explicit QtSoundPlayer(QObject *parent = nullptr);
+    explicit QtSoundPlayer(std::shared_ptr<AudioBackendLoader> audio, QObject *parent = nullptr);
     ~QtSoundPlayer() override;
     double play(const QByteArray &wav) override;
     void stop() override;
 
 private:
+    std::shared_ptr<AudioBackendLoader> m_audio;
     std::unique_ptr<AudioOutputStream> m_sink;
     std::unique_ptr<QBuffer> m_buffer;
 };

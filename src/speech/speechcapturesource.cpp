@@ -110,6 +110,7 @@ private:
 } // namespace
 
 struct QtSpeechCaptureSource::State {
+    std::shared_ptr<AudioBackendLoader> audio;
     mutable std::mutex mutex;
     QList<AudioDevice> inputs;
     AudioDevice defaultInput;
@@ -119,8 +120,10 @@ struct QtSpeechCaptureSource::State {
     bool listed = false;
 };
 
-QtSpeechCaptureSource::QtSpeechCaptureSource(QObject *parent)
-    : SpeechCaptureSource(parent), m_state(std::make_unique<State>()) {}
+QtSpeechCaptureSource::QtSpeechCaptureSource(std::shared_ptr<AudioBackendLoader> audio, QObject *parent)
+    : SpeechCaptureSource(parent), m_state(std::make_unique<State>()) {
+    m_state->audio = std::move(audio);
+}
 
 QtSpeechCaptureSource::~QtSpeechCaptureSource() = default;
 
@@ -129,7 +132,7 @@ void QtSpeechCaptureSource::listDevices() {
         return;
     m_state->listed = true;
     // Without the sound module there are no inputs (its loader logged why).
-    m_state->backend = AudioBackendLoader::shared().backend();
+    m_state->backend = m_state->audio->backend();
     if (!m_state->backend)
         return;
     m_state->watch = m_state->backend->watchInputs([this] { reload(true); });

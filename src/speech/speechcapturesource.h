@@ -14,6 +14,8 @@ class QThread;
 
 namespace velmora {
 
+class AudioBackendLoader;
+
 // An audio input the user can pick: its unique ID (stored in "speechDevice") and its name.
 struct SpeechDevice {
     QString id;
@@ -70,7 +72,7 @@ signals:
 class QtSpeechCaptureSource : public SpeechCaptureSource {
     Q_OBJECT
 public:
-    explicit QtSpeechCaptureSource(QObject *parent = nullptr);
+    explicit QtSpeechCaptureSource(std::shared_ptr<AudioBackendLoader> audio, QObject *parent = nullptr);
     ~QtSpeechCaptureSource() override;
 
     std::vector<SpeechDevice> devices() const override;

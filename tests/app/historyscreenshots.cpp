@@ -4,10 +4,13 @@
 //   history_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
 #include "app/screenshotwindow.h"
+#include "core/paths.h"
 #include "history/historyfeed.h"
 #include "library/library.h"
 #include "library/records.h"
 #include "library/seededrun.h"
+#include "platform/audiobackendloader.h"
+#include "platform/audioplayback.h"
 #include "speech/recordingaudioarchive.h"
 #include "workspace/appnavigation.h"
 #include "workspace/pinnedtools.h"
@@ -90,7 +93,9 @@ int main(int argc, char **argv) {
     options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
     AppPlatform platform = AppPlatform::fakes();
     // The real player, so the recording shows its length; nothing is played.
-    platform.audioPlayback = [] { return std::make_unique<FfmpegAudioPlayback>(); };
+    platform.audioPlayback = [audio = std::make_shared<AudioBackendLoader>(Paths::helpersFolder())] {
+        return std::make_unique<FfmpegAudioPlayback>(audio);
+    };
     test::ScreenshotWindow shots(defaults, options, std::move(platform));
     AppServices &services = shots.services;
     AppNavigation &navigation = services.navigation();

@@ -1,4 +1,5 @@
 #include "core/log.h"
+#include "core/paths.h"
 #include "platform/audiobackendloader.h"
 #include "platform/soundplayer.h"
 #include "support/testsupport.h"
@@ -84,10 +85,11 @@ TEST(QtSoundPlayerChild, PlaysTheTone) {
         GTEST_SKIP() << "run by the cases below";
     LogCapture log;
     std::printf("multimedia-before=%d\n", int(mapped("libQt6Multimedia.so")));
-    QtSoundPlayer player;
+    const auto audio = std::make_shared<AudioBackendLoader>(Paths::helpersFolder());
+    QtSoundPlayer player(audio);
     const double seconds = player.play(tone());
     std::printf("duration=%.3f\n", seconds);
-    std::printf("module=%d\n", int(AudioBackendLoader::shared().isLoaded()));
+    std::printf("module=%d\n", int(audio->isLoaded()));
     for (const LogLine &line : log.lines())
         if (line.level == LogLevel::Fault)
             std::printf("fault=%s\n", qPrintable(line.message));

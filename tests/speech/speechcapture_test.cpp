@@ -1,4 +1,5 @@
 #include "capturefixture.h"
+#include "core/paths.h"
 #include "core/uuid.h"
 #include "platform/audiobackendloader.h"
 #include "platform/pulseserver.h"
@@ -381,7 +382,7 @@ TEST_F(SpeechCaptureTest, FakeSourcePlaysARecordingInRealTime) {
 // where one exists.
 TEST(SpeechCaptureRealTest, QtSourceOpensADeviceOrFailsCleanly) {
     test::TempHome home;
-    QtSpeechCaptureSource source;
+    QtSpeechCaptureSource source(std::make_shared<AudioBackendLoader>(Paths::helpersFolder()));
     SpeechCapture capture(SpeechCapture::defaultDirectory(), source);
     const QUuid id = QUuid::createUuid();
     if (!source.defaultDevice() && source.devices().empty()) {
@@ -408,8 +409,9 @@ TEST(SpeechCaptureRealTest, QtSourceOpensADeviceOrFailsCleanly) {
 TEST(QtSpeechCaptureSourceChild, RecordsFromTheDefaultInput) {
     if (qEnvironmentVariableIsEmpty("VELMORA_CAPTURE_CHILD"))
         GTEST_SKIP() << "run by QtSpeechCaptureSource.ListsAndRecordsTheSoundServersInputsThroughTheSoundModule";
-    std::printf("module-before=%d\n", int(AudioBackendLoader::shared().isLoaded()));
-    QtSpeechCaptureSource source;
+    const auto audio = std::make_shared<AudioBackendLoader>(Paths::helpersFolder());
+    QtSpeechCaptureSource source(audio);
+    std::printf("module-before=%d\n", int(audio->isLoaded()));
     for (const SpeechDevice &device : source.devices())
         std::printf("device=%s\n", qPrintable(device.id));
     const std::optional<SpeechDevice> chosen = source.defaultDevice();

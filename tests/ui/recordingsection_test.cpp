@@ -1,5 +1,7 @@
 #include "ui/recordingsection.h"
 
+#include "core/paths.h"
+#include "platform/audiobackendloader.h"
 #include "platform/audioplayback.h"
 #include "platform/filereveal.h"
 #include "speech/recordingaudioarchive.h"
@@ -61,7 +63,7 @@ TEST(FfmpegAudioPlayback, OpensTheArchivesRecordingsWithTheirExactLengthAndRefus
         {"a folder", dir.path(), std::nullopt},
     };
     for (const auto &c : cases) {
-        FfmpegAudioPlayback playback;
+        FfmpegAudioPlayback playback(std::make_shared<AudioBackendLoader>(Paths::helpersFolder()));
         const std::optional<double> duration = playback.open(c.path);
         ASSERT_EQ(duration.has_value(), c.duration.has_value()) << c.name;
         if (duration) {
@@ -73,7 +75,7 @@ TEST(FfmpegAudioPlayback, OpensTheArchivesRecordingsWithTheirExactLengthAndRefus
 
 TEST(FfmpegAudioPlayback, SeeksAreClampedToTheRecording) {
     QTemporaryDir dir;
-    FfmpegAudioPlayback playback;
+    FfmpegAudioPlayback playback(std::make_shared<AudioBackendLoader>(Paths::helpersFolder()));
     ASSERT_TRUE(playback.open(archived(dir, 1.0)));
     const struct {
         double to;
