@@ -1,4 +1,7 @@
-#include "models/cryptolibrary.h"
+// OpenSSL's libcrypto, opened on the first call into it instead of at start: only checking a
+// model file's fingerprint uses it, and opening it cost the start about as much as any other
+// single library. The program calls its functions as usual; each one it uses is defined here and
+// passes the call on.
 
 #include "platform/lazylibrary.h"
 
@@ -16,10 +19,6 @@ constinit LazyLibrary g_crypto(VELMORA_SONAME(OPENSSL_SHLIB_VERSION));
 #undef VELMORA_SONAME
 #undef VELMORA_STRING
 } // namespace
-
-bool CryptoLibrary::isLoaded() {
-    return g_crypto.isLoaded();
-}
 
 } // namespace velmora
 

@@ -1,4 +1,6 @@
-#include "platform/pulselibrary.h"
+// PulseAudio's client library, opened on the first call into it instead of at start: only
+// muting the output while dictating asks the sound server anything from the program itself. The
+// program calls its functions as usual; each one it uses is defined here and passes the call on.
 
 #include "platform/lazylibrary.h"
 
@@ -9,10 +11,6 @@ namespace velmora {
 namespace {
 constinit LazyLibrary g_pulse("libpulse.so.0");
 } // namespace
-
-bool PulseLibrary::isLoaded() {
-    return g_pulse.isLoaded();
-}
 
 } // namespace velmora
 
