@@ -80,7 +80,10 @@ public:
             ::close(m_wake);
         if (m_connection && !m_connection->hasError() && m_escapeGrabNumLock) {
             m_connection->ungrabKey(xcb_keycode_t(m_escapeKey), 0, *m_escapeGrabNumLock);
-            xcb_flush(m_connection->get());
+            // A round trip, so the server has let Escape go before this returns: a key pressed
+            // next, through any other client, must reach the focused program.
+            xcb_connection_t *c = m_connection->get();
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         }
     }
 
