@@ -273,6 +273,8 @@ TEST_F(HistoryViewTest, TypingSearchesAndWhiteSpaceAtTheEndsKeepsTheShownRun) {
     EXPECT_EQ(navigation.historyQuery(), QString());
     settle();
     EXPECT_EQ(view->entries().size(), 5);
+    // The run selected on the reload is read before the view and the Library go.
+    ASSERT_TRUE(test::waitUntil([&] { return view->entryPage()->isLoaded(); }));
 }
 
 TEST_F(HistoryViewTest, AFilterListsTheChosenToolsAndShowAllToolsClearsIt) {
