@@ -1,6 +1,6 @@
 #include "platform/ffmpeglibraries.h"
 
-#include <QFile>
+#include "childcase.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -11,20 +11,11 @@ extern "C" {
 
 using namespace velmora;
 
-namespace {
-
-bool mapped(const char *library) {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
-}
-
-} // namespace
-
 // Alone in its program: nothing else may touch FFmpeg before it.
 TEST(FfmpegLibraries, OpenOnTheFirstCallAndPassItOn) {
     EXPECT_FALSE(FfmpegLibraries::isLoaded());
-    EXPECT_FALSE(mapped("libavutil.so")) << "the program starts without FFmpeg";
-    EXPECT_FALSE(mapped("libavcodec.so"));
+    EXPECT_FALSE(test::isMapped("libavutil.so")) << "the program starts without FFmpeg";
+    EXPECT_FALSE(test::isMapped("libavcodec.so"));
 
     AVChannelLayout layout{};
     av_channel_layout_default(&layout, 2);
@@ -41,6 +32,6 @@ TEST(FfmpegLibraries, OpenOnTheFirstCallAndPassItOn) {
     av_channel_layout_uninit(&layout);
 
     EXPECT_TRUE(FfmpegLibraries::isLoaded());
-    EXPECT_TRUE(mapped("libavutil.so"));
-    EXPECT_FALSE(mapped("libavformat.so")) << "each library opens when first needed";
+    EXPECT_TRUE(test::isMapped("libavutil.so"));
+    EXPECT_FALSE(test::isMapped("libavformat.so")) << "each library opens when first needed";
 }

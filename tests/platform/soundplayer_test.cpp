@@ -4,13 +4,10 @@
 #include "platform/soundplayer.h"
 #include "support/testsupport.h"
 
+#include "childcase.h"
 #include "pulsemonitor.h"
 #include "pulseserver.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QMultiMap>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -73,18 +70,13 @@ TEST(SoundPlayer, ReadsTheLayoutOfAPcmWavFile) {
     EXPECT_FALSE(SoundPlayer::readWav(QByteArray()));
 }
 
-bool mapped(const char *library) {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
-}
-
 // Qt picks its sound server once per process, and the sound module is opened once: each case
 // plays in a child process of its own, this same program running the case below.
 TEST(QtSoundPlayerChild, PlaysTheTone) {
     if (qEnvironmentVariableIsEmpty("VELMORA_SOUND_CHILD"))
         GTEST_SKIP() << "run by the cases below";
     LogCapture log;
-    std::printf("multimedia-before=%d\n", int(mapped("libQt6Multimedia.so")));
+    std::printf("multimedia-before=%d\n", int(test::isMapped("libQt6Multimedia.so")));
     const auto audio = std::make_shared<AudioBackendLoader>(Paths::helpersFolder());
     QtSoundPlayer player(audio);
     const double seconds = player.play(tone());
@@ -99,29 +91,12 @@ TEST(QtSoundPlayerChild, PlaysTheTone) {
         spin(std::chrono::seconds(3));
 }
 
-// What the child saw: each "name=value" line it printed.
-struct ChildRun {
-    QMultiMap<QString, QString> lines;
-    QString value(const char *name) const { return lines.value(QString::fromLatin1(name)); }
-};
-
-ChildRun playInChild(const QString &server, const QString &helpersFolder = QString::fromUtf8(VELMORA_HELPERS_DIR)) {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VELMORA_SOUND_CHILD"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("PULSE_SERVER"), server);
-    environment.insert(QStringLiteral("VELMORA_HELPERS_DIR"), helpersFolder);
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=QtSoundPlayerChild.*")});
-    ChildRun run;
-    if (!child.waitForFinished(60000))
-        return run;
-    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
-        const qsizetype equals = line.indexOf('=');
-        if (equals > 0)
-            run.lines.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
-    }
-    return run;
+test::ChildCase playInChild(const QString &server,
+                            const QString &helpersFolder = QString::fromUtf8(VELMORA_HELPERS_DIR)) {
+    return test::runCaseInChild(QStringLiteral("QtSoundPlayerChild.*"),
+                                {{QStringLiteral("VELMORA_SOUND_CHILD"), QStringLiteral("1")},
+                                 {QStringLiteral("PULSE_SERVER"), server},
+                                 {QStringLiteral("VELMORA_HELPERS_DIR"), helpersFolder}});
 }
 
 TEST(QtSoundPlayer, PlaysOnTheDefaultOutputThroughTheSoundModuleOpenedForIt) {
@@ -131,11 +106,11 @@ TEST(QtSoundPlayer, PlaysOnTheDefaultOutputThroughTheSoundModuleOpenedForIt) {
     ASSERT_FALSE(server.address().isEmpty());
     PulseMonitor monitor(server.address(), PulseServer::sinkName());
     ASSERT_TRUE(monitor.isListening());
-    const ChildRun run = playInChild(server.address());
+    const test::ChildCase run = playInChild(server.address());
     EXPECT_EQ(run.value("duration"), QStringLiteral("0.300"));
     EXPECT_EQ(run.value("multimedia-before"), QStringLiteral("0")) << "the program starts without Qt Multimedia";
     EXPECT_EQ(run.value("module"), QStringLiteral("1"));
-    EXPECT_TRUE(run.lines.values(QStringLiteral("fault")).isEmpty()) << run.value("fault").toStdString();
+    EXPECT_TRUE(run.values("fault").isEmpty()) << run.value("fault").toStdString();
     EXPECT_GT(monitor.peak(), 4000);
 }
 
@@ -152,10 +127,10 @@ TEST(QtSoundPlayer, WithoutASoundServerOrTheSoundModuleNothingPlays) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const ChildRun run = playInChild(QStringLiteral("unix:/nonexistent/velmora-test"), c.helpersFolder);
+        const test::ChildCase run = playInChild(QStringLiteral("unix:/nonexistent/velmora-test"), c.helpersFolder);
         EXPECT_EQ(run.value("duration"), QStringLiteral("0.000"));
         EXPECT_EQ(run.value("module"), c.moduleThere ? QStringLiteral("1") : QStringLiteral("0"));
-        const QStringList faults = run.lines.values(QStringLiteral("fault"));
+        const QStringList faults = run.values("fault");
         if (c.moduleThere) {
             EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
         } else {

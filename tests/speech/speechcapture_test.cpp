@@ -2,15 +2,14 @@
 #include "core/paths.h"
 #include "core/uuid.h"
 #include "platform/audiobackendloader.h"
+#include "platform/childcase.h"
 #include "platform/pulseserver.h"
 #include "speech/fakespeechcapturesource.h"
 #include "speech/speechcapture.h"
 #include "support/testsupport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -448,35 +447,22 @@ TEST(QtSpeechCaptureSource, ListsAndRecordsTheSoundServersInputsThroughTheSoundM
         GTEST_SKIP() << "PulseAudio is not installed";
     test::PulseServer server;
     ASSERT_FALSE(server.address().isEmpty());
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VELMORA_CAPTURE_CHILD"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("PULSE_SERVER"), server.address());
-    // Where the sound module is built.
-    environment.insert(QStringLiteral("VELMORA_HELPERS_DIR"), QStringLiteral(VELMORA_HELPERS_DIR));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=QtSpeechCaptureSourceChild.*")});
-    ASSERT_TRUE(child.waitForFinished(90000));
-    const QString output = QString::fromUtf8(child.readAllStandardOutput());
-    SCOPED_TRACE(output.toStdString());
-    EXPECT_EQ(child.exitCode(), 0);
-    QStringList devices;
-    QMap<QString, QString> values;
-    for (const QString &line : output.split(u'\n')) {
-        const qsizetype equals = line.indexOf(u'=');
-        if (line.startsWith(QStringLiteral("device=")))
-            devices.append(line.mid(equals + 1));
-        else if (equals > 0)
-            values.insert(line.left(equals), line.mid(equals + 1));
-    }
-    EXPECT_EQ(values.value(QStringLiteral("module-before")), QStringLiteral("0")) << "opened on first use";
+    const test::ChildCase run =
+        test::runCaseInChild(QStringLiteral("QtSpeechCaptureSourceChild.*"),
+                             {{QStringLiteral("VELMORA_CAPTURE_CHILD"), QStringLiteral("1")},
+                              {QStringLiteral("PULSE_SERVER"), server.address()},
+                              // Where the sound module is built.
+                              {QStringLiteral("VELMORA_HELPERS_DIR"), QStringLiteral(VELMORA_HELPERS_DIR)}},
+                             90000);
+    SCOPED_TRACE(run.output.toStdString());
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.value("module-before"), QStringLiteral("0")) << "opened on first use";
     // The null sink's monitor is a loopback, not a microphone.
-    EXPECT_EQ(devices, QStringList{test::PulseServer::sourceName()});
-    EXPECT_EQ(values.value(QStringLiteral("default")), test::PulseServer::sourceName());
-    EXPECT_EQ(values.value(QStringLiteral("recorded")), QStringLiteral("1"));
-    EXPECT_EQ(values.value(QStringLiteral("frames-after-stop")), QStringLiteral("0"));
-    EXPECT_EQ(values.value(QStringLiteral("on-delivery-thread")), QStringLiteral("1"));
+    EXPECT_EQ(run.values("device"), QStringList{test::PulseServer::sourceName()});
+    EXPECT_EQ(run.value("default"), test::PulseServer::sourceName());
+    EXPECT_EQ(run.value("recorded"), QStringLiteral("1"));
+    EXPECT_EQ(run.value("frames-after-stop"), QStringLiteral("0"));
+    EXPECT_EQ(run.value("on-delivery-thread"), QStringLiteral("1"));
 }
 
 } // namespace
