@@ -5,7 +5,7 @@
 #include "history/historyentrylabels.h"
 #include "history/historyfeed.h"
 #include "history/historylist.h"
-#include "text/dateskeleton.h"
+#include "text/dateskeletoncache.h"
 #include "text/searchmatches.h"
 #include "ui/environment.h"
 #include "ui/namedcolors.h"
@@ -21,9 +21,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
-
-#include <map>
-#include <string_view>
 
 namespace velmora {
 
@@ -53,21 +50,17 @@ QList<ListItem> rowsOf(const QList<HistoryEntry> &entries, const QStringList &te
         return items;
     items.reserve(entries.size());
     const QLocale locale;
-    // One formatter per skeleton for the whole page: a page may hold tens of thousands of rows.
-    std::map<std::string_view, DateSkeleton> times;
+    DateSkeletonCache times(locale);
     for (const DateSectionGroup<HistoryEntry> &group : DateSection::group(entries, now, *calendar)) {
         const QString section = sectionId(group.section);
         const QString heading = DateSection::historyTitle(group.section, now, *calendar, locale);
-        const char *skeleton = HistoryEntryLabels::rowTimeSkeleton(group.section);
-        auto time = times.find(skeleton);
-        if (time == times.end())
-            time = times.emplace(skeleton, DateSkeleton(skeleton, locale)).first;
+        const DateSkeleton &time = times[HistoryEntryLabels::rowTimeSkeleton(group.section)];
         for (const HistoryEntry &entry : group.items) {
             ListItem item;
             item.id = idOf(entry.id);
             item.section = section;
             item.sectionTitle = heading;
-            item.title = time->second.format(entry.createdAt, *calendar);
+            item.title = time.format(entry.createdAt, *calendar);
             const std::optional<WorkspaceTool> tool = workspaceToolFromString(entry.tool);
             item.trailing = tool ? toolName(*tool) : entry.tool;
             const std::optional<QString> source = entry.matchText ? entry.matchText : entry.text;

@@ -2,7 +2,7 @@
 
 #include "notes/notesstore.h"
 #include "notes/notesummary.h"
-#include "text/dateskeleton.h"
+#include "text/dateskeletoncache.h"
 #include "text/searchmatches.h"
 #include "ui/button.h"
 #include "ui/listrowdelegate.h"
@@ -131,15 +131,14 @@ QString NoteList::sectionTitle(const DateSection &section, const QDateTime &now,
     return {};
 }
 
-QString NoteList::rowDate(const QDateTime &date, const DateSection &section, const icu::Calendar &calendar,
-                          const QLocale &locale) {
+const char *NoteList::rowDateSkeleton(const DateSection &section) {
     switch (section.kind()) {
     case DateSection::Kind::Today:
-    case DateSection::Kind::Yesterday: return DateSkeleton("jm", locale).format(date, calendar);
-    case DateSection::Kind::Previous7Days: return DateSkeleton("EEE", locale).format(date, calendar);
-    case DateSection::Kind::Month: return DateSkeleton("MMMd", locale).format(date, calendar);
+    case DateSection::Kind::Yesterday: return "jm";
+    case DateSection::Kind::Previous7Days: return "EEE";
+    case DateSection::Kind::Month: return "MMMd";
     }
-    return {};
+    return "MMMd";
 }
 
 void NoteList::rebuild() {
@@ -151,6 +150,7 @@ void NoteList::rebuild() {
     const QDateTime now = m_services.now();
     const QLocale locale = m_services.formattingLocale();
     const std::unique_ptr<icu::Calendar> calendar = DateSection::currentCalendar();
+    DateSkeletonCache dates(locale);
     QList<ListItem> items;
     items.reserve(filtered.size());
     for (const auto &group : NoteSummary::dateSections(filtered, now, *calendar)) {
@@ -162,7 +162,7 @@ void NoteList::rebuild() {
             item.section = key;
             item.sectionTitle = heading;
             item.title = NoteSummary::title(note.text);
-            item.trailing = rowDate(note.updatedAt, group.section, *calendar, locale);
+            item.trailing = dates[rowDateSkeleton(group.section)].format(note.updatedAt, *calendar);
             if (searching) {
                 // Around the first match in the body; the second line when only the title matches.
                 item.subtitle = searchSnippet(NoteSummary::preview(note.text), terms, 20, 300)

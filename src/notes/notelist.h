@@ -55,10 +55,9 @@ public:
     // "No matching notes." while shown.
     StyledLabel *emptyLabel() const { return m_empty; }
 
-    // A row's date as the list shows it in its section: the time today and yesterday, the
-    // weekday in the previous seven days, else the month and day.
-    static QString rowDate(const QDateTime &date, const DateSection &section, const icu::Calendar &calendar,
-                           const QLocale &locale);
+    // The skeleton of a row's date as the list shows it in its section: the time today and
+    // yesterday, the weekday in the previous seven days, else the month and day.
+    static const char *rowDateSkeleton(const DateSection &section);
     static QString sectionTitle(const DateSection &section, const QDateTime &now, const icu::Calendar &calendar,
                                 const QLocale &locale);
 

@@ -69,7 +69,11 @@ DateSkeleton &DateSkeleton::operator=(DateSkeleton &&) noexcept = default;
 QString DateSkeleton::format(const QDateTime &date, const icu::Calendar &calendar) const {
     if (!m_format)
         return m_locale.toString(date.toLocalTime(), QLocale::ShortFormat);
-    m_format->setCalendar(calendar);
+    // Setting a calendar makes ICU load the locale's date names again, which cost more than the
+    // formatting itself on a page of thousands of rows; the calendar is nearly always the same.
+    const icu::Calendar *current = m_format->getCalendar();
+    if (!current || !current->isEquivalentTo(calendar) || current->getTimeZone() != calendar.getTimeZone())
+        m_format->setCalendar(calendar);
     icu::UnicodeString text;
     m_format->format(toUDate(date), text);
     return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
