@@ -2,13 +2,16 @@
 // text and reads filteredNotes over 5,000 notes of about 2 KB (folding regardless of case and
 // accents, each note's folding made after load and kept while its text is the same); beside it,
 // in the same run, a case-insensitive QString::contains over the same texts. The first
-// keystroke is shown apart.
+// keystroke is shown apart. Then the same keystrokes with the page's note list shown, until it
+// has painted the matches, beside the store's search alone.
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include "core/defaults.h"
 #include "library/library.h"
+#include "notes/notelist.h"
 #include "notes/notesaver.h"
 #include "notes/notesstore.h"
+#include "ui/sectionedlistview.h"
 
 #include "../support/benchfigures.h"
 
@@ -84,5 +87,29 @@ int main(int argc, char **argv) {
     print("QString::contains (ci)", plain);
     std::printf("  (%lld matches seen)\n", qlonglong(found));
     row("Notes search per keystroke vs contains", median(store_), median(plain), "ms");
+
+    // The same keystrokes with the page's list shown: it follows the store's search text, so each
+    // keystroke is timed until the list's rows have been painted.
+    std::vector<double> painted;
+    {
+        store.setSearchText(QString());
+        NoteList list({&store});
+        list.resize(320, 900);
+        list.show();
+        FrameWatch frame(list.view()->viewport());
+        waitFor([&] { return list.view()->viewport()->isVisible(); });
+        for (int round = 0; round < 10; ++round) {
+            for (qsizetype n = 0; n <= query.size(); ++n) {
+                frame.arm();
+                store.setSearchText(query.left(n));
+                waitFor([&] { return frame.done; });
+                if (n > 0)
+                    painted.push_back(frame.ms);
+            }
+        }
+    }
+    print("keystroke to the list painted", painted);
+    row("Notes search keystroke to the list painted vs the store's search alone", median(painted), median(store_), "ms",
+        Aim::addedUnder(16));
     return 0;
 }

@@ -23,6 +23,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
+
 namespace velmora {
 
 namespace {
@@ -148,30 +151,56 @@ void NoteList::rebuild() {
     const bool searching = !query.isEmpty();
     const QStringList terms = searching ? QStringList{query} : QStringList{};
     const QDateTime now = m_services.now();
-    const QLocale locale = m_services.formattingLocale();
-    const std::unique_ptr<icu::Calendar> calendar = DateSection::currentCalendar();
-    DateSkeletonCache dates(locale);
-    QList<ListItem> items;
-    items.reserve(filtered.size());
-    for (const auto &group : NoteSummary::dateSections(filtered, now, *calendar)) {
-        const QString key = sectionKey(group.section);
-        const QString heading = sectionTitle(group.section, now, *calendar, locale);
-        for (const LibraryNote &note : group.items) {
-            ListItem item;
-            item.id = note.id.toString(QUuid::WithoutBraces);
-            item.section = key;
-            item.sectionTitle = heading;
-            item.title = NoteSummary::title(note.text);
-            item.trailing = dates[rowDateSkeleton(group.section)].format(note.updatedAt, *calendar);
-            if (searching) {
-                // Around the first match in the body; the second line when only the title matches.
-                item.subtitle = searchSnippet(NoteSummary::preview(note.text), terms, 20, 300)
-                                    .value_or(NoteSummary::subtitle(note.text).value_or(QString()));
+
+    // The rows are made only as the view reaches them: a search over thousands of notes would
+    // otherwise write every note's title, date and snippet on each keystroke.
+    struct Rows {
+        QList<LibraryNote> notes; // in list order
+        QStringList ids;
+        std::unique_ptr<icu::Calendar> calendar;
+        DateSkeletonCache dates;
+        QList<const char *> dateSkeletons; // by section
+    };
+    auto rows = std::make_shared<Rows>(
+        Rows{{}, {}, DateSection::currentCalendar(), DateSkeletonCache(m_services.formattingLocale()), {}});
+    SectionedListModel::MadeItems made;
+    if (rows->calendar) {
+        const QLocale locale = m_services.formattingLocale();
+        rows->notes.reserve(filtered.size());
+        rows->ids.reserve(filtered.size());
+        for (const auto &group : NoteSummary::dateSections(filtered, now, *rows->calendar)) {
+            made.sections.append({int(rows->notes.size()), sectionKey(group.section),
+                                  sectionTitle(group.section, now, *rows->calendar, locale)});
+            rows->dateSkeletons.append(rowDateSkeleton(group.section));
+            for (const LibraryNote &note : group.items) {
+                rows->notes.append(note);
+                rows->ids.append(note.id.toString(QUuid::WithoutBraces));
             }
-            item.payload = note.id;
-            items.append(item);
         }
     }
+    made.count = int(rows->notes.size());
+    made.idAt = [rows](int index) { return rows->ids.at(index); };
+    made.make = [rows, starts = made.sections, terms](int index) {
+        const auto after = std::upper_bound(starts.cbegin(), starts.cend(), index,
+                                            [](int i, const SectionedListModel::Section &s) { return i < s.first; });
+        const SectionedListModel::Section &section = *(after - 1);
+        const LibraryNote &note = rows->notes.at(index);
+        ListItem item;
+        item.id = rows->ids.at(index);
+        item.section = section.id;
+        item.sectionTitle = section.title;
+        item.title = NoteSummary::title(note.text);
+        item.trailing =
+            rows->dates[rows->dateSkeletons.at(after - starts.cbegin() - 1)].format(note.updatedAt, *rows->calendar);
+        if (!terms.isEmpty()) {
+            // Around the first match in the body; the second line when only the title matches.
+            item.subtitle = searchSnippet(NoteSummary::preview(note.text), terms, 20, 300)
+                                .value_or(NoteSummary::subtitle(note.text).value_or(QString()));
+        }
+        item.payload = note.id;
+        return item;
+    };
+
     // A search starting or ending, and a note made or deleted, move the rows to their new
     // places; typing on in a search, or editing a note, changes them at once.
     QSet<QUuid> ids;
@@ -194,7 +223,7 @@ void NoteList::rebuild() {
         }
         m_model->setHighlightTerms(terms);
         m_following = true;
-        m_model->setItems(items);
+        m_model->setMadeItems(std::move(made));
         m_following = false;
         followSelection();
     };

@@ -52,9 +52,10 @@ protected:
         return out;
     }
     const ListItem *item(const QString &title) const {
-        for (const ListItem &i : list->model()->items())
-            if (i.title == title)
-                return &i;
+        const SectionedListModel *model = list->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (const ListItem *i = model->itemAt(row); i && i->title == title)
+                return i;
         return nullptr;
     }
 
