@@ -334,8 +334,9 @@ QuitTimes quitProgram(const QString &velmora, const StandInFiles &files, Display
         if (!seen || process.state() == QProcess::NotRunning)
             fail(what, log);
     };
-    // The window is shown and the key taps are in place.
-    waitForLines({"Launched"}, "the program did not start");
+    // The window is shown, the key taps are in place and both placed models have been checked:
+    // a tap before the writing model counts as ready would start a dictation without clean-up.
+    waitForLines({"Launched", "Onboarding step download done"}, "the program did not find both models ready");
     tapRightCtrl(x);
     waitForLines({"Speech model loaded", "LLM ready"}, "a Right Ctrl tap did not load both models");
     tapRightCtrl(x);
