@@ -14,7 +14,7 @@ namespace velmora {
 // dates with it, and a list may hold tens of thousands of rows.
 class DateSkeletonCache {
 public:
-    explicit DateSkeletonCache(QLocale locale) : m_locale(std::move(locale)) {}
+    explicit DateSkeletonCache(const QLocale &locale) : m_locale(locale) {}
 
     // skeleton must outlive the cache (a string literal).
     const DateSkeleton &operator[](const char *skeleton) {
