@@ -23,7 +23,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <memory>
 
 namespace velmora {
@@ -181,17 +180,15 @@ void NoteList::rebuild() {
     made.count = int(rows->notes.size());
     made.idAt = [rows](int index) { return rows->ids.at(index); };
     made.make = [rows, starts = made.sections, terms](int index) {
-        const auto after = std::upper_bound(starts.cbegin(), starts.cend(), index,
-                                            [](int i, const SectionedListModel::Section &s) { return i < s.first; });
-        const SectionedListModel::Section &section = *(after - 1);
+        const qsizetype at = SectionedListModel::sectionIndexOf(starts, index);
+        const SectionedListModel::Section &section = starts.at(at);
         const LibraryNote &note = rows->notes.at(index);
         ListItem item;
         item.id = rows->ids.at(index);
         item.section = section.id;
         item.sectionTitle = section.title;
         item.title = NoteSummary::title(note.text);
-        item.trailing =
-            rows->dates[rows->dateSkeletons.at(after - starts.cbegin() - 1)].format(note.updatedAt, *rows->calendar);
+        item.trailing = rows->dates[rows->dateSkeletons.at(at)].format(note.updatedAt, *rows->calendar);
         if (!terms.isEmpty()) {
             // Around the first match in the body; the second line when only the title matches.
             item.subtitle = searchSnippet(NoteSummary::preview(note.text), terms, 20, 300)

@@ -15,7 +15,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -142,16 +141,13 @@ void QuickSwitcherList::rebuild() {
         made.count += int(section.items.size());
     }
     const auto at = [sections, starts = made.sections](int index) -> const QuickSwitcherItem & {
-        auto after = std::upper_bound(starts.cbegin(), starts.cend(), index,
-                                      [](int i, const SectionedListModel::Section &s) { return i < s.first; });
-        const qsizetype section = after - starts.cbegin() - 1;
+        const qsizetype section = SectionedListModel::sectionIndexOf(starts, index);
         return sections.at(section).items.at(index - starts.at(section).first);
     };
     made.idAt = [at](int index) { return at(index).id; };
     made.make = [at, starts = made.sections, terms, dates, calendar, now](int index) {
-        auto after = std::upper_bound(starts.cbegin(), starts.cend(), index,
-                                      [](int i, const SectionedListModel::Section &s) { return i < s.first; });
-        return rowOf(at(index), (after - 1)->id, (after - 1)->title, terms, *dates, now, *calendar);
+        const SectionedListModel::Section &section = starts.at(SectionedListModel::sectionIndexOf(starts, index));
+        return rowOf(at(index), section.id, section.title, terms, *dates, now, *calendar);
     };
     ListRowStyle style = m_view->rowDelegate()->style();
     const TextSize textSize = Environment::textSize(this);

@@ -88,10 +88,14 @@ const SectionedListModel::Section &SectionedListModel::sectionOf(int index) cons
     return sectionIn(m_made->sections, index);
 }
 
-const SectionedListModel::Section &SectionedListModel::sectionIn(const QList<Section> &sections, int index) {
+qsizetype SectionedListModel::sectionIndexOf(const QList<Section> &sections, int index) {
     auto after = std::upper_bound(sections.cbegin(), sections.cend(), index,
                                   [](int i, const Section &section) { return i < section.first; });
-    return *(after - 1);
+    return after - sections.cbegin() - 1;
+}
+
+const SectionedListModel::Section &SectionedListModel::sectionIn(const QList<Section> &sections, int index) {
+    return sections.at(sectionIndexOf(sections, index));
 }
 
 void SectionedListModel::setLoader(PageLoader loader, int pageSize) {

@@ -88,6 +88,9 @@ public:
         std::function<ListItem(int index)> make;
     };
     void setMadeItems(MadeItems items);
+    // Where in sections (in order, none empty, the first at 0) the section of the made item at
+    // index stands: the last that starts at or before it.
+    static qsizetype sectionIndexOf(const QList<Section> &sections, int index);
 
     // Pages through loader from now on; the first page loads at once.
     void setLoader(PageLoader loader, int pageSize = kDefaultPageSize);
