@@ -160,11 +160,10 @@ void NoteList::rebuild() {
         DateSkeletonCache dates;
         QList<const char *> dateSkeletons; // by section
     };
-    auto rows = std::make_shared<Rows>(
-        Rows{{}, {}, DateSection::currentCalendar(), DateSkeletonCache(m_services.formattingLocale()), {}});
+    const QLocale locale = m_services.formattingLocale();
+    auto rows = std::make_shared<Rows>(Rows{{}, {}, DateSection::currentCalendar(), DateSkeletonCache(locale), {}});
     SectionedListModel::MadeItems made;
     if (rows->calendar) {
-        const QLocale locale = m_services.formattingLocale();
         rows->notes.reserve(filtered.size());
         rows->ids.reserve(filtered.size());
         for (const auto &group : NoteSummary::dateSections(filtered, now, *rows->calendar)) {
