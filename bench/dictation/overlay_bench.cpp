@@ -1,7 +1,8 @@
 // The dictation pill on screen: the CPU of the process and of the X server while the live
 // waveform animates (default 30 s; the first argument sets the seconds), beside a bare window of
-// the same size repainting at the same rate, a still status pill and nothing shown; then the
-// time from a new level sample to the first frame that draws it.
+// the same size repainting at the same rate, a still status pill, nothing shown, and two bare
+// processes that only wake as often (what any frame path costs at the least); then the time from
+// a new level sample to the first frame that draws it.
 // Starts an Xvfb of its own, so the X11 drawing is included. The pill's live frames go to a strip
 // of their own (FrameStrip); the bare window's go through Qt's backing store.
 
@@ -25,6 +26,12 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTimer>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +105,57 @@ private:
     QTimer m_timer;
 };
 
+// The least any frame path can spend: two processes that do nothing but wake once a frame, one
+// from a timer to write 40 bytes to a socket, the other to read them, as the program and the X
+// server each wake once a frame. Their shares of one core together, over the time.
+double wakeUpsAlone(int ms, int frameMs) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
+        return NAN;
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    const pid_t reader = fork();
+    if (reader == 0) {
+        close(pair[0]);
+        char buffer[64];
+        pollfd readable{pair[1], POLLIN, 0};
+        while (poll(&readable, 1, -1) >= 0 && read(pair[1], buffer, sizeof buffer) > 0) {
+        }
+        _exit(0);
+    }
+    const pid_t writer = fork();
+    if (writer == 0) {
+        close(pair[1]);
+        const char message[40] = {};
+        timespec due{};
+        clock_gettime(CLOCK_MONOTONIC, &due);
+        for (int frame = 0; frame < ms / frameMs; ++frame) {
+            due.tv_nsec += static_cast<long>(frameMs) * 1000000;
+            if (due.tv_nsec >= 1000000000) {
+                due.tv_nsec -= 1000000000;
+                ++due.tv_sec;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+            pollfd writable{pair[0], POLLOUT, 0};
+            poll(&writable, 1, -1);
+            if (write(pair[0], message, sizeof message) < 0)
+                break;
+        }
+        _exit(0);
+    }
+    close(pair[0]);
+    close(pair[1]);
+    waitpid(writer, nullptr, 0);
+    waitpid(reader, nullptr, 0);
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    const auto seconds = [](const rusage &r) {
+        return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+               static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    };
+    return (seconds(after) - seconds(before)) / (ms / 1000.0) * 100.0;
+}
+
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
@@ -110,6 +168,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
     double bareTotal = NAN;
+    double liveTotal = NAN;
     const int ms = seconds * 1000;
     SystemOverlayClock clock;
     X11FloatingWindows windows;
@@ -157,6 +216,15 @@ int main(int argc, char **argv) {
         bench::row(server > 0 ? "Overlay live waveform CPU + X server vs bare widget"
                               : "Overlay live waveform CPU (no X server counted)",
                    live.total(), bareTotal, "%", bench::Aim::under(2));
+        liveTotal = live.total();
+    }
+    {
+        const double alone = wakeUpsAlone(ms, 17);
+        std::printf("  two processes only waking     %6.2f %%  (%d wake-ups each, %.1f per second)\n", alone, ms / 17,
+                    1000.0 / 17);
+        if (server > 0)
+            bench::row("Overlay live waveform CPU + X server vs two processes only waking as often", liveTotal, alone,
+                       "%");
     }
 
     // Level sample to frame: a level changes at a random moment; the time until the first frame

@@ -2,6 +2,7 @@
 
 #include "dictation/overlayclock.h"
 #include "platform/floatingwindows.h"
+#include "ui/capsuleraster.h"
 #include "ui/environment.h"
 
 #include <QCoreApplication>
@@ -132,11 +133,7 @@ bool DictationWaveform::showOnStrip() {
     }
     if (m_stripFrame.size() != rect.size())
         m_stripFrame = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
-    m_stripFrame.setDevicePixelRatio(ratio);
-    {
-        QPainter painter(&m_stripFrame);
-        paintCanvas(painter);
-    }
+    paintStripFrame(ratio);
     if (!m_strip->show(m_stripFrame)) {
         m_stripRefused = true;
         dropStrip();
@@ -153,17 +150,13 @@ void DictationWaveform::dropStrip() {
     m_canvas->update();
 }
 
-void DictationWaveform::paintCanvas(QPainter &painter) {
+DictationWaveform::Frame DictationWaveform::nextFrame() {
+    Frame frame;
     const double now = m_clock.now();
-    const double target = m_live ? LevelHistory::target(m_level()) : 0.0;
-    const double progress = m_history.step(now, target);
+    frame.target = m_live ? LevelHistory::target(m_level()) : 0.0;
+    const double progress = m_history.step(now, frame.target);
     m_offset = Environment::reduceMotion(this) ? 0.0 : progress * kPitch;
 
-    if (m_backdrop)
-        painter.fillRect(m_canvas->rect(), Environment::color(this, *m_backdrop));
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    QColor accent = Environment::color(this, ColorName::Accent);
     const double opacity = m_live ? 1.0 : 0.4;
     const auto &values = m_history.values();
     for (int i = 0; i < LevelHistory::kCount; ++i) {
@@ -174,13 +167,42 @@ void DictationWaveform::paintCanvas(QPainter &painter) {
         // Both ends of the strip fade out over 16 points.
         const double centre = x + kBarWidth / 2;
         const double fade = std::clamp(std::min(centre, kCanvasWidth - centre) / kFadeWidth, 0.0, 1.0);
-        if (fade <= 0)
-            continue;
-        accent.setAlphaF(static_cast<float>(fade * opacity));
-        painter.setBrush(accent);
-        painter.drawRoundedRect(QRectF(x, (kHeight - h) / 2, kBarWidth, h), 1.5, 1.5);
+        frame.bars[static_cast<size_t>(i)] = {QRectF(x, (kHeight - h) / 2, kBarWidth, h), fade * opacity};
     }
-    emit framed(target);
+    return frame;
+}
+
+void DictationWaveform::paintCanvas(QPainter &painter) {
+    const Frame frame = nextFrame();
+    if (m_backdrop)
+        painter.fillRect(m_canvas->rect(), Environment::color(this, *m_backdrop));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QColor accent = Environment::color(this, ColorName::Accent);
+    for (const Bar &bar : frame.bars) {
+        if (bar.alpha <= 0)
+            continue;
+        accent.setAlphaF(static_cast<float>(bar.alpha));
+        painter.setBrush(accent);
+        painter.drawRoundedRect(bar.rect, kBarWidth / 2, kBarWidth / 2);
+    }
+    emit framed(frame.target);
+}
+
+// The strip's frames are drawn at the display's rate: straight into the pixels, with no painter.
+void DictationWaveform::paintStripFrame(qreal ratio) {
+    const Frame frame = nextFrame();
+    m_stripFrame.fill(Environment::color(this, *m_backdrop));
+    QColor accent = Environment::color(this, ColorName::Accent);
+    for (const Bar &bar : frame.bars) {
+        if (bar.alpha <= 0)
+            continue;
+        accent.setAlphaF(static_cast<float>(bar.alpha));
+        const QRectF &r = bar.rect;
+        CapsuleRaster::fill(m_stripFrame, QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio),
+                            accent);
+    }
+    emit framed(frame.target);
 }
 
 } // namespace velmora

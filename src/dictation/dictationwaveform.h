@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,9 +58,21 @@ protected:
 
 private:
     class Canvas;
+    // One bar of a frame, in the canvas's points, and its opacity.
+    struct Bar {
+        QRectF rect;
+        double alpha = 0;
+    };
+    struct Frame {
+        double target = 0;
+        std::array<Bar, LevelHistory::kCount> bars;
+    };
 
     void scheduleFrame();
+    // Steps the history to the clock's time and lays out the bars to draw.
+    Frame nextFrame();
     void paintCanvas(QPainter &painter);
+    void paintStripFrame(qreal ratio);
     // Draws the frame onto the strip, making it first; false when the frame is for Qt to paint.
     bool showOnStrip();
     bool mayUseStrip() const;

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <cmath>
 #include <limits>
 
@@ -222,6 +225,24 @@ TEST(DictationPill, LiveFramesOnTheOverlayGoToAStripUnlessAFadeCoversThem) {
     for (int x = middle - 10; x < middle + 10; ++x)
         tallBar = tallBar || strip.last.pixelColor(x, qRound(2 * ratio)) == accent;
     EXPECT_TRUE(tallBar);
+    // The frame is the one Qt paints of the same moment, but for the antialiased edges.
+    const QImage painted =
+        waveform->grab(QRect(DictationWaveform::kInset, 0, DictationWaveform::kCanvasWidth, DictationWaveform::kHeight))
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(painted.size(), strip.last.size());
+    int same = 0;
+    int largest = 0;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x) {
+            const QRgb p = painted.pixel(x, y), q = strip.last.pixel(x, y);
+            const int difference =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+            largest = std::max(largest, difference);
+            same += difference <= 1;
+        }
+    EXPECT_LE(largest, 36);
+    EXPECT_GE(same, painted.width() * painted.height() * 3 / 4);
 
     panel.setAlpha(0.5);
     run(3);
