@@ -314,7 +314,14 @@ void WorkspacePane::place() {
         m_scroll->setGeometry(body);
     else if (m_content)
         m_content->setGeometry(body);
-    update();
+    // The frame and its rules follow the pane's rectangle and bar height only. Each keystroke in
+    // a pane lays it out again (its count changes), and repainting the whole frame then repaints
+    // every child in it, the editor's text too.
+    if (pane != m_placedPane || bar != m_placedBar) {
+        m_placedPane = pane;
+        m_placedBar = bar;
+        update();
+    }
 }
 
 qreal WorkspacePane::levelFillWidth() const {
@@ -346,6 +353,9 @@ bool WorkspacePane::event(QEvent *event) {
         updateGeometry();
         place();
     }
+    // New colours.
+    if (Environment::isChange(event))
+        update();
     return result;
 }
 

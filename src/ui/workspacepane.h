@@ -89,6 +89,9 @@ private:
     QStringList m_notes;
     std::optional<QString> m_count;
     bool m_countOverLimit = false;
+    // What the frame was last painted for.
+    QRect m_placedPane;
+    int m_placedBar = -1;
     QList<StyledLabel *> m_footerLabels;
     bool m_live = false;
     qreal m_ring = 0;

@@ -7,6 +7,8 @@
 #include "ui/styledlabel.h"
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -202,6 +204,62 @@ TEST(WorkspacePane, FooterShowsTheCountThenTheNotesAndRelabelsACountInPlace) {
     EXPECT_EQ(texts(), QStringList{"Edited"});
     pane.setNotes({});
     EXPECT_TRUE(texts().isEmpty());
+}
+
+// Typing in a pane changes its count and lays it out again, but its frame stays where it was:
+// only what changed is painted, not the frame and with it everything in the pane. A new size or
+// new colours paint the frame again.
+TEST(WorkspacePane, ALayoutThatLeavesTheFrameInPlaceDoesNotPaintTheFrame) {
+    // Whether a paint of the pane reached the middle of its frame's leading edge, where no child lies.
+    struct FramePainted : QObject {
+        QPoint edge;
+        bool painted = false;
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::Paint) {
+                ++paints;
+                painted = painted || static_cast<QPaintEvent *>(event)->region().contains(edge);
+            }
+            return false;
+        }
+    };
+    QWidget root;
+    auto *layout = new QVBoxLayout(&root);
+    auto *editor = new QPlainTextEdit(QStringLiteral("Hello"));
+    auto *pane = new WorkspacePane(new StyledLabel(QStringLiteral("Text"), Typography::BodyEmphasis), editor);
+    layout->addWidget(pane);
+    pane->setCount(QStringLiteral("5 characters"));
+    root.resize(600, 400);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    QApplication::processEvents();
+    FramePainted frame;
+    pane->installEventFilter(&frame);
+    const auto watch = [&] {
+        QApplication::processEvents();
+        frame.edge = QPoint(pane->paneRect().left(), pane->paneRect().center().y());
+        frame.painted = false;
+        frame.paints = 0;
+    };
+
+    watch();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral("!"));
+    pane->setCount(QStringLiteral("6 characters"));
+    // The new count is painted, over the pane.
+    ASSERT_TRUE(test::waitUntil([&] { return frame.paints > 0; }));
+    QApplication::processEvents();
+    EXPECT_FALSE(frame.painted);
+
+    watch();
+    root.resize(640, 420);
+    EXPECT_TRUE(test::waitUntil([&] { return frame.painted; }));
+
+    watch();
+    Environment::setColorScheme(&root, Environment::colorScheme(&root) == ColorScheme::Dark ? ColorScheme::Light
+                                                                                            : ColorScheme::Dark);
+    EXPECT_TRUE(test::waitUntil([&] { return frame.painted; }));
 }
 
 // A banner comes and goes by growing and shrinking, the room below it with it, so what lies
