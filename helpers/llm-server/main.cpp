@@ -38,7 +38,7 @@
 //   exitAfter       exit in the middle of a stream after N pieces
 //   cutAfter        end the body after N pieces, without finish reason or end marker
 //   dropMidLineAfter  after N pieces, send half a line and drop the connection
-//   endlessLine     stream one "data:" line that never ends, until the client goes away
+//   endlessLine     stream one "data:" line that never ends, 64 KiB a millisecond, until the client goes away
 //   plainDropAfter  answer a plain request with its full Content-Length but drop the
 //                   connection after this many bytes of the body
 //   injectAfter / injectLine   write the raw line after N pieces (e.g. "data: {oops")
@@ -543,8 +543,12 @@ int main(int argc, char **argv) {
                                                  const std::string block(65536, 'a');
                                                  if (!send("data: "))
                                                      return false;
-                                                 while (send(block)) {
-                                                 }
+                                                 // A block a millisecond, as a server writes what it
+                                                 // makes: Qt's HTTP thread reads a chunked body for as
+                                                 // long as the socket has bytes, so a peer that always
+                                                 // outruns it is never let go of.
+                                                 while (send(block))
+                                                     pause(1);
                                                  return false;
                                              }
                                              // What happens before piece i (i == the number of pieces: before the end);
