@@ -24,6 +24,7 @@
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -151,20 +152,22 @@ SuggestionChange::Context SuggestionChange::context(const ProofreadSuggestion &s
                                                     bool isJapanese) {
     const qsizetype loc = suggestion.range.start;
     const qsizetype end = suggestion.range.end;
-    if (loc < 0 || end > text.size() || text.mid(loc, end - loc) != suggestion.original)
+    if (loc < 0 || end < loc || end > text.size() || QStringView(text).sliced(loc, end - loc) != suggestion.original)
         return {};
     const qsizetype w = isJapanese ? 10 : 28;
+    // The line's ends are looked for no further than they can change what is shown: a card is
+    // made for every suggestion on each keystroke, and a paragraph may be thousands of characters.
     qsizetype ls = loc;
-    while (ls > 0 && !isLineBreak(text.at(ls - 1)))
+    const qsizetype lineStartBound = std::max<qsizetype>(0, loc - w - 1);
+    while (ls > lineStartBound && !isLineBreak(text.at(ls - 1)))
         --ls;
-    qsizetype le = std::max(end, loc);
+    qsizetype le = end;
     // The last line the range touches, with its terminator.
-    if (end > loc && isLineBreak(text.at(end - 1)))
-        le = end;
-    else {
-        while (le < text.size() && !isLineBreak(text.at(le)))
+    if (end == loc || !isLineBreak(text.at(end - 1))) {
+        const qsizetype lineEndBound = std::min(text.size(), end + w + 2);
+        while (le < lineEndBound && !isLineBreak(text.at(le)))
             ++le;
-        if (le < text.size())
+        if (le < lineEndBound)
             ++le;
     }
     const bool beforeCut = loc - w > ls;
@@ -194,6 +197,10 @@ SuggestionChange::Context SuggestionChange::context(const ProofreadSuggestion &s
 }
 
 QString SuggestionChange::visible(const QString &text) {
+    // Anything but white space shows as it is; only a run of white space needs its characters
+    // (whole graphemes) counted.
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); }))
+        return text;
     if (text.isEmpty())
         return text;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);

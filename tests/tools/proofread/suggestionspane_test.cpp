@@ -93,6 +93,78 @@ TEST(SuggestionsPane, TheChangeLineKeepsWholeWordsOfItsOwnLine) {
     EXPECT_EQ(SuggestionChange::visible(QStringLiteral(" a")), QStringLiteral(" a"));
 }
 
+namespace {
+
+// The change line worked out from the whole line, as the pane looks only as far as it shows.
+SuggestionChange::Context wholeLineContext(const ProofreadSuggestion &s, const QString &text, bool isJapanese) {
+    const auto isBreak = [](QChar c) { return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029); };
+    const qsizetype loc = s.range.start, end = s.range.end, w = isJapanese ? 10 : 28;
+    qsizetype ls = loc;
+    while (ls > 0 && !isBreak(text.at(ls - 1)))
+        --ls;
+    qsizetype le = end;
+    if (end == loc || !isBreak(text.at(end - 1))) {
+        while (le < text.size() && !isBreak(text.at(le)))
+            ++le;
+        if (le < text.size())
+            ++le;
+    }
+    const bool beforeCut = loc - w > ls;
+    QString before = text.mid(std::max(ls, loc - w), loc - std::max(ls, loc - w));
+    const qsizetype afterEnd = std::min(end + w, le);
+    QString after = text.mid(end, afterEnd - end);
+    while (!after.isEmpty() && isBreak(after.front()))
+        after.remove(0, 1);
+    while (!after.isEmpty() && isBreak(after.back()))
+        after.chop(1);
+    bool afterTrimmed = false;
+    if (!isJapanese) {
+        if (beforeCut && before.contains(u' '))
+            before = before.mid(before.indexOf(u' ') + 1);
+        if (end + w < le && after.contains(u' ')) {
+            const qsizetype kept = after.lastIndexOf(u' ');
+            afterTrimmed = !after.mid(kept).trimmed().isEmpty();
+            after = after.left(kept);
+        }
+    }
+    if (beforeCut)
+        before.prepend(u'\u2026');
+    if (afterEnd < le - 1 || afterTrimmed)
+        after.append(u'\u2026');
+    return {before, after};
+}
+
+} // namespace
+
+TEST(SuggestionsPane, TheChangeLineIsTheSameWhereverTheLineEnds) {
+    // A line break at every distance around the shown context, before and after the change.
+    for (const bool japanese : {false, true}) {
+        for (int gap = 0; gap < 36; ++gap) {
+            for (const QString &ending : {QStringLiteral("\n"), QStringLiteral("\r\n"), QString()}) {
+                const QString word = japanese ? QStringLiteral("わ") : QStringLiteral("teh");
+                const QString filler = japanese ? QStringLiteral("天気") : QStringLiteral("ab ");
+                QString before, after;
+                while (before.size() < gap)
+                    before += filler;
+                while (after.size() < gap)
+                    after += filler;
+                before = before.left(gap);
+                after = after.left(gap);
+                const QString text =
+                    QStringLiteral("x y") + ending + before + word + after + ending + QStringLiteral("z w");
+                const qsizetype at = 3 + ending.size() + before.size();
+                for (const QString &original : {word, QString()}) {
+                    const ProofreadSuggestion s{QUuid::createUuid(), {at, at + original.size()}, original, word};
+                    const auto shown = SuggestionChange::context(s, text, japanese);
+                    const auto whole = wholeLineContext(s, text, japanese);
+                    EXPECT_EQ(shown.before, whole.before) << gap << japanese << ending.size() << original.size();
+                    EXPECT_EQ(shown.after, whole.after) << gap << japanese << ending.size() << original.size();
+                }
+            }
+        }
+    }
+}
+
 TEST(ProofreadPanes, TheSuggestionsPaneKeeps300To400) {
     EXPECT_EQ(ProofreadPanes::suggestionsWidth(712), 300);
     EXPECT_EQ(ProofreadPanes::suggestionsWidth(1012), 380);
