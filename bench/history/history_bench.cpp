@@ -301,7 +301,7 @@ int main(int argc, char **argv) {
                     std::printf("  a page of %d runs shown\n", limit);
             const bool onIt = navigation.historySelection() == farBack &&
                               view->list()->listView()->currentId() == farBack.toString(QUuid::WithoutBraces);
-            listed = view->model()->items().size();
+            listed = view->model()->itemCount();
             const int limit = view->loadKey().limit;
             view.reset();
             settle();

@@ -233,7 +233,7 @@ void HistoryList::updateMessage() {
         body->setCurrentWidget(m_empty);
         return;
     }
-    if (m_model.isLoaded() && m_model.items().isEmpty()) {
+    if (m_model.isLoaded() && m_model.itemCount() == 0) {
         const bool searching = Library::searchTerms(m_navigation.historyQuery()).has_value();
         m_message->setText(emptyText(searching, filtered));
         m_showAll->setVisible(filtered);

@@ -41,53 +41,68 @@ QString sectionId(const DateSection &section) {
 }
 
 // The rows of a page: the time by its date section, the tool, and the text, as a snippet
-// around the first match while searching.
-QList<ListItem> rowsOf(const QList<HistoryEntry> &entries, const QStringList &terms) {
+// around the first match while searching. A row is written only when the list reads it: a page
+// that reaches a run far back holds tens of thousands.
+SectionedListModel::MadeItems rowsOf(QList<HistoryEntry> entries, const QStringList &terms) {
+    struct Rows {
+        QList<HistoryEntry> entries; // in list order
+        QStringList ids;
+        std::unique_ptr<icu::Calendar> calendar;
+        DateSkeletonCache times;
+        QList<const char *> timeSkeletons; // by section
+    };
     const QDateTime now = QDateTime::currentDateTime();
-    const std::unique_ptr<icu::Calendar> calendar = DateSection::currentCalendar();
-    QList<ListItem> items;
-    if (!calendar)
-        return items;
-    items.reserve(entries.size());
     const QLocale locale;
-    DateSkeletonCache times(locale);
-    for (const DateSectionGroup<HistoryEntry> &group : DateSection::group(entries, now, *calendar)) {
-        const QString section = sectionId(group.section);
-        const QString heading = DateSection::historyTitle(group.section, now, *calendar, locale);
-        const DateSkeleton &time = times[HistoryEntryLabels::rowTimeSkeleton(group.section)];
-        for (const HistoryEntry &entry : group.items) {
-            ListItem item;
-            item.id = idOf(entry.id);
-            item.section = section;
-            item.sectionTitle = heading;
-            item.title = time.format(entry.createdAt, *calendar);
-            const std::optional<WorkspaceTool> tool = workspaceToolFromString(entry.tool);
-            item.trailing = tool ? toolName(*tool) : entry.tool;
-            const std::optional<QString> source = entry.matchText ? entry.matchText : entry.text;
-            if (source) {
-                item.subtitle = *source;
-                if (!terms.isEmpty())
-                    if (std::optional<QString> snippet = searchSnippet(*source, terms, 20, 300))
-                        item.subtitle = *snippet;
-            } else {
-                item.subtitle = HistoryEntryLabels::placeholderText(entry);
-                item.placeholder = true;
-            }
-            item.payload = QVariant::fromValue(entry);
-            items.append(std::move(item));
+    auto rows = std::make_shared<Rows>(Rows{{}, {}, DateSection::currentCalendar(), DateSkeletonCache(locale), {}});
+    SectionedListModel::MadeItems made;
+    if (rows->calendar) {
+        for (const DateSectionStart &start : DateSection::starts(entries, now, *rows->calendar)) {
+            made.sections.append({int(start.first), sectionId(start.section),
+                                  DateSection::historyTitle(start.section, now, *rows->calendar, locale)});
+            rows->timeSkeletons.append(HistoryEntryLabels::rowTimeSkeleton(start.section));
         }
+        rows->ids.reserve(entries.size());
+        for (const HistoryEntry &entry : std::as_const(entries))
+            rows->ids.append(idOf(entry.id));
+        rows->entries = std::move(entries);
     }
-    return items;
+    made.count = int(rows->entries.size());
+    made.idAt = [rows](int index) { return rows->ids.at(index); };
+    made.make = [rows, starts = made.sections, terms](int index) {
+        const qsizetype at = SectionedListModel::sectionIndexOf(starts, index);
+        const HistoryEntry &entry = rows->entries.at(index);
+        ListItem item;
+        item.id = rows->ids.at(index);
+        item.section = starts.at(at).id;
+        item.sectionTitle = starts.at(at).title;
+        item.title = rows->times[rows->timeSkeletons.at(at)].format(entry.createdAt, *rows->calendar);
+        const std::optional<WorkspaceTool> tool = workspaceToolFromString(entry.tool);
+        item.trailing = tool ? toolName(*tool) : entry.tool;
+        const std::optional<QString> source = entry.matchText ? entry.matchText : entry.text;
+        if (source) {
+            item.subtitle = *source;
+            if (!terms.isEmpty())
+                if (std::optional<QString> snippet = searchSnippet(*source, terms, 20, 300))
+                    item.subtitle = *snippet;
+        } else {
+            item.subtitle = HistoryEntryLabels::placeholderText(entry);
+            item.placeholder = true;
+        }
+        item.payload = QVariant::fromValue(entry);
+        return item;
+    };
+    return made;
 }
 
-QCoro::Task<QList<ListItem>> loadPage(QPointer<HistoryFeed> feed, std::optional<QSet<WorkspaceTool>> tools,
-                                      QString query, int limit, CancellationToken cancel) {
+QCoro::Task<SectionedListModel::MadeItems> loadPage(QPointer<HistoryFeed> feed,
+                                                    std::optional<QSet<WorkspaceTool>> tools, QString query, int limit,
+                                                    CancellationToken cancel) {
     if (!feed)
         co_return {};
     const QStringList terms = Library::searchTerms(query).value_or(QStringList());
     auto reading = feed->entries(std::move(tools), query, limit, std::move(cancel));
-    const QList<HistoryEntry> entries = co_await std::move(reading);
-    co_return rowsOf(entries, terms);
+    QList<HistoryEntry> entries = co_await std::move(reading);
+    co_return rowsOf(std::move(entries), terms);
 }
 
 // The rule between the list column and the entry.
@@ -179,9 +194,15 @@ HistoryView::LoadKey HistoryView::loadKey() const {
 
 QList<HistoryEntry> HistoryView::entries() const {
     QList<HistoryEntry> entries;
-    for (const ListItem &item : m_model->items())
-        entries.append(item.payload.value<HistoryEntry>());
+    for (int i = 0; i < m_model->itemCount(); ++i)
+        entries.append(m_model->item(i).payload.value<HistoryEntry>());
     return entries;
+}
+
+std::optional<QUuid> HistoryView::firstId() const {
+    if (m_model->itemCount() == 0)
+        return std::nullopt;
+    return QUuid::fromString(m_model->idAt(0));
 }
 
 bool HistoryView::isLoaded() const {
@@ -197,7 +218,7 @@ void HistoryView::revisionChanged() {
     QPointer<HistoryView> self(this);
     if (!m_model->isLoaded() && !m_model->isLoading()) {
         m_model->setLoader(
-            [self, feed](int limit) -> QCoro::Task<QList<ListItem>> {
+            [self, feed](int limit) -> QCoro::Task<SectionedListModel::MadeItems> {
                 if (!self)
                     return loadPage(nullptr, std::nullopt, QString(), limit, CancellationToken());
                 // Only the newest read counts: the one it overtakes stops in the Library too.
@@ -241,7 +262,7 @@ void HistoryView::pageLoaded() {
         return;
     }
     // A selected run further back than a full page: ask once where it stands and load up to it.
-    if (selected && m_model->items().size() >= m_model->limit() && m_located != selected) {
+    if (selected && m_model->itemCount() >= m_model->limit() && m_located != selected) {
         m_located = selected;
         const QUuid id = *selected;
         m_positions.start(m_services.feed->position(filter(), m_query, id), [this, id](std::optional<int> position) {
@@ -249,15 +270,12 @@ void HistoryView::pageLoaded() {
                 m_model->loadAtLeast(*position + 1);
                 return;
             }
-            const QList<ListItem> &items = m_model->items();
-            m_services.navigation->setHistorySelection(
-                items.isEmpty() ? std::nullopt : std::optional(QUuid::fromString(items.first().id)));
+            m_services.navigation->setHistorySelection(firstId());
             emit settled();
         });
         return;
     }
-    const QList<ListItem> &items = m_model->items();
-    navigation.setHistorySelection(items.isEmpty() ? std::nullopt : std::optional(QUuid::fromString(items.first().id)));
+    navigation.setHistorySelection(firstId());
     selectionChanged();
     emit settled();
 }
@@ -324,17 +342,18 @@ void HistoryView::requestDelete(const QUuid &id) {
 
 void HistoryView::deleteEntry(const HistoryEntry &entry) {
     AppNavigation &navigation = *m_services.navigation;
-    const QList<ListItem> &items = m_model->items();
-    const auto at = std::find_if(items.cbegin(), items.cend(),
-                                 [&entry](const ListItem &item) { return item.id == idOf(entry.id); });
-    if (at != items.cend()) {
-        const qsizetype k = at - items.cbegin();
+    const QString id = idOf(entry.id);
+    const int count = m_model->itemCount();
+    for (int k = 0; k < count; ++k) {
+        if (m_model->idAt(k) != id)
+            continue;
         std::optional<QUuid> neighbour;
-        if (k + 1 < items.size())
-            neighbour = QUuid::fromString(items[k + 1].id);
+        if (k + 1 < count)
+            neighbour = QUuid::fromString(m_model->idAt(k + 1));
         else if (k > 0)
-            neighbour = QUuid::fromString(items[k - 1].id);
+            neighbour = QUuid::fromString(m_model->idAt(k - 1));
         navigation.setHistorySelection(neighbour);
+        break;
     }
     navigation.forgetHistoryEntry(entry.id);
     // The feed's revision then reloads every History list, this one too.

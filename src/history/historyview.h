@@ -93,6 +93,8 @@ private:
     void updateLayout();
     void updateUnavailable();
     std::optional<QSet<WorkspaceTool>> filter() const;
+    // The first run listed, none when the list is empty.
+    std::optional<QUuid> firstId() const;
 
     Services m_services;
     SectionedListModel *m_model;

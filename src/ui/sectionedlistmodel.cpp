@@ -17,6 +17,24 @@ void SectionedListModel::setMadeItems(MadeItems made) {
     m_loads.cancel();
     m_loader = {};
     m_full = false;
+    showMade(std::move(made));
+}
+
+SectionedListModel::MadeItems SectionedListModel::madeOf(QList<ListItem> items) {
+    auto whole = std::make_shared<const QList<ListItem>>(std::move(items));
+    MadeItems made;
+    made.count = int(whole->size());
+    for (int i = 0; i < made.count; ++i) {
+        const ListItem &at = whole->at(i);
+        if (i == 0 || at.section != whole->at(i - 1).section)
+            made.sections.append({i, at.section, at.sectionTitle});
+    }
+    made.idAt = [whole](int index) { return whole->at(index).id; };
+    made.make = [whole](int index) { return whole->at(index); };
+    return made;
+}
+
+void SectionedListModel::showMade(MadeItems made) {
     m_loaded = true;
     QList<Row> rows;
     rows.reserve(made.count + made.sections.size());
@@ -120,7 +138,7 @@ void SectionedListModel::loadAtLeast(int count) {
     load();
 }
 
-void SectionedListModel::setGrowWhile(std::function<bool(const QList<ListItem> &)> wanted) {
+void SectionedListModel::setGrowWhile(std::function<bool(const MadeItems &)> wanted) {
     m_growWhile = std::move(wanted);
 }
 
@@ -130,14 +148,14 @@ void SectionedListModel::load() {
     const int limit = m_limit;
     m_loads.start(
         m_loader(limit),
-        [this, limit](QList<ListItem> items) {
-            if (m_growWhile && items.size() >= limit && m_growWhile(items)) {
+        [this, limit](MadeItems items) {
+            if (m_growWhile && items.count >= limit && m_growWhile(items)) {
                 m_limit = limit + m_pageSize;
                 load();
                 return;
             }
-            m_full = items.size() >= limit;
-            show(std::move(items));
+            m_full = items.count >= limit;
+            showMade(std::move(items));
         },
         [this](const std::exception_ptr &) {
             m_full = false;

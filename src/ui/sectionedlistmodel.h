@@ -38,11 +38,12 @@ struct ListItem {
 };
 
 // A list of ListItems cut into sections, each heading a row of its own before its items, so a
-// QListView can draw and scroll both. The items come either whole (setItems) or from a page
-// loader that is asked for the first `limit` items: the list starts with one page and grows by
-// a page each time the view reaches its end (canFetchMore/fetchMore) while the last page came
-// back full. Only the newest load is ever shown: a reload, a refresh or a longer page started
-// while another load runs drops that load's result. Main thread only.
+// QListView can draw and scroll both. The items come either whole (setItems), made as they are
+// read (setMadeItems), or from a page loader that is asked for the first `limit` items, made as
+// they are read: the list starts with one page and grows by a page each time the view reaches its
+// end (canFetchMore/fetchMore) while the last page came back full. Only the newest load is ever
+// shown: a reload, a refresh or a longer page started while another load runs drops that load's
+// result. Main thread only.
 class SectionedListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -62,11 +63,6 @@ public:
     // Qt::DisplayRole gives the title of an item and the text of a heading.
 
     static constexpr int kDefaultPageSize = 200;
-
-    // Answers the first `limit` items (fewer when there are no more), in list order. The task
-    // may outlive the model: a coroutine lambda must not capture (its captures go with the
-    // model); a plain lambda that calls a service's coroutine may.
-    using PageLoader = std::function<QCoro::Task<QList<ListItem>>(int limit)>;
 
     explicit SectionedListModel(QObject *parent = nullptr);
 
@@ -88,9 +84,17 @@ public:
         std::function<ListItem(int index)> make;
     };
     void setMadeItems(MadeItems items);
+    // Items given whole as made ones, for a loader that has them all at hand.
+    static MadeItems madeOf(QList<ListItem> items);
     // Where in sections (in order, none empty, the first at 0) the section of the made item at
     // index stands: the last that starts at or before it.
     static qsizetype sectionIndexOf(const QList<Section> &sections, int index);
+
+    // Answers the first `limit` items (fewer when there are no more), in list order; a page of
+    // thousands makes only the rows something reads. The task may outlive the model: a coroutine
+    // lambda must not capture (its captures go with the model); a plain lambda that calls a
+    // service's coroutine may.
+    using PageLoader = std::function<QCoro::Task<MadeItems>(int limit)>;
 
     // Pages through loader from now on; the first page loads at once.
     void setLoader(PageLoader loader, int pageSize = kDefaultPageSize);
@@ -104,7 +108,7 @@ public:
     // Before a full page is shown, asks whether a longer one is wanted instead (the selected
     // History entry lies further back): while it answers true, the list loads one page more
     // without showing the shorter one. A page shorter than asked for is always shown.
-    void setGrowWhile(std::function<bool(const QList<ListItem> &page)> wanted);
+    void setGrowWhile(std::function<bool(const MadeItems &page)> wanted);
 
     // An accepted load (or setItems) has filled the list, even with nothing; before that a view
     // shows neither rows nor an empty state.
@@ -114,10 +118,14 @@ public:
     int limit() const { return m_limit; }
     int pageSize() const { return m_pageSize; }
 
-    // The items given whole or loaded; none for made items.
+    // The items given whole; none for made or loaded ones.
     const QList<ListItem> &items() const { return m_items; }
     // How many items the list holds, whichever way they came.
     int itemCount() const;
+    // The id of an item by its index in the list (0 … itemCount() - 1), without making it.
+    QString idAt(int index) const { return idOf(index); }
+    // The item at an index, made if need be; it stays put until the list changes.
+    const ListItem &item(int index) const { return itemOf(index); }
     // The item of a row, none for a heading or a row outside the list.
     const ListItem *itemAt(int row) const;
     bool isHeader(int row) const;
@@ -151,6 +159,7 @@ private:
 
     void load();
     void show(QList<ListItem> items);
+    void showMade(MadeItems made);
     static QList<Row> rowsOf(const QList<ListItem> &items);
     const ListItem &itemOf(int index) const;
     QString idOf(int index) const;
@@ -165,7 +174,7 @@ private:
     QList<Row> m_rows;
     QStringList m_terms;
     PageLoader m_loader;
-    std::function<bool(const QList<ListItem> &)> m_growWhile;
+    std::function<bool(const MadeItems &)> m_growWhile;
     int m_pageSize = kDefaultPageSize;
     int m_limit = kDefaultPageSize;
     bool m_loaded = false;

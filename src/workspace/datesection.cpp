@@ -71,16 +71,16 @@ DateSection DateSection::of(const QDateTime &date, const QDateTime &now, const i
 }
 
 template <typename Item, typename DateOf>
-QList<DateSectionGroup<Item>> DateSection::groupBy(const QList<Item> &items, const QDateTime &now,
-                                                   const icu::Calendar &calendar, DateOf dateOf) {
-    QList<DateSectionGroup<Item>> groups;
+QList<DateSectionStart> DateSection::startsBy(const QList<Item> &items, const QDateTime &now,
+                                              const icu::Calendar &calendar, DateOf dateOf) {
+    QList<DateSectionStart> starts;
     // A section depends on the item's day alone: the calendar is asked once per day, not once per
     // item (a History page may hold tens of thousands of runs of far fewer days).
     std::unique_ptr<icu::Calendar> cal(calendar.clone());
     UDate dayStart = 0, dayEnd = 0; // the day of the last section found, end excluded
     std::optional<DateSection> daySection;
-    for (const Item &item : items) {
-        const QDateTime date = dateOf(item);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QDateTime &date = dateOf(items[i]);
         const UDate at = toUDate(date);
         if (!daySection || !(at >= dayStart && at < dayEnd)) {
             daySection = of(date, now, calendar);
@@ -92,23 +92,34 @@ QList<DateSectionGroup<Item>> DateSection::groupBy(const QList<Item> &items, con
             if (U_FAILURE(status))
                 dayEnd = dayStart; // nothing is taken as the same day
         }
-        const DateSection &section = *daySection;
-        if (!groups.isEmpty() && groups.last().section == section)
-            groups.last().items.append(item);
-        else
-            groups.append(DateSectionGroup<Item>{section, {item}});
+        if (starts.isEmpty() || !(starts.last().section == *daySection))
+            starts.append({*daySection, i});
+    }
+    return starts;
+}
+
+template <typename Item, typename DateOf>
+QList<DateSectionGroup<Item>> DateSection::groupBy(const QList<Item> &items, const QDateTime &now,
+                                                   const icu::Calendar &calendar, DateOf dateOf) {
+    const QList<DateSectionStart> starts = startsBy(items, now, calendar, dateOf);
+    QList<DateSectionGroup<Item>> groups;
+    groups.reserve(starts.size());
+    for (qsizetype s = 0; s < starts.size(); ++s) {
+        const qsizetype end = s + 1 < starts.size() ? starts[s + 1].first : items.size();
+        groups.append({starts[s].section, items.mid(starts[s].first, end - starts[s].first)});
     }
     return groups;
 }
 
 QList<DateSectionGroup<LibraryNote>> DateSection::group(const QList<LibraryNote> &notes, const QDateTime &now,
                                                         const icu::Calendar &calendar) {
-    return groupBy(notes, now, calendar, [](const LibraryNote &note) { return note.updatedAt; });
+    return groupBy(notes, now, calendar, [](const LibraryNote &note) -> const QDateTime & { return note.updatedAt; });
 }
 
-QList<DateSectionGroup<HistoryEntry>> DateSection::group(const QList<HistoryEntry> &entries, const QDateTime &now,
-                                                         const icu::Calendar &calendar) {
-    return groupBy(entries, now, calendar, [](const HistoryEntry &entry) { return entry.createdAt; });
+QList<DateSectionStart> DateSection::starts(const QList<HistoryEntry> &entries, const QDateTime &now,
+                                            const icu::Calendar &calendar) {
+    return startsBy(entries, now, calendar,
+                    [](const HistoryEntry &entry) -> const QDateTime & { return entry.createdAt; });
 }
 
 std::unique_ptr<icu::Calendar> DateSection::currentCalendar() {

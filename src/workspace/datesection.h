@@ -18,6 +18,7 @@ namespace velmora {
 // heading per calendar month. Days are calendar days of the given calendar and its time zone.
 template <typename Item>
 struct DateSectionGroup;
+struct DateSectionStart;
 
 class DateSection {
 public:
@@ -45,8 +46,9 @@ public:
     // by when they were recorded.
     static QList<DateSectionGroup<LibraryNote>> group(const QList<LibraryNote> &notes, const QDateTime &now,
                                                       const icu::Calendar &calendar);
-    static QList<DateSectionGroup<HistoryEntry>> group(const QList<HistoryEntry> &entries, const QDateTime &now,
-                                                       const icu::Calendar &calendar);
+    // History's runs as where each begins in the list: a page may be too long to copy in groups.
+    static QList<DateSectionStart> starts(const QList<HistoryEntry> &entries, const QDateTime &now,
+                                          const icu::Calendar &calendar);
 
     // The user's calendar in the system time zone, made anew by each list build.
     static std::unique_ptr<icu::Calendar> currentCalendar();
@@ -63,6 +65,9 @@ private:
     explicit DateSection(Kind kind, QDateTime month = {}) : m_kind(kind), m_month(std::move(month)) {}
 
     template <typename Item, typename DateOf>
+    static QList<DateSectionStart> startsBy(const QList<Item> &items, const QDateTime &now,
+                                            const icu::Calendar &calendar, DateOf dateOf);
+    template <typename Item, typename DateOf>
     static QList<DateSectionGroup<Item>> groupBy(const QList<Item> &items, const QDateTime &now,
                                                  const icu::Calendar &calendar, DateOf dateOf);
 
@@ -77,6 +82,12 @@ template <typename Item>
 struct DateSectionGroup {
     DateSection section;
     QList<Item> items;
+};
+
+// Where a run under one heading begins in its list.
+struct DateSectionStart {
+    DateSection section;
+    qsizetype first = 0;
 };
 
 } // namespace velmora

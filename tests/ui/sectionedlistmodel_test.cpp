@@ -32,7 +32,7 @@ struct Source {
     bool fail = false;
 };
 
-QCoro::Task<QList<ListItem>> firstItems(std::shared_ptr<Source> source, int limit) {
+QCoro::Task<SectionedListModel::MadeItems> firstItems(std::shared_ptr<Source> source, int limit) {
     source->requests.append(limit);
     const QList<ListItem> snapshot = source->all;
     const bool fail = source->fail;
@@ -42,7 +42,7 @@ QCoro::Task<QList<ListItem>> firstItems(std::shared_ptr<Source> source, int limi
     }
     if (fail)
         throw std::runtime_error("unreadable");
-    co_return snapshot.mid(0, limit);
+    co_return SectionedListModel::madeOf(snapshot.mid(0, limit));
 }
 
 SectionedListModel::PageLoader loaderOf(const std::shared_ptr<Source> &source) {
@@ -58,8 +58,8 @@ std::shared_ptr<Source> sourceOf(int count) {
 
 QStringList idsOf(const SectionedListModel &model) {
     QStringList ids;
-    for (const ListItem &i : model.items())
-        ids.append(i.id);
+    for (int i = 0; i < model.itemCount(); ++i)
+        ids.append(model.idAt(i));
     return ids;
 }
 
@@ -75,7 +75,7 @@ TEST(SectionedListModel, GrowsOnePageAtATimeUntilAPageComesBackShort) {
     EXPECT_FALSE(model.canFetchMore({}));
     model.setLoader(loaderOf(source));
     ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
-    EXPECT_EQ(model.items().size(), 200);
+    EXPECT_EQ(model.itemCount(), 200);
     EXPECT_TRUE(model.canFetchMore({}));
 
     source->hold = Promise<void>();
@@ -86,10 +86,10 @@ TEST(SectionedListModel, GrowsOnePageAtATimeUntilAPageComesBackShort) {
     model.fetchMore({});
     gate.resolve();
     ASSERT_TRUE(waitUntil([&] { return loaded.count() == 2; }));
-    EXPECT_EQ(model.items().size(), 400);
+    EXPECT_EQ(model.itemCount(), 400);
     model.fetchMore({});
     ASSERT_TRUE(waitUntil([&] { return loaded.count() == 3; }));
-    EXPECT_EQ(model.items().size(), 450);
+    EXPECT_EQ(model.itemCount(), 450);
     EXPECT_FALSE(model.canFetchMore({})); // everything is loaded
     EXPECT_EQ(source->requests, (QList<int>{200, 400, 600}));
     // Each longer page only added rows at the end (the view keeps its place).
@@ -101,7 +101,7 @@ TEST(SectionedListModel, GrowsOnePageAtATimeUntilAPageComesBackShort) {
     model.reload();
     ASSERT_TRUE(waitUntil([&] { return loaded.count() == 4; }));
     EXPECT_EQ(source->requests.last(), 200);
-    EXPECT_EQ(model.items().size(), 200);
+    EXPECT_EQ(model.itemCount(), 200);
 }
 
 TEST(SectionedListModel, AnOvertakenLoadIsNeverShown) {
@@ -150,12 +150,12 @@ TEST(SectionedListModel, AFailedLoadKeepsTheRowsAndStopsGrowing) {
     source->fail = true;
     model.fetchMore({});
     ASSERT_TRUE(waitUntil([&] { return failed.count() == 1; }));
-    EXPECT_EQ(model.items().size(), 200);
+    EXPECT_EQ(model.itemCount(), 200);
     EXPECT_FALSE(model.canFetchMore({}));
     source->fail = false;
     model.refresh();
     ASSERT_TRUE(waitUntil([&] { return loaded.count() == 2; }));
-    EXPECT_EQ(model.items().size(), 250);
+    EXPECT_EQ(model.itemCount(), 250);
 }
 
 TEST(SectionedListModel, GrowsBeforeShowingWhileALongerPageIsWanted) {
@@ -163,18 +163,21 @@ TEST(SectionedListModel, GrowsBeforeShowingWhileALongerPageIsWanted) {
     auto source = sourceOf(500);
     SectionedListModel model;
     QSignalSpy loaded(&model, &SectionedListModel::loaded);
-    model.setGrowWhile([](const QList<ListItem> &page) {
-        return std::none_of(page.begin(), page.end(), [](const ListItem &i) { return i.id == "450"; });
+    model.setGrowWhile([](const SectionedListModel::MadeItems &page) {
+        for (int i = 0; i < page.count; ++i)
+            if (page.idAt(i) == "450")
+                return false;
+        return true;
     });
     model.setLoader(loaderOf(source));
     ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
     EXPECT_EQ(source->requests, (QList<int>{200, 400, 600}));
-    EXPECT_EQ(model.items().size(), 500);
+    EXPECT_EQ(model.itemCount(), 500);
     EXPECT_GE(model.rowOf("450"), 0);
 
     // An entry that is nowhere makes it load until a page comes back short, then shows that.
     source->requests.clear();
-    model.setGrowWhile([](const QList<ListItem> &) { return true; });
+    model.setGrowWhile([](const SectionedListModel::MadeItems &) { return true; });
     model.reload();
     ASSERT_TRUE(waitUntil([&] { return loaded.count() == 2; }));
     EXPECT_EQ(source->requests, (QList<int>{200, 400, 600}));
@@ -195,7 +198,7 @@ TEST(SectionedListModel, LoadsAsManyWholePagesAsReachAnItemInOneGo) {
         model.loadAtLeast(c.count);
         ASSERT_TRUE(waitUntil([&] { return !model.isLoading(); }));
         EXPECT_EQ(source->requests, QList<int>{c.asked}) << c.count;
-        EXPECT_EQ(model.items().size(), c.asked) << c.count;
+        EXPECT_EQ(model.itemCount(), c.asked) << c.count;
     }
     // Paging goes on from there.
     source->requests.clear();
@@ -275,31 +278,24 @@ namespace {
 // Items given by index as the made list asks for them, counting each one made.
 struct Maker {
     QList<ListItem> all;
-    QList<SectionedListModel::Section> sections;
     std::shared_ptr<QList<int>> made = std::make_shared<QList<int>>();
 
     SectionedListModel::MadeItems items() const {
-        SectionedListModel::MadeItems list;
-        list.count = int(all.size());
-        list.sections = sections;
-        list.idAt = [all = all](int index) { return all.at(index).id; };
-        list.make = [all = all, made = made](int index) {
+        SectionedListModel::MadeItems list = SectionedListModel::madeOf(all);
+        list.make = [whole = list.make, made = made](int index) {
             made->append(index);
-            return all.at(index);
+            return whole(index);
         };
         return list;
     }
 };
 
-// The same items as setItems takes them, each run of a section introduced where it starts.
 Maker makerOf(const QList<ListItem> &items) {
-    Maker maker;
-    maker.all = items;
-    for (int i = 0; i < items.size(); ++i) {
-        if (i == 0 || items[i].section != items[i - 1].section)
-            maker.sections.append({i, items[i].section, items[i].sectionTitle});
-    }
-    return maker;
+    return Maker{items};
+}
+
+QCoro::Task<SectionedListModel::MadeItems> answer(SectionedListModel::MadeItems items) {
+    co_return items;
 }
 
 } // namespace
@@ -338,6 +334,18 @@ TEST(SectionedListModel, MadeItemsShowAsWholeOnesAndAreMadeOnlyWhenTheirTextsAre
     EXPECT_EQ(made.itemAt(4)->title, "title c");
     EXPECT_EQ(made.itemAt(3), nullptr);
     EXPECT_EQ(*maker.made, QList<int>{2});
+
+    // A loaded page is made as lazily: finding the selected row makes nothing either.
+    const Maker page = makerOf(items);
+    SectionedListModel paged;
+    QSignalSpy loaded(&paged, &SectionedListModel::loaded);
+    paged.setLoader([page](int) { return answer(page.items()); });
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+    EXPECT_EQ(paged.rowCount(), whole.rowCount());
+    EXPECT_EQ(paged.rowOf("d"), 6);
+    EXPECT_TRUE(page.made->isEmpty());
+    EXPECT_EQ(paged.index(6).data(Qt::DisplayRole).toString(), "title d");
+    EXPECT_EQ(*page.made, QList<int>{3});
 }
 
 TEST(SectionedListModel, MadeItemsChangeAsLittleOfTheViewAsTheNewRowsAllow) {

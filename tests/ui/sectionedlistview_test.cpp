@@ -37,11 +37,11 @@ bool press(QWidget &view, Qt::Key key) {
     return event.isAccepted();
 }
 
-QCoro::Task<QList<ListItem>> numbered(int count, int limit) {
+QCoro::Task<SectionedListModel::MadeItems> numbered(int count, int limit) {
     QList<ListItem> items;
     for (int i = 0; i < std::min(count, limit); ++i)
         items.append(item(QString::number(i), i < 10 ? QStringLiteral("Today") : QStringLiteral("Older")));
-    co_return items;
+    co_return SectionedListModel::madeOf(std::move(items));
 }
 
 class SectionedListViewTest : public ::testing::Test {
@@ -107,21 +107,21 @@ TEST_F(SectionedListViewTest, SelectsByIdAndClearsForAnIdNotInTheList) {
 TEST_F(SectionedListViewTest, ScrollingToTheEndLoadsTheNextPage) {
     view.show();
     model.setLoader([](int limit) { return numbered(120, limit); }, 50);
-    ASSERT_TRUE(waitUntil([&] { return model.items().size() == 50; }));
+    ASSERT_TRUE(waitUntil([&] { return model.itemCount() == 50; }));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(model.limit(), 50); // the end is out of sight
     view.scrollToBottom();
-    ASSERT_TRUE(waitUntil([&] { return model.items().size() == 100; }));
+    ASSERT_TRUE(waitUntil([&] { return model.itemCount() == 100; }));
     view.scrollToBottom();
-    ASSERT_TRUE(waitUntil([&] { return model.items().size() == 120; }));
+    ASSERT_TRUE(waitUntil([&] { return model.itemCount() == 120; }));
     EXPECT_FALSE(model.canFetchMore({}));
 }
 
 TEST_F(SectionedListViewTest, AListThatFitsAsksForMoreAsSoonAsItIsShown) {
     view.show();
     model.setLoader([](int limit) { return numbered(7, limit); }, 3);
-    ASSERT_TRUE(waitUntil([&] { return model.items().size() == 7; }));
+    ASSERT_TRUE(waitUntil([&] { return model.itemCount() == 7; }));
     EXPECT_EQ(model.limit(), 9);
 }
 

@@ -90,17 +90,16 @@ TEST(DateSectionTest, GroupingPutsEveryItemUnderTheSectionOfItsOwnDay) {
         QList<HistoryEntry> entries;
         for (int i = 0; i < c.count; ++i)
             entries.append(entry(c.first.addSecs(60 * qint64(c.minutes) * (c.newestFirst ? -i : i))));
-        const auto groups = DateSection::group(entries, c.now, *calendar);
-        qsizetype listed = 0;
-        for (const auto &group : groups) {
-            for (const HistoryEntry &e : group.items) {
-                ASSERT_EQ(e.id, entries[listed].id) << "the input order";
-                EXPECT_EQ(group.section, DateSection::of(e.createdAt, c.now, *calendar))
-                    << e.createdAt.toString(Qt::ISODate).toStdString();
-                ++listed;
-            }
+        const auto starts = DateSection::starts(entries, c.now, *calendar);
+        ASSERT_FALSE(starts.isEmpty());
+        EXPECT_EQ(starts[0].first, 0);
+        for (qsizetype s = 0; s < starts.size(); ++s) {
+            const qsizetype end = s + 1 < starts.size() ? starts[s + 1].first : entries.size();
+            ASSERT_LT(starts[s].first, end) << "no empty run";
+            for (qsizetype i = starts[s].first; i < end; ++i)
+                EXPECT_EQ(starts[s].section, DateSection::of(entries[i].createdAt, c.now, *calendar))
+                    << entries[i].createdAt.toString(Qt::ISODate).toStdString();
         }
-        EXPECT_EQ(listed, entries.size());
     }
 }
 
@@ -108,28 +107,36 @@ TEST(DateSectionTest, GroupingKeepsTheInputOrderAndComparesOnlyTheLastRun) {
     const char *zone = "Asia/Tokyo";
     auto calendar = calendarIn(zone);
     const QDateTime now = at(zone, 2025, 3, 20);
-    EXPECT_TRUE(DateSection::group(QList<HistoryEntry>{}, now, *calendar).isEmpty());
+    EXPECT_TRUE(DateSection::starts(QList<HistoryEntry>{}, now, *calendar).isEmpty());
 
     const auto unordered =
-        DateSection::group(QList<HistoryEntry>{entry(now), entry(now.addDays(-3)), entry(now)}, now, *calendar);
+        DateSection::starts(QList<HistoryEntry>{entry(now), entry(now.addDays(-3)), entry(now)}, now, *calendar);
     ASSERT_EQ(unordered.size(), 3);
     EXPECT_EQ(unordered[2].section, DateSection::today());
+    EXPECT_EQ(unordered[2].first, 2);
 
     const QList<HistoryEntry> entries = {entry(at(zone, 2025, 2, 28)), entry(at(zone, 2025, 2, 3)),
                                          entry(at(zone, 2024, 12, 24))};
-    const auto groups = DateSection::group(entries, now, *calendar);
-    ASSERT_EQ(groups.size(), 2);
-    EXPECT_EQ(groups[0].items.size(), 2);
-    EXPECT_EQ(groups[0].items[1].id, entries[1].id);
+    const auto starts = DateSection::starts(entries, now, *calendar);
+    ASSERT_EQ(starts.size(), 2);
+    EXPECT_EQ(starts[0].section, DateSection::of(entries[0].createdAt, now, *calendar));
+    EXPECT_EQ(starts[0].section.kind(), DateSection::Kind::Month);
+    EXPECT_EQ(starts[1].first, 2);
 
-    // Notes go by their last change.
+    // Notes go by their last change, in groups of their own.
     LibraryNote note;
     note.id = QUuid::createUuid();
     note.createdAt = now.addYears(-1);
     note.updatedAt = now;
-    const auto notes = DateSection::group(QList<LibraryNote>{note}, now, *calendar);
-    ASSERT_EQ(notes.size(), 1);
+    LibraryNote older = note;
+    older.id = QUuid::createUuid();
+    older.updatedAt = at(zone, 2025, 2, 3);
+    const auto notes = DateSection::group(QList<LibraryNote>{note, note, older}, now, *calendar);
+    ASSERT_EQ(notes.size(), 2);
     EXPECT_EQ(notes[0].section, DateSection::today());
+    EXPECT_EQ(notes[0].items.size(), 2);
+    ASSERT_EQ(notes[1].items.size(), 1);
+    EXPECT_EQ(notes[1].items[0].id, older.id);
 }
 
 TEST(DateSectionTest, MonthHeadingsInTheInterfaceLanguage) {
