@@ -7,10 +7,7 @@ namespace velmora {
 SectionedListModel::SectionedListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 void SectionedListModel::setItems(QList<ListItem> items) {
-    m_loads.cancel();
-    m_loader = {};
-    m_full = false;
-    show(std::move(items));
+    setMadeItems(madeOf(std::move(items)));
 }
 
 void SectionedListModel::setMadeItems(MadeItems made) {
@@ -49,8 +46,8 @@ void SectionedListModel::showMade(MadeItems made) {
     // scroll position; new rows after the same ones are added; anything else starts afresh.
     const auto oldKey = [this](int row) {
         const Row &at = m_rows[row];
-        const QString section = m_made ? sectionOf(at.item).id : m_items[at.item].section;
-        return std::pair(section, at.kind == RowKind::Header ? QString() : idOf(at.item));
+        const QString section = sectionOf(at.item).id;
+        return std::pair(section, at.kind == RowKind::Header ? QString() : idAt(at.item));
     };
     const auto newKey = [&](int row) {
         const Row &at = rows[row];
@@ -66,7 +63,6 @@ void SectionedListModel::showMade(MadeItems made) {
     if (same) {
         if (after > before)
             beginInsertRows(QModelIndex(), before, after - 1);
-        m_items.clear();
         m_made = std::move(made);
         m_madeCache.clear();
         m_rows = std::move(rows);
@@ -76,7 +72,6 @@ void SectionedListModel::showMade(MadeItems made) {
             emit dataChanged(index(0), index(before - 1));
     } else {
         beginResetModel();
-        m_items.clear();
         m_made = std::move(made);
         m_madeCache.clear();
         m_rows = std::move(rows);
@@ -86,24 +81,22 @@ void SectionedListModel::showMade(MadeItems made) {
 }
 
 int SectionedListModel::itemCount() const {
-    return m_made ? m_made->count : int(m_items.size());
+    return m_made.count;
 }
 
-const ListItem &SectionedListModel::itemOf(int index) const {
-    if (!m_made)
-        return m_items[index];
+const ListItem &SectionedListModel::item(int index) const {
     auto found = m_madeCache.find(index);
     if (found == m_madeCache.end())
-        found = m_madeCache.emplace(index, m_made->make(index)).first;
+        found = m_madeCache.emplace(index, m_made.make(index)).first;
     return found->second;
 }
 
-QString SectionedListModel::idOf(int index) const {
-    return m_made ? m_made->idAt(index) : m_items[index].id;
+QString SectionedListModel::idAt(int index) const {
+    return m_made.idAt(index);
 }
 
 const SectionedListModel::Section &SectionedListModel::sectionOf(int index) const {
-    return sectionIn(m_made->sections, index);
+    return sectionIn(m_made.sections, index);
 }
 
 qsizetype SectionedListModel::sectionIndexOf(const QList<Section> &sections, int index) {
@@ -163,73 +156,10 @@ void SectionedListModel::load() {
         });
 }
 
-QList<SectionedListModel::Row> SectionedListModel::rowsOf(const QList<ListItem> &items) {
-    QList<Row> rows;
-    rows.reserve(items.size() + 8);
-    for (int i = 0; i < items.size(); ++i) {
-        if (i == 0 || items[i].section != items[i - 1].section)
-            rows.append({RowKind::Header, i});
-        rows.append({RowKind::Item, i});
-    }
-    return rows;
-}
-
-void SectionedListModel::show(QList<ListItem> items) {
-    m_loaded = true;
-    if (m_made) {
-        // From made items to whole ones: nothing to compare with.
-        beginResetModel();
-        m_made.reset();
-        m_madeCache.clear();
-        m_items = std::move(items);
-        m_rows = rowsOf(m_items);
-        endResetModel();
-        emit loaded();
-        return;
-    }
-    QList<Row> rows = rowsOf(items);
-    // A longer page of the same list only adds rows at the end, so the view keeps its scroll
-    // position and selection; the same rows with other texts only change.
-    const bool extends = items.size() >= m_items.size() && std::equal(m_items.cbegin(), m_items.cend(), items.cbegin());
-    const auto sameRow = [&](int row) {
-        const Row &a = m_rows[row];
-        const Row &b = rows[row];
-        if (a.kind != b.kind)
-            return false;
-        return a.kind == RowKind::Header ? m_items[a.item].section == items[b.item].section
-                                         : m_items[a.item].id == items[b.item].id;
-    };
-    bool sameShape = rows.size() == m_rows.size();
-    for (int row = 0; sameShape && row < rows.size(); ++row)
-        sameShape = sameRow(row);
-
-    if (extends) {
-        const int before = int(m_rows.size());
-        const int after = int(rows.size());
-        if (after > before)
-            beginInsertRows(QModelIndex(), before, after - 1);
-        m_items = std::move(items);
-        m_rows = std::move(rows);
-        if (after > before)
-            endInsertRows();
-    } else if (sameShape) {
-        m_items = std::move(items);
-        m_rows = std::move(rows);
-        if (!m_rows.isEmpty())
-            emit dataChanged(index(0), index(int(m_rows.size()) - 1));
-    } else {
-        beginResetModel();
-        m_items = std::move(items);
-        m_rows = std::move(rows);
-        endResetModel();
-    }
-    emit loaded();
-}
-
 const ListItem *SectionedListModel::itemAt(int row) const {
     if (!isItem(row))
         return nullptr;
-    return &itemOf(m_rows[row].item);
+    return &item(m_rows[row].item);
 }
 
 bool SectionedListModel::isHeader(int row) const {
@@ -242,7 +172,7 @@ bool SectionedListModel::isItem(int row) const {
 
 int SectionedListModel::rowOf(const QString &id) const {
     for (int row = 0; row < m_rows.size(); ++row) {
-        if (m_rows[row].kind == RowKind::Item && idOf(m_rows[row].item) == id)
+        if (m_rows[row].kind == RowKind::Item && idAt(m_rows[row].item) == id)
             return row;
     }
     return -1;
@@ -269,7 +199,7 @@ QVariant SectionedListModel::data(const QModelIndex &index, int role) const {
     if (role == TermsRole)
         return m_terms;
     // What a view reads of every row to lay the list out comes without making the item.
-    if (m_made && (role == SectionRole || row.kind == RowKind::Header)) {
+    if (role == SectionRole || row.kind == RowKind::Header) {
         const Section &section = sectionOf(row.item);
         if (role == SectionRole)
             return section.id;
@@ -280,29 +210,18 @@ QVariant SectionedListModel::data(const QModelIndex &index, int role) const {
         default: return {};
         }
     }
-    if (m_made && role == IdRole)
-        return idOf(row.item);
-    const ListItem &item = itemOf(row.item);
-    if (role == SectionRole)
-        return item.section;
-    if (row.kind == RowKind::Header) {
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::AccessibleTextRole: return item.sectionTitle;
-        case IdRole: return item.section;
-        default: return {};
-        }
-    }
+    if (role == IdRole)
+        return idAt(row.item);
+    const ListItem &shown = item(row.item);
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: return item.title;
-    case IdRole: return item.id;
-    case SubtitleRole: return item.subtitle;
-    case MetaRole: return item.meta;
-    case TrailingRole: return item.trailing;
-    case SymbolRole: return item.symbol;
-    case PlaceholderRole: return item.placeholder;
-    case PayloadRole: return item.payload;
+    case Qt::AccessibleTextRole: return shown.title;
+    case SubtitleRole: return shown.subtitle;
+    case MetaRole: return shown.meta;
+    case TrailingRole: return shown.trailing;
+    case SymbolRole: return shown.symbol;
+    case PlaceholderRole: return shown.placeholder;
+    case PayloadRole: return shown.payload;
     default: return {};
     }
 }

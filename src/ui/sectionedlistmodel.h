@@ -10,7 +10,6 @@
 #include <QVariant>
 
 #include <functional>
-#include <optional>
 #include <unordered_map>
 
 namespace velmora {
@@ -38,9 +37,9 @@ struct ListItem {
 };
 
 // A list of ListItems cut into sections, each heading a row of its own before its items, so a
-// QListView can draw and scroll both. The items come either whole (setItems), made as they are
-// read (setMadeItems), or from a page loader that is asked for the first `limit` items, made as
-// they are read: the list starts with one page and grows by a page each time the view reaches its
+// QListView can draw and scroll both. The items are made as something reads them: given all at
+// once (setMadeItems, or setItems for items already made) or by a page loader that is asked for
+// the first `limit` items: the list starts with one page and grows by a page each time the view reaches its
 // end (canFetchMore/fetchMore) while the last page came back full. Only the newest load is ever
 // shown: a reload, a refresh or a longer page started while another load runs drops that load's
 // result. Main thread only.
@@ -118,14 +117,12 @@ public:
     int limit() const { return m_limit; }
     int pageSize() const { return m_pageSize; }
 
-    // The items given whole; none for made or loaded ones.
-    const QList<ListItem> &items() const { return m_items; }
     // How many items the list holds, whichever way they came.
     int itemCount() const;
     // The id of an item by its index in the list (0 … itemCount() - 1), without making it.
-    QString idAt(int index) const { return idOf(index); }
+    QString idAt(int index) const;
     // The item at an index, made if need be; it stays put until the list changes.
-    const ListItem &item(int index) const { return itemOf(index); }
+    const ListItem &item(int index) const;
     // The item of a row, none for a heading or a row outside the list.
     const ListItem *itemAt(int row) const;
     bool isHeader(int row) const;
@@ -158,17 +155,12 @@ private:
     };
 
     void load();
-    void show(QList<ListItem> items);
     void showMade(MadeItems made);
-    static QList<Row> rowsOf(const QList<ListItem> &items);
-    const ListItem &itemOf(int index) const;
-    QString idOf(int index) const;
     // The section of a made item: the last that starts at or before it.
     const Section &sectionOf(int index) const;
     static const Section &sectionIn(const QList<Section> &sections, int index);
 
-    QList<ListItem> m_items;
-    std::optional<MadeItems> m_made;
+    MadeItems m_made;
     // Made items kept until the list changes; nodes stay put, so itemAt's pointers do too.
     mutable std::unordered_map<int, ListItem> m_madeCache;
     QList<Row> m_rows;

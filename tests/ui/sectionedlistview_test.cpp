@@ -177,7 +177,7 @@ TEST_F(SectionedListViewTest, AChangeMovesTheRowsToTheirNewPlaces) {
     const QRect b1Before = view.visualRect(model.index(4));
     view.transition([&] { model.setItems({item("a1", "A"), item("b1", "B"), item("c1", "C")}); });
     ASSERT_TRUE(view.isInTransition());
-    EXPECT_EQ(model.items().size(), 3) << "the change itself is made at once";
+    EXPECT_EQ(model.itemCount(), 3) << "the change itself is made at once";
 
     const auto *a1 = moving(view, "item:a1");
     const auto *a2 = moving(view, "item:a2");
@@ -257,6 +257,6 @@ TEST_F(SectionedListViewTest, AChangeIsMadeAtOnceWithReduceMotionOrOffScreen) {
         }
         list.transition([&] { rows.setItems({item("b1", "B")}); });
         EXPECT_FALSE(list.isInTransition());
-        EXPECT_EQ(rows.items().first().id, "b1");
+        EXPECT_EQ(rows.idAt(0), "b1");
     }
 }
