@@ -12,6 +12,17 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 
+namespace velmora {
+// Kinds by name in failure messages.
+void PrintTo(SessionEvents::Kind kind, std::ostream *os) {
+    switch (kind) {
+    case SessionEvents::Kind::Sleep: *os << "Sleep"; return;
+    case SessionEvents::Kind::ScreenLock: *os << "ScreenLock"; return;
+    case SessionEvents::Kind::SessionResign: *os << "SessionResign"; return;
+    }
+}
+} // namespace velmora
+
 using namespace velmora;
 
 namespace {
@@ -59,12 +70,23 @@ protected:
 // Every source of an interruption reaches the watcher; the events that are not interruptions
 // (waking up, unlocking, becoming active) do not.
 TEST_F(SessionEventsTest, ReportsSleepLockAndResignFromTheBuses) {
-    LogindSessionEvents events(system.connect(QStringLiteral("app")), session.connect(QStringLiteral("app")));
+    QDBusConnection appSystem = system.connect(QStringLiteral("app"));
+    QDBusConnection appSession = session.connect(QStringLiteral("app"));
+    LogindSessionEvents events(appSystem, appSession);
     QSignalSpy resolved(&events, &LogindSessionEvents::sessionResolved);
     QSignalSpy spy(&events, &SessionEvents::interrupted);
     events.start();
     ASSERT_TRUE(resolved.wait(test::kPatienceMs));
     EXPECT_EQ(events.sessionPath(), FakeLogindManager::kSessionPath);
+    // Qt asks the bus for the watcher's signals without waiting for an answer, and the bus may
+    // read another connection's signals first. A call answered on each of the watcher's
+    // connections comes after its requests, so the bus has them all once it returns.
+    for (QDBusConnection *bus : {&appSystem, &appSession}) {
+        const QDBusMessage reply = bus->call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
 
     const QString manager = QStringLiteral("org.freedesktop.login1.Manager");
     const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
@@ -86,8 +108,9 @@ TEST_F(SessionEventsTest, ReportsSleepLockAndResignFromTheBuses) {
     sendSignal(screenSaver, QStringLiteral("/org/gnome/ScreenSaver"), QStringLiteral("org.gnome.ScreenSaver"),
                QStringLiteral("ActiveChanged"), {true});
 
-    ASSERT_TRUE(test::waitUntil([&] { return spy.count() >= 4; }));
-    test::spin(std::chrono::milliseconds(100)); // nothing further may arrive
+    // Waited for but not asserted: the comparison below shows which kinds did not arrive.
+    if (test::waitUntil([&] { return spy.count() >= 4; }))
+        test::spin(std::chrono::milliseconds(100)); // nothing further may arrive
     QList<SessionEvents::Kind> kinds;
     for (const auto &call : spy)
         kinds.append(call.at(0).value<SessionEvents::Kind>());
