@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -40,8 +41,12 @@ using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
 // A value that is set once, from any thread, and can be awaited by any number of coroutines.
 // An awaiter always resumes on the thread that awaited, through a call queued to that thread's
-// event loop, never inside resolve() or reject(). Every copy of a Promise is a handle of its
-// producer: when the last one goes without settling it, the awaiters get CancelledError.
+// event loop, never inside resolve() or reject(). Only a promise that the awaiting thread has
+// settled itself goes on at once when awaited; one settled on another thread resumes on a later
+// turn even when it was done before the await, so whether the caller's code runs before the
+// continuation never depends on how the two threads were scheduled.
+// Every copy of a Promise is a handle of its producer: when the last one goes without settling
+// it, the awaiters get CancelledError.
 // To wait without keeping the producer alive, await waiter() instead of the promise.
 template <typename T>
 class Promise {
@@ -50,7 +55,9 @@ class Promise {
         std::optional<detail::Stored<T>> value;
         std::exception_ptr error;
         std::vector<std::pair<std::coroutine_handle<>, std::shared_ptr<ThreadCallQueue>>> waiters;
+        std::thread::id settledBy;
         bool done() const { return value.has_value() || error; }
+        bool doneHere() const { return done() && settledBy == std::this_thread::get_id(); }
     };
 
     struct Producer {
@@ -88,13 +95,22 @@ public:
     class Awaiter {
     public:
         explicit Awaiter(std::shared_ptr<State> state) : m_state(std::move(state)) {}
-        bool await_ready() const { return isSettled(*m_state); }
-        bool await_suspend(std::coroutine_handle<> h) {
+        bool await_ready() const {
             std::lock_guard lock(m_state->mutex);
-            if (m_state->done())
-                return false;
-            m_state->waiters.emplace_back(h, ThreadCallQueue::current());
-            return true;
+            return m_state->doneHere();
+        }
+        bool await_suspend(std::coroutine_handle<> h) {
+            {
+                std::lock_guard lock(m_state->mutex);
+                if (m_state->doneHere())
+                    return false;
+                if (!m_state->done()) {
+                    m_state->waiters.emplace_back(h, ThreadCallQueue::current());
+                    return true;
+                }
+            }
+            // Done on another thread already: the same later turn as had it finished after.
+            return ThreadCallQueue::current()->post([h] { h.resume(); });
         }
         T await_resume() const {
             if (m_state->error)
@@ -125,6 +141,7 @@ private:
             if (state->done())
                 return;
             set(*state);
+            state->settledBy = std::this_thread::get_id();
             waiters = std::exchange(state->waiters, {});
         }
         for (auto &[handle, context] : waiters)

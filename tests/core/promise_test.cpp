@@ -33,19 +33,31 @@ QCoro::Task<> awaitAndRecord(Promise<int>::Awaiter awaiter, Resumption *out) {
 struct SettleCase {
     const char *name;
     std::function<void(Promise<int>)> settle;
+    // Settled before the coroutine awaits it, as when a worker is quicker than the caller.
+    bool beforeTheAwait = false;
 };
+
+void resolveOnAnotherThread(Promise<int> p) {
+    std::thread other([p]() mutable { p.resolve(7); });
+    other.join();
+}
 
 class PromiseSettledFrom : public ::testing::TestWithParam<SettleCase> {};
 
 } // namespace
 
-// Whoever settles, the awaiter carries on later on its own thread, never inside resolve().
+// Whoever settles, the awaiter carries on later on its own thread, never inside resolve(); a
+// result from another thread waits for a later turn even when it was there before the await.
 TEST_P(PromiseSettledFrom, ResumesOnTheAwaitingThreadThroughItsEventLoop) {
     Promise<int> promise;
     Resumption r;
+    if (GetParam().beforeTheAwait)
+        GetParam().settle(promise);
     auto waiting = awaitAndRecord(promise.waiter(), &r);
-    GetParam().settle(promise);
-    // This thread has not run its event loop since: a resumption inside resolve() shows here.
+    if (!GetParam().beforeTheAwait)
+        GetParam().settle(promise);
+    // This thread has not run its event loop since: a resumption inside resolve() or the
+    // await shows here.
     EXPECT_FALSE(r.resumed);
     test::run(std::move(waiting));
     EXPECT_TRUE(r.resumed);
@@ -55,11 +67,8 @@ TEST_P(PromiseSettledFrom, ResumesOnTheAwaitingThreadThroughItsEventLoop) {
 
 INSTANTIATE_TEST_SUITE_P(Promise, PromiseSettledFrom,
                          ::testing::Values(SettleCase{"TheSameThread", [](Promise<int> p) { p.resolve(7); }},
-                                           SettleCase{"AnotherThread",
-                                                      [](Promise<int> p) {
-                                                          std::thread other([p]() mutable { p.resolve(7); });
-                                                          other.join();
-                                                      }}),
+                                           SettleCase{"AnotherThread", resolveOnAnotherThread},
+                                           SettleCase{"AnotherThreadBeforeTheAwait", resolveOnAnotherThread, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Promise, AnAwaiterOnAWorkerThreadResumesThereWhenTheMainThreadSettles) {
