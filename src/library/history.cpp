@@ -252,8 +252,23 @@ std::optional<int> HistoryEntry::fetchPosition(SQLite::Database &db, const std::
     return std::nullopt;
 }
 
+namespace {
+// The distinct tools of all runs, found by hopping from one tool to the next in the tool index:
+// a handful of lookups, where a plain DISTINCT or GROUP BY reads every run (tens of milliseconds
+// at 100,000 runs, ahead of every other read on the connection).
+constexpr const char *kToolsSql = "WITH RECURSIVE tools(tool) AS (\n"
+                                  "  SELECT MIN(tool) FROM task\n"
+                                  "  UNION ALL\n"
+                                  "  SELECT (SELECT MIN(tool) FROM task WHERE tool > tools.tool) FROM tools\n"
+                                  "  WHERE tools.tool IS NOT NULL)\n";
+// The runs of one tool that History lists, read through the tool's index.
+constexpr const char *kListedRunsOfTool =
+    "FROM task WHERE task.tool = tools.tool AND status != 'active' AND contentDeletedAt IS NULL";
+} // namespace
+
 QSet<QString> HistoryEntry::fetchUsedTools(SQLite::Database &db) {
-    SQLite::Statement s(db, "SELECT DISTINCT tool FROM task WHERE status != 'active' AND contentDeletedAt IS NULL");
+    SQLite::Statement s(db, std::string(kToolsSql) + "SELECT tool FROM tools WHERE tool IS NOT NULL\n" +
+                                "AND EXISTS (SELECT 1 " + kListedRunsOfTool + ")");
     QSet<QString> out;
     while (s.executeStep())
         out.insert(column::text(s, "tool"));
@@ -261,8 +276,11 @@ QSet<QString> HistoryEntry::fetchUsedTools(SQLite::Database &db) {
 }
 
 QStringList HistoryEntry::fetchRecentTools(SQLite::Database &db, int limit) {
-    SQLite::Statement s(db, "SELECT tool FROM task WHERE status != 'active' AND contentDeletedAt IS NULL\n"
-                            "GROUP BY tool ORDER BY MAX(createdAt) DESC LIMIT ?");
+    SQLite::Statement s(db, std::string(kToolsSql) + "SELECT tool FROM (SELECT tool, (SELECT createdAt " +
+                                kListedRunsOfTool +
+                                " ORDER BY createdAt DESC LIMIT 1) AS lastAt\n"
+                                "  FROM tools WHERE tool IS NOT NULL)\n"
+                                "WHERE lastAt IS NOT NULL ORDER BY lastAt DESC LIMIT ?");
     s.bind(1, limit);
     QStringList out;
     while (s.executeStep())
