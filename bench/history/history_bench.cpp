@@ -281,7 +281,7 @@ int main(int argc, char **argv) {
         navigation.setHistoryQuery(QString());
         std::vector<double> ours, reference;
         qsizetype listed = 0;
-        for (int round = 0; round < 6; ++round) {
+        for (int round = 0; round < 12; ++round) {
             navigation.setHistorySelection(farBack);
             Shown shown;
             QElapsedTimer clock;
