@@ -1,6 +1,7 @@
 #include "quickswitcher/quickswitcher.h"
 
 #include "core/defaults.h"
+#include "core/uuid.h"
 #include "history/historyentrylabels.h"
 #include "history/historyfeed.h"
 #include "library/library.h"
@@ -280,7 +281,7 @@ void QuickSwitcher::writeHistory(const HistoryLoad &load, const QString &query, 
         else
             title = HistoryEntryLabels::placeholderText(entry);
         items.append(QuickSwitcherItem{
-            .id = QStringLiteral("history-") + QuickSwitcherItem::uuidText(entry.id),
+            .id = uuidString(entry.id, QLatin1StringView("history-")),
             .kind = QuickSwitcherItem::Kind::history(*tool, entry.id),
             .title = std::move(title),
             .detail = {},

@@ -27,10 +27,6 @@ QList<QuickSwitcherItem> QuickSwitcherItem::matching(const QList<QuickSwitcherIt
     return matched;
 }
 
-QString QuickSwitcherItem::uuidText(const QUuid &id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
 QString QuickSwitcherItem::symbol() const {
     switch (kind.type()) {
     case Kind::Type::Page: return kind.page().symbol();

@@ -61,8 +61,6 @@ struct QuickSwitcherItem {
     // The items in which every term occurs within the title or within the detail, ignoring case
     // but not accents, in their order; all of them without terms.
     static QList<QuickSwitcherItem> matching(const QList<QuickSwitcherItem> &items, const QStringList &terms);
-    // A UUID as the ids write it: upper case, hyphenated, without braces.
-    static QString uuidText(const QUuid &id);
 
     // The symbol name of the row's icon.
     QString symbol() const;

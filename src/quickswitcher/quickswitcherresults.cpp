@@ -1,5 +1,6 @@
 #include "quickswitcher/quickswitcherresults.h"
 
+#include "core/uuid.h"
 #include "library/library.h"
 #include "notes/notesummary.h"
 #include "workspace/toolgroup.h"
@@ -31,7 +32,7 @@ std::optional<QuickSwitcherItem> QuickSwitcherResults::noteItem(const LibraryNot
     if (leading.isEmpty())
         return std::nullopt;
     return QuickSwitcherItem{
-        .id = QStringLiteral("note-") + QuickSwitcherItem::uuidText(note.id),
+        .id = uuidString(note.id, QLatin1StringView("note-")),
         .kind = QuickSwitcherItem::Kind::note(note.id),
         .title = leading.first(),
         .detail = NoteSummary::preview(note.text),
@@ -53,6 +54,9 @@ const QuickSwitcherResults::NoteEntry &QuickSwitcherResults::entryOf(const Libra
 QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote> &notes,
                                                          const QStringList &foldedTerms,
                                                          std::optional<qsizetype> limit) {
+    if (m_found && m_found->notes.constData() == notes.constData() && m_found->notes.size() == notes.size() &&
+        m_found->limit == limit && m_found->foldedTerms == foldedTerms)
+        return m_found->items;
     QList<QuickSwitcherItem> items;
     for (const LibraryNote &note : notes) {
         if (limit && items.size() >= *limit)
@@ -61,6 +65,7 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
         if (entry.item && entry.searchable.containsAll(foldedTerms))
             items.append(*entry.item);
     }
+    m_found = NotesFound{notes, foldedTerms, limit, items};
     return items;
 }
 

@@ -52,6 +52,16 @@ private:
     void prune(const QList<LibraryNote> &notes);
 
     QHash<QUuid, NoteEntry> m_notes;
+    // The last notes found. History's answer rebuilds the sections with the same notes and terms;
+    // holding the list keeps its data from being changed or reused, so the same data is the same
+    // notes.
+    struct NotesFound {
+        QList<LibraryNote> notes;
+        QStringList foldedTerms;
+        std::optional<qsizetype> limit;
+        QList<QuickSwitcherItem> items;
+    };
+    std::optional<NotesFound> m_found;
 };
 
 } // namespace velmora

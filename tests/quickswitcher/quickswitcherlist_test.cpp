@@ -1,5 +1,6 @@
 #include "quickswitcher/quickswitcherlist.h"
 
+#include "core/uuid.h"
 #include "quickswitcher/quickswitcherdates.h"
 #include "workspace/workspacepage.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 QuickSwitcherItem history(const QString &title) {
     const QUuid id = QUuid::createUuidV5(QUuid(), title);
-    return {.id = "history-" + QuickSwitcherItem::uuidText(id),
+    return {.id = uuidString(id, QLatin1StringView("history-")),
             .kind = QuickSwitcherItem::Kind::history(WorkspaceTool::Summarize, id),
             .title = title,
             .detail = {},
@@ -22,7 +23,7 @@ QuickSwitcherItem history(const QString &title) {
 
 QuickSwitcherItem note(const QString &title, const QString &detail) {
     const QUuid id = QUuid::createUuidV5(QUuid(), title);
-    return {.id = "note-" + QuickSwitcherItem::uuidText(id),
+    return {.id = uuidString(id, QLatin1StringView("note-")),
             .kind = QuickSwitcherItem::Kind::note(id),
             .title = title,
             .detail = detail,

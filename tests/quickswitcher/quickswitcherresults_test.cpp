@@ -1,5 +1,6 @@
 #include "quickswitcher/quickswitcherresults.h"
 
+#include "core/uuid.h"
 #include "workspace/workspacepage.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ LibraryNote note(int n, const QString &text) {
 
 QuickSwitcherItem historyItem(int n, const QString &title) {
     const QUuid id = QUuid::createUuidV5(QUuid(), QStringLiteral("run%1").arg(n));
-    return QuickSwitcherItem{.id = QStringLiteral("history-") + QuickSwitcherItem::uuidText(id),
+    return QuickSwitcherItem{.id = uuidString(id, QLatin1StringView("history-")),
                              .kind = QuickSwitcherItem::Kind::history(WorkspaceTool::Translate, id),
                              .title = title,
                              .detail = {},
