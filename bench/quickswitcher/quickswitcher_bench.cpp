@@ -164,7 +164,18 @@ int main(int argc, char **argv) {
     QuickSwitcherResults results;
     for (const QString &term : {kRare, kCommon}) {
         std::vector<double> painted, answered, complete, library, matched, first;
-        for (int round = 0; round < 5; ++round) {
+        // The Library's own query runs before ours in odd rounds and after it in even ones: the
+        // database's pages warm up round by round, and whichever ran first would be slower.
+        const auto libraryQuery = [&] {
+            QElapsedTimer query;
+            query.start();
+            const QList<HistoryEntry> entries = run(feed.entries(std::nullopt, term, std::nullopt));
+            return std::pair(double(query.nsecsElapsed()) / 1e6, entries.size());
+        };
+        for (int round = 0; round < 7; ++round) {
+            std::pair<double, qsizetype> reference;
+            if (round % 2 == 1)
+                reference = libraryQuery();
             field->clear();
             settle();
             // The last keystroke of the term.
@@ -185,14 +196,15 @@ int main(int argc, char **argv) {
             rows->update();
             waitFor([&] { return listPainted.done; }, std::chrono::minutes(10));
             const double whole = double(keystroke.nsecsElapsed()) / 1e6;
+            if (round % 2 == 0)
+                reference = libraryQuery();
+            // The first round (summaries made, pages cold) is shown apart.
             (round == 0 ? first : painted).push_back(shown);
             answered.push_back(whole - arrived);
-            complete.push_back(whole);
-
-            QElapsedTimer query;
-            query.start();
-            const QList<HistoryEntry> entries = run(feed.entries(std::nullopt, term, std::nullopt));
-            library.push_back(double(query.nsecsElapsed()) / 1e6);
+            if (round > 0) {
+                complete.push_back(whole);
+                library.push_back(reference.first);
+            }
 
             // As the switcher keeps it: every note summarised by an earlier keystroke.
             results.build(term.chopped(1), QuickSwitcherScope::Notes, {}, notes.notes(), {});
@@ -203,7 +215,7 @@ int main(int argc, char **argv) {
             matched.push_back(double(match.nsecsElapsed()) / 1e6);
             if (round == 0)
                 std::printf("term \"%s\": %lld notes, %lld runs\n", qPrintable(term),
-                            qlonglong(found.isEmpty() ? 0 : found.first().items.size()), qlonglong(entries.size()));
+                            qlonglong(found.isEmpty() ? 0 : found.first().items.size()), qlonglong(reference.second));
         }
         print("first keystroke to painted", first);
         print("keystroke to painted (notes)", painted);
