@@ -54,8 +54,7 @@ const QuickSwitcherResults::NoteEntry &QuickSwitcherResults::entryOf(const Libra
 QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote> &notes,
                                                          const QStringList &foldedTerms,
                                                          std::optional<qsizetype> limit) {
-    if (m_found && m_found->notes.constData() == notes.constData() && m_found->notes.size() == notes.size() &&
-        m_found->limit == limit && m_found->foldedTerms == foldedTerms)
+    if (m_found && m_found->notes.isSharedWith(notes) && m_found->limit == limit && m_found->foldedTerms == foldedTerms)
         return m_found->items;
     QList<QuickSwitcherItem> items;
     for (const LibraryNote &note : notes) {
