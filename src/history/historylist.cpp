@@ -3,6 +3,7 @@
 #include "library/library.h"
 #include "ui/button.h"
 #include "ui/environment.h"
+#include "ui/hairline.h"
 #include "ui/listrowdelegate.h"
 #include "ui/removablechips.h"
 #include "ui/searchfield.h"
@@ -273,20 +274,13 @@ void HistoryList::fillPopup() {
     }
     delete m_popup->layout();
     auto *layout = new QVBoxLayout(m_popup);
-    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(4);
     auto *header = new StyledLabel(filterTitle(), Typography::BodyEmphasis, m_popup);
     header->setColor(ColorName::TextSecondary);
     header->setHeading(true);
-    header->setContentsMargins(10, 0, 10, 0);
     layout->addWidget(header);
-    const auto hairline = [this, layout] {
-        auto *line = new QFrame(m_popup);
-        line->setFrameShape(QFrame::HLine);
-        line->setFixedHeight(1);
-        layout->addWidget(line);
-    };
-    hairline();
+    layout->addWidget(new Hairline(Qt::Horizontal, m_popup));
     const QSet<WorkspaceTool> selected = m_navigation.historyTools();
     QSet<WorkspaceTool> listed(m_tools.begin(), m_tools.end());
     listed.unite(selected);
@@ -305,13 +299,14 @@ void HistoryList::fillPopup() {
                 tools.insert(tool);
             m_navigation.setHistoryTools(tools);
         });
-        layout->addWidget(row);
+        // Aligned, so that the rows' fixed widths do not cap the popover's width below the title's.
+        layout->addWidget(row, 0, Qt::AlignLeft);
     }
-    hairline();
+    layout->addWidget(new Hairline(Qt::Horizontal, m_popup));
     auto *showAll = new Button(showAllTitle(), QString(), TextButtonStyle{}, m_popup);
     showAll->setObjectName(QStringLiteral("showAllTools"));
     connect(showAll, &QAbstractButton::clicked, this, [this] { m_navigation.setHistoryTools({}); });
-    layout->addWidget(showAll);
+    layout->addWidget(showAll, 0, Qt::AlignLeft);
     m_popup->adjustSize();
 }
 

@@ -7,8 +7,7 @@
 #include "history/historylist.h"
 #include "text/dateskeletoncache.h"
 #include "text/searchmatches.h"
-#include "ui/environment.h"
-#include "ui/namedcolors.h"
+#include "ui/hairline.h"
 #include "ui/sectionedlistmodel.h"
 #include "ui/sectionedlistview.h"
 #include "workspace/appnavigation.h"
@@ -18,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -105,17 +103,6 @@ QCoro::Task<SectionedListModel::MadeItems> loadPage(QPointer<HistoryFeed> feed,
     co_return rowsOf(std::move(entries), terms);
 }
 
-// The rule between the list column and the entry.
-class Hairline : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter(this).fillRect(rect(), Environment::color(this, ColorName::LineHairline));
-    }
-};
-
 } // namespace
 
 HistoryView::HistoryView(Services services, QWidget *parent)
@@ -134,9 +121,8 @@ HistoryView::HistoryView(Services services, QWidget *parent)
     column->setSpacing(0);
     m_list->setFixedWidth(kListWidth);
     column->addWidget(m_list);
-    auto *rule = new Hairline;
-    rule->setFixedWidth(1);
-    column->addWidget(rule);
+    // The rule between the list column and the entry.
+    column->addWidget(new Hairline(Qt::Vertical));
     row->addWidget(m_column);
     // The entry panel takes the rest of the row also while it shows nothing, so the list stays
     // at the leading edge.

@@ -13,6 +13,7 @@
 #include "ui/animation.h"
 #include "ui/button.h"
 #include "ui/environment.h"
+#include "ui/hairline.h"
 #include "ui/styledlabel.h"
 #include "ui/textsize.h"
 #include "workspace/appnavigation.h"
@@ -23,7 +24,6 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -31,17 +31,6 @@
 namespace velmora {
 
 namespace {
-
-// A 1 pt rule in "LineHairline".
-class Rule : public QWidget {
-public:
-    explicit Rule(QWidget *parent) : QWidget(parent) { setFixedWidth(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter(this).fillRect(rect(), Environment::color(this, ColorName::LineHairline));
-    }
-};
 
 QString unavailableMessage(Library::UnavailableReason reason) {
     switch (reason) {
@@ -93,7 +82,7 @@ NotesView::NotesView(Services services, QWidget *parent)
     column->setSpacing(0);
     m_list->setFixedWidth(320);
     column->addWidget(m_list);
-    column->addWidget(new Rule(m_listColumn));
+    column->addWidget(new Hairline(Qt::Vertical, m_listColumn));
     row->addWidget(m_listColumn);
     row->addWidget(m_area, 1);
 

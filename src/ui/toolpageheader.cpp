@@ -2,6 +2,7 @@
 
 #include "ui/button.h"
 #include "ui/environment.h"
+#include "ui/hairline.h"
 #include "ui/styledlabel.h"
 #include "ui/toolicon.h"
 
@@ -9,33 +10,9 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace velmora {
-
-namespace {
-
-// A 1 px rule in the hairline colour; nothing for screen readers.
-class Rule : public QWidget {
-public:
-    explicit Rule(QWidget *parent) : QWidget(parent) {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    bool event(QEvent *event) override {
-        if (Environment::isChange(event))
-            update();
-        return QWidget::event(event);
-    }
-    void paintEvent(QPaintEvent *) override {
-        QPainter(this).fillRect(rect(), Environment::color(this, ColorName::LineHairline));
-    }
-};
-
-} // namespace
 
 ToolPageHeader::ToolPageHeader(const QString &symbol, std::function<QString()> name, const QString &description,
                                QWidget *parent)
@@ -96,7 +73,7 @@ SectionHeader::SectionHeader(const QString &title, QWidget *trailing, QWidget *p
     m_title->setHeading(true);
     m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(m_title);
-    m_rule = new Rule(this);
+    m_rule = new Hairline(Qt::Horizontal, this);
     column->addWidget(m_rule);
     if (trailing) {
         trailing->setParent(this);

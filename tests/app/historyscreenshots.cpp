@@ -1,11 +1,13 @@
 // Not a test: renders the History page as the program assembles it (the newest run with its
-// recording's player, a search, a tool filter, a search that finds nothing), at the standard and
-// the largest text size, in English and Japanese, as PNG files for a person to look at.
+// recording's player, a search, a tool filter and its popover, a search that finds nothing), at
+// the standard and the largest text size, in English and Japanese, as PNG files for a person to
+// look at.
 //   history_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
 #include "app/screenshotwindow.h"
 #include "core/paths.h"
 #include "history/historyfeed.h"
+#include "history/historylist.h"
 #include "library/library.h"
 #include "library/records.h"
 #include "library/seededrun.h"
@@ -116,6 +118,11 @@ int main(int argc, char **argv) {
         navigation.setHistoryQuery({});
         navigation.setHistoryTools({WorkspaceTool::Translate});
         save(&shots.window, out + QStringLiteral("/history-filter-") + at + QStringLiteral(".png"));
+        if (auto *list = shots.window.findChild<HistoryList *>()) {
+            list->openFilter();
+            save(list->filterPopup(), out + QStringLiteral("/history-filter-popover-") + at + QStringLiteral(".png"));
+            list->filterPopup()->close();
+        }
         navigation.setHistoryQuery(QStringLiteral("zebra"));
         save(&shots.window, out + QStringLiteral("/history-empty-") + at + QStringLiteral(".png"));
         navigation.setHistoryQuery({});

@@ -288,6 +288,12 @@ TEST_F(HistoryViewTest, AFilterListsTheChosenToolsAndShowAllToolsClearsIt) {
 
     view->list()->openFilter();
     ASSERT_NE(view->list()->filterPopup(), nullptr);
+    // The title and every row show whole: none is cut to the width of a narrower one.
+    for (QWidget *shown : view->list()->filterPopup()->findChildren<QWidget *>()) {
+        if (qobject_cast<StyledLabel *>(shown) || qobject_cast<QAbstractButton *>(shown)) {
+            EXPECT_GE(shown->width(), shown->sizeHint().width()) << shown->metaObject()->className();
+        }
+    }
     auto *row = view->list()->filterPopup()->findChild<QAbstractButton *>("dictation");
     ASSERT_NE(row, nullptr);
     row->click();
