@@ -219,7 +219,7 @@ int main(int argc, char **argv) {
         }
         print("first keystroke to painted", first);
         print("keystroke to painted (notes)", painted);
-        print("History answer to painted", answered);
+        print("paint after the History answer", answered);
         print("reference: Library History query", library);
         print("notes matched (aim: 10 ms)", matched);
         const std::string which = term == kRare ? "rare" : "common";

@@ -39,4 +39,14 @@ Promise<R> runInBackground(F job, QThread::Priority priority = QThread::InheritP
     return promise;
 }
 
+// Drops value on a pool thread, so that freeing tens of thousands of records (a search's results
+// replaced by the next keystroke's) keeps the caller's thread free for its next paint. For plain
+// data only: whatever value holds last is freed there, and implicitly shared parts that the
+// caller still holds are merely released.
+template <typename T>
+void releaseInBackground(T value) {
+    QThreadPool::globalInstance()->start(
+        [value = std::move(value)]() mutable { [[maybe_unused]] T dropped = std::move(value); });
+}
+
 } // namespace velmora

@@ -235,7 +235,20 @@ QList<HistoryEntry> HistoryEntry::fetchAll(SQLite::Database &db, const std::opti
         ran->append(statement);
     SQLite::Statement s(db, statement.sql.toStdString());
     bindAll(s, statement.arguments);
-    return allRows<HistoryEntry>(s);
+    // The runs share one string per tool: tens of thousands of rows name a handful of tools, and
+    // a reader that maps a tool once knows the same string again without comparing its text.
+    QList<HistoryEntry> out;
+    QStringList toolNames;
+    while (s.executeStep()) {
+        HistoryEntry entry = fromRow(s);
+        const auto named = std::find(toolNames.cbegin(), toolNames.cend(), entry.tool);
+        if (named != toolNames.cend())
+            entry.tool = *named;
+        else
+            toolNames.append(entry.tool);
+        out.append(std::move(entry));
+    }
+    return out;
 }
 
 std::optional<int> HistoryEntry::fetchPosition(SQLite::Database &db, const std::optional<QStringList> &terms,

@@ -1,7 +1,7 @@
 #include "quickswitcher/quickswitcher.h"
 
 #include "core/defaults.h"
-#include "core/uuid.h"
+#include "core/runinbackground.h"
 #include "history/historyentrylabels.h"
 #include "history/historyfeed.h"
 #include "library/library.h"
@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace velmora {
 
@@ -152,10 +153,25 @@ void QuickSwitcher::moveSelection(int step) {
 }
 
 void QuickSwitcher::select(const QString &id) {
+    // Runs and notes are matched by the id's UUID, read once, instead of making every item's id.
+    std::optional<QuickSwitcherItem::Kind::Type> type;
+    QUuid uuid;
+    for (const auto &[prefix, kind] : {std::pair(QLatin1StringView("history-"), QuickSwitcherItem::Kind::Type::History),
+                                       std::pair(QLatin1StringView("note-"), QuickSwitcherItem::Kind::Type::Note)}) {
+        if (id.startsWith(prefix)) {
+            type = kind;
+            uuid = QUuid::fromString(QStringView(id).sliced(prefix.size()));
+        }
+    }
+    const auto matches = [&](const QuickSwitcherItem &item) {
+        if (item.kind.type() == QuickSwitcherItem::Kind::Type::Page)
+            return item.id() == id;
+        return item.kind.type() == type && item.kind.id() == uuid;
+    };
     qsizetype index = 0;
     for (const QuickSwitcherSection &section : sections()) {
         for (const QuickSwitcherItem &item : section.items) {
-            if (item.id == id) {
+            if (matches(item)) {
                 setSelection(int(index));
                 return;
             }
@@ -212,9 +228,11 @@ void QuickSwitcher::setRecentTools(const QList<WorkspaceTool> &tools) {
 }
 
 void QuickSwitcher::setHistory(QList<QuickSwitcherItem> history) {
-    m_history = std::move(history);
+    QList<QuickSwitcherItem> previous = std::exchange(m_history, std::move(history));
     emit historyChanged();
     invalidate();
+    // The list has let go of the previous runs by now (or holds them until it is shown again).
+    releaseInBackground(std::move(previous));
 }
 
 void QuickSwitcher::invalidate() {
@@ -239,7 +257,7 @@ void QuickSwitcher::followHistory() {
     const QString query = m_query;
     const qint64 revision = m_services.feed->revision();
     m_loads.start(readHistory(m_services.feed, query, m_toolsRevision != revision, m_loadCancel.token()),
-                  [this, query, revision](const HistoryLoad &load) { writeHistory(load, query, revision); });
+                  [this, query, revision](HistoryLoad load) { writeHistory(std::move(load), query, revision); });
 }
 
 QCoro::Task<QuickSwitcher::HistoryLoad> QuickSwitcher::readHistory(HistoryFeed *feed, QString query, bool withTools,
@@ -261,7 +279,7 @@ QCoro::Task<QuickSwitcher::HistoryLoad> QuickSwitcher::readHistory(HistoryFeed *
     co_return load;
 }
 
-void QuickSwitcher::writeHistory(const HistoryLoad &load, const QString &query, qint64 revision) {
+void QuickSwitcher::writeHistory(HistoryLoad load, const QString &query, qint64 revision) {
     if (load.tools) {
         setRecentTools(*load.tools);
         m_toolsRevision = revision;
@@ -269,26 +287,33 @@ void QuickSwitcher::writeHistory(const HistoryLoad &load, const QString &query, 
     const bool hasTerms = Library::searchTerms(query).has_value();
     QList<QuickSwitcherItem> items;
     items.reserve(load.entries.size());
-    for (const HistoryEntry &entry : load.entries) {
-        const std::optional<WorkspaceTool> tool = workspaceToolFromString(entry.tool);
-        if (!tool)
+    // The Library gives the runs of one tool one string: each string is looked up once.
+    QString lastName;
+    std::optional<WorkspaceTool> lastTool;
+    for (HistoryEntry &entry : load.entries) {
+        if (!entry.tool.isSharedWith(lastName)) {
+            lastTool = workspaceToolFromString(entry.tool);
+            lastName = entry.tool;
+        }
+        if (!lastTool)
             continue;
+        // Taken, not copied: tens of thousands of texts would each be touched for nothing.
         QString title;
         if (hasTerms && entry.matchText)
-            title = *entry.matchText;
+            title = std::move(*entry.matchText);
         else if (entry.text)
-            title = *entry.text;
+            title = std::move(*entry.text);
         else
             title = HistoryEntryLabels::placeholderText(entry);
         items.append(QuickSwitcherItem{
-            .id = uuidString(entry.id, QLatin1StringView("history-")),
-            .kind = QuickSwitcherItem::Kind::history(*tool, entry.id),
+            .kind = QuickSwitcherItem::Kind::history(*lastTool, entry.id),
             .title = std::move(title),
             .detail = {},
             .date = entry.createdAt,
         });
     }
     setHistory(std::move(items));
+    releaseInBackground(std::move(load.entries));
     emit historyLoaded();
 }
 

@@ -119,7 +119,7 @@ private:
     void invalidate();
     // Starts a load for the current key unless one for it runs or has run; stops while closed.
     void followHistory();
-    void writeHistory(const HistoryLoad &load, const QString &query, qint64 revision);
+    void writeHistory(HistoryLoad load, const QString &query, qint64 revision);
     // The results of every section in order, without gathering them.
     qsizetype itemCount() const;
     const QuickSwitcherItem *itemAt(qsizetype index) const;

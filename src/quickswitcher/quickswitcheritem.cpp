@@ -1,5 +1,6 @@
 #include "quickswitcher/quickswitcheritem.h"
 
+#include "core/uuid.h"
 #include "text/searchmatches.h"
 
 namespace velmora {
@@ -7,7 +8,6 @@ namespace velmora {
 QuickSwitcherItem QuickSwitcherItem::page(const WorkspacePage &page) {
     const std::optional<WorkspaceTool> tool = page.workspaceTool();
     return QuickSwitcherItem{
-        .id = QStringLiteral("page-") + page.id(),
         .kind = Kind::page(page),
         .title = page.title(),
         .detail = tool ? toolSummary(*tool) : QString(),
@@ -25,6 +25,15 @@ QList<QuickSwitcherItem> QuickSwitcherItem::matching(const QList<QuickSwitcherIt
             matched.append(item);
     }
     return matched;
+}
+
+QString QuickSwitcherItem::id() const {
+    switch (kind.type()) {
+    case Kind::Type::Page: return QStringLiteral("page-") + kind.page().id();
+    case Kind::Type::Note: return uuidString(kind.id(), QLatin1StringView("note-"));
+    case Kind::Type::History: return uuidString(kind.id(), QLatin1StringView("history-"));
+    }
+    return {};
 }
 
 QString QuickSwitcherItem::symbol() const {

@@ -48,7 +48,6 @@ struct QuickSwitcherItem {
         WorkspaceTool m_tool = WorkspaceTool::Dictation;
     };
 
-    QString id; // "page-" + page id, "note-" + note id, "history-" + entry id
     Kind kind;
     QString title;
     QString detail; // may be empty
@@ -62,6 +61,9 @@ struct QuickSwitcherItem {
     // but not accents, in their order; all of them without terms.
     static QList<QuickSwitcherItem> matching(const QList<QuickSwitcherItem> &items, const QStringList &terms);
 
+    // "page-" + page id, "note-" + note id, "history-" + entry id. Made when asked: a common
+    // search word lists tens of thousands of runs, and only the rows shown need theirs.
+    QString id() const;
     // The symbol name of the row's icon.
     QString symbol() const;
 };

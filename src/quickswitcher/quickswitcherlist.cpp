@@ -60,7 +60,7 @@ QuickSwitcherList::QuickSwitcherList(QuickSwitcher &switcher, QWidget *parent)
         m_switcher.select(id);
         // A copy: opening closes the switcher, which may rebuild the results.
         const std::optional<QuickSwitcherItem> chosen = m_switcher.selectedItem();
-        if (chosen && chosen->id == id)
+        if (chosen && chosen->id() == id)
             m_switcher.open(*chosen);
     });
     // A click moves the view's current row first; the switcher's selection follows it.
@@ -101,7 +101,7 @@ ListItem QuickSwitcherList::rowOf(const QuickSwitcherItem &item, const QString &
             detail = searchSnippet(item.detail, missing, kSnippetBack, kSnippetLength).value_or(QString());
     }
     ListItem row;
-    row.id = item.id;
+    row.id = item.id();
     row.section = sectionId;
     row.sectionTitle = sectionTitle;
     row.title = oneLine(title);
@@ -144,7 +144,7 @@ void QuickSwitcherList::rebuild() {
         const qsizetype section = SectionedListModel::sectionIndexOf(starts, index);
         return sections.at(section).items.at(index - starts.at(section).first);
     };
-    made.idAt = [at](int index) { return at(index).id; };
+    made.idAt = [at](int index) { return at(index).id(); };
     made.make = [at, starts = made.sections, terms, dates, calendar, now](int index) {
         const SectionedListModel::Section &section = starts.at(SectionedListModel::sectionIndexOf(starts, index));
         return rowOf(at(index), section.id, section.title, terms, *dates, now, *calendar);
@@ -170,7 +170,7 @@ void QuickSwitcherList::rebuild() {
 
 void QuickSwitcherList::showSelection() {
     const std::optional<QuickSwitcherItem> selected = m_switcher.selectedItem();
-    m_view->setCurrentId(selected ? selected->id : QString());
+    m_view->setCurrentId(selected ? selected->id() : QString());
 }
 
 } // namespace velmora

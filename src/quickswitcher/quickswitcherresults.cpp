@@ -32,7 +32,6 @@ std::optional<QuickSwitcherItem> QuickSwitcherResults::noteItem(const LibraryNot
     if (leading.isEmpty())
         return std::nullopt;
     return QuickSwitcherItem{
-        .id = uuidString(note.id, QLatin1StringView("note-")),
         .kind = QuickSwitcherItem::Kind::note(note.id),
         .title = leading.first(),
         .detail = NoteSummary::preview(note.text),

@@ -51,7 +51,7 @@ template <typename Start>
 QStringList idsOf(const QList<QuickSwitcherItem> &items) {
     QStringList ids;
     for (const QuickSwitcherItem &item : items)
-        ids.append(item.id);
+        ids.append(item.id());
     return ids;
 }
 
@@ -117,7 +117,7 @@ TEST_F(QuickSwitcherTest, OpeningClosingChipsAndSelection) {
     switcher->moveSelection(+1);
     switcher->moveSelection(+5);
     EXPECT_EQ(switcher->selection(), 2);
-    EXPECT_EQ(switcher->selectedItem()->id, switcher->items().last().id);
+    EXPECT_EQ(switcher->selectedItem()->id(), switcher->items().last().id());
 
     // Chips reset the selection and wrap at both ends.
     struct Step {
@@ -145,9 +145,9 @@ TEST_F(QuickSwitcherTest, OpeningClosingChipsAndSelection) {
     EXPECT_EQ(queries.count(), 0);
 
     switcher->select("page-translate");
-    EXPECT_EQ(switcher->selectedItem()->id, "page-translate");
+    EXPECT_EQ(switcher->selectedItem()->id(), "page-translate");
     switcher->select("page-nothing");
-    EXPECT_EQ(switcher->selectedItem()->id, "page-translate");
+    EXPECT_EQ(switcher->selectedItem()->id(), "page-translate");
 
     // Toggling closes and keeps the query; toggling again starts afresh.
     switcher->toggle();
@@ -279,7 +279,7 @@ TEST_F(QuickSwitcherTest, TypingQuicklyShowsOnlyTheLastQuerysHistory) {
     ASSERT_EQ(switcher->history().size(), 1);
     EXPECT_EQ(switcher->history().first().kind.id(), expected.first().id);
     EXPECT_EQ(switcher->history().first().kind.tool(), WorkspaceTool::Translate);
-    EXPECT_EQ(switcher->history().first().id,
+    EXPECT_EQ(switcher->history().first().id(),
               "history-" + expected.first().id.toString(QUuid::WithoutBraces).toUpper());
     // The overtaken loads for "p" and "pl" never wrote, before or after.
     EXPECT_EQ(loaded.count(), 1);
@@ -298,6 +298,15 @@ TEST_F(QuickSwitcherTest, AHistoryChangeElsewhereReloadsTheOpenList) {
     QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
     ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->toggle(); }));
     ASSERT_EQ(switcher->history().size(), 2);
+    // A run is selected by its id; a note's id with the run's UUID names nothing.
+    const QString runId = switcher->history().last().id();
+    ASSERT_NE(switcher->selectedItem()->id(), runId);
+    switcher->select(runId);
+    EXPECT_EQ(switcher->selectedItem()->id(), runId);
+    switcher->moveSelection(-1);
+    const int before = switcher->selection();
+    switcher->select(QStringLiteral("note-") + runId.sliced(QStringLiteral("history-").size()));
+    EXPECT_EQ(switcher->selection(), before);
     const QuickSwitcherItem newest = switcher->history().first();
     EXPECT_EQ(newest.title, "second");
 
@@ -307,7 +316,7 @@ TEST_F(QuickSwitcherTest, AHistoryChangeElsewhereReloadsTheOpenList) {
     test::run(feed.deleteEntry(newest.kind.id()));
     ASSERT_TRUE(test::waitUntil([&] { return loaded.size() > loads; }));
     EXPECT_EQ(idsOf(switcher->history()).size(), 1);
-    EXPECT_FALSE(idsOf(switcher->items()).contains(newest.id));
+    EXPECT_FALSE(idsOf(switcher->items()).contains(newest.id()));
     EXPECT_GE(sections.count(), 1);
 
     // While closed nothing is read.

@@ -1,6 +1,5 @@
 #include "quickswitcher/quickswitcherlist.h"
 
-#include "core/uuid.h"
 #include "quickswitcher/quickswitcherdates.h"
 #include "workspace/workspacepage.h"
 
@@ -14,8 +13,7 @@ namespace {
 
 QuickSwitcherItem history(const QString &title) {
     const QUuid id = QUuid::createUuidV5(QUuid(), title);
-    return {.id = uuidString(id, QLatin1StringView("history-")),
-            .kind = QuickSwitcherItem::Kind::history(WorkspaceTool::Summarize, id),
+    return {.kind = QuickSwitcherItem::Kind::history(WorkspaceTool::Summarize, id),
             .title = title,
             .detail = {},
             .date = QDateTime(QDate(2026, 3, 10), QTime(9, 41), Qt::UTC)};
@@ -23,8 +21,7 @@ QuickSwitcherItem history(const QString &title) {
 
 QuickSwitcherItem note(const QString &title, const QString &detail) {
     const QUuid id = QUuid::createUuidV5(QUuid(), title);
-    return {.id = uuidString(id, QLatin1StringView("note-")),
-            .kind = QuickSwitcherItem::Kind::note(id),
+    return {.kind = QuickSwitcherItem::Kind::note(id),
             .title = title,
             .detail = detail,
             .date = QDateTime(QDate(2026, 2, 1), QTime(8, 0), Qt::UTC)};
@@ -84,7 +81,7 @@ TEST(QuickSwitcherList, RowsShowTheTitleAndTheDetailAroundTheWordsTheTitleLacks)
     };
     for (const Case &c : cases) {
         const ListItem row = QuickSwitcherList::rowOf(c.item, "s", "S", c.terms, dates, now, *utc);
-        EXPECT_EQ(row.id, c.item.id) << c.name;
+        EXPECT_EQ(row.id, c.item.id()) << c.name;
         EXPECT_EQ(row.title, c.title) << c.name;
         EXPECT_EQ(row.subtitle, c.subtitle) << c.name;
         EXPECT_EQ(row.meta, c.meta) << c.name;

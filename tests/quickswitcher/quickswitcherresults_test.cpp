@@ -1,6 +1,5 @@
 #include "quickswitcher/quickswitcherresults.h"
 
-#include "core/uuid.h"
 #include "workspace/workspacepage.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +19,7 @@ LibraryNote note(int n, const QString &text) {
 
 QuickSwitcherItem historyItem(int n, const QString &title) {
     const QUuid id = QUuid::createUuidV5(QUuid(), QStringLiteral("run%1").arg(n));
-    return QuickSwitcherItem{.id = uuidString(id, QLatin1StringView("history-")),
-                             .kind = QuickSwitcherItem::Kind::history(WorkspaceTool::Translate, id),
+    return QuickSwitcherItem{.kind = QuickSwitcherItem::Kind::history(WorkspaceTool::Translate, id),
                              .title = title,
                              .detail = {},
                              .date = QDateTime(QDate(2026, 1, 28), QTime(9, 0), Qt::UTC)};
@@ -171,18 +169,18 @@ TEST_F(QuickSwitcherResultsTest, ItemsCarryStableIdsKindsDetailsAndDates) {
     ASSERT_EQ(scoped.size(), 1);
     const QuickSwitcherItem &trip = all.first().items.first();
     EXPECT_EQ(trip, scoped.first().items.first());
-    EXPECT_EQ(trip.id, "note-" + notes.first().id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(trip.id(), "note-" + notes.first().id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(trip.kind, QuickSwitcherItem::Kind::note(notes.first().id));
     EXPECT_EQ(trip.detail, "pack the tent\nbook the train");
     EXPECT_EQ(trip.date, notes.first().updatedAt);
     EXPECT_EQ(trip.symbol(), "note.text");
 
     const QuickSwitcherItem translate = QuickSwitcherItem::page(WorkspacePage::tool(WorkspaceTool::Translate));
-    EXPECT_EQ(translate.id, "page-translate");
+    EXPECT_EQ(translate.id(), "page-translate");
     EXPECT_EQ(translate.detail, toolSummary(WorkspaceTool::Translate));
     EXPECT_EQ(translate.date, std::nullopt);
     EXPECT_EQ(translate.symbol(), "character.bubble");
-    EXPECT_EQ(QuickSwitcherItem::page(WorkspacePage::settings()).id, "page-settings");
+    EXPECT_EQ(QuickSwitcherItem::page(WorkspacePage::settings()).id(), "page-settings");
     EXPECT_EQ(QuickSwitcherItem::page(WorkspacePage::settings()).symbol(), "gearshape");
     EXPECT_EQ(QuickSwitcherItem::page(WorkspacePage::home()).detail, "");
     EXPECT_EQ(history.first().symbol(), "character.bubble");
