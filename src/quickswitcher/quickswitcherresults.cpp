@@ -1,6 +1,5 @@
 #include "quickswitcher/quickswitcherresults.h"
 
-#include "core/uuid.h"
 #include "library/library.h"
 #include "notes/notesummary.h"
 #include "workspace/toolgroup.h"
