@@ -1,5 +1,6 @@
 #include "quickswitcher/quickswitcherlist.h"
 
+#include "core/runinbackground.h"
 #include "library/library.h"
 #include "quickswitcher/quickswitcher.h"
 #include "quickswitcher/quickswitcherdates.h"
@@ -17,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace velmora {
 
@@ -112,6 +114,24 @@ ListItem QuickSwitcherList::rowOf(const QuickSwitcherItem &item, const QString &
     return row;
 }
 
+bool QuickSwitcherList::sameRows(const QList<QuickSwitcherSection> &before, const QList<QuickSwitcherSection> &after) {
+    if (before.size() != after.size())
+        return false;
+    for (qsizetype s = 0; s < before.size(); ++s) {
+        const QList<QuickSwitcherItem> &was = before.at(s).items;
+        const QList<QuickSwitcherItem> &is = after.at(s).items;
+        if (before.at(s).id != after.at(s).id || was.size() != is.size())
+            return false;
+        if (was.isSharedWith(is))
+            continue;
+        for (qsizetype i = 0; i < was.size(); ++i) {
+            if (!(was.at(i).kind == is.at(i).kind))
+                return false;
+        }
+    }
+    return true;
+}
+
 void QuickSwitcherList::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (m_stale)
@@ -158,8 +178,12 @@ void QuickSwitcherList::rebuild() {
         style.trailingWidth = dateWidth;
         m_view->setRowStyle(style);
     }
+    // Comparing the kinds costs a fraction of making and comparing tens of thousands of ids.
+    made.sameRowsAsBefore = sameRows(m_shown, sections);
     m_model->setHighlightTerms(terms);
     m_model->setMadeItems(std::move(made));
+    // The previous results are freed on a pool thread, as the switcher's own are.
+    releaseInBackground(std::exchange(m_shown, sections));
     m_empty->setText(QCoreApplication::translate("QuickSwitcher", "No matches for “%1”",
                                                  "Quick switcher with no results; placeholder is the typed text")
                          .arg(m_switcher.query()));

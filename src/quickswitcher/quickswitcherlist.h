@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quickswitcher/quickswitcheritem.h"
+#include "quickswitcher/quickswitchersection.h"
 #include "ui/sectionedlistmodel.h"
 #include "ui/textsize.h"
 
@@ -43,6 +44,10 @@ public:
                           const QStringList &terms, const QuickSwitcherDates &dates, const QDateTime &now,
                           const icu::Calendar &calendar);
 
+    // Whether two results list the same rows: the same sections with the same items (by what
+    // opening them does, which their ids follow) in the same order.
+    static bool sameRows(const QList<QuickSwitcherSection> &before, const QList<QuickSwitcherSection> &after);
+
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -56,6 +61,9 @@ private:
     // kept from one keystroke to the next: building them is the costly part of a rebuild.
     std::shared_ptr<const QuickSwitcherDates> m_dates;
     std::optional<std::pair<TextSize, int>> m_dateWidth;
+
+    // The results the rows show now.
+    QList<QuickSwitcherSection> m_shown;
 
     QuickSwitcher &m_switcher;
     SectionedListModel *m_model;

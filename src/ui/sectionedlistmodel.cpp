@@ -58,8 +58,10 @@ void SectionedListModel::showMade(MadeItems made) {
     const int after = int(rows.size());
     // Fewer rows start afresh whatever they hold.
     bool same = after >= before;
-    for (int row = 0; same && row < before; ++row)
-        same = m_rows[row].kind == rows[row].kind && oldKey(row) == newKey(row);
+    if (!(made.sameRowsAsBefore && after == before)) {
+        for (int row = 0; same && row < before; ++row)
+            same = m_rows[row].kind == rows[row].kind && oldKey(row) == newKey(row);
+    }
     if (same) {
         if (after > before)
             beginInsertRows(QModelIndex(), before, after - 1);

@@ -81,6 +81,10 @@ public:
         QList<Section> sections;
         std::function<QString(int index)> idAt;
         std::function<ListItem(int index)> make;
+        // Set by a maker that knows these are the rows it gave last (the same sections and ids
+        // in the same order): the model then keeps them without comparing every id, which at
+        // tens of thousands of rows costs more than the rest of the change.
+        bool sameRowsAsBefore = false;
     };
     void setMadeItems(MadeItems items);
     // Items given whole as made ones, for a loader that has them all at hand.

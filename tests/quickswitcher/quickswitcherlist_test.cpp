@@ -91,3 +91,37 @@ TEST(QuickSwitcherList, RowsShowTheTitleAndTheDetailAroundTheWordsTheTitleLacks)
 }
 
 } // namespace
+
+TEST(QuickSwitcherList, TheSameRowsAreTheSameSectionsAndKindsInOrder) {
+    const QList<QuickSwitcherItem> runs{history("first"), history("second")};
+    const QList<QuickSwitcherSection> shown{QuickSwitcherSection::of(QuickSwitcherScope::Notes, {note("Trip", "")}),
+                                            QuickSwitcherSection::of(QuickSwitcherScope::History, runs)};
+    // A fresh list of equal items: another answer with the same runs.
+    QList<QuickSwitcherItem> again{history("first"), history("second")};
+    again[1].title = "second, as the Library answers now";
+    struct Case {
+        const char *name;
+        QList<QuickSwitcherSection> after;
+        bool same;
+    };
+    const QList<Case> cases{
+        {"the same results", shown, true},
+        {"the same runs answered again with new texts",
+         {shown.at(0), QuickSwitcherSection::of(QuickSwitcherScope::History, again)},
+         true},
+        {"another run in a place",
+         {shown.at(0), QuickSwitcherSection::of(QuickSwitcherScope::History, {runs.at(0), history("third")})},
+         false},
+        {"the runs in another order",
+         {shown.at(0), QuickSwitcherSection::of(QuickSwitcherScope::History, {runs.at(1), runs.at(0)})},
+         false},
+        {"a run fewer", {shown.at(0), QuickSwitcherSection::of(QuickSwitcherScope::History, {runs.at(0)})}, false},
+        {"the same items under another section",
+         {shown.at(0), QuickSwitcherSection::of(QuickSwitcherScope::Tools, runs)},
+         false},
+        {"a section fewer", {shown.at(1)}, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(QuickSwitcherList::sameRows(shown, c.after), c.same) << c.name;
+    }
+}

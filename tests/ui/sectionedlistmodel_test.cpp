@@ -363,6 +363,20 @@ TEST(SectionedListModel, MadeItemsChangeAsLittleOfTheViewAsTheNewRowsAllow) {
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(model.index(2).data().toString(), "renamed");
 
+    // The maker's word that the rows are the same spares comparing their ids, but not a row
+    // count that changed.
+    SectionedListModel::MadeItems vouched = makerOf({item("a"), item("b")}).items();
+    int idsRead = 0;
+    vouched.idAt = [ids = vouched.idAt, &idsRead](int index) {
+        ++idsRead;
+        return ids(index);
+    };
+    vouched.sameRowsAsBefore = true;
+    model.setMadeItems(vouched);
+    EXPECT_EQ(idsRead, 0);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(changed.count(), 2);
+
     // Items after the last, in a new section: inserted with their heading.
     Maker longer = makerOf({item("a"), item("b"), item("c", "older")});
     model.setMadeItems(longer.items());
@@ -376,7 +390,9 @@ TEST(SectionedListModel, MadeItemsChangeAsLittleOfTheViewAsTheNewRowsAllow) {
     model.setMadeItems(makerOf({item("b"), item("a")}).items());
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(model.rowOf("b"), 1);
-    model.setMadeItems(makerOf({item("b")}).items());
+    SectionedListModel::MadeItems fewer = makerOf({item("b")}).items();
+    fewer.sameRowsAsBefore = true;
+    model.setMadeItems(fewer);
     EXPECT_EQ(reset.count(), 2);
     model.setItems({item("z")});
     EXPECT_EQ(reset.count(), 3);
