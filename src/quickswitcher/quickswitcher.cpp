@@ -156,8 +156,9 @@ void QuickSwitcher::select(const QString &id) {
     // Runs and notes are matched by the id's UUID, read once, instead of making every item's id.
     std::optional<QuickSwitcherItem::Kind::Type> type;
     QUuid uuid;
-    for (const auto &[prefix, kind] : {std::pair(QLatin1StringView("history-"), QuickSwitcherItem::Kind::Type::History),
-                                       std::pair(QLatin1StringView("note-"), QuickSwitcherItem::Kind::Type::Note)}) {
+    for (const QuickSwitcherItem::Kind::Type kind :
+         {QuickSwitcherItem::Kind::Type::History, QuickSwitcherItem::Kind::Type::Note}) {
+        const QLatin1StringView prefix = QuickSwitcherItem::idPrefix(kind);
         if (id.startsWith(prefix)) {
             type = kind;
             uuid = QUuid::fromString(QStringView(id).sliced(prefix.size()));

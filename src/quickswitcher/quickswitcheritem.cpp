@@ -27,13 +27,19 @@ QList<QuickSwitcherItem> QuickSwitcherItem::matching(const QList<QuickSwitcherIt
     return matched;
 }
 
-QString QuickSwitcherItem::id() const {
-    switch (kind.type()) {
-    case Kind::Type::Page: return QStringLiteral("page-") + kind.page().id();
-    case Kind::Type::Note: return uuidString(kind.id(), QLatin1StringView("note-"));
-    case Kind::Type::History: return uuidString(kind.id(), QLatin1StringView("history-"));
+QLatin1StringView QuickSwitcherItem::idPrefix(Kind::Type type) {
+    switch (type) {
+    case Kind::Type::Page: return QLatin1StringView("page-");
+    case Kind::Type::Note: return QLatin1StringView("note-");
+    case Kind::Type::History: return QLatin1StringView("history-");
     }
     return {};
+}
+
+QString QuickSwitcherItem::id() const {
+    if (kind.type() == Kind::Type::Page)
+        return idPrefix(Kind::Type::Page) + kind.page().id();
+    return uuidString(kind.id(), idPrefix(kind.type()));
 }
 
 QString QuickSwitcherItem::symbol() const {

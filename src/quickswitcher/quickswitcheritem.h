@@ -64,6 +64,8 @@ struct QuickSwitcherItem {
     // "page-" + page id, "note-" + note id, "history-" + entry id. Made when asked: a common
     // search word lists tens of thousands of runs, and only the rows shown need theirs.
     QString id() const;
+    // What an item's id starts with: "page-", "note-" or "history-".
+    static QLatin1StringView idPrefix(Kind::Type type);
     // The symbol name of the row's icon.
     QString symbol() const;
 };
