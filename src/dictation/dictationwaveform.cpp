@@ -20,6 +20,8 @@ namespace velmora {
 
 namespace {
 constexpr std::chrono::milliseconds kFrame{17};
+// On a paced strip, frames are handed over this many refreshes at a time.
+constexpr int kRefreshesPerWake = 4;
 constexpr double kPitch = 5;
 constexpr double kBarWidth = 3;
 constexpr double kFadeWidth = 16;
@@ -65,7 +67,7 @@ void DictationWaveform::setLive(bool live) {
     dropStrip();
     m_canvas->update();
     if (m_live && isVisible())
-        scheduleFrame();
+        scheduleFrames(kFrame);
 }
 
 void DictationWaveform::setBackdrop(std::optional<ColorName> backdrop) {
@@ -83,7 +85,7 @@ void DictationWaveform::setFloatingWindows(FloatingWindows *windows) {
 void DictationWaveform::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (m_live)
-        scheduleFrame();
+        scheduleFrames(kFrame);
 }
 
 void DictationWaveform::hideEvent(QHideEvent *event) {
@@ -92,8 +94,11 @@ void DictationWaveform::hideEvent(QHideEvent *event) {
     dropStrip();
 }
 
-void DictationWaveform::scheduleFrame() {
-    m_frame = m_clock.every(kFrame, [this] {
+void DictationWaveform::scheduleFrames(std::chrono::milliseconds interval) {
+    if (m_frame && interval == m_frameInterval)
+        return;
+    m_frameInterval = interval;
+    m_frame = m_clock.every(interval, [this] {
         if (!showOnStrip())
             m_canvas->update();
     });
@@ -115,6 +120,7 @@ bool DictationWaveform::mayUseStrip() const {
 bool DictationWaveform::showOnStrip() {
     if (!mayUseStrip()) {
         dropStrip();
+        scheduleFrames(kFrame);
         return false;
     }
     QWidget *top = window();
@@ -133,13 +139,32 @@ bool DictationWaveform::showOnStrip() {
     }
     if (m_stripFrame.size() != rect.size())
         m_stripFrame = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
-    paintStripFrame(ratio);
-    if (!m_strip->show(m_stripFrame)) {
-        m_stripRefused = true;
-        dropStrip();
-        return false;
+    if (!m_strip->isPaced()) {
+        paintStripFrame(ratio, m_clock.now());
+        if (!m_strip->show(m_stripFrame))
+            return refuseStrip();
+        scheduleFrames(kFrame);
+        return true;
     }
+    // Each frame is drawn for the moment its refresh is shown.
+    const double now = m_clock.now();
+    for (const FrameStrip::Slot &slot : m_strip->openSlots()) {
+        paintStripFrame(ratio, now + std::chrono::duration<double>(slot.in).count());
+        if (!m_strip->showAt(m_stripFrame, slot.refresh))
+            return refuseStrip();
+    }
+    const auto wake =
+        std::chrono::duration_cast<std::chrono::milliseconds>(kRefreshesPerWake * m_strip->refreshPeriod());
+    if (wake.count() > 0)
+        scheduleFrames(wake);
     return true;
+}
+
+bool DictationWaveform::refuseStrip() {
+    m_stripRefused = true;
+    dropStrip();
+    scheduleFrames(kFrame);
+    return false;
 }
 
 void DictationWaveform::dropStrip() {
@@ -150,9 +175,12 @@ void DictationWaveform::dropStrip() {
     m_canvas->update();
 }
 
-DictationWaveform::Frame DictationWaveform::nextFrame() {
+DictationWaveform::Frame DictationWaveform::nextFrame(double now) {
+    // Frames handed to a paced strip ahead of time have stepped the history past the clock: a
+    // frame drawn after them goes on from where they ended, never back.
+    now = std::max(now, m_frameTime);
+    m_frameTime = now;
     Frame frame;
-    const double now = m_clock.now();
     frame.target = m_live ? LevelHistory::target(m_level()) : 0.0;
     const double progress = m_history.step(now, frame.target);
     m_offset = Environment::reduceMotion(this) ? 0.0 : progress * kPitch;
@@ -173,7 +201,14 @@ DictationWaveform::Frame DictationWaveform::nextFrame() {
 }
 
 void DictationWaveform::paintCanvas(QPainter &painter) {
-    const Frame frame = nextFrame();
+    // Qt paints the canvas again when a fade starts: the strip, with frames queued ahead, goes at
+    // once rather than at its next wake-up, and Qt's frames come at the display's rate again.
+    if (m_strip && !mayUseStrip()) {
+        m_strip.reset();
+        if (m_frame)
+            scheduleFrames(kFrame);
+    }
+    const Frame frame = nextFrame(m_clock.now());
     if (m_backdrop)
         painter.fillRect(m_canvas->rect(), Environment::color(this, *m_backdrop));
     painter.setRenderHint(QPainter::Antialiasing);
@@ -190,8 +225,8 @@ void DictationWaveform::paintCanvas(QPainter &painter) {
 }
 
 // The strip's frames are drawn at the display's rate: straight into the pixels, with no painter.
-void DictationWaveform::paintStripFrame(qreal ratio) {
-    const Frame frame = nextFrame();
+void DictationWaveform::paintStripFrame(qreal ratio, double at) {
+    const Frame frame = nextFrame(at);
     m_stripFrame.fill(Environment::color(this, *m_backdrop));
     QColor accent = Environment::color(this, ColorName::Accent);
     for (const Bar &bar : frame.bars) {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,13 +69,17 @@ private:
         std::array<Bar, LevelHistory::kCount> bars;
     };
 
-    void scheduleFrame();
-    // Steps the history to the clock's time and lays out the bars to draw.
-    Frame nextFrame();
+    // Frames every interval from now, unless they come at that interval already.
+    void scheduleFrames(std::chrono::milliseconds interval);
+    // Steps the history to the time (the overlay clock's) and lays out the bars to draw.
+    Frame nextFrame(double now);
     void paintCanvas(QPainter &painter);
-    void paintStripFrame(qreal ratio);
+    void paintStripFrame(qreal ratio, double at);
     // Draws the frame onto the strip, making it first; false when the frame is for Qt to paint.
+    // A paced strip is handed the frames of its open refreshes, and the frames then come a few
+    // refreshes at a time.
     bool showOnStrip();
+    bool refuseStrip();
     bool mayUseStrip() const;
     void dropStrip();
 
@@ -85,7 +90,10 @@ private:
     std::optional<ColorName> m_backdrop;
     LevelHistory m_history;
     double m_offset = 0;
+    // The time of the last frame drawn.
+    double m_frameTime = 0;
     std::shared_ptr<void> m_frame;
+    std::chrono::milliseconds m_frameInterval{0};
     FloatingWindows *m_windows = nullptr;
     std::unique_ptr<FrameStrip> m_strip;
     // A window that could not have one is not asked again.

@@ -4,10 +4,16 @@
 
 #include <QSysInfo>
 
+#include <xcb/present.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace velmora {
 
@@ -18,16 +24,28 @@ constexpr quint32 kStateAdd = 1;
 // A child window without a background (until the first frame the window's own pixels stay) and
 // of its parent's depth and visual, so that it lies in the same picture a compositing manager
 // blends. It takes no input: the parent's empty input shape covers its children.
+//
+// Paced (the server has Present): each frame goes to a pixmap of a ring, and the server copies it
+// to the window at its refresh. Its notes of frames shown are not asked for: one for each frame
+// would cost the server more than the frame. Instead, each time frames are handed over, the
+// server is asked for its refresh count and time once; the answer waits on the connection until
+// the next handing over, so it never wakes the program.
 class X11FrameStrip : public FrameStrip {
 public:
     X11FrameStrip(std::unique_ptr<XcbConnection> connection, xcb_window_t window, xcb_gcontext_t gc, uint8_t depth,
-                  const QRect &rect)
+                  const QRect &rect, uint8_t presentOpcode)
         : m_connection(std::move(connection)), m_window(window), m_gc(gc), m_depth(depth), m_rect(rect),
-          m_maxBytes(static_cast<qint64>(xcb_get_maximum_request_length(m_connection->get())) * 4) {}
+          m_maxBytes(static_cast<qint64>(xcb_get_maximum_request_length(m_connection->get())) * 4),
+          m_presentOpcode(presentOpcode), m_notesId(presentOpcode ? xcb_generate_id(m_connection->get()) : 0) {
+        askRefresh();
+        xcb_flush(m_connection->get());
+    }
 
     ~X11FrameStrip() override {
         xcb_connection_t *c = m_connection->get();
+        freePixmaps();
         xcb_free_gc(c, m_gc);
+        // Frames still waiting for their refresh go with the window.
         xcb_destroy_window(c, m_window);
         xcb_flush(c);
     }
@@ -35,6 +53,8 @@ public:
     void setGeometry(const QRect &rect) override {
         if (rect == m_rect)
             return;
+        if (rect.size() != m_rect.size())
+            freePixmaps();
         m_rect = rect;
         const uint32_t values[] = {static_cast<uint32_t>(rect.x()), static_cast<uint32_t>(rect.y()),
                                    static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height())};
@@ -44,6 +64,79 @@ public:
     }
 
     bool show(const QImage &frame) override {
+        // Until the server's first answer the strip is not paced.
+        readAnswers();
+        if (!putImage(frame, m_window))
+            return false;
+        return xcb_flush(m_connection->get()) > 0;
+    }
+
+    bool isPaced() const override { return m_latest.has_value(); }
+
+    std::chrono::nanoseconds refreshPeriod() const override {
+        return isPaced() ? std::chrono::nanoseconds(qRound64(periodUs() * 1000)) : std::chrono::nanoseconds{};
+    }
+
+    QList<Slot> openSlots() override {
+        readAnswers();
+        QList<Slot> open;
+        if (!m_latest)
+            return open;
+        askRefresh();
+        const double period = periodUs();
+        const double now = static_cast<double>(nowUs());
+        const double since = std::max(0.0, now - static_cast<double>(m_latest->ust));
+        const quint64 current = m_latest->msc + static_cast<quint64>(since / period);
+        // The ring holds twice the refreshes ahead, so a pixmap is drawn again only refreshes
+        // after the server has shown it.
+        for (quint64 refresh = std::max(m_given, current) + 1; refresh <= current + kAhead; ++refresh) {
+            const double at =
+                static_cast<double>(m_latest->ust) + static_cast<double>(refresh - m_latest->msc) * period;
+            open.append({refresh, std::chrono::nanoseconds(qRound64((at - now) * 1000))});
+        }
+        return open;
+    }
+
+    bool showAt(const QImage &frame, quint64 refresh) override {
+        xcb_connection_t *c = m_connection->get();
+        if (!m_latest || refresh <= m_given)
+            return false;
+        makePixmaps();
+        const xcb_pixmap_t pixmap = m_pixmaps[refresh % kRing];
+        if (!putImage(frame, pixmap))
+            return false;
+        xcb_present_pixmap(c, m_window, pixmap, static_cast<uint32_t>(refresh), 0, 0, 0, 0, 0, 0, 0,
+                           XCB_PRESENT_OPTION_COPY, refresh, 0, 0, 0, nullptr);
+        m_given = refresh;
+        return xcb_flush(c) > 0;
+    }
+
+private:
+    static constexpr quint64 kAhead = 8;
+    static constexpr quint64 kRing = 2 * kAhead;
+
+    // A refresh's count and the time it was shown at.
+    struct Refresh {
+        quint64 msc = 0;
+        quint64 ust = 0;
+    };
+
+    static quint64 nowUs() {
+        // Present's times are the monotonic clock's, in microseconds.
+        return static_cast<quint64>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    }
+
+    // Over the whole time the strip has been shown, once it spans a second; 60 a second before.
+    double periodUs() const {
+        if (m_first && m_latest && m_latest->msc >= m_first->msc + 60 && m_latest->ust > m_first->ust)
+            return static_cast<double>(m_latest->ust - m_first->ust) /
+                   static_cast<double>(m_latest->msc - m_first->msc);
+        return 1e6 / 60;
+    }
+
+    bool putImage(const QImage &frame, xcb_drawable_t target) {
         xcb_connection_t *c = m_connection->get();
         if (frame.size() != m_rect.size() || xcb_connection_has_error(c))
             return false;
@@ -53,20 +146,87 @@ public:
         const auto bytes = static_cast<qint64>(pixels.sizeInBytes());
         if (bytes + static_cast<qint64>(sizeof(xcb_put_image_request_t)) > m_maxBytes)
             return false;
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gc, static_cast<uint16_t>(pixels.width()),
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, target, m_gc, static_cast<uint16_t>(pixels.width()),
                       static_cast<uint16_t>(pixels.height()), 0, 0, 0, m_depth, static_cast<uint32_t>(bytes),
                       pixels.constBits());
-        return xcb_flush(c) > 0;
+        return true;
     }
 
-private:
+    void makePixmaps() {
+        if (m_pixmaps[0] != 0)
+            return;
+        xcb_connection_t *c = m_connection->get();
+        for (xcb_pixmap_t &pixmap : m_pixmaps) {
+            pixmap = xcb_generate_id(c);
+            xcb_create_pixmap(c, m_depth, pixmap, m_window, static_cast<uint16_t>(m_rect.width()),
+                              static_cast<uint16_t>(m_rect.height()));
+        }
+    }
+
+    void freePixmaps() {
+        // The server keeps a pixmap it still has to show until it has shown it.
+        if (m_pixmaps[0] != 0)
+            for (xcb_pixmap_t &pixmap : m_pixmaps)
+                xcb_free_pixmap(m_connection->get(), std::exchange(pixmap, 0));
+    }
+
+    // Notes are wanted only for the moment of this request: a target already passed is answered
+    // while the server handles it, and later frames shown send nothing.
+    void askRefresh() {
+        if (!m_presentOpcode || m_asked)
+            return;
+        xcb_connection_t *c = m_connection->get();
+        xcb_present_select_input(c, m_notesId, m_window, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+        xcb_present_notify_msc(c, m_window, 0, 0, 0, 0);
+        xcb_present_select_input(c, m_notesId, m_window, 0);
+        m_asked = true;
+    }
+
+    void readAnswers() {
+        if (!m_presentOpcode)
+            return;
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection->get())) {
+            const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
+            if ((event->response_type & 0x7f) == XCB_GE_GENERIC && generic->extension == m_presentOpcode &&
+                generic->event_type == XCB_PRESENT_COMPLETE_NOTIFY) {
+                const auto *note = reinterpret_cast<const xcb_present_complete_notify_event_t *>(event);
+                m_asked = false;
+                if (!m_latest || note->msc >= m_latest->msc)
+                    m_latest = Refresh{note->msc, note->ust};
+                // A count that went back (another screen, a server reset) starts the period afresh.
+                if (!m_first || note->msc < m_first->msc || note->ust < m_first->ust)
+                    m_first = m_latest;
+            }
+            std::free(event);
+        }
+    }
+
     std::unique_ptr<XcbConnection> m_connection;
     xcb_window_t m_window;
     xcb_gcontext_t m_gc;
     uint8_t m_depth;
     QRect m_rect;
     qint64 m_maxBytes;
+    uint8_t m_presentOpcode;
+    uint32_t m_notesId;
+    bool m_asked = false;
+    std::optional<Refresh> m_first;
+    std::optional<Refresh> m_latest;
+    quint64 m_given = 0;
+    std::array<xcb_pixmap_t, kRing> m_pixmaps{};
 };
+
+// The Present extension's major opcode, where the server has version 1.0 or later of it; 0 where not.
+uint8_t presentOpcode(xcb_connection_t *c) {
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(c, &xcb_present_id);
+    if (!extension || !extension->present)
+        return 0;
+    xcb_present_query_version_reply_t *version =
+        xcb_present_query_version_reply(c, xcb_present_query_version(c, 1, 0), nullptr);
+    const bool known = version && version->major_version >= 1;
+    std::free(version);
+    return known ? extension->major_opcode : 0;
+}
 
 // Whether the visual's pixels are 32 bits laid out as QImage's ARGB32 lies in this process's
 // memory: least significant byte first, red, green and blue in the usual masks.
@@ -198,7 +358,8 @@ std::unique_ptr<FrameStrip> X11FloatingWindows::frameStrip(quint64 windowId, con
     xcb_create_gc(c, gc, window, 0, nullptr);
     xcb_map_window(c, window);
     xcb_flush(c);
-    return std::make_unique<X11FrameStrip>(std::move(connection), window, gc, depth, rect);
+    const uint8_t opcode = presentOpcode(c);
+    return std::make_unique<X11FrameStrip>(std::move(connection), window, gc, depth, rect, opcode);
 }
 
 QStringList X11FloatingWindows::states(quint64 windowId) {

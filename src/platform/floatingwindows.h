@@ -38,8 +38,9 @@ public:
     ~X11FloatingWindows() override;
     void keepAboveEverywhere(quint64 windowId) override;
     bool isCompositing() override;
-    // A child window of the same depth and visual fed by PutImage on a connection of its own;
-    // null when the window's pixels are not 32-bit RGB as the frames are laid out.
+    // A child window of the same depth and visual fed by PutImage on a connection of its own,
+    // paced by the Present extension where the server has it; null when the window's pixels are
+    // not 32-bit RGB as the frames are laid out.
     std::unique_ptr<FrameStrip> frameStrip(quint64 windowId, const QRect &rect) override;
 
     // The atom names of the window's _NET_WM_STATE and its _NET_WM_DESKTOP (-1 when unset);
@@ -65,13 +66,16 @@ public:
         record->windowId = windowId;
         record->rect = rect;
         strips.push_back(record);
-        return std::make_unique<FakeFrameStrip>(record);
+        return std::make_unique<FakeFrameStrip>(record, pacedBy, refreshSeconds);
     }
     QList<quint64> kept;
     bool compositing = true;
     // Strips are made only when set; each one made, newest last.
     bool makesStrips = false;
     std::vector<std::shared_ptr<FakeFrameStrip::Record>> strips;
+    // Strips made while set are paced by this clock (seconds), a refresh every refreshSeconds.
+    std::function<double()> pacedBy;
+    double refreshSeconds = 1.0 / 60;
 };
 
 } // namespace velmora

@@ -5,11 +5,19 @@
 // and, before painting the same pixels again, waits for the server to have read them: at the
 // display's rate that round trip costs more than drawing the dictation pill's waveform. A strip
 // of a few thousand pixels is cheaper sent inside the request, with nothing to wait for.
+//
+// Where the server paces the strip to the display's refreshes, frames can be handed over ahead,
+// each for the refresh it is to be shown at. The program then wakes once for several frames
+// instead of once a frame: at the display's rate, a wake-up costs more than the frame it draws.
 // Main thread only.
 
 #include <QImage>
+#include <QList>
 #include <QRect>
 
+#include <chrono>
+#include <cmath>
+#include <functional>
 #include <memory>
 
 namespace velmora {
@@ -22,9 +30,29 @@ public:
     virtual void setGeometry(const QRect &rect) = 0;
     // Shows an opaque frame of the strip's size; false when it cannot, and the strip should go.
     virtual bool show(const QImage &frame) = 0;
+
+    // A refresh of the display a frame can still be queued for, and how long until it is shown.
+    struct Slot {
+        quint64 refresh = 0;
+        std::chrono::nanoseconds in{0};
+    };
+    // The display's refreshes are known: frames go through showAt, for the open slots only.
+    virtual bool isPaced() const { return false; }
+    // The time between two refreshes; zero until the strip is paced.
+    virtual std::chrono::nanoseconds refreshPeriod() const { return {}; }
+    // The refreshes, soonest first, not yet given a frame and within how far ahead the strip
+    // keeps frames; none when it is not paced or its frames ahead are all still waiting.
+    virtual QList<Slot> openSlots() { return {}; }
+    // Shows the frame at an open slot's refresh; false when it cannot, and the strip should go.
+    virtual bool showAt(const QImage &frame, quint64 refresh) {
+        Q_UNUSED(frame);
+        Q_UNUSED(refresh);
+        return false;
+    }
 };
 
-// Keeps what its strip was given in a record that outlives it, for tests to read.
+// Keeps what its strip was given in a record that outlives it, for tests to read. Given a clock
+// (seconds), it is paced: refresh n falls at n periods on that clock.
 class FakeFrameStrip : public FrameStrip {
 public:
     struct Record {
@@ -33,8 +61,11 @@ public:
         int frames = 0;
         QImage last;
         bool open = true;
+        // Paced only: each refresh given a frame, in the order given.
+        QList<quint64> refreshes;
     };
-    explicit FakeFrameStrip(std::shared_ptr<Record> record) : m_record(std::move(record)) {}
+    explicit FakeFrameStrip(std::shared_ptr<Record> record, std::function<double()> now = {}, double period = 0)
+        : m_record(std::move(record)), m_now(std::move(now)), m_period(period) {}
     ~FakeFrameStrip() override { m_record->open = false; }
     void setGeometry(const QRect &rect) override { m_record->rect = rect; }
     bool show(const QImage &frame) override {
@@ -44,9 +75,33 @@ public:
         m_record->last = frame.copy();
         return true;
     }
+    bool isPaced() const override { return m_now && m_period > 0; }
+    std::chrono::nanoseconds refreshPeriod() const override {
+        return isPaced() ? std::chrono::nanoseconds(qRound64(m_period * 1e9)) : std::chrono::nanoseconds{};
+    }
+    QList<Slot> openSlots() override {
+        QList<Slot> open;
+        if (!isPaced())
+            return open;
+        const double now = m_now();
+        const auto current = static_cast<quint64>(std::floor(now / m_period));
+        const quint64 given = m_record->refreshes.isEmpty() ? 0 : m_record->refreshes.last();
+        for (quint64 refresh = std::max(given, current) + 1; refresh <= current + kAhead; ++refresh)
+            open.append({refresh, std::chrono::nanoseconds(qRound64((refresh * m_period - now) * 1e9))});
+        return open;
+    }
+    bool showAt(const QImage &frame, quint64 refresh) override {
+        if (!isPaced() || (!m_record->refreshes.isEmpty() && refresh <= m_record->refreshes.last()) || !show(frame))
+            return false;
+        m_record->refreshes.append(refresh);
+        return true;
+    }
+    static constexpr quint64 kAhead = 8;
 
 private:
     std::shared_ptr<Record> m_record;
+    std::function<double()> m_now;
+    double m_period;
 };
 
 } // namespace velmora

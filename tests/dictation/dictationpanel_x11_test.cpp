@@ -1,6 +1,6 @@
 // The overlay's window on a real X server: the hints that keep it above every window on every
 // workspace, its shape without a compositing manager, that it never takes the focus, and the
-// strip its waveform's frames are sent to.
+// strip its waveform's frames are sent to, now or at a refresh of the display.
 
 #include "dictation/dictationpanel.h"
 #include "dictation/dictationpill.h"
@@ -10,6 +10,7 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QWindow>
 
@@ -22,6 +23,7 @@
 
 using namespace velmora;
 using namespace velmora::test;
+using namespace std::chrono_literals;
 
 namespace velmora::test {
 extern QString x11TestDisplay;
@@ -86,6 +88,37 @@ TEST(DictationPanelX11, AFrameStripShowsItsFramesOverTheWindowAndLeavesNoTraceWh
     strip->setGeometry(rect.translated(40, 20));
     ASSERT_TRUE(strip->show(frame));
     EXPECT_TRUE(waitUntil([&] { return shownPixel(reader, id, {70, 40}) == 0x2040E0; }));
+
+    // The server paces the strip: once it has told its refreshes, a frame handed over for one is
+    // shown when that refresh comes, not before, and each refresh takes one frame.
+    QList<FrameStrip::Slot> open;
+    ASSERT_TRUE(waitUntil([&] {
+        open = strip->openSlots();
+        return !open.isEmpty();
+    }));
+    EXPECT_TRUE(strip->isPaced());
+    const std::chrono::nanoseconds period = strip->refreshPeriod();
+    EXPECT_GT(period, 4ms);
+    EXPECT_LT(period, 50ms);
+    for (qsizetype i = 1; i < open.size(); ++i) {
+        EXPECT_EQ(open[i].refresh, open[i - 1].refresh + 1);
+        EXPECT_GT(open[i].in, open[i - 1].in);
+    }
+    EXPECT_GT(open.front().in, -period);
+    EXPECT_LE(open.back().in, 9 * period) << "frames are kept at most 8 refreshes ahead";
+    QImage green(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    green.fill(QColor(0x30, 0xC0, 0x50));
+    QElapsedTimer handedOver;
+    handedOver.start();
+    ASSERT_TRUE(strip->showAt(green, open.back().refresh));
+    EXPECT_FALSE(strip->showAt(green, open.back().refresh)) << "a refresh takes one frame";
+    EXPECT_TRUE(waitUntil([&] { return shownPixel(reader, id, {70, 40}) == 0x30C050; }));
+    EXPECT_GE(std::chrono::nanoseconds(handedOver.nsecsElapsed()), open.back().in - 2 * period)
+        << "shown before its refresh";
+    const QList<FrameStrip::Slot> later = strip->openSlots();
+    if (!later.isEmpty()) {
+        EXPECT_GT(later.front().refresh, open.back().refresh);
+    }
 
     // Gone, the window's own picture shows again.
     strip.reset();

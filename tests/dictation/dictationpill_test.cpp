@@ -263,6 +263,59 @@ TEST(DictationPill, LiveFramesOnTheOverlayGoToAStripUnlessAFadeCoversThem) {
     EXPECT_EQ(windows.strips.size(), 2U);
 }
 
+// A strip the display paces is handed every refresh's frame once, in order, a few refreshes at a
+// time, each drawn for the moment its refresh is shown; a fade takes the frames back to Qt, which
+// goes on from the last frame handed over instead of sliding back.
+TEST(DictationPill, APacedStripIsHandedEachRefreshsFrameAheadAFewAtATime) {
+    FakeOverlayClock clock;
+    FakeFloatingWindows windows;
+    windows.makesStrips = true;
+    windows.pacedBy = [&clock] { return clock.now(); };
+    DictationPanel panel(windows);
+    panel.setContent(new DictationPanelRoot(new DictationPill(
+        DictationOverlayContent::listening(true), [] { return 1.0; }, clock)));
+    panel.orderFront();
+    ASSERT_TRUE(test::waitUntil([&] { return panel.windowHandle() && panel.windowHandle()->isExposed(); }));
+    DictationWaveform *waveform = panel.content()->pill()->waveform();
+    ASSERT_NE(waveform, nullptr);
+    QList<double> wakes;
+    QObject::connect(waveform, &DictationWaveform::framed, [&] {
+        if (wakes.isEmpty() || wakes.last() != clock.now())
+            wakes.append(clock.now());
+    });
+    const auto run = [&](std::chrono::milliseconds span) {
+        for (auto passed = 0ms; passed < span; passed += 5ms) {
+            clock.advance(5ms);
+            QApplication::processEvents();
+        }
+    };
+
+    run(2000ms);
+    ASSERT_EQ(windows.strips.size(), 1U);
+    const FakeFrameStrip::Record &strip = *windows.strips.front();
+    ASSERT_GE(strip.refreshes.size(), 100);
+    for (qsizetype i = 1; i < strip.refreshes.size(); ++i)
+        ASSERT_EQ(strip.refreshes[i], strip.refreshes[i - 1] + 1) << "refresh " << i;
+    const auto current = static_cast<quint64>(std::floor(clock.now() / windows.refreshSeconds));
+    EXPECT_GT(strip.refreshes.last(), current) << "frames are handed over ahead";
+    EXPECT_LE(strip.refreshes.last(), current + FakeFrameStrip::kAhead);
+    EXPECT_GE(strip.refreshes.size(), 110) << "about 60 frames a second";
+    // A wake-up every four refreshes, not one a frame.
+    EXPECT_LE(wakes.size(), 2 * 60 / 4 + 4);
+    // The last frame was drawn for its refresh's moment, ahead of the clock.
+    const double lastShown = static_cast<double>(strip.refreshes.last()) * windows.refreshSeconds;
+    EXPECT_GT(waveform->history().lastStep(), clock.now());
+    EXPECT_LE(waveform->history().lastStep(), lastShown + 1e-9);
+    EXPECT_GT(waveform->history().lastStep(), lastShown - LevelHistory::kPeriod - 1e-9);
+
+    panel.setAlpha(0.5);
+    const double stepBefore = waveform->history().lastStep();
+    run(50ms);
+    EXPECT_FALSE(strip.open);
+    EXPECT_GE(waveform->history().lastStep(), stepBefore);
+    EXPECT_GE(waveform->offset(), 0.0);
+}
+
 TEST(DictationPill, KeepsItsWaveformWhileListeningAndWidensForLongLines) {
     FakeOverlayClock clock;
     QWidget root;
