@@ -38,7 +38,6 @@ public:
           m_maxBytes(static_cast<qint64>(xcb_get_maximum_request_length(m_connection->get())) * 4),
           m_presentOpcode(presentOpcode), m_notesId(presentOpcode ? xcb_generate_id(m_connection->get()) : 0) {
         askRefresh();
-        xcb_flush(m_connection->get());
     }
 
     ~X11FrameStrip() override {
@@ -66,12 +65,14 @@ public:
     bool show(const QImage &frame) override {
         // Until the server's first answer the strip is not paced.
         readAnswers();
+        askRefresh();
         if (!putImage(frame, m_window))
             return false;
         return xcb_flush(m_connection->get()) > 0;
     }
 
-    bool isPaced() const override { return m_latest.has_value(); }
+    // A window on no monitor is paced by a slow stand-in clock, at a rate no animation should take.
+    bool isPaced() const override { return m_latest.has_value() && periodUs() <= kSlowestPeriodUs; }
 
     std::chrono::nanoseconds refreshPeriod() const override {
         return isPaced() ? std::chrono::nanoseconds(qRound64(periodUs() * 1000)) : std::chrono::nanoseconds{};
@@ -79,10 +80,10 @@ public:
 
     QList<Slot> openSlots() override {
         readAnswers();
-        QList<Slot> open;
-        if (!m_latest)
-            return open;
         askRefresh();
+        QList<Slot> open;
+        if (!isPaced())
+            return open;
         const double period = periodUs();
         const double now = static_cast<double>(nowUs());
         const double since = std::max(0.0, now - static_cast<double>(m_latest->ust));
@@ -99,7 +100,7 @@ public:
 
     bool showAt(const QImage &frame, quint64 refresh) override {
         xcb_connection_t *c = m_connection->get();
-        if (!m_latest || refresh <= m_given)
+        if (!isPaced() || refresh <= m_given)
             return false;
         makePixmaps();
         const xcb_pixmap_t pixmap = m_pixmaps[refresh % kRing];
@@ -114,6 +115,7 @@ public:
 private:
     static constexpr quint64 kAhead = 8;
     static constexpr quint64 kRing = 2 * kAhead;
+    static constexpr double kSlowestPeriodUs = 1e6 / 20;
 
     // A refresh's count and the time it was shown at.
     struct Refresh {
@@ -179,6 +181,7 @@ private:
         xcb_present_select_input(c, m_notesId, m_window, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
         xcb_present_notify_msc(c, m_window, 0, 0, 0, 0);
         xcb_present_select_input(c, m_notesId, m_window, 0);
+        xcb_flush(c);
         m_asked = true;
     }
 
