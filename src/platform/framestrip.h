@@ -87,7 +87,8 @@ public:
         const auto current = static_cast<quint64>(std::floor(now / m_period));
         const quint64 given = m_record->refreshes.isEmpty() ? 0 : m_record->refreshes.last();
         for (quint64 refresh = std::max(given, current) + 1; refresh <= current + kAhead; ++refresh)
-            open.append({refresh, std::chrono::nanoseconds(qRound64((refresh * m_period - now) * 1e9))});
+            open.append(
+                {refresh, std::chrono::nanoseconds(qRound64((static_cast<double>(refresh) * m_period - now) * 1e9))});
         return open;
     }
     bool showAt(const QImage &frame, quint64 refresh) override {

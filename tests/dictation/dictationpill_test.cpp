@@ -148,6 +148,17 @@ public:
     int paints = 0;
 };
 
+// Shows a live pill of a loud level on the panel; its waveform, or null when the panel never
+// came on screen.
+DictationWaveform *showLoudPill(DictationPanel &panel, OverlayClock &clock) {
+    panel.setContent(new DictationPanelRoot(new DictationPill(
+        DictationOverlayContent::listening(true), [] { return 1.0; }, clock)));
+    panel.orderFront();
+    if (!test::waitUntil([&] { return panel.windowHandle() && panel.windowHandle()->isExposed(); }))
+        return nullptr;
+    return panel.content()->pill()->waveform();
+}
+
 // The live strip fills itself with the capsule's colour, so its frames leave the capsule (and the
 // window under it) unpainted; a waveform on a surface of unknown colour is drawn over it.
 TEST(DictationPill, TheWaveformsFramesRepaintOnlyItsStrip) {
@@ -189,11 +200,7 @@ TEST(DictationPill, LiveFramesOnTheOverlayGoToAStripUnlessAFadeCoversThem) {
     FakeFloatingWindows windows;
     windows.makesStrips = true;
     DictationPanel panel(windows);
-    panel.setContent(new DictationPanelRoot(new DictationPill(
-        DictationOverlayContent::listening(true), [] { return 1.0; }, clock)));
-    panel.orderFront();
-    ASSERT_TRUE(test::waitUntil([&] { return panel.windowHandle() && panel.windowHandle()->isExposed(); }));
-    DictationWaveform *waveform = panel.content()->pill()->waveform();
+    DictationWaveform *waveform = showLoudPill(panel, clock);
     ASSERT_NE(waveform, nullptr);
     int frames = 0;
     QObject::connect(waveform, &DictationWaveform::framed, [&frames] { ++frames; });
@@ -272,11 +279,7 @@ TEST(DictationPill, APacedStripIsHandedEachRefreshsFrameAheadAFewAtATime) {
     windows.makesStrips = true;
     windows.pacedBy = [&clock] { return clock.now(); };
     DictationPanel panel(windows);
-    panel.setContent(new DictationPanelRoot(new DictationPill(
-        DictationOverlayContent::listening(true), [] { return 1.0; }, clock)));
-    panel.orderFront();
-    ASSERT_TRUE(test::waitUntil([&] { return panel.windowHandle() && panel.windowHandle()->isExposed(); }));
-    DictationWaveform *waveform = panel.content()->pill()->waveform();
+    DictationWaveform *waveform = showLoudPill(panel, clock);
     ASSERT_NE(waveform, nullptr);
     QList<double> wakes;
     QObject::connect(waveform, &DictationWaveform::framed, [&] {
