@@ -88,6 +88,9 @@ public:
         const double now = static_cast<double>(nowUs());
         const double since = std::max(0.0, now - static_cast<double>(m_latest->ust));
         const quint64 current = m_latest->msc + static_cast<quint64>(since / period);
+        // The count went back (the window moved to another monitor): go on from its count.
+        if (m_given > current + kAhead)
+            m_given = current;
         // The ring holds twice the refreshes ahead, so a pixmap is drawn again only refreshes
         // after the server has shown it.
         for (quint64 refresh = std::max(m_given, current) + 1; refresh <= current + kAhead; ++refresh) {
@@ -194,8 +197,8 @@ private:
                 generic->event_type == XCB_PRESENT_COMPLETE_NOTIFY) {
                 const auto *note = reinterpret_cast<const xcb_present_complete_notify_event_t *>(event);
                 m_asked = false;
-                if (!m_latest || note->msc >= m_latest->msc)
-                    m_latest = Refresh{note->msc, note->ust};
+                // Answers come in the order asked: the last is the newest.
+                m_latest = Refresh{note->msc, note->ust};
                 // A count that went back (another screen, a server reset) starts the period afresh.
                 if (!m_first || note->msc < m_first->msc || note->ust < m_first->ust)
                     m_first = m_latest;
