@@ -15,6 +15,7 @@
 #include <QList>
 #include <QRect>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
