@@ -1,6 +1,7 @@
 #include "ui/capsuleraster.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace velmora {
@@ -25,17 +26,30 @@ void CapsuleRaster::fill(QImage &image, const QRectF &rect, const QColor &color)
         const uint t = c * a + 128;
         return (t + (t >> 8)) >> 8;
     };
+    // A pixel whose centre lies on the outline is half covered; coverage runs linearly over the
+    // pixel's width on either side, which is exact along the straight sides. In 255ths, rounded
+    // (never negative, so adding a half and truncating rounds).
+    const auto coverage = [&](int x, double dy) {
+        const double dx = x + 0.5 - axisX;
+        return static_cast<uint>(std::clamp((radius + 0.5 - std::sqrt(dx * dx + dy * dy)) * 255.0 + 0.5, 0.0, 255.0));
+    };
+    // Rows along the straight sides are all alike: their coverage is worked out once.
+    constexpr int kStraightColumns = 16;
+    std::array<uint, kStraightColumns> straight{};
+    const bool shareStraight = right - left <= kStraightColumns;
+    bool straightKnown = false;
     for (int y = top; y < bottom; ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         const double centreY = y + 0.5;
         const double dy = centreY < axisTop ? axisTop - centreY : (centreY > axisBottom ? centreY - axisBottom : 0.0);
+        const bool useStraight = shareStraight && dy == 0.0;
+        if (useStraight && !straightKnown) {
+            for (int x = left; x < right; ++x)
+                straight[static_cast<size_t>(x - left)] = coverage(x, 0.0);
+            straightKnown = true;
+        }
         for (int x = left; x < right; ++x) {
-            const double dx = x + 0.5 - axisX;
-            // A pixel whose centre lies on the outline is half covered; coverage runs linearly
-            // over the pixel's width on either side, which is exact along the straight sides. In
-            // 255ths, rounded (never negative, so adding a half and truncating rounds).
-            const auto cover =
-                static_cast<uint>(std::clamp((radius + 0.5 - std::sqrt(dx * dx + dy * dy)) * 255.0 + 0.5, 0.0, 255.0));
+            const uint cover = useStraight ? straight[static_cast<size_t>(x - left)] : coverage(x, dy);
             if (cover == 0)
                 continue;
             const uint alpha = scale(qAlpha(source), cover);

@@ -50,6 +50,7 @@ TEST(CapsuleRaster, FillsAsQPainterFillsTheSameRoundedRectangle) {
         {"cut by the left edge", QRectF(-1.4, 2, 3, 16), accent},
         {"cut by the right and bottom edges", QRectF(61.9, 30, 3, 14), accent},
         {"wider than three", QRectF(30.3, 2.7, 9.4, 14.2), QColor(0xff, 0x45, 0x3a)},
+        {"wider than sixteen", QRectF(2.6, 1.4, 18.3, 37.1), accent},
         {"over transparent pixels", QRectF(12.6, 5.3, 3, 9.9), QColor(0x0a, 0x84, 0xff, 200), Qt::transparent},
     };
     for (const Case &c : cases) {
