@@ -5,7 +5,11 @@
 #include <QSysInfo>
 
 #include <xcb/present.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <array>
@@ -29,15 +33,19 @@ constexpr quint32 kStateAdd = 1;
 // to the window at its refresh. Its notes of frames shown are not asked for: one for each frame
 // would cost the server more than the frame. Instead, each time frames are handed over, the
 // server is asked for its refresh count and time once; the answer waits on the connection until
-// the next handing over, so it never wakes the program.
+// the next handing over, so it never wakes the program. Where the server shares memory with the
+// program (a local server with MIT-SHM), the ring's pixmaps lie in memory both see: a frame is
+// copied into its pixmap here, and a wake's frames go out as one small write instead of the
+// pixels of each.
 class X11FrameStrip : public FrameStrip {
 public:
     X11FrameStrip(std::unique_ptr<XcbConnection> connection, xcb_window_t window, xcb_gcontext_t gc, uint8_t depth,
-                  const QRect &rect, uint8_t presentOpcode)
+                  const QRect &rect, uint8_t presentOpcode, bool sharedPixmaps)
         : m_connection(std::move(connection)), m_window(window), m_gc(gc), m_depth(depth), m_rect(rect),
           m_maxBytes(static_cast<qint64>(xcb_get_maximum_request_length(m_connection->get())) * 4),
-          m_presentOpcode(presentOpcode), m_notesId(presentOpcode ? xcb_generate_id(m_connection->get()) : 0) {
-        askRefresh();
+          m_presentOpcode(presentOpcode), m_notesId(presentOpcode ? xcb_generate_id(m_connection->get()) : 0),
+          m_sharedPixmaps(sharedPixmaps) {
+        askRefresh(true);
     }
 
     ~X11FrameStrip() override {
@@ -65,7 +73,7 @@ public:
     bool show(const QImage &frame) override {
         // Until the server's first answer the strip is not paced.
         readAnswers();
-        askRefresh();
+        askRefresh(false);
         if (!putImage(frame, m_window))
             return false;
         return xcb_flush(m_connection->get()) > 0;
@@ -80,7 +88,8 @@ public:
 
     QList<Slot> openSlots() override {
         readAnswers();
-        askRefresh();
+        // Paced, the question goes out with the frames.
+        askRefresh(!isPaced());
         QList<Slot> open;
         if (!isPaced())
             return open;
@@ -98,6 +107,9 @@ public:
                 static_cast<double>(m_latest->ust) + static_cast<double>(refresh - m_latest->msc) * period;
             open.append({refresh, std::chrono::nanoseconds(qRound64((at - now) * 1000))});
         }
+        m_lastOpen = open.isEmpty() ? 0 : open.constLast().refresh;
+        if (open.isEmpty())
+            xcb_flush(m_connection->get());
         return open;
     }
 
@@ -106,12 +118,20 @@ public:
         if (!isPaced() || refresh <= m_given)
             return false;
         makePixmaps();
-        const xcb_pixmap_t pixmap = m_pixmaps[refresh % kRing];
-        if (!putImage(frame, pixmap))
+        const size_t slot = refresh % kRing;
+        if (m_shared) {
+            if (!copyInto(frame, slot))
+                return false;
+        } else if (!putImage(frame, m_pixmaps[slot])) {
             return false;
-        xcb_present_pixmap(c, m_window, pixmap, static_cast<uint32_t>(refresh), 0, 0, 0, 0, 0, 0, 0,
+        }
+        xcb_present_pixmap(c, m_window, m_pixmaps[slot], static_cast<uint32_t>(refresh), 0, 0, 0, 0, 0, 0, 0,
                            XCB_PRESENT_OPTION_COPY, refresh, 0, 0, 0, nullptr);
         m_given = refresh;
+        // The last open refresh sends the wake's frames together; a batch left short goes out
+        // with the next question.
+        if (refresh < m_lastOpen && !xcb_connection_has_error(c))
+            return true;
         return xcb_flush(c) > 0;
     }
 
@@ -157,8 +177,12 @@ private:
         return true;
     }
 
+    qint64 frameBytes() const { return static_cast<qint64>(m_rect.width()) * m_rect.height() * 4; }
+
     void makePixmaps() {
         if (m_pixmaps[0] != 0)
+            return;
+        if (m_sharedPixmaps && makeSharedPixmaps())
             return;
         xcb_connection_t *c = m_connection->get();
         for (xcb_pixmap_t &pixmap : m_pixmaps) {
@@ -168,23 +192,80 @@ private:
         }
     }
 
+    // The segment is marked for removal as soon as the server has attached it, so that it goes
+    // when both sides let go, even if this process dies. A server that cannot attach it (not on
+    // this machine) gets pixmaps of its own.
+    bool makeSharedPixmaps() {
+        xcb_connection_t *c = m_connection->get();
+        const qint64 bytes = frameBytes() * static_cast<qint64>(kRing);
+        const int id = shmget(IPC_PRIVATE, static_cast<size_t>(bytes), IPC_CREAT | 0600);
+        if (id < 0) {
+            m_sharedPixmaps = false;
+            return false;
+        }
+        void *memory = shmat(id, nullptr, 0);
+        const xcb_shm_seg_t segment = xcb_generate_id(c);
+        xcb_generic_error_t *error =
+            memory == reinterpret_cast<void *>(-1)
+                ? nullptr
+                : xcb_request_check(c, xcb_shm_attach_checked(c, segment, static_cast<uint32_t>(id), 0));
+        shmctl(id, IPC_RMID, nullptr);
+        if (memory == reinterpret_cast<void *>(-1) || error) {
+            std::free(error);
+            if (memory != reinterpret_cast<void *>(-1))
+                shmdt(memory);
+            m_sharedPixmaps = false;
+            return false;
+        }
+        m_shared = static_cast<uchar *>(memory);
+        m_segment = segment;
+        for (size_t i = 0; i < kRing; ++i) {
+            m_pixmaps[i] = xcb_generate_id(c);
+            xcb_shm_create_pixmap(c, m_pixmaps[i], m_window, static_cast<uint16_t>(m_rect.width()),
+                                  static_cast<uint16_t>(m_rect.height()), m_depth, segment,
+                                  static_cast<uint32_t>(static_cast<qint64>(i) * frameBytes()));
+        }
+        return true;
+    }
+
+    // A slot is drawn again only after the server has shown it (see the ring's size).
+    bool copyInto(const QImage &frame, size_t slot) {
+        if (frame.size() != m_rect.size() || xcb_connection_has_error(m_connection->get()))
+            return false;
+        const QImage pixels = frame.format() == QImage::Format_ARGB32_Premultiplied
+                                  ? frame
+                                  : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        uchar *target = m_shared + static_cast<qint64>(slot) * frameBytes();
+        const auto row = static_cast<size_t>(m_rect.width()) * 4;
+        for (int y = 0; y < pixels.height(); ++y)
+            std::memcpy(target + static_cast<size_t>(y) * row, pixels.constScanLine(y), row);
+        return true;
+    }
+
     void freePixmaps() {
-        // The server keeps a pixmap it still has to show until it has shown it.
+        xcb_connection_t *c = m_connection->get();
+        // The server keeps a pixmap it still has to show until it has shown it, and a segment
+        // until its last pixmap goes.
         if (m_pixmaps[0] != 0)
             for (xcb_pixmap_t &pixmap : m_pixmaps)
-                xcb_free_pixmap(m_connection->get(), std::exchange(pixmap, 0));
+                xcb_free_pixmap(c, std::exchange(pixmap, 0));
+        if (m_shared) {
+            xcb_shm_detach(c, std::exchange(m_segment, 0));
+            shmdt(std::exchange(m_shared, nullptr));
+        }
     }
 
     // Notes are wanted only for the moment of this request: a target already passed is answered
     // while the server handles it, and later frames shown send nothing.
-    void askRefresh() {
+    void askRefresh(bool flush) {
         if (!m_presentOpcode || m_asked)
             return;
         xcb_connection_t *c = m_connection->get();
         xcb_present_select_input(c, m_notesId, m_window, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
         xcb_present_notify_msc(c, m_window, 0, 0, 0, 0);
         xcb_present_select_input(c, m_notesId, m_window, 0);
-        xcb_flush(c);
+        if (flush)
+            xcb_flush(c);
         m_asked = true;
     }
 
@@ -219,7 +300,11 @@ private:
     std::optional<Refresh> m_first;
     std::optional<Refresh> m_latest;
     quint64 m_given = 0;
+    quint64 m_lastOpen = 0;
     std::array<xcb_pixmap_t, kRing> m_pixmaps{};
+    bool m_sharedPixmaps;
+    uchar *m_shared = nullptr;
+    xcb_shm_seg_t m_segment = 0;
 };
 
 // The Present extension's major opcode, where the server has version 1.0 or later of it; 0 where not.
@@ -232,6 +317,19 @@ uint8_t presentOpcode(xcb_connection_t *c) {
     const bool known = version && version->major_version >= 1;
     std::free(version);
     return known ? extension->major_opcode : 0;
+}
+
+// Whether the server can make pixmaps of memory it shares with this process (MIT-SHM 1.1, and
+// pixmaps of it allowed).
+bool sharesPixmaps(xcb_connection_t *c) {
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(c, &xcb_shm_id);
+    if (!extension || !extension->present)
+        return false;
+    xcb_shm_query_version_reply_t *version = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
+    const bool shared = version && version->shared_pixmaps &&
+                        (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 1));
+    std::free(version);
+    return shared;
 }
 
 // Whether the visual's pixels are 32 bits laid out as QImage's ARGB32 lies in this process's
@@ -365,7 +463,8 @@ std::unique_ptr<FrameStrip> X11FloatingWindows::frameStrip(quint64 windowId, con
     xcb_map_window(c, window);
     xcb_flush(c);
     const uint8_t opcode = presentOpcode(c);
-    return std::make_unique<X11FrameStrip>(std::move(connection), window, gc, depth, rect, opcode);
+    const bool shared = opcode != 0 && sharesPixmaps(c);
+    return std::make_unique<X11FrameStrip>(std::move(connection), window, gc, depth, rect, opcode, shared);
 }
 
 QStringList X11FloatingWindows::states(quint64 windowId) {

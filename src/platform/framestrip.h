@@ -9,6 +9,8 @@
 // Where the server paces the strip to the display's refreshes, frames can be handed over ahead,
 // each for the refresh it is to be shown at. The program then wakes once for several frames
 // instead of once a frame: at the display's rate, a wake-up costs more than the frame it draws.
+// Those frames can lie in memory the server shares: a frame is drawn into a pixmap only after the
+// server has shown what it held, so nothing waits there either.
 // Main thread only.
 
 #include <QImage>
@@ -45,6 +47,8 @@ public:
     // keeps frames; none when it is not paced or its frames ahead are all still waiting.
     virtual QList<Slot> openSlots() { return {}; }
     // Shows the frame at an open slot's refresh; false when it cannot, and the strip should go.
+    // The frames of one openSlots go to the server together, with the last slot's frame (or with
+    // the next openSlots), so that the server wakes once for them.
     virtual bool showAt(const QImage &frame, quint64 refresh) {
         Q_UNUSED(frame);
         Q_UNUSED(refresh);

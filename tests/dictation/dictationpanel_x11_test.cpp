@@ -8,12 +8,14 @@
 #include "platform/floatingwindows.h"
 #include "platform/xcbconnection.h"
 #include "support/testsupport.h"
+#include "xvfbserver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QWindow>
 
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -54,6 +56,48 @@ private:
     QColor m_colour;
 };
 
+// The server paces the strip: once it has told its refreshes, frames handed over for them are
+// shown when their refresh comes, not before, each refresh takes one frame, and the last frame
+// handed over is the one that stays, whole and in place.
+void expectPacedFrames(FrameStrip &strip, const XcbConnection &reader, quint64 id, const QRect &rect) {
+    QList<FrameStrip::Slot> open;
+    ASSERT_TRUE(waitUntil([&] {
+        open = strip.openSlots();
+        return !open.isEmpty();
+    }));
+    EXPECT_TRUE(strip.isPaced());
+    const std::chrono::nanoseconds period = strip.refreshPeriod();
+    EXPECT_GT(period, 4ms);
+    EXPECT_LT(period, 50ms);
+    for (qsizetype i = 1; i < open.size(); ++i) {
+        EXPECT_EQ(open[i].refresh, open[i - 1].refresh + 1);
+        EXPECT_GT(open[i].in, open[i - 1].in);
+    }
+    EXPECT_GT(open.front().in, -period);
+    EXPECT_LE(open.back().in, 9 * period) << "frames are kept at most 8 refreshes ahead";
+    QElapsedTimer handedOver;
+    handedOver.start();
+    QImage frame(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    for (qsizetype i = 0; i + 1 < open.size(); ++i) {
+        frame.fill(QColor(0x30, 0x40 + 0x10 * static_cast<int>(i), 0x90));
+        ASSERT_TRUE(strip.showAt(frame, open[i].refresh));
+    }
+    frame.fill(QColor(0x30, 0xC0, 0x50));
+    frame.setPixelColor(0, 0, QColor(0x10, 0xF0, 0x10));
+    frame.setPixelColor(rect.width() - 1, rect.height() - 1, QColor(0xF0, 0x10, 0x10));
+    ASSERT_TRUE(strip.showAt(frame, open.back().refresh));
+    EXPECT_FALSE(strip.showAt(frame, open.back().refresh)) << "a refresh takes one frame";
+    EXPECT_TRUE(waitUntil([&] { return shownPixel(reader, id, rect.center()) == 0x30C050; }));
+    EXPECT_GE(std::chrono::nanoseconds(handedOver.nsecsElapsed()), open.back().in - 2 * period)
+        << "shown before its refresh";
+    EXPECT_EQ(shownPixel(reader, id, rect.topLeft()), 0x10F010U);
+    EXPECT_EQ(shownPixel(reader, id, rect.bottomRight()), 0xF01010U);
+    const QList<FrameStrip::Slot> later = strip.openSlots();
+    if (!later.isEmpty()) {
+        EXPECT_GT(later.front().refresh, open.back().refresh);
+    }
+}
+
 TEST(DictationPanelX11, AFrameStripShowsItsFramesOverTheWindowAndLeavesNoTraceWhenItGoes) {
     if (x11TestDisplay.isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
@@ -89,41 +133,41 @@ TEST(DictationPanelX11, AFrameStripShowsItsFramesOverTheWindowAndLeavesNoTraceWh
     ASSERT_TRUE(strip->show(frame));
     EXPECT_TRUE(waitUntil([&] { return shownPixel(reader, id, {70, 40}) == 0x2040E0; }));
 
-    // The server paces the strip: once it has told its refreshes, a frame handed over for one is
-    // shown when that refresh comes, not before, and each refresh takes one frame.
-    QList<FrameStrip::Slot> open;
-    ASSERT_TRUE(waitUntil([&] {
-        open = strip->openSlots();
-        return !open.isEmpty();
-    }));
-    EXPECT_TRUE(strip->isPaced());
-    const std::chrono::nanoseconds period = strip->refreshPeriod();
-    EXPECT_GT(period, 4ms);
-    EXPECT_LT(period, 50ms);
-    for (qsizetype i = 1; i < open.size(); ++i) {
-        EXPECT_EQ(open[i].refresh, open[i - 1].refresh + 1);
-        EXPECT_GT(open[i].in, open[i - 1].in);
-    }
-    EXPECT_GT(open.front().in, -period);
-    EXPECT_LE(open.back().in, 9 * period) << "frames are kept at most 8 refreshes ahead";
-    QImage green(rect.size(), QImage::Format_ARGB32_Premultiplied);
-    green.fill(QColor(0x30, 0xC0, 0x50));
-    QElapsedTimer handedOver;
-    handedOver.start();
-    ASSERT_TRUE(strip->showAt(green, open.back().refresh));
-    EXPECT_FALSE(strip->showAt(green, open.back().refresh)) << "a refresh takes one frame";
-    EXPECT_TRUE(waitUntil([&] { return shownPixel(reader, id, {70, 40}) == 0x30C050; }));
-    EXPECT_GE(std::chrono::nanoseconds(handedOver.nsecsElapsed()), open.back().in - 2 * period)
-        << "shown before its refresh";
-    const QList<FrameStrip::Slot> later = strip->openSlots();
-    if (!later.isEmpty()) {
-        EXPECT_GT(later.front().refresh, open.back().refresh);
-    }
+    expectPacedFrames(*strip, reader, id, rect.translated(40, 20));
 
     // Gone, the window's own picture shows again.
     strip.reset();
     EXPECT_TRUE(waitUntil([&] { return shownPixel(reader, id, {70, 40}) == 0xC02020; }));
     EXPECT_EQ(windows.frameStrip(0, rect), nullptr);
+}
+
+// A server that shares no memory with the program (as one on another machine) is sent each paced
+// frame inside its request.
+TEST(DictationPanelX11, APacedStripOnAServerWithoutSharedMemorySendsItsFramesWhole) {
+    if (!XvfbServer::isInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    XvfbServer server({QStringLiteral("-extension"), QStringLiteral("MIT-SHM")});
+    ASSERT_FALSE(server.display().isEmpty());
+    XcbConnection owner(server.display());
+    ASSERT_TRUE(owner);
+    xcb_connection_t *c = owner.get();
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    ASSERT_FALSE(xcb_get_extension_data(c, &xcb_shm_id)->present) << "the server was to leave MIT-SHM out";
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t background[] = {0xC02020};
+    xcb_create_window(c, screen->root_depth, window, screen->root, 0, 0, 120, 60, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL, background);
+    xcb_map_window(c, window);
+    xcb_flush(c);
+    ASSERT_TRUE(waitUntil([&] { return shownPixel(owner, window, {30, 20}) == 0xC02020; }));
+
+    X11FloatingWindows windows(server.display());
+    const QRect rect(20, 10, 40, 20);
+    std::unique_ptr<FrameStrip> strip = windows.frameStrip(window, rect);
+    ASSERT_NE(strip, nullptr);
+    expectPacedFrames(*strip, owner, window, rect);
+    strip.reset();
+    EXPECT_TRUE(waitUntil([&] { return shownPixel(owner, window, {30, 20}) == 0xC02020; }));
 }
 
 TEST(DictationPanelX11, ThePanelFloatsAboveEveryWindowOnEveryWorkspaceWithoutTakingTheFocus) {
