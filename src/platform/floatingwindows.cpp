@@ -101,8 +101,11 @@ public:
         if (m_given > current + kAhead)
             m_given = current;
         // The ring holds twice the refreshes ahead, so a pixmap is drawn again only refreshes
-        // after the server has shown it.
-        for (quint64 refresh = std::max(m_given, current) + 1; refresh <= current + kAhead; ++refresh) {
+        // after the server has shown it. A server that stopped answering (stalled, its refreshes
+        // not yet shown) is not handed more than the ring: a pixmap it has still to show is not
+        // drawn over.
+        const quint64 last = std::min(current + kAhead, m_latest->msc + kRing - 1);
+        for (quint64 refresh = std::max(m_given, current) + 1; refresh <= last; ++refresh) {
             const double at =
                 static_cast<double>(m_latest->ust) + static_cast<double>(refresh - m_latest->msc) * period;
             open.append({refresh, std::chrono::nanoseconds(qRound64((at - now) * 1000))});

@@ -56,6 +56,19 @@ private:
     QColor m_colour;
 };
 
+// A mapped top-level window filled red, made by the connection given.
+xcb_window_t plainWindow(const XcbConnection &owner) {
+    xcb_connection_t *c = owner.get();
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t background[] = {0xC02020};
+    xcb_create_window(c, screen->root_depth, window, screen->root, 0, 0, 120, 60, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL, background);
+    xcb_map_window(c, window);
+    xcb_flush(c);
+    return window;
+}
+
 // The server paces the strip: once it has told its refreshes, frames handed over for them are
 // shown when their refresh comes, not before, each refresh takes one frame, and the last frame
 // handed over is the one that stays, whole and in place.
@@ -150,15 +163,8 @@ TEST(DictationPanelX11, APacedStripOnAServerWithoutSharedMemorySendsItsFramesWho
     ASSERT_FALSE(server.display().isEmpty());
     XcbConnection owner(server.display());
     ASSERT_TRUE(owner);
-    xcb_connection_t *c = owner.get();
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    ASSERT_FALSE(xcb_get_extension_data(c, &xcb_shm_id)->present) << "the server was to leave MIT-SHM out";
-    const xcb_window_t window = xcb_generate_id(c);
-    const uint32_t background[] = {0xC02020};
-    xcb_create_window(c, screen->root_depth, window, screen->root, 0, 0, 120, 60, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, XCB_CW_BACK_PIXEL, background);
-    xcb_map_window(c, window);
-    xcb_flush(c);
+    ASSERT_FALSE(xcb_get_extension_data(owner.get(), &xcb_shm_id)->present) << "the server was to leave MIT-SHM out";
+    const xcb_window_t window = plainWindow(owner);
     ASSERT_TRUE(waitUntil([&] { return shownPixel(owner, window, {30, 20}) == 0xC02020; }));
 
     X11FloatingWindows windows(server.display());
@@ -168,6 +174,49 @@ TEST(DictationPanelX11, APacedStripOnAServerWithoutSharedMemorySendsItsFramesWho
     expectPacedFrames(*strip, owner, window, rect);
     strip.reset();
     EXPECT_TRUE(waitUntil([&] { return shownPixel(owner, window, {30, 20}) == 0xC02020; }));
+}
+
+// A server that stalls (here held by another client's grab) stops answering. The strip hands it
+// no more frames than its ring holds, so that no pixmap it has still to show is drawn over, and
+// goes on once it answers again.
+TEST(DictationPanelX11, AStalledServerIsHandedNoMoreFramesThanTheStripsRingHolds) {
+    if (!XvfbServer::isInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    XvfbServer server;
+    ASSERT_FALSE(server.display().isEmpty());
+    XcbConnection owner(server.display());
+    ASSERT_TRUE(owner);
+    const xcb_window_t window = plainWindow(owner);
+    X11FloatingWindows windows(server.display());
+    const QRect rect(20, 10, 40, 20);
+    std::unique_ptr<FrameStrip> strip = windows.frameStrip(window, rect);
+    ASSERT_NE(strip, nullptr);
+    QImage frame(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    frame.fill(QColor(0x30, 0xC0, 0x50));
+    int handed = 0;
+    const auto handOver = [&] {
+        for (const FrameStrip::Slot &slot : strip->openSlots())
+            handed += strip->showAt(frame, slot.refresh) ? 1 : 0;
+        return handed > 0;
+    };
+    ASSERT_TRUE(waitUntil(handOver));
+    const std::chrono::nanoseconds period = strip->refreshPeriod();
+
+    xcb_grab_server(owner.get());
+    std::free(xcb_get_input_focus_reply(owner.get(), xcb_get_input_focus(owner.get()), nullptr));
+    handed = 0;
+    QElapsedTimer stalled;
+    stalled.start();
+    waitUntil([&] {
+        handOver();
+        return std::chrono::nanoseconds(stalled.nsecsElapsed()) > 40 * period;
+    });
+    EXPECT_LT(handed, 16) << "over 40 refreshes of a stalled server";
+
+    xcb_ungrab_server(owner.get());
+    xcb_flush(owner.get());
+    handed = 0;
+    EXPECT_TRUE(waitUntil(handOver)) << "frames go on once the server answers";
 }
 
 TEST(DictationPanelX11, ThePanelFloatsAboveEveryWindowOnEveryWorkspaceWithoutTakingTheFocus) {
