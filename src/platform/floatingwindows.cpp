@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -207,15 +208,15 @@ private:
             return false;
         }
         void *memory = shmat(id, nullptr, 0);
+        // shmat's failure is the address -1.
+        const bool attached = reinterpret_cast<intptr_t>(memory) != -1;
         const xcb_shm_seg_t segment = xcb_generate_id(c);
         xcb_generic_error_t *error =
-            memory == reinterpret_cast<void *>(-1)
-                ? nullptr
-                : xcb_request_check(c, xcb_shm_attach_checked(c, segment, static_cast<uint32_t>(id), 0));
+            attached ? xcb_request_check(c, xcb_shm_attach_checked(c, segment, static_cast<uint32_t>(id), 0)) : nullptr;
         shmctl(id, IPC_RMID, nullptr);
-        if (memory == reinterpret_cast<void *>(-1) || error) {
+        if (!attached || error) {
             std::free(error);
-            if (memory != reinterpret_cast<void *>(-1))
+            if (attached)
                 shmdt(memory);
             m_sharedPixmaps = false;
             return false;

@@ -52,6 +52,11 @@ void CapsuleRaster::fill(QImage &image, const QRectF &rect, const QColor &color)
             const uint cover = useStraight ? straight[static_cast<size_t>(x - left)] : coverage(x, dy);
             if (cover == 0)
                 continue;
+            // Wholly covered by an opaque colour: the blend below would give the colour itself.
+            if (cover == 255 && qAlpha(source) == 255) {
+                line[x] = source;
+                continue;
+            }
             const uint alpha = scale(qAlpha(source), cover);
             const uint keep = 255 - alpha;
             const QRgb under = line[x];
