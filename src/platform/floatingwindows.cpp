@@ -165,13 +165,22 @@ private:
         return 1e6 / 60;
     }
 
+    // The frame's pixels as the server takes them; nothing when the frame is not the strip's size
+    // or the connection has failed.
+    std::optional<QImage> pixelsToSend(const QImage &frame) const {
+        if (frame.size() != m_rect.size() || xcb_connection_has_error(m_connection->get()))
+            return std::nullopt;
+        return frame.format() == QImage::Format_ARGB32_Premultiplied
+                   ? frame
+                   : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+
     bool putImage(const QImage &frame, xcb_drawable_t target) {
         xcb_connection_t *c = m_connection->get();
-        if (frame.size() != m_rect.size() || xcb_connection_has_error(c))
+        const std::optional<QImage> sent = pixelsToSend(frame);
+        if (!sent)
             return false;
-        const QImage pixels = frame.format() == QImage::Format_ARGB32_Premultiplied
-                                  ? frame
-                                  : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage &pixels = *sent;
         const auto bytes = static_cast<qint64>(pixels.sizeInBytes());
         if (bytes + static_cast<qint64>(sizeof(xcb_put_image_request_t)) > m_maxBytes)
             return false;
@@ -234,11 +243,10 @@ private:
 
     // A slot is drawn again only after the server has shown it (see the ring's size).
     bool copyInto(const QImage &frame, size_t slot) {
-        if (frame.size() != m_rect.size() || xcb_connection_has_error(m_connection->get()))
+        const std::optional<QImage> sent = pixelsToSend(frame);
+        if (!sent)
             return false;
-        const QImage pixels = frame.format() == QImage::Format_ARGB32_Premultiplied
-                                  ? frame
-                                  : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage &pixels = *sent;
         uchar *target = m_shared + static_cast<qint64>(slot) * frameBytes();
         const auto row = static_cast<size_t>(m_rect.width()) * 4;
         for (int y = 0; y < pixels.height(); ++y)
