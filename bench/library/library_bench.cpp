@@ -317,7 +317,24 @@ int main(int argc, char **argv) {
     library.reset();
 
     const double opening = measure([&] { library = Library::open(root); });
-    row("opening the filled Library", opening);
+    {
+        // What an opening runs on a Library that needs no migration: its settings, the applied
+        // migrations read for the version check, the backup check and the migration pass, and the
+        // switch to WAL. Each run opens the file anew in the one shell, and the next run's opening
+        // closes it, as replacing the Library closed the previous one.
+        const QString tracking = QString::fromUtf8(LibraryMigrations::kTrackingTable);
+        const QString readApplied = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '" + tracking +
+                                    "';\nSELECT identifier FROM \"" + tracking + "\";\n";
+        const QString script = ".open \"" + file + "\"\nPRAGMA foreign_keys = ON;\nPRAGMA secure_delete = ON;\n" +
+                               "PRAGMA cache_size = -65536;\n" + readApplied + "PRAGMA journal_mode = WAL;\n" +
+                               readApplied + readApplied + "CREATE TABLE IF NOT EXISTS \"" + tracking +
+                               "\" (\"identifier\" TEXT NOT NULL PRIMARY KEY);\n" + readApplied;
+        // The shell alone on the file, as each timed opening was.
+        library.reset();
+        const double shell = shellMeasure(file, script);
+        library = Library::open(root);
+        row("opening the filled Library", opening, shell);
+    }
     if (filled)
         row("opening with backup and migrations", openWithBackup);
 
