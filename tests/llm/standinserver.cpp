@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 namespace velmora::test {
 
@@ -18,7 +19,12 @@ StandIn::StandIn(QJsonObject script, Recording recording)
 void StandIn::setScript(QJsonObject script) {
     if (m_recording == Recording::On)
         script.insert(QStringLiteral("recordTo"), m_record);
-    writeFile(m_model, QJsonDocument(script).toJson());
+    // Written aside and renamed over: a server already running reads the script at each request,
+    // and a read between truncating and writing in place would find no script at all.
+    const QString aside = m_model + QStringLiteral(".new");
+    writeFile(aside, QJsonDocument(script).toJson());
+    if (std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(m_model).constData()) != 0)
+        ADD_FAILURE() << "could not replace " << m_model.toStdString();
 }
 
 QList<QByteArray> StandIn::recorded(const char *suffix) const {
