@@ -61,6 +61,16 @@ A private writing toolkit that runs entirely on this computer.</source>
         <translation>ファイル(&amp;F)</translation>
     </message>
     <message>
+        <source>Close Window</source>
+        <comment>File menu item that closes the window</comment>
+        <translation>ウィンドウを閉じる</translation>
+    </message>
+    <message>
+        <source>F&amp;ormat</source>
+        <comment>Menu title</comment>
+        <translation>フォーマット(&amp;O)</translation>
+    </message>
+    <message>
         <location filename="../../src/app/appcommands.cpp" line="133" />
         <location filename="../../src/app/menubarcontent.cpp" line="71" />
         <source>Quit Velmora</source>

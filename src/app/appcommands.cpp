@@ -73,6 +73,11 @@ AppCommands::AppCommands(QMainWindow &window, Updater &updater, Actions actions,
     QMenuBar *bar = window.menuBar();
     m_file = bar->addMenu(QString());
     m_file->setObjectName(QStringLiteral("fileMenu"));
+    // The features' items go above these two: on Linux, Close and Quit end the File menu.
+    m_fileEnd = m_file->addSeparator();
+    m_close = m_file->addAction(QString(), &window, [&window] { window.close(); });
+    m_close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    m_close->setObjectName(QStringLiteral("closeWindow"));
     m_quit = m_file->addAction(QString(), this, [this] { m_actions.quit(); });
     m_quit->setShortcut(QKeySequence::Quit);
     m_quit->setObjectName(QStringLiteral("quit"));
@@ -162,6 +167,7 @@ void AppCommands::refreshEditing() {
 
 void AppCommands::retranslate() {
     m_file->setTitle(QCoreApplication::translate("MenuBar", "&File", "Menu title"));
+    m_close->setText(QCoreApplication::translate("MenuBar", "Close Window", "File menu item that closes the window"));
     m_quit->setText(QCoreApplication::translate("MenuBar", "Quit Velmora", "Menu item that quits the program"));
     m_edit->setTitle(QCoreApplication::translate("MenuBar", "&Edit", "Menu title"));
     m_undo->setText(QCoreApplication::translate("MenuBar", "Undo", "Edit menu item"));
@@ -172,7 +178,7 @@ void AppCommands::retranslate() {
     m_delete->setText(QCoreApplication::translate("MenuBar", "Delete", "Edit menu item"));
     m_selectAll->setText(QCoreApplication::translate("MenuBar", "Select All", "Edit menu item"));
     m_view->setTitle(QCoreApplication::translate("MenuBar", "&View", "Menu title"));
-    m_format->setTitle(QCoreApplication::translate("Notes", "Format", "Menu title"));
+    m_format->setTitle(QCoreApplication::translate("MenuBar", "F&ormat", "Menu title"));
     m_help->setTitle(QCoreApplication::translate("MenuBar", "&Help", "Menu title"));
     m_about->setText(QCoreApplication::translate("MenuBar", "About Velmora", "Help menu item"));
     m_checkForUpdates->setText(

@@ -12,7 +12,7 @@ namespace velmora {
 
 class Updater;
 
-// The main window's menus: the standard text-editing commands, Quit, About and the update
+// The main window's menus: the standard text-editing commands, Close, Quit, About and the update
 // items. Subsystems that own a command add it to the menu the command belongs to. Titles are
 // re-read in the in-app language whenever it changes.
 class AppCommands : public QObject {
@@ -26,6 +26,8 @@ public:
     AppCommands(QMainWindow &window, Updater &updater, Actions actions, QObject *parent = nullptr);
 
     QMenu *fileMenu() const { return m_file; }
+    // Where a menu's items from the features go: before this action, or at the end when null.
+    QAction *featureItemsEnd(const QMenu *menu) const { return menu == m_file ? m_fileEnd : nullptr; }
     QMenu *editMenu() const { return m_edit; }
     // Filled by the subsystems whose commands belong there (text size, sidebar, lists).
     QMenu *viewMenu() const { return m_view; }
@@ -52,6 +54,8 @@ private:
     QMenu *m_view;
     QMenu *m_format;
     QMenu *m_help;
+    QAction *m_fileEnd;
+    QAction *m_close;
     QAction *m_quit;
     QAction *m_undo;
     QAction *m_redo;

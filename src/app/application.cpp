@@ -160,13 +160,17 @@ void Application::registerMenuCommands() {
         QMenu *into = menu(command.menu);
         if (!into)
             continue;
-        // The features' commands follow the menu's own, set apart once.
-        if (!into->isEmpty() && (command.separatorBefore || !separated.contains(into)))
-            into->addSeparator();
+        // The features' commands follow the menu's own leading items, set apart once.
+        QAction *end = m_commands->featureItemsEnd(into);
+        const qsizetype before = end ? into->actions().indexOf(end) : into->actions().size();
+        if (before > 0 && (command.separatorBefore || !separated.contains(into)))
+            into->insertSeparator(end);
         separated.insert(into);
         const QString id = command.id;
         CommandRegistry *commands = &registry;
-        QAction *action = into->addAction(command.title(), into, [commands, id] { commands->run(id); });
+        auto *action = new QAction(command.title(), into);
+        connect(action, &QAction::triggered, into, [commands, id] { commands->run(id); });
+        into->insertAction(end, action);
         action->setObjectName(id);
         action->setShortcut(command.shortcut);
         connect(into, &QMenu::aboutToShow, action, [commands, id, action] {

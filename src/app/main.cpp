@@ -6,6 +6,7 @@
 #include "app/appplatform.h"
 #include "app/appservices.h"
 #include "app/appsettings.h"
+#include "app/launchhelp.h"
 #include "app/singleinstance.h"
 #include "app/standins.h"
 #include "app/updater.h"
@@ -33,6 +34,21 @@ using namespace velmora;
 int main(int argc, char **argv) {
     // First of all: a SIGTERM during start-up must run the orderly quit too, not kill us.
     TerminationSignals::install();
+
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        if (LaunchHelp::asked(arguments)) {
+            std::fputs(LaunchHelp::usage().toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+        if (const auto problem = LaunchHelp::displayProblem(LaunchHelp::platform(arguments, qgetenv("QT_QPA_PLATFORM")),
+                                                            qgetenv("DISPLAY"))) {
+            std::fprintf(stderr, "%s\n", problem->toLocal8Bit().constData());
+            return 1;
+        }
+    }
 
     QApplication app(argc, argv);
     QApplication::setStyle(new AppStyle);

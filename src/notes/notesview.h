@@ -83,7 +83,6 @@ protected:
 private:
     void chooseSelection();
     void refresh();
-    void followNote();
     void followLayout(bool animated);
     void fadeColumn(bool shown, bool animated);
     void setColumnOpacity(qreal opacity);

@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/appcommands.h"
+#include "app/applanguage.h"
 #include "app/applifetime.h"
 #include "app/mainwindow.h"
 #include "app/menubarcontent.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 
 using namespace velmora;
@@ -79,6 +81,38 @@ TEST_F(ApplicationTest, QuitFromTheMenuOrTheTrayRunsOneSequence) {
     test::spin(50ms);
     EXPECT_EQ(confirmed.count(), 1);
     EXPECT_TRUE(application->services().llm().isQuitting());
+}
+
+// The File menu ends, as on Linux desktops, with Close Window (Ctrl+W) and then Quit, below the
+// features' items; Close Window closes the window as its title bar's button does. Every menu
+// title keeps a mnemonic in Japanese as in English.
+TEST_F(ApplicationTest, TheFileMenuEndsWithCloseAndQuitAndEveryMenuHasAMnemonic) {
+    auto application = build();
+    application->launch();
+    QList<QAction *> items;
+    for (QAction *item : application->commands().fileMenu()->actions()) {
+        if (!item->isSeparator())
+            items.append(item);
+    }
+    ASSERT_GE(items.size(), 3);
+    EXPECT_EQ(items.constLast()->objectName(), QStringLiteral("quit"));
+    QAction *close = items.at(items.size() - 2);
+    EXPECT_EQ(close->objectName(), QStringLiteral("closeWindow"));
+    EXPECT_EQ(close->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+    EXPECT_NE(action(application->commands().fileMenu(), QStringLiteral("notes.newNote")), nullptr);
+
+    application->services().language().setPreference(AppLanguage::Preference::Japanese);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return application->commands().fileMenu()->title() != QStringLiteral("&File"); }));
+    for (QAction *menu : application->window().menuBar()->actions())
+        EXPECT_TRUE(menu->text().contains(QLatin1Char('&'))) << menu->text().toStdString();
+    application->services().language().setPreference(AppLanguage::Preference::English);
+
+    ASSERT_FALSE(application->tray().isTrayAvailable());
+    QSignalSpy confirmed(application.get(), &Application::quitConfirmed);
+    close->trigger();
+    EXPECT_FALSE(application->window().isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }));
 }
 
 // Without a tray to bring it back (as under the offscreen platform), closing the window quits.

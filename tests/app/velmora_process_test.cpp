@@ -111,3 +111,31 @@ TEST(Velmora, StartsWithoutTheLibrariesOfLaterFeatures) {
     app.signal(SIGTERM);
     EXPECT_EQ(app.waitForExit(), 0) << app.output().toStdString();
 }
+
+// In a terminal, --help lists the launch arguments with the pages and panes they take, and
+// starts nothing; without an X11 display to reach the program says so instead of aborting.
+TEST(Velmora, AnswersHelpAndAMissingDisplayInTheTerminal) {
+    TempHome home;
+    VelmoraProcess help(home, {QStringLiteral("--help")});
+    help.start();
+    ASSERT_EQ(help.waitForExit(), 0) << help.output().toStdString();
+    for (const char *text : {"-page", "history", "voiceCompose", "-settingsCategory", "models", "-microphoneFile"})
+        EXPECT_TRUE(help.output().contains(QLatin1String(text))) << text << help.output().toStdString();
+    EXPECT_FALSE(help.output().contains(kLaunched));
+
+    struct Case {
+        const char *display;
+        const char *says;
+    };
+    for (const Case &c : {Case{"", "DISPLAY is not set"}, Case{":7391", "the display :7391 does not answer"}}) {
+        VelmoraProcess app(home);
+        QProcessEnvironment env = app.environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(c.display));
+        app.setEnvironment(env);
+        app.start();
+        EXPECT_EQ(app.waitForExit(), 1) << app.output().toStdString();
+        EXPECT_TRUE(app.output().contains(QLatin1String(c.says))) << app.output().toStdString();
+        EXPECT_FALSE(app.output().contains(QStringLiteral("Reinstalling")));
+    }
+}
