@@ -342,7 +342,9 @@ void HistoryView::deleteEntry(const HistoryEntry &entry) {
         break;
     }
     navigation.forgetHistoryEntry(entry.id);
-    // The feed's revision then reloads every History list, this one too.
+    // The row goes at once; the feed's revision then reloads every History list, this one too,
+    // with what is really stored (the row again, should the deletion fail).
+    m_model->removeItem(id);
     startTask(m_services.feed, m_services.feed->deleteEntry(entry.id), [] {});
 }
 

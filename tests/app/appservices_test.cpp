@@ -9,8 +9,10 @@
 #include "dictation/dictationlog.h"
 #include "dictation/dictationmeasurements.h"
 #include "history/historyfeed.h"
+#include "history/historyview.h"
 #include "library/librarylog.h"
 #include "library/migrations.h"
+#include "library/seededrun.h"
 #include "llm/llmlog.h"
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
@@ -33,6 +35,7 @@
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translateview.h"
 #include "tools/voicecompose/voicecomposelog.h"
+#include "ui/sectionedlistmodel.h"
 #include "ui/styledlabel.h"
 #include "ui/workspacepane.h"
 #include "workspace/appnavigation.h"
@@ -43,7 +46,9 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -246,6 +251,50 @@ TEST_F(AppServicesTest, ANoteWrittenAfterTheHandOffRaisesTheRevision) {
     ASSERT_TRUE(services->feature<NotesFeature>()->store().create(QStringLiteral("A note")));
     test::run(services->feature<NotesFeature>()->store().flush());
     ASSERT_TRUE(test::waitUntil([&] { return feed.revision() > before; }));
+}
+
+// Deleting a run on the History page as the composition root builds it: the row leaves the list
+// at once, before the Library has deleted it, and stays gone once every list has reloaded.
+TEST_F(AppServicesTest, ADeletedHistoryRunLeavesTheListAtOnce) {
+    auto services = build();
+    HistoryFeed &feed = services->history();
+    const QList<QUuid> runs = test::run(services->library()->write([](SQLite::Database &db) {
+        QList<QUuid> ids;
+        for (int i = 0; i < 3; ++i)
+            ids.append(test::SeededRun{.tool = QStringLiteral("translate"),
+                                       .at = QDateTime::currentDateTime().addSecs(-60 * (i + 1)),
+                                       .output = QStringLiteral("output %1").arg(i)}
+                           .insert(db));
+        return ids;
+    }));
+    emit services->dictation().historySaved();
+    QWidget window;
+    auto *view = qobject_cast<HistoryView *>(services->pages().createPage(WorkspacePage::history(), &window));
+    ASSERT_NE(view, nullptr);
+    window.resize(1000, 700);
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return view->entries().size() == 3; }));
+    const auto row = [&](const QUuid &id) { return view->model()->rowOf(id.toString(QUuid::WithoutBraces)); };
+
+    services->navigation().setHistorySelection(runs[1]);
+    view->requestDelete(runs[1]);
+    QMessageBox *box = view->deleteConfirmation();
+    ASSERT_NE(box, nullptr);
+    const qint64 revision = feed.revision();
+    QSignalSpy settled(view, &HistoryView::settled);
+    for (QAbstractButton *button : box->buttons()) {
+        if (box->buttonRole(button) == QMessageBox::DestructiveRole)
+            button->click();
+    }
+    EXPECT_EQ(row(runs[1]), -1);
+    EXPECT_EQ(view->entries().size(), 2);
+    EXPECT_NE(row(runs[0]), -1);
+    EXPECT_NE(row(runs[2]), -1);
+    EXPECT_EQ(services->navigation().historySelection(), runs[2]);
+
+    ASSERT_TRUE(test::waitUntil([&] { return feed.revision() > revision && !settled.isEmpty(); }));
+    EXPECT_EQ(row(runs[1]), -1);
+    EXPECT_EQ(view->entries().size(), 2);
 }
 
 // Pressure while nothing is loaded costs nothing: no line, no work.
