@@ -17,9 +17,12 @@
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
 #include "models/modelslog.h"
+#include "notes/columntextview.h"
 #include "notes/notesfeature.h"
 #include "notes/noteslog.h"
 #include "notes/notesstore.h"
+#include "notes/notesview.h"
+#include "notes/notetextview.h"
 #include "platform/keyeventtap.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
@@ -51,6 +54,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 
 #include <csignal>
 
@@ -295,6 +299,61 @@ TEST_F(AppServicesTest, ADeletedHistoryRunLeavesTheListAtOnce) {
     ASSERT_TRUE(test::waitUntil([&] { return feed.revision() > revision && !settled.isEmpty(); }));
     EXPECT_EQ(row(runs[1]), -1);
     EXPECT_EQ(view->entries().size(), 2);
+}
+
+// A note stored with CR LF line ends keeps them when the user edits it on the Notes page as the
+// composition root builds it: the edit, and a new line typed into it, go to the Library with CR
+// LF. A note of line feeds keeps its line feeds.
+TEST_F(AppServicesTest, EditingANoteKeepsItsLineEnds) {
+    const QDateTime then = QDateTime::currentDateTimeUtc().addDays(-1);
+    const LibraryNote crLf{QUuid::createUuid(), QStringLiteral("Groceries\r\n- milk\r\n- eggs"), then, then};
+    const LibraryNote lineFeeds{QUuid::createUuid(), QStringLiteral("Errands\n- bank"), then, then.addSecs(-60)};
+    {
+        auto library = Library::open(root);
+        ASSERT_TRUE(library->status().isReady());
+        test::run(library->write([&](SQLite::Database &db) {
+            crLf.upsert(db);
+            lineFeeds.upsert(db);
+        }));
+    }
+    auto services = build();
+    NotesStore &store = services->feature<NotesFeature>()->store();
+    ASSERT_EQ(store.notes().size(), 2);
+    QWidget window;
+    auto *page = qobject_cast<NotesView *>(services->pages().createPage(WorkspacePage::notes(), &window));
+    ASSERT_NE(page, nullptr);
+    window.resize(1000, 700);
+    window.show();
+
+    const struct {
+        const LibraryNote &note;
+        QString written;
+    } cases[] = {
+        {crLf, QStringLiteral("Groceries\r\n- milk\r\n- eggs\r\n- tea")},
+        {lineFeeds, QStringLiteral("Errands\n- bank\n- post")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.note.text.toStdString());
+        services->navigation().openNote(c.note.id);
+        ASSERT_TRUE(test::waitUntil([&] { return page->editor()->noteID() == c.note.id; }));
+        ColumnTextView *editor = page->editor()->editor();
+        QTextCursor end = editor->textCursor();
+        end.movePosition(QTextCursor::End);
+        editor->setTextCursor(end);
+        // Return continues the list with its marker.
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClicks(editor, c.written.section(QLatin1String("- "), -1));
+        ASSERT_TRUE(store.selectedNote().has_value());
+        EXPECT_EQ(store.selectedNote()->text, c.written);
+        test::run(store.flush());
+        const QString stored = test::run(services->library()->read([id = c.note.id](SQLite::Database &db) {
+            for (const LibraryNote &n : LibraryNote::fetchOrdered(db))
+                if (n.id == id)
+                    return n.text;
+            return QString();
+        }));
+        EXPECT_EQ(stored, c.written);
+    }
 }
 
 // Pressure while nothing is loaded costs nothing: no line, no work.
