@@ -289,7 +289,7 @@ void HistoryView::loadTools() {
 void HistoryView::updateUnavailable() {
     const std::shared_ptr<Library> &library = m_services.feed->library();
     if (library && !library->status().isReady())
-        m_list->setUnavailable(HistoryList::unavailableText(int(*library->status().reason())));
+        m_list->setUnavailable(HistoryList::unavailableText(int(*library->status().reason()), library->root()));
     else
         m_list->setUnavailable(std::nullopt);
 }
