@@ -12,6 +12,21 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>Don&apos;t Quit</source>
+        <comment>Quit question: button that keeps Velmora open</comment>
+        <translation>終了しない</translation>
+    </message>
+    <message>
+        <source>Quit Anyway</source>
+        <comment>Quit question: quit button</comment>
+        <translation>終了する</translation>
+    </message>
+    <message>
+        <source>Quit and lose unsaved text?</source>
+        <comment>Quit question when some text could not be saved</comment>
+        <translation>保存されていないテキストを破棄して終了しますか？</translation>
+    </message>
+    <message>
         <location filename="../../src/app/menubarcontent.cpp" line="72" />
         <location filename="../../src/app/workspacecommands.cpp" line="72" />
         <source>Settings…</source>

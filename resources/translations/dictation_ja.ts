@@ -4,6 +4,11 @@
 <context>
     <name>Dictation</name>
     <message>
+        <source>Dictations aren&apos;t being saved: Velmora can&apos;t write to its data folder.</source>
+        <comment>Note on the Dictation page when the history library folder can&apos;t be written.</comment>
+        <translation>音声入力は保存されていません。Velmora がデータフォルダに書き込めません。</translation>
+    </message>
+    <message>
         <source>Stopping…</source>
         <comment>Dictation status while a run is still being wound down</comment>
         <translation>停止中…</translation>

@@ -4,6 +4,11 @@
 <context>
     <name>Workspace</name>
     <message>
+        <source>Nothing is being saved to History: Velmora can&apos;t write to its folder %1. Make the folder writable, then restart Velmora.</source>
+        <comment>History page when the library folder can&apos;t be written; %1 is the folder</comment>
+        <translation>履歴には何も保存されていません。Velmora がフォルダ %1 に書き込めません。フォルダを書き込み可能にしてから Velmora を再起動してください。</translation>
+    </message>
+    <message>
         <source>Translation failed.</source>
         <comment>History preview of a Translate entry without text</comment>
         <translation>翻訳できませんでした。</translation>

@@ -4,6 +4,16 @@
 <context>
     <name>Home</name>
     <message>
+        <source>Notes are still opening. Try again in a moment.</source>
+        <comment>Under the launchpad box when Save Note came before the notes loaded</comment>
+        <translation>メモを読み込んでいるところです。しばらくしてからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save the note. Your text stays in the box.</source>
+        <comment>Under the launchpad box after Save Note failed</comment>
+        <translation>メモを保存できませんでした。テキストはボックスに残っています。</translation>
+    </message>
+    <message>
         <source>Welcome, O Captain! My Captain!</source>
         <comment>Home greeting without a nickname. The English is a line of poetry (Walt Whitman)</comment>
         <translation>ようこそ。おお船長！ わが船長！</translation>

@@ -4,6 +4,21 @@
 <context>
     <name>Notes</name>
     <message>
+        <source>Some note edits couldn&apos;t be saved.</source>
+        <comment>Quit question: note writes keep failing</comment>
+        <translation>一部のメモの変更を保存できませんでした。</translation>
+    </message>
+    <message>
+        <source>The text in Quick start on Home isn&apos;t saved. %1</source>
+        <comment>Quit question: the quick-start text; %1 says why</comment>
+        <translation>ホームのクイックスタートのテキストは保存されていません。%1</translation>
+    </message>
+    <message>
+        <source>Notes aren&apos;t being saved: Velmora can&apos;t write to its folder %1. Make the folder writable, then restart Velmora.</source>
+        <comment>Notes page when the library folder can&apos;t be written; %1 is the folder</comment>
+        <translation>メモは保存されていません。Velmora がフォルダ %1 に書き込めません。フォルダを書き込み可能にしてから Velmora を再起動してください。</translation>
+    </message>
+    <message>
         <source>New Note</source>
         <comment>Menu item and button that create a note; also the title of an empty note</comment>
         <translation>新規メモ</translation>

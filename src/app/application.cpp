@@ -24,7 +24,9 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSet>
+#include <QStringList>
 #include <QTimer>
 
 namespace velmora {
@@ -54,8 +56,8 @@ Application::Application(Defaults &defaults, AppPlatform platform, AppServices::
 
     m_updater = std::make_unique<Updater>(m_options.updaterSwitch);
     AppLifetime *lifetime = m_lifetime.get();
-    m_commands = std::make_unique<AppCommands>(
-        *m_window, *m_updater, AppCommands::Actions{[lifetime] { lifetime->requestQuit(); }, [this] { showAbout(); }});
+    m_commands = std::make_unique<AppCommands>(*m_window, *m_updater,
+                                               AppCommands::Actions{[this] { quitAsked(); }, [this] { showAbout(); }});
     m_textSize = std::make_unique<TextSizeCommands>(defaults);
     m_commands->viewMenu()->addActions({m_textSize->bigger(), m_textSize->smaller(), m_textSize->actualSize()});
     m_window->addAction(m_textSize->equalsShortcut());
@@ -80,12 +82,11 @@ Application::Application(Defaults &defaults, AppPlatform platform, AppServices::
     DictationCoordinator *dictation = &app.dictation();
     m_tray = std::make_unique<MenuBarContent>(
         app.language(), defaults,
-        MenuBarContent::Actions{[this] { openMainWindow(); }, [this] { openSettings(); },
-                                [dictation] { return dictation->latestText().has_value(); },
-                                [dictation] { dictation->copyLastTranscript(); },
-                                [servicesPtr] { return servicesPtr->hasLoadedModels(); },
-                                [servicesPtr] { servicesPtr->freeUpMemory(servicesPtr->isRecorderBusy()); },
-                                [lifetime] { lifetime->requestQuit(); }});
+        MenuBarContent::Actions{
+            [this] { openMainWindow(); }, [this] { openSettings(); },
+            [dictation] { return dictation->latestText().has_value(); },
+            [dictation] { dictation->copyLastTranscript(); }, [servicesPtr] { return servicesPtr->hasLoadedModels(); },
+            [servicesPtr] { servicesPtr->freeUpMemory(servicesPtr->isRecorderBusy()); }, [this] { quitAsked(); }});
     MenuBarContent *tray = m_tray.get();
     m_lifetime->setTrayAvailable([tray] { return tray->isTrayAvailable(); });
 
@@ -96,9 +97,9 @@ Application::Application(Defaults &defaults, AppPlatform platform, AppServices::
         [this](bool models) { openSettings(setupCategory(models)); });
     connect(m_window.get(), &MainWindow::appeared, m_readiness.get(), &SpeechReadinessMonitor::start);
 
-    connect(m_window.get(), &MainWindow::closed, m_lifetime.get(), [lifetime] {
+    connect(m_window.get(), &MainWindow::closed, this, [this, lifetime] {
         if (lifetime->shouldQuitAfterLastWindowClosed())
-            lifetime->requestQuit();
+            quitAsked();
     });
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         SpeechReadinessMonitor *readiness = m_readiness.get();
@@ -124,6 +125,48 @@ void Application::launch() {
     // Before the window shows, so it never flashes in the other appearance.
     m_services->appearance().apply();
     m_window->present();
+}
+
+void Application::quitAsked() {
+    if (m_lifetime->isTerminating())
+        return;
+    QStringList lost;
+    for (const std::unique_ptr<Feature> &feature : m_services->features()) {
+        if (std::optional<QString> work = feature->unsavedWork())
+            lost.append(*work);
+    }
+    if (lost.isEmpty()) {
+        m_lifetime->requestQuit();
+        return;
+    }
+    if (m_quitQuestion) {
+        m_quitQuestion->raise();
+        return;
+    }
+    auto *question = new QMessageBox(m_window.get());
+    question->setObjectName(QStringLiteral("quitQuestion"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setIcon(QMessageBox::Warning);
+    question->setText(QCoreApplication::translate("Localizable", "Quit and lose unsaved text?",
+                                                  "Quit question when some text could not be saved"));
+    question->setInformativeText(lost.join(QStringLiteral("\n\n")));
+    QPushButton *quit =
+        question->addButton(QCoreApplication::translate("Localizable", "Quit Anyway", "Quit question: quit button"),
+                            QMessageBox::DestructiveRole);
+    QPushButton *stay = question->addButton(
+        QCoreApplication::translate("Localizable", "Don't Quit", "Quit question: button that keeps Velmora open"),
+        QMessageBox::RejectRole);
+    question->setDefaultButton(stay);
+    question->setEscapeButton(stay);
+    m_quitQuestion = question;
+    AppLifetime *lifetime = m_lifetime.get();
+    connect(question, &QMessageBox::finished, this, [question, quit, lifetime] {
+        if (question->clickedButton() == quit)
+            lifetime->requestQuit();
+    });
+    // The window may be closed (a quit from the tray): the question needs it on screen.
+    openMainWindow();
+    question->open();
 }
 
 void Application::openMainWindow() {

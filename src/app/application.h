@@ -5,12 +5,14 @@
 #include "workspace/settingscategory.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 #include <optional>
 
 class QMenu;
+class QMessageBox;
 
 namespace velmora {
 
@@ -53,6 +55,12 @@ public:
 
     // Shows the main window; the launch steps follow on the event loop's next turn.
     void launch();
+    // A quit the user asked for (menu, tray, closing the last window): when it would lose text
+    // that could not be written, it first asks, naming what and why; otherwise it quits.
+    void quitAsked();
+    // That question while it is open.
+    QMessageBox *quitQuestion() const { return m_quitQuestion; }
+
     // Shows the main window (reopening it when closed) and brings it forward.
     void openMainWindow();
     // Opens the Settings page, on the category given or the one shown last, then the window.
@@ -81,6 +89,7 @@ private:
     std::unique_ptr<WorkspaceCommands> m_workspaceCommands;
     std::unique_ptr<MenuBarContent> m_tray;
     std::unique_ptr<SpeechReadinessMonitor> m_readiness;
+    QPointer<QMessageBox> m_quitQuestion;
 };
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include "core/error.h"
 
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -41,13 +42,27 @@ int moveWithoutReplacing(const QByteArray &from, const QByteArray &to) {
     return 0;
 }
 
+// Opens a new file under a fresh name beside path with the permissions any new file of the user
+// gets (0666 less the umask, as the kernel applies it), unlike mkstemp's private 0600: the
+// file is renamed into place as it is.
+int openTemporary(const QFileInfo &info, QByteArray &name) {
+    const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = QFile::encodeName(stem + QString::number(QRandomGenerator::global()->generate(), 36));
+        const int handle = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (handle >= 0 || errno != EEXIST)
+            return handle;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
 
 void AtomicFile::create(const QString &path, const QByteArray &bytes) {
     const QFileInfo info(path);
-    QByteArray temporary =
-        QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    const int handle = ::mkostemp(temporary.data(), O_CLOEXEC);
+    QByteArray temporary;
+    const int handle = openTemporary(info, temporary);
     if (handle < 0)
         failWith(errno);
     int error = 0;

@@ -18,7 +18,8 @@ public:
     static void write(const QString &path, const QByteArray &bytes);
     // Creates the file at path with bytes, checked the same way, and never replaces one: when a
     // file of that name exists (or appears meanwhile) it stays as it is and PosixError(EEXIST)
-    // is thrown. On any failure nothing is left under the name nor beside it.
+    // is thrown. On any failure nothing is left under the name nor beside it. The new file gets
+    // the user's usual permissions (0666 less the umask), as write() gives a new file.
     static void create(const QString &path, const QByteArray &bytes);
 };
 

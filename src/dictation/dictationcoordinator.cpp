@@ -514,6 +514,10 @@ std::optional<QString> DictationCoordinator::historyNote() const {
             return QCoreApplication::translate(
                 "Dictation", "History can't be opened. Free up disk space, then restart Velmora.",
                 "Note on the Dictation page when the history library can't open because the disk is full.");
+        case Library::UnavailableReason::NotWritable:
+            return QCoreApplication::translate(
+                "Dictation", "Dictations aren't being saved: Velmora can't write to its data folder.",
+                "Note on the Dictation page when the history library folder can't be written.");
         case Library::UnavailableReason::Other:
             return QCoreApplication::translate(
                 "Dictation", "History can't be opened. Restart Velmora to try again.",

@@ -63,7 +63,7 @@ QString HistoryList::emptyText(bool searching, bool filtered) {
     return text("Your dictations and results will appear here.", "History empty state");
 }
 
-QString HistoryList::unavailableText(int reason) {
+QString HistoryList::unavailableText(int reason, const QString &folder) {
     switch (Library::UnavailableReason(reason)) {
     case Library::UnavailableReason::NewerVersion:
         return text("History can't be opened. Update Velmora to see your History.",
@@ -74,6 +74,11 @@ QString HistoryList::unavailableText(int reason) {
     case Library::UnavailableReason::DiskFull:
         return text("History can't be opened. Free up disk space, then restart Velmora.",
                     "History page when the library can't open because the disk is full");
+    case Library::UnavailableReason::NotWritable:
+        return text("Nothing is being saved to History: Velmora can't write to its folder %1. Make the folder "
+                    "writable, then restart Velmora.",
+                    "History page when the library folder can't be written; %1 is the folder")
+            .arg(folder);
     case Library::UnavailableReason::Other: break;
     }
     return text("History can't be opened. Restart Velmora to try again.",

@@ -47,7 +47,7 @@ public:
     // The message of a loaded list without runs.
     static QString emptyText(bool searching, bool filtered);
     // Why a Library can't be opened, as History says it.
-    static QString unavailableText(int reason);
+    static QString unavailableText(int reason, const QString &folder);
 
     SearchField *searchField() const { return m_search; }
     SectionedListView *listView() const { return m_list; }

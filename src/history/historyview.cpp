@@ -289,7 +289,7 @@ void HistoryView::loadTools() {
 void HistoryView::updateUnavailable() {
     const std::shared_ptr<Library> &library = m_services.feed->library();
     if (library && !library->status().isReady())
-        m_list->setUnavailable(HistoryList::unavailableText(int(*library->status().reason())));
+        m_list->setUnavailable(HistoryList::unavailableText(int(*library->status().reason()), library->root()));
     else
         m_list->setUnavailable(std::nullopt);
 }
@@ -342,7 +342,9 @@ void HistoryView::deleteEntry(const HistoryEntry &entry) {
         break;
     }
     navigation.forgetHistoryEntry(entry.id);
-    // The feed's revision then reloads every History list, this one too.
+    // The row goes at once; the feed's revision then reloads every History list, this one too,
+    // with what is really stored (the row again, should the deletion fail).
+    m_model->removeItem(id);
     startTask(m_services.feed, m_services.feed->deleteEntry(entry.id), [] {});
 }
 

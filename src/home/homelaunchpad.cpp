@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QShortcut>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -56,7 +57,7 @@ HomeLaunchpad::HomeLaunchpad(Services services, QWidget *parent)
     : QWidget(parent), m_services(services), m_title(new StyledLabel(Typography::CardTitle)), m_row(new QWidget),
       m_dictate(new Button(QString(), QStringLiteral("mic"), PaneButtonStyle{})),
       m_save(new Button(QString(), QString(), PrimaryButtonStyle{false, QStringLiteral("Ctrl+↩")})),
-      m_editor(new LaunchpadEditor(services.notes)) {
+      m_editor(new LaunchpadEditor(services.notes)), m_notice(new StyledLabel(Typography::Caption)) {
     m_title->setHeading(true);
     m_box = new LaunchpadBox(m_row, this);
 
@@ -102,11 +103,18 @@ HomeLaunchpad::HomeLaunchpad(Services services, QWidget *parent)
     layout->setSpacing(12);
     layout->addWidget(m_title);
     layout->addWidget(m_box);
+    m_notice->setObjectName(QStringLiteral("launchpadNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setColor(ColorName::Attention);
+    m_notice->hide();
+    layout->addWidget(m_notice);
 
     if (m_services.dictation)
         connect(m_services.dictation, &DictationCoordinator::stateChanged, this, &HomeLaunchpad::updateStatus);
-    if (m_services.notes)
+    if (m_services.notes) {
         connect(m_services.notes, &NotesStore::quickNoteChanged, this, &HomeLaunchpad::updateStatus);
+        connect(m_services.notes, &NotesStore::stateChanged, this, &HomeLaunchpad::updateNotice);
+    }
     retranslate();
 }
 
@@ -124,6 +132,30 @@ QString HomeLaunchpad::statusText() const {
     if (m_saved)
         return QCoreApplication::translate("Home", "Saved to Notes.", "Launchpad box after saving");
     return {};
+}
+
+QString HomeLaunchpad::noticeText() const {
+    const NotesStore *notes = m_services.notes;
+    if (!notes)
+        return {};
+    QStringList parts;
+    if (m_saveFailed)
+        parts.append(QCoreApplication::translate("Home", "Couldn't save the note. Your text stays in the box.",
+                                                 "Under the launchpad box after Save Note failed"));
+    const NotesStore::State &state = notes->state();
+    if (!state.isReady() && !state.isLoading())
+        parts.append(notes->unavailableText());
+    else if (m_saveFailed && state.isLoading())
+        parts.append(
+            QCoreApplication::translate("Home", "Notes are still opening. Try again in a moment.",
+                                        "Under the launchpad box when Save Note came before the notes loaded"));
+    return parts.join(QLatin1Char(' '));
+}
+
+void HomeLaunchpad::updateNotice() {
+    const QString text = noticeText();
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
 }
 
 void HomeLaunchpad::updateStatus() {
@@ -144,9 +176,14 @@ void HomeLaunchpad::saveNote() {
         m_editor->setFocus(Qt::OtherFocusReason);
         return;
     }
-    // A store that is not ready makes nothing: the text stays, and nothing is said.
-    if (!notes->create(NoteTitle::noteText(notes->quickNote())))
+    // A store that is not ready makes nothing: the text stays, and the box says why.
+    if (!notes->create(NoteTitle::noteText(notes->quickNote()))) {
+        m_saveFailed = true;
+        updateNotice();
         return;
+    }
+    m_saveFailed = false;
+    updateNotice();
     notes->setQuickNote(QString());
     m_saved = true;
     updateStatus();
@@ -185,6 +222,7 @@ void HomeLaunchpad::retranslate() {
         m_tools[i]->setToolTip(toolSummary(kTools[i]));
     }
     updateStatus();
+    updateNotice();
     chooseRow();
 }
 

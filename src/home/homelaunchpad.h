@@ -45,6 +45,10 @@ public:
     int candidate() const { return m_candidate; }
     bool saved() const { return m_saved; }
     QString statusText() const;
+    // Under the box: that nothing typed here is being saved and why, and that a Save Note
+    // failed and kept the text; empty when all is well.
+    QString noticeText() const;
+    StyledLabel *notice() const { return m_notice; }
 
     // Save Note (and Ctrl+Return): a blank box only takes the focus.
     void saveNote();
@@ -58,6 +62,7 @@ protected:
 private:
     void retranslate();
     void updateStatus();
+    void updateNotice();
     void chooseRow();
     void applyCandidate(int candidate);
 
@@ -69,8 +74,11 @@ private:
     std::array<Button *, 3> m_tools{};
     Button *m_save;
     LaunchpadEditor *m_editor;
+    StyledLabel *m_notice;
     int m_candidate = 1;
     bool m_saved = false;
+    // The last Save Note made no note; cleared by the next one that does.
+    bool m_saveFailed = false;
 };
 
 } // namespace velmora

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -62,6 +63,23 @@ std::vector<fs::path> listEntries(const fs::path &folder) {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         out.push_back(it->path());
     return out;
+}
+
+// Whether the Library folder and the folders it makes inside, where they are folders, can take
+// new files.
+bool foldersWritable(const QString &root) {
+    for (const QString &folder : {root, root + QStringLiteral("/Assets"), root + QStringLiteral("/Staging")}) {
+        const QByteArray path = QFile::encodeName(folder);
+        struct stat info {};
+        if (::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+            ::access(path.constData(), W_OK | X_OK) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool isNotWritableErrno(int value) {
+    return value == EACCES || value == EPERM || value == EROFS;
 }
 
 QString entryName(const fs::path &path) {
@@ -178,8 +196,14 @@ void Library::openOnConnectionThread() {
         m_connection = std::move(connection);
         m_status = Status::ready();
     } catch (...) {
-        const UnavailableReason reason = unavailableReason(std::current_exception());
+        UnavailableReason reason = unavailableReason(std::current_exception());
+        // SQLite says only that it cannot open (or write) the file; a folder that refuses new
+        // files is the cause the user can mend.
+        if (reason == UnavailableReason::Other && !foldersWritable(m_root))
+            reason = UnavailableReason::NotWritable;
         Log::library().error("Library unavailable: %{public}s", {toString(reason)});
+        if (reason == UnavailableReason::NotWritable)
+            Log::library().error("Library folder not writable: %{public}s", {m_root});
         connection.reset();
         m_status = Status::unavailable(reason);
     }
@@ -254,6 +278,8 @@ Library::UnavailableReason Library::unavailableReason(const std::exception_ptr &
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB: return UnavailableReason::Damaged;
         case SQLITE_FULL: return UnavailableReason::DiskFull;
+        case SQLITE_READONLY:
+        case SQLITE_PERM: return UnavailableReason::NotWritable;
         default: return UnavailableReason::Other;
         }
     } catch (const SQLite::Exception &e) {
@@ -264,8 +290,12 @@ Library::UnavailableReason Library::unavailableReason(const std::exception_ptr &
             return unavailableReason(std::current_exception());
         }
     } catch (const PosixError &e) {
+        if (isNotWritableErrno(e.errnoValue()))
+            return UnavailableReason::NotWritable;
         return e.errnoValue() == ENOSPC ? UnavailableReason::DiskFull : UnavailableReason::Other;
     } catch (const std::filesystem::filesystem_error &e) {
+        if (isNotWritableErrno(e.code().value()))
+            return UnavailableReason::NotWritable;
         return e.code().value() == ENOSPC ? UnavailableReason::DiskFull : UnavailableReason::Other;
     } catch (...) {
         return UnavailableReason::Other;

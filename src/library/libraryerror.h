@@ -12,11 +12,12 @@
 namespace velmora {
 
 // Why the Library cannot be used. Stored and logged by its name (core/enumname.h: "newerVersion",
-// "damaged", "diskFull", "other").
+// "damaged", "diskFull", "notWritable", "other"). notWritable: the folder or its database refuses
+// writes (permissions, an immutable folder, a read-only file system), which the user can mend.
 struct LibraryUnavailable {
     Q_GADGET
 public:
-    enum class Reason { NewerVersion, Damaged, DiskFull, Other };
+    enum class Reason { NewerVersion, Damaged, DiskFull, NotWritable, Other };
     Q_ENUM(Reason)
 };
 using LibraryUnavailableReason = LibraryUnavailable::Reason;

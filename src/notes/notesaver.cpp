@@ -66,6 +66,9 @@ bool NoteSaver::hasUnwritten() const {
 }
 
 void NoteSaver::perform(Job job) {
+    // A newer row of the note replaces its given-up one, which must never land after it.
+    if (job.note)
+        m_givenUp.remove(job.id);
     const QPointer<NoteSaver> self(this);
     m_queue.post(
         [self, job = std::move(job), writes = m_writes, sleep = m_sleep] { return run(self, job, writes, sleep); });

@@ -5,7 +5,8 @@
 // in the order they were asked for, each failed write retried after 2, 6, 18, 54 and 162 s.
 // A write given up after its last retry is not forgotten: it is queued again after the next
 // write that succeeds and once more at quit, and until it is written the saver keeps saying
-// that writing fails.
+// that writing fails. A newer write of the same note takes its place: the older text never
+// lands after it.
 
 #include "core/cancellationtoken.h"
 #include "core/debouncer.h"

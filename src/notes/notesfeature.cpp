@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 
 #include <QPointer>
+#include <QStringList>
 
 namespace velmora {
 
@@ -60,6 +61,20 @@ QCoro::Task<> NotesFeature::attach(std::shared_ptr<Library> library) {
             emit self->historyWritten();
     });
     co_await std::move(loading);
+}
+
+std::optional<QString> NotesFeature::unsavedWork() const {
+    QStringList lost;
+    if (m_store->quickNoteUnsaved())
+        lost.append(QCoreApplication::translate("Notes", "The text in Quick start on Home isn't saved. %1",
+                                                "Quit question: the quick-start text; %1 says why")
+                        .arg(m_store->unavailableText()));
+    if (m_store->saveFailed())
+        lost.append(QCoreApplication::translate("Notes", "Some note edits couldn't be saved.",
+                                                "Quit question: note writes keep failing"));
+    if (lost.isEmpty())
+        return std::nullopt;
+    return lost.join(QLatin1Char('\n'));
 }
 
 QCoro::Task<> NotesFeature::flush() {

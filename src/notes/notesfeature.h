@@ -37,6 +37,7 @@ public:
     QCoro::Task<> attach(std::shared_ptr<Library> library) override;
     bool flushesAtQuit() const override { return true; }
     QCoro::Task<> flush() override;
+    std::optional<QString> unsavedWork() const override;
     // "New Note" and "Export All Notes…" in the File menu, and the Format menu's items.
     QList<AppCommand> commands() override;
 

@@ -9,6 +9,8 @@
 #include "notes/notessettings.h"
 #include "notes/notesummary.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 #include <QTimer>
 
@@ -75,9 +77,33 @@ void NotesStore::followQuickNote() {
         m_quickNoteDraft->schedule(QuickNoteDraft{m_quickNote});
 }
 
+QString NotesStore::unavailableText() const {
+    switch (m_state.reason().value_or(Library::UnavailableReason::Other)) {
+    case Library::UnavailableReason::NewerVersion:
+        return QCoreApplication::translate("Notes", "Notes can't be opened. Update Velmora to open them.",
+                                           "Notes page when the library was created by a newer app version");
+    case Library::UnavailableReason::Damaged:
+        return QCoreApplication::translate("Notes", "Notes can't be opened because their data is damaged.",
+                                           "Notes page when the library file is corrupted");
+    case Library::UnavailableReason::DiskFull:
+        return QCoreApplication::translate("Notes", "Notes can't be opened. Free up disk space, then restart Velmora.",
+                                           "Notes page when the library can't open because the disk is full");
+    case Library::UnavailableReason::NotWritable:
+        return QCoreApplication::translate("Notes",
+                                           "Notes aren't being saved: Velmora can't write to its folder %1. Make "
+                                           "the folder writable, then restart Velmora.",
+                                           "Notes page when the library folder can't be written; %1 is the folder")
+            .arg(m_libraryFolder);
+    case Library::UnavailableReason::Other: break;
+    }
+    return QCoreApplication::translate("Notes", "Notes can't be opened. Restart Velmora to try again.",
+                                       "Notes page when the library can't open for an unknown reason");
+}
+
 QCoro::Task<> NotesStore::load(std::shared_ptr<Library> library, std::chrono::milliseconds interval,
                                NoteSaver::Sleep sleep, std::function<void()> changed) {
     const QPointer<NotesStore> self(this);
+    m_libraryFolder = QDir::toNativeSeparators(library->root());
     if (!library->status().isReady()) {
         setState(State::unavailable(library->status().reason().value_or(Library::UnavailableReason::Other)));
         co_return;
@@ -154,8 +180,16 @@ const QString &NotesStore::foldedText(const LibraryNote &note) const {
     return cached.folded;
 }
 
+bool NotesStore::quickNoteUnsaved() const {
+    return m_state.reason() && !NoteSummary::isBlank(m_quickNote);
+}
+
 QCoro::Task<> NotesStore::flush() {
     const QPointer<NotesStore> self(this);
+    // Nothing can keep it: say so where a quit without a question (a signal, a log-out) leaves
+    // a trace.
+    if (quickNoteUnsaved())
+        Log::notes().error("Quick note lost at quit: %{public}s", {toString(*m_state.reason())});
     leaveSelectedNote();
     if (m_saver) {
         auto flushing = m_saver->flush();

@@ -68,6 +68,11 @@ public:
     const std::optional<QUuid> &selectedID() const { return m_selectedID; }
     std::optional<LibraryNote> selectedNote() const;
     bool saveFailed() const { return m_saveFailed; }
+    // Why the notes can't be used, naming the Library folder where that is the cause; for an
+    // unavailable store.
+    QString unavailableText() const;
+    // The quick-start text lives only in memory: the Library is unavailable, so a quit loses it.
+    bool quickNoteUnsaved() const;
     const QString &searchText() const { return m_searchText; }
     const QString &quickNote() const { return m_quickNote; }
     // Whether the note has reached (or is on its way to) the Library.
@@ -125,6 +130,7 @@ private:
     bool m_saveFailed = false;
     QString m_searchText;
     QString m_quickNote;
+    QString m_libraryFolder;
     NoteSaver *m_saver = nullptr;
     std::unique_ptr<DraftStore<QuickNoteDraft>> m_quickNoteDraft;
     QSet<QUuid> m_stored;

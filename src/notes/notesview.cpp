@@ -30,27 +30,6 @@
 
 namespace velmora {
 
-namespace {
-
-QString unavailableMessage(Library::UnavailableReason reason) {
-    switch (reason) {
-    case Library::UnavailableReason::NewerVersion:
-        return QCoreApplication::translate("Notes", "Notes can't be opened. Update Velmora to open them.",
-                                           "Notes page when the library was created by a newer app version");
-    case Library::UnavailableReason::Damaged:
-        return QCoreApplication::translate("Notes", "Notes can't be opened because their data is damaged.",
-                                           "Notes page when the library file is corrupted");
-    case Library::UnavailableReason::DiskFull:
-        return QCoreApplication::translate("Notes", "Notes can't be opened. Free up disk space, then restart Velmora.",
-                                           "Notes page when the library can't open because the disk is full");
-    case Library::UnavailableReason::Other: break;
-    }
-    return QCoreApplication::translate("Notes", "Notes can't be opened. Restart Velmora to try again.",
-                                       "Notes page when the library can't open for an unknown reason");
-}
-
-} // namespace
-
 NotesView::NotesView(Services services, QWidget *parent)
     : QWidget(parent), m_services(std::move(services)), m_area(new QStackedWidget(this)),
       m_message(new StyledLabel(Typography::Body, this)),
@@ -201,7 +180,7 @@ void NotesView::refresh() {
     const NotesStore &store = *m_services.store;
     const NotesStore::State &state = store.state();
     if (const auto reason = state.reason(); reason && !state.isLoading() && !state.isReady()) {
-        m_message->setText(unavailableMessage(*reason));
+        m_message->setText(store.unavailableText());
         m_newNote->hide();
         m_area->setCurrentWidget(m_messagePage);
         return;

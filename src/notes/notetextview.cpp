@@ -88,8 +88,21 @@ void NoteTextView::commitComposition() {
         m_editor->commitComposition();
 }
 
+bool NoteTextView::endsLinesWithCrLf(const QString &text) {
+    bool any = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != u'\n')
+            continue;
+        if (i == 0 || text.at(i - 1) != u'\r')
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 void NoteTextView::load(const QUuid &id, const QString &text) {
     m_noteID = id;
+    m_crLf = endsLinesWithCrLf(text);
     m_pending = false;
     m_editor->load(text);
     m_revealed.reset();
@@ -141,6 +154,12 @@ void NoteTextView::textDidChange() {
     m_editor->setTextSize(m_size);
     restyle();
     m_findBar->refresh();
+    if (m_crLf) {
+        QString text = m_editor->plainText();
+        text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        emit changed(text);
+        return;
+    }
     emit changed(m_editor->plainText());
 }
 

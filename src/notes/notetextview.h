@@ -44,8 +44,13 @@ public:
     void setAccessory(QWidget *accessory);
     void setSendTo(std::shared_ptr<const TextMenuProvider> sendTo);
 
+    // Whether a note's text ends its lines with CR LF throughout. The editor holds paragraphs
+    // without their ends; such a note's changes go out with CR LF again, so that an edit keeps
+    // the note's line ends (new lines included). A note of mixed ends goes out with line feeds.
+    static bool endsLinesWithCrLf(const QString &text);
+
 signals:
-    // The whole text after a change of the user's.
+    // The whole text after a change of the user's, with the note's own line ends.
     void changed(const QString &text);
     void escaped();
     // A restyle ran over these characters (whole paragraphs); one change may restyle several
@@ -70,6 +75,7 @@ private:
     ColumnTextView *m_editor;
     NoteFindBar *m_findBar;
     std::optional<QUuid> m_noteID;
+    bool m_crLf = false;
     std::optional<QUuid> m_focusOnLoad;
     TextSize m_size = TextSize::Standard;
     std::optional<NoteMarkdown::Range> m_dirty;

@@ -29,7 +29,8 @@ constexpr qsizetype kSnippetLength = 300;
 constexpr int kLayoutBatch = 200;
 
 QString oneLine(QString text) {
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    // Every white space, not only ASCII's: a line or paragraph separator would break the row.
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     return text.replace(whiteSpace, QStringLiteral(" "));
 }
 

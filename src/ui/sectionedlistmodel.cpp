@@ -31,8 +31,7 @@ SectionedListModel::MadeItems SectionedListModel::madeOf(QList<ListItem> items) 
     return made;
 }
 
-void SectionedListModel::showMade(MadeItems made) {
-    m_loaded = true;
+QList<SectionedListModel::Row> SectionedListModel::rowsOf(const MadeItems &made) {
     QList<Row> rows;
     rows.reserve(made.count + made.sections.size());
     for (qsizetype s = 0; s < made.sections.size(); ++s) {
@@ -42,6 +41,46 @@ void SectionedListModel::showMade(MadeItems made) {
         for (int i = first; i < end; ++i)
             rows.append({RowKind::Item, i});
     }
+    return rows;
+}
+
+bool SectionedListModel::removeItem(const QString &id) {
+    const int row = rowOf(id);
+    if (row < 0)
+        return false;
+    m_loads.cancel();
+    const int index = m_rows[row].item;
+    const qsizetype section = sectionIndexOf(m_made.sections, index);
+    const int first = m_made.sections[section].first;
+    const int end = section + 1 < m_made.sections.size() ? m_made.sections[section + 1].first : m_made.count;
+    const bool alone = end - first == 1;
+
+    MadeItems made;
+    made.count = m_made.count - 1;
+    for (qsizetype s = 0; s < m_made.sections.size(); ++s) {
+        if (s == section && alone)
+            continue;
+        Section kept = m_made.sections[s];
+        if (s > section)
+            --kept.first;
+        made.sections.append(kept);
+    }
+    const auto skip = [index](int i) { return i < index ? i : i + 1; };
+    made.idAt = [idAt = m_made.idAt, skip](int i) { return idAt(skip(i)); };
+    made.make = [make = m_made.make, skip](int i) { return make(skip(i)); };
+
+    const int firstRow = alone ? row - 1 : row;
+    beginRemoveRows(QModelIndex(), firstRow, row);
+    m_made = std::move(made);
+    m_madeCache.clear();
+    m_rows = rowsOf(m_made);
+    endRemoveRows();
+    return true;
+}
+
+void SectionedListModel::showMade(MadeItems made) {
+    m_loaded = true;
+    QList<Row> rows = rowsOf(made);
     // The same rows (by kind, section and id) only change their texts, so the view keeps its
     // scroll position; new rows after the same ones are added; anything else starts afresh.
     const auto oldKey = [this](int row) {

@@ -134,6 +134,10 @@ public:
     bool isItem(int row) const;
     // The row of the item with this id, -1 when it is not loaded.
     int rowOf(const QString &id) const;
+    // Takes the item out of the list at once (with its heading when it was the section's only
+    // item), ahead of the load that will no longer find it; a load under way, which may still
+    // hold it, is dropped. False when the item is not in the list.
+    bool removeItem(const QString &id);
 
     // The terms a delegate highlights in every row (empty: no highlight).
     void setHighlightTerms(const QStringList &terms);
@@ -160,6 +164,7 @@ private:
 
     void load();
     void showMade(MadeItems made);
+    static QList<Row> rowsOf(const MadeItems &made);
     // The section of a made item: the last that starts at or before it.
     const Section &sectionOf(int index) const;
     static const Section &sectionIn(const QList<Section> &sections, int index);

@@ -106,6 +106,9 @@ public:
     virtual QCoro::Task<> flush();
     // The machine sleeps, locks or leaves the session: a running recording stops.
     virtual void interrupt() {}
+    // What a quit now would lose because it cannot be written, in the user's words; none when
+    // everything is written or on its way. Asked before a quit the user started.
+    virtual std::optional<QString> unsavedWork() const { return std::nullopt; }
 
     // What a History card shows for one of the feature's entries without text; none for the
     // workspace's own wording.

@@ -8,18 +8,31 @@
 #include "core/defaults.h"
 #include "core/log.h"
 #include "dictation/dictationcoordinator.h"
+#include "history/historylist.h"
+#include "history/historyview.h"
+#include "home/homelaunchpad.h"
+#include "home/launchpadeditor.h"
+#include "notes/notesfeature.h"
+#include "notes/notesstore.h"
 #include "platform/accessibilitytrust.h"
 #include "platform/microphoneaccess.h"
 #include "quickswitcher/quickswitcher.h"
+#include "support/readonlyfolder.h"
 #include "support/testsupport.h"
+#include "ui/button.h"
+#include "ui/styledlabel.h"
 #include "workspace/appnavigation.h"
 #include "workspace/commandregistry.h"
 #include "workspace/navigationcommands.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -113,6 +126,78 @@ TEST_F(ApplicationTest, TheFileMenuEndsWithCloseAndQuitAndEveryMenuHasAMnemonic)
     close->trigger();
     EXPECT_FALSE(application->window().isVisible());
     ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }));
+}
+
+// A Library folder that refuses writes: Home says that nothing is being saved and names the
+// folder; Save Note, by button or Ctrl+Return, says it failed and keeps the text; a quit from
+// the menu or the tray asks before the text goes, and only "Quit Anyway" quits.
+TEST_F(ApplicationTest, AnUnwritableLibraryFolderIsNamedAndItsTextNeverGoesSilently) {
+    const QString root = home.dataHome() + QStringLiteral("/com.velmora.app");
+    QDir().mkpath(root);
+    test::ReadOnlyFolder locked(root);
+    if (!locked.ok())
+        GTEST_SKIP() << "the file system can't make a folder read-only";
+    LogCapture log;
+    auto application = build();
+    EXPECT_TRUE(log.contains("library", "Library unavailable: notWritable"));
+    application->launch();
+    application->window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&application->window()));
+    auto *box = application->window().findChild<HomeLaunchpad *>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->notice()->isVisibleTo(box));
+    EXPECT_TRUE(box->notice()->text().contains(root)) << box->notice()->text().toStdString();
+    // The History page names it too.
+    QWidget pages;
+    auto *history =
+        qobject_cast<HistoryView *>(application->services().pages().createPage(WorkspacePage::history(), &pages));
+    ASSERT_NE(history, nullptr);
+    EXPECT_TRUE(history->list()->messageLabel()->text().contains(root))
+        << history->list()->messageLabel()->text().toStdString();
+
+    NotesStore &notes = application->services().feature<NotesFeature>()->store();
+    box->editor()->setFocus();
+    QTest::keyClicks(box->editor(), QStringLiteral("Call the printer"));
+    ASSERT_EQ(notes.quickNote(), QStringLiteral("Call the printer"));
+    QTest::keyClick(box->editor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(notes.quickNote(), QStringLiteral("Call the printer"));
+    EXPECT_TRUE(box->notice()->text().startsWith(QStringLiteral("Couldn't save the note. Your text stays in the box.")))
+        << box->notice()->text().toStdString();
+    EXPECT_TRUE(box->notice()->text().contains(root));
+    box->saveButton()->click();
+    EXPECT_EQ(notes.quickNote(), QStringLiteral("Call the printer"));
+    EXPECT_FALSE(box->saved());
+
+    QSignalSpy confirmed(application.get(), &Application::quitConfirmed);
+    QAction *quit = action(application->commands().fileMenu(), QStringLiteral("quit"));
+    ASSERT_NE(quit, nullptr);
+    const auto answer = [&](const QString &button) {
+        QMessageBox *question = application->quitQuestion();
+        if (!question || !question->isVisible())
+            return false;
+        for (QAbstractButton *b : question->buttons()) {
+            if (b->text() == button) {
+                b->click();
+                return true;
+            }
+        }
+        return false;
+    };
+    quit->trigger();
+    ASSERT_NE(application->quitQuestion(), nullptr);
+    EXPECT_TRUE(application->quitQuestion()->informativeText().contains(root));
+    EXPECT_FALSE(application->lifetime().isTerminating());
+    ASSERT_TRUE(answer(QStringLiteral("Don't Quit")));
+    test::spin(50ms);
+    EXPECT_FALSE(application->lifetime().isTerminating());
+    EXPECT_EQ(notes.quickNote(), QStringLiteral("Call the printer"));
+
+    application->tray().menu()->actions().constLast()->trigger();
+    EXPECT_FALSE(application->lifetime().isTerminating());
+    ASSERT_TRUE(answer(QStringLiteral("Quit Anyway")));
+    EXPECT_TRUE(application->lifetime().isTerminating());
+    ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }));
+    EXPECT_TRUE(log.contains("notes", "Quick note lost at quit: notWritable"));
 }
 
 // Without a tray to bring it back (as under the offscreen platform), closing the window quits.

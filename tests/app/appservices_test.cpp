@@ -9,15 +9,20 @@
 #include "dictation/dictationlog.h"
 #include "dictation/dictationmeasurements.h"
 #include "history/historyfeed.h"
+#include "history/historyview.h"
 #include "library/librarylog.h"
 #include "library/migrations.h"
+#include "library/seededrun.h"
 #include "llm/llmlog.h"
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
 #include "models/modelslog.h"
+#include "notes/columntextview.h"
 #include "notes/notesfeature.h"
 #include "notes/noteslog.h"
 #include "notes/notesstore.h"
+#include "notes/notesview.h"
+#include "notes/notetextview.h"
 #include "platform/keyeventtap.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
@@ -33,6 +38,7 @@
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translateview.h"
 #include "tools/voicecompose/voicecomposelog.h"
+#include "ui/sectionedlistmodel.h"
 #include "ui/styledlabel.h"
 #include "ui/workspacepane.h"
 #include "workspace/appnavigation.h"
@@ -43,9 +49,12 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 
 #include <csignal>
 
@@ -246,6 +255,105 @@ TEST_F(AppServicesTest, ANoteWrittenAfterTheHandOffRaisesTheRevision) {
     ASSERT_TRUE(services->feature<NotesFeature>()->store().create(QStringLiteral("A note")));
     test::run(services->feature<NotesFeature>()->store().flush());
     ASSERT_TRUE(test::waitUntil([&] { return feed.revision() > before; }));
+}
+
+// Deleting a run on the History page as the composition root builds it: the row leaves the list
+// at once, before the Library has deleted it, and stays gone once every list has reloaded.
+TEST_F(AppServicesTest, ADeletedHistoryRunLeavesTheListAtOnce) {
+    auto services = build();
+    HistoryFeed &feed = services->history();
+    const QList<QUuid> runs = test::run(services->library()->write([](SQLite::Database &db) {
+        QList<QUuid> ids;
+        for (int i = 0; i < 3; ++i)
+            ids.append(test::SeededRun{.tool = QStringLiteral("translate"),
+                                       .at = QDateTime::currentDateTime().addSecs(-60 * (i + 1)),
+                                       .output = QStringLiteral("output %1").arg(i)}
+                           .insert(db));
+        return ids;
+    }));
+    emit services->dictation().historySaved();
+    QWidget window;
+    auto *view = qobject_cast<HistoryView *>(services->pages().createPage(WorkspacePage::history(), &window));
+    ASSERT_NE(view, nullptr);
+    window.resize(1000, 700);
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return view->entries().size() == 3; }));
+    const auto row = [&](const QUuid &id) { return view->model()->rowOf(id.toString(QUuid::WithoutBraces)); };
+
+    services->navigation().setHistorySelection(runs[1]);
+    view->requestDelete(runs[1]);
+    QMessageBox *box = view->deleteConfirmation();
+    ASSERT_NE(box, nullptr);
+    const qint64 revision = feed.revision();
+    QSignalSpy settled(view, &HistoryView::settled);
+    for (QAbstractButton *button : box->buttons()) {
+        if (box->buttonRole(button) == QMessageBox::DestructiveRole)
+            button->click();
+    }
+    EXPECT_EQ(row(runs[1]), -1);
+    EXPECT_EQ(view->entries().size(), 2);
+    EXPECT_NE(row(runs[0]), -1);
+    EXPECT_NE(row(runs[2]), -1);
+    EXPECT_EQ(services->navigation().historySelection(), runs[2]);
+
+    ASSERT_TRUE(test::waitUntil([&] { return feed.revision() > revision && !settled.isEmpty(); }));
+    EXPECT_EQ(row(runs[1]), -1);
+    EXPECT_EQ(view->entries().size(), 2);
+}
+
+// A note stored with CR LF line ends keeps them when the user edits it on the Notes page as the
+// composition root builds it: the edit, and a new line typed into it, go to the Library with CR
+// LF. A note of line feeds keeps its line feeds.
+TEST_F(AppServicesTest, EditingANoteKeepsItsLineEnds) {
+    const QDateTime then = QDateTime::currentDateTimeUtc().addDays(-1);
+    const LibraryNote crLf{QUuid::createUuid(), QStringLiteral("Groceries\r\n- milk\r\n- eggs"), then, then};
+    const LibraryNote lineFeeds{QUuid::createUuid(), QStringLiteral("Errands\n- bank"), then, then.addSecs(-60)};
+    {
+        auto library = Library::open(root);
+        ASSERT_TRUE(library->status().isReady());
+        test::run(library->write([&](SQLite::Database &db) {
+            crLf.upsert(db);
+            lineFeeds.upsert(db);
+        }));
+    }
+    auto services = build();
+    NotesStore &store = services->feature<NotesFeature>()->store();
+    ASSERT_EQ(store.notes().size(), 2);
+    QWidget window;
+    auto *page = qobject_cast<NotesView *>(services->pages().createPage(WorkspacePage::notes(), &window));
+    ASSERT_NE(page, nullptr);
+    window.resize(1000, 700);
+    window.show();
+
+    const struct {
+        const LibraryNote &note;
+        QString written;
+    } cases[] = {
+        {crLf, QStringLiteral("Groceries\r\n- milk\r\n- eggs\r\n- tea")},
+        {lineFeeds, QStringLiteral("Errands\n- bank\n- post")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.note.text.toStdString());
+        services->navigation().openNote(c.note.id);
+        ASSERT_TRUE(test::waitUntil([&] { return page->editor()->noteID() == c.note.id; }));
+        ColumnTextView *editor = page->editor()->editor();
+        QTextCursor end = editor->textCursor();
+        end.movePosition(QTextCursor::End);
+        editor->setTextCursor(end);
+        // Return continues the list with its marker.
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClicks(editor, c.written.section(QLatin1String("- "), -1));
+        ASSERT_TRUE(store.selectedNote().has_value());
+        EXPECT_EQ(store.selectedNote()->text, c.written);
+        test::run(store.flush());
+        const QString stored = test::run(services->library()->read([id = c.note.id](SQLite::Database &db) {
+            for (const LibraryNote &n : LibraryNote::fetchOrdered(db))
+                if (n.id == id)
+                    return n.text;
+            return QString();
+        }));
+        EXPECT_EQ(stored, c.written);
+    }
 }
 
 // Pressure while nothing is loaded costs nothing: no line, no work.

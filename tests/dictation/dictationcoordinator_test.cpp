@@ -602,6 +602,9 @@ INSTANTIATE_TEST_SUITE_P(
                                QStringLiteral("History can't be opened because its data is damaged.")},
                       NoteCase{"DiskFull", Library::UnavailableReason::DiskFull,
                                QStringLiteral("History can't be opened. Free up disk space, then restart Velmora.")},
+                      NoteCase{
+                          "NotWritable", Library::UnavailableReason::NotWritable,
+                          QStringLiteral("Dictations aren't being saved: Velmora can't write to its data folder.")},
                       NoteCase{"Other", Library::UnavailableReason::Other,
                                QStringLiteral("History can't be opened. Restart Velmora to try again.")}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -158,7 +158,7 @@ TEST_F(HomeViewTest, DeletingTheOnlyRunTakesTheShelfAway) {
 }
 
 // A Library that cannot be opened: the page still offers the banner and the box, with neither
-// shelf nor a message, and the box keeps what it holds.
+// shelf; the box says why nothing is saved, and a Save Note says it failed and keeps the text.
 TEST_F(HomeViewTest, AnUnavailableLibraryLeavesTheBannerAndTheBox) {
     const QString damaged = home.dataHome() + QStringLiteral("/damaged");
     test::writeFile(damaged + QStringLiteral("/Library.sqlite"), QByteArray(8192, 'x'));
@@ -174,11 +174,17 @@ TEST_F(HomeViewTest, AnUnavailableLibraryLeavesTheBannerAndTheBox) {
     EXPECT_FALSE(view->notesShelf()->isVisible());
     EXPECT_FALSE(view->historyShelf()->isVisible());
 
+    EXPECT_TRUE(view->launchpad()->notice()->isVisibleTo(view));
+    EXPECT_EQ(view->launchpad()->noticeText(), QStringLiteral("Notes can't be opened because their data is damaged."));
+
     store->setQuickNote(QStringLiteral("Nothing lost"));
     view->launchpad()->saveNote();
     EXPECT_EQ(store->quickNote(), QStringLiteral("Nothing lost"));
     EXPECT_FALSE(view->launchpad()->saved());
     EXPECT_TRUE(store->notes().isEmpty());
+    EXPECT_EQ(view->launchpad()->noticeText(),
+              QStringLiteral("Couldn't save the note. Your text stays in the box. Notes can't be opened because their "
+                             "data is damaged."));
 }
 
 TEST_F(HomeViewTest, SeeAllOpensTheFullList) {

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/uuid.h"
 #include "library/texttaskhistory.h"
+#include "support/readonlyfolder.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -262,6 +264,43 @@ TEST_F(LibraryTest, FailedOpeningsGiveTheirReason) {
     }
 }
 
+// A Library folder that refuses new files is named as the cause, whichever step meets it first:
+// making the inner folders, or SQLite creating or writing its files.
+TEST_F(LibraryTest, AFolderThatCantBeWrittenIsNotWritableAndNamedInTheLog) {
+    struct Case {
+        const char *name;
+        std::function<void(const QString &root)> prepare;
+    };
+    const std::vector<Case> cases{
+        {"empty folder", [](const QString &r) { QDir().mkpath(r); }},
+        {"folders made",
+         [](const QString &r) {
+             QDir().mkpath(r + "/Assets");
+             QDir().mkpath(r + "/Staging");
+         }},
+        {"database at an older migration",
+         [](const QString &r) {
+             QDir().mkpath(r + "/Assets");
+             QDir().mkpath(r + "/Staging");
+             SQLite::Database db((r + "/Library.sqlite").toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+             db.exec("CREATE TABLE t (x)");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString caseRoot = home.path() + "/" + c.name;
+        c.prepare(caseRoot);
+        test::ReadOnlyFolder locked(caseRoot);
+        if (!locked.ok())
+            GTEST_SKIP() << "the file system can't make a folder read-only";
+        LogCapture capture;
+        auto library = Library::open(caseRoot);
+        EXPECT_EQ(library->status(), Library::Status::unavailable(Library::UnavailableReason::NotWritable));
+        EXPECT_EQ(capture.messages("library"),
+                  (QStringList{"Library unavailable: notWritable", "Library folder not writable: " + caseRoot}));
+    }
+}
+
 TEST_F(LibraryTest, ReadAndWriteOnUnavailableLibraryFailWithItsReason) {
     test::writeFile(dbPath(), QByteArray(8192, 'x'));
     auto library = Library::open(root);
@@ -475,7 +514,16 @@ TEST(LibraryErrorMap, MapsFailuresToReasons) {
         {std::make_exception_ptr(DatabaseError(5, {})), Library::UnavailableReason::Other},
         {std::make_exception_ptr(DatabaseError(778, {})), Library::UnavailableReason::Other}, // IOERR_WRITE
         {std::make_exception_ptr(PosixError(ENOSPC)), Library::UnavailableReason::DiskFull},
-        {std::make_exception_ptr(PosixError(EACCES)), Library::UnavailableReason::Other},
+        {std::make_exception_ptr(PosixError(EACCES)), Library::UnavailableReason::NotWritable},
+        {std::make_exception_ptr(PosixError(EPERM)), Library::UnavailableReason::NotWritable},
+        {std::make_exception_ptr(PosixError(EROFS)), Library::UnavailableReason::NotWritable},
+        {std::make_exception_ptr(
+             std::filesystem::filesystem_error("x", std::error_code(EACCES, std::generic_category()))),
+         Library::UnavailableReason::NotWritable},
+        {std::make_exception_ptr(DatabaseError(8, {})), Library::UnavailableReason::NotWritable},    // READONLY
+        {std::make_exception_ptr(DatabaseError(1032, {})), Library::UnavailableReason::NotWritable}, // READONLY_DBMOVED
+        {std::make_exception_ptr(DatabaseError(14, {})), Library::UnavailableReason::Other},         // CANTOPEN
+        {std::make_exception_ptr(PosixError(ENOTDIR)), Library::UnavailableReason::Other},
         {std::make_exception_ptr(std::runtime_error("x")), Library::UnavailableReason::Other},
     };
     for (const auto &c : cases)
@@ -487,6 +535,7 @@ TEST(LibraryErrorMap, ReasonsKeepTheirRawStrings) {
         {"newerVersion", Library::UnavailableReason::NewerVersion},
         {"damaged", Library::UnavailableReason::Damaged},
         {"diskFull", Library::UnavailableReason::DiskFull},
+        {"notWritable", Library::UnavailableReason::NotWritable},
         {"other", Library::UnavailableReason::Other},
         {"DiskFull", std::nullopt},
         {"", std::nullopt},

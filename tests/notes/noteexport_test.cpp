@@ -1,5 +1,6 @@
 #include "notes/noteexport.h"
 
+#include "core/atomicfile.h"
 #include "core/defaults.h"
 #include "core/error.h"
 #include "core/log.h"
@@ -156,6 +157,36 @@ TEST_F(NoteExportCommandTest, TheFileMenuCommandExportsAndTellsHowItWent) {
     command.run();
     EXPECT_EQ(fake.shown.last(), "Couldn't export all notes | The folder is no longer there.");
     EXPECT_TRUE(log.contains("notes", LogLevel::Error, "Export failed: NSPOSIXErrorDomain 2"));
+    test::run(feature.flush());
+}
+
+// Exported files are the user's like any other new file: the umask decides who may read them,
+// as with "Save as File…", never the private mode of the file they were written as.
+TEST_F(NoteExportCommandTest, ExportedFilesGetTheUsersUsualPermissions) {
+    auto prompts = std::make_unique<FakePrompts>();
+    FakePrompts &fake = *prompts;
+    NotesFeature feature(defaults, std::move(prompts));
+    test::run(feature.attach(openReady()));
+    feature.store().create("Shared plans");
+    const AppCommand command = feature.commands().first();
+    const auto mode = [](const QString &path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : mode_t(0);
+    };
+    for (const mode_t mask : {mode_t(022), mode_t(002), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        const QString folder = target.path() + "/" + QString::number(mask, 8);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        fake.folder = folder;
+        const mode_t before = ::umask(mask);
+        command.run();
+        AtomicFile::write(folder + "/saved.md", "Shared plans");
+        ::umask(before);
+        ASSERT_FALSE(fake.shown.isEmpty());
+        ASSERT_TRUE(fake.shown.last().startsWith("Exported 1")) << fake.shown.last().toStdString();
+        EXPECT_EQ(mode(folder + "/Shared plans.md"), 0666 & ~mask);
+        EXPECT_EQ(mode(folder + "/Shared plans.md"), mode(folder + "/saved.md"));
+    }
     test::run(feature.flush());
 }
 

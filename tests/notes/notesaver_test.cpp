@@ -221,6 +221,49 @@ TEST_F(NoteSaverTest, AGivenUpNoteKeepsTheWarningAndIsWrittenWhenTheLibraryRecov
     EXPECT_FALSE(saver.hasUnwritten());
 }
 
+// The disk recovers: whatever comes first, the given-up note's newest text is the last one
+// written, and the saver stops saying that writing fails.
+TEST_F(NoteSaverTest, AGivenUpWriteNeverLandsAfterANewerWriteOfTheSameNote) {
+    struct Case {
+        const char *name;
+        bool otherNoteFirst;
+        QStringList written;
+    };
+    const std::vector<Case> cases{
+        {"the newer edit is the first write to succeed", false, {"save a2"}},
+        {"another note's write succeeds first", true, {"save b1", "save a1", "save a2"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto writes = std::make_shared<FakeWrites>();
+        auto sleeps = std::make_shared<FakeSleep>();
+        NoteSaver saver(FakeWrites::writes(writes), 10s, FakeSleep::function(sleeps));
+        QList<bool> outcomes;
+        saver.onResult = [&](bool ok) { outcomes.append(ok); };
+        bool broken = true;
+        writes->fails = [&](const LibraryNote *n) { return broken && n; };
+        saver.schedule(note(a, "a1"));
+        saver.saveNow();
+        for (size_t i = 1; i <= 5; ++i)
+            ASSERT_TRUE(sleeps->endWait(i));
+        ASSERT_TRUE(test::waitUntil([&] { return writes->calls.size() == 6; }));
+
+        broken = false;
+        if (c.otherNoteFirst) {
+            saver.schedule(note(b, "b1"));
+            saver.saveNow();
+            ASSERT_TRUE(test::waitUntil([&] { return writes->calls.size() == 8; }));
+        }
+        saver.schedule(note(a, "a2"));
+        saver.saveNow();
+        ASSERT_TRUE(test::waitUntil([&] { return !saver.hasUnwritten(); }));
+        test::run(saver.flush());
+        EXPECT_EQ(writes->calls.mid(6), c.written);
+        EXPECT_EQ(outcomes.last(), true);
+        EXPECT_FALSE(saver.hasUnwritten());
+    }
+}
+
 TEST_F(NoteSaverTest, QuitTriesAGivenUpNoteOnceMore) {
     bool broken = true;
     library->fails = [&](const LibraryNote *) { return broken; };
