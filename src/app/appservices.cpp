@@ -42,6 +42,7 @@
 #include "speech/speechpermissions.h"
 #include "speech/speechpreferences.h"
 #include "speech/speechrecorder.h"
+#include "text/spellingservice.h"
 #include "tools/proofread/proofreadfeature.h"
 #include "tools/summarize/summarizefeature.h"
 #include "tools/summarize/summarizepreview.h"
@@ -94,6 +95,8 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     m_llm = std::make_unique<LLMRuntime>(
         *m_llmServer, [models] { return models->text().readyFileURLs(); },
         [preferences] { return unloadSeconds(preferences->unloadInterval()); });
+    // One spell checker for the whole program, over the system's dictionaries.
+    m_spelling = std::make_unique<SpellingService>(std::make_unique<HunspellChecker>());
 
     m_speechCapture = std::make_unique<SpeechCapture>(SpeechCapture::defaultDirectory(), *m_platform.captureSource);
     const QString helperPath = m_options.speechHelperPath.isEmpty()
@@ -361,7 +364,8 @@ NotesView::Services AppServices::notesPage() const {
 }
 
 FeatureServices AppServices::featureServices() const {
-    return {&m_defaults, m_llm.get(), m_models.get(), m_textModelReadiness.get(), m_handoff.get(), toolPageServices()};
+    return {&m_defaults,     m_llm.get(),        m_models.get(),  m_textModelReadiness.get(),
+            m_handoff.get(), toolPageServices(), m_spelling.get()};
 }
 
 DictationView::Services AppServices::dictationPage() const {

@@ -55,6 +55,7 @@ class ToolHandoff;
 class WorkspaceNotes;
 class SpeechRecorder;
 class SpeechShortcuts;
+class SpellingService;
 class SystemAudioMute;
 class TextModelReadiness;
 
@@ -207,6 +208,7 @@ private:
     std::unique_ptr<DictationContext> m_dictationContext;
     std::unique_ptr<LLMServer> m_llmServer;
     std::unique_ptr<LLMRuntime> m_llm;
+    std::unique_ptr<SpellingService> m_spelling;
     std::unique_ptr<SpeechCapture> m_speechCapture;
     std::unique_ptr<SpeechHelperClient> m_speechHelper;
     std::unique_ptr<AbsentNotes> m_notes;

@@ -310,10 +310,26 @@ std::optional<HistoryEntryDetail> HistoryEntryDetail::fetch(SQLite::Database &db
     detail.tool = task->tool;
     detail.createdAt = task->createdAt;
     detail.artifacts = LibraryArtifact::fetchAll(db, id);
-    SQLite::Statement s(db, "SELECT * FROM activityEvent WHERE taskId = ? AND kind = 'attemptFinished'\n"
-                            "ORDER BY occurredAt DESC LIMIT 1");
-    bind::uuid(s, 1, id);
-    if (const std::optional<ActivityEvent> event = firstRow<ActivityEvent>(s)) {
+    // The facts are those of the attempt whose text the entry shows: a later attempt that was
+    // kept without replacing it (stopped, cut short) must not describe it.
+    std::optional<QUuid> shownAttempt;
+    for (const LibraryArtifact &artifact : detail.artifacts) {
+        if (artifact.role == LibraryArtifact::Role::Output && artifact.kind == LibraryArtifact::Kind::Text)
+            shownAttempt = artifact.attemptId;
+    }
+    std::optional<ActivityEvent> event;
+    if (shownAttempt) {
+        SQLite::Statement s(db, "SELECT * FROM activityEvent WHERE attemptId = ? AND kind = 'attemptFinished'");
+        bind::uuid(s, 1, *shownAttempt);
+        event = firstRow<ActivityEvent>(s);
+    }
+    if (!event) {
+        SQLite::Statement s(db, "SELECT * FROM activityEvent WHERE taskId = ? AND kind = 'attemptFinished'\n"
+                                "ORDER BY occurredAt DESC LIMIT 1");
+        bind::uuid(s, 1, id);
+        event = firstRow<ActivityEvent>(s);
+    }
+    if (event) {
         detail.outcome = event->outcome;
         detail.measurements = event->measurements;
     }

@@ -50,6 +50,8 @@ struct HistoryEntryDetail {
     QString tool;
     QDateTime createdAt;
     QList<LibraryArtifact> artifacts;
+    // Of the attempt whose output text the entry holds (a later attempt kept beside it does not
+    // describe it), else of the newest attempt.
     std::optional<ActivityEvent::Outcome> outcome;
     std::optional<QString> measurements;
 

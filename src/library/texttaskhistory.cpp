@@ -86,13 +86,19 @@ QUuid TextTaskHistory::record(SQLite::Database &db, const QString &tool, const R
 
     QUuid result;
     QUuid attemptId;
+    bool keepsOutput = false;
     if (reused) {
         attemptId = QUuid::createUuid();
         result = *taskId;
-        reused->status = status;
+        std::optional<LibraryArtifact> previous = LibraryArtifact::fetchOutputText(db, result);
+        // Only a complete text replaces the entry's output: a re-run stopped, cut short or failed
+        // is kept as an attempt, and the entry goes on showing the text it had, with its status.
+        keepsOutput = previous && run.outcome != ActivityEvent::Outcome::Completed;
+        if (!keepsOutput)
+            reused->status = status;
         reused->updatedAt = now;
         reused->update(db);
-        if (auto previous = LibraryArtifact::fetchOutputText(db, result))
+        if (previous && !keepsOutput)
             previous->remove(db);
     } else {
         result = QUuid::createUuid();
@@ -103,7 +109,8 @@ QUuid TextTaskHistory::record(SQLite::Database &db, const QString &tool, const R
         input.insert(db);
     }
 
-    outputTextArtifact(result, attemptId, run.outputLanguage, run.output, now).insert(db);
+    if (!keepsOutput)
+        outputTextArtifact(result, attemptId, run.outputLanguage, run.output, now).insert(db);
     attemptFinishedEvent(result, attemptId, tool, run.measurementsVersion, run.outcome,
                          encodeMeasurements(run.measurements), now)
         .insert(db);

@@ -34,8 +34,14 @@ public:
     const QString &tool() const { return m_tool; }
 
     // Records the run as a further attempt of taskId when that task still has its content,
-    // otherwise as a new task; returns the id of the task that holds the run.
+    // otherwise as a new task; returns the id of the task that holds the run. A further attempt
+    // that did not complete leaves the task's output text and status as they were.
     QCoro::Task<QUuid> record(Run run, std::optional<QUuid> taskId) const;
+    // Whether a run that record() put in the task `recorded` left that task's output as it was,
+    // so that the run's text is not the one History holds.
+    static bool keptEarlierOutput(const Run &run, const std::optional<QUuid> &taskId, const QUuid &recorded) {
+        return taskId == recorded && run.outcome != ActivityEvent::Outcome::Completed;
+    }
     // Library::updateOutput for any task, whatever its tool.
     QCoro::Task<bool> updateOutput(QUuid taskId, QString text) const;
 

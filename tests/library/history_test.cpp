@@ -284,7 +284,9 @@ TEST_F(LibraryTest, NotesJoinTheListWhenAsked) {
     EXPECT_EQ(found[0].matchText, "grocery list: task tape");
 }
 
-TEST_F(LibraryTest, DetailHoldsArtifactsAndTheNewestAttempt) {
+// The detail's outcome and measurements are those of the attempt whose text it holds: a later
+// attempt kept without replacing that text does not describe it.
+TEST_F(LibraryTest, DetailHoldsArtifactsAndTheAttemptOfItsText) {
     auto library = openReady();
     TextTaskHistory history(library, "translate");
     TextTaskHistory::Run run;
@@ -292,20 +294,35 @@ TEST_F(LibraryTest, DetailHoldsArtifactsAndTheNewestAttempt) {
     run.output = "out";
     run.measurements = QJsonObject{{"n", 1}};
     const QUuid id = test::run(history.record(run, std::nullopt));
+    const auto detail = [&] {
+        return test::run(library->read([id](SQLite::Database &db) { return HistoryEntryDetail::fetch(db, id); }));
+    };
+
     QThread::msleep(3);
-    run.output = "out 2";
-    run.outcome = ActivityEvent::Outcome::Failed;
+    run.output = "ou";
+    run.outcome = ActivityEvent::Outcome::Partial;
     run.measurements = QJsonObject{{"n", 2}};
     test::run(history.record(run, id));
-    const auto detail =
-        test::run(library->read([id](SQLite::Database &db) { return HistoryEntryDetail::fetch(db, id); }));
-    ASSERT_TRUE(detail);
-    EXPECT_EQ(detail->tool, "translate");
-    ASSERT_EQ(detail->artifacts.size(), 2);
-    EXPECT_EQ(detail->artifacts[0].text, "in");
-    EXPECT_EQ(detail->artifacts[1].text, "out 2");
-    EXPECT_EQ(detail->outcome, ActivityEvent::Outcome::Failed);
-    EXPECT_EQ(detail->measurements, "{\"n\":2}");
+    const auto kept = detail();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->tool, "translate");
+    ASSERT_EQ(kept->artifacts.size(), 2);
+    EXPECT_EQ(kept->artifacts[0].text, "in");
+    EXPECT_EQ(kept->artifacts[1].text, "out");
+    EXPECT_EQ(kept->outcome, ActivityEvent::Outcome::Completed);
+    EXPECT_EQ(kept->measurements, "{\"n\":1}");
+
+    QThread::msleep(3);
+    run.output = "out 3";
+    run.outcome = ActivityEvent::Outcome::Completed;
+    run.measurements = QJsonObject{{"n", 3}};
+    test::run(history.record(run, id));
+    const auto replaced = detail();
+    ASSERT_TRUE(replaced);
+    ASSERT_EQ(replaced->artifacts.size(), 2);
+    EXPECT_EQ(replaced->artifacts[1].text, "out 3");
+    EXPECT_EQ(replaced->outcome, ActivityEvent::Outcome::Completed);
+    EXPECT_EQ(replaced->measurements, "{\"n\":3}");
 }
 
 TEST_F(LibraryTest, NulInAQuerySeparatesTerms) {

@@ -95,12 +95,11 @@ TEST_F(LibraryTest, RunOnAnExistingTaskBecomesAFurtherAttempt) {
     const QUuid id = test::run(history.record(makeRun("first input", "first output"), std::nullopt));
     const TaskRows before = rowsOf(*library, id);
     QThread::msleep(5);
-    const QUuid again =
-        test::run(history.record(makeRun("other input", "second output", ActivityEvent::Outcome::Partial), id));
+    const QUuid again = test::run(history.record(makeRun("other input", "second output"), id));
     EXPECT_EQ(again, id);
 
     const TaskRows rows = rowsOf(*library, id);
-    EXPECT_EQ(rows.task->status, LibraryTask::Status::Partial);
+    EXPECT_EQ(rows.task->status, LibraryTask::Status::Completed);
     EXPECT_EQ(rows.task->createdAt, before.task->createdAt);
     ASSERT_EQ(rows.events.size(), 2);
     EXPECT_NE(rows.events[0].attemptId, rows.events[1].attemptId);
@@ -110,6 +109,42 @@ TEST_F(LibraryTest, RunOnAnExistingTaskBecomesAFurtherAttempt) {
         texts.append(LibraryArtifact::toString(a.role) + ":" + *a.text);
     EXPECT_EQ(texts, (QStringList{"input:first input", "output:second output"}));
     EXPECT_EQ(rows.artifacts[1].attemptId, rows.events[1].attemptId);
+}
+
+// A re-run that did not complete never replaces the entry's text: it is kept as an attempt, and
+// the task keeps the output and status of the run whose text it shows; a later complete re-run
+// replaces it as usual.
+TEST_F(LibraryTest, AnIncompleteRerunIsKeptAsAnAttemptBesideTheEarlierOutput) {
+    for (const ActivityEvent::Outcome outcome :
+         {ActivityEvent::Outcome::Partial, ActivityEvent::Outcome::Failed, ActivityEvent::Outcome::Interrupted}) {
+        SCOPED_TRACE(ActivityEvent::toString(outcome).toStdString());
+        auto library = openReady();
+        TextTaskHistory history(library, "translate");
+        const QUuid id = test::run(history.record(makeRun("input", "whole text"), std::nullopt));
+        const TaskRows before = rowsOf(*library, id);
+        QThread::msleep(5);
+        TextTaskHistory::Run stopped = makeRun("input", "whole", outcome);
+        EXPECT_EQ(test::run(history.record(stopped, id)), id);
+        EXPECT_TRUE(TextTaskHistory::keptEarlierOutput(stopped, id, id));
+
+        const TaskRows rows = rowsOf(*library, id);
+        EXPECT_EQ(rows.task->status, LibraryTask::Status::Completed);
+        ASSERT_EQ(rows.events.size(), 2);
+        EXPECT_EQ(rows.events[1].outcome, outcome);
+        EXPECT_EQ(rows.task->updatedAt, rows.events[1].occurredAt);
+        ASSERT_EQ(rows.artifacts.size(), 2);
+        EXPECT_EQ(rows.artifacts[1].text, "whole text");
+        EXPECT_EQ(rows.artifacts[1].id, before.artifacts[1].id);
+        EXPECT_EQ(rows.artifacts[1].attemptId, id);
+
+        const TextTaskHistory::Run complete = makeRun("input", "new whole text");
+        test::run(history.record(complete, id));
+        EXPECT_FALSE(TextTaskHistory::keptEarlierOutput(complete, id, id));
+        const TaskRows after = rowsOf(*library, id);
+        ASSERT_EQ(after.artifacts.size(), 2);
+        EXPECT_EQ(after.artifacts[1].text, "new whole text");
+        EXPECT_EQ(after.events.size(), 3);
+    }
 }
 
 TEST_F(LibraryTest, RunOnAGoneTaskStartsANewOne) {

@@ -18,6 +18,7 @@ ProofreadFeature::ProofreadFeature(const FeatureServices &services, QObject *par
     LocalModels *models = services.models;
     ProofreadSession::Dependencies deps;
     deps.llm = services.llm;
+    deps.spelling = services.spelling;
     deps.textModelName = [models] {
         const std::vector<ModelManifest> &files = models->text().manifests();
         return files.empty() ? QString() : files.front().filename;

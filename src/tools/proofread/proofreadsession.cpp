@@ -48,7 +48,7 @@ ProofreadSession::ProofreadSession(Dependencies dependencies, QObject *parent)
       m_storage(new TextToolStorage(QStringLiteral("proofread"), this)) {
     Q_ASSERT(m_llm);
     if (!m_checker)
-        m_checker = std::make_shared<ProofreadChecker>(*m_llm, nullptr);
+        m_checker = std::make_shared<ProofreadChecker>(*m_llm, dependencies.spelling);
     // What the draft holds; the phase counts because a running check is kept as stopped.
     for (auto signal :
          {&ProofreadSession::textChanged, &ProofreadSession::suggestionsChanged, &ProofreadSession::languageChanged,

@@ -34,6 +34,7 @@ namespace velmora {
 
 class Defaults;
 class Library;
+class SpellingService;
 class TextGenerator;
 
 // The state of the Proofread page: the text, the open suggestions of the running or last check,
@@ -57,6 +58,9 @@ public:
         TextGenerator *llm = nullptr;
         // The engine; it outlives every check it runs.
         std::shared_ptr<ProofreadChecking> checker;
+        // The spelling lookups of the default engine (none: it never tells US from British
+        // spellings); it outlives the session.
+        SpellingService *spelling = nullptr;
         // The writing model's file name as its manifest names it, recorded with every check.
         std::function<QString()> textModelName;
         // The Edit menu's names of the session's steps, in the interface language.

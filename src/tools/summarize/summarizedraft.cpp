@@ -13,6 +13,8 @@ QJsonObject SummarizeDraft::toJson() const {
     o.insert(QLatin1StringView("result"), result);
     if (taskId)
         o.insert(QLatin1StringView("taskId"), uuidString(*taskId));
+    if (resultCut)
+        o.insert(QLatin1StringView("resultCut"), true);
     return o;
 }
 
@@ -24,6 +26,7 @@ SummarizeDraft SummarizeDraft::fromJson(const QJsonObject &o) {
     draft.language = fields.raw("language", &summaryLanguageFromString);
     draft.result = fields.string("result");
     draft.taskId = fields.taskId();
+    draft.resultCut = fields.flag("resultCut");
     return draft;
 }
 

@@ -21,10 +21,14 @@ struct SummarizeDraft {
     SummaryLanguage language = SummaryLanguage::SameAsText;
     QString result;
     std::optional<QUuid> taskId;
+    // The summary stopped before its end; stored only when true, so older drafts read as they
+    // were.
+    bool resultCut = false;
 
     bool operator==(const SummarizeDraft &) const = default;
 
-    // Four keys, and "taskId" (upper-case UUID) only when there is a task.
+    // Four keys, "taskId" (upper-case UUID) only when there is a task and "resultCut" only when
+    // set.
     QJsonObject toJson() const;
     // Throws LibraryDecodingError when one of the four keys is missing or not of its type, the
     // style or language is not one of its raw strings, or the task id is not a UUID string; a

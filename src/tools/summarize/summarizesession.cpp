@@ -94,8 +94,8 @@ TextToolRun SummarizeSession::makeRun() {
     run.request.stream = true;
     if (PromptBlock::needsGuard(start.text))
         run.shown = &PromptBlock::unguard;
-    run.inputLanguage = start.detected.value_or(QString());
-    run.outputLanguage = start.outputLanguage.value_or(QString());
+    run.inputLanguage = start.detected;
+    run.outputLanguage = start.outputLanguage;
     run.measurementsVersion = SummarizeMeasurements::kVersion;
     run.measure = [start](const StreamedReply::Result &reply, const QString &textModel) {
         return SummarizeMeasurements::measure(start, reply, textModel).toJson();
@@ -123,7 +123,8 @@ SummarizeDraft SummarizeSession::makeDraft() const {
     draft.style = m_style;
     draft.language = m_language;
     draft.result = result();
-    draft.taskId = taskId();
+    draft.taskId = draftTaskId();
+    draft.resultCut = isCut();
     return draft;
 }
 
@@ -135,6 +136,7 @@ void SummarizeSession::restore(const SummarizeDraft &draft) {
     // After the text, whose change forgets the task.
     setTaskId(draft.taskId);
     resetResult();
+    setCut(draft.resultCut && !draft.result.isEmpty());
 }
 
 } // namespace velmora

@@ -19,6 +19,13 @@ bool isText(const LibraryArtifact &artifact, LibraryArtifact::Role role) {
     return artifact.role == role && artifact.kind == LibraryArtifact::Kind::Text;
 }
 
+// Runs recorded before an unknown language was kept as none stored it as an empty code.
+std::optional<QString> knownLanguage(const std::optional<QString> &code) {
+    if (code && code->isEmpty())
+        return std::nullopt;
+    return code;
+}
+
 void present(TextToolEntrySections::Section &section, const TextToolEntrySections::Heading &heading) {
     section.title->setText(heading.title);
     section.facts->setText(heading.facts.join(QStringLiteral(" · ")));
@@ -36,14 +43,14 @@ TextToolEntrySections::Texts TextToolEntrySections::Texts::from(const HistoryEnt
     for (const LibraryArtifact &artifact : detail.artifacts) {
         if (isText(artifact, LibraryArtifact::Role::Input)) {
             texts.inputText = artifact.text;
-            texts.inputLanguage = artifact.language;
+            texts.inputLanguage = knownLanguage(artifact.language);
             break;
         }
     }
     for (const LibraryArtifact &artifact : detail.artifacts) {
         if (isText(artifact, LibraryArtifact::Role::Output) && artifact.text && !artifact.text->isEmpty()) {
             texts.outputText = artifact.text;
-            texts.outputLanguage = artifact.language;
+            texts.outputLanguage = knownLanguage(artifact.language);
         }
     }
     texts.unfinished = detail.outcome && *detail.outcome != ActivityEvent::Outcome::Completed;

@@ -124,6 +124,13 @@ void TextToolSession::setTaskId(std::optional<QUuid> taskId) {
     emit taskIdChanged();
 }
 
+void TextToolSession::setResultInHistory(bool inHistory) {
+    if (m_resultInHistory == inHistory)
+        return;
+    m_resultInHistory = inHistory;
+    emit draftFieldChanged();
+}
+
 void TextToolSession::resetResult() {
     setEdited(false);
     setFailed(false);
@@ -155,6 +162,8 @@ void TextToolSession::start() {
         history()->flush();
     setResult(QString());
     resetResult();
+    // Until the run is recorded, its text is not the task's output.
+    setResultInHistory(false);
     runStarted();
     setRunning(true);
     syncHolding();
@@ -187,10 +196,12 @@ QCoro::Task<> TextToolSession::perform(QPointer<TextToolSession> self, quint64 i
         co_return;
     }
 
+    // A stop the user asked for is not a cut (they know why it ended); the quit's is.
+    const bool stoppedByQuit = self->m_run && self->m_run->id == id && self->m_run->stoppedByQuit;
+    const bool userStopped = reply.end.kind == StreamedReply::End::Kind::Stopped && !stoppedByQuit;
     self->setResult(reply.text);
     self->setFailed(reply.text.isEmpty() && reply.end.kind != StreamedReply::End::Kind::Stopped);
-    self->setCut(!reply.text.isEmpty() && reply.end.kind != StreamedReply::End::Kind::Finished &&
-                 reply.end.kind != StreamedReply::End::Kind::Stopped);
+    self->setCut(!reply.text.isEmpty() && reply.end.kind != StreamedReply::End::Kind::Finished && !userStopped);
     self->runEnded(reply);
 
     if (!reply.text.isEmpty() && self->history() && self->m_storage->tasks()) {
@@ -214,8 +225,10 @@ QCoro::Task<> TextToolSession::perform(QPointer<TextToolSession> self, quint64 i
             co_return;
         }
         // An id that arrives after the user changed the text belongs to another text.
-        if (recorded && self->m_text == input.text)
+        if (recorded && self->m_text == input.text) {
+            self->setResultInHistory(!TextTaskHistory::keptEarlierOutput(record, input.taskId, *recorded));
             self->setTaskId(*recorded);
+        }
     }
 
     self->finishRun(id);
@@ -253,7 +266,9 @@ void TextToolSession::editResult(const QString &text) {
         return;
     setResult(text);
     setEdited(true);
-    if (m_taskId && history())
+    // A re-run that stopped early left the task's earlier text in History: an edit of what it
+    // wrote must not replace that.
+    if (m_taskId && m_resultInHistory && history())
         history()->scheduleEdit(*m_taskId, text);
 }
 
@@ -305,6 +320,8 @@ QCoro::Task<bool> TextToolSession::keepDraft() {
 QCoro::Task<> TextToolSession::flush() {
     QPointer<TextToolSession> self(this);
     // A run still streaming is stopped and recorded now, while the server still runs.
+    if (m_run)
+        m_run->stoppedByQuit = true;
     auto ending = endRun();
     if (!co_await std::move(ending) || !self)
         co_return;

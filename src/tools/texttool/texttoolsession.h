@@ -51,9 +51,10 @@ struct TextToolRun {
     // The text shown and kept for what the model wrote so far (a guarded prompt's markers
     // taken off); none keeps it as it came.
     std::function<QString(const QString &)> shown;
-    // Recorded with the run in History.
-    QString inputLanguage;
-    QString outputLanguage;
+    // Recorded with the run in History; none when not known (a language the text's detection
+    // could not tell).
+    std::optional<QString> inputLanguage;
+    std::optional<QString> outputLanguage;
     // The figures stored with a run that produced text, given its reply (shown text) and the
     // writing model's name.
     std::function<QJsonObject(const StreamedReply::Result &, const QString &textModel)> measure;
@@ -107,6 +108,9 @@ public:
     // A run is under way, until its History record has been written.
     bool isRunning() const { return m_running; }
     std::optional<QUuid> taskId() const { return m_taskId; }
+    // The task the draft keeps for the result: none when the result is not the task's output (a
+    // stopped re-run), so that edits after a restart cannot write it over the task's text.
+    std::optional<QUuid> draftTaskId() const { return m_resultInHistory ? m_taskId : std::nullopt; }
     HistoryWriteQueue *history() const { return m_storage->history(); }
     DraftStoreBase *drafts() const { return m_storage->drafts(); }
     bool isHistoryUnavailable() const { return m_storage->isHistoryUnavailable(); }
@@ -218,6 +222,8 @@ private:
         quint64 id = 0;
         CancellationSource cancel;
         Promise<void> ended;
+        // Stopped by the quit, not by the user: what it wrote is cut short.
+        bool stoppedByQuit = false;
     };
     struct RunInput {
         QString text;
@@ -229,6 +235,7 @@ private:
                                  CancellationToken token, Promise<void> ended);
     void finishRun(quint64 id);
     void syncHolding();
+    void setResultInHistory(bool inHistory);
 
     TextToolDescription m_description;
     TextGenerator *m_llm;
@@ -244,6 +251,8 @@ private:
     bool m_cut = false;
     bool m_running = false;
     std::optional<QUuid> m_taskId;
+    // The shown result is the task's output in History, so edits of it are written there.
+    bool m_resultInHistory = true;
     bool m_visible = false;
     bool m_preview = false;
     std::optional<ActiveRun> m_run;

@@ -206,7 +206,7 @@ TranslateDraft TranslateSession::makeDraft() const {
     draft.target = m_target;
     draft.tone = m_tone;
     draft.result = result();
-    draft.taskId = taskId();
+    draft.taskId = draftTaskId();
     draft.resultCut = isCut();
     return draft;
 }

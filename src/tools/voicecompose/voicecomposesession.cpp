@@ -205,7 +205,9 @@ void VoiceComposeSession::editResult(const QString &text) {
     m_result = text;
     m_isEdited = true;
     notify();
-    if (m_taskId && m_writes)
+    // A re-run that did not complete left the run's earlier text in History: an edit of what it
+    // wrote must not replace that.
+    if (m_taskId && m_writes && m_resultInHistory)
         m_writes->scheduleEdit(*m_taskId, text);
 }
 
@@ -439,10 +441,12 @@ QCoro::Task<> VoiceComposeSession::saveRun(QUuid id, ActivityEvent::Outcome outc
     }
     if (!self)
         co_return;
-    if (failed)
+    if (failed) {
         assign(m_historySaveFailed, true);
-    else
+    } else {
+        m_resultInHistory = true;
         assign(m_taskId, std::optional(id));
+    }
     emit historySaved();
 }
 
@@ -472,6 +476,8 @@ void VoiceComposeSession::rerun(QString cleanedText) {
     m_result.clear();
     m_resultFormat.reset();
     m_isEdited = false;
+    // Until it is written as the run's output, the re-run's text is not the one in History.
+    m_resultInHistory = false;
     VoiceComposeMeasurements measurements;
     measurements.format = format;
     measurements.spokenLanguage = language;
@@ -536,6 +542,10 @@ QCoro::Task<> VoiceComposeSession::runRerun(QString cleanedText, ComposeFormat f
         co_return;
     measurements.countResult(text);
     m_writes->flush();
+    // Only a complete text replaces the run's output (the others are kept as attempts); edits
+    // queue behind this write.
+    if (outcome == Outcome::Completed && m_taskId == taskId)
+        m_resultInHistory = true;
     const std::shared_ptr<HistoryStore> store = m_history;
     const QUuid id = *taskId;
     std::function<QCoro::Task<bool>()> write = [store, id, outcome, text, output, measurements]() {

@@ -156,6 +156,8 @@ private:
     bool m_historySaveFailed = false;
     std::optional<Library::Status> m_libraryStatus;
     std::optional<QUuid> m_taskId;
+    // The shown result is the run's output in History, so edits of it are written there.
+    bool m_resultInHistory = true;
     std::unique_ptr<HistoryWriteQueue> m_writes;
     std::optional<QString> m_cleanedText;
     QString m_cleanedLanguage;

@@ -35,6 +35,14 @@ TEST(SummarizeDraft, EncodesFourKeysAndTheTaskOnlyWhenThereIsOne) {
     EXPECT_EQ(json.value("taskId").toString(), "0F8FAD5B-D9CB-469F-A165-70867728950E");
     EXPECT_EQ(json.value("language").toString(), "japanese");
     EXPECT_EQ(SummarizeDraft::fromJson(json), draft);
+
+    // A summary cut short says so; drafts written before carry no such key and read as whole.
+    draft.resultCut = true;
+    json = draft.toJson();
+    EXPECT_EQ(json.value("resultCut"), QJsonValue(true));
+    EXPECT_EQ(SummarizeDraft::fromJson(json), draft);
+    json.insert(QStringLiteral("resultCut"), QStringLiteral("yes"));
+    EXPECT_THROW(SummarizeDraft::fromJson(json), LibraryDecodingError);
 }
 
 TEST(SummarizeDraft, AbsentOrNullTaskIsNoTask) {

@@ -7,6 +7,7 @@
 #include "dictation/transcriptcleanup.h"
 #include "llm/promptblock.h"
 #include "text/wordcount.h"
+#include "tools/voicecompose/voicecomposeentrysections.h"
 #include "tools/voicecompose/voicecomposesettings.h"
 
 #include <QJsonArray>
@@ -247,6 +248,29 @@ TEST_F(VoiceComposeRunTest, AStoppedReRunKeepsTheLastWholeTextInHistory) {
     EXPECT_EQ(stored.events.last().outcome, Outcome::Partial);
     EXPECT_EQ(stored.measurements<M>()->end, M::End::Stopped);
     EXPECT_TRUE(composeLog().last().startsWith(QStringLiteral("Voice Compose re-run: partial, bulletPoints, ")));
+
+    // The entry describes the email it shows, not the stopped attempt.
+    ASSERT_TRUE(composer->taskId());
+    const QUuid id = *composer->taskId();
+    const auto entry = [&] {
+        const auto detail =
+            run(library->read([id](SQLite::Database &db) { return HistoryEntryDetail::fetch(db, id); }));
+        EXPECT_TRUE(detail);
+        return VoiceComposeEntrySections::Content::from(detail.value_or(HistoryEntryDetail()),
+                                                        [](const QString &) { return std::optional<QUrl>(); });
+    };
+    const VoiceComposeEntrySections::Content content = entry();
+    EXPECT_EQ(content.text, QStringLiteral("Hi,\n\nHello there.\n\nBest regards,"));
+    EXPECT_EQ(content.outcome, Outcome::Completed);
+    EXPECT_EQ(content.note(), std::nullopt);
+    ASSERT_TRUE(content.measurements);
+    EXPECT_EQ(content.measurements->format, ComposeFormat::Email);
+
+    // An edit of the stopped text on the page does not write over the kept email.
+    composer->editResult(QStringLiteral("- one, edited"));
+    run(composer->writes()->flushAndWait());
+    EXPECT_EQ(onlyRun().output(), QStringLiteral("Hi,\n\nHello there.\n\nBest regards,"));
+    EXPECT_EQ(entry().text, QStringLiteral("Hi,\n\nHello there.\n\nBest regards,"));
 }
 
 TEST_F(VoiceComposeRunTest, AnEditIsWrittenToTheRunsTask) {
