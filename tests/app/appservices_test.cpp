@@ -45,6 +45,7 @@
 #include "tools/translate/translatelog.h"
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translateview.h"
+#include "tools/voicecompose/voicecomposecontrols.h"
 #include "tools/voicecompose/voicecomposefeature.h"
 #include "tools/voicecompose/voicecomposelog.h"
 #include "tools/voicecompose/voicecomposesession.h"
