@@ -58,5 +58,10 @@
         <comment>History audio player track</comment>
         <translation>再生位置</translation>
     </message>
+    <message>
+        <source>Can&apos;t play the recording: no sound output is available.</source>
+        <comment>History audio player, when Play finds no speakers or headphones to play on</comment>
+        <translation>録音を再生できません: 使用できる音声出力がありません。</translation>
+    </message>
 </context>
 </TS>

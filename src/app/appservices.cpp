@@ -45,10 +45,7 @@
 #include "text/spellingservice.h"
 #include "tools/proofread/proofreadfeature.h"
 #include "tools/summarize/summarizefeature.h"
-#include "tools/summarize/summarizepreview.h"
-#include "tools/texttool/texttoolpreview.h"
 #include "tools/translate/translatefeature.h"
-#include "tools/translate/translatepreview.h"
 #include "tools/voicecompose/voicecomposefeature.h"
 #include "workspace/appnavigation.h"
 #include "workspace/commandregistry.h"
@@ -111,9 +108,6 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     // The one answer to "is the writing model ready" for the pages, the hand-off and cleanup.
     TextModelReadiness::Source writingModel = TextModelReadiness::sourceOf(m_models->text());
     writingModel.serverProgram = llmPath;
-    // A tool's "missing" preview acts out an absent model for every page, as screenshots expect.
-    for (const std::optional<QString> &preview : {TranslatePreview::read(defaults), SummarizePreview::read(defaults)})
-        writingModel = TextToolPreview::modelSource(std::move(writingModel), preview);
     m_textModelReadiness = std::make_unique<TextModelReadiness>(m_models->text(), std::move(writingModel));
     m_handoffPrompts = std::make_unique<DialogHandoffPrompts>();
     // The features register their sessions as targets once they are built.
@@ -385,6 +379,7 @@ VoiceComposeFeature::Services AppServices::voiceComposeServices() const {
     services.recorder = m_recorder.get();
     services.llm = m_llm.get();
     services.models = m_models.get();
+    services.textModel = m_textModelReadiness.get();
     services.permissions = m_speechPermissions.get();
     services.speech = m_speechPreferences.get();
     services.dictation = m_dictationContext.get();

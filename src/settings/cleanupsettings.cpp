@@ -20,6 +20,7 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -271,6 +272,17 @@ bool CleanupSettings::event(QEvent *event) {
         m_fieldName->setFixedWidth(int(scaled(size, 180, 20)) + 2 * SettingsTextField::kRing);
     }
     return QWidget::event(event);
+}
+
+void CleanupSettings::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    // Leaving the pane (not the window being minimised) forgets the terms typed but not added and
+    // why they were refused, so a later visit starts as a newly built pane would.
+    if (event->spontaneous())
+        return;
+    m_draft->clear();
+    m_tooLong = false;
+    refresh();
 }
 
 void CleanupSettings::changeEvent(QEvent *event) {

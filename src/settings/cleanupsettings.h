@@ -25,7 +25,7 @@ class SettingsTextArea;
 // the speaker (field of work, a description of their work, a dictionary of names and terms).
 // Every control writes through the dictation context or the speech preferences at once; only
 // the text typed into the dictionary's add field and the reason its terms were refused live
-// here.
+// here, and only while the pane is on screen: the Settings page keeps its panes between visits.
 class CleanupSettings : public QWidget {
     Q_OBJECT
 public:
@@ -58,6 +58,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void refresh();

@@ -82,6 +82,11 @@ void PlaybackTrack::mouseMoveEvent(QMouseEvent *event) {
         emit seekRequested(fractionAt(event->position().x(), width()));
 }
 
+QString RecordingSection::noOutputMessage() {
+    return text("Can't play the recording: no sound output is available.",
+                "History audio player, when Play finds no speakers or headphones to play on");
+}
+
 QString RecordingSection::timeLabel(double seconds) {
     const qint64 whole = std::isfinite(seconds) && seconds > 0 ? qint64(std::floor(seconds)) : 0;
     return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
@@ -124,11 +129,16 @@ RecordingSection::RecordingSection(const QString &path, std::unique_ptr<AudioPla
         row->addWidget(m_elapsed);
         row->addWidget(m_track, 1);
         row->addWidget(m_total);
+        m_failure = new StyledLabel(QString(), Typography::Meta);
+        m_failure->setColor(ColorName::TextSecondary);
+        m_failure->setWordWrap(true);
+        m_failure->hide();
+        column->addWidget(m_failure);
         connect(m_play, &QAbstractButton::clicked, this, [this] {
             if (m_playback->isPlaying())
                 m_playback->pause();
             else
-                m_playback->play();
+                play();
         });
         connect(m_track, &PlaybackTrack::seekRequested, this,
                 [this](double fraction) { m_playback->seek(fraction * *m_duration); });
@@ -152,6 +162,14 @@ void RecordingSection::showPosition(double seconds) {
     m_track->setAccessibleDescription(m_elapsed->text());
 }
 
+void RecordingSection::play() {
+    // The file is open, so a refusal means there is nothing to play on.
+    const bool playing = m_playback->play();
+    if (!playing)
+        m_failure->setText(noOutputMessage());
+    m_failure->setVisible(!playing);
+}
+
 void RecordingSection::showPlaying(bool playing) {
     m_play->setSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
     retranslate();
@@ -168,6 +186,8 @@ void RecordingSection::retranslate() {
         m_play->setAccessibleName(label);
         m_play->setToolTip(label);
     }
+    if (m_failure && !m_failure->isHidden())
+        m_failure->setText(noOutputMessage());
 }
 
 void RecordingSection::hideEvent(QHideEvent *event) {
@@ -176,6 +196,7 @@ void RecordingSection::hideEvent(QHideEvent *event) {
     if (m_playback && m_duration) {
         m_playback->stop();
         showPosition(0);
+        m_failure->hide();
     }
 }
 

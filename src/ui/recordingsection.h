@@ -43,8 +43,9 @@ private:
 
 // A kept recording on a History entry page: the "Recording" title with "Show in File Manager",
 // and for an ".m4a" file a player (play and pause, the time played, the track, the length).
-// A file that cannot be opened leaves the row empty; the reveal still works. Leaving the screen
-// stops playing and goes back to the start. Main thread only.
+// A file that cannot be opened leaves the row empty; the reveal still works. Play that finds no
+// sound output to play on says so under the row. Leaving the screen stops playing and goes back
+// to the start. Main thread only.
 class RecordingSection : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +55,8 @@ public:
 
     // Whole seconds as minutes and seconds ("75:30"); never hours.
     static QString timeLabel(double seconds);
+    // Shown when Play finds no sound output.
+    static QString noOutputMessage();
 
     // None when the recording could not be opened (or is no ".m4a").
     std::optional<double> duration() const { return m_duration; }
@@ -63,6 +66,8 @@ public:
     StyledLabel *elapsedLabel() const { return m_elapsed; }
     StyledLabel *totalLabel() const { return m_total; }
     PlaybackTrack *track() const { return m_track; }
+    // The failure of the last Play; hidden while there is none.
+    StyledLabel *failureLabel() const { return m_failure; }
 
 protected:
     void hideEvent(QHideEvent *event) override;
@@ -71,6 +76,7 @@ protected:
 private:
     void showPosition(double seconds);
     void showPlaying(bool playing);
+    void play();
     void retranslate();
 
     QString m_path;
@@ -84,6 +90,7 @@ private:
     StyledLabel *m_elapsed = nullptr;
     StyledLabel *m_total = nullptr;
     PlaybackTrack *m_track = nullptr;
+    StyledLabel *m_failure = nullptr;
 };
 
 } // namespace velmora

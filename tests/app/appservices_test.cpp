@@ -2,12 +2,16 @@
 #include "app/applifetime.h"
 #include "app/appservices.h"
 #include "app/appsettings.h"
+#include "app/mainwindow.h"
 #include "app/speechreadinessmonitor.h"
+#include "app/standinmodels.h"
 #include "core/defaults.h"
 #include "core/log.h"
+#include "dictation/dictationcontext.h"
 #include "dictation/dictationcoordinator.h"
 #include "dictation/dictationlog.h"
 #include "dictation/dictationmeasurements.h"
+#include "history/historyentrypage.h"
 #include "history/historyfeed.h"
 #include "history/historyview.h"
 #include "library/librarylog.h"
@@ -23,34 +27,50 @@
 #include "notes/notesstore.h"
 #include "notes/notesview.h"
 #include "notes/notetextview.h"
+#include "platform/audioplayback.h"
 #include "platform/keyeventtap.h"
+#include "settings/cleanupsettings.h"
+#include "settings/settingsrow.h"
+#include "settings/settingsview.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
 #include "speech/speechhelperclient.h"
 #include "speech/speechlog.h"
 #include "support/testsupport.h"
+#include "tools/proofread/proofreadfeature.h"
+#include "tools/proofread/proofreadview.h"
 #include "tools/summarize/summarizefeature.h"
 #include "tools/summarize/summarizelog.h"
 #include "tools/summarize/summarizesession.h"
 #include "tools/summarize/summarizeview.h"
+#include "tools/texttool/texttoolpage.h"
 #include "tools/translate/translatefeature.h"
 #include "tools/translate/translatelog.h"
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translateview.h"
+#include "tools/voicecompose/voicecomposecontrols.h"
+#include "tools/voicecompose/voicecomposefeature.h"
 #include "tools/voicecompose/voicecomposelog.h"
+#include "tools/voicecompose/voicecomposesession.h"
+#include "tools/voicecompose/voicecomposeview.h"
+#include "ui/button.h"
+#include "ui/recordingsection.h"
 #include "ui/sectionedlistmodel.h"
 #include "ui/styledlabel.h"
+#include "ui/textsizeenvironment.h"
 #include "ui/workspacepane.h"
 #include "workspace/appnavigation.h"
 #include "workspace/featureservices.h"
 #include "workspace/settingsattention.h"
 #include "workspace/textmodelreadiness.h"
 #include "workspace/toolhandoff.h"
+#include "workspace/workspaceview.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -105,6 +125,22 @@ protected:
         test::writeFile(model, "{}");
         test::run(services.speechHelper().load(model, QUuid::createUuid()));
         ASSERT_TRUE(services.speechHelper().isLoaded());
+    }
+
+    // Launches with the stand-in model files in place and waits until both stores have
+    // verified them.
+    std::unique_ptr<AppServices> buildWithModels(const QStringList &arguments = {}) {
+        test::placeStandInModels();
+        defaults.setArguments(QStringList{QStringLiteral("velmora"), QStringLiteral("-modelManifests"),
+                                          QLatin1String(StandIns::kModelSet)} +
+                              arguments);
+        auto services = build();
+        const auto ready = [&services](ModelStore &store) {
+            return store.state().kind == ModelStore::State::Kind::Ready;
+        };
+        EXPECT_TRUE(
+            test::waitUntil([&] { return ready(services->models().speech()) && ready(services->models().text()); }));
+        return services;
     }
 
     static bool processGone(qint64 pid) { return pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH); }
@@ -603,4 +639,157 @@ TEST_F(AppServicesTest, TheInterfaceFollowsAChangeOfTheSystemsLanguageAtOnce) {
     language.setPreference(AppLanguage::Preference::English);
     system.set({QStringLiteral("ja-JP")});
     EXPECT_FALSE(language.isJapanese());
+}
+
+// Without the language-model server program Voice Compose says so before anything is recorded,
+// in the banner the other writing tools show, and keeps Record from starting; Check Again finds
+// the program once it is there.
+TEST_F(AppServicesTest, AMissingServerProgramStopsVoiceComposeBeforeItRecords) {
+    llmServerPath = home.path() + QStringLiteral("/nowhere/llm-helper");
+    auto services = buildWithModels();
+    QWidget window;
+    auto *page = qobject_cast<VoiceComposeView *>(
+        services->pages().createPage(WorkspacePage::tool(WorkspaceTool::VoiceCompose), &window));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->setupBanner()->isShown());
+    EXPECT_EQ(page->setupBanner()->messageLabel()->text(), TextToolPage::serverBannerMessage(llmServerPath));
+    EXPECT_EQ(page->setupBanner()->linkButton()->text(), TextToolPage::serverBannerLink());
+    EXPECT_TRUE(page->setupMissing());
+    EXPECT_FALSE(page->recordButton()->isEnabled());
+
+    // Asked anyway, the session refuses before the microphone opens.
+    VoiceComposeSession &session = services->feature<VoiceComposeFeature>()->session();
+    session.record();
+    EXPECT_EQ(session.phase(), VoiceComposeSession::Phase::Idle);
+    EXPECT_EQ(session.failure(), VoiceComposeSession::Failure::Readiness);
+    EXPECT_FALSE(services->isRecorderBusy());
+
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(llmServerPath).path()));
+    ASSERT_TRUE(QFile::copy(test::helperPath(QStringLiteral("llm-helper")), llmServerPath));
+    ASSERT_TRUE(QFile::setPermissions(llmServerPath, QFile::permissions(test::helperPath("llm-helper"))));
+    page->setupBanner()->linkButton()->click();
+    EXPECT_FALSE(page->setupBanner()->isShown());
+    EXPECT_FALSE(page->setupMissing());
+    EXPECT_TRUE(page->recordButton()->isEnabled());
+}
+
+// A tool's sample state "missing" acts out an absent writing model on that tool's page alone:
+// the other pages, the hand-off and Dictation's cleanup go by the model that is there.
+TEST_F(AppServicesTest, AToolsMissingSampleStateKeepsToItsOwnPage) {
+    const WorkspaceTool tools[] = {WorkspaceTool::Translate, WorkspaceTool::Summarize, WorkspaceTool::Proofread};
+    const struct {
+        const char *key;
+        WorkspaceTool tool;
+    } cases[] = {{"-translatePreviewState", WorkspaceTool::Translate},
+                 {"-summarizePreviewState", WorkspaceTool::Summarize},
+                 {"-proofreadPreviewState", WorkspaceTool::Proofread}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        root = home.dataHome() + QStringLiteral("/") + QLatin1String(c.key);
+        auto services = buildWithModels({QLatin1String(c.key), QStringLiteral("missing")});
+        EXPECT_TRUE(services->featureServices().textModel->isReady());
+        QWidget window;
+        for (const WorkspaceTool tool : tools) {
+            SCOPED_TRACE(toString(tool).toStdString());
+            auto *page = qobject_cast<TextToolPage *>(services->pages().createPage(WorkspacePage::tool(tool), &window));
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->showsBanner(), tool == c.tool);
+        }
+    }
+}
+
+// Play with no sound output to play on says so on the History entry page instead of doing
+// nothing; leaving the page clears the message.
+TEST_F(AppServicesTest, PlayWithoutASoundOutputSaysSoOnTheEntryPage) {
+    AppPlatform platform = AppPlatform::fakes();
+    platform.audioPlayback = [] {
+        auto playback = std::make_unique<FakeAudioPlayback>();
+        playback->duration = 3;
+        playback->outputAvailable = false;
+        return playback;
+    };
+    auto services = buildOpening(std::move(platform));
+    test::run(services->libraryHandedOff());
+    Library &library = *services->library();
+    test::writeFile(library.root() + QStringLiteral("/Assets/kept/rec.m4a"), "audio");
+    const QUuid run = test::seedRun(library, test::SeededRun{.tool = QStringLiteral("dictation"),
+                                                             .at = QDateTime::currentDateTimeUtc(),
+                                                             .output = QStringLiteral("words"),
+                                                             .audio = QStringLiteral("Assets/kept/rec.m4a")});
+    services->navigation().setHistorySelection(run);
+    QWidget window;
+    auto *history = qobject_cast<HistoryView *>(services->pages().createPage(WorkspacePage::history(), &window));
+    ASSERT_NE(history, nullptr);
+    window.resize(1000, 700);
+    window.show();
+    RecordingSection *section = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        section = history->entryPage()->findChild<RecordingSection *>();
+        return history->entryPage()->isLoaded() && section && section->isVisible();
+    }));
+    ASSERT_NE(section->playButton(), nullptr);
+    EXPECT_TRUE(section->failureLabel()->isHidden());
+    section->playButton()->click();
+    EXPECT_FALSE(section->playback()->isPlaying());
+    EXPECT_FALSE(section->failureLabel()->isHidden());
+    EXPECT_EQ(section->failureLabel()->text(), RecordingSection::noOutputMessage());
+
+    history->hide();
+    history->show();
+    EXPECT_TRUE(section->failureLabel()->isHidden());
+}
+
+// The Settings page keeps its panes between visits, but a dictionary term typed and not added,
+// with the reason it was refused, goes when its pane is left, for another pane or another page.
+TEST_F(AppServicesTest, ASettingsPaneLeftForgetsTheTermTypedButNotAdded) {
+    auto services = build();
+    AppNavigation &navigation = services->navigation();
+    MainWindow window;
+    new TextSizeEnvironment(&window, defaults);
+    window.setContent(
+        new WorkspaceView(navigation, services->pins(), defaults, &services->pages(), &services->settingsAttention()));
+    window.resize(MainWindow::kDefaultSize);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const auto shownCleanup = [&]() -> CleanupSettings * {
+        CleanupSettings *shown = nullptr;
+        test::waitUntil([&] {
+            for (CleanupSettings *each : window.findChildren<CleanupSettings *>())
+                if (each->isVisible())
+                    shown = each;
+            return shown != nullptr;
+        });
+        return shown;
+    };
+    const QString tooLong(DictationContext::kTermLimit + 1, QLatin1Char('x'));
+    const auto typeAndAdd = [&](CleanupSettings &cleanup) {
+        cleanup.draftEdit()->setText(tooLong + QStringLiteral(", Velmora"));
+        cleanup.addDraft();
+        EXPECT_EQ(cleanup.draftEdit()->text(), tooLong);
+        EXPECT_EQ(cleanup.dictionaryRow()->detail(), CleanupSettings::dictionaryMessage(1, true));
+    };
+
+    navigation.openSettings(SettingsCategory::Dictation);
+    CleanupSettings *cleanup = shownCleanup();
+    ASSERT_NE(cleanup, nullptr);
+    typeAndAdd(*cleanup);
+    const struct {
+        const char *name;
+        std::function<void()> leave;
+    } leavings[] = {
+        {"another pane", [&] { navigation.openSettings(SettingsCategory::General); }},
+        {"another page", [&] { navigation.open(WorkspacePage::home(), true); }},
+    };
+    for (const auto &leaving : leavings) {
+        SCOPED_TRACE(leaving.name);
+        leaving.leave();
+        ASSERT_TRUE(test::waitUntil([&] { return !cleanup->isVisible(); }));
+        navigation.openSettings(SettingsCategory::Dictation);
+        ASSERT_EQ(shownCleanup(), cleanup) << "the pane is kept";
+        EXPECT_EQ(cleanup->draftEdit()->text(), QString());
+        EXPECT_EQ(cleanup->dictionaryRow()->detail(), std::nullopt);
+        EXPECT_EQ(services->dictationContext().vocabulary(), QStringList{QStringLiteral("Velmora")});
+        typeAndAdd(*cleanup);
+    }
 }

@@ -4,8 +4,7 @@
 //   voicecompose_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
 #include "app/screenshotwindow.h"
-#include "app/standins.h"
-#include "models/modelmanifest.h"
+#include "app/standinmodels.h"
 #include "workspace/appnavigation.h"
 
 #include "support/testsupport.h"
@@ -16,38 +15,14 @@
 
 using namespace velmora;
 
-namespace {
-
-// The stand-in model files as the stand-in hub serves them (a helper's script padded with
-// spaces, see helpers/model-hub), so that only the "missing" state shows a setup banner.
-void placeStandInModels() {
-    const QUrl hub = ModelHub::defaultBase();
-    const struct {
-        const char *folder;
-        std::vector<ModelManifest> manifests;
-    } stores[] = {{"StandIn/Speech", StandIns::speechManifests(hub)}, {"StandIn/Text", StandIns::textManifests(hub)}};
-    for (const auto &store : stores) {
-        for (const ModelManifest &manifest : store.manifests) {
-            const QByteArray script = manifest.filename.endsWith(QLatin1String("-writing.bin"))
-                                          ? QByteArrayLiteral("{\"tokenDelayMs\":20}")
-                                          : QByteArrayLiteral("{}");
-            QByteArray bytes(manifest.bytes, ' ');
-            bytes.replace(0, script.size(), script);
-            bytes.back() = '\n';
-            test::writeFile(modelsFolder(QLatin1String(store.folder)) + QLatin1Char('/') + manifest.filename, bytes);
-        }
-    }
-}
-
-} // namespace
-
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(out);
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    placeStandInModels();
+    // Only the "missing" state shows a setup banner.
+    test::placeStandInModels();
     const QStringList states = {"empty",     "missing", "listening", "transcribing", "cleaning",
                                 "streaming", "done",    "edited",    "failed",       "busy"};
     for (const QString &state : states) {

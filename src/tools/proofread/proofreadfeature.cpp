@@ -1,6 +1,7 @@
 #include "tools/proofread/proofreadfeature.h"
 
 #include "tools/proofread/proofreadentrysections.h"
+#include "tools/texttool/texttoolpreview.h"
 
 #include "library/library.h"
 #include "llm/llmruntime.h"
@@ -27,12 +28,7 @@ ProofreadFeature::ProofreadFeature(const FeatureServices &services, QObject *par
     deps.ignoreName = &ProofreadText::ignoreStep;
     m_session = std::make_unique<ProofreadSession>(std::move(deps));
     m_session->applyPreviewState(m_preview);
-    if (m_preview == QStringLiteral("missing")) {
-        m_missingModel = std::make_unique<TextModelReadiness>(
-            models->text(),
-            TextModelReadiness::Source{[] { return ModelStore::State(ModelStore::State::Kind::Unavailable); },
-                                       []() -> std::optional<QStringList> { return std::nullopt; }});
-    }
+    m_missingModel = TextToolPreview::pageModel(models->text(), m_preview);
 }
 
 ProofreadFeature::~ProofreadFeature() = default;

@@ -8,6 +8,7 @@
 #include "tools/summarize/summarizepreview.h"
 #include "tools/summarize/summarizesession.h"
 #include "tools/summarize/summarizeview.h"
+#include "tools/texttool/texttoolpreview.h"
 
 #include <QCoreApplication>
 
@@ -23,8 +24,10 @@ SummarizeFeature::SummarizeFeature(const FeatureServices &services, QObject *par
         return files.empty() ? QString() : files.front().filename;
     };
     m_session = std::make_unique<SummarizeSession>(std::move(summarize));
-    if (const std::optional<QString> preview = SummarizePreview::read(*services.defaults))
+    const std::optional<QString> preview = SummarizePreview::read(*services.defaults);
+    if (preview)
         SummarizePreview::apply(*m_session, *preview);
+    m_previewModel = TextToolPreview::pageModel(models->text(), preview);
     connect(m_session.get(), &SummarizeSession::historyChanged, this, &Feature::historyWritten);
 }
 
@@ -41,7 +44,7 @@ const Logger &SummarizeFeature::log() const {
 QWidget *SummarizeFeature::createPage(QWidget *parent) {
     SummarizeView::Services page;
     page.session = m_session.get();
-    page.model = m_services.textModel;
+    page.model = m_previewModel ? m_previewModel.get() : m_services.textModel;
     page.handoff = m_services.handoff;
     page.workspace = m_services.workspace;
     return new SummarizeView(page, parent);

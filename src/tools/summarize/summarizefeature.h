@@ -8,6 +8,7 @@
 namespace velmora {
 
 class SummarizeSession;
+class TextModelReadiness;
 
 // Summarize as the composition root registers it: one session for the whole run, its page, its
 // Send to entry, its draft and History once the Library is handed over, and a quit that ends a
@@ -35,6 +36,8 @@ public:
 private:
     FeatureServices m_services;
     std::unique_ptr<SummarizeSession> m_session;
+    // The preview "missing" acts out an absent writing model on this page only.
+    std::unique_ptr<TextModelReadiness> m_previewModel;
 };
 
 } // namespace velmora

@@ -10,4 +10,10 @@ TextModelReadiness::Source TextToolPreview::modelSource(TextModelReadiness::Sour
             []() -> std::optional<QStringList> { return std::nullopt; }};
 }
 
+std::unique_ptr<TextModelReadiness> TextToolPreview::pageModel(ModelStore &store, const std::optional<QString> &state) {
+    if (!state || *state != QStringLiteral("missing"))
+        return nullptr;
+    return std::make_unique<TextModelReadiness>(store, modelSource(TextModelReadiness::sourceOf(store), state));
+}
+
 } // namespace velmora

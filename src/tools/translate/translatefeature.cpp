@@ -3,6 +3,7 @@
 #include "library/library.h"
 #include "llm/llmruntime.h"
 #include "models/localmodels.h"
+#include "tools/texttool/texttoolpreview.h"
 #include "tools/translate/translateentrysections.h"
 #include "tools/translate/translatelog.h"
 #include "tools/translate/translatepreview.h"
@@ -23,8 +24,10 @@ TranslateFeature::TranslateFeature(const FeatureServices &services, QObject *par
         return files.empty() ? QString() : files.front().filename;
     };
     m_session = std::make_unique<TranslateSession>(std::move(translate));
-    if (const std::optional<QString> preview = TranslatePreview::read(*services.defaults))
+    const std::optional<QString> preview = TranslatePreview::read(*services.defaults);
+    if (preview)
         TranslatePreview::apply(*m_session, *preview);
+    m_previewModel = TextToolPreview::pageModel(models->text(), preview);
     connect(m_session.get(), &TranslateSession::historyChanged, this, &Feature::historyWritten);
 }
 
@@ -41,7 +44,7 @@ const Logger &TranslateFeature::log() const {
 QWidget *TranslateFeature::createPage(QWidget *parent) {
     TranslateView::Services page;
     page.session = m_session.get();
-    page.model = m_services.textModel;
+    page.model = m_previewModel ? m_previewModel.get() : m_services.textModel;
     page.handoff = m_services.handoff;
     page.workspace = m_services.workspace;
     return new TranslateView(page, parent);

@@ -8,6 +8,7 @@
 namespace velmora {
 
 class TranslateSession;
+class TextModelReadiness;
 
 // Translate as the composition root registers it: one session for the whole run, its page, its
 // Send to entry, its draft and History once the Library is handed over, and a quit that ends a
@@ -36,6 +37,8 @@ public:
 private:
     FeatureServices m_services;
     std::unique_ptr<TranslateSession> m_session;
+    // The preview "missing" acts out an absent writing model on this page only.
+    std::unique_ptr<TextModelReadiness> m_previewModel;
 };
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "models/localmodels.h"
 #include "speech/speechpermissions.h"
+#include "tools/texttool/texttoolpage.h"
 #include "tools/voicecompose/voicecomposesession.h"
 #include "ui/buttonstyle.h"
 #include "workspace/settingscategory.h"
@@ -26,9 +27,11 @@ bool usable(const ModelStore &store) {
 } // namespace
 
 VoiceComposeBanner::Kind VoiceComposeBanner::kind(const SpeechPermissions &permissions, const LocalModels &models,
-                                                  bool previewMissing) {
+                                                  bool previewMissing, bool serverMissing) {
     if (previewMissing)
         return Kind::WritingModel;
+    if (serverMissing)
+        return Kind::ServerProgram;
     if (permissions.microphone() != SpeechPermissions::MicrophoneStatus::Authorized)
         return Kind::Microphone;
     const bool speech = usable(models.speech());
@@ -42,10 +45,11 @@ VoiceComposeBanner::Kind VoiceComposeBanner::kind(const SpeechPermissions &permi
     return Kind::None;
 }
 
-QString VoiceComposeBanner::message(Kind kind) {
+QString VoiceComposeBanner::message(Kind kind, const QString &serverProgram) {
     const char *comment = "Banner on the Voice Compose page";
     switch (kind) {
     case Kind::None: return {};
+    case Kind::ServerProgram: return TextToolPage::serverBannerMessage(serverProgram);
     case Kind::Microphone: return translated("Voice Compose needs microphone access.", comment);
     case Kind::BothModels: return translated("Voice Compose needs the speech recognition and writing models.", comment);
     case Kind::SpeechModel: return translated("Voice Compose needs the speech recognition model.", comment);
@@ -57,6 +61,7 @@ QString VoiceComposeBanner::message(Kind kind) {
 QString VoiceComposeBanner::link(Kind kind) {
     switch (kind) {
     case Kind::None: return {};
+    case Kind::ServerProgram: return TextToolPage::serverBannerLink();
     case Kind::Microphone: return translated("Allow in Settings", "Banner link to Settings > Permissions");
     default: return translated("Download in Settings", "Banner link to Settings > Models");
     }

@@ -21,12 +21,17 @@ class VoiceComposeSession;
 enum class SettingsCategory;
 
 struct VoiceComposeBanner {
-    enum class Kind { None, Microphone, BothModels, SpeechModel, WritingModel };
-    // The first missing piece: the preview "missing" (as the writing model), the microphone, then
-    // the models (a store counts as there while it checks, downloads or verifies).
-    static Kind kind(const SpeechPermissions &permissions, const LocalModels &models, bool previewMissing);
-    static QString message(Kind kind);
+    enum class Kind { None, ServerProgram, Microphone, BothModels, SpeechModel, WritingModel };
+    // The first missing piece: the preview "missing" (as the writing model), the language-model
+    // server program (every format but clean text needs it, and downloading cannot bring it),
+    // the microphone, then the models (a store counts as there while it checks, downloads or
+    // verifies).
+    static Kind kind(const SpeechPermissions &permissions, const LocalModels &models, bool previewMissing,
+                     bool serverMissing = false);
+    // serverProgram: the path looked for, named by the server program's banner.
+    static QString message(Kind kind, const QString &serverProgram = QString());
     static QString link(Kind kind);
+    // The pane the link opens; the server program's link looks again instead.
     static SettingsCategory settings(Kind kind);
 };
 

@@ -13,6 +13,7 @@
 #include "tools/voicecompose/voicecomposelog.h"
 #include "tools/voicecompose/voicecomposesession.h"
 #include "tools/voicecompose/voicecomposesettings.h"
+#include "workspace/textmodelreadiness.h"
 
 namespace velmora {
 
@@ -31,8 +32,8 @@ VoiceComposeFeature::VoiceComposeFeature(Services services, QObject *parent) : F
     VoiceComposeSession::Dependencies deps;
     deps.recorder = m_services.recorder;
     deps.llm = m_services.llm;
-    LocalModels *models = m_services.models;
-    deps.composeReady = [models] { return models && models->text().readyFileURLs().has_value(); };
+    TextModelReadiness *textModel = m_services.textModel;
+    deps.composeReady = [textModel] { return textModel && textModel->isReady(); };
     DictationContext *context = m_services.dictation;
     deps.cleanupContext = [context] { return context ? context->cleanupContext() : CleanupContext{}; };
     deps.defaults = m_services.defaults;
@@ -58,6 +59,7 @@ QWidget *VoiceComposeFeature::createPage(QWidget *parent) {
     page.session = m_session.get();
     page.permissions = m_services.permissions;
     page.models = m_services.models;
+    page.writingModel = m_services.textModel;
     page.handoff = m_services.handoff;
     page.workspace = m_services.workspace;
     if (m_services.defaults) {

@@ -25,6 +25,8 @@ public:
         SpeechRecorder *recorder = nullptr;
         LLMRuntime *llm = nullptr;
         LocalModels *models = nullptr;
+        // The writing model with its server program, as every writing tool asks it.
+        TextModelReadiness *textModel = nullptr;
         SpeechPermissions *permissions = nullptr;
         SpeechPreferences *speech = nullptr;
         DictationContext *dictation = nullptr;

@@ -27,11 +27,13 @@
 #include "workspace/sendabletext.h"
 #include "workspace/sendtobutton.h"
 #include "workspace/settingscategory.h"
+#include "workspace/textmodelreadiness.h"
 #include "workspace/toolpageframe.h"
 #include "workspace/toolrecentsection.h"
 #include "workspace/workspacetool.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -182,9 +184,10 @@ VoiceComposeView::VoiceComposeView(Services services, QWidget *parent)
         refresh();
     });
     connect(m_banner, &SetupBanner::linkActivated, this, [this] {
-        const VoiceComposeBanner::Kind kind = VoiceComposeBanner::kind(*m_services.permissions, *m_services.models,
-                                                                       m_services.preview == QStringLiteral("missing"));
-        if (m_services.workspace.navigation && kind != VoiceComposeBanner::Kind::None)
+        const VoiceComposeBanner::Kind kind = bannerKind();
+        if (kind == VoiceComposeBanner::Kind::ServerProgram)
+            m_services.writingModel->recheckServerProgram();
+        else if (m_services.workspace.navigation && kind != VoiceComposeBanner::Kind::None)
             m_services.workspace.navigation->openSettings(VoiceComposeBanner::settings(kind));
     });
     connect(session, &VoiceComposeSession::changed, this, &VoiceComposeView::refresh);
@@ -195,6 +198,8 @@ VoiceComposeView::VoiceComposeView(Services services, QWidget *parent)
     connect(m_services.permissions, &SpeechPermissions::microphoneChanged, this, &VoiceComposeView::refresh);
     connect(&m_services.models->speech(), &ModelStore::stateChanged, this, &VoiceComposeView::refresh);
     connect(&m_services.models->text(), &ModelStore::stateChanged, this, &VoiceComposeView::refresh);
+    if (m_services.writingModel)
+        connect(m_services.writingModel, &TextModelReadiness::changed, this, &VoiceComposeView::refresh);
     refresh();
 }
 
@@ -278,9 +283,15 @@ VoiceComposeView::Stage VoiceComposeView::stage() const {
     return Stage(m_stages->currentIndex());
 }
 
-bool VoiceComposeView::setupMissing() const {
+VoiceComposeBanner::Kind VoiceComposeView::bannerKind() const {
+    const bool serverMissing =
+        m_services.writingModel && m_services.writingModel->missing() == TextModelReadiness::Missing::ServerProgram;
     return VoiceComposeBanner::kind(*m_services.permissions, *m_services.models,
-                                    m_services.preview == QStringLiteral("missing")) != VoiceComposeBanner::Kind::None;
+                                    m_services.preview == QStringLiteral("missing"), serverMissing);
+}
+
+bool VoiceComposeView::setupMissing() const {
+    return bannerKind() != VoiceComposeBanner::Kind::None;
 }
 
 QString VoiceComposeView::promptText() const {
@@ -321,10 +332,11 @@ void VoiceComposeView::refresh() {
     const QString locale = displayLocale();
 
     // Banner.
-    const VoiceComposeBanner::Kind banner =
-        VoiceComposeBanner::kind(*m_services.permissions, *m_services.models, m_services.preview == u"missing");
+    const VoiceComposeBanner::Kind banner = bannerKind();
+    const std::optional<QString> program =
+        m_services.writingModel ? m_services.writingModel->serverProgram() : std::nullopt;
     m_banner->setShown(banner != VoiceComposeBanner::Kind::None);
-    m_banner->setMessage(VoiceComposeBanner::message(banner));
+    m_banner->setMessage(VoiceComposeBanner::message(banner, QDir::toNativeSeparators(program.value_or(QString()))));
     m_banner->setLink(VoiceComposeBanner::link(banner));
 
     // Header of the pane.
@@ -429,6 +441,13 @@ void VoiceComposeView::changeEvent(QEvent *event) {
         refresh();
     }
     QWidget::changeEvent(event);
+}
+
+void VoiceComposeView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // The server program may have been installed or removed while the page was away.
+    if (m_services.writingModel)
+        m_services.writingModel->recheckServerProgram();
 }
 
 void VoiceComposeView::hideEvent(QHideEvent *event) {

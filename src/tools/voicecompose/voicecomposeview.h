@@ -5,6 +5,7 @@
 // tool's recent History. It draws from a snapshot of the session (or a fixed preview state) at
 // every change and acts on the live session.
 
+#include "tools/voicecompose/voicecomposecontrols.h"
 #include "tools/voicecompose/voicecomposepanestate.h"
 #include "workspace/toolpageservices.h"
 
@@ -30,6 +31,7 @@ class SendToButton;
 class SetupBanner;
 class SpeechPermissions;
 class StageEntrance;
+class TextModelReadiness;
 class StyledLabel;
 class ToolHandoff;
 class ToolPageHeader;
@@ -47,6 +49,8 @@ public:
         VoiceComposeSession *session = nullptr;
         SpeechPermissions *permissions = nullptr;
         LocalModels *models = nullptr;
+        // Where the language-model server program is looked for; none: it is not.
+        TextModelReadiness *writingModel = nullptr;
         ToolHandoff *handoff = nullptr;
         ToolPageServices workspace;
         // A fixed state to draw instead of the session's ("voiceComposePreviewState").
@@ -88,9 +92,11 @@ public:
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
+    VoiceComposeBanner::Kind bannerKind() const;
     void refresh();
     QWidget *makePromptStage();
     QWidget *makeListeningStage();
