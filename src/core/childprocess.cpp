@@ -178,6 +178,7 @@ void ChildProcess::closeErrors() {
 }
 
 void ChildProcess::terminate(std::chrono::nanoseconds grace) {
+    closeInput();
     if (m_reaped)
         return;
     sendSignal(SIGTERM);
