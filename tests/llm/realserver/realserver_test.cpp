@@ -23,8 +23,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The model's reply to every chat.
+// The model's reply to every chat: four tokens, and the end token the server counts too.
 const QString kTinyReply = QStringLiteral("Tiny model reply.");
+constexpr qint64 kTinyReplyTokens = 5;
 
 QString fromEnvironment(const char *name) {
     return QString::fromLocal8Bit(qgetenv(name));
@@ -101,7 +102,7 @@ TEST_F(RealServerTest, AModelWithoutADraftAnswersPlainAndStreamed) {
     EXPECT_EQ(plain.content, kTinyReply);
     EXPECT_EQ(plain.finishReason, QStringLiteral("stop"));
     EXPECT_GT(plain.promptTokens.value_or(0), 0);
-    EXPECT_EQ(plain.completionTokens, 4);
+    EXPECT_EQ(plain.completionTokens, kTinyReplyTokens);
 
     const Collected streamed = run(collect(server.stream(userRequest(QStringLiteral("日本語も。")))));
     EXPECT_FALSE(streamed.error);
@@ -110,7 +111,7 @@ TEST_F(RealServerTest, AModelWithoutADraftAnswersPlainAndStreamed) {
     ASSERT_TRUE(streamed.finished);
     EXPECT_EQ(streamed.finished->content, kTinyReply);
     EXPECT_EQ(streamed.finished->finishReason, QStringLiteral("stop"));
-    EXPECT_EQ(streamed.finished->completionTokens, 4);
+    EXPECT_EQ(streamed.finished->completionTokens, kTinyReplyTokens);
 
     run(server.terminate());
     EXPECT_EQ(server.processId(), 0);
