@@ -114,17 +114,16 @@ QJsonObject parseObject(QByteArrayView bytes) {
 
 // The server's own report of a failure in the middle of a reply: a chunk {"error": {"code",
 // "message", ...}}, after which the body ends. Its code is an HTTP status (500 when it gives
-// none).
-std::optional<LLMServerError> serverFailure(const QJsonObject &chunk) {
+// none). Read leniently: however it is put, the server has failed.
+void throwServerFailure(const QJsonObject &chunk) {
     if (!present(chunk, QLatin1StringView("error")))
-        return std::nullopt;
-    // Read leniently: however it is put, the server has failed.
+        return;
     const QJsonValue error = chunk.value(QLatin1StringView("error"));
     const QJsonObject details = error.toObject();
     const std::optional<qint64> code = jsonfield::wholeNumber(details.value(QLatin1StringView("code")));
     const QString message =
         error.isString() ? error.toString() : details.value(QLatin1StringView("message")).toString();
-    return LLMServerError::server(code && *code >= 100 && *code <= 599 ? int(*code) : 500, message);
+    throw LLMServerError::server(code && *code >= 100 && *code <= 599 ? int(*code) : 500, message);
 }
 
 QString trimmedPayload(QStringView text) {
@@ -242,8 +241,7 @@ std::optional<QString> LLMStreamDecoder::feed(QByteArrayView line) {
     std::optional<QString> piece;
     try {
         const QJsonObject chunk = parseObject(rest);
-        if (auto failure = serverFailure(chunk))
-            throw *failure;
+        throwServerFailure(chunk);
         choices = field<QJsonArray>(chunk, QLatin1StringView("choices"));
         usage = readUsage(chunk);
         if (!choices && !usage)
