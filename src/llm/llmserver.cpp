@@ -241,6 +241,8 @@ QStringList LLMServer::arguments(const QString &model, const QString &draft, qui
                           QString::number(port),
                           QStringLiteral("--no-webui"),
                           QStringLiteral("--no-slots")};
+    // No thread count: the server takes one per physical core, which loads and prompts fastest
+    // on the idle machine a 4 GB model wants; a busy machine slows it down whatever we choose.
     // A model set without a draft (a user's own single model, a test model): speculative
     // decoding of the MTP kind needs the draft's layers, and the server would exit at load.
     if (draft.isEmpty())
