@@ -241,8 +241,8 @@ QStringList LLMServer::arguments(const QString &model, const QString &draft, qui
                           QString::number(port),
                           QStringLiteral("--no-webui"),
                           QStringLiteral("--no-slots")};
-    // No thread count: the server takes one per physical core, which loads and prompts fastest
-    // on the idle machine a 4 GB model wants; a busy machine slows it down whatever we choose.
+    // No thread count: the server takes one per physical core, all the compute a 4 GB model on
+    // the CPU can get on an idle machine; a fixed smaller count would only help a busy one.
     // A model set without a draft (a user's own single model, a test model): speculative
     // decoding of the MTP kind needs the draft's layers, and the server would exit at load.
     if (draft.isEmpty())
