@@ -63,9 +63,10 @@ public:
     void closeOutput();
     void closeErrors();
 
-    // Closes the input pipe, then SIGTERM now and SIGKILL after grace unless the child has ended;
-    // repeated calls keep the first deadline. The input goes first: a child that serves a parent
-    // may ignore SIGTERM and leave only when its parent's end of the pipe closes.
+    // Closes the input pipe, then SIGTERM (after half the grace when the pipe was still open) and
+    // SIGKILL after grace unless the child has ended; repeated calls keep the first deadlines.
+    // The input goes first: a child that serves a parent may ignore SIGTERM and leave only when
+    // its parent's end of the pipe closes.
     void terminate(std::chrono::nanoseconds grace);
     // SIGKILL now.
     void kill();
@@ -89,6 +90,7 @@ private:
     int m_errors = -1;
     std::unique_ptr<QSocketNotifier> m_exitNotifier; // on the pidfd
     std::unique_ptr<QTimer> m_exitPoll;              // where the kernel has no pidfds
+    std::unique_ptr<BoottimeTimer> m_termTimer;      // SIGTERM after its input closed
     std::unique_ptr<BoottimeTimer> m_killTimer;
 };
 

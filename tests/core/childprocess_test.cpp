@@ -159,9 +159,9 @@ TEST(ChildProcess, TerminateAsksFirstAndKillsAfterTheGrace) {
     ASSERT_TRUE(leavesRun.finish());
     EXPECT_EQ(leavesRun.status, SIGTERM);
 
-    // A child that ignores SIGTERM but serves its parent leaves when its input closes, which
-    // comes first: it is not killed however long the grace.
-    auto serving = shell(QStringLiteral("trap '' TERM; echo ready; read line; exit 3"));
+    // A child that serves its parent leaves when its input closes, which comes first: it is
+    // neither asked with SIGTERM nor killed while it leaves within half the grace.
+    auto serving = shell(QStringLiteral("trap 'echo term' TERM; echo ready; read line; echo closed; exit 3"));
     serving.input = Stream::Pipe;
     ChildProcess served(serving);
     ChildRun servedRun(served);
@@ -170,6 +170,7 @@ TEST(ChildProcess, TerminateAsksFirstAndKillsAfterTheGrace) {
     EXPECT_EQ(served.inputFd(), -1);
     ASSERT_TRUE(servedRun.finish());
     EXPECT_EQ(servedRun.status, 3);
+    EXPECT_EQ(servedRun.output, "ready\nclosed\n");
 
     // A child that ignores SIGTERM and its input's end is killed once the grace has passed.
     auto stubborn = shell(QStringLiteral("trap '' TERM; echo ready; exec sleep 1000"));
