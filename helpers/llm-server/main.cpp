@@ -4,8 +4,11 @@
 // LLAMA_SERVER_ROUTER_PORT, it serves GET /health and POST /v1/chat/completions (plain and
 // streamed) on 127.0.0.1, checking the bearer key. What it answers is scripted by the model
 // file: a JSON object with any of these keys (a file that is not such an object, like a real
-// model, gives the defaults). Like the real server's parent expects, it keeps running while its
-// standard input stays open and ends when it closes.
+// model, gives the defaults). It runs as llama-server does as a router's child (the variable
+// LLAMA_SERVER_ROUTER_PORT, which the application always sets): SIGTERM ends it while it loads,
+// but once it has answered healthy it ignores SIGTERM and leaves only when its standard input
+// closes (with status 1). It takes the command line with or without the three draft-model
+// options.
 //
 // Unscripted, it answers the way a writing model would: a request one of the tool rules below
 // recognises gets the text of its tagged block back, changed so a person can see which tool ran;
@@ -43,12 +46,18 @@
 //                   connection after this many bytes of the body
 //   injectAfter / injectLine   write the raw line after N pieces (e.g. "data: {oops")
 //   omitDone        end a finished stream without the "[DONE]" line
-//   ignoreTerm      ignore SIGTERM
+//   errorAfter      after N pieces send the real server's error line (a "data:" line whose
+//                   chunk is {"error": {"code", "message", "type"}}) and end the body
+//   errorCode / errorMessage   what that line carries (default 500 and "scripted failure")
+//   noMtp           a model without MTP layers: the draft-model options make it exit at load
+//                   with status 1, as the real server does
+//   ignoreStop      a hung server: ignores SIGTERM and the end of its input; only SIGKILL ends it
 //   plainBody       answer plain requests with this raw body
 //   recordTo        append one JSON line per launch (arguments, environment) to <path>.launches,
 //                   each request body as one line to <path>.requests, a line per streamed piece
-//                   sent to <path>.pieces and one per stream whose client went away to
-//                   <path>.aborts
+//                   sent to <path>.pieces, one per stream whose client went away to
+//                   <path>.aborts, and "input closed" to <path>.ends when it leaves because its
+//                   input closed
 
 #include <httplib.h>
 
@@ -96,7 +105,11 @@ struct Script {
     long injectAfter = -1;
     std::string injectLine = "data: {oops";
     bool omitDone = false;
-    bool ignoreTerm = false;
+    long errorAfter = -1;
+    int errorCode = 500;
+    std::string errorMessage = "scripted failure";
+    bool noMtp = false;
+    bool ignoreStop = false;
     std::optional<std::string> plainBody;
     std::string recordTo;
 };
@@ -141,14 +154,19 @@ Script readScript(const std::string &path) {
     num("injectAfter", s.injectAfter);
     str("injectLine", s.injectLine);
     s.omitDone = o.value(QLatin1String("omitDone")).toBool();
-    s.ignoreTerm = o.value(QLatin1String("ignoreTerm")).toBool();
+    num("errorAfter", s.errorAfter);
+    num("errorCode", s.errorCode);
+    str("errorMessage", s.errorMessage);
+    s.noMtp = o.value(QLatin1String("noMtp")).toBool();
+    s.ignoreStop = o.value(QLatin1String("ignoreStop")).toBool();
     str("recordTo", s.recordTo);
     if (o.contains(QLatin1String("plainBody")))
         s.plainBody = o.value(QLatin1String("plainBody")).toString().toStdString();
     return s;
 }
 
-// The fixed command line: every argument but the two model paths and the port is checked.
+// The fixed command line: every argument but the two model paths and the port is checked. Without
+// a draft model the three draft options are left out.
 bool parseArguments(int argc, char **argv, std::string &model, std::string &draft, int &port) {
     static const char *expected[] = {"--model",
                                      nullptr,
@@ -179,16 +197,19 @@ bool parseArguments(int argc, char **argv, std::string &model, std::string &draf
                                      nullptr,
                                      "--no-webui",
                                      "--no-slots"};
-    if (argc != 30)
+    std::vector<const char *> wanted(std::begin(expected), std::end(expected));
+    if (argc == 24)
+        wanted.erase(wanted.begin() + 2, wanted.begin() + 8);
+    else if (argc != 30)
         return false;
-    for (int i = 0; i < 29; ++i) {
-        if (expected[i] && std::string(argv[i + 1]) != expected[i])
+    for (int i = 0; i + 1 < argc; ++i) {
+        if (wanted[size_t(i)] && std::string(argv[i + 1]) != wanted[size_t(i)])
             return false;
     }
     model = argv[2];
-    draft = argv[4];
+    draft = argc == 30 ? argv[4] : "";
     char *end = nullptr;
-    const long p = std::strtol(argv[27], &end, 10);
+    const long p = std::strtol(argv[argc - 3], &end, 10);
     if (*end != '\0' || p <= 0 || p > 65535)
         return false;
     port = int(p);
@@ -419,36 +440,51 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "llm-helper: unexpected environment\n");
         return 65;
     }
-    if (access(model.c_str(), R_OK) != 0 || access(draft.c_str(), R_OK) != 0) {
+    if (access(model.c_str(), R_OK) != 0 || (!draft.empty() && access(draft.c_str(), R_OK) != 0)) {
         std::fprintf(stderr, "llm-helper: model files not readable\n");
         return 66;
     }
 
     const Script script = readScript(model);
     // Before the launch is recorded, so a test that saw the record knows SIGTERM is ignored.
-    if (script.ignoreTerm)
+    if (script.ignoreStop)
         std::signal(SIGTERM, SIG_IGN);
     recordLaunch(script, argc, argv);
     if (exitsWhileLoading(script, model)) {
         pause(50);
         std::_Exit(script.exitStatus);
     }
+    if (script.noMtp && !draft.empty()) {
+        pause(50);
+        std::fprintf(stderr, "llm-helper: failed to create MTP context\n");
+        std::_Exit(1);
+    }
 
-    // The application holds our standard input open for our whole life: when it goes away
-    // (even by a crash), end too rather than linger as an orphan.
-    std::thread([] {
+    // A router's child: the parent holds our standard input open for our whole life, and its end
+    // (a stop, or the parent's crash) is the one way to make a loaded server leave.
+    std::thread([&script] {
         char byte;
         while (::read(STDIN_FILENO, &byte, 1) > 0) {
         }
-        std::_Exit(0);
+        if (script.ignoreStop)
+            return;
+        record(script, ".ends", "input closed");
+        std::_Exit(1);
     }).detach();
 
     const std::string expectedAuth = "Bearer " + script.apiKey.value_or(key);
     const auto started = std::chrono::steady_clock::now();
+    std::atomic<bool> loaded = false;
     auto isReady = [&] {
-        if (script.readyDelayMs < 0)
+        if (loaded)
+            return true;
+        if (script.readyDelayMs < 0 ||
+            std::chrono::steady_clock::now() - started < std::chrono::milliseconds(script.readyDelayMs))
             return false;
-        return std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(script.readyDelayMs);
+        // Loaded: from now on SIGTERM is ignored, before anyone can learn that we are ready.
+        std::signal(SIGTERM, SIG_IGN);
+        loaded = true;
+        return true;
     };
 
     httplib::Server server;
@@ -531,62 +567,67 @@ int main(int argc, char **argv) {
             return;
         }
 
-        res.set_chunked_content_provider("text/event-stream",
-                                         [&script, pieces, usage, usageJson](size_t, httplib::DataSink &sink) {
-                                             auto send = [&](const std::string &text) {
-                                                 if (sink.write(text.data(), text.size()))
-                                                     return true;
-                                                 record(script, ".aborts", "aborted");
-                                                 return false;
-                                             };
-                                             if (script.endlessLine) {
-                                                 const std::string block(65536, 'a');
-                                                 if (!send("data: "))
-                                                     return false;
-                                                 // A block a millisecond, as a server writes what it
-                                                 // makes: Qt's HTTP thread reads a chunked body for as
-                                                 // long as the socket has bytes, so a peer that always
-                                                 // outruns it is never let go of.
-                                                 while (send(block))
-                                                     pause(1);
-                                                 return false;
-                                             }
-                                             // What happens before piece i (i == the number of pieces: before the end);
-                                             // false when the stream is over.
-                                             auto before = [&](long i) {
-                                                 if (i == script.exitAfter)
-                                                     std::_Exit(script.exitStatus);
-                                                 if (i == script.cutAfter) {
-                                                     sink.done();
-                                                     return false;
-                                                 }
-                                                 if (i == script.dropMidLineAfter) {
-                                                     const std::string line = chunk("half", {});
-                                                     send(line.substr(0, line.size() / 2));
-                                                     return false;
-                                                 }
-                                                 if (i == script.injectAfter && !send(script.injectLine + "\n\n"))
-                                                     return false;
-                                                 return true;
-                                             };
-                                             for (size_t i = 0; i < pieces.size(); ++i) {
-                                                 if (!before(long(i)))
-                                                     return long(i) == script.cutAfter;
-                                                 pause(script.tokenDelayMs);
-                                                 if (!send(chunk(pieces[i], {})))
-                                                     return false;
-                                                 record(script, ".pieces", std::to_string(i));
-                                             }
-                                             if (!before(long(pieces.size())))
-                                                 return long(pieces.size()) == script.cutAfter;
-                                             send(chunk({}, script.finishReason));
-                                             if (usage)
-                                                 send("data: {\"choices\":[],\"usage\":" + usageJson + "}\n\n");
-                                             if (!script.omitDone)
-                                                 send("data: [DONE]\n\n");
-                                             sink.done();
-                                             return true;
-                                         });
+        res.set_chunked_content_provider(
+            "text/event-stream", [&script, pieces, usage, usageJson](size_t, httplib::DataSink &sink) {
+                auto send = [&](const std::string &text) {
+                    if (sink.write(text.data(), text.size()))
+                        return true;
+                    record(script, ".aborts", "aborted");
+                    return false;
+                };
+                if (script.endlessLine) {
+                    const std::string block(65536, 'a');
+                    if (!send("data: "))
+                        return false;
+                    // A block a millisecond, as a server writes what it makes: Qt's HTTP thread
+                    // reads a chunked body for as long as the socket has bytes, so a peer that
+                    // always outruns it is never let go of.
+                    while (send(block))
+                        pause(1);
+                    return false;
+                }
+                // What happens before piece i (i == the number of pieces: before the end);
+                // false when the stream is over.
+                auto before = [&](long i) {
+                    if (i == script.exitAfter)
+                        std::_Exit(script.exitStatus);
+                    if (i == script.cutAfter) {
+                        sink.done();
+                        return false;
+                    }
+                    if (i == script.dropMidLineAfter) {
+                        const std::string line = chunk("half", {});
+                        send(line.substr(0, line.size() / 2));
+                        return false;
+                    }
+                    if (i == script.injectAfter && !send(script.injectLine + "\n\n"))
+                        return false;
+                    if (i == script.errorAfter) {
+                        send("data: {\"error\":{\"code\":" + std::to_string(script.errorCode) +
+                             ",\"message\":" + jsonString(script.errorMessage) + ",\"type\":\"server_error\"}}\n\n");
+                        sink.done();
+                        return false;
+                    }
+                    return true;
+                };
+                for (size_t i = 0; i < pieces.size(); ++i) {
+                    if (!before(long(i)))
+                        return long(i) == script.cutAfter || long(i) == script.errorAfter;
+                    pause(script.tokenDelayMs);
+                    if (!send(chunk(pieces[i], {})))
+                        return false;
+                    record(script, ".pieces", std::to_string(i));
+                }
+                if (!before(long(pieces.size())))
+                    return long(pieces.size()) == script.cutAfter || long(pieces.size()) == script.errorAfter;
+                send(chunk({}, script.finishReason));
+                if (usage)
+                    send("data: {\"choices\":[],\"usage\":" + usageJson + "}\n\n");
+                if (!script.omitDone)
+                    send("data: [DONE]\n\n");
+                sink.done();
+                return true;
+            });
     });
 
     if (!server.listen("127.0.0.1", port)) {

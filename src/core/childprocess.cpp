@@ -178,11 +178,19 @@ void ChildProcess::closeErrors() {
 }
 
 void ChildProcess::terminate(std::chrono::nanoseconds grace) {
-    if (m_reaped)
+    const bool inputWasOpen = m_input >= 0;
+    closeInput();
+    if (m_reaped || m_killTimer)
         return;
-    sendSignal(SIGTERM);
-    if (m_killTimer)
-        return;
+    // A child that leaves at the end of its input gets half the grace to do so before SIGTERM:
+    // llama-server, for one, sometimes aborts when SIGTERM overtakes its own shutdown.
+    if (inputWasOpen) {
+        m_termTimer = std::make_unique<BoottimeTimer>();
+        connect(m_termTimer.get(), &BoottimeTimer::timeout, this, [this] { sendSignal(SIGTERM); });
+        m_termTimer->start(grace / 2);
+    } else {
+        sendSignal(SIGTERM);
+    }
     m_killTimer = std::make_unique<BoottimeTimer>();
     connect(m_killTimer.get(), &BoottimeTimer::timeout, this, &ChildProcess::kill);
     m_killTimer->start(grace);
@@ -216,6 +224,8 @@ void ChildProcess::checkExit() {
         m_exitNotifier->setEnabled(false);
     if (m_exitPoll)
         m_exitPoll->stop();
+    if (m_termTimer)
+        m_termTimer->stop();
     if (m_killTimer)
         m_killTimer->stop();
     // Reported on a later turn: output read before this turn has been delivered by then.

@@ -16,9 +16,9 @@ namespace velmora {
 class BoottimeTimer;
 
 // One child process of the program, supervised from the thread that started it: the exit is
-// noticed and reaped there and reported by exited(); terminate() asks with SIGTERM and ends it
-// with SIGKILL after a grace period; destroying the object ends (SIGKILL) and reaps a child
-// still running, so none outlives its owner. Signals only ever reach this child (through its
+// noticed and reaped there and reported by exited(); terminate() closes its input and asks with
+// SIGTERM, and ends it with SIGKILL after a grace period; destroying the object ends (SIGKILL)
+// and reaps a child still running, so none outlives its owner. Signals only ever reach this child (through its
 // pidfd where the kernel has one, and never once it has been reaped).
 class ChildProcess : public QObject {
     Q_OBJECT
@@ -63,8 +63,10 @@ public:
     void closeOutput();
     void closeErrors();
 
-    // SIGTERM now and SIGKILL after grace unless the child has ended; repeated calls keep the
-    // first deadline.
+    // Closes the input pipe, then SIGTERM (after half the grace when the pipe was still open) and
+    // SIGKILL after grace unless the child has ended; repeated calls keep the first deadlines.
+    // The input goes first: a child that serves a parent may ignore SIGTERM and leave only when
+    // its parent's end of the pipe closes.
     void terminate(std::chrono::nanoseconds grace);
     // SIGKILL now.
     void kill();
@@ -88,6 +90,7 @@ private:
     int m_errors = -1;
     std::unique_ptr<QSocketNotifier> m_exitNotifier; // on the pidfd
     std::unique_ptr<QTimer> m_exitPoll;              // where the kernel has no pidfds
+    std::unique_ptr<BoottimeTimer> m_termTimer;      // SIGTERM after its input closed
     std::unique_ptr<BoottimeTimer> m_killTimer;
 };
 

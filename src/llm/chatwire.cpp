@@ -112,6 +112,20 @@ QJsonObject parseObject(QByteArrayView bytes) {
     return doc.object();
 }
 
+// The server's own report of a failure in the middle of a reply: a chunk {"error": {"code",
+// "message", ...}}, after which the body ends. Its code is an HTTP status (500 when it gives
+// none). Read leniently: however it is put, the server has failed.
+void throwServerFailure(const QJsonObject &chunk) {
+    if (!present(chunk, QLatin1StringView("error")))
+        return;
+    const QJsonValue error = chunk.value(QLatin1StringView("error"));
+    const QJsonObject details = error.toObject();
+    const std::optional<qint64> code = jsonfield::wholeNumber(details.value(QLatin1StringView("code")));
+    const QString message =
+        error.isString() ? error.toString() : details.value(QLatin1StringView("message")).toString();
+    throw LLMServerError::server(code && *code >= 100 && *code <= 599 ? int(*code) : 500, message);
+}
+
 QString trimmedPayload(QStringView text) {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -227,6 +241,7 @@ std::optional<QString> LLMStreamDecoder::feed(QByteArrayView line) {
     std::optional<QString> piece;
     try {
         const QJsonObject chunk = parseObject(rest);
+        throwServerFailure(chunk);
         choices = field<QJsonArray>(chunk, QLatin1StringView("choices"));
         usage = readUsage(chunk);
         if (!choices && !usage)

@@ -69,7 +69,8 @@ struct LLMStreamDecoder {
     bool isDone = false;
 
     // Takes one line without its terminator; returns the new text it carries, if any. Throws
-    // LLMServerError::protocolViolation, leaving the decoder as it was before the line.
+    // LLMServerError::protocolViolation, or LLMServerError::server for the error chunk the
+    // server sends when it fails mid-reply, leaving the decoder as it was before the line.
     std::optional<QString> feed(QByteArrayView line);
 
     // The reply a finished stream hands on; only meaningful once finishReason is set.

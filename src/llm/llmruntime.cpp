@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "llm/llmlog.h"
 #include "llm/llmserver.h"
+#include "llm/llmservererror.h"
 
 #include <QtGlobal>
 
@@ -16,6 +17,18 @@ constexpr auto kReadyPoll = std::chrono::milliseconds(50);
 void checkedAdd(qint64 &counter, qint64 delta) {
     if (__builtin_add_overflow(counter, delta, &counter))
         qFatal("LLM runtime counter overflow");
+}
+
+// The failure's code, and what the server said of it when it said something.
+void logRequestFailure(const std::exception_ptr &failure) {
+    Log::llm().error("LLM request failed: %{public}s", {Log::errorCode(failure)});
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LLMServerError &e) {
+        if (!e.serverMessage().isEmpty())
+            Log::llm().error("LLM server error: %{public}s", {e.serverMessage()});
+    } catch (...) {
+    }
 }
 
 } // namespace
@@ -51,10 +64,11 @@ std::optional<LLMRuntime::Load> LLMRuntime::startLoading() {
     if (m_quitting)
         return std::nullopt;
     const auto files = m_modelFiles ? m_modelFiles() : std::nullopt;
-    if (!files || files->size() != 2)
+    // The writing model and its draft, or a model alone.
+    if (!files || files->isEmpty() || files->size() > 2)
         return std::nullopt;
     const quint64 id = ++m_loads;
-    SharedTask<void> task(m_server.start(files->at(0), files->at(1)));
+    SharedTask<void> task(m_server.start(files->at(0), files->value(1)));
     m_loading = task;
     m_loadingId = id;
     watchLoad(QPointer<LLMRuntime>(this), task, id);
@@ -158,7 +172,7 @@ QCoro::Task<LLMChatReply> LLMRuntime::complete(LLMChatRequest request, Cancellat
         failure = std::current_exception();
     }
     if (failure && !isCancellation(failure))
-        Log::llm().error("LLM request failed: %{public}s", {Log::errorCode(failure)});
+        logRequestFailure(failure);
     if (self)
         finishRequest();
     if (failure)
@@ -201,7 +215,7 @@ QCoro::Task<> LLMRuntime::produce(QPointer<LLMRuntime> self, LLMChatRequest requ
         }
     }
     if (failure && !isCancellation(failure) && !token.isCancelled())
-        Log::llm().error("LLM request failed: %{public}s", {Log::errorCode(failure)});
+        logRequestFailure(failure);
     if (failure)
         producer.fail(failure);
     else

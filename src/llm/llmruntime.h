@@ -35,8 +35,8 @@ public:
 class LLMRuntime : public QObject, public TextGenerator {
     Q_OBJECT
 public:
-    // The writing model and its draft model, asked afresh at every load; nothing while the
-    // text model files are not ready.
+    // The writing model and its draft model (or the model alone, for a set without a draft),
+    // asked afresh at every load; nothing while the text model files are not ready.
     using ModelFiles = std::function<std::optional<QStringList>()>;
     // The idle-unload delay in seconds, asked whenever an unload is planned; nothing = never.
     using UnloadSeconds = std::function<std::optional<double>()>;

@@ -54,7 +54,8 @@ public:
 
     bool isReady() const { return m_ready; }
 
-    // Returns once the server runs and is healthy; a call during another start joins it.
+    // Returns once the server runs and is healthy; a call during another start joins it. An empty
+    // draft runs the model alone.
     // Throws LLMServerError (unavailable, exited, timeout) or CancelledError when a terminate()
     // overtook the load.
     QCoro::Task<> start(QString model, QString draft);
@@ -76,7 +77,7 @@ public:
 
     // A loopback port that is free at this moment; throws LLMServerError::unavailable.
     static quint16 freePort();
-    // The server's command line.
+    // The server's command line; an empty draft leaves out the draft-model options.
     static QStringList arguments(const QString &model, const QString &draft, quint16 port);
     // Whether GET health at base answers 200.
     QCoro::Task<bool> isHealthy(QUrl base);

@@ -1,5 +1,7 @@
 #include "llm/llmservererror.h"
 
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -18,5 +20,11 @@ QString describe(LLMServerError::Kind kind, int status) {
 LLMServerError::LLMServerError(Kind kind, int status)
     : Error(QString::fromLatin1(kDomain), qint64(kind), describe(kind, status)), m_kind(kind),
       m_status(kind == Kind::Http ? status : 0) {}
+
+LLMServerError LLMServerError::server(int status, QString serverMessage) {
+    LLMServerError error(Kind::Http, status);
+    error.m_serverMessage = std::move(serverMessage);
+    return error;
+}
 
 } // namespace velmora

@@ -70,6 +70,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -113,7 +114,7 @@ protected:
     void loadWritingModel(AppServices &services) {
         const QString model = home.path() + QStringLiteral("/model.gguf");
         const QString draft = home.path() + QStringLiteral("/draft.gguf");
-        test::writeFile(model, "{}");
+        test::writeFile(model, QStringLiteral(R"({"recordTo":"%1"})").arg(llmRecord()).toUtf8());
         test::writeFile(draft, "{}");
         test::run(services.llm().server().start(model, draft));
         ASSERT_TRUE(services.llm().server().isReady());
@@ -141,6 +142,15 @@ protected:
         EXPECT_TRUE(
             test::waitUntil([&] { return ready(services->models().speech()) && ready(services->models().text()); }));
         return services;
+    }
+
+    // What the stand-in language-model server records of its launches, requests and ends.
+    QString llmRecord() const { return home.path() + QStringLiteral("/llm-record"); }
+    // How many times the server left because its input closed: a loaded server ignores SIGTERM,
+    // so a stop that did not close its input ends it only with SIGKILL.
+    int serverEndsByInput() const {
+        QFile file(llmRecord() + QStringLiteral(".ends"));
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
     }
 
     static bool processGone(qint64 pid) { return pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH); }
@@ -415,6 +425,7 @@ TEST_F(AppServicesTest, PressureUnloadsAnIdleWritingModel) {
     EXPECT_FALSE(services->llm().server().isReady());
     EXPECT_TRUE(test::waitUntil([&] { return processGone(pid); }));
     EXPECT_FALSE(services->hasLoadedModels());
+    EXPECT_EQ(serverEndsByInput(), 1);
 }
 
 // Freeing memory never stops the server under a feature that holds it for its run, nor while a
@@ -467,6 +478,7 @@ TEST_F(AppServicesTest, QuitStepsStopTheServer) {
     EXPECT_TRUE(cut.isEmpty());
     EXPECT_TRUE(services->llm().isQuitting());
     EXPECT_TRUE(processGone(pid));
+    EXPECT_EQ(serverEndsByInput(), 1);
 }
 
 // The workspace reaches the services: text sent to a tool whose session is not built opens its

@@ -159,8 +159,21 @@ TEST(ChildProcess, TerminateAsksFirstAndKillsAfterTheGrace) {
     ASSERT_TRUE(leavesRun.finish());
     EXPECT_EQ(leavesRun.status, SIGTERM);
 
-    // A child that ignores SIGTERM is killed once the grace has passed.
-    auto stubborn = shell(QStringLiteral("trap '' TERM; echo ready; read line"));
+    // A child that serves its parent leaves when its input closes, which comes first: it is
+    // neither asked with SIGTERM nor killed while it leaves within half the grace.
+    auto serving = shell(QStringLiteral("trap 'echo term' TERM; echo ready; read line; echo closed; exit 3"));
+    serving.input = Stream::Pipe;
+    ChildProcess served(serving);
+    ChildRun servedRun(served);
+    ASSERT_TRUE(test::waitUntil([&] { return servedRun.output == "ready\n"; }));
+    served.terminate(1h);
+    EXPECT_EQ(served.inputFd(), -1);
+    ASSERT_TRUE(servedRun.finish());
+    EXPECT_EQ(servedRun.status, 3);
+    EXPECT_EQ(servedRun.output, "ready\nclosed\n");
+
+    // A child that ignores SIGTERM and its input's end is killed once the grace has passed.
+    auto stubborn = shell(QStringLiteral("trap '' TERM; echo ready; exec sleep 1000"));
     stubborn.input = Stream::Pipe;
     ChildProcess stays(stubborn);
     ChildRun staysRun(stays);

@@ -131,6 +131,11 @@ TEST_F(TransportTest, StreamEndings) {
          {"a", "b"},
          false,
          LLMServerError::Kind::ProtocolViolation},
+        {"the server's error chunk",
+         {{"tokens", tokens}, {"errorAfter", 2}},
+         {"a", "b"},
+         false,
+         LLMServerError::Kind::Http},
         {"status 500", {{"httpStatus", 500}}, {}, false, LLMServerError::Kind::Http},
         {"wrong key gets 401", {{"apiKey", "not-the-key"}}, {}, false, LLMServerError::Kind::Http},
     };

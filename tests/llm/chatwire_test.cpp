@@ -290,3 +290,34 @@ TEST(StreamDecoder, AFailedLineLeavesTheDecoderAsItWas) {
     EXPECT_EQ(decoder.finishReason, QStringLiteral("length"));
     EXPECT_EQ(decoder.promptTokens, 1);
 }
+
+TEST(StreamDecoder, TheServersErrorChunkIsAServerErrorWithItsMessage) {
+    struct Case {
+        const char *line;
+        int status;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        // As the server sends it when it fails in the middle of a reply.
+        {R"(data: {"error":{"code":500,"message":"the context is full","type":"server_error"}})", 500,
+         QStringLiteral("the context is full")},
+        {R"(data: {"error":{"code":400,"message":"bad","type":"invalid_request_error"}})", 400, QStringLiteral("bad")},
+        {R"(data: {"error":{"message":"no code"}})", 500, QStringLiteral("no code")},
+        {R"(data: {"error":{"code":"x","message":7}})", 500, QString()},
+        {R"(data: {"error":"in words"})", 500, QStringLiteral("in words")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        LLMStreamDecoder decoder;
+        decoder.feed(text("a"));
+        try {
+            decoder.feed(c.line);
+            ADD_FAILURE() << "no failure";
+        } catch (const LLMServerError &e) {
+            EXPECT_EQ(e, LLMServerError::http(c.status));
+            EXPECT_EQ(e.serverMessage(), c.message);
+        }
+        EXPECT_EQ(decoder.content, QStringLiteral("a"));
+        EXPECT_FALSE(decoder.finishReason);
+    }
+}

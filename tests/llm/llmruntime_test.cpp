@@ -92,6 +92,34 @@ TEST_F(LLMRuntimeTest, PlainAndStreamedRequestsRestoreTheCounters) {
     EXPECT_TRUE(server->isReady());
 }
 
+// A text store that holds a model without its draft (a user's own single model, a test model)
+// loads it alone; the stand-in, like the real server, fails to load such a model with the draft
+// options.
+TEST_F(LLMRuntimeTest, AModelWithoutADraftIsLoadedAlone) {
+    make({{"reply", "Alone."}, {"noMtp", true}});
+    standIn->dropDraft();
+    QStringList texts;
+    EXPECT_FALSE((drain(runtime->stream(userRequest(QStringLiteral("x"))), &texts)));
+    EXPECT_EQ(texts.join(QString()), QStringLiteral("Alone."));
+    ASSERT_EQ(standIn->launches().size(), 1);
+    const QJsonArray arguments = standIn->launches().at(0).value(QStringLiteral("arguments")).toArray();
+    EXPECT_EQ(arguments.size(), 23);
+    EXPECT_FALSE(arguments.contains(QStringLiteral("--spec-type")));
+}
+
+// An unload and the quit close the server's input first: a loaded server ignores SIGTERM and
+// leaves by itself when its input ends, so no stop waits for SIGKILL.
+TEST_F(LLMRuntimeTest, UnloadAndQuitLetTheServerLeaveByItself) {
+    make({{"reply", "ok"}});
+    EXPECT_EQ(run(runtime->complete(userRequest(QStringLiteral("x")))).content, QStringLiteral("ok"));
+    EXPECT_TRUE(run(runtime->unloadNow()));
+    EXPECT_EQ(standIn->endsByInput(), 1);
+    EXPECT_EQ(run(runtime->complete(userRequest(QStringLiteral("x")))).content, QStringLiteral("ok"));
+    run(runtime->prepareToQuit());
+    EXPECT_TRUE(allGone());
+    EXPECT_EQ(standIn->endsByInput(), 2);
+}
+
 TEST_F(LLMRuntimeTest, NoModelFilesMeansUnavailableWithoutALoad) {
     make();
     filesReady = false;
@@ -130,12 +158,18 @@ TEST_F(LLMRuntimeTest, FailuresAfterReadinessAreLoggedAndPassedOn) {
         QJsonObject script;
         LLMServerError error;
         bool serverExits;
+        QString serverSays; // the server's own words, logged after the failure
     };
     const std::vector<Case> cases = {
-        {{{"httpStatus", 500}}, LLMServerError::http(500), false},
-        {{{"apiKey", "wrong"}}, LLMServerError::http(401), false},
-        {{{"tokens", QJsonArray{"a", "b"}}, {"exitAfter", 1}}, LLMServerError::exited(), true},
-        {{{"tokens", QJsonArray{"a", "b"}}, {"injectAfter", 1}}, LLMServerError::protocolViolation(), false},
+        {{{"httpStatus", 500}}, LLMServerError::http(500), false, {}},
+        {{{"apiKey", "wrong"}}, LLMServerError::http(401), false, {}},
+        {{{"tokens", QJsonArray{"a", "b"}}, {"exitAfter", 1}}, LLMServerError::exited(), true, {}},
+        {{{"tokens", QJsonArray{"a", "b"}}, {"injectAfter", 1}}, LLMServerError::protocolViolation(), false, {}},
+        // The server failing in the middle of a reply says so in an error chunk.
+        {{{"tokens", QJsonArray{"a", "b"}}, {"errorAfter", 1}, {"errorMessage", "the context is full"}},
+         LLMServerError::http(500),
+         false,
+         QStringLiteral("LLM server error: the context is full")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(Log::errorCode(c.error).toStdString());
@@ -147,6 +181,10 @@ TEST_F(LLMRuntimeTest, FailuresAfterReadinessAreLoggedAndPassedOn) {
         EXPECT_EQ(*error, c.error);
         EXPECT_TRUE(log.contains(QStringLiteral("llm"), LogLevel::Error,
                                  QStringLiteral("LLM request failed: ") + Log::errorCode(c.error)));
+        EXPECT_EQ(countLlmLines(log, QStringLiteral("LLM server error: ")), c.serverSays.isEmpty() ? 0 : 1);
+        if (!c.serverSays.isEmpty()) {
+            EXPECT_TRUE(log.contains(QStringLiteral("llm"), LogLevel::Error, c.serverSays));
+        }
         if (c.serverExits) {
             ASSERT_TRUE(waitUntil([&] { return allGone(); }));
             EXPECT_TRUE(log.contains(QStringLiteral("llm"), LogLevel::Error,

@@ -68,6 +68,51 @@ TEST_F(LLMServerTest, LaunchesWithTheFixedCommandLineAndOnlyTwoVariables) {
     EXPECT_EQ(countLlmLines(log, QStringLiteral("LLM helper exited unexpectedly")), 0);
 }
 
+// A loaded server runs as a router's child: it ignores SIGTERM and leaves when its input closes.
+// A stop closes the input first, so the server leaves by itself rather than by SIGKILL.
+TEST_F(LLMServerTest, AStopClosesTheInputSoALoadedServerLeavesWithoutSIGKILL) {
+    StandIn standIn;
+    auto server = makeServer();
+    for (int round = 1; round <= 2; ++round) {
+        run(server->start(standIn.model(), standIn.draft()));
+        const qint64 pid = server->processId();
+        run(server->terminate());
+        EXPECT_TRUE(processGone(pid));
+        EXPECT_EQ(standIn.endsByInput(), round);
+    }
+    EXPECT_EQ(countLlmLines(log, QStringLiteral("LLM helper exited unexpectedly")), 0);
+}
+
+// A model set without a draft runs the model alone, without the draft-model options: with them,
+// a model that has no MTP layers makes the server exit at load.
+TEST_F(LLMServerTest, AModelWithoutADraftRunsWithoutTheDraftOptions) {
+    const QStringList alone = LLMServer::arguments(QStringLiteral("/m/a.gguf"), QString(), 40123);
+    EXPECT_EQ(alone.size(), 23);
+    for (const QString &argument : alone)
+        EXPECT_FALSE(argument.startsWith(QLatin1String("--spec-"))) << argument.toStdString();
+    EXPECT_EQ(alone.mid(0, 2), (QStringList{QStringLiteral("--model"), QStringLiteral("/m/a.gguf")}));
+    EXPECT_EQ(alone.at(alone.indexOf(QStringLiteral("--port")) + 1), QStringLiteral("40123"));
+
+    StandIn standIn({{"noMtp", true}});
+    auto server = makeServer();
+    const auto error = serverError(failureOf(server->start(standIn.model(), standIn.draft())));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), LLMServerError::Kind::Exited);
+    EXPECT_EQ(countLlmLines(log, QStringLiteral("LLM helper exited unexpectedly with status 1")), 2);
+
+    standIn.dropDraft();
+    run(server->start(standIn.model(), QString()));
+    EXPECT_TRUE(server->isReady());
+    const auto launches = standIn.launches();
+    ASSERT_EQ(launches.size(), 3);
+    const quint16 port = quint16(server->baseUrl().port());
+    QStringList arguments;
+    for (const auto &a : launches.last().value(QStringLiteral("arguments")).toArray())
+        arguments.append(a.toString());
+    EXPECT_EQ(arguments, LLMServer::arguments(standIn.model(), QString(), port));
+    terminateAndExpectGone(*server);
+}
+
 TEST_F(LLMServerTest, CommandLineCarriesBothModelsThePortAndTheFixedSettings) {
     const QStringList args = LLMServer::arguments(QStringLiteral("/m/a.gguf"), QStringLiteral("/m/b.gguf"), 40123);
     ASSERT_EQ(args.size(), 29);
@@ -165,15 +210,15 @@ TEST_F(LLMServerTest, NeverHealthyIsStoppedAtTheLoadTimeout) {
 }
 
 TEST_F(LLMServerTest, TerminateWhileLoadingCancelsTheStartWithoutRelaunch) {
-    for (const bool ignoreTerm : {false, true}) {
-        SCOPED_TRACE(ignoreTerm ? "ignores SIGTERM" : "stops on SIGTERM");
-        StandIn standIn({{"readyDelayMs", -1}, {"ignoreTerm", ignoreTerm}});
+    for (const bool hung : {false, true}) {
+        SCOPED_TRACE(hung ? "hung: ignores SIGTERM and its input's end" : "stops on SIGTERM while loading");
+        StandIn standIn({{"readyDelayMs", -1}, {"ignoreStop", hung}});
         auto server = makeServer();
         auto start = server->start(standIn.model(), standIn.draft());
         ASSERT_TRUE(waitUntil([&] { return standIn.launches().size() == 1; }));
         const qint64 pid = server->processId();
         // Two stops at once: both return after the one exit (SIGKILL after the grace when the
-        // server ignores SIGTERM).
+        // server is hung).
         auto stop1 = server->terminate();
         auto stop2 = server->terminate();
         run(std::move(stop1));
@@ -187,7 +232,7 @@ TEST_F(LLMServerTest, TerminateWhileLoadingCancelsTheStartWithoutRelaunch) {
 }
 
 TEST_F(LLMServerTest, StartDuringAStopWaitsThenLaunchesAfresh) {
-    StandIn standIn({{"ignoreTerm", true}});
+    StandIn standIn({{"ignoreStop", true}});
     auto server = makeServer();
     run(server->start(standIn.model(), standIn.draft()));
     const qint64 oldPid = server->processId();
@@ -264,5 +309,6 @@ TEST_F(LLMServerTest, StandInEndsWhenItsParentsPipeCloses) {
     EXPECT_TRUE(process.isRunning());
     process.closeInput();
     ASSERT_TRUE(exited.wait(test::kPatienceMs));
-    EXPECT_EQ(exited.at(0).at(0).toInt(), 0);
+    // As the real server's child mode does when its input ends.
+    EXPECT_EQ(exited.at(0).at(0).toInt(), 1);
 }

@@ -65,6 +65,15 @@ int StandIn::abortedStreams() const {
     return int(recorded(".aborts").size());
 }
 
+int StandIn::endsByInput() const {
+    return int(recorded(".ends").size());
+}
+
+void StandIn::dropDraft() {
+    QFile::remove(m_draft);
+    m_draftless = true;
+}
+
 LLMChatRequest userRequest(const QString &text) {
     LLMChatRequest r;
     r.messages = {{QStringLiteral("user"), text}};

@@ -30,7 +30,10 @@ public:
 
     const QString &model() const { return m_model; }
     const QString &draft() const { return m_draft; }
-    QStringList files() const { return {m_model, m_draft}; }
+    // The model and its draft, or the model alone once the draft is dropped.
+    QStringList files() const { return m_draftless ? QStringList{m_model} : QStringList{m_model, m_draft}; }
+    // Makes the set a single model without a draft.
+    void dropDraft();
     // Rewrites the script (read at the next launch).
     void setScript(QJsonObject script);
 
@@ -44,6 +47,8 @@ public:
     int piecesSent() const;
     // Streams whose client went away before their end.
     int abortedStreams() const;
+    // How many servers left because their input closed (a loaded server ignores SIGTERM).
+    int endsByInput() const;
 
 private:
     QList<QByteArray> recorded(const char *suffix) const;
@@ -51,6 +56,7 @@ private:
     QTemporaryDir m_dir;
     QString m_model, m_draft, m_record;
     Recording m_recording;
+    bool m_draftless = false;
 };
 
 // A request of one user message with the text, at temperature 0.
