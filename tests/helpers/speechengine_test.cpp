@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -63,8 +64,9 @@ TEST_F(SpeechEngineTest, HearsTheTestRecordingsWordForWord) {
             client->transcribe(audio, ranges[i].first, ranges[i].second, QStringLiteral("en"), kChunkId), 120s);
         EXPECT_TRUE(heard.complete);
         EXPECT_EQ(heard.status, 0);
-        if (i == 0)
+        if (i == 0) {
             EXPECT_EQ(heard.text, QStringLiteral("go forward ten meters"));
+        }
         const QStringList reference = test::words(utterances[i].reference);
         edits += test::wordEdits(reference, test::words(heard.text));
         total += int(reference.size());

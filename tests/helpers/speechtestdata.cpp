@@ -37,7 +37,7 @@ std::vector<Utterance> speechTestUtterances() {
     std::vector<Utterance> list;
     list.push_back({root + QStringLiteral("/goforward.raw"), QStringLiteral("go forward ten meters"), {}});
     // Transcription lines: "<s> words </s> (file id)".
-    for (const QString folder : {QStringLiteral("cards"), QStringLiteral("librivox")}) {
+    for (const QString &folder : {QStringLiteral("cards"), QStringLiteral("librivox")}) {
         QFile f(root + QLatin1Char('/') + folder +
                 (folder == QLatin1String("cards") ? QStringLiteral("/cards.transcription")
                                                   : QStringLiteral("/transcription")));
