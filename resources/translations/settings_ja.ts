@@ -56,6 +56,20 @@
     <message><source>5 minutes</source><translation>5分</translation></message>
     <message><source>30 minutes</source><translation>30分</translation></message>
     <message><source>Never</source><translation>しない</translation></message>
+    <message>
+        <source>US English, from the system&apos;s %1 package</source>
+        <comment>Where the speech model comes from; placeholder is a Debian package name</comment>
+        <translation>米国英語（システムの %1 パッケージ）</translation>
+    </message>
+    <message>
+        <source>Not installed. Install the %1 package: sudo apt install %1</source>
+        <comment>The speech model&apos;s package is missing; placeholder is a Debian package name</comment>
+        <translation>インストールされていません。%1 パッケージをインストールしてください: sudo apt install %1</translation>
+    </message>
+    <message>
+        <source>Turns your voice into text for Dictation, Voice Compose, and the quick note on Home. The speech engine on this computer hears US English only.</source>
+        <translation>音声入力、音声作文、ホームのクイックメモで、声をテキストに変換します。このコンピュータの音声エンジンが認識できるのは米国英語だけです。</translation>
+    </message>
 </context>
 <context>
     <name>DictationSettings</name>

@@ -285,5 +285,10 @@
         <source>Format</source>
         <translation>形式</translation>
     </message>
+    <message>
+        <source>The speech engine on this computer understands English only. Choose English as the spoken language and record again.</source>
+        <comment>Result pane: Record was pressed with a spoken language the speech engine cannot hear</comment>
+        <translation>このコンピュータの音声エンジンは英語しか認識できません。話す言語に英語を選んで、もう一度録音してください。</translation>
+    </message>
 </context>
 </TS>

@@ -36,6 +36,7 @@
 #include "settings/modelprogressbar.h"
 #include "settings/settingsview.h"
 #include "settings/standardsettingspanes.h"
+#include "speech/builtinspeechengine.h"
 #include "speech/speechcapture.h"
 #include "speech/speechdevices.h"
 #include "speech/speechhelperclient.h"
@@ -73,7 +74,10 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
         preferredLanguages = AppLanguage::systemPreferredLanguages;
 
     m_speechDevices = std::make_unique<SpeechDevices>(*m_platform.captureSource);
-    LocalModels::Setup modelSetup = StandIns::modelSetup(defaults);
+    const QString helperPath = m_options.speechHelperPath.isEmpty()
+                                   ? SpeechHelperClient::configuredExecutablePath(defaults)
+                                   : m_options.speechHelperPath;
+    LocalModels::Setup modelSetup = StandIns::modelSetup(defaults, helperPath);
     m_onboarding = std::make_unique<OnboardingProgress>(
         defaults, OnboardingProgress::supports(ModelMemory::physicalBytes(defaults, modelSetup.machineMemory)));
     m_language = std::make_unique<AppLanguage>(defaults, preferredLanguages);
@@ -96,9 +100,6 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
         [preferences] { return unloadSeconds(preferences->unloadInterval()); });
 
     m_speechCapture = std::make_unique<SpeechCapture>(SpeechCapture::defaultDirectory(), *m_platform.captureSource);
-    const QString helperPath = m_options.speechHelperPath.isEmpty()
-                                   ? SpeechHelperClient::configuredExecutablePath(defaults)
-                                   : m_options.speechHelperPath;
     m_speechHelper = std::make_unique<SpeechHelperClient>(helperPath, m_options.speechRequestTimeout);
 
     m_notes = std::make_unique<AbsentNotes>();
@@ -149,6 +150,9 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
             return std::nullopt;
         return files->first();
     };
+    // The built-in engine hears English only; another engine is trusted with every language.
+    if (BuiltInSpeechEngine::isProgram(helperPath))
+        recorder.heardLanguages = [] { return BuiltInSpeechEngine::languages(); };
     recorder.soundsEnabled = [preferences] { return preferences->soundsEnabled(); };
     recorder.muteEnabled = [preferences] { return preferences->muteOutputEnabled(); };
     recorder.snapshot = [preferences] {
