@@ -80,6 +80,11 @@
     <message><source>Saved microphone (unavailable)</source><translation>保存したマイク（使用不可）</translation></message>
     <message><source>Recording sounds</source><translation>録音の効果音</translation></message>
     <message><source>Mute system audio while recording</source><translation>録音中はシステムの音声を消音</translation></message>
+    <message>
+        <source>%1 (not understood by this computer&apos;s speech engine)</source>
+        <comment>A spoken language the speech engine cannot hear; placeholder is its name</comment>
+        <translation>%1（このコンピュータの音声エンジンでは認識できません）</translation>
+    </message>
 </context>
 <context>
     <name>DictationContext</name>

@@ -276,6 +276,8 @@ SettingsServices AppServices::settingsServices() const {
         }
         return QString();
     };
+    if (BuiltInSpeechEngine::isProgram(m_speechHelper->executablePath()))
+        services.heardLanguages = [] { return BuiltInSpeechEngine::languages(); };
     services.setLanguagePreference = [language](const QString &code) {
         language->setPreference(AppLanguage::preferenceFromString(code));
     };
