@@ -640,11 +640,12 @@ TEST_F(SpeechHelperClientTest, AHelperThatIgnoresTerminationIsKilled) {
     EXPECT_EQ(failures, 0);
 }
 
+// The speech engine installed beside Velmora, unless another program is set.
 TEST_F(SpeechHelperClientTest, TheHelperProgramIsConfigurable) {
     qputenv("VELMORA_HELPERS_DIR", "/opt/velmora/helpers");
-    EXPECT_EQ(SpeechHelperClient::defaultExecutablePath(), "/opt/velmora/helpers/velmora-speech-helper");
+    EXPECT_EQ(SpeechHelperClient::defaultExecutablePath(), "/opt/velmora/helpers/velmora-speech-engine");
     Defaults defaults(QString{});
-    EXPECT_EQ(SpeechHelperClient::configuredExecutablePath(defaults), "/opt/velmora/helpers/velmora-speech-helper");
+    EXPECT_EQ(SpeechHelperClient::configuredExecutablePath(defaults), "/opt/velmora/helpers/velmora-speech-engine");
     defaults.setString("speechHelperPath", "/usr/local/bin/engine");
     EXPECT_EQ(SpeechHelperClient::configuredExecutablePath(defaults), "/usr/local/bin/engine");
     defaults.setArguments({"velmora", "-speechHelperPath", "/srv/other-engine"});
