@@ -44,7 +44,7 @@ protected:
         history = std::make_shared<RecordingHistory<Measurements>>(m_tool, library, &RecordingAudioArchive::convert);
         speakInBursts(source);
         capture = std::make_unique<SpeechCapture>(SpeechCapture::defaultDirectory(), source);
-        helper = std::make_unique<SpeechHelperClient>(helperPath(SpeechHelperClient::kStandInExecutableName));
+        helper = std::make_unique<SpeechHelperClient>(helperProgram);
         // Cues that take no time, so runs keep their pace; the cue tests wait for real ones.
         player.duration = 0;
         output.devices[QStringLiteral("speakers")] = {};
@@ -98,6 +98,8 @@ protected:
     FakeSpeechCaptureSource source;
     std::unique_ptr<SpeechCapture> capture;
     std::unique_ptr<SpeechHelperClient> helper;
+    // The speech program; a test that runs the real engine sets it in its constructor.
+    QString helperProgram = helperPath(SpeechHelperClient::kStandInExecutableName);
     FakeSoundPlayer player;
     DictationSounds sounds{player};
     Defaults defaults{QString()};
