@@ -68,7 +68,8 @@ protected:
     }
 
     std::unique_ptr<SpeechHelperClient> client(std::chrono::nanoseconds timeout = 20s) {
-        auto c = std::make_unique<SpeechHelperClient>(test::helperPath(SpeechHelperClient::kStandInExecutableName), timeout);
+        auto c =
+            std::make_unique<SpeechHelperClient>(test::helperPath(SpeechHelperClient::kStandInExecutableName), timeout);
         QObject::connect(c.get(), &SpeechHelper::failed, [this] { ++failures; });
         return c;
     }
