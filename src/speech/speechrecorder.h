@@ -105,6 +105,8 @@ public:
     double recordedSeconds() const { return m_recordedSeconds; }
     bool isModelLoading() const { return m_isModelLoading; }
     const QString &language() const { return m_language; }
+    // The spoken languages the speech engine hears; empty for any.
+    QStringList heardLanguages() const { return m_deps.heardLanguages ? m_deps.heardLanguages() : QStringList(); }
     bool isQuitting() const { return m_quitting; }
 
     // history is the owner's store and, like the owner, outlives every run it is given to (the
