@@ -70,6 +70,11 @@
         <source>Turns your voice into text for Dictation, Voice Compose, and the quick note on Home. The speech engine on this computer hears US English only.</source>
         <translation>音声入力、音声作文、ホームのクイックメモで、声をテキストに変換します。このコンピュータの音声エンジンが認識できるのは米国英語だけです。</translation>
     </message>
+    <message>
+        <source>Not installed (%1 package)</source>
+        <comment>Speech model row when its package is missing; placeholder is a Debian package name</comment>
+        <translation>未インストール（%1 パッケージ）</translation>
+    </message>
 </context>
 <context>
     <name>DictationSettings</name>

@@ -273,7 +273,12 @@ void ModelSettings::refresh() {
         // Installed by the system, never downloaded: where it comes from instead of a size.
         m_speechRow->setInfo(localized("Turns your voice into text for Dictation, Voice Compose, and the quick "
                                        "note on Home. The speech engine on this computer hears US English only."));
-        m_speechNotDownloaded->setText(systemSpeechText(s));
+        m_speechNotDownloaded->setText(
+            s.speech.kind == Kind::Ready
+                ? systemSpeechText(s)
+                : localized("Not installed (%1 package)",
+                            "Speech model row when its package is missing; placeholder is a Debian package name")
+                      .arg(*s.speechPackage));
         m_speechNotDownloaded->setVisible(s.speech.kind != Kind::Checking);
         m_speechSize->setVisible(false);
     } else {

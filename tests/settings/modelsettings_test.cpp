@@ -176,7 +176,8 @@ TEST(ModelSettingsPane, ASystemSpeechModelSaysWhereItComesFromOrHowToInstallIt) 
             if (!label->isHidden())
                 speechTexts.append(label->text());
         }
-        EXPECT_EQ(speechTexts, QStringList{present ? ready : missing});
+        EXPECT_EQ(speechTexts,
+                  QStringList{present ? ready : QStringLiteral("Not installed (pocketsphinx-en-us package)")});
         // Only the text model is there to download.
         EXPECT_EQ(pane.statusRow()->label(),
                   QStringLiteral("%1 to download").arg(LocalModels::formatFileSize(2'000'000'000)));
