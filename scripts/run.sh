@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds Velmora and starts it on its stand-ins: the
-# stand-in speech engine and language-model server built beside it, small stand-in model files
-# served by a stand-in model hub on loopback, and a sound file played as the microphone. Every
-# road (model download, dictation, each text tool) can so be tried without real models.
+# Sets up a fresh Debian 12 machine, builds Velmora and starts it: dictation runs on the real
+# speech engine built beside it (offline US English recognition with PocketSphinx and the model
+# of the pocketsphinx-en-us package), and a recording of human speech is played as the
+# microphone, so a Right Ctrl tap, a moment's wait and a second tap paste real words. The rest
+# runs on stand-ins: the stand-in language-model server and small stand-in model files served by
+# a stand-in model hub on loopback. Every road (model download, dictation, each text tool) can so
+# be tried without downloading real models.
 #
 # Usage: bash scripts/run.sh [ARGUMENT VALUE]...    (--help prints this)
 # Arguments are passed to Velmora. Each of these replaces its stand-in:
 #   -modelHubURL URL -modelManifests real   the real model hub and the real model files
 #   -llmServerPath PATH                     a compatible language-model server
-#   -speechHelperPath PATH                  a compatible speech engine
+#   -speechHelperPath PATH                  another speech engine; the stand-in that writes a
+#                                           made-up word for each burst of sound is
+#                                           build/helpers/velmora-speech-helper
 #   -microphoneFile FILE                    another sound file as the microphone
 #   -microphoneFile ""                      the computer's real microphone
 # These hold for one launch:
@@ -62,11 +67,18 @@ if ! given modelHubURL "$@" && ! given modelManifests "$@"; then
   settings+=(-modelManifests standIn -modelHubURL "$(cat "$state/hub.url")")
 fi
 if ! given microphoneFile "$@"; then
-  # Ten short tones with pauses. The stand-in speech engine writes a word for every run of
-  # samples at or above its threshold: a tone's wave dips under it now and then, so each tone
-  # comes out as some 75 words such as "w46".
-  sample="$state/microphone.wav"
-  [ -f "$sample" ] || sox -n -r 16000 -c 1 "$sample" synth 0.35 sine 300-500 vol 0.4 pad 0 0.3 repeat 9
+  # Recordings of human speech from the pocketsphinx-testdata package, joined with pauses:
+  # "go forward ten meters", then two sentences read from a book.
+  data=/usr/share/pocketsphinx/test/data
+  sample="$state/microphone-speech.wav"
+  if [ ! -f "$sample" ]; then
+    sox -t raw -r 16000 -e signed -b 16 -c 1 "$data/goforward.raw" -t wav "$state/goforward.wav"
+    sox -n -r 16000 -c 1 -b 16 "$state/pause.wav" trim 0 0.8
+    sox "$state/pause.wav" "$state/goforward.wav" "$state/pause.wav" \
+      "$data/librivox/sense_and_sensibility_01_austen_64kb-0880.wav" "$state/pause.wav" \
+      "$data/librivox/sense_and_sensibility_01_austen_64kb-0930.wav" "$state/pause.wav" "$sample.part.wav"
+    mv "$sample.part.wav" "$sample"
+  fi
   settings+=(-microphoneFile "$sample")
 fi
 

@@ -289,7 +289,7 @@ Helpers runningHelpers(qint64 pid) {
                     .fileName();
             if (program == QLatin1String(LLMServer::kExecutableName))
                 found.llm = pid_t(child.toInt());
-            else if (program == QLatin1String(SpeechHelperClient::kExecutableName))
+            else if (program == QLatin1String(SpeechHelperClient::kStandInExecutableName))
                 found.speech = pid_t(child.toInt());
         }
     }
@@ -394,7 +394,7 @@ QuitTimes quitHelpersThemselves(const QString &helpers, const StandInFiles &file
                 speechLoaded = true;
         }
     });
-    speech.start(helpers + QLatin1Char('/') + QLatin1String(SpeechHelperClient::kExecutableName), {});
+    speech.start(helpers + QLatin1Char('/') + QLatin1String(SpeechHelperClient::kStandInExecutableName), {});
 
     // Health checks one after another, a little apart, until the server answers 200.
     QNetworkAccessManager network;

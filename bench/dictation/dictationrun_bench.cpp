@@ -96,7 +96,7 @@ int main(int argc, char **argv) {
     FakeSpeechCaptureSource source;
     const QByteArray signal = test::speakInBursts(source);
     SpeechCapture capture(home.filePath(QStringLiteral("capture")), source);
-    SpeechHelperClient helper(helpers + QLatin1Char('/') + QLatin1String(SpeechHelperClient::kExecutableName));
+    SpeechHelperClient helper(helpers + QLatin1Char('/') + QLatin1String(SpeechHelperClient::kStandInExecutableName));
     // Cues of no length and an output without a sound server: the run's own time only.
     FakeSoundPlayer player;
     player.duration = 0;

@@ -101,7 +101,7 @@ bool runWhole(const QString &recording, const QString &model, qint64 total, doub
     QString helper = qEnvironmentVariable("VELMORA_HELPERS_DIR");
     if (helper.isEmpty())
         helper = QStringLiteral(VELMORA_HELPERS_DIR);
-    SpeechHelperClient client(helper + QLatin1Char('/') + QLatin1String(SpeechHelperClient::kExecutableName));
+    SpeechHelperClient client(helper + QLatin1Char('/') + QLatin1String(SpeechHelperClient::kStandInExecutableName));
     const double childrenBefore = childrenCpuMs();
     const double wall0 = wallMs();
     const double cpu0 = threadCpuMs();

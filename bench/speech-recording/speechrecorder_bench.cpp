@@ -251,7 +251,7 @@ int main(int argc, char **argv) {
     QString helpers = qEnvironmentVariable("VELMORA_HELPERS_DIR");
     if (helpers.isEmpty())
         helpers = QStringLiteral(VELMORA_HELPERS_DIR);
-    const QString helperPath = helpers + QLatin1Char('/') + QLatin1String(SpeechHelperClient::kExecutableName);
+    const QString helperPath = helpers + QLatin1Char('/') + QLatin1String(SpeechHelperClient::kStandInExecutableName);
 
     QTemporaryDir home;
     auto library = Library::open(home.filePath(QStringLiteral("Library")));

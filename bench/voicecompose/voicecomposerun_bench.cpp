@@ -93,7 +93,7 @@ int main(int argc, char **argv) {
     FakeSpeechCaptureSource source;
     const QByteArray signal = test::speakInBursts(source);
     SpeechCapture capture(home.filePath(QStringLiteral("capture")), source);
-    SpeechHelperClient helper(helpers + QLatin1Char('/') + QLatin1String(SpeechHelperClient::kExecutableName));
+    SpeechHelperClient helper(helpers + QLatin1Char('/') + QLatin1String(SpeechHelperClient::kStandInExecutableName));
     FakeSoundPlayer player;
     player.duration = 0;
     DictationSounds sounds(player);

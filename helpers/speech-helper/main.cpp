@@ -30,6 +30,8 @@
 //   {"closeInput": true}      closes standard input, so the application's next write fails
 // Anything unreadable (a bad request, a missing sample file) is answered with an "error" reply.
 
+#include "helperprotocol.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -43,10 +45,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
-#include <string>
 #include <thread>
 #include <vector>
+
+namespace helper = velmora::helper;
 
 namespace {
 
@@ -65,14 +67,8 @@ qint64 g_answers = 0; // answered "transcribe" requests of this launch
 QString g_backend = QStringLiteral("MTL0");
 bool g_hasBackend = true;
 
-void writeBytes(const QByteArray &bytes) {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-void writeObject(const QJsonObject &o) {
-    writeBytes(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
-}
+using helper::Output::writeBytes;
+using helper::Output::writeObject;
 
 QJsonValue substitute(const QJsonValue &value, const Request &request) {
     if (value.isString()) {
@@ -141,7 +137,6 @@ void runActions(const QJsonArray &actions, const Request &request) {
         } else if (a.contains(QLatin1String("fill"))) {
             writeBytes(QByteArray(qsizetype(a.value(QLatin1String("fill")).toDouble()), 'x'));
         } else if (a.contains(QLatin1String("exit"))) {
-            std::fflush(stdout);
             std::_Exit(a.value(QLatin1String("exit")).toInt());
         } else if (a.contains(QLatin1String("ignoreTerm"))) {
             std::signal(SIGTERM, SIG_IGN);
@@ -149,18 +144,6 @@ void runActions(const QJsonArray &actions, const Request &request) {
             std::fclose(stdin);
         }
     }
-}
-
-void replyError(const QString &id, qint64 status, bool forTranscribe) {
-    QJsonObject o{{"v", 1}, {"type", "error"}};
-    if (!id.isEmpty())
-        o.insert(QLatin1String("id"), id);
-    o.insert(QLatin1String("status"), status);
-    if (forTranscribe) {
-        o.insert(QLatin1String("complete"), false);
-        o.insert(QLatin1String("text"), QString());
-    }
-    writeObject(o);
 }
 
 // The words of samples [offset, offset + count) of a raw little-endian float file; false when
@@ -192,7 +175,7 @@ void handleLoad(const QJsonObject &request, const QByteArray &line) {
     const QString id = request.value(QLatin1String("id")).toString();
     QFile model(request.value(QLatin1String("path")).toString());
     if (!model.open(QIODevice::ReadOnly)) {
-        replyError(id, 1, false);
+        helper::Output::replyError(id, helper::kStatusLoadFailed, false);
         return;
     }
     const QJsonDocument doc = QJsonDocument::fromJson(model.readAll());
@@ -242,7 +225,7 @@ void handleTranscribe(const QJsonObject &request, const QByteArray &line) {
             f.write(line + '\n');
     }
     if (!g_loaded) {
-        replyError(id, 2, true);
+        helper::Output::replyError(id, helper::kStatusNotLoaded, true);
         return;
     }
     ++g_transcribeCount;
@@ -254,7 +237,7 @@ void handleTranscribe(const QJsonObject &request, const QByteArray &line) {
     const qint64 samples = request.value(QLatin1String("samples")).toInteger(0);
     if (offset < 0 || samples < 1 ||
         !recognise(request.value(QLatin1String("path")).toString(), offset, samples, r.words)) {
-        replyError(id, 4, true);
+        helper::Output::replyError(id, helper::kStatusBadRange, true);
         return;
     }
     if (g_script.contains(QLatin1String("text"))) {
@@ -279,31 +262,23 @@ void handleTranscribe(const QJsonObject &request, const QByteArray &line) {
     countAnswer();
 }
 
+class StandInEngine : public helper::HelperEngine {
+public:
+    void start() override {
+        const QJsonDocument startup = QJsonDocument::fromJson(qgetenv("VELMORA_SPEECH_HELPER_STARTUP"));
+        if (startup.isArray())
+            runActions(startup.array(), Request{});
+        else
+            HelperEngine::start();
+    }
+    void load(const helper::HelperRequest &request) override { handleLoad(request.object, request.line); }
+    void transcribe(const helper::HelperRequest &request) override { handleTranscribe(request.object, request.line); }
+};
+
 } // namespace
 
 int main() {
-    const QByteArray startup = qgetenv("VELMORA_SPEECH_HELPER_STARTUP");
-    const QJsonDocument startupDoc = QJsonDocument::fromJson(startup);
-    if (startupDoc.isArray())
-        runActions(startupDoc.array(), Request{});
-    else
-        writeObject(QJsonObject{{"v", 1}, {"type", "ready"}});
-
-    std::string text;
-    while (std::getline(std::cin, text)) {
-        const QByteArray line = QByteArray::fromStdString(text);
-        const QJsonDocument doc = QJsonDocument::fromJson(line);
-        const QJsonObject request = doc.object();
-        const QString type = request.value(QLatin1String("type")).toString();
-        if (!doc.isObject() || request.value(QLatin1String("v")).toInt() != 1) {
-            replyError(request.value(QLatin1String("id")).toString(), 100, false);
-        } else if (type == QLatin1String("load")) {
-            handleLoad(request, line);
-        } else if (type == QLatin1String("transcribe")) {
-            handleTranscribe(request, line);
-        } else {
-            replyError(request.value(QLatin1String("id")).toString(), 101, false);
-        }
-    }
-    return 0;
+    helper::Output::claim();
+    StandInEngine engine;
+    return helper::runProtocol(engine);
 }

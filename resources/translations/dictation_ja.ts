@@ -257,5 +257,10 @@
         <comment>History entry: pasting the text failed</comment>
         <translation>ペーストできませんでした</translation>
     </message>
+    <message>
+        <source>The speech engine on this computer understands English only. Choose English as the spoken language in Settings.</source>
+        <comment>Dictation failure before recording: the spoken language chosen is one the speech engine cannot hear</comment>
+        <translation>このコンピュータの音声エンジンは英語しか認識できません。設定で話す言語に英語を選んでください。</translation>
+    </message>
 </context>
 </TS>

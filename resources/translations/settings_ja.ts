@@ -56,6 +56,25 @@
     <message><source>5 minutes</source><translation>5分</translation></message>
     <message><source>30 minutes</source><translation>30分</translation></message>
     <message><source>Never</source><translation>しない</translation></message>
+    <message>
+        <source>US English, from the system&apos;s %1 package</source>
+        <comment>Where the speech model comes from; placeholder is a Debian package name</comment>
+        <translation>米国英語（システムの %1 パッケージ）</translation>
+    </message>
+    <message>
+        <source>Not installed. Install the %1 package: sudo apt install %1</source>
+        <comment>The speech model&apos;s package is missing; placeholder is a Debian package name</comment>
+        <translation>インストールされていません。%1 パッケージをインストールしてください: sudo apt install %1</translation>
+    </message>
+    <message>
+        <source>Turns your voice into text for Dictation, Voice Compose, and the quick note on Home. The speech engine on this computer hears US English only.</source>
+        <translation>音声入力、音声作文、ホームのクイックメモで、声をテキストに変換します。このコンピュータの音声エンジンが認識できるのは米国英語だけです。</translation>
+    </message>
+    <message>
+        <source>Not installed (%1 package)</source>
+        <comment>Speech model row when its package is missing; placeholder is a Debian package name</comment>
+        <translation>未インストール（%1 パッケージ）</translation>
+    </message>
 </context>
 <context>
     <name>DictationSettings</name>
@@ -66,6 +85,11 @@
     <message><source>Saved microphone (unavailable)</source><translation>保存したマイク（使用不可）</translation></message>
     <message><source>Recording sounds</source><translation>録音の効果音</translation></message>
     <message><source>Mute system audio while recording</source><translation>録音中はシステムの音声を消音</translation></message>
+    <message>
+        <source>%1 (not understood by this computer&apos;s speech engine)</source>
+        <comment>A spoken language the speech engine cannot hear; placeholder is its name</comment>
+        <translation>%1（このコンピュータの音声エンジンでは認識できません）</translation>
+    </message>
 </context>
 <context>
     <name>DictationContext</name>

@@ -285,5 +285,15 @@
         <source>Format</source>
         <translation>形式</translation>
     </message>
+    <message>
+        <source>The speech engine on this computer understands English only. Choose English as the spoken language and record again.</source>
+        <comment>Result pane: Record was pressed with a spoken language the speech engine cannot hear</comment>
+        <translation>このコンピュータの音声エンジンは英語しか認識できません。話す言語に英語を選んで、もう一度録音してください。</translation>
+    </message>
+    <message>
+        <source>%1 (not understood by this computer&apos;s speech engine)</source>
+        <comment>A spoken language the speech engine cannot hear; placeholder is its name</comment>
+        <translation>%1（このコンピュータの音声エンジンでは認識できません）</translation>
+    </message>
 </context>
 </TS>

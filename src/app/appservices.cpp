@@ -36,6 +36,7 @@
 #include "settings/modelprogressbar.h"
 #include "settings/settingsview.h"
 #include "settings/standardsettingspanes.h"
+#include "speech/builtinspeechengine.h"
 #include "speech/speechcapture.h"
 #include "speech/speechdevices.h"
 #include "speech/speechhelperclient.h"
@@ -71,7 +72,10 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
         preferredLanguages = AppLanguage::systemPreferredLanguages;
 
     m_speechDevices = std::make_unique<SpeechDevices>(*m_platform.captureSource);
-    LocalModels::Setup modelSetup = StandIns::modelSetup(defaults);
+    const QString helperPath = m_options.speechHelperPath.isEmpty()
+                                   ? SpeechHelperClient::configuredExecutablePath(defaults)
+                                   : m_options.speechHelperPath;
+    LocalModels::Setup modelSetup = StandIns::modelSetup(defaults, helperPath);
     m_onboarding = std::make_unique<OnboardingProgress>(
         defaults, OnboardingProgress::supports(ModelMemory::physicalBytes(defaults, modelSetup.machineMemory)));
     m_language = std::make_unique<AppLanguage>(defaults, preferredLanguages);
@@ -96,9 +100,6 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     m_spelling = std::make_unique<SpellingService>(std::make_unique<HunspellChecker>());
 
     m_speechCapture = std::make_unique<SpeechCapture>(SpeechCapture::defaultDirectory(), *m_platform.captureSource);
-    const QString helperPath = m_options.speechHelperPath.isEmpty()
-                                   ? SpeechHelperClient::configuredExecutablePath(defaults)
-                                   : m_options.speechHelperPath;
     m_speechHelper = std::make_unique<SpeechHelperClient>(helperPath, m_options.speechRequestTimeout);
 
     m_notes = std::make_unique<AbsentNotes>();
@@ -146,6 +147,9 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
             return std::nullopt;
         return files->first();
     };
+    // The built-in engine hears English only; another engine is trusted with every language.
+    if (BuiltInSpeechEngine::isProgram(helperPath))
+        recorder.heardLanguages = [] { return BuiltInSpeechEngine::languages(); };
     recorder.soundsEnabled = [preferences] { return preferences->soundsEnabled(); };
     recorder.muteEnabled = [preferences] { return preferences->muteOutputEnabled(); };
     recorder.snapshot = [preferences] {
@@ -269,6 +273,8 @@ SettingsServices AppServices::settingsServices() const {
         }
         return QString();
     };
+    if (BuiltInSpeechEngine::isProgram(m_speechHelper->executablePath()))
+        services.heardLanguages = [] { return BuiltInSpeechEngine::languages(); };
     services.setLanguagePreference = [language](const QString &code) {
         language->setPreference(AppLanguage::preferenceFromString(code));
     };

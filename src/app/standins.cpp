@@ -5,6 +5,7 @@
 #include "core/defaults.h"
 #include "core/log.h"
 #include "llm/llmserver.h"
+#include "speech/builtinspeechengine.h"
 #include "speech/speechhelperclient.h"
 
 #include <QDir>
@@ -42,8 +43,15 @@ std::vector<ModelManifest> textManifests(const QUrl &hub) {
                      "967b39f2546f57ee7f1035a31d893b10fb038323e0c1f5e93a888d527df8d2d0")};
 }
 
-LocalModels::Setup modelSetup(const Defaults &defaults) {
+SystemModel builtInSpeechModel(const Defaults &defaults) {
+    return {BuiltInSpeechEngine::modelFolder(defaults), BuiltInSpeechEngine::modelFiles(),
+            QString::fromLatin1(BuiltInSpeechEngine::kModelPackage)};
+}
+
+LocalModels::Setup modelSetup(const Defaults &defaults, const QString &speechHelper) {
     LocalModels::Setup setup = LocalModels::Setup::standard(defaults);
+    if (BuiltInSpeechEngine::isProgram(speechHelper))
+        setup.speechSystemModel = builtInSpeechModel(defaults);
     if (!usesStandInModels(defaults))
         return setup;
     const QUrl hub = ModelHub::base(defaults);
@@ -71,7 +79,9 @@ QStringList inUse(const Defaults &defaults, const AppPlatform &platform) {
     QStringList list;
     if (samePath(LLMServer::executablePath(defaults), LLMServer::defaultExecutablePath()))
         list.append(QStringLiteral("language-model server"));
-    if (samePath(SpeechHelperClient::configuredExecutablePath(defaults), SpeechHelperClient::defaultExecutablePath()))
+    if (samePath(SpeechHelperClient::configuredExecutablePath(defaults),
+                 QFileInfo(SpeechHelperClient::defaultExecutablePath()).path() + QLatin1Char('/') +
+                     QLatin1String(SpeechHelperClient::kStandInExecutableName)))
         list.append(QStringLiteral("speech engine"));
     if (usesStandInModels(defaults))
         list.append(QStringLiteral("model hub and model files"));

@@ -20,8 +20,11 @@ inline constexpr const char *kModelSet = "standIn";
 // Whether the launch settings pick the stand-in model files.
 bool usesStandInModels(const Defaults &defaults);
 // The model setup: the stand-in files (in their own folders, so they never mix with real
-// models) when picked, otherwise the real ones.
-LocalModels::Setup modelSetup(const Defaults &defaults);
+// models) when picked, otherwise the real ones. When speechHelper is the built-in speech engine,
+// the speech model is the engine's own, installed by a system package.
+LocalModels::Setup modelSetup(const Defaults &defaults, const QString &speechHelper);
+// The built-in engine's model as a store describes it.
+SystemModel builtInSpeechModel(const Defaults &defaults);
 std::vector<ModelManifest> speechManifests(const QUrl &hub);
 std::vector<ModelManifest> textManifests(const QUrl &hub);
 

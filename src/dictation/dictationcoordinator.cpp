@@ -206,6 +206,11 @@ void DictationCoordinator::start() {
                 emit busy();
             return;
         }
+        if (result == SpeechRecorder::BeginResult::LanguageNotHeard) {
+            Log::dictation().notice("Dictation blocked: the speech engine does not hear the spoken language");
+            setFailure(Failure::Language);
+            return;
+        }
         Log::dictation().notice("Dictation blocked: model or permission not ready");
         setFailure(Failure::Readiness);
         emit needsSettings();
@@ -488,6 +493,12 @@ std::optional<QString> DictationCoordinator::failureText() const {
         return QCoreApplication::translate(
             "Dictation", "Couldn't paste. Copy the transcript below.",
             "Dictation page failure when the text couldn't be pasted into the frontmost app");
+    case Failure::Language:
+        return QCoreApplication::translate(
+            "Dictation",
+            "The speech engine on this computer understands English only. Choose English as the "
+            "spoken language in Settings.",
+            "Dictation failure before recording: the spoken language chosen is one the speech engine cannot hear");
     }
     return std::nullopt;
 }

@@ -33,7 +33,7 @@ class DictationCoordinator : public QObject, public SpeechRecorderOwner {
     Q_OBJECT
 public:
     enum class State { Idle, Preparing, Recording, Processing, Cleaning, Delivering };
-    enum class Failure { Readiness, Capture, EmptyAudio, NoSpeech, Helper, Delivery };
+    enum class Failure { Readiness, Capture, EmptyAudio, NoSpeech, Helper, Delivery, Language };
 
     using HistoryStore = RecordingHistorySaver<DictationMeasurements>;
 

@@ -22,9 +22,10 @@ bool busy(const ModelStore &store) {
     return store.state().kind == Kind::Downloading || store.state().kind == Kind::Verifying;
 }
 
+// A model a system package installs is never offered for download.
 bool needsDownload(const ModelStore &store) {
     const Kind kind = store.state().kind;
-    return kind == Kind::Failed || kind == Kind::Unavailable || kind == Kind::Canceled;
+    return store.isDownloadable() && (kind == Kind::Failed || kind == Kind::Unavailable || kind == Kind::Canceled);
 }
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 bool isStartable(const ModelStore &store) {
     using Kind = ModelStore::State::Kind;
     const Kind kind = store.state().kind;
-    return kind == Kind::Failed || kind == Kind::Unavailable || kind == Kind::Canceled;
+    return store.isDownloadable() && (kind == Kind::Failed || kind == Kind::Unavailable || kind == Kind::Canceled);
 }
 
 bool isActive(const ModelStore &store) {
@@ -43,8 +43,9 @@ LocalModels::LocalModels(Defaults &defaults, SleepInhibitor &inhibitor, QObject 
 LocalModels::LocalModels(Defaults &defaults, SleepInhibitor &inhibitor, Setup setup, QObject *parent)
     : QObject(parent), m_spaceFolder(setup.spaceFolder), m_availableSpace(setup.tuning.availableSpace),
       m_memoryBytes(ModelMemory::physicalBytes(defaults, setup.machineMemory)) {
-    m_speech =
-        std::make_unique<ModelStore>(setup.speechManifests, setup.speechFolder, defaults, inhibitor, setup.tuning);
+    m_speech = setup.speechSystemModel ? std::make_unique<ModelStore>(*setup.speechSystemModel, defaults, inhibitor)
+                                       : std::make_unique<ModelStore>(setup.speechManifests, setup.speechFolder,
+                                                                      defaults, inhibitor, setup.tuning);
     m_text = std::make_unique<ModelStore>(setup.textManifests, setup.textFolder, defaults, inhibitor, setup.tuning);
     for (ModelStore *store : {m_speech.get(), m_text.get()}) {
         connect(store, &ModelStore::stateChanged, this, &LocalModels::changed);

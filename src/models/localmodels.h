@@ -21,6 +21,8 @@ public:
     struct Setup {
         std::vector<ModelManifest> speechManifests;
         QString speechFolder;
+        // When set, the speech model is this system model instead of the downloaded one.
+        std::optional<SystemModel> speechSystemModel;
         std::vector<ModelManifest> textManifests;
         QString textFolder;
         ModelStore::Tuning tuning;

@@ -64,6 +64,23 @@ ModelStore::ModelStore(std::vector<ModelManifest> manifests, QString folder, Def
     check();
 }
 
+ModelStore::ModelStore(SystemModel model, Defaults &defaults, SleepInhibitor &inhibitor, QObject *parent)
+    : QObject(parent), m_folder(model.folder), m_system(std::move(model)), m_defaults(defaults),
+      m_inhibitor(inhibitor) {
+    check();
+}
+
+bool ModelStore::systemFilesPresent() const {
+    const QDir dir(m_system->folder);
+    if (!dir.exists())
+        return false;
+    for (const QString &file : m_system->requiredFiles) {
+        if (!QFileInfo::exists(dir.filePath(file)))
+            return false;
+    }
+    return true;
+}
+
 ModelStore::~ModelStore() {
     // A cancelled operation may finish inside cancel(); it must find nothing left to change.
     blockSignals(true);
@@ -94,6 +111,8 @@ qint64 ModelStore::totalBytes() const {
 }
 
 QStringList ModelStore::fileURLs() const {
+    if (m_system)
+        return {m_system->folder};
     QStringList out;
     for (const auto &m : m_manifests)
         out << m_folder + u'/' + m.filename;
@@ -190,6 +209,10 @@ QCoro::Task<> ModelStore::operationEnded() {
 }
 
 void ModelStore::check() {
+    if (m_system) {
+        setState(systemFilesPresent() ? State::Kind::Ready : State::Kind::Unavailable);
+        return;
+    }
     if (m_operation)
         return;
     if (readyFileURLs())
@@ -249,6 +272,10 @@ QCoro::Task<> ModelStore::verification(QPointer<ModelStore> self, std::shared_pt
 }
 
 void ModelStore::download() {
+    if (m_system) {
+        check();
+        return;
+    }
     if (m_operation)
         return;
     m_generation = QUuid::createUuid();
@@ -373,6 +400,13 @@ void ModelStore::cancel() {
 }
 
 std::optional<QStringList> ModelStore::readyFileURLs() {
+    if (m_system) {
+        if (m_state.kind == State::Kind::Ready && systemFilesPresent())
+            return fileURLs();
+        if (m_state.kind == State::Kind::Ready)
+            setState(State::Kind::Unavailable);
+        return std::nullopt;
+    }
     if (m_state.kind == State::Kind::Ready && m_verifiedFingerprints) {
         const auto current = currentFingerprints();
         if (current && *current == *m_verifiedFingerprints)

@@ -38,6 +38,16 @@ struct ModelStoreTuning {
     std::chrono::milliseconds transferTimeout{30000};
 };
 
+// A model that a system package installs: used where it lies, never downloaded.
+struct SystemModel {
+    // The folder "load" is given.
+    QString folder;
+    // The files the folder must hold, relative to it.
+    QStringList requiredFiles;
+    // The package that installs them.
+    QString package;
+};
+
 class ModelStore : public QObject {
     Q_OBJECT
 public:
@@ -65,7 +75,15 @@ public:
     // is kept from idle sleep through inhibitor while a download runs.
     ModelStore(std::vector<ModelManifest> manifests, QString folder, Defaults &defaults, SleepInhibitor &inhibitor,
                Tuning tuning = {}, QObject *parent = nullptr);
+    // A store of a system model: ready exactly when its files are present, unavailable otherwise;
+    // it has no bytes to download and download() only checks again.
+    ModelStore(SystemModel model, Defaults &defaults, SleepInhibitor &inhibitor, QObject *parent = nullptr);
     ~ModelStore() override;
+
+    // The system model the store describes, or none for downloaded models.
+    const std::optional<SystemModel> &systemModel() const { return m_system; }
+    // Whether download() can fetch anything.
+    bool isDownloadable() const { return !m_system; }
 
     State state() const { return m_state; }
     qint64 downloadedBytes() const { return m_downloadedBytes; }
@@ -74,7 +92,7 @@ public:
     const std::vector<ModelManifest> &manifests() const { return m_manifests; }
     const QString &folder() const { return m_folder; }
     qint64 totalBytes() const;
-    // The store's file paths in manifest order.
+    // The store's file paths in manifest order; a system model's folder.
     QStringList fileURLs() const;
     // "verifiedModels." + the manifests' digest prefixes joined by "-".
     QString verifiedKey() const;
@@ -137,8 +155,11 @@ private:
 
     State m_state;
     qint64 m_downloadedBytes = 0;
+    bool systemFilesPresent() const;
+
     std::vector<ModelManifest> m_manifests;
     QString m_folder;
+    std::optional<SystemModel> m_system;
     std::shared_ptr<Operation> m_operation;
     QUuid m_generation = QUuid::createUuid();
     std::optional<std::vector<ModelFingerprint>> m_verifiedFingerprints;

@@ -144,8 +144,18 @@ void DictationSettings::refresh() {
     const QString spoken = localized("Spoken language");
     m_languageRow->setLabel(spoken);
     m_language->setLabel(spoken);
-    fill(m_language, languageChoices(SpeechPreferences::supportedLanguages(), m_services.interfaceLocale()),
-         preferences.languageCode());
+    QList<Choice> languages = languageChoices(SpeechPreferences::supportedLanguages(), m_services.interfaceLocale());
+    // Languages the speech engine cannot hear stay choosable, but say so.
+    if (const QStringList heard = m_services.heardLanguages ? m_services.heardLanguages() : QStringList();
+        !heard.isEmpty()) {
+        for (Choice &choice : languages) {
+            if (!heard.contains(choice.value.value_or(QString())))
+                choice.title = localized("%1 (not understood by this computer's speech engine)",
+                                         "A spoken language the speech engine cannot hear; placeholder is its name")
+                                   .arg(choice.title);
+        }
+    }
+    fill(m_language, languages, preferences.languageCode());
 
     m_dictation->setTitle(QCoreApplication::translate("Workspace", "Dictation", "Tool name"));
     const QString sounds = localized("Recording sounds");

@@ -80,6 +80,8 @@ ModelSettings::Snapshot ModelSettings::Snapshot::of(const LocalModels &models, c
     s.memoryGigabytes = models.memoryGigabytes();
     s.failure = models.failureMessage();
     s.operationRunning = models.speech().hasOperation() || models.text().hasOperation();
+    if (const auto &system = models.speech().systemModel())
+        s.speechPackage = system->package;
     return s;
 }
 
@@ -92,7 +94,7 @@ bool ModelSettings::Snapshot::allReady() const {
 }
 
 bool ModelSettings::Snapshot::nothingToOffer() const {
-    return !needsDownload(speech.kind) && !needsDownload(text.kind);
+    return (speechPackage || !needsDownload(speech.kind)) && !needsDownload(text.kind);
 }
 
 QString ModelSettings::statusText(const Snapshot &s) {
@@ -115,6 +117,8 @@ QString ModelSettings::statusText(const Snapshot &s) {
         return localized("Checking models…");
     if (s.speech.kind == Kind::Canceled || s.text.kind == Kind::Canceled)
         return localized("Download canceled");
+    if (s.speechPackage && s.pendingBytes == 0)
+        return systemSpeechText(s);
     return localized("%1 to download", "Before downloading models; placeholder is the total size")
         .arg(LocalModels::formatFileSize(s.pendingBytes));
 }
@@ -139,6 +143,17 @@ bool ModelSettings::downloadEnabled(const Snapshot &s) {
 
 bool ModelSettings::showsNotDownloaded(const ModelStore::State &store, const ModelStore::State &other) {
     return needsDownload(store.kind) && other.kind == Kind::Ready;
+}
+
+QString ModelSettings::systemSpeechText(const Snapshot &s) {
+    const QString package = s.speechPackage.value_or(QString());
+    if (s.speech.kind == Kind::Ready)
+        return localized("US English, from the system's %1 package",
+                         "Where the speech model comes from; placeholder is a Debian package name")
+            .arg(package);
+    return localized("Not installed. Install the %1 package: sudo apt install %1",
+                     "The speech model's package is missing; placeholder is a Debian package name")
+        .arg(package);
 }
 
 ModelSettings::ModelSettings(const SettingsServices &services, QWidget *parent)
@@ -254,8 +269,23 @@ void ModelSettings::refresh() {
     m_textRow->setLabel(localized("Writing", "Model that writes and rewrites text"));
     m_textRow->setInfo(localized("Powers Translate, Summarize, Proofread, Voice Compose, and dictation cleanup."));
     const QString notDownloaded = localized("Not downloaded", "Model status");
-    m_speechNotDownloaded->setText(notDownloaded);
-    m_speechNotDownloaded->setVisible(showsNotDownloaded(s.speech, s.text));
+    if (s.speechPackage) {
+        // Installed by the system, never downloaded: where it comes from instead of a size.
+        m_speechRow->setInfo(localized("Turns your voice into text for Dictation, Voice Compose, and the quick "
+                                       "note on Home. The speech engine on this computer hears US English only."));
+        m_speechNotDownloaded->setText(
+            s.speech.kind == Kind::Ready
+                ? systemSpeechText(s)
+                : localized("Not installed (%1 package)",
+                            "Speech model row when its package is missing; placeholder is a Debian package name")
+                      .arg(*s.speechPackage));
+        m_speechNotDownloaded->setVisible(s.speech.kind != Kind::Checking);
+        m_speechSize->setVisible(false);
+    } else {
+        m_speechNotDownloaded->setText(notDownloaded);
+        m_speechNotDownloaded->setVisible(showsNotDownloaded(s.speech, s.text));
+        m_speechSize->setVisible(true);
+    }
     m_speechSize->setText(LocalModels::formatFileSize(s.speechBytes));
     m_textNotDownloaded->setText(notDownloaded);
     m_textNotDownloaded->setVisible(showsNotDownloaded(s.text, s.speech));

@@ -40,6 +40,9 @@ public:
         int memoryGigabytes = 0;
         std::optional<QString> failure;
         bool operationRunning = false;
+        // The system package that installs the speech model, when the speech engine brings
+        // its own model instead of downloading one.
+        std::optional<QString> speechPackage;
 
         static Snapshot of(const LocalModels &models, const QLocale &locale);
         bool busy() const;
@@ -57,6 +60,9 @@ public:
     static bool downloadEnabled(const Snapshot &snapshot);
     // "Not downloaded" beside a store that needs downloading while the other is ready.
     static bool showsNotDownloaded(const ModelStore::State &store, const ModelStore::State &other);
+    // What the speech row says of a model a system package installs: where it comes from, or
+    // how to install it.
+    static QString systemSpeechText(const Snapshot &snapshot);
     // The folder that holds both stores' folders.
     QString modelsFolder() const;
     void openModelsFolder();

@@ -47,6 +47,8 @@ struct SettingsServices {
     // The stored language choice: "" to follow the system, "en" or "ja".
     std::function<QString()> languagePreference;
     std::function<void(const QString &)> setLanguagePreference;
+    // The spoken languages the speech engine hears; empty (or unset) for any.
+    std::function<QStringList()> heardLanguages;
 };
 
 } // namespace velmora

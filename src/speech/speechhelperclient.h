@@ -35,8 +35,10 @@ class SpeechHelperClient : public SpeechHelper {
 public:
     static constexpr std::chrono::seconds kDefaultTimeout{120};
     static constexpr std::chrono::milliseconds kDefaultKillGrace{500};
-    // The program's file name beside Velmora.
-    static constexpr const char *kExecutableName = "velmora-speech-helper";
+    // The speech engine installed beside Velmora (helpers/speech-engine), and the stand-in that
+    // answers from a script (helpers/speech-helper).
+    static constexpr const char *kExecutableName = "velmora-speech-engine";
+    static constexpr const char *kStandInExecutableName = "velmora-speech-helper";
 
     // The program installed beside Velmora.
     static QString defaultExecutablePath();

@@ -109,11 +109,14 @@ SpeechRecorder::BeginResult SpeechRecorder::begin(SpeechRecorderOwner *owner, st
     const std::optional<QString> model = m_deps.readyModel(requiresAccessibility);
     if (!model)
         return BeginResult::Blocked;
+    const SpeechPreferenceSnapshot snapshot = m_deps.snapshot();
+    if (const QStringList heard = m_deps.heardLanguages ? m_deps.heardLanguages() : QStringList();
+        !heard.isEmpty() && !heard.contains(language.value_or(snapshot.languageCode)))
+        return BeginResult::LanguageNotHeard;
     if (m_unload)
         m_unload->cancel->cancel();
     setRecordedSeconds(0);
     const QUuid id = QUuid::createUuid();
-    const SpeechPreferenceSnapshot snapshot = m_deps.snapshot();
     m_generation = id;
     setOwner(owner);
     m_operationSoundsEnabled = m_deps.soundsEnabled();

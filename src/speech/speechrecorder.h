@@ -59,7 +59,8 @@ public:
     Q_ENUM(State)
     enum class Failure { Capture, EmptyAudio, Helper };
     Q_ENUM(Failure)
-    enum class BeginResult { Started, Busy, Blocked };
+    // LanguageNotHeard: the speech engine does not hear the run's spoken language.
+    enum class BeginResult { Started, Busy, Blocked, LanguageNotHeard };
     Q_ENUM(BeginResult)
     enum class CancelReason { Canceled, Failed, Interrupted, Quitting };
     Q_ENUM(CancelReason)
@@ -80,6 +81,8 @@ public:
         // The speech model file when the permissions the run needs are granted and the model
         // is installed; none otherwise.
         std::function<std::optional<QString>(bool requiresAccessibility)> readyModel;
+        // The spoken languages the speech engine hears; empty (or unset) for any.
+        std::function<QStringList()> heardLanguages;
         std::function<bool()> soundsEnabled;
         std::function<bool()> muteEnabled;
         std::function<SpeechPreferenceSnapshot()> snapshot;
@@ -102,6 +105,8 @@ public:
     double recordedSeconds() const { return m_recordedSeconds; }
     bool isModelLoading() const { return m_isModelLoading; }
     const QString &language() const { return m_language; }
+    // The spoken languages the speech engine hears; empty for any.
+    QStringList heardLanguages() const { return m_deps.heardLanguages ? m_deps.heardLanguages() : QStringList(); }
     bool isQuitting() const { return m_quitting; }
 
     // history is the owner's store and, like the owner, outlives every run it is given to (the

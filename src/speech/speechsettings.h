@@ -22,5 +22,8 @@ inline const SettingKey<bool> kAccessibilityPrompted{QStringLiteral("accessibili
 // The speech engine program to start (also the launch argument -speechHelperPath PATH); empty:
 // the one installed beside Velmora.
 inline const SettingKey<QString> kSpeechHelperPath{QStringLiteral("speechHelperPath"), QString()};
+// The built-in speech engine's model folder (also -speechEngineModel PATH); empty: where the
+// pocketsphinx-en-us package installs it.
+inline const SettingKey<QString> kSpeechEngineModel{QStringLiteral("speechEngineModel"), QString()};
 
 } // namespace velmora

@@ -20,6 +20,7 @@
 #include "llm/llmlog.h"
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
+#include "models/localmodels.h"
 #include "models/modelslog.h"
 #include "notes/columntextview.h"
 #include "notes/notesfeature.h"
@@ -32,6 +33,7 @@
 #include "settings/cleanupsettings.h"
 #include "settings/settingsrow.h"
 #include "settings/settingsview.h"
+#include "speech/builtinspeechengine.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
 #include "speech/speechhelperclient.h"
@@ -90,6 +92,7 @@ protected:
     Defaults defaults{QString()};
     QString root = home.dataHome() + QStringLiteral("/com.velmora.app");
     QString llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
+    QString speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
 
     // The services once the Library has been handed over (a test that looks at the opening
     // itself passes false and waits on its own: nothing may outlive the test still opening).
@@ -105,7 +108,7 @@ protected:
         options.libraryRoot = root;
         options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
         options.llmServerPath = llmServerPath;
-        options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+        options.speechHelperPath = speechHelperPath;
         options.llmLoadTimeout = 20s;
         return std::make_unique<AppServices>(defaults, std::move(platform), options);
     }
@@ -804,4 +807,43 @@ TEST_F(AppServicesTest, ASettingsPaneLeftForgetsTheTermTypedButNotAdded) {
         EXPECT_EQ(services->dictationContext().vocabulary(), QStringList{QStringLiteral("Velmora")});
         typeAndAdd(*cleanup);
     }
+}
+
+// The speech engine built beside Velmora brings its own model from a system package: the speech
+// store describes that folder (ready while its files are there, nothing to download), a
+// dictation loads it, and a spoken language the engine cannot hear is refused before recording.
+TEST_F(AppServicesTest, TheBuiltInSpeechEngineUsesItsPackagedModelAndHearsEnglishOnly) {
+    const QString folder = home.path() + QStringLiteral("/pocketsphinx/en-us");
+    defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-speechEngineModel"), folder});
+    speechHelperPath = test::helperPath(QString::fromLatin1(SpeechHelperClient::kExecutableName));
+    {
+        // Without the package: nothing to download for speech, and no recording.
+        auto services = build();
+        EXPECT_EQ(services->models().speech().state(), ModelStore::State::Kind::Unavailable);
+        EXPECT_EQ(services->models().speech().totalBytes(), 0);
+        EXPECT_EQ(services->models().pendingBytes(), services->models().text().totalBytes());
+        services->dictation().toggle();
+        EXPECT_EQ(services->dictation().failure(), DictationCoordinator::Failure::Readiness);
+    }
+    for (const QString &file : BuiltInSpeechEngine::modelFiles())
+        test::writeFile(folder + QLatin1Char('/') + file, "x");
+    auto services = build();
+    ASSERT_EQ(services->models().speech().state(), ModelStore::State::Kind::Ready);
+    EXPECT_EQ(services->models().speech().readyFileURLs(), QStringList{folder});
+
+    services->speechPreferences().setLanguageCode(QStringLiteral("ja"));
+    services->dictation().toggle();
+    EXPECT_EQ(services->dictation().failure(), DictationCoordinator::Failure::Language);
+    EXPECT_EQ(services->dictation().failureText(),
+              QStringLiteral("The speech engine on this computer understands English only. Choose English as the "
+                             "spoken language in Settings."));
+    EXPECT_EQ(services->recorder().state(), SpeechRecorder::State::Idle);
+
+    // English goes ahead to loading the packaged model (these files are not a real model).
+    services->speechPreferences().setLanguageCode(QStringLiteral("en"));
+    services->dictation().toggle();
+    EXPECT_NE(services->dictation().failure(), DictationCoordinator::Failure::Language);
+    EXPECT_NE(services->recorder().state(), SpeechRecorder::State::Idle);
+    services->dictation().cancel();
+    ASSERT_TRUE(test::waitUntil([&] { return services->recorder().state() == SpeechRecorder::State::Idle; }));
 }

@@ -50,7 +50,8 @@ TEST(StandIns, ModelsDownloadFromTheStandInHubAndVerify) {
                            QStringLiteral("-modelHubURL"), hub.url()});
     ASSERT_TRUE(StandIns::usesStandInModels(defaults));
     FakeSleepInhibitor inhibitor;
-    LocalModels models(defaults, inhibitor, StandIns::modelSetup(defaults));
+    LocalModels models(defaults, inhibitor,
+                       StandIns::modelSetup(defaults, test::helperPath(SpeechHelperClient::kStandInExecutableName)));
     EXPECT_TRUE(models.meetsMemoryRequirement());
     ASSERT_TRUE(test::waitUntil([&] { return !models.speech().hasOperation() && !models.text().hasOperation(); }));
     models.download();
@@ -63,7 +64,7 @@ TEST(StandIns, ModelsDownloadFromTheStandInHubAndVerify) {
     // The downloaded speech model loads in the stand-in speech engine.
     const auto speech = models.speech().readyFileURLs();
     ASSERT_TRUE(speech.has_value());
-    SpeechHelperClient helper(test::helperPath(SpeechHelperClient::kExecutableName));
+    SpeechHelperClient helper(test::helperPath(SpeechHelperClient::kStandInExecutableName));
     const QString model =
         speech->first().startsWith(QLatin1String("file:")) ? QUrl(speech->first()).toLocalFile() : speech->first();
     EXPECT_NO_THROW(test::run(helper.load(model, QUuid::createUuid())));
@@ -126,10 +127,13 @@ TEST(StandIns, TheModelsPaneDownloadsBothStoresFromTheStandInHub) {
 TEST(StandIns, NamesEachStandInInUse) {
     Defaults defaults{QString()};
     AppPlatform platform = AppPlatform::fakes();
-    EXPECT_EQ(StandIns::inUse(defaults, platform),
-              (QStringList{QStringLiteral("language-model server"), QStringLiteral("speech engine")}));
+    // The speech engine built beside Velmora is a real one; the stand-in is picked by its path.
+    EXPECT_EQ(StandIns::inUse(defaults, platform), (QStringList{QStringLiteral("language-model server")}));
+    const QString standIn = QFileInfo(SpeechHelperClient::defaultExecutablePath()).path() + QLatin1Char('/') +
+                            QLatin1String(SpeechHelperClient::kStandInExecutableName);
     defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-modelManifests"), QStringLiteral("standIn"),
-                           QStringLiteral("-llmServerPath"), QStringLiteral("/opt/llama/server")});
+                           QStringLiteral("-llmServerPath"), QStringLiteral("/opt/llama/server"),
+                           QStringLiteral("-speechHelperPath"), standIn});
     platform.microphoneFile = QStringLiteral("/tmp/speech.wav");
     EXPECT_EQ(StandIns::inUse(defaults, platform),
               (QStringList{QStringLiteral("speech engine"), QStringLiteral("model hub and model files"),

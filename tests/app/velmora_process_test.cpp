@@ -79,8 +79,9 @@ TEST(Velmora, NamesTheStandInsInUse) {
         VelmoraProcess app(home, {QStringLiteral("-modelManifests"), QStringLiteral("standIn")});
         app.start();
         ASSERT_TRUE(app.waitForLine(kLaunched));
+        // The speech engine built beside it is a real one.
         EXPECT_TRUE(app.output().contains(
-            QStringLiteral("Running on stand-ins: language-model server, speech engine, model hub and model files")))
+            QStringLiteral("Running on stand-ins: language-model server, model hub and model files")))
             << app.output().toStdString();
         app.signal(SIGTERM);
         EXPECT_EQ(app.waitForExit(), 0);

@@ -519,6 +519,30 @@ TEST_F(DictationRunTest, AStartWithoutTheModelOrPermissionsAsksForSetup) {
     EXPECT_EQ(coordinator->failure(), std::nullopt);
 }
 
+// An engine that hears English only refuses another spoken language before anything records,
+// and says why; English then dictates.
+TEST_F(DictationRunTest, ALanguageTheEngineCannotHearIsRefusedBeforeRecording) {
+    heardLanguages = {QStringLiteral("en")};
+    spokenLanguage = QStringLiteral("fr");
+    QSignalSpy needsSettings(&dictation(), &DictationCoordinator::needsSettings);
+    QSignalSpy active(coordinator.get(), &DictationCoordinator::activeChanged);
+    pressToggle();
+    EXPECT_EQ(coordinator->failure(), Failure::Language);
+    EXPECT_EQ(coordinator->failureText(),
+              QStringLiteral("The speech engine on this computer understands English only. Choose English as the "
+                             "spoken language in Settings."));
+    EXPECT_EQ(recorder->state(), SpeechRecorder::State::Idle);
+    EXPECT_EQ(recorder->owner(), nullptr);
+    EXPECT_EQ(active.count(), 0);
+    EXPECT_EQ(needsSettings.count(), 0);
+    EXPECT_EQ(dictationLog(),
+              QStringList{QStringLiteral("Dictation blocked: the speech engine does not hear the spoken language")});
+
+    spokenLanguage = QStringLiteral("en");
+    dictate();
+    EXPECT_EQ(coordinator->failure(), std::nullopt);
+}
+
 TEST_F(DictationRunTest, WhileVoiceComposeRecordsTheKeyOnlySaysBusy) {
     speechReady = false;
     dictation().toggle();

@@ -4,6 +4,8 @@
 #include "pastetarget.h"
 #include "x11dictationrunfixture.h"
 
+#include <QFile>
+
 using namespace velmora;
 using namespace velmora::test;
 
@@ -33,6 +35,35 @@ TEST_F(PasteRunTest, ADictationIsPastedIntoTheFocusedProgram) {
     EXPECT_EQ(target.read(QStringLiteral("UTF8_STRING")), QByteArrayLiteral("kept"));
     EXPECT_TRUE(dictationLog().value(0).startsWith(QStringLiteral("Paste read ")));
     EXPECT_TRUE(dictationLog().value(1).endsWith(QStringLiteral("delivery pasted")));
+}
+
+// The real speech engine with its packaged model, a recording of human speech as the
+// microphone: the words said arrive in the other program.
+class EngineRunTest : public PasteRunTest {
+protected:
+    EngineRunTest() { helperProgram = helperPath(QString::fromLatin1(SpeechHelperClient::kExecutableName)); }
+};
+
+TEST_F(EngineRunTest, SpokenWordsArriveInTheFocusedProgram) {
+    QFile recording(QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw"));
+    ASSERT_TRUE(recording.open(QIODevice::ReadOnly)) << "the pocketsphinx-testdata package is missing";
+    const QByteArray pcm = recording.readAll();
+    // Half a second of silence, the sentence, and a second of silence, as 16 kHz floats.
+    std::vector<float> samples(8000, 0.0f);
+    for (qsizetype i = 0; i + 1 < pcm.size(); i += 2)
+        samples.push_back(float(qint16(quint8(pcm[i]) | (quint8(pcm[i + 1]) << 8))) / 32768.0f);
+    samples.insert(samples.end(), 16000, 0.0f);
+    source.setSignal(SpeechAudioFormat{16000, 1, SpeechSampleFormat::Float32, true},
+                     QByteArray(reinterpret_cast<const char *>(samples.data()), qsizetype(samples.size() * 4)));
+    speechModel = QStringLiteral("/usr/share/pocketsphinx/model/en-us");
+    // The transcript as the engine heard it, without a cleanup.
+    cleanupOn = false;
+
+    dictate(qint64(samples.size()));
+    const QString pasted = target.take(QStringLiteral("pasted")).value_or(QString());
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromHex(pasted.section(QLatin1Char(' '), 1).toLatin1())),
+              QStringLiteral("go forward ten meters "));
+    EXPECT_EQ(coordinator->failure(), std::nullopt);
 }
 
 } // namespace

@@ -44,16 +44,18 @@ protected:
         history = std::make_shared<RecordingHistory<Measurements>>(m_tool, library, &RecordingAudioArchive::convert);
         speakInBursts(source);
         capture = std::make_unique<SpeechCapture>(SpeechCapture::defaultDirectory(), source);
-        helper = std::make_unique<SpeechHelperClient>(helperPath(SpeechHelperClient::kExecutableName));
+        helper = std::make_unique<SpeechHelperClient>(helperProgram);
         // Cues that take no time, so runs keep their pace; the cue tests wait for real ones.
         player.duration = 0;
         output.devices[QStringLiteral("speakers")] = {};
         output.defaultDevice = QStringLiteral("speakers");
         muter = std::make_unique<SystemAudioMute>(output, defaults);
-        recorder =
-            std::make_unique<SpeechRecorder>(recorderDependencies(*capture, *helper, sounds, *muter, [this](bool) {
-                return speechReady ? std::optional<QString>(speechModel) : std::nullopt;
-            }));
+        SpeechRecorder::Dependencies deps = recorderDependencies(*capture, *helper, sounds, *muter, [this](bool) {
+            return speechReady ? std::optional<QString>(speechModel) : std::nullopt;
+        });
+        deps.heardLanguages = [this] { return heardLanguages; };
+        deps.snapshot = [this] { return SpeechPreferenceSnapshot{spokenLanguage, std::nullopt}; };
+        recorder = std::make_unique<SpeechRecorder>(std::move(deps));
         server = standInServer(runTimings());
         runtime = standInRuntime(*server, writer, [this] { return writerReady; });
         speak({{"text", "hello there"}});
@@ -96,12 +98,17 @@ protected:
     FakeSpeechCaptureSource source;
     std::unique_ptr<SpeechCapture> capture;
     std::unique_ptr<SpeechHelperClient> helper;
+    // The speech program; a test that runs the real engine sets it in its constructor.
+    QString helperProgram = helperPath(SpeechHelperClient::kStandInExecutableName);
     FakeSoundPlayer player;
     DictationSounds sounds{player};
     Defaults defaults{QString()};
     FakeAudioOutputControl output;
     std::unique_ptr<SystemAudioMute> muter;
     std::unique_ptr<SpeechRecorder> recorder;
+    // The languages the speech engine hears (empty for any) and the speaker's language.
+    QStringList heardLanguages;
+    QString spokenLanguage = QStringLiteral("en");
     QString speechModel;
     bool speechReady = true;
     StandIn writer;

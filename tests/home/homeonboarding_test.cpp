@@ -185,6 +185,26 @@ TEST_F(HomeOnboardingTest, TheDownloadStepNamesWhatIsStillToFetch) {
     EXPECT_EQ(control->failureLabel()->text(), *models->failureMessage());
 }
 
+// The speech engine's own model from a system package is never offered: the download is the
+// writing model's alone, and once that is there nothing is offered, installed package or not.
+TEST_F(HomeOnboardingTest, ASystemSpeechModelIsNeverOfferedForDownload) {
+    systemSpeech = SystemModel{
+        home.path() + QStringLiteral("/pocketsphinx"), {QStringLiteral("mdef")}, QStringLiteral("pocketsphinx-en-us")};
+    makeModels(false, false);
+    makeServices();
+    ASSERT_EQ(models->speech().state(), ModelStore::State::Kind::Unavailable);
+    auto *control = row(Step::Download)->findChild<OnboardingDownloadControl *>();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->mode(), OnboardingDownloadControl::Mode::NeedsDownload);
+    EXPECT_EQ(control->buttonLabel(),
+              QStringLiteral("Download (%1)").arg(LocalModels::formatFileSize(models->text().totalBytes())));
+
+    writeFile(models->text().fileURLs().first(), "the writing model");
+    models->check();
+    ASSERT_TRUE(waitUntil([&] { return models->text().state().kind == ModelStore::State::Kind::Ready; }));
+    EXPECT_EQ(control->mode(), OnboardingDownloadControl::Mode::Idle);
+}
+
 // The control fades in as it turns busy and back, unless Reduce Motion is on.
 TEST_F(HomeOnboardingTest, TheDownloadControlFadesBetweenBusyAndIdle) {
     makeModels(false, false);

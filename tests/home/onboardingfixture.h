@@ -54,6 +54,7 @@ struct OnboardingFakes {
         setup.speechFolder = speechFolder;
         setup.textManifests = {manifest("text.bin", text, textSize)};
         setup.textFolder = textFolder;
+        setup.speechSystemModel = systemSpeech;
         setup.spaceFolder = folder;
         setup.machineMemory = [memoryGigabytes] { return quint64(memoryGigabytes * double(quint64(1) << 30)); };
         setup.tuning.retryDelays = {std::chrono::milliseconds(1)};
@@ -86,6 +87,8 @@ struct OnboardingFakes {
     }
 
     Defaults &defaults;
+    // When set, the speech model is this one from a system package.
+    std::optional<SystemModel> systemSpeech;
     // Where the models come from: by default nothing listens there, and a download fails at once.
     QString hub = QStringLiteral("http://127.0.0.1:9/");
     FakeSleepInhibitor sleep;

@@ -6,6 +6,8 @@
 #include "models/modelssettings.h"
 #include "support/testsupport.h"
 
+#include <QDir>
+
 using namespace velmora;
 using namespace velmora::test;
 using namespace std::chrono_literals;
@@ -170,6 +172,65 @@ TEST_F(PairTest, CancelReachesOnlyTheStoreThatDownloads) {
     EXPECT_EQ(models.text().state(), Kind::Canceled);
     EXPECT_FALSE(models.failureMessage().has_value());
     EXPECT_EQ(models.pendingBytes(), models.text().totalBytes());
+}
+
+// A speech model a system package installs: ready while its files are there, never fetched, and
+// counting for nothing in any download figure; a download fetches only the text models.
+TEST_F(PairTest, ASystemSpeechModelIsReadyWhenPresentAndNeverDownloaded) {
+    const QString folder = home.path() + QStringLiteral("/system/en-us");
+    setup.speechSystemModel =
+        SystemModel{folder, {QStringLiteral("am/mdef"), QStringLiteral("lm.bin")}, QStringLiteral("some-package")};
+    const qint64 textBytes = 2 * kPart + 20 + 4000;
+    struct Case {
+        const char *what;
+        QStringList files;
+        Kind state;
+    };
+    const std::vector<Case> cases = {
+        {"absent", {}, Kind::Unavailable},
+        {"partly present", {QStringLiteral("lm.bin")}, Kind::Unavailable},
+        {"present", {QStringLiteral("am/mdef"), QStringLiteral("lm.bin")}, Kind::Ready},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(home.path() + QStringLiteral("/system")).removeRecursively();
+        for (const QString &file : c.files)
+            writeFile(folder + u'/' + file, "x");
+        LocalModels models(defaults, inhibitor, setup);
+        ASSERT_TRUE(models.speech().systemModel().has_value());
+        EXPECT_EQ(models.speech().state(), c.state);
+        EXPECT_EQ(models.speech().totalBytes(), 0);
+        EXPECT_EQ(models.totalBytes(), textBytes);
+        EXPECT_EQ(models.pendingBytes(), textBytes);
+        EXPECT_EQ(models.requiredFreeBytes(), kMargin + 2 * textBytes);
+        EXPECT_EQ(models.speech().readyFileURLs(),
+                  c.state == Kind::Ready ? std::optional<QStringList>(QStringList{folder}) : std::nullopt);
+
+        // Too little space for the text models never fails the system model.
+        available = 1;
+        models.download();
+        EXPECT_EQ(models.text().state(), ModelStore::State::failed(ModelFailure::Space));
+        EXPECT_EQ(models.speech().state(), c.state);
+        available.reset();
+        models.download();
+        settle(models);
+        EXPECT_EQ(speechServer->requestCount(), 0);
+        EXPECT_EQ(models.speech().state(), c.state);
+        EXPECT_EQ(models.text().state(), Kind::Ready);
+        EXPECT_EQ(models.isReady(), c.state == Kind::Ready);
+        EXPECT_EQ(models.pendingBytes(), 0);
+        QDir(setup.textFolder).removeRecursively();
+    }
+
+    // Files that go away make the ready model unavailable; their return makes it ready again.
+    LocalModels models(defaults, inhibitor, setup);
+    ASSERT_EQ(models.speech().state(), Kind::Ready);
+    QFile::remove(folder + QStringLiteral("/lm.bin"));
+    EXPECT_EQ(models.speech().readyFileURLs(), std::nullopt);
+    EXPECT_EQ(models.speech().state(), Kind::Unavailable);
+    writeFile(folder + QStringLiteral("/lm.bin"), "x");
+    models.check();
+    EXPECT_EQ(models.speech().state(), Kind::Ready);
 }
 
 TEST_F(PairTest, MemoryFigureIsRoundedForTheGateAndTheNotice) {

@@ -80,6 +80,19 @@ TEST(DictationSettingsPane, ChoicesAreWrittenAndAnUnpluggedDeviceIsKept) {
     EXPECT_EQ(f.preferences->languageCode(), QStringLiteral("ja"));
     EXPECT_EQ(pane.languageMenu()->title(), QStringLiteral("Japanese"));
 
+    // An engine that hears English only marks every other language, the chosen one too.
+    services.heardLanguages = [] { return QStringList{QStringLiteral("en")}; };
+    DictationSettings englishOnly(services);
+    QStringList marked;
+    for (QAction *item : englishOnly.languageMenu()->items()) {
+        if (item->text().endsWith(QStringLiteral(" (not understood by this computer's speech engine)")))
+            marked.append(item->data().toString());
+    }
+    EXPECT_EQ(marked.size(), SpeechPreferences::supportedLanguages().size() - 1);
+    EXPECT_FALSE(marked.contains(QStringLiteral("en")));
+    EXPECT_EQ(englishOnly.languageMenu()->title(),
+              QStringLiteral("Japanese (not understood by this computer's speech engine)"));
+
     pane.show();
     EXPECT_TRUE(pane.soundsSwitch()->isChecked());
     QTest::mouseClick(pane.soundsSwitch(), Qt::LeftButton);

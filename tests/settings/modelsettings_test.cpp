@@ -152,6 +152,50 @@ TEST(ModelSettingsPane, SpeechReadyTextMissingOffersTheTextStoreOnly) {
     EXPECT_TRUE(ModelSettings::showsNotDownloaded(f.models->text().state(), f.models->speech().state()));
 }
 
+// The speech engine's own model, from a system package: the speech row says where it comes from,
+// or how to install it; only the text models are offered for download, and with those ready a
+// missing package is what the status says.
+TEST(ModelSettingsPane, ASystemSpeechModelSaysWhereItComesFromOrHowToInstallIt) {
+    const QString ready = QStringLiteral("US English, from the system's pocketsphinx-en-us package");
+    const QString missing =
+        QStringLiteral("Not installed. Install the pocketsphinx-en-us package: sudo apt install pocketsphinx-en-us");
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "present" : "missing");
+        SettingsFixture f;
+        const QString folder = f.home.path() + QStringLiteral("/pocketsphinx/en-us");
+        if (present)
+            writeFile(folder + QStringLiteral("/mdef"), "x");
+        f.setup.speechSystemModel = SystemModel{folder, {QStringLiteral("mdef")}, QStringLiteral("pocketsphinx-en-us")};
+        f.attention.reset();
+        f.models = std::make_unique<LocalModels>(f.defaults, f.sleep, f.setup);
+        f.attention = std::make_unique<SettingsAttention>(*f.models, *f.permissions);
+        run(f.models->text().operationEnded());
+        ModelSettings pane(f.services());
+        QStringList speechTexts;
+        for (const StyledLabel *label : pane.speechRow()->control()->findChildren<StyledLabel *>()) {
+            if (!label->isHidden())
+                speechTexts.append(label->text());
+        }
+        EXPECT_EQ(speechTexts,
+                  QStringList{present ? ready : QStringLiteral("Not installed (pocketsphinx-en-us package)")});
+        // Only the text model is there to download.
+        EXPECT_EQ(pane.statusRow()->label(),
+                  QStringLiteral("%1 to download").arg(LocalModels::formatFileSize(2'000'000'000)));
+        EXPECT_FALSE(pane.downloadButton()->isHidden());
+    }
+
+    ModelSettings::Snapshot s = snapshot(Kind::Unavailable, Kind::Ready);
+    s.speechPackage = QStringLiteral("pocketsphinx-en-us");
+    s.pendingBytes = 0;
+    EXPECT_EQ(ModelSettings::statusText(s), missing);
+    EXPECT_EQ(ModelSettings::statusControl(s), Control::Nothing);
+    s.speech = Kind::Ready;
+    EXPECT_EQ(ModelSettings::statusText(s), QStringLiteral("All models downloaded"));
+    JapaneseTranslators japanese;
+    EXPECT_EQ(ModelSettings::systemSpeechText(s),
+              QStringLiteral("米国英語（システムの pocketsphinx-en-us パッケージ）"));
+}
+
 TEST(ModelSettingsPane, SixteenGigabytesIsEnoughAndEightIsNot) {
     for (const auto &[memory, refused] : QList<std::pair<quint64, bool>>{{16, false}, {8, true}}) {
         SettingsFixture f(memory);

@@ -189,6 +189,8 @@ int main(int argc, char **argv) {
                 quint64 memory;
                 bool download;
                 QString host;
+                // The speech engine's own model from a system package: none, present or missing.
+                enum { Downloaded, SystemPresent, SystemMissing } speechModel = Downloaded;
             };
             const State states[] = {
                 {"models-none", false, false, 32, false, host},
@@ -196,6 +198,8 @@ int main(int argc, char **argv) {
                 {"models-failed", true, false, 32, true, QStringLiteral("http://127.0.0.1:9/")},
                 {"models-ready", true, true, 32, false, host},
                 {"models-8gb", false, false, 8, false, host},
+                {"models-system-ready", false, false, 32, false, host, State::SystemPresent},
+                {"models-system-missing", false, true, 32, false, host, State::SystemMissing},
             };
             for (const State &state : states) {
                 SettingsFixture f(state.memory);
@@ -208,6 +212,13 @@ int main(int argc, char **argv) {
                                                   state.host, state.speechOnDisk)};
                 setup.textManifests = {
                     manifest(text, QStringLiteral("text.bin"), QByteArray(8192, 't'), state.host, state.textOnDisk)};
+                if (state.speechModel != State::Downloaded) {
+                    const QString folder = f.home.dataHome() + QStringLiteral("/Shots/pocketsphinx/en-us");
+                    if (state.speechModel == State::SystemPresent)
+                        writeFile(folder + QStringLiteral("/mdef"), "x");
+                    setup.speechSystemModel =
+                        SystemModel{folder, {QStringLiteral("mdef")}, QStringLiteral("pocketsphinx-en-us")};
+                }
                 LocalModels models(f.defaults, f.sleep, setup);
                 waitUntil([&] { return !models.speech().hasOperation() && !models.text().hasOperation(); });
                 if (state.download) {

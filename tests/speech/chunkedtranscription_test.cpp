@@ -358,7 +358,7 @@ TEST(ChunkedTranscriptionWithHelper, AGrowingRecordingGivesTheJoinedText) {
         words << QStringLiteral("w%1").arg(100 + k * 10);
     }
 
-    SpeechHelperClient client(test::helperPath(SpeechHelperClient::kExecutableName));
+    SpeechHelperClient client(test::helperPath(SpeechHelperClient::kStandInExecutableName));
     test::run(client.load(modelPath, kRunId));
     auto run = ChunkedTranscription::create(client, file, "en", kRunId, ChunkPolicy::standard(), readyNow);
 

@@ -68,7 +68,8 @@ protected:
     }
 
     std::unique_ptr<SpeechHelperClient> client(std::chrono::nanoseconds timeout = 20s) {
-        auto c = std::make_unique<SpeechHelperClient>(test::helperPath(SpeechHelperClient::kExecutableName), timeout);
+        auto c =
+            std::make_unique<SpeechHelperClient>(test::helperPath(SpeechHelperClient::kStandInExecutableName), timeout);
         QObject::connect(c.get(), &SpeechHelper::failed, [this] { ++failures; });
         return c;
     }
@@ -640,11 +641,12 @@ TEST_F(SpeechHelperClientTest, AHelperThatIgnoresTerminationIsKilled) {
     EXPECT_EQ(failures, 0);
 }
 
+// The speech engine installed beside Velmora, unless another program is set.
 TEST_F(SpeechHelperClientTest, TheHelperProgramIsConfigurable) {
     qputenv("VELMORA_HELPERS_DIR", "/opt/velmora/helpers");
-    EXPECT_EQ(SpeechHelperClient::defaultExecutablePath(), "/opt/velmora/helpers/velmora-speech-helper");
+    EXPECT_EQ(SpeechHelperClient::defaultExecutablePath(), "/opt/velmora/helpers/velmora-speech-engine");
     Defaults defaults(QString{});
-    EXPECT_EQ(SpeechHelperClient::configuredExecutablePath(defaults), "/opt/velmora/helpers/velmora-speech-helper");
+    EXPECT_EQ(SpeechHelperClient::configuredExecutablePath(defaults), "/opt/velmora/helpers/velmora-speech-engine");
     defaults.setString("speechHelperPath", "/usr/local/bin/engine");
     EXPECT_EQ(SpeechHelperClient::configuredExecutablePath(defaults), "/usr/local/bin/engine");
     defaults.setArguments({"velmora", "-speechHelperPath", "/srv/other-engine"});

@@ -62,7 +62,7 @@ protected:
         history = std::make_unique<TestHistory>(QStringLiteral("dictation"), library, &RecordingAudioArchive::convert);
         speakInBursts(source);
         capture = std::make_unique<SpeechCapture>(SpeechCapture::defaultDirectory(), source);
-        helper = std::make_unique<SpeechHelperClient>(helperPath(SpeechHelperClient::kExecutableName));
+        helper = std::make_unique<SpeechHelperClient>(helperPath(SpeechHelperClient::kStandInExecutableName));
 
         recorder = std::make_unique<SpeechRecorder>(recorderDependencies(
             *capture, *helper, sounds, muter, [this](bool) { return std::optional<QString>(modelPath); }));

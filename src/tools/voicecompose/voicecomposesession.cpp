@@ -102,6 +102,12 @@ QString VoiceComposeSession::message(Failure failure) {
     case Failure::Compose:
         return QCoreApplication::translate("VoiceCompose", "Couldn't write the text. Try again.",
                                            "Result pane after the text model failed");
+    case Failure::Language:
+        return QCoreApplication::translate(
+            "VoiceCompose",
+            "The speech engine on this computer understands English only. Choose English as the "
+            "spoken language and record again.",
+            "Result pane: Record was pressed with a spoken language the speech engine cannot hear");
     }
     return {};
 }
@@ -124,6 +130,11 @@ void VoiceComposeSession::record() {
     const SpeechRecorder::BeginResult began = m_deps.recorder->begin(this, m_spokenLanguage, false, history.get());
     if (began == SpeechRecorder::BeginResult::Busy)
         return;
+    if (began == SpeechRecorder::BeginResult::LanguageNotHeard) {
+        Log::voiceCompose().notice("Voice Compose blocked: the speech engine does not hear the spoken language");
+        assign(m_failure, std::optional(Failure::Language));
+        return;
+    }
     if (began == SpeechRecorder::BeginResult::Blocked) {
         Log::voiceCompose().notice("Voice Compose blocked: model or permission not ready");
         assign(m_failure, std::optional(Failure::Readiness));

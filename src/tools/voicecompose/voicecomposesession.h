@@ -37,7 +37,7 @@ class VoiceComposeSession : public QObject, public SpeechRecorderOwner {
 public:
     enum class Phase { Idle, Preparing, Listening, Transcribing, Cleaning, Streaming };
     Q_ENUM(Phase)
-    enum class Failure { Readiness, Capture, EmptyAudio, NoSpeech, Helper, Compose };
+    enum class Failure { Readiness, Capture, EmptyAudio, NoSpeech, Helper, Compose, Language };
     Q_ENUM(Failure)
 
     using HistoryStore = VoiceComposeHistoryStore<VoiceComposeMeasurements>;

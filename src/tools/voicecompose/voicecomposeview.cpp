@@ -119,11 +119,20 @@ VoiceComposeView::VoiceComposeView(Services services, QWidget *parent)
                               [](const QVariant &option) { return title(ComposeFormat(option.toInt())); })),
       m_stages(new QStackedWidget), m_entrance(new StageEntrance(m_stages)), m_copy(new CopyButton(true)),
       m_sendTo(new SendToButton(*m_services.handoff)), m_spoken(new OptionsLabel(QString())),
-      m_language(new LanguageMenu([] {
+      m_language(new LanguageMenu([session = m_services.session] {
           QList<LanguageMenu::Choice> choices;
           const QString locale = displayLocale();
-          for (const QString &code : sortedByLanguageName(SpeechPreferences::supportedLanguages(), locale))
-              choices.append({code, languageDisplayName(code, locale)});
+          // Languages the speech engine cannot hear stay choosable, but say so.
+          const QStringList heard = session->recorder().heardLanguages();
+          for (const QString &code : sortedByLanguageName(SpeechPreferences::supportedLanguages(), locale)) {
+              QString title = languageDisplayName(code, locale);
+              if (!heard.isEmpty() && !heard.contains(code))
+                  title = QCoreApplication::translate(
+                              "VoiceCompose", "%1 (not understood by this computer's speech engine)",
+                              "A spoken language the speech engine cannot hear; placeholder is its name")
+                              .arg(title);
+              choices.append({code, title});
+          }
           return choices;
       })),
       m_record(new VoiceComposeRecordControls(*m_services.session)) {

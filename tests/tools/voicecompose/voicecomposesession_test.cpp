@@ -391,6 +391,23 @@ TEST_F(VoiceComposeRunTest, RecordWithoutTheSpeechModelIsBlockedAndLogged) {
     EXPECT_EQ(runtime->holds(), 0);
 }
 
+// The spoken language picked on the page is the one checked: an engine that hears English only
+// refuses Japanese before recording, with a plain reason, never a failed recording.
+TEST_F(VoiceComposeRunTest, ASpokenLanguageTheEngineCannotHearIsRefusedBeforeRecording) {
+    heardLanguages = {QStringLiteral("en")};
+    session().setSpokenLanguage(QStringLiteral("ja"));
+    session().record();
+    EXPECT_EQ(composer->failure(), Failure::Language);
+    EXPECT_EQ(recorder->owner(), nullptr);
+    EXPECT_EQ(recorder->state(), SpeechRecorder::State::Idle);
+    EXPECT_EQ(composeLog(), QStringList{QStringLiteral(
+                                "Voice Compose blocked: the speech engine does not hear the spoken language")});
+    EXPECT_EQ(VoiceComposeSession::message(Failure::Language),
+              QStringLiteral("The speech engine on this computer understands English only. Choose English as the "
+                             "spoken language and record again."));
+    EXPECT_EQ(runtime->holds(), 0);
+}
+
 TEST_F(VoiceComposeRunTest, WhileAnotherOwnerRecordsNothingChanges) {
     OtherOwner dictation;
     ASSERT_EQ(recorder->begin(&dictation, std::nullopt, false, nullptr), SpeechRecorder::BeginResult::Started);

@@ -345,6 +345,22 @@ TEST_F(VoiceComposeViewTest, TheLanguageMenuListsTheSpeechLanguagesByName) {
                                    "Japanese", "Korean", "Polish", "Portuguese", "Spanish", "Vietnamese"}));
 }
 
+TEST_F(VoiceComposeViewTest, TheLanguageMenuMarksTheLanguagesTheEngineCannotHear) {
+    heardLanguages = {QStringLiteral("en")};
+    VoiceComposeView &page = view();
+    std::unique_ptr<QMenu> menu(page.languageMenu()->createMenu());
+    QStringList plain, marked;
+    const QString mark = QStringLiteral(" (not understood by this computer's speech engine)");
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        (action->text().endsWith(mark) ? marked : plain).append(action->text());
+    }
+    EXPECT_EQ(plain, QStringList{QStringLiteral("English")});
+    EXPECT_EQ(marked.size(), 13);
+    EXPECT_TRUE(marked.contains(QStringLiteral("Japanese") + mark));
+}
+
 TEST_F(VoiceComposeViewTest, WithoutALibraryThePaneSaysResultsAreNotSaved) {
     attachHistory = false;
     session().attach(nullptr, Library::Status::unavailable(Library::UnavailableReason::Damaged),

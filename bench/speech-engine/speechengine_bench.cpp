@@ -1,0 +1,234 @@
+// Runs the speech engine over the recorded human speech of pocketsphinx-testdata as the
+// application drives it (one helper, one "load", one "transcribe" per recording) and Debian's
+// pocketsphinx_batch over the same recordings with the same model and decoder options, and
+// prints for each: word error rate, CPU time per second of audio, wall time, model load time and
+// peak memory. Then the time from "transcribe" to "result" for a 5-second utterance, the part
+// of a dictation's stop-to-paste time that the engine takes.
+//
+//   bench_speech_engine [repeats]
+
+#include "speechtestdata.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+using namespace velmora;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Figures {
+    int edits = 0;
+    int words = 0;
+    double cpuSeconds = 0;
+    double wallSeconds = 0;
+    double loadSeconds = 0;
+    double peakMiB = 0;
+};
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// CPU time and peak memory of the children waited for so far.
+struct ChildUsage {
+    double cpuSeconds;
+    double peakMiB;
+    static ChildUsage now() {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return {double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
+                double(usage.ru_maxrss) / 1024.0};
+    }
+};
+
+// The peak resident memory of a running process.
+double peakMiB(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+QJsonObject finalReply(QProcess &process) {
+    for (;;) {
+        while (!process.canReadLine()) {
+            if (!process.waitForReadyRead(600000))
+                return {};
+        }
+        const QJsonObject reply = QJsonDocument::fromJson(process.readLine()).object();
+        if (reply.value(QLatin1String("type")).toString() != QLatin1String("working"))
+            return reply;
+    }
+}
+
+void writeFloats(const QString &path, const std::vector<float> &samples) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(reinterpret_cast<const char *>(samples.data()), qsizetype(samples.size() * 4));
+}
+
+Figures runEngine(const std::vector<test::Utterance> &set, const QString &dir) {
+    Figures figures;
+    const ChildUsage before = ChildUsage::now();
+    const Clock::time_point start = Clock::now();
+    QProcess engine;
+    engine.setStandardErrorFile(QProcess::nullDevice());
+    engine.start(QStringLiteral(VELMORA_HELPERS_DIR "/velmora-speech-engine"), {});
+    finalReply(engine); // "ready"
+    const Clock::time_point loadStart = Clock::now();
+    engine.write(R"({"v":1,"type":"load","id":"L","path":")" + QByteArray(test::kSpeechModel) + "\"}\n");
+    finalReply(engine);
+    figures.loadSeconds = seconds(Clock::now() - loadStart);
+    for (size_t i = 0; i < set.size(); ++i) {
+        const QString file = dir + QStringLiteral("/%1.f32").arg(i);
+        writeFloats(file, set[i].samples);
+        engine.write(QJsonDocument(QJsonObject{{"v", 1},
+                                               {"type", "transcribe"},
+                                               {"id", "T"},
+                                               {"path", file},
+                                               {"offset", 0},
+                                               {"samples", qint64(set[i].samples.size())},
+                                               {"language", "en"}})
+                         .toJson(QJsonDocument::Compact) +
+                     '\n');
+        const QString text = finalReply(engine).value(QLatin1String("text")).toString();
+        const QStringList reference = test::words(set[i].reference);
+        figures.edits += test::wordEdits(reference, test::words(text));
+        figures.words += int(reference.size());
+    }
+    figures.peakMiB = peakMiB(engine.processId());
+    engine.closeWriteChannel();
+    engine.waitForFinished(60000);
+    figures.wallSeconds = seconds(Clock::now() - start);
+    figures.cpuSeconds = ChildUsage::now().cpuSeconds - before.cpuSeconds;
+    return figures;
+}
+
+Figures runBatch(const std::vector<test::Utterance> &set, const QString &dir) {
+    Figures figures;
+    QFile ctl(dir + QStringLiteral("/ctl"));
+    ctl.open(QIODevice::WriteOnly);
+    for (size_t i = 0; i < set.size(); ++i) {
+        QFile raw(dir + QStringLiteral("/u%1.raw").arg(i));
+        raw.open(QIODevice::WriteOnly);
+        for (float x : set[i].samples) {
+            const qint16 v = qint16(std::lround(std::clamp(x, -1.0f, 1.0f) * 32767.0f));
+            raw.write(reinterpret_cast<const char *>(&v), 2);
+        }
+        ctl.write(QStringLiteral("u%1\n").arg(i).toUtf8());
+    }
+    ctl.close();
+    const QString model = QString::fromLatin1(test::kSpeechModel);
+    const ChildUsage before = ChildUsage::now();
+    const Clock::time_point start = Clock::now();
+    QProcess batch;
+    batch.setStandardOutputFile(QProcess::nullDevice());
+    batch.setStandardErrorFile(QProcess::nullDevice());
+    batch.start(QStringLiteral("pocketsphinx_batch"), {"-adcin",    "yes",
+                                                       "-cepdir",   dir,
+                                                       "-cepext",   ".raw",
+                                                       "-ctl",      dir + "/ctl",
+                                                       "-hmm",      model + "/en-us",
+                                                       "-lm",       model + "/en-us.lm.bin",
+                                                       "-dict",     model + "/cmudict-en-us.dict",
+                                                       "-dither",   "yes",
+                                                       "-fwdflat",  "no",
+                                                       "-bestpath", "no",
+                                                       "-hyp",      dir + "/hyp",
+                                                       "-logfn",    "/dev/null"});
+    batch.waitForFinished(600000);
+    figures.wallSeconds = seconds(Clock::now() - start);
+    const ChildUsage after = ChildUsage::now();
+    figures.cpuSeconds = after.cpuSeconds - before.cpuSeconds;
+    figures.peakMiB = after.peakMiB;
+    // Hypothesis lines: "words (uN score)".
+    QFile hyp(dir + QStringLiteral("/hyp"));
+    hyp.open(QIODevice::ReadOnly);
+    for (const QString &line : QString::fromUtf8(hyp.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype open = line.lastIndexOf(QLatin1Char('('));
+        const int index = line.mid(open + 2).section(QLatin1Char(' '), 0, 0).toInt();
+        const QStringList reference = test::words(set[size_t(index)].reference);
+        figures.edits += test::wordEdits(reference, test::words(line.left(open)));
+        figures.words += int(reference.size());
+    }
+    return figures;
+}
+
+// From "transcribe" to "result" for 5 s of speech, the model loaded; the best of three.
+double fiveSecondTurnaround(const std::vector<test::Utterance> &set, const QString &dir) {
+    std::vector<float> samples;
+    for (const auto &u : set) {
+        samples.insert(samples.end(), u.samples.begin(), u.samples.end());
+        if (samples.size() >= 80000)
+            break;
+    }
+    samples.resize(80000);
+    writeFloats(dir + QStringLiteral("/five.f32"), samples);
+    QProcess engine;
+    engine.setStandardErrorFile(QProcess::nullDevice());
+    engine.start(QStringLiteral(VELMORA_HELPERS_DIR "/velmora-speech-engine"), {});
+    finalReply(engine);
+    engine.write(R"({"v":1,"type":"load","id":"L","path":")" + QByteArray(test::kSpeechModel) + "\"}\n");
+    finalReply(engine);
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const Clock::time_point start = Clock::now();
+        engine.write(R"({"v":1,"type":"transcribe","id":"T","path":")" + (dir + "/five.f32").toUtf8() +
+                     R"(","offset":0,"samples":80000,"language":"en"})" + "\n");
+        finalReply(engine);
+        best = std::min(best, seconds(Clock::now() - start));
+    }
+    engine.closeWriteChannel();
+    engine.waitForFinished(60000);
+    return best;
+}
+
+void print(const char *name, const Figures &f, double audioSeconds) {
+    std::printf("%-22s WER %5.1f %% (%d/%d)  CPU %6.2f s (%.3f x real time)  wall %6.2f s  load %s  peak %6.1f MiB\n",
+                name, 100.0 * f.edits / std::max(f.words, 1), f.edits, f.words, f.cpuSeconds,
+                f.cpuSeconds / audioSeconds, f.wallSeconds,
+                f.loadSeconds > 0 ? qPrintable(QStringLiteral("%1 s").arg(f.loadSeconds, 0, 'f', 2)) : "-", f.peakMiB);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    const auto set = test::speechTestUtterances();
+    if (set.empty()) {
+        std::fprintf(stderr, "pocketsphinx-testdata is not installed\n");
+        return 1;
+    }
+    double audio = 0;
+    for (const auto &u : set)
+        audio += double(u.samples.size()) / 16000.0;
+    QTemporaryDir dir;
+    std::printf("%zu recordings, %.1f s of speech; model %s\n", set.size(), audio, test::kSpeechModel);
+    // pocketsphinx_batch first: its peak memory is read as the peak of the children waited for,
+    // which counts only it while it is the first (later rounds print none).
+    for (int r = 0; r < repeats; ++r) {
+        Figures batch = runBatch(set, dir.path());
+        if (r > 0)
+            batch.peakMiB = 0;
+        print("pocketsphinx_batch", batch, audio);
+        print("velmora-speech-engine", runEngine(set, dir.path()), audio);
+    }
+    std::printf("5 s utterance, transcribe to result: %.3f s\n", fiveSecondTurnaround(set, dir.path()));
+    return 0;
+}
