@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 namespace velmora {
 
@@ -75,12 +77,23 @@ QList<DictationSettings::Choice> DictationSettings::languageChoices(const QStrin
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(display, status));
     if (U_SUCCESS(status)) {
-        std::stable_sort(choices.begin(), choices.end(), [&](const Choice &a, const Choice &b) {
+        // Sorting positions rather than the choices themselves: moving optional strings through
+        // the merge makes GCC warn of uninitialised reads in an optimised build.
+        std::vector<qsizetype> order(size_t(choices.size()));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
             UErrorCode error = U_ZERO_ERROR;
-            const icu::UnicodeString left(reinterpret_cast<const UChar *>(a.title.utf16()), int32_t(a.title.size()));
-            const icu::UnicodeString right(reinterpret_cast<const UChar *>(b.title.utf16()), int32_t(b.title.size()));
+            const QString &x = choices.at(a).title;
+            const QString &y = choices.at(b).title;
+            const icu::UnicodeString left(reinterpret_cast<const UChar *>(x.utf16()), int32_t(x.size()));
+            const icu::UnicodeString right(reinterpret_cast<const UChar *>(y.utf16()), int32_t(y.size()));
             return collator->compare(left, right, error) == UCOL_LESS;
         });
+        QList<Choice> sorted;
+        sorted.reserve(choices.size());
+        for (qsizetype i : order)
+            sorted.append(choices.at(i));
+        return sorted;
     }
     return choices;
 }
