@@ -18,8 +18,8 @@ class BoottimeTimer;
 // One child process of the program, supervised from the thread that started it: the exit is
 // noticed and reaped there and reported by exited(); terminate() closes its input and asks with
 // SIGTERM, and ends it with SIGKILL after a grace period; destroying the object ends (SIGKILL)
-// and reaps a child still running, so none outlives its owner. Signals only ever reach this child (through its
-// pidfd where the kernel has one, and never once it has been reaped).
+// and reaps a child still running, so none outlives its owner. Signals only ever reach this
+// child (through its pidfd where the kernel has one, and never once it has been reaped).
 class ChildProcess : public QObject {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "library/library.h"
 #include "library/migrations.h"
+#include "support/readonlyfolder.h"
 #include "support/testsupport.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -10,9 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,7 +32,7 @@ class Unremovable {
 public:
     explicit Unremovable(const QString &file) : m_file(file), m_folder(QFileInfo(file).absolutePath()) {
         if (geteuid() == 0)
-            m_ok = setImmutable(true);
+            m_ok = setImmutable(m_file, true);
         else
             m_ok = ::chmod(QFile::encodeName(m_folder).constData(), 0555) == 0;
     }
@@ -42,7 +40,7 @@ public:
         if (!m_ok)
             return;
         if (geteuid() == 0)
-            setImmutable(false);
+            setImmutable(m_file, false);
         else
             ::chmod(QFile::encodeName(m_folder).constData(), 0755);
     }
@@ -53,20 +51,6 @@ public:
     bool ok() const { return m_ok; }
 
 private:
-    bool setImmutable(bool on) const {
-        const int fd = ::open(QFile::encodeName(m_file).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
-
     QString m_file;
     QString m_folder;
     bool m_ok = false;

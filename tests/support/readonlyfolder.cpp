@@ -24,21 +24,24 @@ ReadOnlyFolder::~ReadOnlyFolder() {
         set(false);
 }
 
-bool ReadOnlyFolder::set(bool readOnly) const {
-    const QByteArray path = QFile::encodeName(m_folder);
-    if (::geteuid() != 0)
-        return ::chmod(path.constData(), readOnly ? 0555 : 0755) == 0;
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool setImmutable(const QString &path, bool on) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     int flags = 0;
     bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
     if (done) {
-        flags = readOnly ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
         done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
     }
     ::close(fd);
     return done;
+}
+
+bool ReadOnlyFolder::set(bool readOnly) const {
+    if (::geteuid() != 0)
+        return ::chmod(QFile::encodeName(m_folder).constData(), readOnly ? 0555 : 0755) == 0;
+    return setImmutable(m_folder, readOnly);
 }
 
 } // namespace velmora::test

@@ -4,6 +4,10 @@
 
 namespace velmora::test {
 
+// Sets or clears the immutable flag of a file or folder (which stops even root); false when the
+// file system has no such flag or the test may not set it.
+bool setImmutable(const QString &path, bool on);
+
 // A folder that refuses new files for the life of the object: immutable when the test runs as
 // root (whom permissions do not stop), mode 0555 otherwise. Tests skip when ok() is false.
 class ReadOnlyFolder {
