@@ -202,7 +202,11 @@ TEST_F(HomeOnboardingTest, ASystemSpeechModelIsNeverOfferedForDownload) {
     writeFile(models->text().fileURLs().first(), "the writing model");
     models->check();
     ASSERT_TRUE(waitUntil([&] { return models->text().state().kind == ModelStore::State::Kind::Ready; }));
-    EXPECT_EQ(control->mode(), OnboardingDownloadControl::Mode::Idle);
+    // The finished step may build its row again: the control is looked up afresh each time.
+    EXPECT_TRUE(waitUntil([&] {
+        auto *now = row(Step::Download)->findChild<OnboardingDownloadControl *>();
+        return !now || now->mode() == OnboardingDownloadControl::Mode::Idle;
+    }));
 }
 
 // The control fades in as it turns busy and back, unless Reduce Motion is on.
