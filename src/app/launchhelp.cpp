@@ -37,6 +37,7 @@ QString LaunchHelp::usage() {
                "  -llmServerPath PATH             the language-model server program\n"
                "  -modelManifests real|standIn    the model files to download\n"
                "  -modelHubURL URL                where the models are downloaded from\n"
+               "  -textModelFile FILE             a writing model file of your own, run without a draft\n"
                "  -microphoneFile FILE            a sound file played as the microphone (\"\" for the real one)\n"
                "\n"
                "Velmora needs an X11 display (an X11 session, or XWayland on a Wayland desktop).\n"

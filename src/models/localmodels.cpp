@@ -2,6 +2,7 @@
 
 #include "core/defaults.h"
 #include "core/paths.h"
+#include "models/modelssettings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -33,8 +34,17 @@ LocalModels::Setup LocalModels::Setup::standard(const Defaults &defaults) {
     setup.speechFolder = modelsFolder(QStringLiteral("Speech"));
     setup.textManifests = {ModelManifest::writing(hub), ModelManifest::draft(hub)};
     setup.textFolder = modelsFolder(QStringLiteral("Text"));
+    setup.textSystemModel = userTextModel(defaults);
     setup.spaceFolder = QFileInfo(Paths::libraryFolder()).path();
     return setup;
+}
+
+std::optional<SystemModel> LocalModels::Setup::userTextModel(const Defaults &defaults) {
+    const QString path = defaults.get(kTextModelFile).trimmed();
+    if (path.isEmpty())
+        return std::nullopt;
+    const QFileInfo file(path);
+    return SystemModel{file.absolutePath(), {file.fileName()}, QString(), true};
 }
 
 LocalModels::LocalModels(Defaults &defaults, SleepInhibitor &inhibitor, QObject *parent)
@@ -46,7 +56,9 @@ LocalModels::LocalModels(Defaults &defaults, SleepInhibitor &inhibitor, Setup se
     m_speech = setup.speechSystemModel ? std::make_unique<ModelStore>(*setup.speechSystemModel, defaults, inhibitor)
                                        : std::make_unique<ModelStore>(setup.speechManifests, setup.speechFolder,
                                                                       defaults, inhibitor, setup.tuning);
-    m_text = std::make_unique<ModelStore>(setup.textManifests, setup.textFolder, defaults, inhibitor, setup.tuning);
+    m_text = setup.textSystemModel ? std::make_unique<ModelStore>(*setup.textSystemModel, defaults, inhibitor)
+                                   : std::make_unique<ModelStore>(setup.textManifests, setup.textFolder, defaults,
+                                                                  inhibitor, setup.tuning);
     for (ModelStore *store : {m_speech.get(), m_text.get()}) {
         connect(store, &ModelStore::stateChanged, this, &LocalModels::changed);
         connect(store, &ModelStore::downloadedBytesChanged, this, &LocalModels::changed);

@@ -25,13 +25,18 @@ public:
         std::optional<SystemModel> speechSystemModel;
         std::vector<ModelManifest> textManifests;
         QString textFolder;
+        // When set, the writing model is this file of the user's own instead of the downloaded one.
+        std::optional<SystemModel> textSystemModel;
         ModelStore::Tuning tuning;
         // The folder whose volume must hold the downloads (the user's data folder).
         QString spaceFolder;
         std::function<quint64()> machineMemory = ModelMemory::systemBytes;
 
-        // The application's models on the hub the defaults name ("modelHubURL").
+        // The application's models on the hub the defaults name ("modelHubURL"); the writing
+        // model is the user's own file when the defaults name one ("textModelFile").
         static Setup standard(const Defaults &defaults);
+        // The writing model of one file the user names: no draft, nothing to download.
+        static std::optional<SystemModel> userTextModel(const Defaults &defaults);
     };
 
     LocalModels(Defaults &defaults, SleepInhibitor &inhibitor, QObject *parent = nullptr);

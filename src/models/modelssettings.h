@@ -12,6 +12,11 @@ namespace velmora {
 // the public hub.
 inline const SettingKey<QString> kModelHubURL{QStringLiteral("modelHubURL"), QString()};
 
+// A writing model file of the user's own (also the launch argument -textModelFile PATH), used
+// where it lies in place of the downloaded one: never downloaded or verified, and run without a
+// draft. Empty: the downloaded model.
+inline const SettingKey<QString> kTextModelFile{QStringLiteral("textModelFile"), QString()};
+
 // Pretends the machine has this many GiB of memory; 0 or less: the real figure.
 inline const SettingKey<qint64> kFakeMemoryGB{QStringLiteral("fakeMemoryGB"), 0};
 

@@ -111,9 +111,14 @@ qint64 ModelStore::totalBytes() const {
 }
 
 QStringList ModelStore::fileURLs() const {
+    QStringList out;
+    if (m_system && m_system->loadsFiles) {
+        for (const QString &file : m_system->requiredFiles)
+            out << QDir(m_system->folder).filePath(file);
+        return out;
+    }
     if (m_system)
         return {m_system->folder};
-    QStringList out;
     for (const auto &m : m_manifests)
         out << m_folder + u'/' + m.filename;
     return out;

@@ -44,8 +44,11 @@ struct SystemModel {
     QString folder;
     // The files the folder must hold, relative to it.
     QStringList requiredFiles;
-    // The package that installs them.
+    // The package that installs them; empty for a file the user names.
     QString package;
+    // Whether "load" is given the required files themselves (a writing model of one file)
+    // instead of the folder.
+    bool loadsFiles = false;
 };
 
 class ModelStore : public QObject {
@@ -92,7 +95,8 @@ public:
     const std::vector<ModelManifest> &manifests() const { return m_manifests; }
     const QString &folder() const { return m_folder; }
     qint64 totalBytes() const;
-    // The store's file paths in manifest order; a system model's folder.
+    // The store's file paths in manifest order; a system model's folder (or its files when it
+    // loads them).
     QStringList fileURLs() const;
     // "verifiedModels." + the manifests' digest prefixes joined by "-".
     QString verifiedKey() const;

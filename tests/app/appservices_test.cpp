@@ -73,6 +73,9 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -603,6 +606,32 @@ TEST_F(AppServicesTest, AMissingServerProgramIsWhatTheWritingToolsPagesShow) {
     EXPECT_TRUE(summarize->showsBanner());
     EXPECT_EQ(summarize->banner()->messageLabel()->text(), TextToolPage::serverBannerMessage(llmServerPath));
     EXPECT_FALSE(services->featureServices().textModel->isReady());
+}
+
+// A writing model file of the user's own ("-textModelFile") is what the writing tools run: the
+// server is started on that file alone, without the draft options.
+TEST_F(AppServicesTest, TheToolsRunAWritingModelFileOfTheUsersOwnWithoutADraft) {
+    const QString model = home.path() + QStringLiteral("/own/model.gguf");
+    test::writeFile(model, QStringLiteral(R"({"recordTo":"%1"})").arg(llmRecord()).toUtf8());
+    defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-textModelFile"), model});
+    auto services = build();
+    ASSERT_TRUE(services->featureServices().textModel->isReady());
+
+    TranslateSession &session = services->feature<TranslateFeature>()->session();
+    session.setText(QStringLiteral("Bonjour tout le monde."));
+    session.start();
+    ASSERT_TRUE(test::waitUntil([&] { return !session.isRunning(); }, 60s));
+    EXPECT_FALSE(session.result().isEmpty());
+    const QList<QByteArray> launches = test::readFile(llmRecord() + QStringLiteral(".launches")).trimmed().split('\n');
+    ASSERT_EQ(launches.size(), 1);
+    QStringList arguments;
+    for (const QJsonValue argument : QJsonDocument::fromJson(launches[0]).object().value("arguments").toArray())
+        arguments.append(argument.toString());
+    ASSERT_GE(arguments.indexOf(QStringLiteral("--model")), 0) << arguments.join(u' ').toStdString();
+    EXPECT_EQ(arguments.at(arguments.indexOf(QStringLiteral("--model")) + 1), model);
+    for (const QString &argument : arguments)
+        EXPECT_FALSE(argument.startsWith(QStringLiteral("--spec-"))) << argument.toStdString();
+    EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
 }
 
 // Summarize is one session for the whole run as well: its page, text sent to it, a preview state

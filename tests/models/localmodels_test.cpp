@@ -233,6 +233,35 @@ TEST_F(PairTest, ASystemSpeechModelIsReadyWhenPresentAndNeverDownloaded) {
     EXPECT_EQ(models.speech().state(), Kind::Ready);
 }
 
+// A writing model file of the user's own, named by the launch argument: the text store is that
+// file alone (the server then runs it without a draft), ready while it is there, and never
+// fetched; the speech model still downloads.
+TEST_F(PairTest, AWritingModelFileOfTheUsersOwnIsLoadedAloneAndNeverDownloaded) {
+    const QString file = home.path() + QStringLiteral("/own/tiny.gguf");
+    defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-textModelFile"), file});
+    setup.textSystemModel = LocalModels::Setup::standard(defaults).textSystemModel;
+    ASSERT_TRUE(setup.textSystemModel);
+
+    LocalModels absent(defaults, inhibitor, setup);
+    EXPECT_EQ(absent.text().state(), Kind::Unavailable);
+    EXPECT_EQ(absent.text().readyFileURLs(), std::nullopt);
+    EXPECT_FALSE(absent.text().isDownloadable());
+    EXPECT_EQ(absent.pendingBytes(), kPart + 10);
+
+    writeFile(file, "gguf");
+    LocalModels models(defaults, inhibitor, setup);
+    EXPECT_EQ(models.text().state(), Kind::Ready);
+    EXPECT_EQ(models.text().readyFileURLs(), std::optional<QStringList>(QStringList{file}));
+    models.download();
+    settle(models);
+    EXPECT_EQ(writingServer->requestCount() + draftServer->requestCount(), 0);
+    EXPECT_GT(speechServer->requestCount(), 0);
+    EXPECT_TRUE(models.isReady());
+
+    // Without the argument the downloaded pair is the writing model.
+    EXPECT_FALSE(LocalModels::Setup::standard(Defaults(QString{})).textSystemModel);
+}
+
 TEST_F(PairTest, MemoryFigureIsRoundedForTheGateAndTheNotice) {
     LocalModels models(defaults, inhibitor, setup);
     EXPECT_EQ(models.memoryGigabytes(), 16);

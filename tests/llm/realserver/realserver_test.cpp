@@ -10,10 +10,12 @@
 
 #include "support/testsupport.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <cstdio>
 
@@ -196,6 +198,10 @@ TEST_F(RealServerTest, TheRuntimeStreamsUnloadsAndQuitsBesideTheStandIn) {
     Figures real, standing;
     exercise(program, {model}, real);
     exercise(helperProgram(), standIn.files(), standing);
+    // The machine's load beside them: the server's threads compete with everything else.
+    QFile loadAverage(QStringLiteral("/proc/loadavg"));
+    const QByteArray load = loadAverage.open(QIODevice::ReadOnly) ? loadAverage.readLine().trimmed() : QByteArray();
+    std::printf("load average %s on %d cores\n", load.constData(), QThread::idealThreadCount());
     std::printf("figures (ms)       load  first text  unload  quit\n"
                 "  llama-server   %6lld  %10lld  %6lld  %4lld\n"
                 "  stand-in       %6lld  %10lld  %6lld  %4lld\n",

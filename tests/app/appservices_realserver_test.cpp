@@ -1,0 +1,138 @@
+// The writing tools and Dictation's cleanup as the composition root builds them, on a real
+// llama-server with a tiny writing model of the user's own ("-textModelFile"), whose greedy reply
+// is fixed: each run gets that reply, and History records it. Not part of the regular run:
+// scripts/test-llm-server.sh builds the server, writes the model and runs this with their paths
+// in VELMORA_LLM_SERVER and VELMORA_TINY_MODEL.
+
+#include "app/applifetime.h"
+#include "app/appservices.h"
+#include "app/standinmodels.h"
+#include "app/standins.h"
+#include "core/defaults.h"
+#include "dictation/dictationcoordinator.h"
+#include "library/storedruns.h"
+#include "llm/llmruntime.h"
+#include "llm/llmserver.h"
+#include "speech/fakespeechcapturesource.h"
+#include "speech/recordersetup.h"
+#include "speech/speechhelperclient.h"
+#include "speech/speechrecorder.h"
+#include "support/testsupport.h"
+#include "tools/proofread/proofreadfeature.h"
+#include "tools/proofread/proofreadsession.h"
+#include "tools/translate/translatefeature.h"
+#include "tools/translate/translatesession.h"
+#include "workspace/featureservices.h"
+#include "workspace/textmodelreadiness.h"
+
+#include <QFile>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The tiny model's reply to every chat.
+const QString kTinyReply = QStringLiteral("Tiny model reply.");
+
+class AppServicesRealServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = QString::fromLocal8Bit(qgetenv("VELMORA_LLM_SERVER"));
+        model = QString::fromLocal8Bit(qgetenv("VELMORA_TINY_MODEL"));
+        if (server.isEmpty() || model.isEmpty())
+            GTEST_FAIL() << "VELMORA_LLM_SERVER and VELMORA_TINY_MODEL name the server and the tiny model";
+        // The program leaves the thread count to the server, one per core. On a machine busy with
+        // other work every step of the model then waits until all of them have been scheduled:
+        // a reply of five tokens from the tiny model takes several seconds and a tool's budget
+        // runs out. The server is started with two threads, through a script that adds them.
+        const QString capped = home.path() + QStringLiteral("/llama-server");
+        test::writeFile(capped, QStringLiteral("#!/bin/sh\nexec '%1' \"$@\" --threads 2\n").arg(server).toUtf8());
+        ASSERT_TRUE(QFile::setPermissions(capped, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        server = capped;
+    }
+
+    // The program as launched with the real server and the tiny model; the speech model is the
+    // stand-in one, heard by the stand-in speech helper, and the microphone speaks in bursts.
+    std::unique_ptr<AppServices> build() {
+        test::placeStandInModels();
+        defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-modelManifests"),
+                               QLatin1String(StandIns::kModelSet), QStringLiteral("-textModelFile"), model});
+        AppServices::Options options;
+        options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
+        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+        options.llmServerPath = server;
+        options.speechHelperPath = test::helperPath(SpeechHelperClient::kStandInExecutableName);
+        options.llmLoadTimeout = 60s;
+        AppPlatform platform = AppPlatform::fakes();
+        test::speakInBursts(static_cast<FakeSpeechCaptureSource &>(*platform.captureSource));
+        auto services = std::make_unique<AppServices>(defaults, std::move(platform), options);
+        test::run(services->libraryHandedOff());
+        return services;
+    }
+
+    static std::optional<QString> recorded(AppServices &services, const QUuid &id) {
+        return test::storedRun(*services.library(), id).output();
+    }
+
+    test::TempHome home;
+    Defaults defaults{QString()};
+    QString server, model;
+};
+
+} // namespace
+
+TEST_F(AppServicesRealServerTest, TranslateCleanupAndProofreadRecordTheModelsReply) {
+    auto services = build();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return services->models().speech().state().kind == ModelStore::State::Kind::Ready; }, 60s));
+    ASSERT_TRUE(services->featureServices().textModel->isReady());
+
+    {
+        SCOPED_TRACE("translate");
+        TranslateSession &session = services->feature<TranslateFeature>()->session();
+        session.setText(QStringLiteral("Bonjour tout le monde, le lancement est reporté."));
+        session.start();
+        ASSERT_TRUE(test::waitUntil([&] { return !session.isRunning() && session.taskId(); }, 120s));
+        EXPECT_EQ(session.result(), kTinyReply);
+        EXPECT_FALSE(session.isCut());
+        EXPECT_EQ(recorded(*services, *session.taskId()), kTinyReply);
+    }
+    {
+        // The model's text differs from the checked one in a single word: that is the one
+        // suggestion, and accepting it makes the page's text the reply, as History records.
+        SCOPED_TRACE("proofread");
+        ProofreadSession &session = services->feature<ProofreadFeature>()->session();
+        test::run(session.receive(QStringLiteral("Tiny modle reply."), true));
+        ASSERT_TRUE(test::waitUntil([&] { return session.phase() == ProofreadSession::Phase::Done; }, 120s));
+        ASSERT_EQ(session.suggestions().size(), 1);
+        EXPECT_EQ(session.suggestions()[0].original, QStringLiteral("modle"));
+        EXPECT_EQ(session.suggestions()[0].replacement, QStringLiteral("model"));
+        ASSERT_TRUE(test::waitUntil([&] { return session.taskId().has_value(); }));
+        session.accept(session.suggestions()[0].id);
+        EXPECT_EQ(session.text(), kTinyReply);
+        test::run(session.history()->flushAndWait());
+        EXPECT_EQ(recorded(*services, *session.taskId()), kTinyReply);
+    }
+    {
+        // A dictation whose transcript the stand-in speech helper makes up from the tone: the
+        // cleanup's reply is what is pasted and recorded.
+        SCOPED_TRACE("dictation");
+        auto &source = static_cast<FakeSpeechCaptureSource &>(*services->platform().captureSource);
+        DictationCoordinator &dictation = services->dictation();
+        dictation.toggle();
+        ASSERT_TRUE(test::waitUntil([&] { return dictation.state() == DictationCoordinator::State::Recording; }, 60s))
+            << dictation.failureText().value_or(QString()).toStdString();
+        ASSERT_TRUE(source.deliver(40000));
+        ASSERT_TRUE(test::waitUntil([&] { return !services->recorder().isModelLoading(); }, 60s));
+        dictation.toggle();
+        ASSERT_TRUE(test::waitUntil([&] { return dictation.completed() && !services->isRecorderBusy(); }, 120s))
+            << dictation.failureText().value_or(QString()).toStdString();
+        EXPECT_FALSE(dictation.cleanupSkipped());
+        EXPECT_EQ(dictation.latestText(), kTinyReply);
+        const test::StoredRun run = test::onlyStoredRun(*services->library(), QStringLiteral("dictation"));
+        EXPECT_EQ(run.output(), kTinyReply);
+    }
+    EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
+    EXPECT_EQ(services->llm().server().processId(), 0);
+}
