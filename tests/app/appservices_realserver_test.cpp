@@ -26,6 +26,9 @@
 #include "workspace/textmodelreadiness.h"
 
 #include <QFile>
+#include <QGuiApplication>
+
+#include <cstdio>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -83,6 +86,8 @@ protected:
 } // namespace
 
 TEST_F(AppServicesRealServerTest, TranslateCleanupAndProofreadRecordTheModelsReply) {
+    // xcb on the private Xvfb of the X11 tests' entry, offscreen where there is none.
+    std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
     auto services = build();
     ASSERT_TRUE(test::waitUntil(
         [&] { return services->models().speech().state().kind == ModelStore::State::Kind::Ready; }, 60s));
