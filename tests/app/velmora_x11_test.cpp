@@ -81,7 +81,9 @@ TEST(VelmoraX11, RightCtrlTapsDictateARecordingIntoAnotherProgram) {
     X11TestClient keyboard(x11TestDisplay);
     ASSERT_TRUE(keyboard);
     const unsigned rightCtrl = keyboard.keyCode(XK_Control_R);
+    // The key is heard, and the Library that keeps the dictation's history is open.
     ASSERT_TRUE(app.waitForLine(QStringLiteral("Hotkey tap ready"))) << app.output().toStdString();
+    ASSERT_TRUE(app.waitForLine(QStringLiteral("Library opened"))) << app.output().toStdString();
 
     // A tap starts the recording; once the whole file has been heard a second tap stops it.
     keyboard.tap(rightCtrl);
