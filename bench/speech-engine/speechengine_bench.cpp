@@ -9,6 +9,8 @@
 
 #include "speechtestdata.h"
 
+#include "../support/summaryrow.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -198,6 +201,29 @@ double fiveSecondTurnaround(const std::vector<test::Utterance> &set, const QStri
     return best;
 }
 
+// From SIGTERM, sent while a minute of speech is being decoded, to the engine's exit.
+double exitOnTermination(const std::vector<test::Utterance> &set, const QString &dir) {
+    std::vector<float> samples;
+    while (samples.size() < 16000u * 60)
+        samples.insert(samples.end(), set.front().samples.begin(), set.front().samples.end());
+    writeFloats(dir + QStringLiteral("/minute.f32"), samples);
+    QProcess engine;
+    engine.setStandardErrorFile(QProcess::nullDevice());
+    engine.start(QStringLiteral(VELMORA_HELPERS_DIR "/velmora-speech-engine"), {});
+    finalReply(engine);
+    engine.write(R"({"v":1,"type":"load","id":"L","path":")" + QByteArray(test::kSpeechModel) + "\"}\n");
+    finalReply(engine);
+    engine.write(R"({"v":1,"type":"transcribe","id":"T","path":")" + (dir + "/minute.f32").toUtf8() +
+                 R"(","offset":0,"samples":960000,"language":"en"})" + "\n");
+    // The first "working" comes once the decoding is under way.
+    while (!engine.canReadLine())
+        engine.waitForReadyRead(60000);
+    const Clock::time_point sent = Clock::now();
+    ::kill(pid_t(engine.processId()), SIGTERM);
+    engine.waitForFinished(60000);
+    return std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+}
+
 void print(const char *name, const Figures &f, double audioSeconds) {
     std::printf("%-22s WER %5.1f %% (%d/%d)  CPU %6.2f s (%.3f x real time)  wall %6.2f s  load %s  peak %6.1f MiB\n",
                 name, 100.0 * f.edits / std::max(f.words, 1), f.edits, f.words, f.cpuSeconds,
@@ -222,13 +248,24 @@ int main(int argc, char **argv) {
     std::printf("%zu recordings, %.1f s of speech; model %s\n", set.size(), audio, test::kSpeechModel);
     // pocketsphinx_batch first: its peak memory is read as the peak of the children waited for,
     // which counts only it while it is the first (later rounds print none).
+    Figures batch, engine;
     for (int r = 0; r < repeats; ++r) {
-        Figures batch = runBatch(set, dir.path());
+        batch = runBatch(set, dir.path());
         if (r > 0)
             batch.peakMiB = 0;
         print("pocketsphinx_batch", batch, audio);
-        print("velmora-speech-engine", runEngine(set, dir.path()), audio);
+        engine = runEngine(set, dir.path());
+        print("velmora-speech-engine", engine, audio);
     }
-    std::printf("5 s utterance, transcribe to result: %.3f s\n", fiveSecondTurnaround(set, dir.path()));
+    const double turnaround = fiveSecondTurnaround(set, dir.path());
+    std::printf("5 s utterance, transcribe to result: %.3f s\n", turnaround);
+    const double exitMs = exitOnTermination(set, dir.path());
+    std::printf("SIGTERM while decoding to exit: %.1f ms\n", exitMs);
+    auto rate = [](const Figures &f) { return 100.0 * f.edits / std::max(f.words, 1); };
+    bench::row("Speech engine word error rate vs pocketsphinx_batch", rate(engine), rate(batch), "%",
+               bench::Aim::ratioUnder(1.05));
+    bench::row("Speech engine CPU per second of speech vs pocketsphinx_batch", 1000 * engine.cpuSeconds / audio,
+               1000 * batch.cpuSeconds / audio, "ms", bench::Aim::ratioUnder(1.1));
+    bench::row("Speech engine exit on SIGTERM while decoding", exitMs, NAN, "ms", bench::Aim::under(500));
     return 0;
 }

@@ -79,34 +79,41 @@ int main(int argc, char **argv) {
     AppPlatform platform = AppPlatform::system(defaults);
     StandIns::logInUse(defaults, platform);
 
-    AppServices::Options options;
-    if (const qint64 wait = defaults.get(kLibraryBusyWaitMs); wait > 0)
-        options.libraryBusyWait = std::chrono::milliseconds(std::min<qint64>(wait, std::numeric_limits<int>::max()));
-    Application application(defaults, std::move(platform), std::move(options),
-                            {QStringLiteral(VELMORA_VERSION), QStringLiteral(VELMORA_BUILD), Updater::buildSwitch()});
-    AppLifetime &lifetime = application.lifetime();
+    int status = 0;
+    {
+        AppServices::Options options;
+        if (const qint64 wait = defaults.get(kLibraryBusyWaitMs); wait > 0)
+            options.libraryBusyWait =
+                std::chrono::milliseconds(std::min<qint64>(wait, std::numeric_limits<int>::max()));
+        Application application(
+            defaults, std::move(platform), std::move(options),
+            {QStringLiteral(VELMORA_VERSION), QStringLiteral(VELMORA_BUILD), Updater::buildSwitch()});
+        AppLifetime &lifetime = application.lifetime();
 
-    TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &TerminationSignals::received, &lifetime,
-                     [&lifetime] { lifetime.requestQuit(); });
-    QObject::connect(&instance, &SingleInstance::activationRequested, &application,
-                     [&application] { application.openMainWindow(); });
-    QObject::connect(&lifetime, &AppLifetime::terminationStarted, &instance,
-                     [&instance] { instance.setTerminating(); });
-    QObject::connect(&application, &Application::quitConfirmed, &app, [] { QCoreApplication::exit(0); });
+        TerminationSignals terminationSignals;
+        QObject::connect(&terminationSignals, &TerminationSignals::received, &lifetime,
+                         [&lifetime] { lifetime.requestQuit(); });
+        QObject::connect(&instance, &SingleInstance::activationRequested, &application,
+                         [&application] { application.openMainWindow(); });
+        QObject::connect(&lifetime, &AppLifetime::terminationStarted, &instance,
+                         [&instance] { instance.setTerminating(); });
+        QObject::connect(&application, &Application::quitConfirmed, &app, [] { QCoreApplication::exit(0); });
 
-    application.launch();
-    // Drawing the icon's sizes from its vector image would hold up the window's first showing.
-    QTimer::singleShot(0, &app, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg"))); });
+        application.launch();
+        // Drawing the icon's sizes from its vector image would hold up the window's first showing.
+        QTimer::singleShot(0, &app, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg"))); });
 
-    const int status = QApplication::exec();
-    // Work that ended with the event loop may still have coroutines queued to resume here.
-    ThreadCallQueue::drainCurrent(std::chrono::seconds(2));
-    if (lifetime.wasCutShort()) {
-        // Steps cut short still hold work in flight; the child processes are stopped, so the
-        // process ends here rather than tearing services down under that work.
-        std::fflush(nullptr);
-        ::_exit(status);
+        status = QApplication::exec();
+        // Work that ended with the event loop may still have coroutines queued to resume here.
+        ThreadCallQueue::drainCurrent(std::chrono::seconds(2));
+        if (lifetime.wasCutShort()) {
+            // Steps cut short still hold work in flight; the child processes are stopped, so the
+            // process ends here rather than tearing services down under that work.
+            std::fflush(nullptr);
+            ::_exit(status);
+        }
     }
+    // Work cancelled by the services' teardown resumes through the event queue.
+    ThreadCallQueue::drainCurrent(std::chrono::seconds(2));
     return status;
 }

@@ -113,6 +113,10 @@ DictationHotkeys::Tap DictationHotkeys::makeTap(HotkeyEventTap::Kind kind) {
     failedBefore = !tap;
     if (!tap)
         return {};
+    // The Escape tap comes and goes with every run; the dictation key's is made once, and the
+    // line says from when on the key is heard.
+    if (kind == HotkeyEventTap::Kind::Globe)
+        Log::dictation().notice("Hotkey tap ready: fn key");
     return {std::move(tap), id};
 }
 

@@ -5,6 +5,7 @@
 #include "speechtestdata.h"
 #include "support/testsupport.h"
 
+#include "speech/chunkplanner.h"
 #include "speech/speechhelperclient.h"
 
 #include <QDir>
@@ -93,6 +94,51 @@ TEST_F(SpeechEngineTest, InventsNoWordsInSilenceOrQuietNoise) {
     EXPECT_EQ(quiet, (SpeechTranscription{QString(), true, 0}));
 }
 
+// An hour of audio: the planner cuts it into chunks that cover it once, in order, and the chunk
+// holding the sentence said near its end is heard. The file is sparse and read through a map,
+// so the hour costs little; only the one chunk is decoded.
+TEST_F(SpeechEngineTest, AnHourIsPlannedWholeAndAChunkNearItsEndIsHeard) {
+    const auto speech = test::readSpeechFile(QString::fromLatin1(test::kSpeechTestData) + "/goforward.raw");
+    ASSERT_FALSE(speech.empty());
+    constexpr qint64 kHour = 16000LL * 3600;
+    constexpr qint64 kSaidAt = kHour - 16000LL * 25;
+    {
+        QFile file(audio);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kHour * 4));
+        ASSERT_TRUE(file.seek(kSaidAt * 4));
+        file.write(reinterpret_cast<const char *>(speech.data()), qint64(speech.size() * 4));
+    }
+    QFile file(audio);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const uchar *mapped = file.map(0, kHour * 4);
+    ASSERT_NE(mapped, nullptr);
+    const std::span<const float> samples(reinterpret_cast<const float *>(mapped), size_t(kHour));
+
+    const ChunkPolicy policy = ChunkPolicy::standard();
+    const std::vector<SampleRange> chunks = ChunkPlanner::plan(samples, {}, policy);
+    ASSERT_GE(chunks.size(), size_t(kHour / policy.hardMaxSamples));
+    qint64 at = 0;
+    std::optional<SampleRange> said;
+    for (const SampleRange &chunk : chunks) {
+        ASSERT_EQ(chunk.lower, at);
+        ASSERT_GT(chunk.length(), 0);
+        ASSERT_LE(chunk.length(), policy.hardMaxSamples);
+        if (chunk.lower <= kSaidAt && kSaidAt < chunk.upper)
+            said = chunk;
+        at = chunk.upper;
+    }
+    EXPECT_EQ(at, kHour);
+    ASSERT_TRUE(said);
+    // No cut falls inside the sentence.
+    EXPECT_GE(said->upper, kSaidAt + qint64(speech.size()));
+
+    auto client = loadedClient();
+    const auto heard =
+        test::run(client->transcribe(audio, said->lower, said->length(), QStringLiteral("en"), kChunkId), 120s);
+    EXPECT_EQ(heard, (SpeechTranscription{QStringLiteral("go forward ten meters"), true, 0}));
+}
+
 TEST_F(SpeechEngineTest, AModelThatCannotLoadIsNamed) {
     // A folder without the language model, and one whose files are damaged.
     const QString partial = home.path() + QStringLiteral("/partial");
@@ -129,7 +175,9 @@ TEST_F(SpeechEngineTest, AModelThatCannotLoadIsNamed) {
         EXPECT_TRUE(reply->value("message").toString().contains(named))
             << reply->value("message").toString().toStdString();
         if (!survives) {
+            // It leaves on its own, after the answer, rather than crashing.
             EXPECT_TRUE(helper.process().waitForFinished(test::kPatienceMs));
+            EXPECT_EQ(helper.process().exitStatus(), QProcess::NormalExit);
             continue;
         }
         helper.send(
