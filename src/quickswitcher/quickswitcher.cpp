@@ -21,6 +21,9 @@ namespace velmora {
 QuickSwitcher::QuickSwitcher(const Defaults &defaults, Services services, QObject *parent)
     : QObject(parent), m_services(services) {
     Q_ASSERT(services.navigation && services.feed && services.pins);
+    // The store folds every note soon after loading them: the first search finds them ready.
+    if (NotesStore *store = m_services.notes)
+        m_results = QuickSwitcherResults([store](const LibraryNote &note) { return store->foldedText(note); });
     m_isOpen = defaults.get(kQuickSwitcherOverride);
     setQuery(defaults.get(kQuickSwitcherQueryOverride));
     m_scope = quickSwitcherScopeFromString(defaults.get(kQuickSwitcherScopeOverride)).value_or(QuickSwitcherScope::All);
@@ -311,6 +314,7 @@ void QuickSwitcher::writeHistory(HistoryLoad load, const QString &query, qint64 
             .title = std::move(title),
             .detail = {},
             .date = entry.createdAt,
+            .noteText = {},
         });
     }
     setHistory(std::move(items));

@@ -85,9 +85,10 @@ bool QuickSwitcherList::event(QEvent *event) {
     return QWidget::event(event);
 }
 
-ListItem QuickSwitcherList::rowOf(const QuickSwitcherItem &item, const QString &sectionId, const QString &sectionTitle,
+ListItem QuickSwitcherList::rowOf(const QuickSwitcherItem &given, const QString &sectionId, const QString &sectionTitle,
                                   const QStringList &terms, const QuickSwitcherDates &dates, const QDateTime &now,
                                   const icu::Calendar &calendar) {
+    const QuickSwitcherItem item = given.summarized();
     const bool isHistory = item.kind.type() == QuickSwitcherItem::Kind::Type::History;
     QString title = item.title;
     if (isHistory && !terms.isEmpty())

@@ -6,6 +6,8 @@
 #include "library/seededrun.h"
 #include "notes/fakesleep.h"
 #include "notes/notesstore.h"
+#include "notes/notesummary.h"
+#include "quickswitcher/quickswitcherresults.h"
 #include "workspace/appnavigation.h"
 #include "workspace/pinnedtools.h"
 #include "workspace/workspacenotes.h"
@@ -340,7 +342,7 @@ TEST_F(QuickSwitcherTest, FindsNotesByTheirBodyAndOpensWhatIsChosen) {
     ASSERT_EQ(switcher->sections().size(), 2);
     EXPECT_EQ(switcher->sections().at(0).id, "notes");
     ASSERT_EQ(switcher->sections().at(0).items.size(), 1);
-    EXPECT_EQ(switcher->sections().at(0).items.first().title, "Trip plan");
+    EXPECT_EQ(switcher->sections().at(0).items.first().summarized().title, "Trip plan");
     EXPECT_EQ(switcher->sections().at(1).id, "history");
 
     // Return opens the selected note, closing first.
@@ -397,6 +399,57 @@ TEST_F(QuickSwitcherTest, FindsNotesByTheirBodyAndOpensWhatIsChosen) {
     switcher->open(run);
     EXPECT_EQ(navigation.page(), WorkspacePage::history());
     EXPECT_EQ(navigation.historySelection(), run.kind.id());
+}
+
+TEST_F(QuickSwitcherTest, EachKeystrokeFindsTheNotesAFreshSearchFinds) {
+    // Notes listed newest first: case and accents aside, anywhere in the text.
+    const QStringList texts{"Café menu\nthe cafe by the station", "# Meeting notes\n- **Agenda**: CAFÉ budget",
+                            "Trip plan\nbook the train",          "   \n  ",
+                            "Meet at noon\ncafeteria lunch",      "Ideas\na kite, a café au lait",
+                            "Cafes of Rome\nmeet there"};
+    library(texts, {});
+    auto switcher = make();
+    switcher->toggle();
+    switcher->setScope(QuickSwitcherScope::Notes);
+    const auto noteIds = [](const QList<QuickSwitcherItem> &items) {
+        QList<QUuid> ids;
+        for (const QuickSwitcherItem &item : items)
+            ids.append(item.kind.id());
+        return ids;
+    };
+    // Typed a key at a time, then taken back, then replaced by words the last query did not hold.
+    const QStringList typed{"c",        "ca",   "caf", "cafe", "CAFÉ",      "cafe ", "cafe m", "cafe me", "cafe m",
+                            "cafe mee", "cafe", "ca",  "meet", "meet cafe", "a",     "kite",   "zebra",   "c"};
+    for (const QString &query : typed) {
+        switcher->setQuery(query);
+        const QList<QuickSwitcherItem> found = switcher->items();
+        QList<QUuid> expected;
+        const QStringList terms = Library::searchTerms(query).value_or(QStringList());
+        for (const LibraryNote &note : notes->notes()) {
+            const QString folded = NotesStore::folded(note.text);
+            if (NoteSummary::isBlank(note.text))
+                continue;
+            if (std::all_of(terms.cbegin(), terms.cend(),
+                            [&](const QString &term) { return folded.contains(NotesStore::folded(term)); }))
+                expected.append(note.id);
+        }
+        EXPECT_EQ(noteIds(found), expected) << query.toStdString();
+        // A switcher that never saw the earlier keys finds the same.
+        QuickSwitcherResults fresh;
+        const QList<QuickSwitcherSection> sections =
+            fresh.build(query, QuickSwitcherScope::Notes, {}, notes->notes(), {});
+        EXPECT_EQ(noteIds(sections.isEmpty() ? QList<QuickSwitcherItem>() : sections.first().items), expected)
+            << query.toStdString();
+    }
+    EXPECT_FALSE(switcher->items().isEmpty());
+
+    // The rows show each note's summary: its title and the flattened rest.
+    switcher->setQuery("agenda");
+    ASSERT_EQ(switcher->items().size(), 1);
+    const QuickSwitcherItem meeting = switcher->items().first().summarized();
+    EXPECT_EQ(meeting.title, "Meeting notes");
+    EXPECT_EQ(meeting.detail, "Agenda: CAFÉ budget");
+    EXPECT_EQ(meeting.date, notes->notes().at(1).updatedAt);
 }
 
 } // namespace
