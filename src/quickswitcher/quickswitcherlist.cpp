@@ -180,6 +180,9 @@ void QuickSwitcherList::rebuild() {
         style.trailingWidth = dateWidth;
         m_view->setRowStyle(style);
     }
+    // History is the last section: its next page is asked for when the view reaches the end.
+    if (m_switcher.hasMoreHistory())
+        made.more = [this] { m_switcher.loadMoreHistory(); };
     // Comparing the kinds costs a fraction of making and comparing tens of thousands of ids.
     made.sameRowsAsBefore = sameRows(m_shown, sections);
     m_model->setHighlightTerms(terms);

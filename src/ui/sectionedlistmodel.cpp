@@ -277,12 +277,22 @@ Qt::ItemFlags SectionedListModel::flags(const QModelIndex &index) const {
 }
 
 bool SectionedListModel::canFetchMore(const QModelIndex &parent) const {
-    return !parent.isValid() && m_loader && m_loaded && m_full && !m_loads.isLoading();
+    if (parent.isValid())
+        return false;
+    if (!m_loader)
+        return bool(m_made.more);
+    return m_loaded && m_full && !m_loads.isLoading();
 }
 
 void SectionedListModel::fetchMore(const QModelIndex &parent) {
     if (!canFetchMore(parent))
         return;
+    if (!m_loader) {
+        // A copy: asking may give the model a longer list at once.
+        const std::function<void()> more = m_made.more;
+        more();
+        return;
+    }
     m_limit += m_pageSize;
     load();
 }

@@ -85,6 +85,9 @@ public:
         // in the same order): the model then keeps them without comparing every id, which at
         // tens of thousands of rows costs more than the rest of the change.
         bool sameRowsAsBefore = false;
+        // Set by a maker whose list goes on past these items: called when the view reaches the
+        // end, it asks for more, which come as a longer list through setMadeItems.
+        std::function<void()> more;
     };
     void setMadeItems(MadeItems items);
     // Items given whole as made ones, for a loader that has them all at hand.

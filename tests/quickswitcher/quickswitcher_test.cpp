@@ -7,7 +7,10 @@
 #include "notes/fakesleep.h"
 #include "notes/notesstore.h"
 #include "notes/notesummary.h"
+#include "quickswitcher/quickswitcherlist.h"
 #include "quickswitcher/quickswitcherresults.h"
+#include "ui/sectionedlistmodel.h"
+#include "ui/sectionedlistview.h"
 #include "workspace/appnavigation.h"
 #include "workspace/pinnedtools.h"
 #include "workspace/workspacenotes.h"
@@ -450,6 +453,68 @@ TEST_F(QuickSwitcherTest, EachKeystrokeFindsTheNotesAFreshSearchFinds) {
     EXPECT_EQ(meeting.title, "Meeting notes");
     EXPECT_EQ(meeting.detail, "Agenda: CAFÉ budget");
     EXPECT_EQ(meeting.date, notes->notes().at(1).updatedAt);
+}
+
+TEST_F(QuickSwitcherTest, ScrollingToTheEndPagesThroughEveryMatchingRunOnce) {
+    // A few thousand runs, most holding the word; one more is written while the list is read.
+    const std::shared_ptr<Library> opened = library({}, {});
+    constexpr int kRuns = 2 * QuickSwitcher::kHistoryPage + 450;
+    test::run(opened->write([](SQLite::Database &db) {
+        for (int i = 0; i < kRuns; ++i)
+            run("translate", i, i % 5 == 4 ? QStringLiteral("lunch %1").arg(i) : QStringLiteral("meeting %1").arg(i))
+                .insert(db);
+    }));
+    feed.historyWritten();
+    auto switcher = make();
+    QuickSwitcherList list(*switcher);
+    list.resize(600, 400);
+    list.show();
+    QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] {
+        switcher->toggle();
+        switcher->setScope(QuickSwitcherScope::History);
+        switcher->setQuery("meeting");
+    }));
+    // The newest page at once.
+    ASSERT_EQ(switcher->history().size(), QuickSwitcher::kHistoryPage);
+    EXPECT_EQ(switcher->history().first().title, QStringLiteral("meeting %1").arg(kRuns - 2));
+    EXPECT_TRUE(switcher->hasMoreHistory());
+
+    QUuid added;
+    for (int pages = 1; switcher->hasMoreHistory(); ++pages) {
+        ASSERT_LT(pages, 10);
+        const qsizetype shown = switcher->history().size();
+        if (pages == 2) {
+            // Written while the list is scrolled: it comes first, and nothing is skipped below it.
+            ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] {
+                added = test::seedRun(*opened, run("summarize", kRuns, "the meeting after"));
+                feed.historyWritten();
+            }));
+            ASSERT_EQ(switcher->history().size(), shown);
+            EXPECT_EQ(switcher->history().first().kind.id(), added);
+        }
+        ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { list.view()->scrollToBottom(); })) << pages;
+        EXPECT_GT(switcher->history().size(), shown);
+    }
+    EXPECT_FALSE(switcher->isLoadingHistory());
+
+    // Every matching run, newest first, each once: as a search without a limit finds them.
+    const QList<HistoryEntry> every = test::run(feed.entries(std::nullopt, QStringLiteral("meeting"), std::nullopt));
+    ASSERT_EQ(every.size(), kRuns - kRuns / 5 + 1);
+    QList<QUuid> expected;
+    for (const HistoryEntry &entry : every)
+        expected.append(entry.id);
+    QList<QUuid> listed;
+    for (const QuickSwitcherItem &item : switcher->history())
+        listed.append(item.kind.id());
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(QSet<QUuid>(listed.cbegin(), listed.cend()).size(), listed.size());
+    EXPECT_EQ(list.model()->itemCount(), expected.size());
+
+    // Another query starts again from its newest page.
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->setQuery("meet"); }));
+    EXPECT_EQ(switcher->history().size(), QuickSwitcher::kHistoryPage);
+    EXPECT_TRUE(switcher->hasMoreHistory());
 }
 
 } // namespace
