@@ -65,14 +65,19 @@ inline std::pair<double, qsizetype> plainNewestRuns(Library &library, const QStr
         if (!phrases.isEmpty()) {
             QStringList shards;
             for (int k = 0; k < LibraryMigrations::kSearchShards; ++k) {
-                QString arm = QStringLiteral("SELECT * FROM (SELECT rowid AS id FROM %1 WHERE %1 MATCH ?")
+                // Runs' texts only: the notes' share the index.
+                QString arm = QStringLiteral("SELECT * FROM (SELECT %1.rowid AS id FROM %1 "
+                                             "JOIN searchSource ON searchSource.id = %1.rowid "
+                                             "WHERE %1 MATCH ? AND searchSource.taskId IS NOT NULL")
                                   .arg(LibraryMigrations::searchShard(k));
                 arguments.append(phrases.join(QLatin1Char(' ')));
                 for (const QString &pattern : std::as_const(patterns)) {
-                    arm += QStringLiteral(" AND text LIKE ? ESCAPE '\\'");
+                    arm += QStringLiteral(" AND %1.text LIKE ? ESCAPE '\\'").arg(LibraryMigrations::searchShard(k));
                     arguments.append(pattern);
                 }
-                shards.append(arm + QStringLiteral(" ORDER BY rowid DESC LIMIT ") + limit + QLatin1Char(')'));
+                shards.append(arm +
+                              QStringLiteral(" ORDER BY %1.rowid DESC LIMIT ").arg(LibraryMigrations::searchShard(k)) +
+                              limit + QLatin1Char(')'));
             }
             sql = QStringLiteral("WITH hit AS (") + shards.join(QStringLiteral(" UNION ALL ")) +
                   QStringLiteral(") SELECT t.id, t.tool, t.createdAt, a.text FROM hit h "

@@ -102,7 +102,8 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
             break;
         if (holdsAll(notes.at(i))) {
             found.matched.append(i);
-            found.items.append(QuickSwitcherItem::note(notes.at(i)));
+            // A note found again keeps its item.
+            found.items.append(fromLast ? m_found->items.at(k) : QuickSwitcherItem::note(notes.at(i)));
         }
     }
     m_found = found;
