@@ -1,12 +1,13 @@
-// The History page over 100,000 runs, each beside the Library's own queries for the same work
-// timed in the same run:
+// The History page over 100,000 runs, each beside the plain SQL a careful developer would write
+// against the same file for the same rows, timed in the same run:
 // - each keystroke of "tokyo meeting" until the list is painted with the first rows of its
-//   search, beside the Library's query for the same text and page;
+//   search, beside FTS5 over the search shards for the newest page (LIKE for short words), each
+//   keystroke's medians reported;
 // - a keystroke overtaken by the next one while its search runs: the next one's rows painted,
 //   beside the Library's query for its text alone (the overtaken search must be given up in the
 //   Library, not waited for), and the overtaken loads the list showed (none);
-// - the page opened on a run 50,000 back until its row is painted, beside the Library's reads
-//   for the same (the first page, where the run stands, and the page that reaches it).
+// - the page opened on a run 50,000 back until its row is painted, beside plain reads of the
+//   newest page, the count of runs newer than it and a page around it.
 //
 // Usage: bench_history [FOLDER]: a folder that holds a Library already (bench_library's or
 // bench_quickswitcher's kept folder, say) keeps its runs; otherwise 100,000 runs are written
@@ -26,6 +27,7 @@
 
 #include "../support/benchfigures.h"
 #include "../support/nonotes.h"
+#include "../support/plainsql.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -103,12 +105,6 @@ int main(int argc, char **argv) {
             }
         }));
     }
-    const auto libraryQuery = [&](const QString &query, int limit) {
-        QElapsedTimer clock;
-        clock.start();
-        const qsizetype found = run(library->historyEntries(Library::Tasks, std::nullopt, query, limit)).size();
-        return std::pair(msSince(clock), found);
-    };
     const QList<HistoryEntry> all = run(library->historyEntries(Library::Tasks, std::nullopt, QString(), kBack + 1));
     if (all.size() <= kBack) {
         std::fprintf(stderr, "the Library holds %lld runs, fewer than %d\n", qlonglong(all.size()), kBack + 1);
@@ -194,7 +190,7 @@ int main(int argc, char **argv) {
                 shown.time(clock, painted);
                 typeKey(field, text.back());
                 const double ms = shown.painted();
-                const auto [libraryMs, count] = libraryQuery(text.trimmed(), HistoryView::kPageSize);
+                const auto [libraryMs, count] = plainNewestRuns(*library, text.trimmed(), HistoryView::kPageSize);
                 settle();
                 // The first round reads the files into the page cache: left out.
                 if (round == 0)
@@ -206,24 +202,21 @@ int main(int argc, char **argv) {
                 found[typed] = count;
             }
         }
-        std::printf("each keystroke of \"%s\" to the first rows painted, beside the Library's query\n",
+        std::printf("each keystroke of \"%s\" to the first rows painted, beside plain SQL of the same page\n",
                     qPrintable(kTyped));
-        int slowest = ours.begin()->first;
         for (const auto &[typed, times] : ours) {
-            std::printf("  %-16s %4lld rows: ours median %.2f ms (worst %.2f), Library %.2f ms\n",
+            std::printf("  %-16s %4lld rows: ours median %.2f ms (worst %.2f), plain SQL %.2f ms\n",
                         qPrintable(QLatin1Char('"') + kTyped.left(typed) + QLatin1Char('"')), qlonglong(found[typed]),
                         median(times), *std::max_element(times.begin(), times.end()), median(reference[typed]));
-            if (median(times) - median(reference[typed]) > median(ours[slowest]) - median(reference[slowest]))
-                slowest = typed;
         }
         print("keystroke to rows painted", allOurs);
-        print("reference: Library query", allReference);
-        row("History keystroke to first rows painted (\"tokyo meeting\", every keystroke) vs Library History query",
+        print("reference: plain SQL", allReference);
+        row("History keystroke to first rows painted (\"tokyo meeting\", every keystroke) vs plain FTS5 SQL",
             median(allOurs), median(allReference), "ms", Aim::addedUnder(16));
-        row(("History keystroke to first rows painted (slowest: \"" + kTyped.left(slowest) +
-             "\") vs Library History query")
-                .toStdString(),
-            median(ours[slowest]), median(reference[slowest]), "ms", Aim::addedUnder(16));
+        // Each keystroke's own medians, so no one keystroke hides behind the others.
+        for (const auto &[typed, times] : ours)
+            row(("History keystroke \"" + kTyped.left(typed) + "\" to first rows painted vs plain SQL").toStdString(),
+                median(times), median(reference[typed]), "ms", Aim::addedUnder(16));
 
         // The last keystroke typed while the one before still searches: that search is given up,
         // so the last one's rows come as soon as the Library answers it alone.
@@ -234,7 +227,7 @@ int main(int argc, char **argv) {
             field->setText(overtaken.chopped(1));
             waitFor([&] { return shown.query() == overtaken.chopped(1) && !view->model()->isLoading(); });
             settle();
-            const double overtakenMs = libraryQuery(overtaken, HistoryView::kPageSize).first;
+            const double overtakenMs = plainNewestRuns(*library, overtaken, HistoryView::kPageSize).first;
             settle();
             typeKey(field, overtaken.back());
             // Half way through the overtaken search in the Library.
@@ -253,7 +246,7 @@ int main(int argc, char **argv) {
             settle();
             if (shown.queries.mid(before) != QStringList{kTyped})
                 ++overtakenShown;
-            const double lastMs = libraryQuery(kTyped, HistoryView::kPageSize).first;
+            const double lastMs = plainNewestRuns(*library, kTyped, HistoryView::kPageSize).first;
             settle();
             if (rounds++ == 0)
                 continue;
@@ -268,9 +261,9 @@ int main(int argc, char **argv) {
         std::printf("a keystroke overtaken half way through its search (%d answered too soon to be overtaken)\n",
                     missed);
         print("last keystroke to rows painted", last);
-        print("reference: Library, last alone", alone);
+        print("reference: plain SQL, last alone", alone);
         print("the overtaken half left to run, then the last", both);
-        row("History keystroke after an overtaken one to rows painted vs Library query of the last text alone",
+        row("History keystroke after an overtaken one to rows painted vs plain SQL of the last text alone",
             median(last), median(alone), "ms", Aim::addedUnder(16));
         row("History overtaken keystrokes whose rows were shown", overtakenShown, NAN, "loads", Aim::under(1));
     }
@@ -302,7 +295,6 @@ int main(int argc, char **argv) {
             const bool onIt = navigation.historySelection() == farBack &&
                               view->list()->listView()->currentId() == farBack.toString(QUuid::WithoutBraces);
             listed = view->model()->itemCount();
-            const int limit = view->loadKey().limit;
             view.reset();
             settle();
             if (!onIt) {
@@ -310,15 +302,7 @@ int main(int argc, char **argv) {
                 return 1;
             }
 
-            QElapsedTimer libraryClock;
-            libraryClock.start();
-            libraryQuery(QString(), HistoryView::kPageSize);
-            run(library->read([id = farBack](SQLite::Database &db) {
-                return HistoryEntry::fetchPosition(db, Library::searchTerms(QString()), Library::Tasks, std::nullopt,
-                                                   id);
-            }));
-            libraryQuery(QString(), limit);
-            const double libraryMs = msSince(libraryClock);
+            const double libraryMs = plainWindowAround(*library, farBack, HistoryView::kPageSize).first;
             if (round == 0)
                 continue;
             ours.push_back(ms);
@@ -326,9 +310,9 @@ int main(int argc, char **argv) {
         }
         std::printf("the page opened on a run %d back (%lld runs listed)\n", kBack, qlonglong(listed));
         print("open to its row painted", ours);
-        print("reference: Library reads", reference);
-        row("History page opened on a run 50,000 back to its row painted vs Library reads of the same", median(ours),
-            median(reference), "ms", Aim::addedUnder(16));
+        print("reference: plain SQL reads", reference);
+        row("History page opened on a run 50,000 back to its row painted vs plain SQL (count, page around)",
+            median(ours), median(reference), "ms", Aim::under(100));
     }
     return 0;
 }

@@ -1,9 +1,11 @@
 // The quick switcher as the user types over 10,000 notes of about 5 KB and 100,000 runs.
-// For a rare and a common term: the keystroke until the list is painted with the notes found,
-// and until it is painted again with History's answer, beside the Library's own History query
-// for the same text timed in the same run; the notes matched alone (the results built for the
-// Notes chip). Then Ctrl+K until the panel is painted with its field focused, beside the same
-// window painted without the panel.
+// For a rare and a common term: the first character typed into the empty field (everything
+// setText does timed) and the term's last keystroke, each until the list is painted with the
+// notes found and until it is painted again with History's newest runs, beside the plain SQL a
+// careful developer would write against the same file for those runs (FTS5 over the search
+// shards, newest first, or LIKE for a term too short for the index); the notes matched alone
+// (the results built for the Notes chip). Then Ctrl+K until the panel is painted with its field
+// focused, beside the same window painted without the panel (a floor).
 //
 // Usage: bench_quickswitcher [FOLDER]: a folder that holds a Library already (bench_library's
 // kept folder, say) keeps its runs; otherwise 100,000 runs are written first. The notes are added
@@ -27,6 +29,7 @@
 
 #include "../support/benchfigures.h"
 #include "../support/nonotes.h"
+#include "../support/plainsql.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -151,62 +154,67 @@ int main(int argc, char **argv) {
         }
         std::printf("Ctrl+K to the panel painted with the field focused (aim: under 30 ms)\n");
         print("open the panel", opening);
-        print("reference: repaint the window", plain);
-        row("Quick switcher Ctrl+K to panel painted, field focused vs window repaint", median(opening), median(plain),
-            "ms", Aim::under(30));
+        print("floor: repaint the window", plain);
+        row("Quick switcher Ctrl+K to panel painted, field focused vs window repaint (floor)", median(opening),
+            median(plain), "ms", Aim::under(30));
     }
 
-    // The notes' summaries are made on the first search and kept; the first keystroke is shown apart.
+    // Each round starts from the empty field: the first character is timed with all that setText
+    // does, then the term's last keystroke.
     int loads = 0;
     QObject::connect(&switcher, &QuickSwitcher::historyLoaded, [&loads] { ++loads; });
     switcher.toggle();
     waitFor([&] { return field->hasFocus(); });
     QuickSwitcherResults results;
+    // The keystroke until the notes are painted, then until History's answer is painted.
+    const auto keystroke = [&](const QString &text) {
+        const int before = loads;
+        listPainted.arm();
+        QElapsedTimer clock;
+        clock.start();
+        field->setText(text);
+        waitFor([&] { return listPainted.done; }, std::chrono::minutes(10));
+        const double shown = double(clock.nsecsElapsed()) / 1e6;
+        waitFor([&] { return loads > before; }, std::chrono::minutes(10));
+        listPainted.arm();
+        rows->update();
+        waitFor([&] { return listPainted.done; }, std::chrono::minutes(10));
+        return std::pair(shown, double(clock.nsecsElapsed()) / 1e6);
+    };
     for (const QString &term : {kRare, kCommon}) {
-        std::vector<double> painted, answered, complete, library, matched, first;
-        // The Library's own query runs before ours in odd rounds and after it in even ones: the
-        // database's pages warm up round by round, and whichever ran first would be slower.
-        const auto libraryQuery = [&] {
-            QElapsedTimer query;
-            query.start();
-            const QList<HistoryEntry> entries = run(feed.entries(std::nullopt, term, std::nullopt));
-            return std::pair(double(query.nsecsElapsed()) / 1e6, entries.size());
-        };
+        std::vector<double> firstNotes, firstWhole, firstSql, painted, complete, sql, matched;
+        qsizetype runsFound = 0;
         for (int round = 0; round < 7; ++round) {
-            std::pair<double, qsizetype> reference;
-            if (round % 2 == 1)
-                reference = libraryQuery();
             field->clear();
             settle();
-            // The last keystroke of the term.
-            field->setText(term.chopped(1));
-            const int before = loads;
+            waitFor([&] { return !switcher.isLoadingHistory(); }, std::chrono::minutes(10));
             settle();
-            waitFor([&] { return loads > before; }, std::chrono::minutes(10));
-            const int answeredAt = loads;
-            listPainted.arm();
-            QElapsedTimer keystroke;
-            keystroke.start();
-            field->setText(term);
-            waitFor([&] { return listPainted.done; }, std::chrono::minutes(10));
-            const double shown = double(keystroke.nsecsElapsed()) / 1e6;
-            waitFor([&] { return loads > answeredAt; }, std::chrono::minutes(10));
-            listPainted.arm();
-            const double arrived = double(keystroke.nsecsElapsed()) / 1e6;
-            rows->update();
-            waitFor([&] { return listPainted.done; }, std::chrono::minutes(10));
-            const double whole = double(keystroke.nsecsElapsed()) / 1e6;
+            // The plain SQL runs before ours in odd rounds and after it in even ones: the pages
+            // warm up round by round, and whichever ran first would be slower.
+            std::pair<double, qsizetype> firstReference, reference;
+            if (round % 2 == 1)
+                firstReference = plainNewestRuns(*library, term.left(1), QuickSwitcher::kHistoryPage);
+            const auto [firstShown, firstDone] = keystroke(term.left(1));
             if (round % 2 == 0)
-                reference = libraryQuery();
-            // The first round (summaries made, pages cold) is shown apart.
-            (round == 0 ? first : painted).push_back(shown);
-            answered.push_back(whole - arrived);
-            if (round > 0) {
-                complete.push_back(whole);
-                library.push_back(reference.first);
-            }
+                firstReference = plainNewestRuns(*library, term.left(1), QuickSwitcher::kHistoryPage);
+            // The keys between, each answered before the next.
+            field->setText(term.chopped(1));
+            waitFor([&] { return !switcher.isLoadingHistory(); }, std::chrono::minutes(10));
+            settle();
+            if (round % 2 == 1)
+                reference = plainNewestRuns(*library, term, QuickSwitcher::kHistoryPage);
+            const auto [shown, whole] = keystroke(term);
+            if (round % 2 == 0)
+                reference = plainNewestRuns(*library, term, QuickSwitcher::kHistoryPage);
+            runsFound = reference.second;
+            firstNotes.push_back(firstShown);
+            firstWhole.push_back(firstDone);
+            firstSql.push_back(firstReference.first);
+            painted.push_back(shown);
+            complete.push_back(whole);
+            sql.push_back(reference.first);
 
-            // As the switcher keeps it: every note summarised by an earlier keystroke.
+            // As the switcher keeps it: the term grown from its last keystroke.
             results.build(term.chopped(1), QuickSwitcherScope::Notes, {}, notes.notes(), {});
             QElapsedTimer match;
             match.start();
@@ -214,20 +222,30 @@ int main(int argc, char **argv) {
                 results.build(term, QuickSwitcherScope::Notes, {}, notes.notes(), {});
             matched.push_back(double(match.nsecsElapsed()) / 1e6);
             if (round == 0)
-                std::printf("term \"%s\": %lld notes, %lld runs\n", qPrintable(term),
-                            qlonglong(found.isEmpty() ? 0 : found.first().items.size()), qlonglong(reference.second));
+                std::printf("term \"%s\": %lld notes, the newest %lld runs shown first\n", qPrintable(term),
+                            qlonglong(found.isEmpty() ? 0 : found.first().items.size()), qlonglong(runsFound));
         }
-        print("first keystroke to painted", first);
-        print("keystroke to painted (notes)", painted);
-        print("paint after the History answer", answered);
-        print("reference: Library History query", library);
-        print("notes matched (aim: 10 ms)", matched);
         const std::string which = term == kRare ? "rare" : "common";
-        row("Quick switcher keystroke to notes painted (" + which + " term) vs Library History query", median(painted),
-            median(library), "ms");
-        // The whole list, History included, painted within 16 ms of the Library's own answer.
-        row("Quick switcher keystroke to list painted with History (" + which + " term) vs Library History query",
-            median(complete), median(library), "ms", Aim::addedUnder(16));
+        const std::string first = "\"" + term.left(1).toStdString() + "\"";
+        print("first character to notes painted", firstNotes);
+        print("first character to list painted with History", firstWhole);
+        print("reference: plain SQL, first character", firstSql);
+        print("last keystroke to notes painted", painted);
+        print("last keystroke to list painted with History", complete);
+        print("reference: plain SQL, the term", sql);
+        print("notes matched (aim: 10 ms)", matched);
+        row("Quick switcher first character " + first + " to list painted with History (" + which +
+                " term) vs plain SQL of the newest runs",
+            median(firstWhole), median(firstSql), "ms", Aim::addedUnder(16));
+        row("Quick switcher first character " + first + " to list painted with History (" + which + " term)",
+            median(firstWhole), NAN, "ms", Aim::under(100));
+        row("Quick switcher keystroke to notes painted (" + which + " term)", median(painted), NAN, "ms",
+            Aim::under(100));
+        row("Quick switcher keystroke to list painted with History (" + which +
+                " term) vs plain FTS5 SQL of the newest runs",
+            median(complete), median(sql), "ms", Aim::addedUnder(16));
+        row("Quick switcher keystroke to list painted with History (" + which + " term)", median(complete), NAN, "ms",
+            Aim::under(100));
         row("Quick switcher notes matched (" + which + " term)", median(matched), NAN, "ms", Aim::under(10));
     }
     return 0;

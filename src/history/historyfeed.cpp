@@ -61,6 +61,20 @@ QCoro::Task<QList<HistoryEntry>> HistoryFeed::entries(std::optional<QSet<Workspa
     }
 }
 
+QCoro::Task<QList<HistoryEntry>> HistoryFeed::window(std::optional<QSet<WorkspaceTool>> tools, QString query,
+                                                     int offset, int limit, CancellationToken cancel) {
+    if (!isReady())
+        co_return {};
+    const std::shared_ptr<Library> library = m_library;
+    auto reading =
+        library->historyEntries(Library::Tasks, toolNames(tools), std::move(query), limit, std::move(cancel), offset);
+    try {
+        co_return co_await std::move(reading);
+    } catch (...) {
+        co_return {};
+    }
+}
+
 QCoro::Task<std::optional<int>> HistoryFeed::position(std::optional<QSet<WorkspaceTool>> tools, QString query,
                                                       QUuid id) {
     if (!isReady())

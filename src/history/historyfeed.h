@@ -44,6 +44,9 @@ public:
     // next keystroke); a cancelled read answers empty.
     QCoro::Task<QList<HistoryEntry>> entries(std::optional<QSet<WorkspaceTool>> tools, std::optional<QString> query,
                                              std::optional<int> limit, CancellationToken cancel);
+    // The part of that list that starts offset runs in, at most limit long.
+    QCoro::Task<QList<HistoryEntry>> window(std::optional<QSet<WorkspaceTool>> tools, QString query, int offset,
+                                            int limit, CancellationToken cancel);
     // Where a run stands in the whole list entries() gives for the same tools and query (0: the
     // newest); none when it is not in it or nothing can be read.
     QCoro::Task<std::optional<int>> position(std::optional<QSet<WorkspaceTool>> tools, QString query, QUuid id);

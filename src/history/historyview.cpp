@@ -93,12 +93,12 @@ SectionedListModel::MadeItems rowsOf(QList<HistoryEntry> entries, const QStringL
 }
 
 QCoro::Task<SectionedListModel::MadeItems> loadPage(QPointer<HistoryFeed> feed,
-                                                    std::optional<QSet<WorkspaceTool>> tools, QString query, int limit,
-                                                    CancellationToken cancel) {
+                                                    std::optional<QSet<WorkspaceTool>> tools, QString query, int offset,
+                                                    int limit, CancellationToken cancel) {
     if (!feed)
         co_return {};
     const QStringList terms = Library::searchTerms(query).value_or(QStringList());
-    auto reading = feed->entries(std::move(tools), query, limit, std::move(cancel));
+    auto reading = feed->window(std::move(tools), query, offset, limit, std::move(cancel));
     QList<HistoryEntry> entries = co_await std::move(reading);
     co_return rowsOf(std::move(entries), terms);
 }
@@ -203,15 +203,15 @@ void HistoryView::revisionChanged() {
     QPointer<HistoryFeed> feed(m_services.feed);
     QPointer<HistoryView> self(this);
     if (!m_model->isLoaded() && !m_model->isLoading()) {
-        m_model->setLoader(
-            [self, feed](int limit) -> QCoro::Task<SectionedListModel::MadeItems> {
+        m_model->setWindowLoader(
+            [self, feed](int offset, int limit) -> QCoro::Task<SectionedListModel::MadeItems> {
                 if (!self)
-                    return loadPage(nullptr, std::nullopt, QString(), limit, CancellationToken());
+                    return loadPage(nullptr, std::nullopt, QString(), offset, limit, CancellationToken());
                 // Only the newest read counts: the one it overtakes stops in the Library too.
                 if (self->m_reading)
                     self->m_reading->cancel();
                 self->m_reading = std::make_shared<CancellationSource>();
-                return loadPage(feed, self->filter(), self->m_query, limit, self->m_reading->token());
+                return loadPage(feed, self->filter(), self->m_query, offset, limit, self->m_reading->token());
             },
             kPageSize);
         return;
@@ -247,13 +247,14 @@ void HistoryView::pageLoaded() {
         emit settled();
         return;
     }
-    // A selected run further back than a full page: ask once where it stands and load up to it.
+    // A selected run further back than a full page: ask once where it stands and load the runs
+    // around it; the list grows both ways from there.
     if (selected && m_model->itemCount() >= m_model->limit() && m_located != selected) {
         m_located = selected;
         const QUuid id = *selected;
         m_positions.start(m_services.feed->position(filter(), m_query, id), [this, id](std::optional<int> position) {
             if (position && m_services.navigation->historySelection() == id) {
-                m_model->loadAtLeast(*position + 1);
+                m_model->loadAround(*position);
                 return;
             }
             m_services.navigation->setHistorySelection(firstId());

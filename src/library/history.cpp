@@ -52,10 +52,14 @@ struct ListRequest {
     const std::optional<QSet<QString>> &tools;
     std::optional<int> limit;
     bool idsOnly = false; // the ids of the page alone, in its order
+    int offset = 0;       // entries passed over before the page
 };
 
-QString limitClause(std::optional<int> limit) {
-    return limit ? QStringLiteral(" LIMIT ") + QString::number(*limit) : QString();
+QString limitClause(std::optional<int> limit, int offset = 0) {
+    if (!limit)
+        return offset > 0 ? QStringLiteral(" LIMIT -1 OFFSET ") + QString::number(offset) : QString();
+    return QStringLiteral(" LIMIT ") + QString::number(*limit) +
+           (offset > 0 ? QStringLiteral(" OFFSET ") + QString::number(offset) : QString());
 }
 
 // A source's part of the page, newest first by `newest`. A RunsFirst part tests the runs newest
@@ -66,12 +70,12 @@ void openPart(Builder &b, Plan plan) {
         b.add(QStringLiteral("SELECT * FROM ("));
 }
 
-void closePart(Builder &b, Plan plan, const QString &newest, std::optional<int> limit) {
+void closePart(Builder &b, Plan plan, const QString &newest, std::optional<int> limit, int offset) {
     if (plan == Plan::RunsFirst)
         b.add(QStringLiteral(" ORDER BY ") + newest + QStringLiteral(" DESC LIMIT -1) WHERE matchText IS NOT NULL") +
-              limitClause(limit));
+              limitClause(limit, offset));
     else
-        b.add(QStringLiteral(" ORDER BY ") + newest + QStringLiteral(" DESC") + limitClause(limit));
+        b.add(QStringLiteral(" ORDER BY ") + newest + QStringLiteral(" DESC") + limitClause(limit, offset));
 }
 
 // The text of a RunsFirst search's best hit among the texts of `owner` (a task's artifacts
@@ -107,6 +111,10 @@ void addBestHit(Builder &b, const QStringList &terms, bool note) {
 HistoryEntry::Statement listStatement(const ListRequest &request, Plan plan, const QStringList &hitRows) {
     Builder b;
     const bool both = (request.sources & Library::Tasks) && (request.sources & Library::Notes);
+    // Each source's part reaches the window's end; the merged list passes over the offset once.
+    const std::optional<int> partLimit =
+        both && request.limit ? std::optional<int>(*request.limit + request.offset) : request.limit;
+    const int partOffset = both ? 0 : request.offset;
 
     b.add(QStringLiteral("WITH "));
     if (plan == Plan::Hits && hitRows.isEmpty()) {
@@ -154,7 +162,7 @@ HistoryEntry::Statement listStatement(const ListRequest &request, Plan plan, con
                       QStringList(sorted.size(), QStringLiteral("?")).join(u',') + QStringLiteral(")"),
                   sorted);
         }
-        closePart(b, plan, QStringLiteral("t.createdAt"), request.limit);
+        closePart(b, plan, QStringLiteral("t.createdAt"), partLimit, partOffset);
     }
     if (both)
         b.add(QStringLiteral(") UNION ALL SELECT * FROM ("));
@@ -170,10 +178,10 @@ HistoryEntry::Statement listStatement(const ListRequest &request, Plan plan, con
             addBestHit(b, *request.terms, true);
             b.add(QStringLiteral(" AS matchText FROM note n"));
         }
-        closePart(b, plan, QStringLiteral("n.updatedAt"), request.limit);
+        closePart(b, plan, QStringLiteral("n.updatedAt"), partLimit, partOffset);
     }
     if (both)
-        b.add(QStringLiteral(") ORDER BY createdAt DESC") + limitClause(request.limit));
+        b.add(QStringLiteral(") ORDER BY createdAt DESC") + limitClause(request.limit, request.offset));
     b.add(QStringLiteral(")\n"));
 
     if (request.idsOnly) {
@@ -204,7 +212,7 @@ void bindAll(SQLite::Statement &s, const QStringList &arguments) {
 
 QList<HistoryEntry> HistoryEntry::fetchAll(SQLite::Database &db, const std::optional<QStringList> &terms, int sources,
                                            const std::optional<QSet<QString>> &tools, std::optional<int> limit,
-                                           QList<Statement> *ran) {
+                                           QList<Statement> *ran, int offset) {
     Plan plan = terms ? Plan::Hits : Plan::Plain;
     QStringList hitRows;
     if (terms && limit) {
@@ -212,7 +220,7 @@ QList<HistoryEntry> HistoryEntry::fetchAll(SQLite::Database &db, const std::opti
         const Library::SearchFilter filter = Library::searchFilter(*terms);
         const Library::HitQuery rows = filter.rows();
         const Library::HitQuery where = filter.where();
-        const qsizetype bound = probeLimit(*limit);
+        const qsizetype bound = probeLimit(*limit + offset);
         const Statement probe{QStringLiteral("SELECT searchText.id FROM (") + rows.sql +
                                   QStringLiteral(") AS searchText") +
                                   (where.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.sql) +
@@ -229,8 +237,8 @@ QList<HistoryEntry> HistoryEntry::fetchAll(SQLite::Database &db, const std::opti
         else if (hitRows.isEmpty())
             return {};
     }
-    const Statement statement =
-        listStatement({terms, sources, tools, limit}, plan, plan == Plan::Hits ? hitRows : QStringList());
+    const Statement statement = listStatement({terms, sources, tools, limit, false, offset}, plan,
+                                              plan == Plan::Hits ? hitRows : QStringList());
     if (ran)
         ran->append(statement);
     SQLite::Statement s(db, statement.sql.toStdString());
@@ -254,6 +262,35 @@ QList<HistoryEntry> HistoryEntry::fetchAll(SQLite::Database &db, const std::opti
 std::optional<int> HistoryEntry::fetchPosition(SQLite::Database &db, const std::optional<QStringList> &terms,
                                                int sources, const std::optional<QSet<QString>> &tools,
                                                const QUuid &id) {
+    if (!terms && sources == Library::Tasks) {
+        // Without a search the runs newer than it say where it stands: a count along the date
+        // index, instead of reading every id before it.
+        QStringList toolArguments;
+        const auto toolCondition = [&](const QString &table) {
+            if (!tools)
+                return QString();
+            return QStringLiteral(" AND ") + table + QStringLiteral(".tool IN (") +
+                   QStringList(toolArguments.size(), QStringLiteral("?")).join(u',') + QStringLiteral(")");
+        };
+        if (tools)
+            toolArguments = QStringList(tools->begin(), tools->end());
+        SQLite::Statement s(db, (QStringLiteral("SELECT (SELECT count(*) FROM task t WHERE t.status != 'active' AND "
+                                                "t.contentDeletedAt IS NULL AND t.createdAt > target.createdAt") +
+                                 toolCondition(QStringLiteral("t")) +
+                                 QStringLiteral(") AS newer FROM task target WHERE target.id = ? AND "
+                                                "target.status != 'active' AND target.contentDeletedAt IS NULL") +
+                                 toolCondition(QStringLiteral("target")))
+                                    .toStdString());
+        int place = 1;
+        for (const QString &tool : std::as_const(toolArguments))
+            bind::text(s, place++, tool);
+        bind::uuid(s, place++, id);
+        for (const QString &tool : std::as_const(toolArguments))
+            bind::text(s, place++, tool);
+        if (!s.executeStep())
+            return std::nullopt;
+        return s.getColumn(0).getInt();
+    }
     const Statement statement =
         listStatement({terms, sources, tools, std::nullopt, true}, terms ? Plan::Hits : Plan::Plain, QStringList());
     SQLite::Statement s(db, statement.sql.toStdString());

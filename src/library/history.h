@@ -32,10 +32,11 @@ struct HistoryEntry {
         QStringList arguments;
     };
     // sources: Library::Tasks and/or Library::Notes; terms from Library::searchTerms. The
-    // statements run are appended to `ran` when given.
+    // statements run are appended to `ran` when given. With an offset the list starts that many
+    // entries in (a window around an entry far back).
     static QList<HistoryEntry> fetchAll(SQLite::Database &db, const std::optional<QStringList> &terms, int sources,
                                         const std::optional<QSet<QString>> &tools, std::optional<int> limit,
-                                        QList<Statement> *ran = nullptr);
+                                        QList<Statement> *ran = nullptr, int offset = 0);
     // Where the entry stands in the whole list fetchAll gives for the same search (0: first);
     // none when it is not in that list.
     static std::optional<int> fetchPosition(SQLite::Database &db, const std::optional<QStringList> &terms, int sources,

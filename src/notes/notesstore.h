@@ -104,6 +104,8 @@ public:
 
     // Text folded for search: decomposed, without non-spacing marks, case-folded.
     static QString folded(const QString &text);
+    // A note's text folded, kept while its text is the same (made when missing or stale).
+    const QString &foldedText(const LibraryNote &note) const;
 
 signals:
     void stateChanged();
@@ -121,8 +123,6 @@ private:
     void followQuickNote();
     // Folds the notes for search a slice per event-loop turn, so the first search finds them ready.
     void warmSearch(qsizetype from);
-    // The cached folding of a note, made when missing or stale.
-    const QString &foldedText(const LibraryNote &note) const;
 
     State m_state = State::loading();
     QList<LibraryNote> m_notes;

@@ -21,6 +21,9 @@ namespace velmora {
 QuickSwitcher::QuickSwitcher(const Defaults &defaults, Services services, QObject *parent)
     : QObject(parent), m_services(services) {
     Q_ASSERT(services.navigation && services.feed && services.pins);
+    // The store folds every note soon after loading them: the first search finds them ready.
+    if (NotesStore *store = m_services.notes)
+        m_results = QuickSwitcherResults([store](const LibraryNote &note) { return store->foldedText(note); });
     m_isOpen = defaults.get(kQuickSwitcherOverride);
     setQuery(defaults.get(kQuickSwitcherQueryOverride));
     m_scope = quickSwitcherScopeFromString(defaults.get(kQuickSwitcherScopeOverride)).value_or(QuickSwitcherScope::All);
@@ -41,6 +44,8 @@ void QuickSwitcher::setQuery(const QString &query) {
     if (query == m_query)
         return;
     m_query = query;
+    m_historyPages = 1;
+    m_historyFull = false;
     setSelection(0);
     emit queryChanged();
     // The Library starts searching while the list shows the notes found.
@@ -105,7 +110,18 @@ QList<WorkspaceTool> QuickSwitcher::suggestedTools() const {
 }
 
 QString QuickSwitcher::historyTaskID() const {
-    return QString::number(m_services.feed->revision()) + u'\n' + m_query;
+    return QString::number(m_services.feed->revision()) + u'\n' + QString::number(historyLimit()) + u'\n' + m_query;
+}
+
+int QuickSwitcher::historyLimit() const {
+    return Library::searchTerms(m_query) ? m_historyPages * kHistoryPage : kHistoryWithoutTerms;
+}
+
+void QuickSwitcher::loadMoreHistory() {
+    if (!m_historyFull || !m_isOpen || isLoadingHistory())
+        return;
+    ++m_historyPages;
+    followHistory();
 }
 
 QString QuickSwitcher::title() {
@@ -126,6 +142,8 @@ void QuickSwitcher::toggle() {
 
 void QuickSwitcher::close() {
     setOpen(false);
+    m_historyPages = 1;
+    m_historyFull = false;
     if (Library::searchTerms(m_query))
         setHistory({});
 }
@@ -257,12 +275,14 @@ void QuickSwitcher::followHistory() {
     m_loadCancel = CancellationSource();
     const QString query = m_query;
     const qint64 revision = m_services.feed->revision();
-    m_loads.start(readHistory(m_services.feed, query, m_toolsRevision != revision, m_loadCancel.token()),
-                  [this, query, revision](HistoryLoad load) { writeHistory(std::move(load), query, revision); });
+    const int limit = historyLimit();
+    m_loads.start(
+        readHistory(m_services.feed, query, m_toolsRevision != revision, limit, m_loadCancel.token()),
+        [this, query, revision, limit](HistoryLoad load) { writeHistory(std::move(load), query, revision, limit); });
 }
 
 QCoro::Task<QuickSwitcher::HistoryLoad> QuickSwitcher::readHistory(HistoryFeed *feed, QString query, bool withTools,
-                                                                   CancellationToken cancel) {
+                                                                   int limit, CancellationToken cancel) {
     // The feed outlives the switcher, which the composition root builds last; the guard covers
     // a feed torn down while a read waits.
     QPointer<HistoryFeed> guard(feed);
@@ -272,20 +292,20 @@ QCoro::Task<QuickSwitcher::HistoryLoad> QuickSwitcher::readHistory(HistoryFeed *
         if (!guard)
             co_return load;
     }
-    const bool hasTerms = Library::searchTerms(query).has_value();
     if (cancel.isCancelled())
         co_return load;
-    load.entries = co_await guard->entries(std::nullopt, query,
-                                           hasTerms ? std::nullopt : std::optional<int>(kHistoryWithoutTerms), cancel);
+    load.entries = co_await guard->entries(std::nullopt, query, limit, cancel);
     co_return load;
 }
 
-void QuickSwitcher::writeHistory(HistoryLoad load, const QString &query, qint64 revision) {
+void QuickSwitcher::writeHistory(HistoryLoad load, const QString &query, qint64 revision, int limit) {
     if (load.tools) {
         setRecentTools(*load.tools);
         m_toolsRevision = revision;
     }
     const bool hasTerms = Library::searchTerms(query).has_value();
+    // Runs of no known tool are left out below: whether more follow is told by what was read.
+    m_historyFull = hasTerms && load.entries.size() >= limit;
     QList<QuickSwitcherItem> items;
     items.reserve(load.entries.size());
     // The Library gives the runs of one tool one string: each string is looked up once.
@@ -311,6 +331,7 @@ void QuickSwitcher::writeHistory(HistoryLoad load, const QString &query, qint64 
             .title = std::move(title),
             .detail = {},
             .date = entry.createdAt,
+            .noteText = {},
         });
     }
     setHistory(std::move(items));

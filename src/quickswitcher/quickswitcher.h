@@ -34,6 +34,9 @@ class QuickSwitcher : public QObject {
 public:
     static constexpr int kRecentTools = 3;
     static constexpr int kHistoryWithoutTerms = 50;
+    // A query's History runs come a page at a time, newest first, the next when the list's end is
+    // reached.
+    static constexpr int kHistoryPage = 200;
 
     struct Services {
         AppNavigation *navigation = nullptr;
@@ -67,7 +70,12 @@ public:
     QList<WorkspaceTool> suggestedTools() const;
     // Whether a History load has been started that has not written yet.
     bool isLoadingHistory() const { return m_loads.isLoading(); }
-    // What the History load is for: the feed's revision, a line feed, the query.
+    // Whether the query's History runs go on past those loaded: the last load came back full.
+    bool hasMoreHistory() const { return m_historyFull; }
+    // Loads a page more of the query's History runs (the rows shown stay until they come);
+    // nothing when there are no more or a load runs.
+    void loadMoreHistory();
+    // What the History load is for: the feed's revision, the query and how many runs.
     QString historyTaskID() const;
     // "Quick Switcher" in the interface language: the Go menu item and the panel's name.
     static QString title();
@@ -109,7 +117,7 @@ private:
         std::optional<QList<WorkspaceTool>> tools; // none: not read, the revision's are known
         QList<HistoryEntry> entries;
     };
-    static QCoro::Task<HistoryLoad> readHistory(HistoryFeed *feed, QString query, bool withTools,
+    static QCoro::Task<HistoryLoad> readHistory(HistoryFeed *feed, QString query, bool withTools, int limit,
                                                 CancellationToken cancel);
 
     void setOpen(bool open);
@@ -119,7 +127,9 @@ private:
     void invalidate();
     // Starts a load for the current key unless one for it runs or has run; stops while closed.
     void followHistory();
-    void writeHistory(HistoryLoad load, const QString &query, qint64 revision);
+    void writeHistory(HistoryLoad load, const QString &query, qint64 revision, int limit);
+    // How many runs the load of the current query asks for.
+    int historyLimit() const;
     // The results of every section in order, without gathering them.
     qsizetype itemCount() const;
     const QuickSwitcherItem *itemAt(qsizetype index) const;
@@ -131,6 +141,8 @@ private:
     int m_selection = 0;
     QList<WorkspaceTool> m_recentTools;
     QList<QuickSwitcherItem> m_history;
+    int m_historyPages = 1; // of the query's runs
+    bool m_historyFull = false;
 
     mutable QuickSwitcherResults m_results;
     mutable std::optional<QList<QuickSwitcherSection>> m_sections;

@@ -1,6 +1,7 @@
 #include "quickswitcher/quickswitcheritem.h"
 
 #include "core/uuid.h"
+#include "notes/notesummary.h"
 #include "text/searchmatches.h"
 
 namespace velmora {
@@ -12,7 +13,24 @@ QuickSwitcherItem QuickSwitcherItem::page(const WorkspacePage &page) {
         .title = page.title(),
         .detail = tool ? toolSummary(*tool) : QString(),
         .date = std::nullopt,
+        .noteText = {},
     };
+}
+
+QuickSwitcherItem QuickSwitcherItem::note(const LibraryNote &note) {
+    return QuickSwitcherItem{
+        .kind = Kind::note(note.id), .title = {}, .detail = {}, .date = note.updatedAt, .noteText = note.text};
+}
+
+QuickSwitcherItem QuickSwitcherItem::summarized() const {
+    if (kind.type() != Kind::Type::Note || noteText.isNull())
+        return *this;
+    QuickSwitcherItem item = *this;
+    item.noteText = QString();
+    const QStringList leading = NoteSummary::leadingLines(noteText);
+    item.title = leading.isEmpty() ? NoteSummary::newNoteTitle() : leading.first();
+    item.detail = NoteSummary::preview(noteText);
+    return item;
 }
 
 QList<QuickSwitcherItem> QuickSwitcherItem::matching(const QList<QuickSwitcherItem> &items, const QStringList &terms) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/records.h"
 #include "workspace/workspacepage.h"
 #include "workspace/workspacetool.h"
 
@@ -52,11 +53,20 @@ struct QuickSwitcherItem {
     QString title;
     QString detail; // may be empty
     std::optional<QDateTime> date;
+    // A note's whole text while its title and detail are not made yet: a word found in thousands
+    // of notes lists them all, and only the rows drawn need their summaries.
+    QString noteText;
 
     bool operator==(const QuickSwitcherItem &) const = default;
 
     // The item of a page, titled in the interface language; a tool's page carries its summary.
     static QuickSwitcherItem page(const WorkspacePage &page);
+    // The item of a note, its title and detail made when summarized() is asked.
+    static QuickSwitcherItem note(const LibraryNote &note);
+    // The item with its title and detail: a note's first line that says something as the title
+    // ("New Note" for a note without one) and the rest flattened as the detail; any other item
+    // as it is.
+    QuickSwitcherItem summarized() const;
     // The items in which every term occurs within the title or within the detail, ignoring case
     // but not accents, in their order; all of them without terms.
     static QList<QuickSwitcherItem> matching(const QList<QuickSwitcherItem> &items, const QStringList &terms);

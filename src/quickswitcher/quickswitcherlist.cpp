@@ -85,9 +85,10 @@ bool QuickSwitcherList::event(QEvent *event) {
     return QWidget::event(event);
 }
 
-ListItem QuickSwitcherList::rowOf(const QuickSwitcherItem &item, const QString &sectionId, const QString &sectionTitle,
+ListItem QuickSwitcherList::rowOf(const QuickSwitcherItem &given, const QString &sectionId, const QString &sectionTitle,
                                   const QStringList &terms, const QuickSwitcherDates &dates, const QDateTime &now,
                                   const icu::Calendar &calendar) {
+    const QuickSwitcherItem item = given.summarized();
     const bool isHistory = item.kind.type() == QuickSwitcherItem::Kind::Type::History;
     QString title = item.title;
     if (isHistory && !terms.isEmpty())
@@ -179,6 +180,9 @@ void QuickSwitcherList::rebuild() {
         style.trailingWidth = dateWidth;
         m_view->setRowStyle(style);
     }
+    // History is the last section: its next page is asked for when the view reaches the end.
+    if (m_switcher.hasMoreHistory())
+        made.more = [this] { m_switcher.loadMoreHistory(); };
     // Comparing the kinds costs a fraction of making and comparing tens of thousands of ids.
     made.sameRowsAsBefore = sameRows(m_shown, sections);
     m_model->setHighlightTerms(terms);

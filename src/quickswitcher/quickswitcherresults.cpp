@@ -1,11 +1,17 @@
 #include "quickswitcher/quickswitcherresults.h"
 
 #include "library/library.h"
+#include "notes/notesstore.h"
 #include "notes/notesummary.h"
 #include "workspace/toolgroup.h"
 #include "workspace/workspacepage.h"
 
 #include <QCoreApplication>
+#include <QSet>
+#include <QStringMatcher>
+
+#include <algorithm>
+#include <vector>
 
 namespace velmora {
 
@@ -26,27 +32,17 @@ void appendUnlessEmpty(QList<QuickSwitcherSection> &sections, QuickSwitcherSecti
 
 } // namespace
 
-std::optional<QuickSwitcherItem> QuickSwitcherResults::noteItem(const LibraryNote &note) {
-    const QStringList leading = NoteSummary::leadingLines(note.text);
-    if (leading.isEmpty())
-        return std::nullopt;
-    return QuickSwitcherItem{
-        .kind = QuickSwitcherItem::Kind::note(note.id),
-        .title = leading.first(),
-        .detail = NoteSummary::preview(note.text),
-        .date = note.updatedAt,
-    };
-}
+QuickSwitcherResults::QuickSwitcherResults(Folding folding) : m_folding(std::move(folding)) {}
 
-const QuickSwitcherResults::NoteEntry &QuickSwitcherResults::entryOf(const LibraryNote &note) {
-    auto found = m_notes.find(note.id);
-    if (found != m_notes.end() && found->updatedAt == note.updatedAt &&
-        (found->text.isSharedWith(note.text) || found->text == note.text))
-        return *found;
-    NoteEntry entry{.text = note.text, .updatedAt = note.updatedAt, .item = noteItem(note), .searchable = {}};
-    if (entry.item)
-        entry.searchable = SearchableText(entry.item->title + u'\n' + entry.item->detail);
-    return *m_notes.emplace(note.id, std::move(entry));
+QString QuickSwitcherResults::foldedText(const LibraryNote &note) {
+    if (m_folding)
+        return m_folding(note);
+    Folded &cached = m_folded[note.id];
+    if (!cached.text.isSharedWith(note.text) && (cached.text.isNull() || cached.text != note.text)) {
+        cached.text = note.text;
+        cached.folded = NotesStore::folded(note.text);
+    }
+    return cached.folded;
 }
 
 QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote> &notes,
@@ -54,26 +50,74 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
                                                          std::optional<qsizetype> limit) {
     if (m_found && m_found->notes.isSharedWith(notes) && m_found->limit == limit && m_found->foldedTerms == foldedTerms)
         return m_found->items;
-    QList<QuickSwitcherItem> items;
-    for (const LibraryNote &note : notes) {
-        if (limit && items.size() >= *limit)
-            break;
-        const NoteEntry &entry = entryOf(note);
-        if (entry.item && entry.searchable.containsAll(foldedTerms))
-            items.append(*entry.item);
+    NotesFound found{notes, foldedTerms, limit, {}, {}};
+    if (foldedTerms.isEmpty()) {
+        // The first notes with a title: a handful, summarised at once to know that they have one.
+        for (qsizetype i = 0; i < notes.size() && (!limit || found.items.size() < *limit); ++i) {
+            if (NoteSummary::leadingLines(notes.at(i).text).isEmpty())
+                continue;
+            found.matched.append(i);
+            found.items.append(QuickSwitcherItem::note(notes.at(i)));
+        }
+        m_found = found;
+        return found.items;
     }
-    m_found = NotesFound{notes, foldedTerms, limit, items};
-    return items;
+    // A term made of marks alone folds to nothing and is in no note.
+    if (foldedTerms.contains(QString())) {
+        m_found = found;
+        return {};
+    }
+    // Every note that holds the longer terms held the shorter ones the last search looked for.
+    const auto narrows = [&](const QStringList &before) {
+        if (before.isEmpty())
+            return false;
+        for (const QString &shorter : before) {
+            if (std::none_of(foldedTerms.cbegin(), foldedTerms.cend(),
+                             [&](const QString &term) { return term.contains(shorter); }))
+                return false;
+        }
+        return true;
+    };
+    QList<qsizetype> candidates;
+    const bool fromLast =
+        m_found && m_found->notes.isSharedWith(notes) && !m_found->limit && !limit && narrows(m_found->foldedTerms);
+    if (fromLast)
+        candidates = m_found->matched;
+    std::vector<QStringMatcher> matchers;
+    matchers.reserve(foldedTerms.size());
+    for (const QString &term : foldedTerms)
+        matchers.emplace_back(term, Qt::CaseSensitive);
+    const auto holdsAll = [&](const LibraryNote &note) {
+        const QString folded = foldedText(note);
+        for (const QStringMatcher &matcher : matchers) {
+            if (matcher.indexIn(folded) < 0)
+                return false;
+        }
+        return !NoteSummary::isBlank(note.text);
+    };
+    const qsizetype count = fromLast ? candidates.size() : notes.size();
+    for (qsizetype k = 0; k < count; ++k) {
+        const qsizetype i = fromLast ? candidates.at(k) : k;
+        if (limit && found.items.size() >= *limit)
+            break;
+        if (holdsAll(notes.at(i))) {
+            found.matched.append(i);
+            // A note found again keeps its item.
+            found.items.append(fromLast ? m_found->items.at(k) : QuickSwitcherItem::note(notes.at(i)));
+        }
+    }
+    m_found = found;
+    return found.items;
 }
 
 void QuickSwitcherResults::prune(const QList<LibraryNote> &notes) {
-    if (m_notes.size() <= notes.size())
+    if (m_folded.size() <= notes.size())
         return;
     QSet<QUuid> listed;
     listed.reserve(notes.size());
     for (const LibraryNote &note : notes)
         listed.insert(note.id);
-    m_notes.removeIf([&](const auto &entry) { return !listed.contains(entry.key()); });
+    m_folded.removeIf([&](const auto &entry) { return !listed.contains(entry.key()); });
 }
 
 QList<QuickSwitcherSection> QuickSwitcherResults::build(const QString &query, QuickSwitcherScope scope,
@@ -82,7 +126,12 @@ QList<QuickSwitcherSection> QuickSwitcherResults::build(const QString &query, Qu
                                                         const QList<QuickSwitcherItem> &history) {
     prune(notes);
     const std::optional<QStringList> terms = Library::searchTerms(query);
-    const QStringList folded = terms ? SearchableText::foldTerms(*terms) : QStringList();
+    QStringList folded;
+    for (const QString &term : terms.value_or(QStringList())) {
+        const QString foldedTerm = NotesStore::folded(term);
+        if (!folded.contains(foldedTerm))
+            folded.append(foldedTerm);
+    }
     const auto section = [](const QString &id, QString title, QList<QuickSwitcherItem> items) {
         return QuickSwitcherSection{id, std::move(title), std::move(items)};
     };

@@ -13,15 +13,17 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace velmora {
 
 // Builds what the quick switcher lists from the query, the chip, the suggested tools, the notes
 // (newest edit first) and the History items already loaded for the query. Sections keep the
-// order of their sources (no scoring) and an empty section is left out. A note's title, preview
-// and folded text are kept from one build to the next while its text and updatedAt stay the
-// same, so typing over thousands of notes searches without summarising them again.
+// order of their sources (no scoring) and an empty section is left out. Notes are searched in
+// their folded texts (case and accents aside), as the notes list searches them, and their items
+// are summarised only when a row is made (QuickSwitcherItem::summarized). A query that grows
+// from the last one is looked for only in the notes the last one found.
 class QuickSwitcherResults {
 public:
     static constexpr int kSuggestedTools = 3;
@@ -29,36 +31,37 @@ public:
     static constexpr int kAllHistory = 4;
     static constexpr int kScopeNotes = 50;
 
+    // A note's text folded as NotesStore::folded does; the store keeps them made. Without one the
+    // results fold and keep them themselves.
+    using Folding = std::function<QString(const LibraryNote &note)>;
+    explicit QuickSwitcherResults(Folding folding = {});
+
     QList<QuickSwitcherSection> build(const QString &query, QuickSwitcherScope scope,
                                       const QList<WorkspaceTool> &suggestedTools, const QList<LibraryNote> &notes,
                                       const QList<QuickSwitcherItem> &history);
 
-    // The item of a note: its first line that says something as the title, the rest flattened
-    // as the detail; none for a blank note.
-    static std::optional<QuickSwitcherItem> noteItem(const LibraryNote &note);
-
 private:
-    struct NoteEntry {
-        QString text;
-        QDateTime updatedAt;
-        std::optional<QuickSwitcherItem> item;
-        SearchableText searchable; // title, line feed, detail
-    };
-    const NoteEntry &entryOf(const LibraryNote &note);
-    // The items of the notes, in order, at most limit; with terms only those holding every term.
+    QString foldedText(const LibraryNote &note);
+    // The items of the notes, in order, at most limit; with terms (folded) only those holding
+    // every term.
     QList<QuickSwitcherItem> noteItems(const QList<LibraryNote> &notes, const QStringList &foldedTerms,
                                        std::optional<qsizetype> limit);
-    // Forgets the notes no longer listed.
+    // Forgets the foldings of the notes no longer listed.
     void prune(const QList<LibraryNote> &notes);
 
-    QHash<QUuid, NoteEntry> m_notes;
-    // The last notes found. History's answer rebuilds the sections with the same notes and terms;
-    // holding the list keeps its data from being changed or reused, so the same data is the same
-    // notes.
+    Folding m_folding;
+    struct Folded {
+        QString text;
+        QString folded;
+    };
+    QHash<QUuid, Folded> m_folded; // without a folding given
+    // The last notes found. Holding the list keeps its data from being changed or reused, so the
+    // same data is the same notes.
     struct NotesFound {
         QList<LibraryNote> notes;
         QStringList foldedTerms;
         std::optional<qsizetype> limit;
+        QList<qsizetype> matched; // indexes into notes
         QList<QuickSwitcherItem> items;
     };
     std::optional<NotesFound> m_found;

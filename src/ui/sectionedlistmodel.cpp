@@ -1,6 +1,8 @@
 #include "ui/sectionedlistmodel.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace velmora {
 
@@ -151,14 +153,40 @@ const SectionedListModel::Section &SectionedListModel::sectionIn(const QList<Sec
 }
 
 void SectionedListModel::setLoader(PageLoader loader, int pageSize) {
+    setWindowLoader([loader = std::move(loader)](int, int limit) { return loader(limit); }, pageSize);
+}
+
+void SectionedListModel::setWindowLoader(WindowLoader loader, int pageSize) {
     m_loader = std::move(loader);
     m_pageSize = std::max(1, pageSize);
     m_limit = m_pageSize;
+    m_offset = 0;
     load();
 }
 
 void SectionedListModel::reload() {
     m_limit = m_pageSize;
+    m_offset = 0;
+    load();
+}
+
+void SectionedListModel::loadAround(int index) {
+    m_offset = std::max(0, index - m_pageSize / 2);
+    m_limit = m_pageSize;
+    load();
+}
+
+bool SectionedListModel::canFetchBefore() const {
+    return m_loader && m_loaded && m_offset > 0 && !m_loads.isLoading();
+}
+
+void SectionedListModel::fetchBefore() {
+    if (!canFetchBefore())
+        return;
+    const int step = std::min(m_pageSize, m_offset);
+    m_offset -= step;
+    m_limit += step;
+    m_firstBefore = itemCount() > 0 ? std::optional(idAt(0)) : std::nullopt;
     load();
 }
 
@@ -169,6 +197,7 @@ void SectionedListModel::refresh() {
 void SectionedListModel::loadAtLeast(int count) {
     const int pages = std::max(1, (count + m_pageSize - 1) / m_pageSize);
     m_limit = pages * m_pageSize;
+    m_offset = 0;
     load();
 }
 
@@ -180,9 +209,16 @@ void SectionedListModel::load() {
     if (!m_loader)
         return;
     const int limit = m_limit;
+    const int offset = m_offset;
+    const std::optional<QString> firstBefore = std::exchange(m_firstBefore, std::nullopt);
     m_loads.start(
-        m_loader(limit),
-        [this, limit](MadeItems items) {
+        m_loader(offset, limit),
+        [this, limit, offset, firstBefore](MadeItems items) {
+            if (offset > 0 && items.count == 0) {
+                // The window lies past the list's end now (runs went): from the start again.
+                reload();
+                return;
+            }
             if (m_growWhile && items.count >= limit && m_growWhile(items)) {
                 m_limit = limit + m_pageSize;
                 load();
@@ -190,6 +226,8 @@ void SectionedListModel::load() {
             }
             m_full = items.count >= limit;
             showMade(std::move(items));
+            if (firstBefore)
+                emit grewAtStart(*firstBefore);
         },
         [this](const std::exception_ptr &) {
             m_full = false;
@@ -277,12 +315,22 @@ Qt::ItemFlags SectionedListModel::flags(const QModelIndex &index) const {
 }
 
 bool SectionedListModel::canFetchMore(const QModelIndex &parent) const {
-    return !parent.isValid() && m_loader && m_loaded && m_full && !m_loads.isLoading();
+    if (parent.isValid())
+        return false;
+    if (!m_loader)
+        return bool(m_made.more);
+    return m_loaded && m_full && !m_loads.isLoading();
 }
 
 void SectionedListModel::fetchMore(const QModelIndex &parent) {
     if (!canFetchMore(parent))
         return;
+    if (!m_loader) {
+        // A copy: asking may give the model a longer list at once.
+        const std::function<void()> more = m_made.more;
+        more();
+        return;
+    }
     m_limit += m_pageSize;
     load();
 }

@@ -85,6 +85,9 @@ public:
         // in the same order): the model then keeps them without comparing every id, which at
         // tens of thousands of rows costs more than the rest of the change.
         bool sameRowsAsBefore = false;
+        // Set by a maker whose list goes on past these items: called when the view reaches the
+        // end, it asks for more, which come as a longer list through setMadeItems.
+        std::function<void()> more;
     };
     void setMadeItems(MadeItems items);
     // Items given whole as made ones, for a loader that has them all at hand.
@@ -101,6 +104,20 @@ public:
 
     // Pages through loader from now on; the first page loads at once.
     void setLoader(PageLoader loader, int pageSize = kDefaultPageSize);
+    // The same for a loader asked for `limit` items from `offset` on (the whole list's index of
+    // the first), which can hold a window far into the list (loadAround) and grow it both ways.
+    using WindowLoader = std::function<QCoro::Task<MadeItems>(int offset, int limit)>;
+    void setWindowLoader(WindowLoader loader, int pageSize = kDefaultPageSize);
+    // Loads a page around the item at this index of the whole list instead of every item up to
+    // it, dropping a load under way; the list then grows at its end (fetchMore) and at its start
+    // (fetchBefore).
+    void loadAround(int index);
+    // The whole list's index of the first item held (0 unless a window was loaded).
+    int offset() const { return m_offset; }
+    // Whether items before the first held can be loaded: a window starts past the list's start.
+    bool canFetchBefore() const;
+    // Loads a page more before the first item held; grewAtStart tells when they are shown.
+    void fetchBefore();
     // From the first page again (a new search or filter): the rows shown stay until it arrives.
     void reload();
     // The same length again (the stored items changed).
@@ -152,6 +169,8 @@ public:
 signals:
     // An accepted load (or setItems) has been shown.
     void loaded();
+    // Items were added before the one that was first (its id given): a view keeps it in place.
+    void grewAtStart(const QString &firstBefore);
     // A load failed (the loader logs why); the rows shown stay and the list stops growing until
     // the next reload or refresh.
     void loadFailed();
@@ -174,10 +193,12 @@ private:
     mutable std::unordered_map<int, ListItem> m_madeCache;
     QList<Row> m_rows;
     QStringList m_terms;
-    PageLoader m_loader;
+    WindowLoader m_loader;
     std::function<bool(const MadeItems &)> m_growWhile;
     int m_pageSize = kDefaultPageSize;
     int m_limit = kDefaultPageSize;
+    int m_offset = 0;
+    std::optional<QString> m_firstBefore; // of a load that grows the list at its start
     bool m_loaded = false;
     bool m_full = false; // the last page shown came back as long as asked
     NewestLoad m_loads{this};

@@ -41,6 +41,19 @@ void SectionedListView::setListModel(SectionedListModel *model) {
     connect(model, &QAbstractItemModel::rowsRemoved, this, &SectionedListView::rowsChanged);
     connect(model, &QAbstractItemModel::dataChanged, this, &SectionedListView::rowsChanged);
     connect(model, &QAbstractItemModel::layoutChanged, this, &SectionedListView::rowsChanged);
+    // A window far into the list grows at its start when the top is reached; the row that was
+    // first stays where it was.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == verticalScrollBar()->minimum() && m_model->canFetchBefore())
+            m_model->fetchBefore();
+    });
+    connect(model, &SectionedListModel::grewAtStart, this, [this](const QString &firstBefore) {
+        const int row = m_model->rowOf(firstBefore);
+        if (row >= 0) {
+            executeDelayedItemsLayout();
+            scrollTo(m_model->index(row), QAbstractItemView::PositionAtTop);
+        }
+    });
 }
 
 void SectionedListView::setRowStyle(const ListRowStyle &style) {

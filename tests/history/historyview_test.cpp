@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -209,18 +210,48 @@ TEST_F(HistoryViewTest, EmptyAndUnavailableStatesSayWhy) {
     EXPECT_TRUE(shownMessage().startsWith("History can't be opened")) << shownMessage().toStdString();
 }
 
-TEST_F(HistoryViewTest, ARunFarBackIsLoadedInOneGoAndAMissingOneSelectsTheNewest) {
-    const QList<QUuid> runs = seed(450);
+TEST_F(HistoryViewTest, ARunFarBackOpensOnAWindowAroundItThatGrowsBothWaysAndAMissingOneSelectsTheNewest) {
+    const QList<QUuid> runs = seed(1000);
     feed.setLibrary(library);
-    navigation.setHistorySelection(runs[449]);
+    navigation.setHistorySelection(runs[600]);
     open();
     settle();
-    EXPECT_EQ(navigation.historySelection(), runs[449]);
-    EXPECT_EQ(view->entries().size(), 450);
-    EXPECT_EQ(shownLimits, (QList{200, 600})) << "the first page, then straight to the run";
-    // The selected run's own read is done before the view goes (it would otherwise still be
-    // waiting in the Library when the test closes it).
+    const auto idsShown = [&] {
+        QList<QUuid> ids;
+        for (const HistoryEntry &entry : view->entries())
+            ids.append(entry.id);
+        return ids;
+    };
+    // The first page, then a page around the run: its neighbours on both sides, not every run
+    // before it.
+    EXPECT_EQ(navigation.historySelection(), runs[600]);
+    EXPECT_EQ(view->list()->listView()->currentId(), runs[600].toString(QUuid::WithoutBraces));
+    EXPECT_EQ(shownLimits, (QList{200, 200}));
+    EXPECT_EQ(idsShown(), runs.mid(500, 200));
     ASSERT_TRUE(test::waitUntil([&] { return view->entryPage()->isLoaded(); }));
+
+    // Scrolled to the top the list grows at its start, the rows shown staying in place, until the
+    // newest run; scrolled to the end it grows there until the oldest.
+    SectionedListView *list = view->list()->listView();
+    while (view->model()->offset() > 0) {
+        const int offset = view->model()->offset();
+        const QString first = view->model()->idAt(0);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->minimum());
+        settle();
+        ASSERT_LT(view->model()->offset(), offset);
+        EXPECT_GT(list->verticalScrollBar()->value(), list->verticalScrollBar()->minimum());
+        // The row that was first is still in view, near the top, not scrolled away.
+        const QRect was = list->visualRect(view->model()->index(view->model()->rowOf(first)));
+        EXPECT_GE(was.top(), 0);
+        EXPECT_LT(was.bottom(), list->viewport()->height() / 2);
+    }
+    for (int pages = 0; view->model()->canFetchMore(QModelIndex()); ++pages) {
+        ASSERT_LT(pages, 10);
+        list->scrollToBottom();
+        settle();
+    }
+    EXPECT_EQ(idsShown(), runs);
+    EXPECT_EQ(navigation.historySelection(), runs[600]);
 
     // A run no longer in History: the newest is selected and no longer page is read.
     view.reset();

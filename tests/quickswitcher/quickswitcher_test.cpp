@@ -6,6 +6,11 @@
 #include "library/seededrun.h"
 #include "notes/fakesleep.h"
 #include "notes/notesstore.h"
+#include "notes/notesummary.h"
+#include "quickswitcher/quickswitcherlist.h"
+#include "quickswitcher/quickswitcherresults.h"
+#include "ui/sectionedlistmodel.h"
+#include "ui/sectionedlistview.h"
 #include "workspace/appnavigation.h"
 #include "workspace/pinnedtools.h"
 #include "workspace/workspacenotes.h"
@@ -340,7 +345,7 @@ TEST_F(QuickSwitcherTest, FindsNotesByTheirBodyAndOpensWhatIsChosen) {
     ASSERT_EQ(switcher->sections().size(), 2);
     EXPECT_EQ(switcher->sections().at(0).id, "notes");
     ASSERT_EQ(switcher->sections().at(0).items.size(), 1);
-    EXPECT_EQ(switcher->sections().at(0).items.first().title, "Trip plan");
+    EXPECT_EQ(switcher->sections().at(0).items.first().summarized().title, "Trip plan");
     EXPECT_EQ(switcher->sections().at(1).id, "history");
 
     // Return opens the selected note, closing first.
@@ -397,6 +402,119 @@ TEST_F(QuickSwitcherTest, FindsNotesByTheirBodyAndOpensWhatIsChosen) {
     switcher->open(run);
     EXPECT_EQ(navigation.page(), WorkspacePage::history());
     EXPECT_EQ(navigation.historySelection(), run.kind.id());
+}
+
+TEST_F(QuickSwitcherTest, EachKeystrokeFindsTheNotesAFreshSearchFinds) {
+    // Notes listed newest first: case and accents aside, anywhere in the text.
+    const QStringList texts{"Café menu\nthe cafe by the station", "# Meeting notes\n- **Agenda**: CAFÉ budget",
+                            "Trip plan\nbook the train",          "   \n  ",
+                            "Meet at noon\ncafeteria lunch",      "Ideas\na kite, a café au lait",
+                            "Cafes of Rome\nmeet there"};
+    library(texts, {});
+    auto switcher = make();
+    switcher->toggle();
+    switcher->setScope(QuickSwitcherScope::Notes);
+    const auto noteIds = [](const QList<QuickSwitcherItem> &items) {
+        QList<QUuid> ids;
+        for (const QuickSwitcherItem &item : items)
+            ids.append(item.kind.id());
+        return ids;
+    };
+    // Typed a key at a time, then taken back, then replaced by words the last query did not hold.
+    const QStringList typed{"c",        "ca",   "caf", "cafe", "CAFÉ",      "cafe ", "cafe m", "cafe me", "cafe m",
+                            "cafe mee", "cafe", "ca",  "meet", "meet cafe", "a",     "kite",   "zebra",   "c"};
+    for (const QString &query : typed) {
+        switcher->setQuery(query);
+        const QList<QuickSwitcherItem> found = switcher->items();
+        QList<QUuid> expected;
+        const QStringList terms = Library::searchTerms(query).value_or(QStringList());
+        for (const LibraryNote &note : notes->notes()) {
+            const QString folded = NotesStore::folded(note.text);
+            if (NoteSummary::isBlank(note.text))
+                continue;
+            if (std::all_of(terms.cbegin(), terms.cend(),
+                            [&](const QString &term) { return folded.contains(NotesStore::folded(term)); }))
+                expected.append(note.id);
+        }
+        EXPECT_EQ(noteIds(found), expected) << query.toStdString();
+        // A switcher that never saw the earlier keys finds the same.
+        QuickSwitcherResults fresh;
+        const QList<QuickSwitcherSection> sections =
+            fresh.build(query, QuickSwitcherScope::Notes, {}, notes->notes(), {});
+        EXPECT_EQ(noteIds(sections.isEmpty() ? QList<QuickSwitcherItem>() : sections.first().items), expected)
+            << query.toStdString();
+    }
+    EXPECT_FALSE(switcher->items().isEmpty());
+
+    // The rows show each note's summary: its title and the flattened rest.
+    switcher->setQuery("agenda");
+    ASSERT_EQ(switcher->items().size(), 1);
+    const QuickSwitcherItem meeting = switcher->items().first().summarized();
+    EXPECT_EQ(meeting.title, "Meeting notes");
+    EXPECT_EQ(meeting.detail, "Agenda: CAFÉ budget");
+    EXPECT_EQ(meeting.date, notes->notes().at(1).updatedAt);
+}
+
+TEST_F(QuickSwitcherTest, ScrollingToTheEndPagesThroughEveryMatchingRunOnce) {
+    // A few thousand runs, most holding the word; one more is written while the list is read.
+    const std::shared_ptr<Library> opened = library({}, {});
+    constexpr int kRuns = 2 * QuickSwitcher::kHistoryPage + 450;
+    test::run(opened->write([](SQLite::Database &db) {
+        for (int i = 0; i < kRuns; ++i)
+            run("translate", i, i % 5 == 4 ? QStringLiteral("lunch %1").arg(i) : QStringLiteral("meeting %1").arg(i))
+                .insert(db);
+    }));
+    feed.historyWritten();
+    auto switcher = make();
+    QuickSwitcherList list(*switcher);
+    list.resize(600, 400);
+    list.show();
+    QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] {
+        switcher->toggle();
+        switcher->setScope(QuickSwitcherScope::History);
+        switcher->setQuery("meeting");
+    }));
+    // The newest page at once.
+    ASSERT_EQ(switcher->history().size(), QuickSwitcher::kHistoryPage);
+    EXPECT_EQ(switcher->history().first().title, QStringLiteral("meeting %1").arg(kRuns - 2));
+    EXPECT_TRUE(switcher->hasMoreHistory());
+
+    QUuid added;
+    for (int pages = 1; switcher->hasMoreHistory(); ++pages) {
+        ASSERT_LT(pages, 10);
+        const qsizetype shown = switcher->history().size();
+        if (pages == 2) {
+            // Written while the list is scrolled: it comes first, and nothing is skipped below it.
+            ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] {
+                added = test::seedRun(*opened, run("summarize", kRuns, "the meeting after"));
+                feed.historyWritten();
+            }));
+            ASSERT_EQ(switcher->history().size(), shown);
+            EXPECT_EQ(switcher->history().first().kind.id(), added);
+        }
+        ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { list.view()->scrollToBottom(); })) << pages;
+        EXPECT_GT(switcher->history().size(), shown);
+    }
+    EXPECT_FALSE(switcher->isLoadingHistory());
+
+    // Every matching run, newest first, each once: as a search without a limit finds them.
+    const QList<HistoryEntry> every = test::run(feed.entries(std::nullopt, QStringLiteral("meeting"), std::nullopt));
+    ASSERT_EQ(every.size(), kRuns - kRuns / 5 + 1);
+    QList<QUuid> expected;
+    for (const HistoryEntry &entry : every)
+        expected.append(entry.id);
+    QList<QUuid> listed;
+    for (const QuickSwitcherItem &item : switcher->history())
+        listed.append(item.kind.id());
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(QSet<QUuid>(listed.cbegin(), listed.cend()).size(), listed.size());
+    EXPECT_EQ(list.model()->itemCount(), expected.size());
+
+    // Another query starts again from its newest page.
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->setQuery("meet"); }));
+    EXPECT_EQ(switcher->history().size(), QuickSwitcher::kHistoryPage);
+    EXPECT_TRUE(switcher->hasMoreHistory());
 }
 
 } // namespace

@@ -16,7 +16,8 @@ QuickSwitcherItem history(const QString &title) {
     return {.kind = QuickSwitcherItem::Kind::history(WorkspaceTool::Summarize, id),
             .title = title,
             .detail = {},
-            .date = QDateTime(QDate(2026, 3, 10), QTime(9, 41), Qt::UTC)};
+            .date = QDateTime(QDate(2026, 3, 10), QTime(9, 41), Qt::UTC),
+            .noteText = {}};
 }
 
 QuickSwitcherItem note(const QString &title, const QString &detail) {
@@ -24,7 +25,8 @@ QuickSwitcherItem note(const QString &title, const QString &detail) {
     return {.kind = QuickSwitcherItem::Kind::note(id),
             .title = title,
             .detail = detail,
-            .date = QDateTime(QDate(2026, 2, 1), QTime(8, 0), Qt::UTC)};
+            .date = QDateTime(QDate(2026, 2, 1), QTime(8, 0), Qt::UTC),
+            .noteText = {}};
 }
 
 TEST(QuickSwitcherList, RowsShowTheTitleAndTheDetailAroundTheWordsTheTitleLacks) {

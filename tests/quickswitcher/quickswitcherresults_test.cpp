@@ -22,7 +22,8 @@ QuickSwitcherItem historyItem(int n, const QString &title) {
     return QuickSwitcherItem{.kind = QuickSwitcherItem::Kind::history(WorkspaceTool::Translate, id),
                              .title = title,
                              .detail = {},
-                             .date = QDateTime(QDate(2026, 1, 28), QTime(9, 0), Qt::UTC)};
+                             .date = QDateTime(QDate(2026, 1, 28), QTime(9, 0), Qt::UTC),
+                             .noteText = {}};
 }
 
 // Each section as its id and the titles of its items.
@@ -33,7 +34,7 @@ Shape shapeOf(const QList<QuickSwitcherSection> &sections) {
     for (const QuickSwitcherSection &section : sections) {
         QStringList titles;
         for (const QuickSwitcherItem &item : section.items)
-            titles.append(item.title);
+            titles.append(item.summarized().title);
         shape.append({section.id, titles});
     }
     return shape;
@@ -155,8 +156,8 @@ TEST_F(QuickSwitcherResultsTest, NotesScopeKeepsFiftyWithoutTermsAndEveryMatchWi
     const QList<QuickSwitcherSection> recent = results.build("", QuickSwitcherScope::Notes, suggested, many, {});
     ASSERT_EQ(recent.size(), 1);
     ASSERT_EQ(recent.first().items.size(), 50);
-    EXPECT_EQ(recent.first().items.first().title, "Note 0");
-    EXPECT_EQ(recent.first().items.last().title, "Note 49");
+    EXPECT_EQ(recent.first().items.first().summarized().title, "Note 0");
+    EXPECT_EQ(recent.first().items.last().summarized().title, "Note 49");
     const QList<QuickSwitcherSection> found = results.build("BODY", QuickSwitcherScope::Notes, suggested, many, {});
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found.first().items.size(), 60);
@@ -171,7 +172,7 @@ TEST_F(QuickSwitcherResultsTest, ItemsCarryStableIdsKindsDetailsAndDates) {
     EXPECT_EQ(trip, scoped.first().items.first());
     EXPECT_EQ(trip.id(), "note-" + notes.first().id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(trip.kind, QuickSwitcherItem::Kind::note(notes.first().id));
-    EXPECT_EQ(trip.detail, "pack the tent\nbook the train");
+    EXPECT_EQ(trip.summarized().detail, "pack the tent\nbook the train");
     EXPECT_EQ(trip.date, notes.first().updatedAt);
     EXPECT_EQ(trip.symbol(), "note.text");
 
@@ -201,8 +202,9 @@ TEST_F(QuickSwitcherResultsTest, AnEditedOrDeletedNoteIsSummarisedAfresh) {
     notes[0].updatedAt = notes[0].updatedAt.addSecs(5);
     EXPECT_TRUE(results.build("trip", QuickSwitcherScope::Notes, suggested, notes, {}).isEmpty());
     notes.removeFirst();
-    EXPECT_EQ(results.build("", QuickSwitcherScope::Notes, suggested, notes, {}).first().items.first().title,
-              "Meeting notes");
+    EXPECT_EQ(
+        results.build("", QuickSwitcherScope::Notes, suggested, notes, {}).first().items.first().summarized().title,
+        "Meeting notes");
 }
 
 TEST_F(QuickSwitcherResultsTest, BadQueriesGiveResultsOrNothingNeverACrash) {
