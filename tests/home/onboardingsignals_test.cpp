@@ -16,8 +16,13 @@ class OnboardingSignalsTest : public OnboardingTest {
 protected:
     OnboardingSignals &signalsOf() {
         if (!m_signals) {
-            m_signals = std::make_unique<OnboardingSignals>(
-                OnboardingSignals::Services{progress.get(), models.get(), permissions.get(), &feed, notesStore.get()});
+            m_signals = std::make_unique<OnboardingSignals>(OnboardingSignals::Services{
+                progress.get(),
+                models.get(),
+                permissions.get(),
+                &feed,
+                notesStore.get(),
+                {WorkspaceTool::Translate, WorkspaceTool::Summarize, WorkspaceTool::Proofread}});
             reports = std::make_unique<QSignalSpy>(m_signals.get(), &OnboardingSignals::reported);
         }
         return *m_signals;
