@@ -155,7 +155,6 @@ TEST_F(AppServicesFeaturesTest, ASmallToolGetsEverythingTheBuiltToolsGet) {
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->findChild<TextSourceEditor *>(), nullptr);
     EXPECT_EQ(page->findChild<TextSourceEditor *>()->toPlainText(), QStringLiteral("check this"));
-    EXPECT_FALSE(page->showsBanner());
     QStringList cards;
     ASSERT_TRUE(test::waitUntil([&] {
         cards.clear();

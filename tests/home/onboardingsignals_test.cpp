@@ -12,6 +12,9 @@ namespace {
 
 using Step = OnboardingStep;
 
+// The writing tools, as the program's features say they count for "try a tool".
+const QSet<WorkspaceTool> kTryTools{WorkspaceTool::Translate, WorkspaceTool::Summarize, WorkspaceTool::Proofread};
+
 class OnboardingSignalsTest : public OnboardingTest {
 protected:
     OnboardingSignals &signalsOf() {
@@ -112,7 +115,8 @@ TEST_F(OnboardingSignalsTest, WhichRunsCountForTheDictationAndToolSteps) {
             seeded.append(seed(tool, deleted ? std::optional<QDateTime>(QDateTime::currentDateTime()) : std::nullopt));
         defaults.reset(kOnboardingCompleted);
         progress = std::make_unique<OnboardingProgress>(defaults, true);
-        OnboardingSignals signaller({progress.get(), models.get(), permissions.get(), &feed, notesStore.get()});
+        OnboardingSignals signaller(
+            {progress.get(), models.get(), permissions.get(), &feed, notesStore.get(), kTryTools});
         QSignalSpy reported(&signaller, &OnboardingSignals::reported);
         signaller.setActive(true);
         ASSERT_TRUE(waitUntil([&] { return reported.count() >= 1; }));
