@@ -20,12 +20,7 @@ protected:
     OnboardingSignals &signalsOf() {
         if (!m_signals) {
             m_signals = std::make_unique<OnboardingSignals>(OnboardingSignals::Services{
-                progress.get(),
-                models.get(),
-                permissions.get(),
-                &feed,
-                notesStore.get(),
-                {WorkspaceTool::Translate, WorkspaceTool::Summarize, WorkspaceTool::Proofread}});
+                progress.get(), models.get(), permissions.get(), &feed, notesStore.get(), kTryTools});
             reports = std::make_unique<QSignalSpy>(m_signals.get(), &OnboardingSignals::reported);
         }
         return *m_signals;
