@@ -11,17 +11,23 @@ BEGIN {
   split("core=0 text=1 platform=1 library=2 models=2 llm=3 speech=3 ui=4 workspace=5 " \
         "tools/texttool=6 " \
         "dictation=7 " \
-        "tools/translate=7 tools/summarize=7 tools/proofread=7 tools/voicecompose=8 notes=7 " \
+        "tools/voicecompose=8 notes=7 " \
         "history=9 home=10 quickswitcher=10 settings=10 app=11", pairs, " ")
+  # Any other folder of tools/ is a tool of rank 7 (see subsystem()).
   # Dictation stands beside the text tools: a tool reaches counts and languages through text,
   # never through dictation; Voice Compose builds on both.
   for (i in pairs) { split(pairs[i], kv, "="); rank[kv[1]] = kv[2] }
   status = 0
 }
 # A path relative to src/ or tests/ -> its subsystem name.
-function subsystem(path,    parts) {
+function subsystem(path,    parts, name) {
   split(path, parts, "/")
-  return parts[1] == "tools" ? parts[1] "/" parts[2] : parts[1]
+  if (parts[1] != "tools")
+    return parts[1]
+  name = parts[1] "/" parts[2]
+  if (!(name in rank) && parts[3] != "")
+    rank[name] = 7
+  return name
 }
 FNR == 1 {
   rel = FILENAME; sub(/^[^\/]*\//, "", rel)

@@ -148,7 +148,8 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
         return files->first();
     };
     // The built-in engine hears English only; another engine is trusted with every language.
-    if (BuiltInSpeechEngine::isProgram(helperPath))
+    m_builtInSpeech = BuiltInSpeechEngine::isProgram(helperPath);
+    if (m_builtInSpeech)
         recorder.heardLanguages = [] { return BuiltInSpeechEngine::languages(); };
     recorder.soundsEnabled = [preferences] { return preferences->soundsEnabled(); };
     recorder.muteEnabled = [preferences] { return preferences->muteOutputEnabled(); };
@@ -273,7 +274,7 @@ SettingsServices AppServices::settingsServices() const {
         }
         return QString();
     };
-    if (BuiltInSpeechEngine::isProgram(m_speechHelper->executablePath()))
+    if (m_builtInSpeech)
         services.heardLanguages = [] { return BuiltInSpeechEngine::languages(); };
     services.setLanguagePreference = [language](const QString &code) {
         language->setPreference(AppLanguage::preferenceFromString(code));
@@ -321,6 +322,9 @@ HomeView::Services AppServices::homeServices() const {
     onboarding.registry = m_platform.shortcutRegistry.get();
     onboarding.globeKey = m_globeKey.get();
     onboarding.navigation = m_navigation.get();
+    for (const std::unique_ptr<Feature> &feature : m_features)
+        if (feature->completesTryATool() && feature->tool())
+            onboarding.tryTools.insert(*feature->tool());
     AppLanguage *language = m_language.get();
     onboarding.locale = [language] { return language->locale(); };
     LocalModels *models = m_models.get();
@@ -411,6 +415,10 @@ void AppServices::addFeature(std::unique_ptr<Feature> feature) {
     m_handoff->setTargets(targets);
     // Every History writer tells the feed after writing, so every History list reloads.
     connect(added, &Feature::historyWritten, m_history.get(), &HistoryFeed::historyWritten);
+    // A list's rows may be written after the feature has gone.
+    m_history->addPlaceholder(added->id(), [feature = QPointer<Feature>(added)](const HistoryEntry &entry) {
+        return feature ? feature->historyPlaceholder(entry) : std::nullopt;
+    });
     m_lifetime.add(*added);
     for (SettingsPage &page : added->settingsPages())
         m_settingsAttention->addPage(std::move(page));

@@ -242,6 +242,8 @@ private:
     std::shared_ptr<Library> m_library;
     Promise<void> m_libraryHandedOff;
     bool m_memoryPressureStarted = false;
+    // The speech helper is the built-in engine, which hears English only.
+    bool m_builtInSpeech = false;
 };
 
 } // namespace velmora

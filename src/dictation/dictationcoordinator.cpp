@@ -38,24 +38,16 @@ DictationCoordinator::~DictationCoordinator() = default;
 // Published state.
 
 bool DictationCoordinator::ownsRecorder() const {
-    return m_deps.recorder->owner() == static_cast<const SpeechRecorderOwner *>(this);
+    return holdsRecorder(*m_deps.recorder);
 }
 
 DictationCoordinator::State DictationCoordinator::state() const {
-    if (!ownsRecorder())
-        return State::Idle;
-    switch (m_deps.recorder->state()) {
-    case SpeechRecorder::State::Idle: return State::Idle;
-    case SpeechRecorder::State::Preparing: return State::Preparing;
-    case SpeechRecorder::State::Recording: return State::Recording;
-    case SpeechRecorder::State::Processing: break;
-    }
-    return m_stage.value_or(State::Processing);
+    return phaseOf<State>(*m_deps.recorder, {State::Idle, State::Preparing, State::Recording, State::Processing},
+                          m_stage);
 }
 
 bool DictationCoordinator::isStopping() const {
-    const SpeechRecorderOwner *owner = m_deps.recorder->owner();
-    return m_deps.recorder->isCleaningUp() && (!owner || owner == static_cast<const SpeechRecorderOwner *>(this));
+    return isRecorderStopping(*m_deps.recorder);
 }
 
 void DictationCoordinator::refresh() {

@@ -1,7 +1,6 @@
 #include "history/historyentrylabels.h"
 
 #include "text/dateskeleton.h"
-#include "workspace/workspacetool.h"
 
 #include <QCoreApplication>
 
@@ -33,13 +32,6 @@ QString format(icu::DateFormat *formatter, const icu::Calendar &calendar, const 
 } // namespace
 
 QString placeholderText(const HistoryEntry &entry) {
-    const std::optional<WorkspaceTool> tool = workspaceToolFromString(entry.tool);
-    if (tool == WorkspaceTool::Translate)
-        return QCoreApplication::translate("Workspace", "Translation failed.",
-                                           "History preview of a Translate entry without text");
-    if (tool == WorkspaceTool::Summarize)
-        return QCoreApplication::translate("Workspace", "Summary failed.",
-                                           "History preview of a Summarize entry without text");
     const char *comment = "History preview of an entry without text";
     const bool kept = entry.audioPath.has_value();
     switch (entry.outcome.value_or(ActivityEvent::Outcome::Completed)) {

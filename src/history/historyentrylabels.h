@@ -14,9 +14,9 @@ namespace velmora {
 // The texts a History row or card shows for an entry beside its own text.
 namespace HistoryEntryLabels {
 
-// What stands in for an entry without text, in the interface language: Translate and Summarize
-// name their failure whatever the outcome; other tools tell by the outcome and whether a
-// recording was kept.
+// What stands in for an entry without text of a tool that gives no placeholder of its own
+// (HistoryFeed::placeholderText asks the tool first), in the interface language: by the outcome
+// and whether a recording was kept.
 QString placeholderText(const HistoryEntry &entry);
 
 // When the entry was made, as a card shows it seen at now: the time alone today, "Yesterday"

@@ -1,6 +1,7 @@
 #include "history/historyfeed.h"
 
 #include "core/log.h"
+#include "history/historyentrylabels.h"
 #include "library/librarylog.h"
 
 #include <QDir>
@@ -155,6 +156,26 @@ QCoro::Task<> HistoryFeed::deleteEntry(QUuid id) {
     // Every page reloads and shows what is really stored, also after a failure.
     if (self)
         self->historyWritten();
+}
+
+void HistoryFeed::addPlaceholder(const QString &tool, Placeholder placeholder) {
+    m_placeholders.insert(tool, std::move(placeholder));
+}
+
+QString HistoryFeed::placeholderText(const HistoryEntry &entry) const {
+    return placeholderOf(m_placeholders, entry);
+}
+
+std::function<QString(const HistoryEntry &entry)> HistoryFeed::placeholders() const {
+    return [placeholders = m_placeholders](const HistoryEntry &entry) { return placeholderOf(placeholders, entry); };
+}
+
+QString HistoryFeed::placeholderOf(const QHash<QString, Placeholder> &placeholders, const HistoryEntry &entry) {
+    const auto found = placeholders.constFind(entry.tool);
+    if (found != placeholders.cend())
+        if (std::optional<QString> own = (*found)(entry))
+            return *own;
+    return HistoryEntryLabels::placeholderText(entry);
 }
 
 std::optional<QUrl> HistoryFeed::audioUrl(const QString &path) const {

@@ -7,12 +7,14 @@
 #include "workspace/workspacetool.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -63,15 +65,28 @@ public:
     // gone, or when the path leads out of the Library's folder or to anything but a file.
     std::optional<QUrl> audioUrl(const QString &path) const;
 
+    // What a tool says in place of the text of its entries without any; none leaves it to the
+    // outcome's wording.
+    using Placeholder = std::function<std::optional<QString>(const HistoryEntry &entry)>;
+    // Registers the placeholder of the tool stored as tool (a feature's id).
+    void addPlaceholder(const QString &tool, Placeholder placeholder);
+    // What stands in for an entry without text, in the interface language: its tool's own
+    // placeholder, else the outcome's wording (HistoryEntryLabels::placeholderText).
+    QString placeholderText(const HistoryEntry &entry) const;
+    // The same, for a list that writes its rows after the feed may have gone.
+    std::function<QString(const HistoryEntry &entry)> placeholders() const;
+
 public slots:
     // A History writer has written: a recording saved, a text run or an edit stored.
     void historyWritten();
 
 private:
     bool isReady() const;
+    static QString placeholderOf(const QHash<QString, Placeholder> &placeholders, const HistoryEntry &entry);
     static std::optional<QSet<QString>> toolNames(const std::optional<QSet<WorkspaceTool>> &tools);
 
     qint64 m_revision = 0;
+    QHash<QString, Placeholder> m_placeholders;
     std::shared_ptr<Library> m_library;
 };
 

@@ -41,7 +41,8 @@ QString sectionId(const DateSection &section) {
 // The rows of a page: the time by its date section, the tool, and the text, as a snippet
 // around the first match while searching. A row is written only when the list reads it: a page
 // that reaches a run far back holds tens of thousands.
-SectionedListModel::MadeItems rowsOf(QList<HistoryEntry> entries, const QStringList &terms) {
+SectionedListModel::MadeItems rowsOf(QList<HistoryEntry> entries, const QStringList &terms,
+                                     std::function<QString(const HistoryEntry &)> placeholder) {
     struct Rows {
         QList<HistoryEntry> entries; // in list order
         QStringList ids;
@@ -66,7 +67,7 @@ SectionedListModel::MadeItems rowsOf(QList<HistoryEntry> entries, const QStringL
     }
     made.count = int(rows->entries.size());
     made.idAt = [rows](int index) { return rows->ids.at(index); };
-    made.make = [rows, starts = made.sections, terms](int index) {
+    made.make = [rows, starts = made.sections, terms, placeholder](int index) {
         const qsizetype at = SectionedListModel::sectionIndexOf(starts, index);
         const HistoryEntry &entry = rows->entries.at(index);
         ListItem item;
@@ -83,7 +84,7 @@ SectionedListModel::MadeItems rowsOf(QList<HistoryEntry> entries, const QStringL
                 if (std::optional<QString> snippet = searchSnippet(*source, terms, 20, 300))
                     item.subtitle = *snippet;
         } else {
-            item.subtitle = HistoryEntryLabels::placeholderText(entry);
+            item.subtitle = placeholder(entry);
             item.placeholder = true;
         }
         item.payload = QVariant::fromValue(entry);
@@ -100,7 +101,9 @@ QCoro::Task<SectionedListModel::MadeItems> loadPage(QPointer<HistoryFeed> feed,
     const QStringList terms = Library::searchTerms(query).value_or(QStringList());
     auto reading = feed->window(std::move(tools), query, offset, limit, std::move(cancel));
     QList<HistoryEntry> entries = co_await std::move(reading);
-    co_return rowsOf(std::move(entries), terms);
+    if (!feed)
+        co_return {};
+    co_return rowsOf(std::move(entries), terms, feed->placeholders());
 }
 
 } // namespace

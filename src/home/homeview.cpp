@@ -48,7 +48,8 @@ HomeView::HomeView(Services services, QWidget *parent)
         m_onboarding = new HomeOnboarding(m_services.onboarding);
         addBlock(m_onboarding);
         m_signals = new OnboardingSignals({m_services.onboarding.progress, m_services.onboarding.models,
-                                           m_services.onboarding.permissions, m_services.feed, m_services.notes},
+                                           m_services.onboarding.permissions, m_services.feed, m_services.notes,
+                                           m_services.onboarding.tryTools},
                                           this);
     }
     column->addWidget(m_padding);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "workspace/workspacetool.h"
+
 #include <QLocale>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -28,6 +31,8 @@ struct OnboardingServices {
     std::function<QWidget *(QWidget *parent)> progressBar;
     // The in-app language's locale, for numbers and sizes.
     std::function<QLocale()> locale;
+    // The tools whose run in History checks off "try a tool" (the features that say so).
+    QSet<WorkspaceTool> tryTools;
 };
 
 } // namespace velmora

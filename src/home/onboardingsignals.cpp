@@ -7,6 +7,8 @@
 #include "notes/notesstore.h"
 #include "speech/speechpermissions.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 OnboardingSignals::OnboardingSignals(Services services, QObject *parent) : QObject(parent), m_services(services) {
@@ -82,8 +84,8 @@ void OnboardingSignals::evaluate() {
     startTask(this, m_services.feed->usedTools(), [this, satisfied](const QList<WorkspaceTool> &tools) mutable {
         if (tools.contains(WorkspaceTool::Dictation))
             satisfied.insert(OnboardingStep::Dictate);
-        if (tools.contains(WorkspaceTool::Translate) || tools.contains(WorkspaceTool::Summarize) ||
-            tools.contains(WorkspaceTool::Proofread))
+        if (std::any_of(tools.cbegin(), tools.cend(),
+                        [this](WorkspaceTool tool) { return m_services.tryTools.contains(tool); }))
             satisfied.insert(OnboardingStep::TryTool);
         if (m_services.progress)
             m_services.progress->signal(satisfied);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "home/onboardingstep.h"
+#include "workspace/workspacetool.h"
 
 #include <QObject>
+#include <QSet>
 
 #include <optional>
 
@@ -26,6 +28,8 @@ public:
         SpeechPermissions *permissions = nullptr;
         HistoryFeed *feed = nullptr;
         NotesStore *notes = nullptr;
+        // The tools whose run in History checks off "try a tool".
+        QSet<WorkspaceTool> tryTools;
     };
 
     // The identity of one evaluation: a new one starts when it differs from the last.

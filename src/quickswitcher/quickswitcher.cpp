@@ -325,7 +325,8 @@ void QuickSwitcher::writeHistory(HistoryLoad load, const QString &query, qint64 
         else if (entry.text)
             title = std::move(*entry.text);
         else
-            title = HistoryEntryLabels::placeholderText(entry);
+            title =
+                m_services.feed ? m_services.feed->placeholderText(entry) : HistoryEntryLabels::placeholderText(entry);
         items.append(QuickSwitcherItem{
             .kind = QuickSwitcherItem::Kind::history(*lastTool, entry.id),
             .title = std::move(title),

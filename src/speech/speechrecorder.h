@@ -236,6 +236,35 @@ public:
     virtual QCoro::Task<> operationDidEnd(QUuid id, ActivityEvent::Outcome outcome) = 0;
     virtual void historySaveDidFail() = 0;
     virtual void ownershipDidEnd() = 0;
+
+    // The phases an owner shows for the recorder's states.
+    template <class Phase>
+    struct Phases {
+        Phase idle;
+        Phase preparing;
+        Phase recording;
+        Phase processing;
+    };
+
+    bool holdsRecorder(const SpeechRecorder &recorder) const { return recorder.owner() == this; }
+    // The owner's phase: idle unless it holds the recorder, then the recorder's state, and while
+    // the recorder processes, the owner's own stage of the processing when it has one.
+    template <class Phase>
+    Phase phaseOf(const SpeechRecorder &recorder, const Phases<Phase> &phases, std::optional<Phase> stage) const {
+        if (!holdsRecorder(recorder))
+            return phases.idle;
+        switch (recorder.state()) {
+        case SpeechRecorder::State::Idle: return phases.idle;
+        case SpeechRecorder::State::Preparing: return phases.preparing;
+        case SpeechRecorder::State::Recording: return phases.recording;
+        case SpeechRecorder::State::Processing: break;
+        }
+        return stage.value_or(phases.processing);
+    }
+    // The recorder is cleaning up after a run of this owner, or of none.
+    bool isRecorderStopping(const SpeechRecorder &recorder) const {
+        return recorder.isCleaningUp() && (!recorder.owner() || holdsRecorder(recorder));
+    }
 };
 
 } // namespace velmora

@@ -110,6 +110,9 @@ public:
     // everything is written or on its way. Asked before a quit the user started.
     virtual std::optional<QString> unsavedWork() const { return std::nullopt; }
 
+    // Whether a run of the feature in History checks off Home's "try a tool" step.
+    virtual bool completesTryATool() const { return false; }
+
     // What a History card shows for one of the feature's entries without text; none for the
     // workspace's own wording.
     virtual std::optional<QString> historyPlaceholder(const HistoryEntry &entry) const {

@@ -49,6 +49,8 @@ QList<WorkspaceTool> toolGroupTools(ToolGroup group) {
 }
 
 ToolGroup toolGroupOf(WorkspaceTool tool) {
+    if (const std::optional<ToolGroup> group = addedToolGroup(tool))
+        return *group;
     return ToolGroup(kGroupOfTool.at(std::size_t(tool)));
 }
 

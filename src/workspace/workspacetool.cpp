@@ -3,6 +3,7 @@
 #include "workspace/workspacetext.h"
 
 #include <array>
+#include <vector>
 
 namespace velmora {
 
@@ -51,14 +52,21 @@ const std::array<ToolInfo, 12> kTools = {{
      QT_TRANSLATE_NOOP3("Workspace", "Make AI-written text sound natural.", "Tool description"), "person.wave.2"},
 }};
 
-const ToolInfo &info(WorkspaceTool tool) {
-    return kTools.at(std::size_t(tool));
+struct Added {
+    WorkspaceTool tool;
+    AddedTool info;
+};
+
+// The added tools in the order they came; their values follow the built-in ones.
+std::vector<Added> &added() {
+    static std::vector<Added> tools;
+    return tools;
 }
 
-} // namespace
+int nextAdded = int(kTools.size());
 
-const QList<WorkspaceTool> &allTools() {
-    static const QList<WorkspaceTool> tools = [] {
+QList<WorkspaceTool> &catalogue() {
+    static QList<WorkspaceTool> tools = [] {
         QList<WorkspaceTool> list;
         for (std::size_t i = 0; i < kTools.size(); ++i)
             list.append(WorkspaceTool(i));
@@ -67,8 +75,56 @@ const QList<WorkspaceTool> &allTools() {
     return tools;
 }
 
+bool isBuiltIn(WorkspaceTool tool) {
+    return std::size_t(tool) < kTools.size();
+}
+
+const ToolInfo &info(WorkspaceTool tool) {
+    return kTools.at(std::size_t(tool));
+}
+
+const AddedTool *addedInfo(WorkspaceTool tool) {
+    for (const Added &entry : added())
+        if (entry.tool == tool)
+            return &entry.info;
+    return nullptr;
+}
+
+} // namespace
+
+WorkspaceTool addTool(AddedTool tool) {
+    if (const std::optional<WorkspaceTool> known = workspaceToolFromString(tool.raw)) {
+        for (Added &entry : added())
+            if (entry.tool == *known)
+                entry.info = std::move(tool);
+        return *known;
+    }
+    const auto value = WorkspaceTool(nextAdded++);
+    added().push_back({value, std::move(tool)});
+    catalogue().append(value);
+    return value;
+}
+
+void removeTool(WorkspaceTool tool) {
+    if (isBuiltIn(tool))
+        return;
+    std::erase_if(added(), [tool](const Added &entry) { return entry.tool == tool; });
+    catalogue().removeAll(tool);
+}
+
+std::optional<ToolGroup> addedToolGroup(WorkspaceTool tool) {
+    const AddedTool *entry = addedInfo(tool);
+    return entry ? std::optional(entry->group) : std::nullopt;
+}
+
+const QList<WorkspaceTool> &allTools() {
+    return catalogue();
+}
+
 QString toString(WorkspaceTool tool) {
-    return QString::fromLatin1(info(tool).raw);
+    if (const AddedTool *entry = addedInfo(tool))
+        return entry->raw;
+    return isBuiltIn(tool) ? QString::fromLatin1(info(tool).raw) : QString();
 }
 
 std::optional<WorkspaceTool> workspaceToolFromString(const QString &raw) {
@@ -76,19 +132,28 @@ std::optional<WorkspaceTool> workspaceToolFromString(const QString &raw) {
         if (raw == QLatin1String(kTools[i].raw))
             return WorkspaceTool(i);
     }
+    for (const Added &entry : added())
+        if (entry.info.raw == raw)
+            return entry.tool;
     return std::nullopt;
 }
 
 QString toolName(WorkspaceTool tool) {
-    return info(tool).name.translated();
+    if (const AddedTool *entry = addedInfo(tool))
+        return entry->name();
+    return isBuiltIn(tool) ? info(tool).name.translated() : QString();
 }
 
 QString toolSummary(WorkspaceTool tool) {
-    return info(tool).summary.translated();
+    if (const AddedTool *entry = addedInfo(tool))
+        return entry->summary();
+    return isBuiltIn(tool) ? info(tool).summary.translated() : QString();
 }
 
 QString toolSymbol(WorkspaceTool tool) {
-    return QString::fromLatin1(info(tool).symbol);
+    if (const AddedTool *entry = addedInfo(tool))
+        return entry->symbol;
+    return isBuiltIn(tool) ? QString::fromLatin1(info(tool).symbol) : QString();
 }
 
 } // namespace velmora

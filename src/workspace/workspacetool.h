@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace velmora {
@@ -25,7 +26,28 @@ enum class WorkspaceTool {
     Humanize,
 };
 
-// The twelve tools in catalogue order.
+enum class ToolGroup;
+
+// A tool its feature adds to the catalogue, after the built-in ones: its stored form, its name
+// and description (asked for in the current interface language), its symbol and its sidebar
+// group.
+struct AddedTool {
+    QString raw;
+    std::function<QString()> name;
+    std::function<QString()> summary;
+    QString symbol;
+    ToolGroup group;
+};
+// Adds the tool and gives its value; a stored form already in the catalogue gives that tool (an
+// added one takes the new texts). The catalogue is the program's one list of tools, like the
+// built-in table it extends; main thread only.
+WorkspaceTool addTool(AddedTool tool);
+// Takes an added tool out of the catalogue again (its feature is gone); its value is not reused.
+void removeTool(WorkspaceTool tool);
+// The sidebar group of an added tool; none for a built-in one.
+std::optional<ToolGroup> addedToolGroup(WorkspaceTool tool);
+
+// The built-in tools and then the added ones, in catalogue order.
 const QList<WorkspaceTool> &allTools();
 
 QString toString(WorkspaceTool tool);

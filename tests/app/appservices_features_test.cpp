@@ -2,18 +2,30 @@
 #include "app/applifetime.h"
 #include "app/appservices.h"
 #include "app/mainwindow.h"
+#include "app/standinmodels.h"
 #include "core/defaults.h"
 #include "history/historyfeed.h"
+#include "history/historyview.h"
 #include "home/homehistorycard.h"
 #include "library/library.h"
+#include "library/seededrun.h"
+#include "library/texttaskhistory.h"
+#include "llm/llmruntime.h"
+#include "llm/llmserver.h"
 #include "sampletool/sampletool.h"
 #include "settings/settingsview.h"
 #include "support/testsupport.h"
+#include "tools/texttool/textsourceeditor.h"
+#include "tools/texttool/texttoolpage.h"
+#include "ui/sectionedlistmodel.h"
+#include "ui/styledlabel.h"
 #include "workspace/appnavigation.h"
 #include "workspace/commandregistry.h"
 #include "workspace/sendtoitems.h"
 #include "workspace/settingsattention.h"
 #include "workspace/sidebarrow.h"
+#include "workspace/textmodelreadiness.h"
+#include "workspace/toolgroup.h"
 #include "workspace/toolhandoff.h"
 
 #include <QMenu>
@@ -29,7 +41,7 @@ protected:
     Defaults defaults{QString()};
 
     // The program as it is assembled, with one more feature in the composition root's list.
-    std::unique_ptr<Application> build() {
+    std::unique_ptr<Application> build(const QStringList &arguments = {}) {
         AppServices::Options options;
         options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
         options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
@@ -38,10 +50,21 @@ protected:
         // The one line a new feature adds.
         options.features.push_back(
             [](AppServices &services) { return std::make_unique<test::SampleTool>(services.featureServices()); });
+        defaults.setArguments(QStringList{QStringLiteral("velmora")} + arguments);
         auto application =
             std::make_unique<Application>(defaults, AppPlatform::fakes(), std::move(options), Application::Options{});
         test::run(application->services().libraryHandedOff());
         return application;
+    }
+
+    // Starts the stand-in server, as a tool's request would load the model.
+    void loadWritingModel(AppServices &services) {
+        const QString model = home.path() + QStringLiteral("/model.gguf");
+        const QString draft = home.path() + QStringLiteral("/draft.gguf");
+        test::writeFile(model, "{}");
+        test::writeFile(draft, "{}");
+        test::run(services.llm().server().start(model, draft));
+        ASSERT_TRUE(services.llm().server().isReady());
     }
 
     static QStringList names(const std::vector<QuitStep> &steps) {
@@ -54,16 +77,28 @@ protected:
 
 } // namespace
 
-// A tool registered through the composition root's list gets what the built tools get: its
-// page with a Recent section, a Send to entry that reaches it, its runs in History and on its
-// page, a settings pane counted on the sidebar, a menu command, and its flush at quit in its
-// place, after the tools before it and before the language model stops.
+// A text tool on the kit, registered through the composition root's list and given nothing
+// else, gets what the built tools get: its place in the catalogue, its page with a Recent
+// section, a Send to entry that reaches it, its runs in History with its placeholder for a run
+// without text, "try a tool" on Home, a settings pane counted on the sidebar, a menu command,
+// and its draft written at quit in its place, after the tools before it and before the language
+// model stops, and back at the next launch.
 TEST_F(AppServicesFeaturesTest, ASmallToolGetsEverythingTheBuiltToolsGet) {
     auto application = build();
     AppServices &services = application->services();
     auto *tool = services.feature<test::SampleTool>();
     ASSERT_NE(tool, nullptr);
+    test::SampleToolSession &session = tool->session();
     EXPECT_EQ(tool->log().category(), QStringLiteral("sampleTool"));
+
+    // Its own place in the catalogue, among the writing tools.
+    const std::optional<WorkspaceTool> own = workspaceToolFromString(QStringLiteral("sampleTool"));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(tool->tool(), own);
+    EXPECT_EQ(toString(*own), QStringLiteral("sampleTool"));
+    EXPECT_EQ(toolName(*own), QStringLiteral("Sample Tool"));
+    EXPECT_EQ(allTools().last(), *own);
+    EXPECT_EQ(toolGroupTools(ToolGroup::Writing).last(), *own);
 
     // Send to offers it beside the built tools, and delivers to it.
     SendableText text;
@@ -77,31 +112,73 @@ TEST_F(AppServicesFeaturesTest, ASmallToolGetsEverythingTheBuiltToolsGet) {
     for (QAction *action : menu.actions()) {
         summarize = summarize || action->text() == toolName(WorkspaceTool::Summarize);
         proofread = proofread || action->text() == toolName(WorkspaceTool::Proofread);
-        if (action->text() == toolName(WorkspaceTool::Humanize))
+        if (action->text() == toolName(*own))
             sendTo = action;
     }
     EXPECT_TRUE(summarize);
     EXPECT_TRUE(proofread);
     ASSERT_NE(sendTo, nullptr);
-    const qint64 revision = services.history().revision();
     sendTo->trigger();
-    EXPECT_EQ(tool->received, QStringList{QStringLiteral("check this")});
-    EXPECT_EQ(services.navigation().page(), WorkspacePage::tool(WorkspaceTool::Humanize));
+    ASSERT_TRUE(test::waitUntil([&] { return session.text() == QStringLiteral("check this"); }));
+    EXPECT_EQ(services.navigation().page(), WorkspacePage::tool(*own));
 
-    // Its run is in History, and the feed was told.
+    // Its run on the writing model is in History, and the feed was told.
+    ASSERT_NO_FATAL_FAILURE(loadWritingModel(services));
+    const qint64 revision = services.history().revision();
+    session.start();
+    ASSERT_TRUE(test::waitUntil([&] { return !session.isRunning(); }, 60s));
+    EXPECT_EQ(session.result(), QStringLiteral("Checked: check this"));
     ASSERT_TRUE(test::waitUntil([&] { return services.history().revision() > revision; }));
-    const QList<HistoryEntry> entries =
-        test::run(services.history().entries(QSet{WorkspaceTool::Humanize}, std::nullopt, 10));
-    ASSERT_EQ(entries.size(), 1);
-    EXPECT_EQ(entries.first().text, QStringLiteral("CHECK THIS"));
+    // A run that left no text shows the tool's placeholder.
+    const QUuid empty = test::seedRun(*services.library(),
+                                      {.tool = QStringLiteral("sampleTool"), .at = QDateTime::currentDateTimeUtc()});
+    services.history().historyWritten();
+    const QList<HistoryEntry> entries = test::run(services.history().entries(QSet{*own}, std::nullopt, 10));
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.at(1).text, QStringLiteral("Checked: check this"));
+    ASSERT_EQ(entries.at(0).id, empty);
+    EXPECT_FALSE(entries.at(0).text);
+    EXPECT_EQ(services.history().placeholderText(entries.at(0)), test::SampleTool::placeholder());
+    // The built writing tools' placeholders come from their features the same way.
+    for (const auto &[name, placeholder] :
+         {std::pair{"translate", "Translation failed."}, std::pair{"summarize", "Summary failed."}}) {
+        HistoryEntry failed;
+        failed.tool = QString::fromLatin1(name);
+        failed.outcome = ActivityEvent::Outcome::Failed;
+        EXPECT_EQ(services.history().placeholderText(failed), QString::fromLatin1(placeholder)) << name;
+    }
 
-    // Its page, with the run in its Recent section.
-    ASSERT_TRUE(services.pages().has(WorkspacePage::tool(WorkspaceTool::Humanize)));
+    // Its page is the kit's, with the text, and both runs in its Recent section.
+    ASSERT_TRUE(services.pages().has(WorkspacePage::tool(*own)));
     QWidget window;
-    QWidget *page = services.pages().createPage(WorkspacePage::tool(WorkspaceTool::Humanize), &window);
+    auto *page = qobject_cast<TextToolPage *>(services.pages().createPage(WorkspacePage::tool(*own), &window));
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->objectName(), QStringLiteral("sampleToolPage"));
-    ASSERT_TRUE(test::waitUntil([&] { return !page->findChildren<HomeHistoryCard *>().isEmpty(); }));
+    ASSERT_NE(page->findChild<TextSourceEditor *>(), nullptr);
+    EXPECT_EQ(page->findChild<TextSourceEditor *>()->toPlainText(), QStringLiteral("check this"));
+    QStringList cards;
+    ASSERT_TRUE(test::waitUntil([&] {
+        cards.clear();
+        for (HomeHistoryCard *card : page->findChildren<HomeHistoryCard *>())
+            cards.append(card->textLabel()->text());
+        return cards.size() == 2;
+    }));
+    EXPECT_TRUE(cards.contains(test::SampleTool::placeholder())) << cards.join(u'|').toStdString();
+    // The History page's row says the same.
+    auto *history = qobject_cast<HistoryView *>(services.pages().createPage(WorkspacePage::history(), &window));
+    ASSERT_NE(history, nullptr);
+    QStringList rows;
+    ASSERT_TRUE(test::waitUntil([&] {
+        rows.clear();
+        for (int row = 0; row < history->model()->rowCount(); ++row)
+            if (const ListItem *item = history->model()->itemAt(row))
+                rows.append(item->subtitle);
+        return rows.contains(test::SampleTool::placeholder());
+    })) << rows.join(u'|').toStdString();
+
+    // Home counts a run of it as trying a tool, as it does the built writing tools.
+    const QSet<WorkspaceTool> tryTools = services.homeServices().onboarding.tryTools;
+    EXPECT_EQ(tryTools, (QSet<WorkspaceTool>{WorkspaceTool::Translate, WorkspaceTool::Summarize,
+                                             WorkspaceTool::Proofread, *own}));
 
     // Its settings pane, in its place in the list, counted on the sidebar's badge.
     SettingsAttention &settings = services.settingsAttention();
@@ -114,7 +191,7 @@ TEST_F(AppServicesFeaturesTest, ASmallToolGetsEverythingTheBuiltToolsGet) {
     std::unique_ptr<QWidget> shown(pane->makePane(nullptr));
     EXPECT_NE(shown, nullptr);
     const int before = settings.total();
-    tool->received.clear();
+    session.setText(QString());
     EXPECT_EQ(settings.total(), before + 1);
     // The Settings page lists it among the program's panes; choosing it shows its pane.
     auto *settingsPage = qobject_cast<SettingsView *>(services.pages().createPage(WorkspacePage::settings(), &window));
@@ -140,10 +217,47 @@ TEST_F(AppServicesFeaturesTest, ASmallToolGetsEverythingTheBuiltToolsGet) {
     command->trigger();
     EXPECT_EQ(tool->commandRuns, 2);
 
-    // Its flush at quit, after the features before it and before the language model stops.
+    // Its draft, written by its flush at quit, after the features before it and before the
+    // language model stops.
+    session.setText(QStringLiteral("left on the page"));
     LifetimeRegistry &registry = services.lifetime();
     EXPECT_EQ(names(AppLifetime::quitSteps(registry)),
-              (QStringList{"voiceCompose", "translate", "summarize", "proofread", "notes", "humanize", "llm"}));
-    EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(registry), 5s)).isEmpty());
-    EXPECT_EQ(tool->flushes, 1);
+              (QStringList{"voiceCompose", "translate", "summarize", "proofread", "notes", "sampleTool", "llm"}));
+    EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(registry), 10s)).isEmpty());
+    delete page;
+    delete history;
+    delete settingsPage;
+    application.reset();
+
+    // The next launch puts it back on the page.
+    application = build();
+    EXPECT_EQ(application->services().feature<test::SampleTool>()->session().text(),
+              QStringLiteral("left on the page"));
+}
+
+// The tool's sample states come from its own setting, as the built tools' do: "done" fills its
+// page, "missing" acts out an absent writing model on its page alone.
+TEST_F(AppServicesFeaturesTest, ASmallToolsSampleStatesKeepToItsOwnPage) {
+    {
+        auto application = build({QStringLiteral("-sampleToolPreviewState"), QStringLiteral("done")});
+        const test::SampleToolSession &session = application->services().feature<test::SampleTool>()->session();
+        EXPECT_TRUE(session.isPreview());
+        EXPECT_EQ(session.text(), QStringLiteral("A text to check."));
+        EXPECT_EQ(session.result(), QStringLiteral("Checked: A text to check."));
+    }
+    // The writing model is there.
+    test::placeStandInModels();
+    auto application = build({QStringLiteral("-sampleToolPreviewState"), QStringLiteral("missing"),
+                              QStringLiteral("-modelManifests"), QLatin1String(StandIns::kModelSet)});
+    AppServices &services = application->services();
+    ASSERT_TRUE(test::waitUntil([&] { return services.featureServices().textModel->isReady(); }));
+    const std::optional<WorkspaceTool> own = workspaceToolFromString(QStringLiteral("sampleTool"));
+    ASSERT_TRUE(own);
+    QWidget window;
+    for (const WorkspaceTool shown : {*own, WorkspaceTool::Translate}) {
+        auto *page = qobject_cast<TextToolPage *>(services.pages().createPage(WorkspacePage::tool(shown), &window));
+        ASSERT_NE(page, nullptr);
+        // The server program is there; only the sample's own page plays the model missing.
+        EXPECT_EQ(page->showsBanner(), shown == *own) << toString(shown).toStdString();
+    }
 }

@@ -253,8 +253,18 @@ TEST_F(HistoryFeedTest, ARecordingPathLeadingOutOfTheLibraryOrToAFolderIsRefused
         EXPECT_EQ(feed.audioUrl(c.path).has_value(), c.found) << c.path.toStdString();
 }
 
+// A tool's own placeholder stands for its entries without text; the others', and a tool's that
+// gives none for an entry, tell by the outcome and whether a recording was kept.
 TEST(HistoryEntryLabels, PlaceholderFollowsTheToolTheOutcomeAndTheKeptRecording) {
     using Outcome = ActivityEvent::Outcome;
+    HistoryFeed feed;
+    feed.addPlaceholder(QStringLiteral("translate"),
+                        [](const HistoryEntry &) { return QStringLiteral("Translation failed."); });
+    feed.addPlaceholder(QStringLiteral("checker"), [](const HistoryEntry &entry) -> std::optional<QString> {
+        if (entry.audioPath)
+            return std::nullopt;
+        return QStringLiteral("Nothing checked.");
+    });
     const struct {
         QString tool;
         std::optional<Outcome> outcome;
@@ -263,7 +273,9 @@ TEST(HistoryEntryLabels, PlaceholderFollowsTheToolTheOutcomeAndTheKeptRecording)
     } cases[] = {
         {"translate", Outcome::Completed, false, "Translation failed."},
         {"translate", std::nullopt, true, "Translation failed."},
-        {"summarize", Outcome::Failed, false, "Summary failed."},
+        {"checker", Outcome::Failed, false, "Nothing checked."},
+        {"checker", Outcome::Failed, true, "Transcription failed. The audio was kept."},
+        {"summarize", Outcome::Failed, false, "Transcription failed."},
         {"dictation", std::nullopt, false, "No text."},
         {"dictation", Outcome::Completed, true, "No text."},
         {"dictation", Outcome::Partial, true, "Transcription failed. The audio was kept."},
@@ -277,7 +289,8 @@ TEST(HistoryEntryLabels, PlaceholderFollowsTheToolTheOutcomeAndTheKeptRecording)
         entry.outcome = c.outcome;
         if (c.audio)
             entry.audioPath = QStringLiteral("Assets/a.m4a");
-        EXPECT_EQ(HistoryEntryLabels::placeholderText(entry), c.expected) << c.tool.toStdString();
+        EXPECT_EQ(feed.placeholderText(entry), c.expected) << c.tool.toStdString();
+        EXPECT_EQ(feed.placeholders()(entry), c.expected) << c.tool.toStdString();
     }
 }
 

@@ -122,6 +122,9 @@ TEST_F(HomeHistoryCardTest, ALongRunLaysOutOnlyWhatItsLinesCanShow) {
 }
 
 TEST_F(HomeHistoryCardTest, ARunWithoutTextShowsItsPlaceholderAndOffersOnlyDeletion) {
+    // The tool's own placeholder, as its feature registers it with the feed.
+    feed.addPlaceholder(QStringLiteral("translate"),
+                        [](const HistoryEntry &) { return QStringLiteral("Translation failed."); });
     // A failed translation stores an empty output; a run may also have none at all.
     const HistoryEntry empty = record("translate", QString(), ActivityEvent::Outcome::Failed);
     HistoryEntry absent = record("dictation", "words", ActivityEvent::Outcome::Interrupted);

@@ -12,12 +12,15 @@ namespace {
 
 using Step = OnboardingStep;
 
+// The writing tools, as the program's features say they count for "try a tool".
+const QSet<WorkspaceTool> kTryTools{WorkspaceTool::Translate, WorkspaceTool::Summarize, WorkspaceTool::Proofread};
+
 class OnboardingSignalsTest : public OnboardingTest {
 protected:
     OnboardingSignals &signalsOf() {
         if (!m_signals) {
-            m_signals = std::make_unique<OnboardingSignals>(
-                OnboardingSignals::Services{progress.get(), models.get(), permissions.get(), &feed, notesStore.get()});
+            m_signals = std::make_unique<OnboardingSignals>(OnboardingSignals::Services{
+                progress.get(), models.get(), permissions.get(), &feed, notesStore.get(), kTryTools});
             reports = std::make_unique<QSignalSpy>(m_signals.get(), &OnboardingSignals::reported);
         }
         return *m_signals;
@@ -107,7 +110,8 @@ TEST_F(OnboardingSignalsTest, WhichRunsCountForTheDictationAndToolSteps) {
             seeded.append(seed(tool, deleted ? std::optional<QDateTime>(QDateTime::currentDateTime()) : std::nullopt));
         defaults.reset(kOnboardingCompleted);
         progress = std::make_unique<OnboardingProgress>(defaults, true);
-        OnboardingSignals signaller({progress.get(), models.get(), permissions.get(), &feed, notesStore.get()});
+        OnboardingSignals signaller(
+            {progress.get(), models.get(), permissions.get(), &feed, notesStore.get(), kTryTools});
         QSignalSpy reported(&signaller, &OnboardingSignals::reported);
         signaller.setActive(true);
         ASSERT_TRUE(waitUntil([&] { return reported.count() >= 1; }));

@@ -30,6 +30,7 @@ public:
     void addHandoffTarget(ToolHandoff::Targets &targets) override;
     QCoro::Task<> attach(std::shared_ptr<Library> library) override;
     bool flushesAtQuit() const override { return true; }
+    bool completesTryATool() const override { return true; }
     QCoro::Task<> flush() override;
     QWidget *createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
                                  QWidget *parent) override;

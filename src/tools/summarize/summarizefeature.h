@@ -1,43 +1,18 @@
 #pragma once
 
-#include "workspace/feature.h"
-#include "workspace/featureservices.h"
-
-#include <memory>
+#include "tools/summarize/summarizesession.h"
+#include "tools/texttool/texttoolfeature.h"
 
 namespace velmora {
 
-class SummarizeSession;
-class TextModelReadiness;
-
-// Summarize as the composition root registers it: one session for the whole run, its page, its
-// Send to entry, its draft and History once the Library is handed over, and a quit that ends a
-// running summary and writes what is pending while the server still runs.
-class SummarizeFeature : public Feature {
+// Summarize as the composition root registers it: the kit's text-tool feature with Summarize's
+// session, page, History texts and sample states.
+class SummarizeFeature : public TextToolFeature {
     Q_OBJECT
 public:
     explicit SummarizeFeature(const FeatureServices &services, QObject *parent = nullptr);
-    ~SummarizeFeature() override;
 
-    SummarizeSession &session() const { return *m_session; }
-
-    QString id() const override;
-    const Logger &log() const override;
-    std::optional<WorkspaceTool> tool() const override { return WorkspaceTool::Summarize; }
-    QWidget *createPage(QWidget *parent) override;
-    void addHandoffTarget(ToolHandoff::Targets &targets) override;
-    QCoro::Task<> attach(std::shared_ptr<Library> library) override;
-    bool flushesAtQuit() const override { return true; }
-    QCoro::Task<> flush() override;
-    QWidget *createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
-                                 QWidget *parent) override;
-    std::optional<EntrySectionLabels> entrySectionLabels() const override;
-
-private:
-    FeatureServices m_services;
-    std::unique_ptr<SummarizeSession> m_session;
-    // The preview "missing" acts out an absent writing model on this page only.
-    std::unique_ptr<TextModelReadiness> m_previewModel;
+    SummarizeSession &session() const { return static_cast<SummarizeSession &>(textSession()); }
 };
 
 } // namespace velmora

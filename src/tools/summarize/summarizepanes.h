@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "tools/texttool/texttoolpanes.h"
 
 namespace velmora {
 
@@ -10,9 +10,8 @@ class SummaryPane;
 class TextModelReadiness;
 class ToolHandoff;
 
-// The working area of the Summarize page: the text pane and the summary pane side by side at
-// the top, both the full height; the summary pane takes an odd leftover pixel.
-class SummarizePanes : public QWidget {
+// The working area of the Summarize page: the kit's two panes, the text and the summary.
+class SummarizePanes : public TextToolPanes {
     Q_OBJECT
 public:
     SummarizePanes(SummarizeSession &session, TextModelReadiness &model, ToolHandoff &handoff,
@@ -21,14 +20,8 @@ public:
     SummarizeTextPane *textPane() const { return m_text; }
     SummaryPane *summaryPane() const { return m_summary; }
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
-    void place();
+    SummarizePanes(SummarizeTextPane *text, SummaryPane *summary, QWidget *parent);
 
     SummarizeTextPane *m_text;
     SummaryPane *m_summary;

@@ -46,6 +46,16 @@ std::optional<QString> codeOf(std::optional<TranslateLanguage> language) {
     return language ? std::optional(toString(*language)) : std::nullopt;
 }
 
+QString sourceCount(int n) {
+    return translated("%Ln characters", "Character count of the source", n);
+}
+
+QString sourceCountNearLimit(const QString &count, const QString &limit) {
+    return translated("%1 / %2 characters",
+                      "Source character count near or over the limit; Translate is disabled over it")
+        .arg(count, limit);
+}
+
 QString detectTitle() {
     return translated("Detect language", "Source language menu item and label");
 }
@@ -108,73 +118,82 @@ private:
 
 // MARK: - Panes
 
-TranslatePanes::TranslatePanes(TranslateSession &session, TextModelReadiness &model, ToolHandoff &handoff,
-                               QWidget *parent)
-    : QWidget(parent), m_session(session) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+TranslatePanes::Parts TranslatePanes::makeParts(TranslateSession &session, TextModelReadiness &model,
+                                                ToolHandoff &handoff) {
+    Parts parts;
+    parts.sourceMenu = new LanguageMenu(&languageChoices, detectTitle());
+    parts.source = new TextSourcePane(
+        {.tool = WorkspaceTool::Translate,
+         .titleText = {},
+         .title = parts.sourceMenu,
+         .run = new TranslateButton(session, model),
+         .placeholder = [] { return translated("Paste or type Japanese or English text.", "Empty source pane"); },
+         .clear = [] { return translated("Clear", "Clears the source pane"); },
+         .count = &sourceCount,
+         .countNearLimit = &sourceCountNearLimit},
+        session, handoff);
+    parts.source->setSwapEdge(Qt::RightEdge);
 
-    // Source pane.
-    m_sourceMenu = new LanguageMenu(&languageChoices, detectTitle());
-    connect(m_sourceMenu, &LanguageMenu::selected, this,
-            [this](const std::optional<QString> &code) { pickSource(languageOf(code)); });
-    m_editor = new TextSourceEditor;
-    SelectionSendTo::attach(m_editor, handoff, WorkspaceTool::Translate);
-    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_editor->toPlainText();
-        if (text != m_session.text())
-            m_session.setText(text);
-    });
-    m_clear = new Button(QString(), QStringLiteral("xmark"), PaneButtonStyle{});
-    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_session.clear(); });
-    m_translate = new TranslateButton(session, model);
-    m_sourcePane = new WorkspacePane(m_sourceMenu, m_editor, {m_clear, m_translate}, this);
-    m_sourcePane->setSwapEdge(Qt::RightEdge);
-
-    // Result pane.
-    m_targetMenu = new LanguageMenu(&languageChoices);
-    connect(m_targetMenu, &LanguageMenu::selected, this, [this](const std::optional<QString> &code) {
-        m_session.setTarget(languageOf(code).value_or(m_session.target()));
-    });
+    parts.targetMenu = new LanguageMenu(&languageChoices);
     QVariantList tones;
     for (TranslateTone tone : allTranslateTones())
         tones.append(static_cast<int>(tone));
-    m_tones = new OptionPills(tones, static_cast<int>(session.tone()), [](const QVariant &value) {
+    parts.tones = new OptionPills(tones, static_cast<int>(session.tone()), [](const QVariant &value) {
         return pillTitle(static_cast<TranslateTone>(value.toInt()));
+    });
+    // In a narrow header the tone gives up width before the language's name does: a speech
+    // bubble stands for its title, which becomes the tooltip.
+    Environment::setCompressesHeaderOptions(parts.tones, true);
+    parts.tones->fallbackMenu()->setCompactSymbol(QStringLiteral("text.bubble"));
+    auto *empty = new QWidget;
+    auto *emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->setContentsMargins(16, 16, 16, 16);
+    parts.emptyResult = new StyledLabel(QString(), Typography::Reading);
+    parts.emptyResult->setColor(ColorName::TextTertiary);
+    parts.emptyResult->setWordWrap(true);
+    emptyLayout->addWidget(parts.emptyResult);
+    emptyLayout->addStretch(1);
+    parts.result = new TextToolResultPane(
+        {.tool = WorkspaceTool::Translate,
+         .title = new ResultTitle(parts.targetMenu, parts.tones),
+         .empty = empty,
+         .failed = nullptr,
+         .animated = false,
+         .fileName = [] { return translated("Translation", "History entry section with the translated text"); },
+         .runningNote = {},
+         .cutNote =
+             [] {
+                 return translated("The translation stopped partway through.",
+                                   "Result pane note when the translation was cut short");
+             },
+         .editedNote = [] { return translated("Edited", "Result pane note after the user edits the translation"); },
+         .count =
+             [](const TextToolSession &translate) {
+                 return resultCountLabel(static_cast<const TranslateSession &>(translate));
+             }},
+        session, handoff);
+    parts.result->setSwapEdge(Qt::LeftEdge);
+    return parts;
+}
+
+TranslatePanes::TranslatePanes(TranslateSession &session, TextModelReadiness &model, ToolHandoff &handoff,
+                               QWidget *parent)
+    : TranslatePanes(makeParts(session, model, handoff), session, parent) {}
+
+TranslatePanes::TranslatePanes(Parts parts, TranslateSession &session, QWidget *parent)
+    : TextToolPanes(parts.source, parts.result, parent), m_session(session), m_sourceMenu(parts.sourceMenu),
+      m_targetMenu(parts.targetMenu), m_tones(parts.tones), m_emptyResult(parts.emptyResult),
+      m_sourcePane(parts.source), m_resultPane(parts.result) {
+    connect(m_sourceMenu, &LanguageMenu::selected, this,
+            [this](const std::optional<QString> &code) { pickSource(languageOf(code)); });
+    connect(m_targetMenu, &LanguageMenu::selected, this, [this](const std::optional<QString> &code) {
+        m_session.setTarget(languageOf(code).value_or(m_session.target()));
     });
     connect(m_tones, &OptionPills::selected, this, [this](const QVariant &value) {
         const auto tone = static_cast<TranslateTone>(value.toInt());
         if (tone != m_session.tone())
             m_session.setTone(tone);
     });
-    // In a narrow header the tone gives up width before the language's name does: a speech
-    // bubble stands for its title, which becomes the tooltip.
-    Environment::setCompressesHeaderOptions(m_tones, true);
-    m_tones->fallbackMenu()->setCompactSymbol(QStringLiteral("text.bubble"));
-    m_resultLabel = new ResultTitle(m_targetMenu, m_tones);
-
-    m_resultBody = new QWidget;
-    auto *stack = new QStackedLayout(m_resultBody);
-    m_resultView = new ResultTextView;
-    m_resultView->setInset(QSizeF(16, 16));
-    m_resultView->setCentered(false);
-    m_resultView->setBulletSpacing(8);
-    m_resultView->setSendTo(SelectionSendTo::menuProvider(handoff, WorkspaceTool::Translate));
-    connect(m_resultView, &ResultTextView::edited, this, [this](const QString &text) { m_session.editResult(text); });
-    auto *empty = new QWidget;
-    auto *emptyLayout = new QVBoxLayout(empty);
-    emptyLayout->setContentsMargins(16, 16, 16, 16);
-    m_emptyResult = new StyledLabel(QString(), Typography::Reading);
-    m_emptyResult->setColor(ColorName::TextTertiary);
-    m_emptyResult->setWordWrap(true);
-    emptyLayout->addWidget(m_emptyResult);
-    emptyLayout->addStretch(1);
-    stack->addWidget(m_resultView);
-    stack->addWidget(empty);
-    m_copy = new CopyButton(true);
-    m_copy->setButtonStyle(PaneButtonStyle{});
-    m_sendTo = new SendToButton(handoff);
-    m_resultPane = new WorkspacePane(m_resultLabel, m_resultBody, {m_copy, m_sendTo}, this);
-    m_resultPane->setSwapEdge(Qt::LeftEdge);
 
     m_swap = new SwapButton(QStringLiteral("arrow.left.arrow.right"), this);
     connect(m_swap, &QAbstractButton::clicked, this, [this] { m_session.swap(); });
@@ -183,16 +202,15 @@ TranslatePanes::TranslatePanes(TranslateSession &session, TextModelReadiness &mo
     for (auto signal :
          {&TranslateSession::chosenSourceChanged, &TranslateSession::detectedChanged, &TranslateSession::targetChanged})
         connect(&session, signal, this, &TranslatePanes::refreshSource);
-    connect(&session, &TranslateSession::textChanged, this, &TranslatePanes::refreshText);
     connect(&session, &TranslateSession::toneChanged, this,
             [this] { m_tones->setSelection(static_cast<int>(m_session.tone())); });
-    for (auto signal :
-         {&TranslateSession::resultChanged, &TranslateSession::runningChanged, &TranslateSession::editedChanged,
-          &TranslateSession::failedChanged, &TranslateSession::cutChanged})
-        connect(&session, signal, this, &TranslatePanes::refreshResult);
-    connect(&session, &TranslateSession::saveNoteChanged, this, &TranslatePanes::refreshNotes);
+    connect(m_resultPane, &TextToolResultPane::refreshed, this, &TranslatePanes::refreshResult);
 
     retranslate();
+}
+
+TranslateButton *TranslatePanes::translateButton() const {
+    return static_cast<TranslateButton *>(m_sourcePane->runButton());
 }
 
 std::pair<int, int> TranslatePanes::paneWidths(int width) {
@@ -205,14 +223,7 @@ int TranslatePanes::swapOffset() const {
 }
 
 std::optional<QString> TranslatePanes::sourceCountLabel(qint64 characters) {
-    return TextToolCount::note(
-        characters, TranslateSession::kMaxCharacters,
-        [](int n) { return translated("%Ln characters", "Character count of the source", n); },
-        [](const QString &count, const QString &limit) {
-            return translated("%1 / %2 characters",
-                              "Source character count near or over the limit; Translate is disabled over it")
-                .arg(count, limit);
-        });
+    return TextToolCount::note(characters, TranslateSession::kMaxCharacters, &sourceCount, &sourceCountNearLimit);
 }
 
 QString TranslatePanes::sourceTitle(const TranslateSession &session) {
@@ -252,6 +263,11 @@ void TranslatePanes::pickSource(std::optional<TranslateLanguage> language) {
     m_session.setChosenSource(language);
 }
 
+void TranslatePanes::refreshResult() {
+    m_emptyResult->setText(emptyResultText(m_session));
+    m_swap->setEnabled(!m_session.isRunning());
+}
+
 void TranslatePanes::refreshSource() {
     m_sourceMenu->setTitle(sourceTitle(m_session));
     m_sourceMenu->setSelection(codeOf(m_session.chosenSource()));
@@ -261,86 +277,13 @@ void TranslatePanes::refreshSource() {
     m_sourcePane->update();
     m_resultPane->update();
     // The result's word count depends on the target.
-    refreshResult();
-}
-
-void TranslatePanes::refreshText() {
-    const QString &text = m_session.text();
-    if (m_editor->toPlainText() != text)
-        m_editor->setPlainText(text);
-    const std::optional<QString> count = sourceCountLabel(m_session.textCharacters());
-    if (count != m_sourceCount) {
-        m_sourceCount = count;
-        m_sourcePane->setCount(count);
-    }
-    m_sourcePane->setCountOverLimit(m_session.textCharacters() > TranslateSession::kMaxCharacters);
-    m_clear->setEnabled(!m_session.isRunning() && !(text.isEmpty() && m_session.result().isEmpty()));
-}
-
-void TranslatePanes::refreshResult() {
-    const bool running = m_session.isRunning();
-    const bool act = canAct(m_session);
-    const bool showsView = running || !m_session.result().isEmpty();
-    auto *stack = static_cast<QStackedLayout *>(m_resultBody->layout());
-    if (showsView) {
-        m_resultView->setResult(m_session.result(), running);
-        stack->setCurrentIndex(0);
-    } else {
-        m_resultView->setResult(QString(), false);
-        m_emptyResult->setText(emptyResultText(m_session));
-        stack->setCurrentIndex(1);
-    }
-    const std::optional<QString> count = resultCountLabel(m_session);
-    if (count != m_resultCount) {
-        m_resultCount = count;
-        m_resultPane->setCount(count);
-    }
-    QStringList notes;
-    // A cut result must not pass for a finished one.
-    if (act && m_session.isCut())
-        notes.append(translated("The translation stopped partway through.",
-                                "Result pane note when the translation was cut short"));
-    if (act && m_session.isEdited())
-        notes.append(translated("Edited", "Result pane note after the user edits the translation"));
-    if (notes != m_resultNotes) {
-        m_resultNotes = notes;
-        m_resultPane->setNotes(notes);
-    }
-    m_copy->setCopyText(act ? std::optional(m_session.result()) : std::nullopt);
-    if (act) {
-        SendableText content;
-        content.text = m_session.result();
-        content.original = m_session.text();
-        content.fileName = translated("Translation", "History entry section with the translated text");
-        content.from = WorkspaceTool::Translate;
-        content.allowsNewNote = true;
-        content.allowsFiles = true;
-        m_sendTo->setContent(content);
-    } else {
-        m_sendTo->setContent(std::nullopt);
-    }
-    m_swap->setEnabled(!running);
-    m_clear->setEnabled(!running && !(m_session.text().isEmpty() && m_session.result().isEmpty()));
-    m_editor->setReadOnly(false);
-}
-
-void TranslatePanes::refreshNotes() {
-    QStringList notes;
-    if (const std::optional<QString> note = m_session.saveNote())
-        notes.append(*note);
-    if (notes != m_sourceNotes) {
-        m_sourceNotes = notes;
-        m_sourcePane->setNotes(notes);
-    }
+    m_resultPane->refresh();
 }
 
 void TranslatePanes::retranslate() {
-    m_editor->placeholder()->setText(translated("Paste or type Japanese or English text.", "Empty source pane"));
     m_sourceMenu->setAccessibleName(translated("Source language", "VoiceOver label"));
     m_targetMenu->setAccessibleName(translated("Translation language", "VoiceOver label"));
     m_tones->setAccessibleName(translated("Tone", "Label before the tone pills on the Translate page"));
-    m_clear->setText(translated("Clear", "Clears the source pane"));
-    m_clear->setToolTip(translated("Clear", "Clears the source pane"));
     const QString swap = translated("Swap languages", "Button between the panes");
     m_swap->setToolTip(swap);
     m_swap->setAccessibleName(swap);
@@ -350,17 +293,7 @@ void TranslatePanes::retranslate() {
         tones.append(static_cast<int>(tone));
     m_tones->setOptions(tones);
     m_tones->setSelection(static_cast<int>(m_session.tone()));
-    m_sourceCount.reset();
-    m_resultCount.reset();
-    m_sourceNotes.clear();
-    m_resultNotes.clear();
     refreshSource();
-    refreshText();
-    refreshNotes();
-    m_sourcePane->setCount(m_sourceCount);
-    m_resultPane->setCount(m_resultCount);
-    m_sourcePane->setNotes(m_sourceNotes);
-    m_resultPane->setNotes(m_resultNotes);
 }
 
 void TranslatePanes::changeEvent(QEvent *event) {
@@ -369,41 +302,12 @@ void TranslatePanes::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
 }
 
-bool TranslatePanes::event(QEvent *event) {
-    const bool result = QWidget::event(event);
-    if (Environment::isChange(event))
-        place();
-    return result;
-}
-
-void TranslatePanes::place() {
-    // The panes' frames sit inside their focus-ring bands; the numbers are the frames'.
-    const int band = WorkspacePane::kRingBand;
-    const QRect inner = rect().adjusted(band, band, -band, -band);
-    const auto [source, result] = paneWidths(inner.width());
-    const QRect sourceFrame(inner.left(), inner.top(), source, inner.height());
-    const QRect resultFrame(inner.left() + source + kGap, inner.top(), result, inner.height());
-    m_sourcePane->setGeometry(sourceFrame.adjusted(-band, -band, band, band));
-    m_resultPane->setGeometry(resultFrame.adjusted(-band, -band, band, band));
+void TranslatePanes::placed(const QRect &inner) {
+    // Placed again once it is there.
+    if (!m_swap)
+        return;
     const int side = m_swap->sizeHint().width();
     m_swap->setGeometry(inner.left() + (inner.width() - side) / 2, inner.top() + swapOffset(), side, side);
-}
-
-void TranslatePanes::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    place();
-}
-
-QSize TranslatePanes::sizeHint() const {
-    const QSize source = m_sourcePane->sizeHint();
-    const QSize result = m_resultPane->sizeHint();
-    return {source.width() + result.width() + kGap, std::max({source.height(), result.height(), 360})};
-}
-
-QSize TranslatePanes::minimumSizeHint() const {
-    const QSize source = m_sourcePane->minimumSizeHint();
-    const QSize result = m_resultPane->minimumSizeHint();
-    return {2 * std::max(source.width(), result.width()) + kGap, std::max(source.height(), result.height())};
 }
 
 } // namespace velmora

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "tools/texttool/textsourceeditor.h"
+#include "tools/texttool/textsourcepane.h"
 #include "tools/texttool/texttoolcount.h"
+#include "tools/texttool/texttoolpanes.h"
+#include "tools/texttool/texttoolresultpane.h"
 #include "tools/translate/translatelanguage.h"
-
-#include <QWidget>
 
 #include <optional>
 #include <utility>
@@ -23,12 +24,12 @@ class ToolHandoff;
 class TranslateButton;
 class TextModelReadiness;
 class TranslateSession;
-class WorkspacePane;
 
-// The working area of the Translate page: the source pane and the result pane side by side
-// with the swap button between their headers. Every control reads the session and calls one of
-// its operations; the panes keep nothing of their own beyond the editor's focus.
-class TranslatePanes : public QWidget {
+// The working area of the Translate page: the kit's source pane and result pane side by side,
+// the language menus as their titles, with the swap button between their headers. Every control
+// reads the session and calls one of its operations; the panes keep nothing of their own beyond
+// the editor's focus.
+class TranslatePanes : public TextToolPanes {
     Q_OBJECT
 public:
     static constexpr int kGap = TextToolCount::kPaneGap;
@@ -49,62 +50,54 @@ public:
     // The result is there and no run is under way.
     static bool canAct(const TranslateSession &session);
 
-    WorkspacePane *sourcePane() const { return m_sourcePane; }
-    WorkspacePane *resultPane() const { return m_resultPane; }
-    TextSourceEditor *editor() const { return m_editor; }
+    TextSourcePane *sourcePane() const { return m_sourcePane; }
+    TextToolResultPane *resultPane() const { return m_resultPane; }
+    TextSourceEditor *editor() const { return m_sourcePane->editor(); }
     LanguageMenu *sourceMenu() const { return m_sourceMenu; }
     LanguageMenu *targetMenu() const { return m_targetMenu; }
     OptionPills *tonePills() const { return m_tones; }
-    Button *clearButton() const { return m_clear; }
-    TranslateButton *translateButton() const { return m_translate; }
+    Button *clearButton() const { return m_sourcePane->clearButton(); }
+    TranslateButton *translateButton() const;
     SwapButton *swapButton() const { return m_swap; }
-    ResultTextView *resultView() const { return m_resultView; }
+    ResultTextView *resultView() const { return m_resultPane->resultView(); }
     StyledLabel *emptyResult() const { return m_emptyResult; }
-    CopyButton *copyButton() const { return m_copy; }
-    SendToButton *sendToButton() const { return m_sendTo; }
+    CopyButton *copyButton() const { return m_resultPane->copyButton(); }
+    SendToButton *sendToButton() const { return m_resultPane->sendToButton(); }
     // The source pane's footer notes and count, and the result pane's, as shown.
-    QStringList sourceNotes() const { return m_sourceNotes; }
-    QStringList resultNotes() const { return m_resultNotes; }
-    std::optional<QString> sourceCount() const { return m_sourceCount; }
-    std::optional<QString> resultCount() const { return m_resultCount; }
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
+    QStringList sourceNotes() const { return m_sourcePane->shownNotes(); }
+    QStringList resultNotes() const { return m_resultPane->shownNotes(); }
+    std::optional<QString> sourceCount() const { return m_sourcePane->shownCount(); }
+    std::optional<QString> resultCount() const { return m_resultPane->shownCount(); }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    bool event(QEvent *event) override;
+    void placed(const QRect &inner) override;
     void changeEvent(QEvent *event) override;
 
 private:
-    void place();
-    void refreshText();
+    struct Parts {
+        LanguageMenu *sourceMenu = nullptr;
+        LanguageMenu *targetMenu = nullptr;
+        OptionPills *tones = nullptr;
+        StyledLabel *emptyResult = nullptr;
+        TextSourcePane *source = nullptr;
+        TextToolResultPane *result = nullptr;
+    };
+    static Parts makeParts(TranslateSession &session, TextModelReadiness &model, ToolHandoff &handoff);
+    TranslatePanes(Parts parts, TranslateSession &session, QWidget *parent);
+
     void refreshSource();
     void refreshResult();
-    void refreshNotes();
     void retranslate();
     void pickSource(std::optional<TranslateLanguage> language);
 
     TranslateSession &m_session;
-    TextSourceEditor *m_editor;
     LanguageMenu *m_sourceMenu;
     LanguageMenu *m_targetMenu;
     OptionPills *m_tones;
-    QWidget *m_resultLabel;
-    Button *m_clear;
-    TranslateButton *m_translate;
-    QWidget *m_resultBody;
-    ResultTextView *m_resultView;
     StyledLabel *m_emptyResult;
-    CopyButton *m_copy;
-    SendToButton *m_sendTo;
-    WorkspacePane *m_sourcePane;
-    WorkspacePane *m_resultPane;
-    SwapButton *m_swap;
-    QStringList m_sourceNotes;
-    QStringList m_resultNotes;
-    std::optional<QString> m_sourceCount;
-    std::optional<QString> m_resultCount;
+    TextSourcePane *m_sourcePane;
+    TextToolResultPane *m_resultPane;
+    SwapButton *m_swap = nullptr;
 };
 
 } // namespace velmora

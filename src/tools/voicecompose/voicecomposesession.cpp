@@ -43,21 +43,14 @@ VoiceComposeSession::~VoiceComposeSession() = default;
 // Published state.
 
 bool VoiceComposeSession::ownsRecorder() const {
-    return m_deps.recorder->owner() == static_cast<const SpeechRecorderOwner *>(this);
+    return holdsRecorder(*m_deps.recorder);
 }
 
 VoiceComposeSession::Phase VoiceComposeSession::phase() const {
     if (m_rerun)
         return Phase::Streaming;
-    if (!ownsRecorder())
-        return Phase::Idle;
-    switch (m_deps.recorder->state()) {
-    case SpeechRecorder::State::Idle: return Phase::Idle;
-    case SpeechRecorder::State::Preparing: return Phase::Preparing;
-    case SpeechRecorder::State::Recording: return Phase::Listening;
-    case SpeechRecorder::State::Processing: break;
-    }
-    return m_stage.value_or(Phase::Transcribing);
+    return phaseOf<Phase>(*m_deps.recorder, {Phase::Idle, Phase::Preparing, Phase::Listening, Phase::Transcribing},
+                          m_stage);
 }
 
 std::optional<QString> VoiceComposeSession::outputLanguage() const {
@@ -71,7 +64,7 @@ bool VoiceComposeSession::recorderBusyElsewhere() const {
 }
 
 bool VoiceComposeSession::isStopping() const {
-    return m_deps.recorder->isCleaningUp() && (!m_deps.recorder->owner() || ownsRecorder());
+    return isRecorderStopping(*m_deps.recorder);
 }
 
 void VoiceComposeSession::notify() {

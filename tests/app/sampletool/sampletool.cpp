@@ -1,66 +1,83 @@
 #include "sampletool.h"
 
-#include "library/library.h"
-#include "library/texttaskhistory.h"
-#include "workspace/toolrecentsection.h"
+#include "tools/texttool/textsourcepane.h"
+#include "tools/texttool/texttoolpage.h"
+#include "tools/texttool/texttoolpanes.h"
+#include "tools/texttool/texttoolresultpane.h"
+#include "tools/texttool/texttoolrunbutton.h"
+#include "ui/styledlabel.h"
+#include "workspace/toolgroup.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace velmora::test {
 
-SampleTool::SampleTool(const FeatureServices &services, QObject *parent) : Feature(parent), m_services(services) {}
+namespace {
 
-const Logger &SampleTool::log() const {
-    static const Logger logger("sampleTool");
-    return logger;
+const SettingKey<QString> kSampleToolPreviewState{QStringLiteral("sampleToolPreviewState"), {}};
+
+QWidget *body(WorkspaceTool tool, const TextToolFeature::Page &page) {
+    auto *source = new TextSourcePane(
+        {.tool = tool,
+         .titleText = [] { return QStringLiteral("Text"); },
+         .title = nullptr,
+         .run = new TextToolRunButton(
+             *page.session, *page.model, [] { return QStringLiteral("Check"); }, [] { return QStringLiteral("Stop"); }),
+         .placeholder = [] { return QStringLiteral("Paste or type a text to check."); },
+         .clear = [] { return QStringLiteral("Clear"); },
+         .count = [](int n) { return QStringLiteral("%1 characters").arg(n); },
+         .countNearLimit = [](const QString &count,
+                              const QString &limit) { return QStringLiteral("%1 / %2 characters").arg(count, limit); }},
+        *page.session, *page.handoff);
+    auto *empty = new QWidget;
+    auto *column = new QVBoxLayout(empty);
+    column->addWidget(new StyledLabel(QStringLiteral("The check appears here."), Typography::Reading));
+    column->addStretch(1);
+    auto *result =
+        new TextToolResultPane({.tool = tool,
+                                .title = new StyledLabel(QStringLiteral("Check"), Typography::BodyEmphasis),
+                                .empty = empty,
+                                .failed = nullptr,
+                                .animated = false,
+                                .fileName = [] { return QStringLiteral("Check"); },
+                                .runningNote = [] { return QStringLiteral("Checking…"); },
+                                .cutNote = [] { return QStringLiteral("The check stopped partway through."); },
+                                .editedNote = [] { return QStringLiteral("Edited"); },
+                                .count = [](const TextToolSession &) { return std::nullopt; }},
+                               *page.session, *page.handoff);
+    return new TextToolPanes(source, result);
 }
 
-QWidget *SampleTool::createPage(QWidget *parent) {
-    auto *page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("sampleToolPage"));
-    auto *layout = new QVBoxLayout(page);
-    layout->addWidget(new QLabel(received.value(received.size() - 1), page));
-    const ToolPageServices &workspace = m_services.workspace;
-    layout->addWidget(new ToolRecentSection(WorkspaceTool::Humanize, *workspace.recent, *workspace.navigation,
-                                            *workspace.cards, page));
-    return page;
+} // namespace
+
+SampleTool::SampleTool(const FeatureServices &services, QObject *parent)
+    : TextToolFeature({.previewState = &kSampleToolPreviewState,
+                       .applyPreview = preview(&SampleToolSession::applyPreview),
+                       .makePage = [](const Page &page, QWidget *parent) -> QWidget * {
+                           const WorkspaceTool tool = *workspaceToolFromString(QStringLiteral("sampleTool"));
+                           return new TextToolPage(
+                               {tool, [] { return QStringLiteral("Sample Tool needs the writing model."); },
+                                [] { return QStringLiteral("Download in Settings"); },
+                                [tool, page] { return body(tool, page); }},
+                               *page.session, *page.model, page.workspace, parent);
+                       },
+                       .historyPlaceholder = &SampleTool::placeholder,
+                       .makeEntrySections = {},
+                       .entrySectionLabels = {}},
+                      std::make_unique<SampleToolSession>(sessionDependencies(services)), services, parent) {
+    // Its own place in the catalogue, under the stored name of its session.
+    addTool({id(), [] { return QStringLiteral("Sample Tool"); },
+             [] { return QStringLiteral("Check a text on the writing model."); }, QStringLiteral("checkmark"),
+             ToolGroup::Writing});
 }
 
-QCoro::Task<> SampleTool::attach(std::shared_ptr<Library> library) {
-    m_library = std::move(library);
-    co_return;
+SampleTool::~SampleTool() {
+    if (const std::optional<WorkspaceTool> own = tool())
+        removeTool(*own);
 }
 
-QCoro::Task<> SampleTool::receive(QString text, bool) {
-    received.append(text);
-    log().notice("Received %ld characters", {text.size()});
-    if (m_library && m_library->status().isReady())
-        m_writing.push_back(record(text));
-    co_return;
-}
-
-QCoro::Task<> SampleTool::record(QString text) {
-    TextTaskHistory::Run run;
-    run.input = text;
-    run.output = text.toUpper();
-    // The write runs on past a tool that is gone before it ends.
-    QPointer<SampleTool> self(this);
-    co_await TextTaskHistory(m_library, id()).record(run, std::nullopt);
-    if (self)
-        emit self->historyWritten();
-}
-
-QCoro::Task<> SampleTool::flush() {
-    ++flushes;
-    auto writing = std::move(m_writing);
-    m_writing.clear();
-    for (QCoro::Task<> &write : writing)
-        co_await std::move(write);
-}
-
-std::optional<QString> SampleTool::historyPlaceholder(const HistoryEntry &) const {
+QString SampleTool::placeholder() {
     return QStringLiteral("Nothing checked.");
 }
 
@@ -70,7 +87,7 @@ QList<SettingsPage> SampleTool::settingsPages() const {
     page.position = 35;
     page.title = [] { return QStringLiteral("Sample Tool"); };
     page.symbol = QStringLiteral("checkmark");
-    page.attention = [this] { return received.isEmpty() ? 1 : 0; };
+    page.attention = [this] { return session().text().isEmpty() ? 1 : 0; };
     page.makePane = [](QWidget *parent) { return new QLabel(QStringLiteral("Sample settings"), parent); };
     return {page};
 }

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "ui/workspacepane.h"
+#include "workspace/workspacetool.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QStackedWidget;
+
+namespace velmora {
+
+class CopyButton;
+class ResultTextView;
+class SendToButton;
+class StageEntrance;
+class TextToolSession;
+class ToolHandoff;
+
+// A text tool's result pane: the tool's title, and as its body one of three stages: the tool's
+// view before a result exists, its view of a run that produced nothing, or the result itself
+// (streaming, then editable, with Send to on a selection). Copy and Send to act on a finished
+// result only, and take the source with it; the notes say a run is going, a result was cut short
+// or edited.
+class TextToolResultPane : public WorkspacePane {
+    Q_OBJECT
+public:
+    enum class Stage { Empty, Failed, Text };
+
+    // The texts are asked for again whenever the in-app language changes.
+    struct Description {
+        WorkspaceTool tool = WorkspaceTool::Translate;
+        QWidget *title = nullptr;
+        QWidget *empty = nullptr;
+        // None: the empty stage stands for a failed run too.
+        QWidget *failed = nullptr;
+        // The stages change through the kit's entrance (a fade and a rise).
+        bool animated = false;
+        // The file name Send to gives the result.
+        std::function<QString()> fileName;
+        // The note during a run; none shows no note then.
+        std::function<QString()> runningNote;
+        std::function<QString()> cutNote;
+        std::function<QString()> editedNote;
+        // The footer's count for the session's state; none shows none.
+        std::function<std::optional<QString>(const TextToolSession &session)> count;
+    };
+
+    TextToolResultPane(Description description, TextToolSession &session, ToolHandoff &handoff,
+                       QWidget *parent = nullptr);
+
+    // A result is there and no run is under way.
+    static bool hasResult(const TextToolSession &session);
+    static Stage stage(const TextToolSession &session);
+    // The notes for the session's state.
+    QStringList notes(const TextToolSession &session) const;
+
+    Stage shownStage() const { return m_stage; }
+    QWidget *stageView(Stage stage) const;
+    ResultTextView *resultView() const { return m_resultView; }
+    CopyButton *copyButton() const { return m_copy; }
+    SendToButton *sendToButton() const { return m_sendTo; }
+    // As shown.
+    QStringList shownNotes() const { return m_notes; }
+    std::optional<QString> shownCount() const { return m_count; }
+
+    // Reads the session again (the tool calls it when its count depends on more than the result).
+    void refresh();
+
+signals:
+    // The pane has read the session again: a tool updates its own stages' texts.
+    void refreshed();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Parts {
+        QStackedWidget *stages = nullptr;
+        CopyButton *copy = nullptr;
+        SendToButton *sendTo = nullptr;
+    };
+    static Parts makeParts(ToolHandoff &handoff);
+    TextToolResultPane(Parts parts, Description description, TextToolSession &session, ToolHandoff &handoff,
+                       QWidget *parent);
+
+    void showStage(Stage stage);
+    void retranslate();
+
+    Description m_description;
+    TextToolSession &m_session;
+    QStackedWidget *m_stages;
+    ResultTextView *m_resultView;
+    CopyButton *m_copy;
+    SendToButton *m_sendTo;
+    StageEntrance *m_entrance;
+    Stage m_stage = Stage::Empty;
+    QStringList m_notes;
+    std::optional<QString> m_count;
+};
+
+} // namespace velmora
