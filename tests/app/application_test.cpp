@@ -5,6 +5,7 @@
 #include "app/applifetime.h"
 #include "app/mainwindow.h"
 #include "app/menubarcontent.h"
+#include "app/standinmodels.h"
 #include "core/defaults.h"
 #include "core/log.h"
 #include "dictation/dictationcoordinator.h"
@@ -19,6 +20,11 @@
 #include "quickswitcher/quickswitcher.h"
 #include "support/readonlyfolder.h"
 #include "support/testsupport.h"
+#include "tools/summarize/summarizefeature.h"
+#include "tools/summarize/summarizesession.h"
+#include "tools/texttool/texttoolrunbutton.h"
+#include "tools/translate/translatefeature.h"
+#include "tools/translate/translatesession.h"
 #include "ui/button.h"
 #include "ui/styledlabel.h"
 #include "workspace/appnavigation.h"
@@ -295,4 +301,43 @@ TEST_F(ApplicationTest, TheGoMenusQuickSwitcherOpensTheWindowAndToggles) {
     EXPECT_FALSE(switcher.isOpen());
     EXPECT_TRUE(application->window().isVisible());
     EXPECT_EQ(switcher.query(), QStringLiteral("plan"));
+}
+
+// At the default window size Translate's and Summarize's run buttons show their whole title
+// beside the key hint, also once a run has come and gone ("Stop" is shorter than their titles).
+TEST_F(ApplicationTest, TheRunButtonsKeepTheirWholeTitleAfterARun) {
+    test::placeStandInModels();
+    defaults.setArguments(
+        QStringList{QStringLiteral("velmora"), QStringLiteral("-modelManifests"), QLatin1String(StandIns::kModelSet)});
+    auto application = build();
+    application->launch();
+    AppServices &services = application->services();
+    ASSERT_EQ(application->window().size(), MainWindow::kDefaultSize);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return services.models().text().state().kind == ModelStore::State::Kind::Ready; }));
+    const std::pair<WorkspaceTool, TextToolSession *> tools[] = {
+        {WorkspaceTool::Translate, &services.feature<TranslateFeature>()->session()},
+        {WorkspaceTool::Summarize, &services.feature<SummarizeFeature>()->session()},
+    };
+    for (const auto &[tool, session] : tools) {
+        SCOPED_TRACE(toString(tool).toStdString());
+        services.navigation().open(WorkspacePage::tool(tool));
+        session->setText(QStringLiteral("The the plan is simple. We ship on Friday."));
+        TextToolRunButton *button = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (TextToolRunButton *candidate : application->window().findChildren<TextToolRunButton *>()) {
+                if (candidate->isVisible())
+                    button = candidate;
+            }
+            return button && button->isEnabled();
+        }));
+        const QString title = button->text();
+        EXPECT_GE(button->width(), button->sizeHint().width()) << title.toStdString();
+        button->click();
+        ASSERT_TRUE(test::waitUntil([&] { return session->isRunning(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return !session->isRunning(); }));
+        ASSERT_EQ(button->text(), title);
+        EXPECT_TRUE(test::waitUntil([&] { return button->width() >= button->sizeHint().width(); }))
+            << title.toStdString() << " " << button->width() << " < " << button->sizeHint().width();
+    }
 }
