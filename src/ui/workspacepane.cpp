@@ -159,6 +159,7 @@ void WorkspacePane::setScrollsBody(bool scrolls) {
     m_scrollsBody = scrolls;
     if (scrolls) {
         m_scroll = new QScrollArea(this);
+        m_scroll->setFocusPolicy(Qt::NoFocus);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -26,6 +26,7 @@
 #include "tools/translate/translatefeature.h"
 #include "tools/translate/translatesession.h"
 #include "ui/button.h"
+#include "ui/focusring.h"
 #include "ui/styledlabel.h"
 #include "workspace/appnavigation.h"
 #include "workspace/commandregistry.h"
@@ -340,4 +341,52 @@ TEST_F(ApplicationTest, TheRunButtonsKeepTheirWholeTitleAfterARun) {
         EXPECT_TRUE(test::waitUntil([&] { return button->width() >= button->sizeHint().width(); }))
             << title.toStdString() << " " << button->width() << " < " << button->sizeHint().width();
     }
+}
+
+// In Settings › Models the first Tab lands on "Download All", which shows the focus ring (the
+// pixels around it change), and the next Tab moves the ring along; a click leaves no ring.
+TEST_F(ApplicationTest, TabShowsWhereTheFocusIsFromTheFirstStop) {
+    auto application = build();
+    application->launch();
+    application->openSettings(SettingsCategory::Models);
+    MainWindow &window = application->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Button *download = nullptr;
+    for (Button *button : window.findChildren<Button *>()) {
+        if (button->text() == QStringLiteral("Download All"))
+            download = button;
+    }
+    ASSERT_NE(download, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return download->isVisible(); }));
+    QWidget *around = download->parentWidget();
+    const QRect band =
+        download->geometry().adjusted(-FocusRing::kBand, -FocusRing::kBand, FocusRing::kBand, FocusRing::kBand);
+    const QImage before = around->grab(band).toImage();
+
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), download)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    FocusRing *ring = FocusRing::of(download);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isShown());
+    EXPECT_EQ(ring->ringWidget()->geometry(), band);
+    EXPECT_NE(around->grab(band).toImage(), before);
+
+    QTest::keyClick(download, Qt::Key_Tab);
+    QWidget *next = QApplication::focusWidget();
+    ASSERT_NE(next, download);
+    EXPECT_FALSE(ring->isShown());
+    ASSERT_NE(FocusRing::of(next), nullptr) << next->metaObject()->className();
+    EXPECT_TRUE(FocusRing::of(next)->isShown());
+    EXPECT_EQ(around->grab(band).toImage(), before);
+
+    // Focus that a click gives shows no ring.
+    download->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), download);
+    EXPECT_FALSE(ring->isShown());
+    // Back by Shift+Tab: the category list shows the ring around its chosen row.
+    QTest::keyClick(download, Qt::Key_Backtab);
+    QWidget *list = QApplication::focusWidget();
+    ASSERT_NE(FocusRing::of(list), nullptr) << list->metaObject()->className();
+    EXPECT_TRUE(FocusRing::of(list)->isShown());
 }
