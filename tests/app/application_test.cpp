@@ -18,6 +18,7 @@
 #include "platform/accessibilitytrust.h"
 #include "platform/microphoneaccess.h"
 #include "quickswitcher/quickswitcher.h"
+#include "settings/appappearance.h"
 #include "support/readonlyfolder.h"
 #include "support/testsupport.h"
 #include "tools/summarize/summarizefeature.h"
@@ -35,6 +36,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -389,4 +392,29 @@ TEST_F(ApplicationTest, TabShowsWhereTheFocusIsFromTheFirstStop) {
     QWidget *list = QApplication::focusWidget();
     ASSERT_NE(FocusRing::of(list), nullptr) << list->metaObject()->className();
     EXPECT_TRUE(FocusRing::of(list)->isShown());
+}
+
+// Export All Notes' folder dialog carries a short title, shows the explanation inside, and is
+// dark while the program is.
+TEST_F(ApplicationTest, TheExportFolderDialogHasAShortTitleAndTheProgramsAppearance) {
+    auto application = build();
+    application->launch();
+    application->services().appearance().choose(AppAppearance::Choice::Dark);
+    application->window().activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &application->window(); }));
+    NotesStore &notes = application->services().feature<NotesFeature>()->store();
+    ASSERT_TRUE(test::waitUntil([&] { return notes.state().isReady(); }));
+    ASSERT_TRUE(notes.create(QStringLiteral("Plans for Friday")));
+    ASSERT_TRUE(application->services().commands().run(QStringLiteral("notes.exportAll")));
+    QFileDialog *dialog = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        dialog = application->window().findChild<QFileDialog *>(QStringLiteral("noteExportFolderDialog"));
+        return dialog && dialog->isVisible();
+    }));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Export All Notes"));
+    auto *message = dialog->findChild<QLabel *>(QStringLiteral("noteExportMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->text().startsWith(QStringLiteral("Each note is saved as a Markdown file.")));
+    EXPECT_LT(dialog->palette().color(QPalette::Window).lightness(), 100);
+    dialog->reject();
 }
