@@ -34,6 +34,11 @@
         <translation>書き出す</translation>
     </message>
     <message>
+        <source>Export All Notes</source>
+        <comment>Export folder panel window title</comment>
+        <translation>すべてのメモを書き出す</translation>
+    </message>
+    <message>
         <source>Each note is saved as a Markdown file. Files already in the folder stay as they are.</source>
         <comment>Export folder panel message</comment>
         <translation>メモはそれぞれ Markdown ファイルとして保存されます。フォルダにあるファイルはそのまま残ります。</translation>

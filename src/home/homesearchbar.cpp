@@ -1,6 +1,7 @@
 #include "home/homesearchbar.h"
 
 #include "ui/environment.h"
+#include "ui/focusring.h"
 #include "ui/symbols.h"
 #include "ui/typography.h"
 
@@ -21,6 +22,7 @@ HomeSearchBar::HomeSearchBar(Switcher switcher, QWidget *parent)
     : QAbstractButton(parent), m_switcher(std::move(switcher)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::attach(this, 8);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(placeholder());
     connect(this, &QAbstractButton::clicked, this, &HomeSearchBar::open);

@@ -25,6 +25,8 @@ HomeView::HomeView(Services services, QWidget *parent)
       m_launchpad(
           new HomeLaunchpad({m_services.notes, m_services.handoff, m_services.navigation, m_services.dictation})),
       m_notesShelf(new HomeShelf), m_historyShelf(new HomeShelf), m_padding(new QWidget) {
+    // No focus stop of its own: Tab goes through what the page holds.
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -4,6 +4,7 @@
 #include "ui/typography.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -57,7 +58,9 @@ void DialogNoteExportPrompts::askFolder(const QString &acceptLabel, const QStrin
                                         std::function<void(std::optional<QString>)> done) {
     // Qt's own dialog: the portal's cannot show the message or rename its button.
     QWidget *parent = QApplication::activeWindow();
-    auto *dialog = new QFileDialog(parent, message);
+    // A short title: the explanation is shown inside, above the folders.
+    auto *dialog = new QFileDialog(
+        parent, QCoreApplication::translate("Notes", "Export All Notes", "Export folder panel window title"));
     dialog->setObjectName(QStringLiteral("noteExportFolderDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -75,6 +78,10 @@ void DialogNoteExportPrompts::askFolder(const QString &acceptLabel, const QStrin
             widget->hide();
     addMessage(dialog, message);
     fitTextSize(dialog, parent);
+    // A window of its own reads the desktop's palette, not the program's: give it the program's
+    // appearance, dark included.
+    if (parent)
+        Environment::applyAppearance(dialog, Environment::colorScheme(parent));
     // Room for the columns at larger text sizes, as at the standard one.
     const double scale = std::max(1.0, QFontInfo(dialog->font()).pixelSize() / 13.0);
     dialog->resize(QSize(int(680 * scale), int(460 * scale)));

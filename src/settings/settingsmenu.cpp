@@ -1,6 +1,7 @@
 #include "settings/settingsmenu.h"
 
 #include "ui/environment.h"
+#include "ui/focusring.h"
 #include "ui/hoverfade.h"
 #include "ui/symbols.h"
 #include "ui/typography.h"
@@ -29,6 +30,7 @@ SettingsMenu::SettingsMenu(const QString &label, QWidget *parent) : QToolButton(
     setMenu(new QMenu(this));
     setPopupMode(QToolButton::InstantPopup);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::attach(this, 6);
     m_group = new QActionGroup(this);
     m_group->setExclusive(true);
     connect(m_group, &QActionGroup::triggered, this, [this](QAction *action) { emit chosen(action->data()); });

@@ -2,6 +2,7 @@
 
 #include "settings/symboltip.h"
 #include "ui/environment.h"
+#include "ui/focusring.h"
 #include "ui/symbols.h"
 #include "ui/typography.h"
 
@@ -23,6 +24,7 @@ public:
         setCheckable(true);
         setAutoExclusive(false);
         setFocusPolicy(Qt::TabFocus);
+        FocusRing::attach(this, 6);
         setAttribute(Qt::WA_Hover);
         SymbolTip::apply(this, option.symbol ? std::optional(option.title) : std::nullopt);
     }

@@ -1,6 +1,7 @@
 #include "settings/settingsswitch.h"
 
 #include "ui/environment.h"
+#include "ui/focusring.h"
 
 #include <QPainter>
 
@@ -10,6 +11,7 @@ SettingsSwitch::SettingsSwitch(const QString &label, QWidget *parent) : QAbstrac
     setCheckable(true);
     setAccessibleName(label);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::attach(this, FocusRing::kCapsule);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

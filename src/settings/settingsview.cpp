@@ -1,9 +1,11 @@
 #include "settings/settingsview.h"
 
 #include "ui/environment.h"
+#include "ui/focusring.h"
 #include "ui/styledlabel.h"
 #include "workspace/appnavigation.h"
 #include "workspace/settingsattention.h"
+#include "workspace/sidebarbutton.h"
 #include "workspace/sidebarrow.h"
 
 #include <QCoreApplication>
@@ -126,7 +128,16 @@ SettingsView::SettingsView(const SettingsServices &services, QWidget *parent)
     listScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listScroll->setWidgetResizable(true);
     listScroll->viewport()->setAutoFillBackground(false);
+    // The list keeps the keyboard; its ring goes around the row it has chosen.
+    listScroll->setFocusPolicy(Qt::NoFocus);
     m_list = new CategoryList(this, listScroll);
+    FocusRing::attach(m_list, SidebarButton::kRadius)->setArea([this]() -> QRect {
+        for (const auto &[id, row] : m_rows) {
+            if (row->isSelected())
+                return row->geometry().adjusted(SidebarButton::kOuterMargin, 0, -SidebarButton::kOuterMargin, 0);
+        }
+        return {};
+    });
     auto *listColumn = new QVBoxLayout(m_list);
     listColumn->setContentsMargins(0, 32, 0, 12);
     listColumn->setSpacing(0);
@@ -229,6 +240,7 @@ void SettingsView::showPane() {
     const QString shown = m_services.navigation->settingsPane();
     for (const auto &[id, row] : m_rows)
         row->setSelected(id == shown);
+    FocusRing::of(m_list)->place();
     if (m_shown == shown)
         return;
     m_shown = shown;
@@ -247,6 +259,8 @@ SettingsView::BuiltPane SettingsView::build(const QString &id) {
     const SettingsPage *registered = m_services.attention->page(id);
     BuiltPane built;
     built.scroll = new QScrollArea(this);
+    // Tab goes through the pane's controls; the scroll area itself shows nothing to focus.
+    built.scroll->setFocusPolicy(Qt::NoFocus);
     built.scroll->setFrameShape(QFrame::NoFrame);
     built.scroll->setWidgetResizable(true);
     built.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

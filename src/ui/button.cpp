@@ -1,6 +1,7 @@
 #include "ui/button.h"
 
 #include "ui/environment.h"
+#include "ui/focusring.h"
 #include "ui/symbols.h"
 #include "ui/textlayout.h"
 #include "ui/typography.h"
@@ -123,6 +124,7 @@ Button::Button(QWidget *parent) : QAbstractButton(parent), m_hover(new HoverFade
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Text buttons draw no hover fill: nothing to fade.
     m_hover->setStillWhile([this] { return std::holds_alternative<TextButtonStyle>(m_style); });
+    FocusRing::attach(this, 6);
     connect(this, &QAbstractButton::pressed, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::released, this, qOverload<>(&QWidget::update));
 }
@@ -132,6 +134,7 @@ Button::Button(const QString &text, const QString &symbol, const ButtonStyle &st
     m_symbol = symbol;
     m_style = style;
     updateToolTip();
+    changed();
 }
 
 Button::~Button() {
@@ -212,6 +215,9 @@ bool Button::hitButton(const QPoint &pos) const {
 }
 
 void Button::changed() {
+    // A text link has no shape of its own: its ring still rounds off.
+    const qreal radius = metricsFor(m_style, Environment::textSize(this), !m_symbol.isEmpty()).radius;
+    FocusRing::of(this)->setRadius(radius > 0 ? radius : 4);
     updateGeometry();
     update();
 }

@@ -12,8 +12,9 @@ namespace velmora {
 
 // A push button in one of the kit's seven styles: the label is its text, with the symbol (a
 // name of the symbol table) before it when set; sizes follow the environment's text size. Hover
-// fades in and out over Animation::quick(); pressed looks switch at once. No style draws a focus
-// look of its own. Icon-only forms keep the text as the accessible name and hover tip.
+// fades in and out over Animation::quick(); pressed looks switch at once. The keyboard focus
+// shows as the kit's focus ring around the button's shape (FocusRing). Icon-only forms keep the
+// text as the accessible name and hover tip.
 class Button : public QAbstractButton {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "ui/languagemenu.h"
 
 #include "ui/environment.h"
+#include "ui/focusring.h"
 #include "ui/symbols.h"
 #include "ui/typography.h"
 
@@ -27,6 +28,7 @@ LanguageMenu::LanguageMenu(Choices choices, std::optional<QString> detectTitle, 
     : QAbstractButton(parent), m_choices(std::move(choices)), m_detectTitle(std::move(detectTitle)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::attach(this, 4);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, &LanguageMenu::showMenu);
 }

@@ -1,6 +1,7 @@
 #include "ui/optionpills.h"
 
 #include "ui/environment.h"
+#include "ui/focusring.h"
 #include "ui/symbols.h"
 #include "ui/textlayout.h"
 #include "ui/typography.h"
@@ -36,6 +37,7 @@ OptionPill::OptionPill(const QString &title, bool selected, QWidget *parent)
     setChecked(selected);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::attach(this, FocusRing::kCapsule);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -88,6 +90,7 @@ OptionsMenu::OptionsMenu(const QString &title, QWidget *parent)
     setAccessibleName(title);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
+    FocusRing::attach(this, FocusRing::kCapsule);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (isEnabled())

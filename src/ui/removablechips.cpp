@@ -3,6 +3,7 @@
 #include "ui/animation.h"
 #include "ui/environment.h"
 #include "ui/flowlayout.h"
+#include "ui/focusring.h"
 #include "ui/hoverfade.h"
 #include "ui/hovertip.h"
 #include "ui/styledlabel.h"
@@ -27,6 +28,7 @@ public:
     explicit RemoveButton(QWidget *parent) : QAbstractButton(parent), m_hover(new HoverFade(this)) {
         setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::TabFocus);
+        FocusRing::attach(this, FocusRing::kCapsule);
         setCursor(Qt::ArrowCursor);
     }
 

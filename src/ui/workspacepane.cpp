@@ -55,6 +55,10 @@ WorkspacePane::WorkspacePane(QWidget *title, QWidget *content, const QList<QWidg
     }
     if (m_content)
         m_content->setParent(this);
+    // A title or button that changes its ideal size (a button's "Stop" back to its longer title)
+    // asks the widget it sits in, not the pane: the header places its children by hand.
+    m_header->installEventFilter(this);
+    m_controlsBox->installEventFilter(this);
     m_ringAnimation = new QVariantAnimation(this);
     connect(m_ringAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_ring = value.toReal();
@@ -155,6 +159,7 @@ void WorkspacePane::setScrollsBody(bool scrolls) {
     m_scrollsBody = scrolls;
     if (scrolls) {
         m_scroll = new QScrollArea(this);
+        m_scroll->setFocusPolicy(Qt::NoFocus);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -242,10 +247,22 @@ int WorkspacePane::barHeight() const {
     return scaledHeight(this);
 }
 
+QList<QSize> WorkspacePane::headerHints() const {
+    QList<QSize> hints;
+    if (m_title)
+        hints << m_title->sizeHint() << m_title->minimumSizeHint();
+    for (const QPointer<QWidget> &control : m_controls) {
+        if (control)
+            hints << control->sizeHint() << control->minimumSizeHint();
+    }
+    return hints;
+}
+
 void WorkspacePane::place() {
     const QRect pane = paneRect();
     const int bar = barHeight();
     chooseHeaderLayout();
+    m_placedHints = headerHints();
 
     m_header->setGeometry(pane.left(), pane.top(), pane.width(), bar);
     const int leading = headerLeadingInset();
@@ -357,6 +374,17 @@ bool WorkspacePane::event(QEvent *event) {
     if (Environment::isChange(event))
         update();
     return result;
+}
+
+bool WorkspacePane::eventFilter(QObject *watched, QEvent *event) {
+    // Trying the header's layouts on its buttons asks for layouts too; only a real change of
+    // what the header holds places it again.
+    if (event->type() == QEvent::LayoutRequest && (watched == m_header || watched == m_controlsBox) &&
+        headerHints() != m_placedHints) {
+        updateGeometry();
+        place();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WorkspacePane::paintEvent(QPaintEvent *) {

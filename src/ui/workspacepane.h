@@ -68,11 +68,14 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void place();
+    // The title's and the controls' ideal and least sizes, as place() reads them.
+    QList<QSize> headerHints() const;
     void chooseHeaderLayout();
     int headerIdealWidth(HeaderLayout layout) const;
     void applyHeaderLayout(HeaderLayout layout);
@@ -92,6 +95,7 @@ private:
     // What the frame was last painted for.
     QRect m_placedPane;
     int m_placedBar = -1;
+    QList<QSize> m_placedHints;
     QList<StyledLabel *> m_footerLabels;
     bool m_live = false;
     qreal m_ring = 0;

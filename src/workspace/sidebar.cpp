@@ -72,6 +72,7 @@ Sidebar::Sidebar(AppNavigation &navigation, PinnedTools &pins, Defaults &default
     outer->addWidget(m_scroll, 1);
     outer->addWidget(m_footer);
 
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

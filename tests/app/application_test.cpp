@@ -5,6 +5,7 @@
 #include "app/applifetime.h"
 #include "app/mainwindow.h"
 #include "app/menubarcontent.h"
+#include "app/standinmodels.h"
 #include "core/defaults.h"
 #include "core/log.h"
 #include "dictation/dictationcoordinator.h"
@@ -17,9 +18,16 @@
 #include "platform/accessibilitytrust.h"
 #include "platform/microphoneaccess.h"
 #include "quickswitcher/quickswitcher.h"
+#include "settings/appappearance.h"
 #include "support/readonlyfolder.h"
 #include "support/testsupport.h"
+#include "tools/summarize/summarizefeature.h"
+#include "tools/summarize/summarizesession.h"
+#include "tools/texttool/texttoolrunbutton.h"
+#include "tools/translate/translatefeature.h"
+#include "tools/translate/translatesession.h"
 #include "ui/button.h"
+#include "ui/focusring.h"
 #include "ui/styledlabel.h"
 #include "workspace/appnavigation.h"
 #include "workspace/commandregistry.h"
@@ -28,6 +36,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -295,4 +305,116 @@ TEST_F(ApplicationTest, TheGoMenusQuickSwitcherOpensTheWindowAndToggles) {
     EXPECT_FALSE(switcher.isOpen());
     EXPECT_TRUE(application->window().isVisible());
     EXPECT_EQ(switcher.query(), QStringLiteral("plan"));
+}
+
+// At the default window size Translate's and Summarize's run buttons show their whole title
+// beside the key hint, also once a run has come and gone ("Stop" is shorter than their titles).
+TEST_F(ApplicationTest, TheRunButtonsKeepTheirWholeTitleAfterARun) {
+    test::placeStandInModels();
+    defaults.setArguments(
+        QStringList{QStringLiteral("velmora"), QStringLiteral("-modelManifests"), QLatin1String(StandIns::kModelSet)});
+    auto application = build();
+    application->launch();
+    AppServices &services = application->services();
+    ASSERT_EQ(application->window().size(), MainWindow::kDefaultSize);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return services.models().text().state().kind == ModelStore::State::Kind::Ready; }));
+    const std::pair<WorkspaceTool, TextToolSession *> tools[] = {
+        {WorkspaceTool::Translate, &services.feature<TranslateFeature>()->session()},
+        {WorkspaceTool::Summarize, &services.feature<SummarizeFeature>()->session()},
+    };
+    for (const auto &[tool, session] : tools) {
+        SCOPED_TRACE(toString(tool).toStdString());
+        services.navigation().open(WorkspacePage::tool(tool));
+        session->setText(QStringLiteral("The the plan is simple. We ship on Friday."));
+        TextToolRunButton *button = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (TextToolRunButton *candidate : application->window().findChildren<TextToolRunButton *>()) {
+                if (candidate->isVisible())
+                    button = candidate;
+            }
+            return button && button->isEnabled();
+        }));
+        const QString title = button->text();
+        EXPECT_GE(button->width(), button->sizeHint().width()) << title.toStdString();
+        button->click();
+        ASSERT_TRUE(test::waitUntil([&] { return session->isRunning(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return !session->isRunning(); }));
+        ASSERT_EQ(button->text(), title);
+        EXPECT_TRUE(test::waitUntil([&] { return button->width() >= button->sizeHint().width(); }))
+            << title.toStdString() << " " << button->width() << " < " << button->sizeHint().width();
+    }
+}
+
+// In Settings › Models the first Tab lands on "Download All", which shows the focus ring (the
+// pixels around it change), and the next Tab moves the ring along; a click leaves no ring.
+TEST_F(ApplicationTest, TabShowsWhereTheFocusIsFromTheFirstStop) {
+    auto application = build();
+    application->launch();
+    application->openSettings(SettingsCategory::Models);
+    MainWindow &window = application->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Button *download = nullptr;
+    for (Button *button : window.findChildren<Button *>()) {
+        if (button->text() == QStringLiteral("Download All"))
+            download = button;
+    }
+    ASSERT_NE(download, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return download->isVisible(); }));
+    QWidget *around = download->parentWidget();
+    const QRect band =
+        download->geometry().adjusted(-FocusRing::kBand, -FocusRing::kBand, FocusRing::kBand, FocusRing::kBand);
+    const QImage before = around->grab(band).toImage();
+
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), download)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    FocusRing *ring = FocusRing::of(download);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isShown());
+    EXPECT_EQ(ring->ringWidget()->geometry(), band);
+    EXPECT_NE(around->grab(band).toImage(), before);
+
+    QTest::keyClick(download, Qt::Key_Tab);
+    QWidget *next = QApplication::focusWidget();
+    ASSERT_NE(next, download);
+    EXPECT_FALSE(ring->isShown());
+    ASSERT_NE(FocusRing::of(next), nullptr) << next->metaObject()->className();
+    EXPECT_TRUE(FocusRing::of(next)->isShown());
+    EXPECT_EQ(around->grab(band).toImage(), before);
+
+    // Focus that a click gives shows no ring.
+    download->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), download);
+    EXPECT_FALSE(ring->isShown());
+    // Back by Shift+Tab: the category list shows the ring around its chosen row.
+    QTest::keyClick(download, Qt::Key_Backtab);
+    QWidget *list = QApplication::focusWidget();
+    ASSERT_NE(FocusRing::of(list), nullptr) << list->metaObject()->className();
+    EXPECT_TRUE(FocusRing::of(list)->isShown());
+}
+
+// Export All Notes' folder dialog carries a short title, shows the explanation inside, and is
+// dark while the program is.
+TEST_F(ApplicationTest, TheExportFolderDialogHasAShortTitleAndTheProgramsAppearance) {
+    auto application = build();
+    application->launch();
+    application->services().appearance().choose(AppAppearance::Choice::Dark);
+    application->window().activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &application->window(); }));
+    NotesStore &notes = application->services().feature<NotesFeature>()->store();
+    ASSERT_TRUE(test::waitUntil([&] { return notes.state().isReady(); }));
+    ASSERT_TRUE(notes.create(QStringLiteral("Plans for Friday")));
+    ASSERT_TRUE(application->services().commands().run(QStringLiteral("notes.exportAll")));
+    QFileDialog *dialog = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        dialog = application->window().findChild<QFileDialog *>(QStringLiteral("noteExportFolderDialog"));
+        return dialog && dialog->isVisible();
+    }));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Export All Notes"));
+    auto *message = dialog->findChild<QLabel *>(QStringLiteral("noteExportMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->text().startsWith(QStringLiteral("Each note is saved as a Markdown file.")));
+    EXPECT_LT(dialog->palette().color(QPalette::Window).lightness(), 100);
+    dialog->reject();
 }

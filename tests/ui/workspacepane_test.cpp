@@ -84,6 +84,45 @@ TEST(WorkspacePane, NarrowingDropsTitlesThenKeyHints) {
     EXPECT_FALSE(Environment::compressesHeaderOptions(options));
 }
 
+// A button or title that grows while the pane is on screen (a run button going from "Stop" back
+// to its title, a language menu naming the detected language) gets its ideal width again
+// without the pane being resized; the header does not settle into a loop of layouts meanwhile.
+TEST(WorkspacePane, AGrowingTitleOrButtonIsPlacedAgainAtItsIdealWidth) {
+    QWidget root;
+    auto *title = new StyledLabel(QStringLiteral("Text"), Typography::Body);
+    auto *clear = new Button(QStringLiteral("Clear"), QStringLiteral("xmark"), PaneButtonStyle{});
+    auto *run = new Button(QStringLiteral("Stop"), QStringLiteral("stop.fill"),
+                           PrimaryButtonStyle{false, QStringLiteral("Ctrl+\u21A9")});
+    auto *pane = new WorkspacePane(title, new QWidget, {clear, run}, &root);
+    root.resize(700, 400);
+    pane->resize(700, 400);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    ASSERT_EQ(run->width(), run->sizeHint().width());
+
+    run->setSymbol(QString());
+    run->setText(QStringLiteral("Summarize"));
+    title->setText(QStringLiteral("Japanese (detected)"));
+    ASSERT_TRUE(test::waitUntil([&] { return run->width() == run->sizeHint().width(); }));
+    EXPECT_EQ(title->width(), title->sizeHint().width());
+    // Nothing left to place: no layout request keeps coming back.
+    int placed = 0;
+    auto *box = run->parentWidget();
+    struct Counter : QObject {
+        int *count;
+        explicit Counter(int *count) : count(count) {}
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::LayoutRequest)
+                ++*count;
+            return false;
+        }
+    } filter(&placed);
+    box->installEventFilter(&filter);
+    test::spin(std::chrono::milliseconds(100));
+    EXPECT_EQ(placed, 0);
+    box->removeEventFilter(&filter);
+}
+
 // In the most compact header, pills as the title fold into their menu after the buttons before
 // the option menu have given way, and before that menu cuts its title short.
 TEST(WorkspacePane, AYieldingTitleFoldsBeforeAnOptionMenuIsCutShort) {

@@ -262,6 +262,7 @@ SuggestionsPane::SuggestionsPane(ProofreadSession &session, QWidget *parent)
     center->addStretch(1);
 
     m_scroll = new QScrollArea;
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

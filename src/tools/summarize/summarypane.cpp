@@ -28,6 +28,7 @@ QString styleSymbol(SummaryStyle style) {
 // A stage that the pane scrolls when it is taller than the pane (the largest text in a low window).
 QScrollArea *scrolled(QWidget *content) {
     auto *scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,7 @@
 #include "tools/translate/swapbutton.h"
 
 #include "ui/environment.h"
+#include "ui/focusring.h"
 #include "ui/symbols.h"
 
 #include <QPainter>
@@ -11,6 +12,11 @@ SwapButton::SwapButton(const QString &symbol, QWidget *parent)
     : QAbstractButton(parent), m_symbol(symbol), m_hover(new HoverFade(this)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    // Around the circle, not the room left for it.
+    FocusRing::attach(this, FocusRing::kCapsule)->setArea([this] {
+        const int side = int(diameter());
+        return QRect((width() - side) / 2, (height() - side) / 2, side, side);
+    });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace velmora {
+
+// The kit's keyboard focus ring for controls that paint themselves: a band of LineFocus 3 px wide
+// just outside the control's shape (a rounded rectangle), as the text fields and panes draw
+// theirs. It shows while the control has a focus that came by keyboard (Tab, Shift+Tab, a
+// shortcut), as the desktop's own styles do; focus given by a click or by the program shows none. The band
+// lies outside the control, so the ring is a sibling drawn over the control's parent: the
+// control's size and layout stay as they are.
+class FocusRing : public QObject {
+    Q_OBJECT
+public:
+    // Gives control a ring (the ring belongs to the control); radius is that of its shape, or
+    // kCapsule for a shape rounded by half its height (a pill, a switch, a circle).
+    static FocusRing *attach(QWidget *control, qreal radius);
+    // The control's ring, if it has one.
+    static FocusRing *of(const QWidget *control);
+    ~FocusRing() override;
+
+    void setRadius(qreal radius);
+    qreal radius() const { return m_radius; }
+    // The part of the control the ring goes around (control coordinates), for a control whose
+    // focus stands for one of its parts, such as a list's current row; none: the whole control.
+    void setArea(std::function<QRect()> area);
+    // Follows the control or its area again (after the area moved).
+    void place();
+
+    // Whether the ring is on screen now.
+    bool isShown() const;
+    // The drawn ring (a sibling of the control), while it exists.
+    QWidget *ringWidget() const { return m_ring; }
+
+    static constexpr int kBand = 3;
+    static constexpr qreal kCapsule = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit FocusRing(QWidget *control, qreal radius);
+    bool wanted() const;
+
+    QWidget *m_control;
+    qreal m_radius;
+    std::function<QRect()> m_area;
+    // The focus last came by Tab, Shift+Tab or a shortcut.
+    bool m_byKeyboard = false;
+    QPointer<QWidget> m_ring;
+};
+
+} // namespace velmora
