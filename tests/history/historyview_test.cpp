@@ -309,6 +309,33 @@ TEST_F(HistoryViewTest, AFilterListsTheChosenToolsAndShowAllToolsClearsIt) {
     EXPECT_EQ(view->entries().size(), 3);
 }
 
+// A row shows a result as its tool's page draws it: the Summarize page draws a bullet for each
+// "- ", and so does the row; a dictation and an input that matched a search stay as written.
+TEST_F(HistoryViewTest, ARowShowsAResultsListLinesWithTheBulletsItsPageDraws) {
+    const auto runOf = [&](const QString &tool, int minutes, const QString &input, const QString &output) {
+        return test::seedRun(*library, {.tool = tool, .at = minutesAgo(minutes), .input = input, .output = output});
+    };
+    const QUuid summary = runOf("summarize", 1, "- typed list", "- first point\n- second point");
+    const QUuid dictation = runOf("dictation", 2, "audio", "- said aloud");
+    feed.setLibrary(library);
+    open();
+    settle();
+    const auto subtitleOf = [&](const QUuid &id) {
+        for (int i = 0; i < view->model()->rowCount(); ++i) {
+            const ListItem *item = view->model()->itemAt(i);
+            if (item && item->payload.value<HistoryEntry>().id == id)
+                return item->subtitle;
+        }
+        return QStringLiteral("(not listed)");
+    };
+    EXPECT_EQ(subtitleOf(summary), QStringLiteral("\u2022 first point\n\u2022 second point"));
+    EXPECT_EQ(subtitleOf(dictation), QStringLiteral("- said aloud"));
+
+    view->list()->searchField()->lineEdit()->setText(QStringLiteral("typed"));
+    settle();
+    EXPECT_EQ(subtitleOf(summary), QStringLiteral("- typed list")) << "the input as it was typed";
+}
+
 TEST_F(HistoryViewTest, DeletingAsksThenSelectsTheNeighbour) {
     const QList<QUuid> runs = seed(3);
     feed.setLibrary(library);
