@@ -4,11 +4,13 @@
 #include "history/historyfeed.h"
 #include "history/historylist.h"
 #include "history/historylisttoggle.h"
+#include "history/historytoolpicker.h"
 #include "library/libraryfixture.h"
 #include "library/seededrun.h"
 #include "platform/audioplayback.h"
 #include "platform/filereveal.h"
 #include "ui/button.h"
+#include "ui/environment.h"
 #include "ui/recordingsection.h"
 #include "ui/removablechips.h"
 #include "ui/searchfield.h"
@@ -334,6 +336,61 @@ TEST_F(HistoryViewTest, ARowShowsAResultsListLinesWithTheBulletsItsPageDraws) {
     view->list()->searchField()->lineEdit()->setText(QStringLiteral("typed"));
     settle();
     EXPECT_EQ(subtitleOf(summary), QStringLiteral("- typed list")) << "the input as it was typed";
+}
+
+// The filter button is tinted while a filter is set. Its popover is 220 wide; each row is of a
+// fixed height by text size, on a clear fill, with the tool's name in the body style and a check
+// circle in the accent colour when chosen, the tertiary one when not.
+TEST_F(HistoryViewTest, TheFilterButtonAndItsPopoverFollowTheChoice) {
+    seed(1, QStringLiteral("translate"));
+    seed(1, QStringLiteral("dictation"), 30);
+    feed.setLibrary(library);
+    open();
+    settle();
+    ASSERT_TRUE(test::waitUntil([&] { return view->tools().size() == 2; }));
+    Button *button = view->list()->filterButton();
+    const auto tinted = [&] { return button->look().text == Environment::color(button, ColorName::Accent); };
+    EXPECT_FALSE(tinted());
+
+    const struct {
+        TextSize size;
+        int rowHeight;
+    } sizes[] = {{TextSize::Standard, 32}, {TextSize::Largest, 48}};
+    for (const auto &c : sizes) {
+        SCOPED_TRACE(int(c.size));
+        Environment::setTextSize(view.get(), c.size);
+        navigation.setHistoryTools({WorkspaceTool::Translate});
+        EXPECT_TRUE(tinted());
+        view->list()->openFilter();
+        HistoryToolPicker *picker = view->list()->filterPicker();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->width(), 220);
+        const auto checkRows = [&](bool translateChosen) {
+            const QList<HistoryToolPicker::ToolRow *> rows = picker->rows();
+            ASSERT_EQ(rows.size(), 2);
+            EXPECT_EQ(rows[0]->objectName(), "dictation");
+            for (HistoryToolPicker::ToolRow *row : rows) {
+                const bool chosen = row->objectName() == "translate" && translateChosen;
+                EXPECT_EQ(row->height(), c.rowHeight);
+                EXPECT_EQ(row->width(), 220 - 8);
+                EXPECT_EQ(row->look().fill.alpha(), 0) << "clear until hovered";
+                EXPECT_EQ(row->titleLabel()->typography(), Typography::Body);
+                EXPECT_EQ(row->titleLabel()->color(), std::nullopt);
+                EXPECT_EQ(row->isChecked(), chosen);
+                EXPECT_EQ(row->symbolColor(), chosen ? ColorName::Accent : ColorName::TextTertiary);
+                EXPECT_EQ(row->symbolName(), chosen ? "checkmark.circle.fill" : "circle");
+            }
+        };
+        checkRows(true);
+        // A row changes the filter and leaves the popover open.
+        picker->rows()[1]->click();
+        EXPECT_TRUE(navigation.historyTools().isEmpty());
+        EXPECT_FALSE(tinted());
+        ASSERT_TRUE(view->list()->filterPopup());
+        checkRows(false);
+        view->list()->filterPopup()->close();
+        QTRY_VERIFY(!view->list()->filterPopup());
+    }
 }
 
 TEST_F(HistoryViewTest, DeletingAsksThenSelectsTheNeighbour) {
