@@ -17,6 +17,7 @@
 #include "ui/sectionedlistmodel.h"
 #include "ui/sectionedlistview.h"
 #include "ui/styledlabel.h"
+#include "workspace/entrysection.h"
 #include "workspace/handofffakes.h"
 #include "workspace/recordingentrysection.h"
 #include "workspace/slideoverpanel.h"
@@ -498,7 +499,7 @@ TEST_F(HistoryViewTest, ARunsRecordingPlaysOnItsEntryPageUntilAnotherRunIsShown)
     HistoryEntryPage *page = view->entryPage();
     ASSERT_EQ(navigation.historySelection(), kept);
     ASSERT_TRUE(test::waitUntil([&] { return page->isLoaded(); }));
-    auto *section = qobject_cast<RecordingSection *>(page->sections());
+    auto *section = page->sections() ? page->sections()->findChild<RecordingSection *>() : nullptr;
     ASSERT_NE(section, nullptr);
     ASSERT_FALSE(playbacks.isEmpty());
     FakeAudioPlayback *playback = playbacks.last();
@@ -515,6 +516,49 @@ TEST_F(HistoryViewTest, ARunsRecordingPlaysOnItsEntryPageUntilAnotherRunIsShown)
     ASSERT_EQ(playing.size(), 2);
     EXPECT_FALSE(playing.last().first().toBool()) << "another run stops the one playing";
     EXPECT_EQ(page->sections(), nullptr) << "no file, no Recording section";
+}
+
+// The Recording section is drawn in the frame of every entry section: its title and "Show in File
+// Manager" in the header, no facts; the player row of its fixed height holds a round play button
+// on the pressed surface, 8 apart from the times and the track, which stops at 360.
+TEST_F(HistoryViewTest, TheRecordingSectionHasTheEntrySectionsFrameAndThePlayersSizes) {
+    test::writeFile(library->root() + QStringLiteral("/Assets/kept/rec.m4a"), "audio");
+    test::seedRun(*library, test::SeededRun{.tool = QStringLiteral("dictation"),
+                                            .at = minutesAgo(1),
+                                            .output = QStringLiteral("words"),
+                                            .audio = QStringLiteral("Assets/kept/rec.m4a")});
+    feed.setLibrary(library);
+    open();
+    view->resize(1400, 700);
+    settle();
+    HistoryEntryPage *page = view->entryPage();
+    ASSERT_TRUE(test::waitUntil([&] { return page->isLoaded(); }));
+    auto *frame = qobject_cast<EntrySection *>(page->sections());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->label(), "Recording");
+    EXPECT_TRUE(frame->stats().isEmpty());
+    auto *recording = frame->findChild<RecordingSection *>();
+    ASSERT_NE(recording, nullptr);
+    EXPECT_TRUE(frame->header()->isAncestorOf(recording->revealButton()));
+
+    const struct {
+        TextSize size;
+        int row, circle, track;
+    } sizes[] = {{TextSize::Standard, 32, 28, 14}, {TextSize::Largest, 48, 40, 20}};
+    for (const auto &c : sizes) {
+        SCOPED_TRACE(int(c.size));
+        Environment::setTextSize(view.get(), c.size);
+        QTRY_COMPARE(recording->playerRow()->height(), c.row);
+        Button *play = recording->playButton();
+        QTRY_COMPARE(play->size(), QSize(c.circle, c.circle));
+        EXPECT_EQ(play->look().fill, Environment::color(play, ColorName::SurfacePressed));
+        // Laid out again once the new sizes are in.
+        QTRY_COMPARE(recording->elapsedLabel()->x() - play->geometry().right() - 1, 8);
+        EXPECT_EQ(recording->track()->x() - recording->elapsedLabel()->geometry().right() - 1, 8);
+        EXPECT_EQ(recording->track()->width(), 360) << "the track stops growing in a wide page";
+        EXPECT_EQ(recording->track()->height(), c.track);
+        EXPECT_EQ(recording->totalLabel()->x() - recording->track()->geometry().right() - 1, 8);
+    }
 }
 
 // A window too narrow for the list beside the entry: the toggle slides the list over the page,
