@@ -34,11 +34,6 @@
         <translation>コピーしました</translation>
     </message>
     <message>
-        <source>Recording</source>
-        <comment>History entry section with the recording&apos;s audio</comment>
-        <translation>録音</translation>
-    </message>
-    <message>
         <source>Show in File Manager</source>
         <comment>History entry button that reveals the audio file</comment>
         <translation>ファイルマネージャで表示</translation>

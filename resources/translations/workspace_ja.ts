@@ -140,6 +140,11 @@
 <context>
     <name>Workspace</name>
     <message>
+        <source>Recording</source>
+        <comment>History entry section with the recording&apos;s audio</comment>
+        <translation>録音</translation>
+    </message>
+    <message>
         <source>Today</source>
         <comment>History date section</comment>
         <translation>今日</translation>

@@ -1,6 +1,8 @@
 #include "history/historyentrylabels.h"
 
 #include "text/dateskeleton.h"
+#include "ui/resulttextview.h"
+#include "workspace/workspacetool.h"
 
 #include <QCoreApplication>
 
@@ -45,6 +47,15 @@ QString placeholderText(const HistoryEntry &entry) {
                     : QCoreApplication::translate("Workspace", "Recording interrupted.", comment);
     }
     return QCoreApplication::translate("Workspace", "No text.", comment);
+}
+
+QString previewText(const HistoryEntry &entry, QString text) {
+    if (!entry.text || (!text.isSharedWith(*entry.text) && text != *entry.text))
+        return text;
+    const std::optional<WorkspaceTool> tool = workspaceToolFromString(entry.tool);
+    if (tool == WorkspaceTool::Translate || tool == WorkspaceTool::Summarize || tool == WorkspaceTool::VoiceCompose)
+        return ResultTextView::withDrawnBullets(std::move(text));
+    return text;
 }
 
 QString shortTimeLabel(const QDateTime &createdAt, const QDateTime &now, const icu::Calendar &calendar,

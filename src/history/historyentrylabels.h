@@ -19,6 +19,11 @@ namespace HistoryEntryLabels {
 // and whether a recording was kept.
 QString placeholderText(const HistoryEntry &entry);
 
+// A preview of a text of the entry as its tool's page shows it: the result views of Translate,
+// Summarize and Voice Compose draw a bullet for each list line's "- ", so their output text
+// does too. Any other text (an input that matched a search, another tool's) stays as it is.
+QString previewText(const HistoryEntry &entry, QString text);
+
 // When the entry was made, as a card shows it seen at now: the time alone today, "Yesterday"
 // with the time, the weekday within six days, then the month and day, with the year only for
 // another year. Days are those of the calendar and its time zone; the fields are ordered by the

@@ -1,9 +1,9 @@
 #include "history/historylist.h"
 
+#include "history/historytoolpicker.h"
 #include "library/library.h"
 #include "ui/button.h"
 #include "ui/environment.h"
-#include "ui/hairline.h"
 #include "ui/listrowdelegate.h"
 #include "ui/removablechips.h"
 #include "ui/searchfield.h"
@@ -32,14 +32,6 @@ namespace {
 
 QString text(const char *source, const char *comment) {
     return QCoreApplication::translate("Workspace", source, comment);
-}
-
-QString filterTitle() {
-    return text("Filter by Tool", "History search field button and popover title: limit the list to some tools");
-}
-
-QString showAllTitle() {
-    return text("Show All Tools", "Button: clear the History tool filter");
 }
 
 QList<WorkspaceTool> inCatalogueOrder(const QSet<WorkspaceTool> &tools) {
@@ -185,8 +177,7 @@ HistoryList::HistoryList(AppNavigation &navigation, SectionedListModel &model, T
     connect(&m_navigation, &AppNavigation::historyToolsChanged, this, [this] {
         updateChips();
         updateMessage();
-        if (m_popup)
-            fillPopup();
+        updateFilterButton();
     });
     connect(&m_model, &SectionedListModel::loaded, this, &HistoryList::updateMessage);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &HistoryList::updateMessage);
@@ -194,6 +185,7 @@ HistoryList::HistoryList(AppNavigation &navigation, SectionedListModel &model, T
     retranslate();
     syncFromNavigation();
     updateChips();
+    updateFilterButton();
     updateMessage();
     if (m_navigation.historyQuery().isEmpty())
         m_list->setFocus();
@@ -201,8 +193,8 @@ HistoryList::HistoryList(AppNavigation &navigation, SectionedListModel &model, T
 
 void HistoryList::setTools(const QList<WorkspaceTool> &tools) {
     m_tools = tools;
-    if (m_popup)
-        fillPopup();
+    if (m_picker)
+        m_picker->setTools(m_tools);
 }
 
 void HistoryList::setUnavailable(const std::optional<QString> &reason) {
@@ -257,62 +249,26 @@ void HistoryList::updateChips() {
     m_chips->setVisible(!items.isEmpty());
 }
 
+void HistoryList::updateFilterButton() {
+    // Tinted while a filter is set, so the button says so even with the chips scrolled away.
+    const bool filtered = !m_navigation.historyTools().isEmpty();
+    m_filter->setButtonStyle(IconButtonStyle{filtered ? std::optional(ColorName::Accent) : std::nullopt});
+}
+
 void HistoryList::openFilter() {
     if (m_popup)
         return;
     m_popup = new QFrame(this, Qt::Popup);
     m_popup->setAttribute(Qt::WA_DeleteOnClose);
     m_popup->setFrameShape(QFrame::StyledPanel);
-    fillPopup();
+    auto *frame = new QVBoxLayout(m_popup);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSizeConstraint(QLayout::SetFixedSize);
+    m_picker = new HistoryToolPicker(m_navigation, m_tools, m_popup);
+    frame->addWidget(m_picker);
     m_popup->adjustSize();
     m_popup->move(m_filter->mapToGlobal(QPoint(0, m_filter->height())));
     m_popup->show();
-}
-
-void HistoryList::fillPopup() {
-    // Rebuilt on every change: the rows follow the filter and the tools that have runs.
-    // Later: the row that was clicked is still in its signal.
-    for (QWidget *child : m_popup->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        child->hide();
-        child->setObjectName(QString());
-        child->deleteLater();
-    }
-    delete m_popup->layout();
-    auto *layout = new QVBoxLayout(m_popup);
-    layout->setContentsMargins(12, 8, 12, 8);
-    layout->setSpacing(4);
-    auto *header = new StyledLabel(filterTitle(), Typography::BodyEmphasis, m_popup);
-    header->setColor(ColorName::TextSecondary);
-    header->setHeading(true);
-    layout->addWidget(header);
-    layout->addWidget(new Hairline(Qt::Horizontal, m_popup));
-    const QSet<WorkspaceTool> selected = m_navigation.historyTools();
-    QSet<WorkspaceTool> listed(m_tools.begin(), m_tools.end());
-    listed.unite(selected);
-    for (WorkspaceTool tool : inCatalogueOrder(listed)) {
-        const bool on = selected.contains(tool);
-        auto *row = new Button(toolName(tool), on ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                               TextButtonStyle{}, m_popup);
-        row->setObjectName(toString(tool));
-        row->setCheckable(true);
-        row->setChecked(on);
-        connect(row, &QAbstractButton::clicked, this, [this, tool] {
-            QSet<WorkspaceTool> tools = m_navigation.historyTools();
-            if (tools.contains(tool))
-                tools.remove(tool);
-            else
-                tools.insert(tool);
-            m_navigation.setHistoryTools(tools);
-        });
-        // Aligned, so that the rows' fixed widths do not cap the popover's width below the title's.
-        layout->addWidget(row, 0, Qt::AlignLeft);
-    }
-    layout->addWidget(new Hairline(Qt::Horizontal, m_popup));
-    auto *showAll = new Button(showAllTitle(), QString(), TextButtonStyle{}, m_popup);
-    showAll->setObjectName(QStringLiteral("showAllTools"));
-    connect(showAll, &QAbstractButton::clicked, this, [this] { m_navigation.setHistoryTools({}); });
-    layout->addWidget(showAll, 0, Qt::AlignLeft);
-    m_popup->adjustSize();
 }
 
 void HistoryList::showRowMenu(const QPoint &at) {
@@ -349,13 +305,11 @@ bool HistoryList::eventFilter(QObject *watched, QEvent *event) {
 void HistoryList::retranslate() {
     m_title->setText(text("History", "Sidebar item and page title"));
     m_search->setPlaceholder(text("Search", "History search field placeholder"));
-    m_filter->setToolTip(filterTitle());
-    m_filter->setAccessibleName(filterTitle());
-    m_showAll->setText(showAllTitle());
+    m_filter->setToolTip(HistoryToolPicker::title());
+    m_filter->setAccessibleName(HistoryToolPicker::title());
+    m_showAll->setText(HistoryToolPicker::showAllTitle());
     m_find->setKey(QKeySequence::Find);
     updateMessage();
-    if (m_popup)
-        fillPopup();
 }
 
 void HistoryList::changeEvent(QEvent *event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/historytoolpicker.h"
 #include "workspace/workspacetool.h"
 
 #include <QFrame>
@@ -57,6 +58,7 @@ public:
     RemovableChips *chips() const { return m_chips; }
     // The filter's popup while it is open, else null.
     QFrame *filterPopup() const { return m_popup; }
+    HistoryToolPicker *filterPicker() const { return m_picker; }
     void openFilter();
 
 signals:
@@ -73,7 +75,7 @@ private:
     void updateMessage();
     void updateChips();
     void retranslate();
-    void fillPopup();
+    void updateFilterButton();
 
     void showRowMenu(const QPoint &at);
 
@@ -92,6 +94,7 @@ private:
     Button *m_showAll;
     QShortcut *m_find;
     QPointer<QFrame> m_popup;
+    QPointer<HistoryToolPicker> m_picker;
 };
 
 } // namespace velmora

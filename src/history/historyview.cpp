@@ -79,9 +79,9 @@ SectionedListModel::MadeItems rowsOf(QList<HistoryEntry> entries, const QStringL
         item.trailing = tool ? toolName(*tool) : entry.tool;
         const std::optional<QString> source = entry.matchText ? entry.matchText : entry.text;
         if (source) {
-            item.subtitle = *source;
+            item.subtitle = HistoryEntryLabels::previewText(entry, *source);
             if (!terms.isEmpty())
-                if (std::optional<QString> snippet = searchSnippet(*source, terms, 20, 300))
+                if (std::optional<QString> snippet = searchSnippet(item.subtitle, terms, 20, 300))
                     item.subtitle = *snippet;
         } else {
             item.subtitle = placeholder(entry);

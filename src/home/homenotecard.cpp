@@ -1,5 +1,7 @@
 #include "home/homenotecard.h"
 
+#include "notes/notedeleteconfirmation.h"
+
 #include "home/homehistorycard.h"
 #include "notes/notesstore.h"
 #include "ui/environment.h"
@@ -64,7 +66,7 @@ QMenu *HomeNoteCard::createContextMenu() {
 }
 
 void HomeNoteCard::askToDelete() {
-    if (m_confirmation || !m_notes)
+    if (confirmation() || !m_notes)
         return;
     const QList<LibraryNote> &notes = m_notes->notes();
     const auto found =
@@ -72,28 +74,15 @@ void HomeNoteCard::askToDelete() {
     if (found == notes.end())
         return;
     m_deleting = *found;
-    auto *box = new QMessageBox(QMessageBox::Warning,
-                                QCoreApplication::translate("Notes", "Delete “%1”?",
-                                                            "Title of the confirmation before a note is deleted; "
-                                                            "placeholder is the note's title")
-                                    .arg(m_note.title),
-                                QCoreApplication::translate("Notes", "This can't be undone.",
-                                                            "Message of the confirmation before a note is deleted"),
-                                QMessageBox::Cancel, this);
-    QPushButton *remove =
-        box->addButton(QCoreApplication::translate("Notes", "Delete", "Button that deletes a note for good"),
-                       QMessageBox::DestructiveRole);
-    box->setDefaultButton(QMessageBox::Cancel);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<NotesStore> store = m_notes;
-    const QUuid id = m_note.id;
-    connect(box, &QMessageBox::buttonClicked, this, [store, id, remove](QAbstractButton *clicked) {
-        if (clicked == remove && store)
-            store->remove(id);
-    });
-    connect(box, &QDialog::finished, this, [this] { m_deleting.reset(); });
-    m_confirmation = box;
-    box->open();
+    if (!m_asker) {
+        m_asker = new NoteDeleteConfirmation(*m_notes, this);
+        connect(m_asker, &NoteDeleteConfirmation::closed, this, [this] { m_deleting.reset(); });
+    }
+    m_asker->ask(m_note.id);
+}
+
+QMessageBox *HomeNoteCard::confirmation() const {
+    return m_asker ? m_asker->dialog() : nullptr;
 }
 
 void HomeNoteCard::contextMenuEvent(QContextMenuEvent *event) {

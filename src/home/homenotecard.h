@@ -13,6 +13,7 @@ class QMenu;
 namespace velmora {
 
 class AppNavigation;
+class NoteDeleteConfirmation;
 class NotesStore;
 class StyledLabel;
 class ToolHandoff;
@@ -40,7 +41,7 @@ public:
     // Delete…: the note, if the store still holds it, waits in deleting() while the user decides.
     void askToDelete();
     const std::optional<LibraryNote> &deleting() const { return m_deleting; }
-    QMessageBox *confirmation() const { return m_confirmation; }
+    QMessageBox *confirmation() const;
 
 protected:
     bool event(QEvent *event) override;
@@ -55,7 +56,8 @@ private:
     StyledLabel *m_excerpt;
     StyledLabel *m_date;
     std::optional<LibraryNote> m_deleting;
-    QPointer<QMessageBox> m_confirmation;
+    // The question every note's deletion asks, made at the first Delete….
+    QPointer<NoteDeleteConfirmation> m_asker;
 };
 
 } // namespace velmora

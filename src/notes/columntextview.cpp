@@ -38,6 +38,13 @@ namespace {
 
 using Range = NoteMarkdown::Range;
 
+// The numbers of numbered items: the mark's font with figures of one width.
+QFont numberFont(const QFont &markFont) {
+    QFont digits = markFont;
+    digits.setStyleHint(QFont::Monospace);
+    return digits;
+}
+
 QString withLineFeeds(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
@@ -748,6 +755,31 @@ std::optional<QRectF> ColumnTextView::checkboxRect(const QTextBlock &block) cons
     return QRectF(*x - mark->mark.gutter, y, side, side);
 }
 
+std::optional<QRectF> ColumnTextView::markRect(const QTextBlock &block) const {
+    const auto mark = NoteStyler::listMark(block);
+    const auto x = contentX(block);
+    if (!mark || !x)
+        return std::nullopt;
+    const QTextLine line = block.layout()->lineAt(0);
+    const qreal baseline = blockRect(block).top() + line.y() + line.ascent();
+    const QFont &font = mark->mark.font;
+    switch (mark->mark.marker.kind) {
+    case NoteMarkdown::ListMarker::Kind::Bullet: {
+        // Centred half an x-height above the baseline, 0.6 of a gutter before the content.
+        const qreal d = roundHalfAway(0.34 * font.pixelSize());
+        return QRectF(*x - 0.6 * mark->mark.gutter - d / 2, baseline - QFontMetricsF(font).xHeight() / 2 - d / 2, d, d);
+    }
+    case NoteMarkdown::ListMarker::Kind::Number: {
+        // Ends 8 before the content.
+        const QFontMetricsF metrics(numberFont(font));
+        const qreal w = metrics.horizontalAdvance(mark->mark.marker.number);
+        return QRectF(*x - 8 - w, baseline - metrics.ascent(), w, metrics.ascent() + metrics.descent());
+    }
+    case NoteMarkdown::ListMarker::Kind::Checkbox: return checkboxRect(block);
+    }
+    return std::nullopt;
+}
+
 std::optional<qsizetype> ColumnTextView::checkboxLocation(const QPointF &point) const {
     const QTextBlock block = cursorForPosition(point.toPoint()).block();
     const auto rect = checkboxRect(block);
@@ -823,44 +855,31 @@ void ColumnTextView::paintDecorations(QPainter &painter, const QTextBlock &first
             continue;
         }
         const auto mark = NoteStyler::listMark(b);
-        if (!mark)
+        const auto box = markRect(b);
+        if (!mark || !box)
             continue;
-        const qreal x = rect.left() + line.cursorToX(int(mark->run.end()));
-        const qreal baseline = rect.top() + line.y() + line.ascent();
-        const QFont &font = mark->mark.font;
-        const QFontMetricsF metrics(font);
-        const qreal gutter = mark->mark.gutter;
         switch (mark->mark.marker.kind) {
         case NoteMarkdown::ListMarker::Kind::Bullet: {
-            const qreal d = roundHalfAway(0.34 * font.pixelSize());
-            const QRectF box(x - 0.6 * gutter - d / 2, baseline - metrics.xHeight() / 2 - d / 2, d, d);
             const QColor colour = Environment::color(this, ColorName::TextSecondary);
             if (mark->mark.marker.level % 2 == 1) {
                 painter.setPen(QPen(colour, 1.2));
                 painter.setBrush(Qt::NoBrush);
-                painter.drawEllipse(box.adjusted(0.6, 0.6, -0.6, -0.6));
+                painter.drawEllipse(box->adjusted(0.6, 0.6, -0.6, -0.6));
             } else {
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(colour);
-                painter.drawEllipse(box);
+                painter.drawEllipse(*box);
             }
             break;
         }
         case NoteMarkdown::ListMarker::Kind::Number: {
-            QFont digits = font;
-            digits.setStyleHint(QFont::Monospace);
-            const QString text = mark->mark.marker.number;
-            const qreal w = QFontMetricsF(digits).horizontalAdvance(text);
-            painter.setFont(digits);
+            painter.setFont(numberFont(mark->mark.font));
             painter.setPen(Environment::color(this, ColorName::TextSecondary));
-            painter.drawText(QPointF(x - 8 - w, baseline), text);
+            painter.drawText(QPointF(box->left(), rect.top() + line.y() + line.ascent()), mark->mark.marker.number);
             break;
         }
         case NoteMarkdown::ListMarker::Kind::Checkbox: {
-            const auto square = checkboxRect(b);
-            if (!square)
-                break;
-            const QRectF r = *square;
+            const QRectF r = *box;
             if (mark->mark.marker.checked) {
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(Environment::color(this, ColorName::Accent));

@@ -82,6 +82,8 @@ public:
     std::optional<QRectF> checkboxRect(const QTextBlock &block) const;
     // Where a block's content begins after its hidden list marker (viewport coordinates).
     std::optional<qreal> contentX(const QTextBlock &block) const;
+    // What a list item's bullet, number or checkbox is painted over (viewport coordinates).
+    std::optional<QRectF> markRect(const QTextBlock &block) const;
 
     // Runs a restyle: the format changes it makes are no edit.
     void restyling(const std::function<void()> &restyle);

@@ -41,8 +41,8 @@ Units linesHeight(const QTextLayout *layout, const QTextBlockFormat &format) {
 bool isPlain(const QTextBlockFormat &format) {
     const auto type = format.lineHeightType();
     return (type == QTextBlockFormat::SingleHeight || type == QTextBlockFormat::LineDistanceHeight) &&
-           format.indent() == 0 && format.textIndent() == 0 && format.tabPositions().isEmpty() &&
-           !format.nonBreakableLines() && format.pageBreakPolicy() == QTextFormat::PageBreak_Auto;
+           format.indent() == 0 && format.textIndent() == 0 && !format.nonBreakableLines() &&
+           format.pageBreakPolicy() == QTextFormat::PageBreak_Auto;
 }
 
 class NoteDocumentLayout : public QTextDocumentLayout {

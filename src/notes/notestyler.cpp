@@ -33,6 +33,7 @@ struct Cell {
     bool codeBlock = false;
     bool divider = false;
     bool hidden = false;
+    bool strut = false;
     qint32 link = -1;
     qint32 mark = -1;
     bool operator==(const Cell &) const = default;
@@ -42,7 +43,7 @@ size_t qHash(const Cell &c, size_t seed = 0) {
     const quint64 bits = quint64(c.font) | quint64(c.ink) << 4 | quint64(c.bold) << 8 | quint64(c.italic) << 9 |
                          quint64(c.strike) << 10 | quint64(c.chip) << 11 | quint64(c.quote) << 12 |
                          quint64(c.codeBlock) << 13 | quint64(c.divider) << 14 | quint64(c.hidden) << 15 |
-                         quint64(quint32(c.link)) << 16;
+                         quint64(c.strut) << 16 | quint64(quint32(c.link)) << 17;
     return ::qHash(bits, seed) ^ ::qHash(c.mark, seed);
 }
 
@@ -84,6 +85,16 @@ bool openBefore(const QTextBlock &block, const QString &text) {
         b.setUserState(fenceState(open, fence));
     }
     return open;
+}
+
+// Tab stops just past a list paragraph's indent: a tab typed in a hidden marker ("-\titem")
+// moves the content at most 0.8 past the indent, not to the next wide default stop. Qt measures
+// the stops from where the lines start, the indent already taken off.
+QList<QTextOption::Tab> markerTabs() {
+    QList<QTextOption::Tab> tabs;
+    for (int i = 1; i <= 16; ++i)
+        tabs.append(QTextOption::Tab(0.05 * i, QTextOption::LeftTab));
+    return tabs;
 }
 
 Range intersection(Range a, Range b) {
@@ -199,6 +210,14 @@ private:
         c.hidden = true;
     }
 
+    // A hidden marker that still holds its line up to the body text's height: an item, quote or
+    // divider with nothing else on its line would otherwise shrink to the tiny hidden font, and
+    // its mark would be painted above the paragraph, outside what a key repaints.
+    static void hideAsStrut(Cell &c) {
+        hide(c);
+        c.strut = true;
+    }
+
     void marker(const NoteMarkdown::Span &span) {
         switch (span.style.kind) {
         case Kind::ListMarker: {
@@ -206,7 +225,7 @@ private:
             m_marks.append(NoteListMark{span.style.marker, fontFor(Typography::Reading, m_look.size),
                                         NoteStyler::gutter(m_look.size)});
             over(span.range, [&](Cell &c) {
-                hide(c);
+                hideAsStrut(c);
                 c.mark = index;
             });
             break;
@@ -218,10 +237,10 @@ private:
                 if (second == u' ' || second == u'\t')
                     length = 2;
             }
-            over({span.range.location, length}, hide);
+            over({span.range.location, length}, hideAsStrut);
             break;
         }
-        case Kind::Divider: over(span.range, hide); break;
+        case Kind::Divider: over(span.range, hideAsStrut); break;
         case Kind::Syntax:
             if (m_look.revealed && intersection(span.range, *m_look.revealed).length > 0) {
                 // Shown dimmed in the font it has; a marker hidden for good stays hidden.
@@ -250,7 +269,7 @@ private:
         case FontKind::Heading: font = fontFor(Typography::NoteHeading, m_look.size); break;
         case FontKind::Subheading: font = fontFor(Typography::NoteSubheading, m_look.size); break;
         case FontKind::Code: font = fontFor(Typography::Code, m_look.size); break;
-        case FontKind::Hidden: font = hiddenFont(); break;
+        case FontKind::Hidden: font = c.strut ? fontFor(Typography::Reading, m_look.size) : hiddenFont(); break;
         }
         if (c.font != FontKind::Hidden) {
             if (c.bold)
@@ -311,9 +330,13 @@ private:
         case Paragraph::Shape::List:
             f.setLeftMargin(NoteStyler::gutter(size) * (std::min(paragraph.level, 8) + 1));
             f.setBottomMargin(4);
+            f.setTabPositions(markerTabs());
             break;
-        case Paragraph::Shape::Quote: f.setLeftMargin(20); break;
-        case Paragraph::Shape::Divider: break;
+        case Paragraph::Shape::Quote:
+            f.setLeftMargin(20);
+            f.setTabPositions(markerTabs());
+            break;
+        case Paragraph::Shape::Divider: f.setTabPositions(markerTabs()); break;
         }
         if (isTitle && paragraph.shape == Paragraph::Shape::Body)
             spacing = rounded(0.2 * pointSize(Typography::NoteTitle, size));

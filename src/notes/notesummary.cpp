@@ -42,6 +42,14 @@ const QRegularExpression &blockMarker() {
     return pattern;
 }
 
+// The tick of a checklist item ("- [x] "): a mark like the brackets around it, not a word.
+const QRegularExpression &checkboxTick() {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^([ \t]*(?:[-*+]|\d{1,9}[.)])[ \t]+\[)[xX](?=\](?:[ \t]|$)))"),
+        QRegularExpression::MultilineOption);
+    return pattern;
+}
+
 const QRegularExpression &inlineMarker() {
     static const QRegularExpression pattern(QStringLiteral(R"(\*\*|__|~~|`)"));
     return pattern;
@@ -158,7 +166,10 @@ NoteSummary::Stats NoteSummary::stats(const QString &text) {
     }
     Stats stats;
     stats.lines = breaks + 1;
-    stats.words = countWords(text, recognizeLanguage(text));
+    // Ticking an item leaves the count of its words as it was.
+    QString words = text;
+    words.replace(checkboxTick(), QStringLiteral("\\1 "));
+    stats.words = countWords(words, recognizeLanguage(words));
     stats.characters = countCharacters(text) - breaks;
     return stats;
 }

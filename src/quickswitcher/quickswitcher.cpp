@@ -318,12 +318,12 @@ void QuickSwitcher::writeHistory(HistoryLoad load, const QString &query, qint64 
         }
         if (!lastTool)
             continue;
-        // Taken, not copied: tens of thousands of texts would each be touched for nothing.
+        // Shared, not copied: tens of thousands of texts would each be touched for nothing.
         QString title;
         if (hasTerms && entry.matchText)
-            title = std::move(*entry.matchText);
+            title = HistoryEntryLabels::previewText(entry, std::move(*entry.matchText));
         else if (entry.text)
-            title = std::move(*entry.text);
+            title = HistoryEntryLabels::previewText(entry, *entry.text);
         else
             title =
                 m_services.feed ? m_services.feed->placeholderText(entry) : HistoryEntryLabels::placeholderText(entry);

@@ -249,7 +249,11 @@ Button::Look Button::look() const {
         look.opacity = enabled ? 1.0 : 0.4;
     };
     std::visit(Overloaded{
-                   [&](const IconButtonStyle &) { bareLook(); },
+                   [&](const IconButtonStyle &s) {
+                       bareLook();
+                       if (s.tint)
+                           look.text = c(*s.tint);
+                   },
                    [&](const TextButtonStyle &) {
                        look.fill = clear;
                        look.text = c(ColorName::Accent);
@@ -283,7 +287,8 @@ Button::Look Button::look() const {
                    [&](const PaneButtonStyle &) { bareLook(); },
                    [&](const FillButtonStyle &s) {
                        look.fill = pressed ? c(ColorName::SurfacePressed)
-                                           : mixColors(c(s.fill), c(ColorName::SurfaceHover), m_hover->progress());
+                                           : mixColors(s.fill ? c(*s.fill) : clear, c(ColorName::SurfaceHover),
+                                                       m_hover->progress());
                        if (s.border)
                            look.border = c(*s.border);
                        look.text = c(ColorName::TextPrimary);

@@ -9,8 +9,10 @@
 
 namespace velmora {
 
-// A bare symbol in a small square.
+// A bare symbol in a small square; a tint colours the symbol in place of the style's own
+// colours (a control that is switched on, such as a filter that is set).
 struct IconButtonStyle {
+    std::optional<ColorName> tint;
     bool operator==(const IconButtonStyle &) const = default;
 };
 // An accent-coloured text link.
@@ -38,9 +40,10 @@ struct PaneButtonStyle {
     bool iconOnly = false;
     bool operator==(const PaneButtonStyle &) const = default;
 };
-// A caller-coloured rounded fill around a caller-built label.
+// A caller-coloured rounded fill around a caller-built label; no fill colour rests clear and
+// shows only the hover and pressed fills.
 struct FillButtonStyle {
-    ColorName fill = ColorName::SurfaceContent;
+    std::optional<ColorName> fill = ColorName::SurfaceContent;
     qreal radius = 6;
     std::optional<ColorName> border;
     bool operator==(const FillButtonStyle &) const = default;

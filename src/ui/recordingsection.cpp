@@ -5,6 +5,7 @@
 #include "ui/button.h"
 #include "ui/environment.h"
 #include "ui/styledlabel.h"
+#include "ui/symbols.h"
 #include "ui/textsize.h"
 
 #include <QCoreApplication>
@@ -26,10 +27,38 @@ QString text(const char *source, const char *comment) {
     return QCoreApplication::translate("Workspace", source, comment);
 }
 
+int circleSide(TextSize size) {
+    return int(scaled(size, 28, 4));
+}
+
+// The play button's face: its symbol, centred in the round fill.
+class PlaySymbol : public QWidget {
+public:
+    explicit PlaySymbol(Button *button) : QWidget(button), m_button(button) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QSize sizeHint() const override {
+        const int side = circleSide(Environment::textSize(this));
+        return {side, side};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        Symbols::paint(&painter, rect(), m_button->symbol(), int(scaled(Environment::textSize(this), 12, 1)),
+                       Environment::color(this, ColorName::TextPrimary));
+    }
+
+private:
+    Button *m_button;
+};
+
 } // namespace
 
 PlaybackTrack::PlaybackTrack(QWidget *parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMaximumWidth(RecordingSection::kTrackMaximumWidth);
     setAccessibleName(text("Playback position", "History audio player track"));
 }
 
@@ -52,7 +81,15 @@ int PlaybackTrack::knobSize() const {
 }
 
 QSize PlaybackTrack::sizeHint() const {
-    return {120, knobSize() + 4};
+    return {120, knobSize()};
+}
+
+bool PlaybackTrack::event(QEvent *event) {
+    if (Environment::isChange(event)) {
+        updateGeometry();
+        update();
+    }
+    return QWidget::event(event);
 }
 
 void PlaybackTrack::paintEvent(QPaintEvent *) {
@@ -92,43 +129,41 @@ QString RecordingSection::timeLabel(double seconds) {
     return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
+int RecordingSection::rowHeight(TextSize size) {
+    return int(scaled(size, 32, 4));
+}
+
 RecordingSection::RecordingSection(const QString &path, std::unique_ptr<AudioPlayback> playback, FileReveal *reveal,
                                    QWidget *parent)
     : QWidget(parent), m_path(path), m_playback(std::move(playback)), m_revealer(reveal),
-      m_title(new StyledLabel(Typography::BodyEmphasis)),
       m_reveal(new Button(QString(), QStringLiteral("folder"), PaneButtonStyle{})), m_player(new QWidget) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto *header = new QHBoxLayout;
-    header->setSpacing(8);
-    m_title->setColor(ColorName::TextSecondary);
-    m_title->setHeading(true);
-    header->addWidget(m_title);
-    header->addStretch(1);
-    header->addWidget(m_reveal);
-    column->addLayout(header);
     column->addWidget(m_player);
     connect(m_reveal, &QAbstractButton::clicked, this, [this] {
         if (m_revealer)
             m_revealer->reveal(m_path);
     });
 
-    auto *row = new QHBoxLayout(m_player);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    m_row = new QHBoxLayout(m_player);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(8);
     // Only the archive's own format plays; a failed open leaves the row empty.
     if (m_playback && QFileInfo(path).suffix() == QLatin1String("m4a"))
         m_duration = m_playback->open(path);
     if (m_duration) {
-        m_play = new Button(QString(), QStringLiteral("play.fill"), IconButtonStyle{});
+        m_play = new Button(QString(), QStringLiteral("play.fill"), FillButtonStyle{ColorName::SurfacePressed, 0, {}});
+        m_play->setLabelWidget(new PlaySymbol(m_play));
         m_elapsed = new StyledLabel(timeLabel(0), Typography::Meta);
         m_track = new PlaybackTrack;
         m_total = new StyledLabel(timeLabel(*m_duration), Typography::Meta);
-        row->addWidget(m_play);
-        row->addWidget(m_elapsed);
-        row->addWidget(m_track, 1);
-        row->addWidget(m_total);
+        m_row->addWidget(m_play, 0, Qt::AlignVCenter);
+        m_row->addWidget(m_elapsed, 0, Qt::AlignVCenter);
+        m_row->addWidget(m_track, 1, Qt::AlignVCenter);
+        m_row->addWidget(m_total, 0, Qt::AlignVCenter);
+        // The track stops growing at its longest; the rest of the row stays empty after it.
+        m_row->addStretch(0);
         m_failure = new StyledLabel(QString(), Typography::Meta);
         m_failure->setColor(ColorName::TextSecondary);
         m_failure->setWordWrap(true);
@@ -145,15 +180,17 @@ RecordingSection::RecordingSection(const QString &path, std::unique_ptr<AudioPla
         connect(m_playback.get(), &AudioPlayback::positionChanged, this, &RecordingSection::showPosition);
         connect(m_playback.get(), &AudioPlayback::playingChanged, this, &RecordingSection::showPlaying);
         connect(m_playback.get(), &AudioPlayback::finished, this, [this] { showPosition(0); });
-    } else {
-        m_player->setMinimumHeight(int(scaled(Environment::textSize(this), 28, 4)));
     }
+    applySizes();
     retranslate();
 }
 
 RecordingSection::~RecordingSection() {
     if (m_playback)
         m_playback->stop();
+    // Never placed in a header: still ours.
+    if (m_reveal && !m_reveal->parent())
+        delete m_reveal;
 }
 
 void RecordingSection::showPosition(double seconds) {
@@ -176,10 +213,11 @@ void RecordingSection::showPlaying(bool playing) {
 }
 
 void RecordingSection::retranslate() {
-    m_title->setText(text("Recording", "History entry section with the recording's audio"));
     const QString reveal = text("Show in File Manager", "History entry button that reveals the audio file");
-    m_reveal->setText(reveal);
-    m_reveal->setToolTip(reveal);
+    if (m_reveal) {
+        m_reveal->setText(reveal);
+        m_reveal->setToolTip(reveal);
+    }
     if (m_play) {
         const QString label = m_playback->isPlaying() ? text("Pause", "History audio player button")
                                                       : text("Play", "History audio player button");
@@ -198,6 +236,22 @@ void RecordingSection::hideEvent(QHideEvent *event) {
         showPosition(0);
         m_failure->hide();
     }
+}
+
+void RecordingSection::applySizes() {
+    const TextSize size = Environment::textSize(this);
+    m_player->setFixedHeight(rowHeight(size));
+    if (m_play) {
+        const int side = circleSide(size);
+        m_play->setButtonStyle(FillButtonStyle{ColorName::SurfacePressed, side / 2.0, {}});
+        m_play->setFixedSize(side, side);
+    }
+}
+
+bool RecordingSection::event(QEvent *event) {
+    if (Environment::isChange(event))
+        applySizes();
+    return QWidget::event(event);
 }
 
 void RecordingSection::changeEvent(QEvent *event) {

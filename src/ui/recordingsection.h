@@ -1,10 +1,16 @@
 #pragma once
 
+#include "ui/button.h"
+#include "ui/textsize.h"
+
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
+
+class QHBoxLayout;
 
 namespace velmora {
 
@@ -31,6 +37,7 @@ signals:
     void seekRequested(double fraction);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -41,11 +48,12 @@ private:
     double m_fraction = 0;
 };
 
-// A kept recording on a History entry page: the "Recording" title with "Show in File Manager",
-// and for an ".m4a" file a player (play and pause, the time played, the track, the length).
-// A file that cannot be opened leaves the row empty; the reveal still works. Play that finds no
-// sound output to play on says so under the row. Leaving the screen stops playing and goes back
-// to the start. Main thread only.
+// A kept recording on a History entry page: for an ".m4a" file a player row (a round play and
+// pause button, the time played, the track, the length) and "Show in File Manager", which the
+// entry section puts in its header (revealButton()). A file that cannot be opened leaves the
+// row empty at its usual height; the reveal still works. Play that finds no sound output to play
+// on says so under the row. Leaving the screen stops playing and goes back to the start. Main
+// thread only.
 class RecordingSection : public QWidget {
     Q_OBJECT
 public:
@@ -66,14 +74,20 @@ public:
     StyledLabel *elapsedLabel() const { return m_elapsed; }
     StyledLabel *totalLabel() const { return m_total; }
     PlaybackTrack *track() const { return m_track; }
+    QWidget *playerRow() const { return m_player; }
+    // The longest the track grows, and the player row's height at a text size (32 / 36 / 40 / 48).
+    static constexpr int kTrackMaximumWidth = 360;
+    static int rowHeight(TextSize size);
     // The failure of the last Play; hidden while there is none.
     StyledLabel *failureLabel() const { return m_failure; }
 
 protected:
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    void applySizes();
     void showPosition(double seconds);
     void showPlaying(bool playing);
     void play();
@@ -83,8 +97,8 @@ private:
     std::unique_ptr<AudioPlayback> m_playback;
     FileReveal *m_revealer;
     std::optional<double> m_duration;
-    StyledLabel *m_title;
-    Button *m_reveal;
+    QPointer<Button> m_reveal; // the caller's header holds it once placed
+    QHBoxLayout *m_row;
     QWidget *m_player;
     Button *m_play = nullptr;
     StyledLabel *m_elapsed = nullptr;

@@ -51,6 +51,24 @@ std::optional<ResultTextView::BulletMarker> ResultTextView::bulletMarker(QString
     return std::nullopt;
 }
 
+QString ResultTextView::withDrawnBullets(QString text) {
+    const auto isBreak = [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && !isBreak(text.at(end)))
+            ++end;
+        if (const auto found = bulletMarker(QStringView(text).sliced(start, end - start))) {
+            QChar &glyph = text[start + found->indent];
+            if (glyph == u'-' || glyph == u'*')
+                glyph = QChar(0x2022);
+        }
+        start = end + 1;
+    }
+    return text;
+}
+
 ResultTextView::ResultTextView(QWidget *parent) : QTextEdit(parent) {
     setAcceptRichText(false);
     setFrameShape(QFrame::NoFrame);

@@ -41,6 +41,9 @@ public:
     };
     // "- ", "* ", "• " after an optional indent, or "・" with no gap; anything else is no marker.
     static std::optional<BulletMarker> bulletMarker(QStringView paragraph);
+    // The text as the view draws it, for a preview of it elsewhere: the "-" or "*" of every list
+    // line becomes the bullet "•" that stands in its place.
+    static QString withDrawnBullets(QString text);
 
     explicit ResultTextView(QWidget *parent = nullptr);
     ~ResultTextView() override;

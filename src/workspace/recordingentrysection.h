@@ -2,6 +2,7 @@
 
 #include "library/history.h"
 #include "ui/recordingsection.h"
+#include "workspace/entrysection.h"
 
 #include <QUrl>
 
@@ -22,9 +23,10 @@ struct RecordingPlayer {
     FileReveal *reveal = nullptr;
 };
 
-// The kept recording of a History entry: "Recording" with the file manager's button and, for
-// the archive's own format, the player. Shared by the tools that record.
-class RecordingEntrySection : public RecordingSection {
+// The kept recording of a History entry, in the frame every entry section shares: "Recording"
+// with the file manager's button in the header and, for the archive's own format, the player.
+// Shared by the tools that record.
+class RecordingEntrySection : public EntrySection {
     Q_OBJECT
 public:
     // The file URL of a stored audio path under the Library; none when there is no such file.
@@ -37,9 +39,14 @@ public:
     RecordingEntrySection(const QUrl &url, const RecordingPlayer &player, QWidget *parent = nullptr);
 
     const QUrl &url() const { return m_url; }
+    RecordingSection *recording() const { return m_recording; }
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     QUrl m_url;
+    RecordingSection *m_recording;
 };
 
 } // namespace velmora

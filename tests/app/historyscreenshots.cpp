@@ -63,6 +63,8 @@ void seedHistory(Library &library) {
         {"dictation", "Book the Tokyo meeting room for Thursday and send the agenda to everyone.", 3,
          "Assets/sample/recording.m4a"},
         {"translate", "Thank you for the quick reply. I will send the revised schedule by tomorrow morning.", 40},
+        {"summarize",
+         "- The office moves to the 8th floor on 15 November.\n- Pack personal items by 17:00 on the 14th.", 60 * 2},
         {"translate", "東京での会議の資料を共有します。ご確認のほど、よろしくお願いいたします。", 60 * 5},
         {"dictation", "明日の打ち合わせは十時からです。", 60 * 26},
         {"translate", "The Tokyo meeting moved to Friday.\nPlease update your calendars.", 60 * 24 * 3},

@@ -233,8 +233,8 @@ TEST_F(EntrySectionsTest, TheRecordingIsTheSharedSectionWithAPlayerForTheArchive
         RecordingEntrySection *section = view.recordingSection();
         ASSERT_NE(section, nullptr);
         EXPECT_NE(view.transcriptSection(), nullptr);
-        EXPECT_EQ(section->playButton() != nullptr, c.player);
-        section->revealButton()->click();
+        EXPECT_EQ(section->recording()->playButton() != nullptr, c.player);
+        section->recording()->revealButton()->click();
         ASSERT_FALSE(reveal.revealed.isEmpty());
         EXPECT_EQ(reveal.revealed.last(), QDir(root.path()).filePath(c.path));
     }
@@ -244,7 +244,7 @@ TEST_F(EntrySectionsTest, TheRecordingIsTheSharedSectionWithAPlayerForTheArchive
     detail.artifacts = {audio(QStringLiteral("Assets/v/rec.m4a")), transcript(QStringLiteral("kept words"))};
     DictationEntrySections view(detail, {}, locator(), {}, handoff);
     ASSERT_NE(view.recordingSection(), nullptr);
-    EXPECT_EQ(view.recordingSection()->playButton(), nullptr);
+    EXPECT_EQ(view.recordingSection()->recording()->playButton(), nullptr);
 }
 
 TEST_F(EntrySectionsTest, TheTranscriptIsCountedAndMarkedByTheSharedRules) {

@@ -4,17 +4,20 @@
 #include "history/historyfeed.h"
 #include "history/historylist.h"
 #include "history/historylisttoggle.h"
+#include "history/historytoolpicker.h"
 #include "library/libraryfixture.h"
 #include "library/seededrun.h"
 #include "platform/audioplayback.h"
 #include "platform/filereveal.h"
 #include "ui/button.h"
+#include "ui/environment.h"
 #include "ui/recordingsection.h"
 #include "ui/removablechips.h"
 #include "ui/searchfield.h"
 #include "ui/sectionedlistmodel.h"
 #include "ui/sectionedlistview.h"
 #include "ui/styledlabel.h"
+#include "workspace/entrysection.h"
 #include "workspace/handofffakes.h"
 #include "workspace/recordingentrysection.h"
 #include "workspace/slideoverpanel.h"
@@ -340,6 +343,88 @@ TEST_F(HistoryViewTest, AFilterListsTheChosenToolsAndShowAllToolsClearsIt) {
     EXPECT_EQ(view->entries().size(), 3);
 }
 
+// A row shows a result as its tool's page draws it: the Summarize page draws a bullet for each
+// "- ", and so does the row; a dictation and an input that matched a search stay as written.
+TEST_F(HistoryViewTest, ARowShowsAResultsListLinesWithTheBulletsItsPageDraws) {
+    const auto runOf = [&](const QString &tool, int minutes, const QString &input, const QString &output) {
+        return test::seedRun(*library, {.tool = tool, .at = minutesAgo(minutes), .input = input, .output = output});
+    };
+    const QUuid summary = runOf("summarize", 1, "- typed list", "- first point\n- second point");
+    const QUuid dictation = runOf("dictation", 2, "audio", "- said aloud");
+    feed.setLibrary(library);
+    open();
+    settle();
+    const auto subtitleOf = [&](const QUuid &id) {
+        for (int i = 0; i < view->model()->rowCount(); ++i) {
+            const ListItem *item = view->model()->itemAt(i);
+            if (item && item->payload.value<HistoryEntry>().id == id)
+                return item->subtitle;
+        }
+        return QStringLiteral("(not listed)");
+    };
+    EXPECT_EQ(subtitleOf(summary), QStringLiteral("\u2022 first point\n\u2022 second point"));
+    EXPECT_EQ(subtitleOf(dictation), QStringLiteral("- said aloud"));
+
+    view->list()->searchField()->lineEdit()->setText(QStringLiteral("typed"));
+    settle();
+    EXPECT_EQ(subtitleOf(summary), QStringLiteral("- typed list")) << "the input as it was typed";
+}
+
+// The filter button is tinted while a filter is set. Its popover is 220 wide; each row is of a
+// fixed height by text size, on a clear fill, with the tool's name in the body style and a check
+// circle in the accent colour when chosen, the tertiary one when not.
+TEST_F(HistoryViewTest, TheFilterButtonAndItsPopoverFollowTheChoice) {
+    seed(1, QStringLiteral("translate"));
+    seed(1, QStringLiteral("dictation"), 30);
+    feed.setLibrary(library);
+    open();
+    settle();
+    ASSERT_TRUE(test::waitUntil([&] { return view->tools().size() == 2; }));
+    Button *button = view->list()->filterButton();
+    const auto tinted = [&] { return button->look().text == Environment::color(button, ColorName::Accent); };
+    EXPECT_FALSE(tinted());
+
+    const struct {
+        TextSize size;
+        int rowHeight;
+    } sizes[] = {{TextSize::Standard, 32}, {TextSize::Largest, 48}};
+    for (const auto &c : sizes) {
+        SCOPED_TRACE(int(c.size));
+        Environment::setTextSize(view.get(), c.size);
+        navigation.setHistoryTools({WorkspaceTool::Translate});
+        EXPECT_TRUE(tinted());
+        view->list()->openFilter();
+        HistoryToolPicker *picker = view->list()->filterPicker();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->width(), 220);
+        const auto checkRows = [&](bool translateChosen) {
+            const QList<HistoryToolPicker::ToolRow *> rows = picker->rows();
+            ASSERT_EQ(rows.size(), 2);
+            EXPECT_EQ(rows[0]->objectName(), "dictation");
+            for (HistoryToolPicker::ToolRow *row : rows) {
+                const bool chosen = row->objectName() == "translate" && translateChosen;
+                EXPECT_EQ(row->height(), c.rowHeight);
+                EXPECT_EQ(row->width(), 220 - 8);
+                EXPECT_EQ(row->look().fill.alpha(), 0) << "clear until hovered";
+                EXPECT_EQ(row->titleLabel()->typography(), Typography::Body);
+                EXPECT_EQ(row->titleLabel()->color(), std::nullopt);
+                EXPECT_EQ(row->isChecked(), chosen);
+                EXPECT_EQ(row->symbolColor(), chosen ? ColorName::Accent : ColorName::TextTertiary);
+                EXPECT_EQ(row->symbolName(), chosen ? "checkmark.circle.fill" : "circle");
+            }
+        };
+        checkRows(true);
+        // A row changes the filter and leaves the popover open.
+        picker->rows()[1]->click();
+        EXPECT_TRUE(navigation.historyTools().isEmpty());
+        EXPECT_FALSE(tinted());
+        ASSERT_TRUE(view->list()->filterPopup());
+        checkRows(false);
+        view->list()->filterPopup()->close();
+        QTRY_VERIFY(!view->list()->filterPopup());
+    }
+}
+
 TEST_F(HistoryViewTest, DeletingAsksThenSelectsTheNeighbour) {
     const QList<QUuid> runs = seed(3);
     feed.setLibrary(library);
@@ -445,7 +530,7 @@ TEST_F(HistoryViewTest, ARunsRecordingPlaysOnItsEntryPageUntilAnotherRunIsShown)
     HistoryEntryPage *page = view->entryPage();
     ASSERT_EQ(navigation.historySelection(), kept);
     ASSERT_TRUE(test::waitUntil([&] { return page->isLoaded(); }));
-    auto *section = qobject_cast<RecordingSection *>(page->sections());
+    auto *section = page->sections() ? page->sections()->findChild<RecordingSection *>() : nullptr;
     ASSERT_NE(section, nullptr);
     ASSERT_FALSE(playbacks.isEmpty());
     FakeAudioPlayback *playback = playbacks.last();
@@ -462,6 +547,49 @@ TEST_F(HistoryViewTest, ARunsRecordingPlaysOnItsEntryPageUntilAnotherRunIsShown)
     ASSERT_EQ(playing.size(), 2);
     EXPECT_FALSE(playing.last().first().toBool()) << "another run stops the one playing";
     EXPECT_EQ(page->sections(), nullptr) << "no file, no Recording section";
+}
+
+// The Recording section is drawn in the frame of every entry section: its title and "Show in File
+// Manager" in the header, no facts; the player row of its fixed height holds a round play button
+// on the pressed surface, 8 apart from the times and the track, which stops at 360.
+TEST_F(HistoryViewTest, TheRecordingSectionHasTheEntrySectionsFrameAndThePlayersSizes) {
+    test::writeFile(library->root() + QStringLiteral("/Assets/kept/rec.m4a"), "audio");
+    test::seedRun(*library, test::SeededRun{.tool = QStringLiteral("dictation"),
+                                            .at = minutesAgo(1),
+                                            .output = QStringLiteral("words"),
+                                            .audio = QStringLiteral("Assets/kept/rec.m4a")});
+    feed.setLibrary(library);
+    open();
+    view->resize(1400, 700);
+    settle();
+    HistoryEntryPage *page = view->entryPage();
+    ASSERT_TRUE(test::waitUntil([&] { return page->isLoaded(); }));
+    auto *frame = qobject_cast<EntrySection *>(page->sections());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->label(), "Recording");
+    EXPECT_TRUE(frame->stats().isEmpty());
+    auto *recording = frame->findChild<RecordingSection *>();
+    ASSERT_NE(recording, nullptr);
+    EXPECT_TRUE(frame->header()->isAncestorOf(recording->revealButton()));
+
+    const struct {
+        TextSize size;
+        int row, circle, track;
+    } sizes[] = {{TextSize::Standard, 32, 28, 14}, {TextSize::Largest, 48, 40, 20}};
+    for (const auto &c : sizes) {
+        SCOPED_TRACE(int(c.size));
+        Environment::setTextSize(view.get(), c.size);
+        QTRY_COMPARE(recording->playerRow()->height(), c.row);
+        Button *play = recording->playButton();
+        QTRY_COMPARE(play->size(), QSize(c.circle, c.circle));
+        EXPECT_EQ(play->look().fill, Environment::color(play, ColorName::SurfacePressed));
+        // Laid out again once the new sizes are in.
+        QTRY_COMPARE(recording->elapsedLabel()->x() - play->geometry().right() - 1, 8);
+        EXPECT_EQ(recording->track()->x() - recording->elapsedLabel()->geometry().right() - 1, 8);
+        EXPECT_EQ(recording->track()->width(), 360) << "the track stops growing in a wide page";
+        EXPECT_EQ(recording->track()->height(), c.track);
+        EXPECT_EQ(recording->totalLabel()->x() - recording->track()->geometry().right() - 1, 8);
+    }
 }
 
 // A window too narrow for the list beside the entry: the toggle slides the list over the page,

@@ -105,6 +105,16 @@ TEST_F(HomeHistoryCardTest, TheTextShowsItsLinesUpToFive) {
     EXPECT_EQ(shown->textLabel()->maximumLineCount(), 5);
 }
 
+// A card shows a result as its page draws it: bullets for the list lines of a Summarize result,
+// and a Proofread text (no bullets on its page) as written.
+TEST_F(HomeHistoryCardTest, AResultsListLinesShowTheBulletsItsPageDraws) {
+    const QChar line = QChar::LineSeparator;
+    HomeHistoryCard *summary = card(record("summarize", "- first\n- second"), true, std::nullopt);
+    EXPECT_EQ(summary->textLabel()->text(), QStringLiteral("\u2022 first") + line + QStringLiteral("\u2022 second"));
+    HomeHistoryCard *proofread = card(record("proofread", "- as typed"), false, WorkspaceTool::Proofread);
+    EXPECT_EQ(proofread->textLabel()->text(), "- as typed");
+}
+
 // A long run: the card lays out only the start a card can show, which still fills more than its
 // five lines, so the last is cut short as with the whole text; screen readers get all of it.
 TEST_F(HomeHistoryCardTest, ALongRunLaysOutOnlyWhatItsLinesCanShow) {

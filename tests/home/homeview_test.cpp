@@ -1,5 +1,7 @@
 #include "home/homeview.h"
 
+#include "notes/notedeleteconfirmation.h"
+
 #include "history/historyfeed.h"
 #include "home/homehistorycard.h"
 #include "home/homelaunchpad.h"
@@ -212,6 +214,9 @@ TEST_F(HomeViewTest, ANoteCardOpensItsNoteAndDeletesAfterAsking) {
     ASSERT_TRUE(card->deleting());
     EXPECT_EQ(card->deleting()->id, note.id);
     ASSERT_NE(card->confirmation(), nullptr);
+    // The question the Notes page asks, word for word.
+    EXPECT_EQ(card->confirmation()->objectName(), "noteDeleteConfirmation");
+    EXPECT_EQ(card->confirmation()->text(), NoteDeleteConfirmation::title(note.text));
     card->confirmation()->reject();
     EXPECT_FALSE(card->deleting());
     EXPECT_EQ(store->notes().size(), 1);

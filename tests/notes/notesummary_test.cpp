@@ -118,7 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
                       StatsCase{"Empty", "", {0, 0, 0}}, StatsCase{"OneSpace", " ", {1, 0, 1}},
                       StatsCase{"EmojiIsOneCharacter", QStringLiteral("hi \U0001F44D\U0001F3FD"), {1, 1, 4}},
                       StatsCase{"JapaneseWithoutSpaces", QStringLiteral("今日は晴れです。"), {1, 4, 8}},
-                      StatsCase{"FrenchRecognised", QStringLiteral("C'est l'été, n'est-ce pas ?"), {1, 5, 27}}),
+                      StatsCase{"FrenchRecognised", QStringLiteral("C'est l'été, n'est-ce pas ?"), {1, 5, 27}},
+                      StatsCase{"AnOpenCheckboxIsNoWord", "- [ ] task\n  * [ ] more", {2, 2, 22}},
+                      StatsCase{"ATickIsNoWordEither", "- [x] task\n  * [X] more", {2, 2, 22}},
+                      StatsCase{"ATickOnANumberedItem", "1. [x] task\r\n2) [x] more", {2, 4, 22}},
+                      StatsCase{"BracketsInTheTextStayWords", "see [x] here\n-[x] no item", {2, 6, 24}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(NoteSummary, DateSectionsGroupNewestFirst) {

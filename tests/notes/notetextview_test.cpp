@@ -18,6 +18,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -175,9 +176,10 @@ QStringList geometry(const QTextDocument *document) {
 // laid out so or not, leaves each paragraph and line where Qt's own layout of the whole note
 // puts it.
 TEST_F(EditorTest, AParagraphLaidOutAloneStandsWhereAWholeLayoutPutsIt) {
-    QString text = QStringLiteral("# Title\nBody with **bold** and *italic* words.\n## Heading\n- item\n  - nested\n"
-                                  "1. number\n- [ ] task\n> a quote\n```\ncode\n```\n---\n\u3042\u3044\u3046\n"
-                                  "\u05e9\u05dc\u05d5\u05dd world\nlast");
+    QString text =
+        QStringLiteral("# Title\nBody with **bold** and *italic* words.\n## Heading\n- item\n  - nested\n"
+                       "1. number\n- [ ] task\n-\ttabbed\n> a quote\n```\ncode\n```\n---\n\u3042\u3044\u3046\n"
+                       "\u05e9\u05dc\u05d5\u05dd world\nlast");
     text.insert(text.indexOf(QLatin1String("Body")) + 4,
                 QStringLiteral(" long enough to wrap across the column at least once").repeated(3));
     show(text);
@@ -198,6 +200,8 @@ TEST_F(EditorTest, AParagraphLaidOutAloneStandsWhereAWholeLayoutPutsIt) {
         {"taken back", "and *italic*", "", 1},
         {"a letter in the title", "Title", "T", 0},
         {"a letter in a nested item", "nested", "n", 0},
+        {"a letter after a tab in a marker", "tabbed", "t", 0},
+        {"an item emptied", "\n1. ", "", 7},
         {"a letter in code", "code", "c", 0},
         {"Japanese", "\u3044", "\u3048", 0},
         {"a letter in right-to-left text", "world", "w", 0},
@@ -662,5 +666,103 @@ TEST(ColumnTextViewInsets, TheColumnIsCentredWithAtLeastFortyOnEachSide) {
             EXPECT_EQ(view.horizontalInset(), c.inset);
         }
         EXPECT_GT(view.verticalInset(), 32);
+    }
+}
+
+namespace {
+
+// The region the viewport repaints while it is watched.
+struct PaintLog : QObject {
+    explicit PaintLog(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~PaintLog() override { m_widget->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+    QRegion region;
+
+private:
+    QWidget *m_widget;
+};
+
+} // namespace
+
+// A list item holds its line up to the body text's height even with nothing after its marker, so
+// its mark is painted inside its paragraph and stays where it is when the first letter comes: a
+// key repaints the paragraph, and a mark drawn above it would be left behind in pieces.
+TEST_F(EditorTest, AListMarkIsPaintedInsideItsParagraphAndRepaintedWhenItsItemChanges) {
+    struct Case {
+        QString item;
+        QString typed;
+    };
+    const Case cases[] = {
+        {QStringLiteral("1. "), QStringLiteral("a")},         {QStringLiteral("12. "), QStringLiteral("a")},
+        {QStringLiteral("- [ ] "), QStringLiteral("a")},      {QStringLiteral("- [x] "), QStringLiteral("a")},
+        {QStringLiteral("- "), QStringLiteral("a")},          {QStringLiteral("  - "), QStringLiteral("a")},
+        {QStringLiteral("1. two"), QStringLiteral("\b\b\b")}, {QStringLiteral("- [ ] x"), QStringLiteral("\b")},
+    };
+    for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
+        Environment::setTextSize(&view, size);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(c.item).arg(int(size)).toStdString());
+            const QString text = QStringLiteral("Title\nabc\n") + c.item;
+            show(text);
+            focusEditor();
+            caret(text.size());
+            QTRY_VERIFY(editor()->markRect(editor()->document()->lastBlock()).has_value());
+            QApplication::processEvents();
+            const QTextBlock item = editor()->document()->lastBlock();
+            const QRectF before = *editor()->markRect(item);
+            const QRectF paragraph = editor()->document()->documentLayout()->blockBoundingRect(item).translated(
+                0, -editor()->verticalScrollBar()->value());
+            EXPECT_GE(before.top(), paragraph.top());
+            EXPECT_LE(before.bottom(), paragraph.bottom());
+            // No taller than the body text's own line.
+            const QFontMetricsF body(fontFor(Typography::Reading, size));
+            EXPECT_GE(item.layout()->lineAt(0).height(), std::ceil(body.ascent() + body.descent() + body.leading()));
+
+            PaintLog log(editor()->viewport());
+            for (const QChar key : c.typed) {
+                if (key == u'\b')
+                    QTest::keyClick(editor(), Qt::Key_Backspace);
+                else
+                    QTest::keyClicks(editor(), QString(key));
+            }
+            const auto after = editor()->markRect(editor()->document()->lastBlock());
+            ASSERT_TRUE(after.has_value());
+            EXPECT_EQ(after->top(), before.top()) << "the mark keeps its place as the item fills";
+            // Antialiased edges reach into the pixels around the shape.
+            QTRY_VERIFY(log.region.contains(before.toAlignedRect().adjusted(-1, -1, 1, 1)));
+        }
+    }
+}
+
+// List paragraphs stop a tab inside their hidden marker just past the indent, and every list,
+// quote and divider line is at least as tall as a line of body text.
+TEST_F(EditorTest, ListParagraphsStopTabsAtTheIndentAndKeepTheBodyLineHeight) {
+    for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
+        Environment::setTextSize(&view, size);
+        const qreal gutter = NoteStyler::gutter(size);
+        const QFontMetricsF body(fontFor(Typography::Reading, size));
+        const qreal minimum = std::ceil(body.ascent() + body.descent() + body.leading());
+        show(QStringLiteral("Title\n-\ttab\n  -\tnested\n1.\tnumber\n- [ ]\ttask\n---\n> \n- "));
+        QTRY_VERIFY(editor()->contentX(editor()->document()->findBlockByNumber(4)).has_value());
+        const QTextDocument *document = editor()->document();
+        struct Item {
+            int block;
+            qreal indent;
+        };
+        for (const Item item : {Item{1, gutter}, Item{2, 2 * gutter}, Item{3, gutter}, Item{4, gutter}}) {
+            SCOPED_TRACE(item.block);
+            const QTextBlock b = document->findBlockByNumber(item.block);
+            const qreal past = *editor()->contentX(b) - editor()->horizontalInset() - item.indent;
+            EXPECT_GT(past, 0);
+            EXPECT_LE(past, 0.8 + 0.5) << "the content starts at the indent (the hidden marker adds a trace)";
+        }
+        for (int block = 1; block < document->blockCount(); ++block) {
+            SCOPED_TRACE(block);
+            EXPECT_GE(document->findBlockByNumber(block).layout()->lineAt(0).height(), minimum);
+        }
     }
 }

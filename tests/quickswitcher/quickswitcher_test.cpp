@@ -297,6 +297,22 @@ TEST_F(QuickSwitcherTest, TypingQuicklyShowsOnlyTheLastQuerysHistory) {
     EXPECT_TRUE(switcher->history().isEmpty());
 }
 
+// A run's title is its text as its tool's page draws it: the bullets of a Summarize result, a
+// dictation's hyphen as said.
+TEST_F(QuickSwitcherTest, HistoryTitlesShowTheBulletsTheirPagesDraw) {
+    library({}, {run("summarize", 1, "- first point\n- second point"), run("dictation", 2, "- said aloud")});
+    auto switcher = make();
+    QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->toggle(); }));
+    QStringList titles;
+    for (const QuickSwitcherItem &item : switcher->history())
+        titles.append(item.title);
+    EXPECT_EQ(titles, (QStringList{"- said aloud", QStringLiteral("\u2022 first point\n\u2022 second point")}));
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->setQuery("point"); }));
+    ASSERT_EQ(switcher->history().size(), 1);
+    EXPECT_EQ(switcher->history().first().title, QStringLiteral("\u2022 first point\n\u2022 second point"));
+}
+
 TEST_F(QuickSwitcherTest, AHistoryChangeElsewhereReloadsTheOpenList) {
     auto opened = library({}, {run("translate", 1, "first"), run("summarize", 2, "second")});
     auto switcher = make();

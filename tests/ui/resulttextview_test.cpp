@@ -74,6 +74,24 @@ TEST(ResultTextViewMarker, ListMarkersAreTheFourPrefixesOnly) {
             << QString::fromUtf16(c.text).toStdString();
 }
 
+// A preview elsewhere shows the bullet the view draws, not the hyphen or asterisk under it.
+TEST(ResultTextViewMarker, APreviewDrawsTheBulletsOfListLines) {
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("- one\n- two"), QStringLiteral("\u2022 one\n\u2022 two")},
+        {QStringLiteral("Intro\r\n  * nested\r\n\u2022 kept"),
+         QStringLiteral("Intro\r\n  \u2022 nested\r\n\u2022 kept")},
+        {QStringLiteral("\u30FB\u4F1A\u8B70\u2028- after a line separator"),
+         QStringLiteral("\u30FB\u4F1A\u8B70\u2028\u2022 after a line separator")},
+        {QStringLiteral("-dash\n1. number\na - b\n-"), QStringLiteral("-dash\n1. number\na - b\n-")},
+        {QString(), QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ResultTextView::withDrawnBullets(c.text), c.expected) << c.text.toStdString();
+}
+
 TEST_F(ResultViewTest, AResultLongerThanTheViewShowsAScrollBarAndAShortOneNone) {
     view.setResult(QStringLiteral("A short result."), false);
     QCoreApplication::processEvents();

@@ -212,8 +212,8 @@ TEST_F(VoiceComposeEntryTest, ARecordingThatIsGoneOrUnplayableHasNoSection) {
     detail.artifacts = {audio(QStringLiteral("Assets/t/raw.f32")), output(QStringLiteral("kept words"))};
     VoiceComposeEntrySections view(detail, {}, locator(), player(), fakes.handoff);
     ASSERT_NE(view.recordingSection(), nullptr);
-    EXPECT_EQ(view.recordingSection()->playButton(), nullptr);
-    EXPECT_NE(view.recordingSection()->revealButton(), nullptr);
+    EXPECT_EQ(view.recordingSection()->recording()->playButton(), nullptr);
+    EXPECT_NE(view.recordingSection()->recording()->revealButton(), nullptr);
 }
 
 TEST_F(VoiceComposeEntryTest, TheTextIsCountedInItsLanguageAndSearchTermsAreMarked) {
