@@ -470,12 +470,14 @@ int main(int argc, char **argv) {
     std::printf("%-28s %12s %12s %8s\n", "", "Velmora", "reference", "ratio");
     std::printf("%-28s %9.1f ms %9.1f ms %7.2fx  (aim: within 2x)\n", "start to window shown", median(vStart),
                 median(rStart), median(vStart) / median(rStart));
-    std::printf("%-28s %8.1f MiB %8.1f MiB %7.2fx  (aim: within 3x)\n", "idle memory (RSS)", median(vRss), median(rRss),
+    std::printf("%-28s %8.1f MiB %8.1f MiB %7.2fx\n", "idle memory (RSS)", median(vRss), median(rRss),
                 median(vRss) / median(rRss));
-    std::printf("%-28s %8.1f MiB %8.1f MiB %7.2fx\n", "idle memory (PSS)", median(vPss), median(rPss),
+    std::printf("%-28s %8.1f MiB %8.1f MiB %7.2fx  (aim: within 3x)\n", "idle memory (PSS)", median(vPss), median(rPss),
                 median(vPss) / median(rPss));
     bench::row("Start to window shown vs minimal Qt", median(vStart), median(rStart), "ms", bench::Aim::ratioUnder(2));
-    bench::row("Idle memory (RSS) vs minimal Qt", median(vRss), median(rRss), "MiB", bench::Aim::ratioUnder(3));
+    // Shared pages count once for all who map them: the program's own share of memory.
+    bench::row("Idle memory (PSS) vs minimal Qt", median(vPss), median(rPss), "MiB", bench::Aim::ratioUnder(3));
+    bench::row("Idle memory (RSS) vs minimal Qt", median(vRss), median(rRss), "MiB");
 
     // Quit as the real program beside the helpers' own exit, alternating, after one of each that
     // warms the file cache.

@@ -1,8 +1,8 @@
 // Draws the Home banner's landscape at 1920 × 380 points and a device pixel ratio of 2, for
-// every time of day in the season with the most shapes, and beside it fills the same image with
-// the sky's gradient alone. Also a repaint of the banner's artwork view for a minute tick that
-// leaves the moment as it was, which should reuse the picture, and the paints that such a tick of
-// a banner on screen causes: none.
+// every time of day of every season, and beside it fills the same image with the sky's gradient
+// alone: the floor under any picture. With --png FOLDER it also writes each picture there. Also a repaint of the
+// banner's artwork view for a minute tick that leaves the moment as it was, which should reuse the picture, and the
+// paints that such a tick of a banner on screen causes: none.
 #include "home/homebanner.h"
 #include "home/seasonalartwork.h"
 #include "home/seasonalpalette.h"
@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace velmora;
@@ -64,31 +65,54 @@ double medianMs(const std::function<void()> &pass) {
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const std::string platform = QGuiApplication::platformName().toStdString();
-    for (const auto time : HomeMoment::kTimes) {
-        const SeasonalArtwork::Scene scene{{time, HomeMoment::Season::Winter}};
-        const double artwork = medianMs([&] { SeasonalArtwork::render(kSize, kRatio, scene); });
-        const SeasonalPalette palette(scene.moment, false);
-        const double sky = medianMs([&] {
-            QImage image((QSizeF(kSize) * kRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(kRatio);
-            QPainter painter(&image);
-            QLinearGradient gradient(0, 0, 0, 0.75 * kSize.height());
-            gradient.setColorAt(0, palette.skyTop);
-            gradient.setColorAt(1, palette.skyBottom);
-            painter.fillRect(QRectF(QPointF(0, 0), QSizeF(kSize)), gradient);
-        });
-        bench::row("Home artwork pass, winter " + HomeMoment::rawValue(time).toStdString() +
-                       ", 1920x380 @2x vs sky gradient alone (" + platform + ")",
-                   artwork, sky, "ms", bench::Aim::under(8));
+    // Every moment, and the slowest time of day of each season as its row, beside the sky's
+    // gradient alone: the floor no picture goes under.
+    const QString pictures =
+        argc > 2 && QLatin1String(argv[1]) == QLatin1String("--png") ? QString::fromLocal8Bit(argv[2]) : QString();
+    std::vector<std::optional<HomeMoment::Season>> seasons{std::nullopt};
+    for (const auto season : HomeMoment::kSeasons)
+        seasons.push_back(season);
+    for (const auto &season : seasons) {
+        const std::string seasonName = season ? HomeMoment::rawValue(*season).toStdString() : "no season";
+        double slowest = 0, slowestSky = NAN;
+        std::string slowestTime;
+        for (const auto time : HomeMoment::kTimes) {
+            const SeasonalArtwork::Scene scene{{time, season}};
+            const std::string timeName = HomeMoment::rawValue(time).toStdString();
+            if (!pictures.isEmpty()) {
+                SeasonalArtwork::render(kSize, kRatio, scene)
+                    .save(pictures + QStringLiteral("/%1-%2.png")
+                                         .arg(QString::fromStdString(seasonName).replace(' ', '-'),
+                                              QString::fromStdString(timeName)));
+            }
+            QImage reused;
+            const double artwork = medianMs([&] { SeasonalArtwork::render(reused, kSize, kRatio, scene); });
+            const double fresh = medianMs([&] { SeasonalArtwork::render(kSize, kRatio, scene); });
+            const SeasonalPalette palette(scene.moment, false);
+            const double sky = medianMs([&] {
+                QImage image((QSizeF(kSize) * kRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(kRatio);
+                QPainter painter(&image);
+                QLinearGradient gradient(0, 0, 0, 0.75 * kSize.height());
+                gradient.setColorAt(0, palette.skyTop);
+                gradient.setColorAt(1, palette.skyBottom);
+                painter.fillRect(QRectF(QPointF(0, 0), QSizeF(kSize)), gradient);
+            });
+            std::printf("%s %s: pass %.2f ms into the kept buffer, %.2f ms into a fresh one; sky alone %.2f ms\n",
+                        seasonName.c_str(), timeName.c_str(), artwork, fresh, sky);
+            if (artwork > slowest) {
+                slowest = artwork;
+                slowestSky = sky;
+                slowestTime = timeName;
+            }
+        }
+        bench::row("Home artwork pass, slowest time of " + seasonName + " (" + slowestTime +
+                       "), 1920x380 @2x vs floor: sky gradient alone (" + platform + ")",
+                   slowest, slowestSky, "ms", bench::Aim::under(8));
     }
 
-    // A summer evening: the fireflies' blurred layer.
     const SeasonalArtwork::Scene fireflies{{HomeMoment::TimeOfDay::Evening, HomeMoment::Season::Summer}};
     const double summer = medianMs([&] { SeasonalArtwork::render(kSize, kRatio, fireflies); });
-    const double first = medianMs([&] { SeasonalArtwork::render(kSize, kRatio, SeasonalArtwork::Scene{}); });
-    bench::row("Home artwork pass, summer evening vs day without season (" + platform + ")", summer, first, "ms",
-               bench::Aim::under(8));
-
     // The minute tick within one moment: the view paints its kept picture.
     SeasonalArtwork view;
     view.resize(kSize);

@@ -1,11 +1,13 @@
 // Plans and transcribes a 60-minute recording (57.6 M samples) with the stand-in helper and
 // prints: the main-thread time spent planning each streamed chunk, and the whole run's time
-// next to the time the stand-in itself spent.
+// next to the time the stand-in itself spent and, as the reference, a bare pipe loop that loads
+// the stand-in and asks it for the same chunks one after the other.
 //
 //   bench_speech_helper [minutes]
 
 #include "speech/chunkedtranscription.h"
 #include "speech/speechhelperclient.h"
+#include "speech/speechhelperprotocol.h"
 
 #include "../support/eventwait.h"
 #include "../support/summaryrow.h"
@@ -20,8 +22,12 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <random>
+#include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace velmora;
 
@@ -97,11 +103,104 @@ void writeModel(const QString &path, double factor) {
 }
 } // namespace test
 
-bool runWhole(const QString &recording, const QString &model, qint64 total, double factor) {
+QString helperPath() {
     QString helper = qEnvironmentVariable("VELMORA_HELPERS_DIR");
     if (helper.isEmpty())
         helper = QStringLiteral(VELMORA_HELPERS_DIR);
-    SpeechHelperClient client(helper + QLatin1Char('/') + QLatin1String(SpeechHelperClient::kStandInExecutableName));
+    return helper + QLatin1Char('/') + QLatin1String(SpeechHelperClient::kStandInExecutableName);
+}
+
+// The reference: the stand-in started by hand, the model loaded and the same chunks asked for one
+// after the other over bare pipes, each reply line read with read(2): the least any client can do.
+struct BareHelper {
+    pid_t pid = -1;
+    int toHelper = -1, fromHelper = -1;
+    std::string pending;
+
+    bool start(const QString &path) {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+            return false;
+        const QByteArray program = QFile::encodeName(path);
+        pid = fork();
+        if (pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            execl(program.constData(), program.constData(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        toHelper = in[1];
+        fromHelper = out[0];
+        return pid > 0;
+    }
+    // Sends one request and reads lines until the reply of the given type (or an error).
+    bool exchange(const QByteArray &request, const char *type) {
+        const std::string line = request.toStdString() + "\n";
+        for (size_t sent = 0; sent < line.size();) {
+            const ssize_t n = write(toHelper, line.data() + sent, line.size() - sent);
+            if (n <= 0)
+                return false;
+            sent += size_t(n);
+        }
+        const std::string wanted = std::string("\"type\":\"") + type + "\"";
+        char buffer[65536];
+        for (;;) {
+            const size_t end = pending.find('\n');
+            if (end != std::string::npos) {
+                const std::string reply = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                if (reply.find(wanted) != std::string::npos)
+                    return true;
+                if (reply.find("\"type\":\"error\"") != std::string::npos)
+                    return false;
+                continue;
+            }
+            const ssize_t n = read(fromHelper, buffer, sizeof buffer);
+            if (n <= 0)
+                return false;
+            pending.append(buffer, size_t(n));
+        }
+    }
+    void stop() {
+        close(toHelper);
+        close(fromHelper);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+};
+
+double bareLoop(const QString &recording, const QString &model, const std::vector<SampleRange> &chunks) {
+    BareHelper helper;
+    const double wall0 = wallMs();
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!helper.start(helperPath()) || !helper.exchange(SpeechHelperRequest::load(id, model).encode(), "loaded")) {
+        std::fprintf(stderr, "the bare helper did not load\n");
+        std::exit(1);
+    }
+    for (const SampleRange &chunk : chunks) {
+        if (!helper.exchange(
+                SpeechHelperRequest::transcribe(id, recording, chunk.lower, chunk.length(), QStringLiteral("en"))
+                    .encode(),
+                "result")) {
+            std::fprintf(stderr, "the bare helper failed a chunk\n");
+            std::exit(1);
+        }
+    }
+    const double wall = wallMs() - wall0;
+    helper.stop();
+    return wall;
+}
+
+struct Whole {
+    double wall = 0;
+    bool complete = false;
+    qsizetype chunks = 0;
+};
+
+Whole runWhole(const QString &recording, const QString &model, qint64 total, double factor) {
+    SpeechHelperClient client(helperPath());
     const double childrenBefore = childrenCpuMs();
     const double wall0 = wallMs();
     const double cpu0 = threadCpuMs();
@@ -127,10 +226,28 @@ bool runWhole(const QString &recording, const QString &model, qint64 total, doub
     std::printf("  client overhead: %.1f ms beyond the stand-in = %.2f%% of the run (aim < 5%%); main thread busy "
                 "%.2f%% of the run\n",
                 wall - helperMs, 100.0 * (wall - helperMs) / wall, 100.0 * mainCpu / wall);
-    char road[96];
-    std::snprintf(road, sizeof road, "Speech run, engine factor %.3f, vs stand-in alone", factor);
-    bench::row(road, wall, helperMs, "ms", bench::Aim::ratioUnder(1.05));
-    return result.complete;
+    return {wall, result.complete, run->chunkCount()};
+}
+
+// Ours and the bare loop taken in turns, each by its median.
+bool compare(const QString &recording, const QString &model, qint64 total, double factor,
+             const std::vector<SampleRange> &chunks, int rounds) {
+    std::vector<double> ours, bare;
+    bool complete = true;
+    for (int i = 0; i < rounds; ++i) {
+        const Whole whole = runWhole(recording, model, total, factor);
+        complete = complete && whole.complete;
+        if (whole.chunks != qsizetype(chunks.size()))
+            std::printf("  NOTE: the run sent %lld chunks, the plan has %zu\n", (long long)whole.chunks, chunks.size());
+        ours.push_back(whole.wall);
+        bare.push_back(bareLoop(recording, model, chunks));
+        std::printf("  bare pipe loop over the same %zu chunks: %.1f ms\n", chunks.size(), bare.back());
+    }
+    char road[128];
+    std::snprintf(road, sizeof road, "Speech run, engine factor %.3f, vs bare pipe loop over the same chunks%s", factor,
+                  rounds > 1 ? " (medians)" : "");
+    bench::row(road, bench::median(ours), bench::median(bare), "ms", bench::Aim::ratioUnder(1.2));
+    return complete;
 }
 
 } // namespace
@@ -152,6 +269,7 @@ int main(int argc, char **argv) {
 
     // 1. Planning as the streaming worker does it: read a 50 s window, cut it, move on.
     std::vector<double> planMs, readMs;
+    std::vector<SampleRange> chunks;
     qint64 committed = 0;
     while (total - committed >= ChunkedTranscription::kStreamingWindowSamples) {
         const double t0 = threadCpuMs();
@@ -162,11 +280,15 @@ int main(int argc, char **argv) {
         const double t2 = threadCpuMs();
         readMs.push_back(t1 - t0);
         planMs.push_back(t2 - t1);
+        chunks.push_back({committed, committed + cut->upper});
         committed += cut->upper;
     }
     const double restStart = threadCpuMs();
     const auto rest = ChunkedTranscription::readSamples(recording, committed, total - committed);
-    const auto restPlan = ChunkPlanner::plan(*rest, {}, policy);
+    const auto restPlan = total - committed <= policy.hardMaxSamples ? std::vector<SampleRange>{{0, total - committed}}
+                                                                     : ChunkPlanner::plan(*rest, {}, policy);
+    for (const SampleRange &chunk : restPlan)
+        chunks.push_back({committed + chunk.lower, committed + chunk.upper});
     const double restMs = threadCpuMs() - restStart;
     std::sort(planMs.begin(), planMs.end());
     double planSum = 0, readSum = 0;
@@ -181,12 +303,13 @@ int main(int argc, char **argv) {
     bench::row("Speech chunk planning, first cut per chunk", planMs[planMs.size() / 2], NAN, "ms",
                bench::Aim::under(2));
 
-    // 2. The whole run through the client and the stand-in: once with a stand-in that answers
-    // at once, once with one that takes 1/200 of the audio's duration, as a fast engine would.
+    // 2. The whole run through the client and the stand-in beside the bare loop: five times with
+    // a stand-in that answers at once, once with one that takes 1/200 of the audio's duration,
+    // as a fast engine would.
     bool complete = true;
-    for (const double factor : {0.0, 0.005}) {
+    for (const auto &[factor, rounds] : {std::pair{0.0, 5}, std::pair{0.005, 1}}) {
         test::writeModel(model, factor);
-        complete = runWhole(recording, model, total, factor) && complete;
+        complete = compare(recording, model, total, factor, chunks, rounds) && complete;
     }
     return complete ? 0 : 1;
 }

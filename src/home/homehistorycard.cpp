@@ -104,6 +104,8 @@ HomeHistoryCard::HomeHistoryCard(HistoryEntry entry, bool showsTool, std::option
     column->addLayout(top);
     m_text->setWordWrap(true);
     m_text->setMaximumLineCount(5);
+    // The card's width less its margins, given up front so the text is laid out at that width only.
+    m_text->setFixedWidth(kWidth - 2 * 16);
     if (!hasText(m_entry))
         m_text->setColor(ColorName::TextSecondary);
     column->addWidget(m_text);

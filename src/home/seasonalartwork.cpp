@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -36,30 +37,59 @@ void fillEllipse(QPainter &p, const QRectF &rect, const QColor &color) {
     p.fillPath(path, color);
 }
 
-// Draws into a layer of its own, blurred as a whole before it joins the picture. The layer
-// covers only the area the shapes can reach, grown by the blur's reach.
-void blurredLayer(QPainter &p, const QRectF &reach, double radius, const std::function<void(QPainter &)> &paint) {
+// Shapes drawn into layers of their own, each blurred as a whole before it joins the picture.
+// A layer covers only the area its shapes can reach, grown by the blur's reach; shapes whose
+// areas meet share one, so a picture of far-apart shapes blurs a little around each instead of
+// the whole stretch between them, and gives the same pixels as one layer over all of them.
+void blurredLayers(QPainter &p, const QList<QRectF> &reaches, double radius,
+                   const std::function<void(QPainter &, qsizetype)> &paint) {
     const QTransform toDevice = p.worldTransform();
     const double scale = std::sqrt(std::abs(toDevice.determinant()));
     const double sigma = radius * scale;
-    const QRect area =
-        toDevice.mapRect(reach).toAlignedRect().adjusted(-int(std::ceil(3 * sigma)) - 1, -int(std::ceil(3 * sigma)) - 1,
-                                                         int(std::ceil(3 * sigma)) + 1, int(std::ceil(3 * sigma)) + 1);
-    if (area.isEmpty())
-        return;
-    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    {
-        QPainter lp(&layer);
-        lp.setRenderHint(QPainter::Antialiasing);
-        lp.setTransform(toDevice * QTransform::fromTranslate(-area.left(), -area.top()));
-        paint(lp);
+    const int margin = int(std::ceil(3 * sigma)) + 1;
+    struct Layer {
+        QRect area;
+        QList<qsizetype> shapes;
+    };
+    QList<Layer> layers;
+    for (qsizetype i = 0; i < reaches.size(); ++i) {
+        Layer joined{toDevice.mapRect(reaches[i]).toAlignedRect().adjusted(-margin, -margin, margin, margin), {i}};
+        // Takes in every layer it meets, and those the grown area meets in turn.
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (qsizetype j = 0; j < layers.size(); ++j) {
+                if (!layers[j].area.intersects(joined.area))
+                    continue;
+                joined.area |= layers[j].area;
+                joined.shapes += layers[j].shapes;
+                layers.removeAt(j);
+                grew = true;
+                break;
+            }
+        }
+        layers.append(joined);
     }
-    gaussianBlur(layer, sigma);
-    p.save();
-    p.resetTransform();
-    p.drawImage(area.topLeft(), layer);
-    p.restore();
+    for (Layer &layer : layers) {
+        if (layer.area.isEmpty())
+            continue;
+        // Shapes are drawn in the order given, as into one layer.
+        std::sort(layer.shapes.begin(), layer.shapes.end());
+        QImage image(layer.area.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter lp(&image);
+            lp.setRenderHint(QPainter::Antialiasing);
+            lp.setPen(Qt::NoPen);
+            lp.setTransform(toDevice * QTransform::fromTranslate(-layer.area.left(), -layer.area.top()));
+            for (const qsizetype shape : layer.shapes)
+                paint(lp, shape);
+        }
+        gaussianBlur(image, sigma);
+        p.save();
+        p.resetTransform();
+        p.drawImage(layer.area.topLeft(), image);
+        p.restore();
+    }
 }
 
 struct Pass {
@@ -154,20 +184,16 @@ struct Pass {
         };
         static constexpr Cloud kClouds[] = {{0.42, 0.2, 1.0}, {0.7, 0.4, 0.7}, {0.92, 0.14, 0.85}};
         QList<QRectF> puffs;
-        QRectF reach;
         for (const Cloud &cloud : kClouds) {
             for (int i = 0; i < 6; ++i) {
                 const double size = cloud.s * random.uniform(36, 70);
                 const double x = w * cloud.fx + cloud.s * random.uniform(-50, 50);
                 const double y = h * cloud.fy + cloud.s * random.uniform(-10, 6);
                 puffs.append(QRectF(x, y, size, 0.6 * size));
-                reach |= puffs.back();
             }
         }
-        blurredLayer(p, reach, 1.5, [&](QPainter &layer) {
-            for (const QRectF &puff : puffs)
-                fillEllipse(layer, puff, withAlpha(Qt::white, 0.75));
-        });
+        blurredLayers(p, puffs, 1.5,
+                      [&](QPainter &layer, qsizetype i) { fillEllipse(layer, puffs[i], withAlpha(Qt::white, 0.75)); });
     }
 
     struct Peak {
@@ -330,19 +356,15 @@ struct Pass {
     }
 
     void fireflies() {
-        QList<std::pair<QRectF, QColor>> flies;
-        QRectF reach;
+        QList<QRectF> flies;
+        QList<QColor> colors;
         for (int i = 0; i < 30; ++i) {
             const double x = w * random.unit() - 3;
             const double y = h * random.uniform(0.55, 0.95) - 3;
-            const QColor color = palette.particles[random.pick(palette.particles.size())];
-            flies.append({QRectF(x, y, 6, 6), color});
-            reach |= flies.back().first;
+            colors.append(palette.particles[random.pick(palette.particles.size())]);
+            flies.append(QRectF(x, y, 6, 6));
         }
-        blurredLayer(p, reach, 2, [&](QPainter &layer) {
-            for (const auto &[rect, color] : flies)
-                fillEllipse(layer, rect, color);
-        });
+        blurredLayers(p, flies, 2, [&](QPainter &layer, qsizetype i) { fillEllipse(layer, flies[i], colors[i]); });
     }
 
     void leaf(double size, const QColor &color) {
@@ -397,11 +419,24 @@ void SeasonalArtwork::draw(QPainter &painter, QSizeF size, const Scene &scene, T
 }
 
 QImage SeasonalArtwork::render(QSize size, qreal devicePixelRatio, const Scene &scene, Trace *trace) {
-    QImage image((QSizeF(size) * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage image;
+    render(image, size, devicePixelRatio, scene, trace);
+    return image;
+}
+
+void SeasonalArtwork::render(QImage &image, QSize size, qreal devicePixelRatio, const Scene &scene, Trace *trace) {
+    const QSizeF exact = QSizeF(size) * devicePixelRatio;
+    const QSize pixels = exact.toSize();
+    // A buffer of the right size that no one else holds is drawn over again.
+    if (image.size() != pixels || image.format() != QImage::Format_ARGB32_Premultiplied || !image.isDetached())
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::transparent);
     if (image.isNull())
-        return image;
+        return;
+    // The opaque sky covers every pixel, unless the size in pixels was rounded up from a part of
+    // one.
+    if (QSizeF(pixels) != exact)
+        image.fill(Qt::transparent);
     const auto paint = [&] {
         QPainter painter(&image);
         draw(painter, size, scene, trace);
@@ -420,7 +455,6 @@ QImage SeasonalArtwork::render(QSize size, qreal devicePixelRatio, const Scene &
     } else {
         paint();
     }
-    return image;
 }
 
 SeasonalArtwork::SeasonalArtwork(QWidget *parent) : QWidget(parent), m_fade(new QVariantAnimation(this)) {
@@ -442,6 +476,8 @@ void SeasonalArtwork::setScene(const Scene &scene, bool fade) {
     m_scene = scene;
     m_fade->stop();
     m_previous = fade ? m_picture : QImage();
+    // Without a fade the old picture's memory takes the next pass.
+    m_spare = fade ? QImage() : std::move(m_picture);
     m_picture = {};
     if (!m_previous.isNull())
         m_fade->start();
@@ -456,7 +492,11 @@ void SeasonalArtwork::paintEvent(QPaintEvent *) {
     const qreal dpr = devicePixelRatioF();
     if (m_picture.isNull() || m_picture.deviceIndependentSize().toSize() != size() ||
         m_picture.devicePixelRatio() != dpr) {
-        m_picture = render(size(), dpr, m_scene);
+        if (m_spare.isNull())
+            m_spare = std::move(m_picture);
+        render(m_spare, size(), dpr, m_scene);
+        m_picture = std::move(m_spare);
+        m_spare = {};
         ++m_passes;
     }
     QPainter painter(this);

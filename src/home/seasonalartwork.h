@@ -58,6 +58,8 @@ public:
     static void draw(QPainter &painter, QSizeF size, const Scene &scene, Trace *trace = nullptr);
     // The picture at a size in points and a device pixel ratio.
     static QImage render(QSize size, qreal devicePixelRatio, const Scene &scene, Trace *trace = nullptr);
+    // The same into image, whose memory is drawn over when it has the size and no one shares it.
+    static void render(QImage &image, QSize size, qreal devicePixelRatio, const Scene &scene, Trace *trace = nullptr);
 
     explicit SeasonalArtwork(QWidget *parent = nullptr);
 
@@ -79,6 +81,7 @@ private:
     Scene m_scene;
     QImage m_picture;
     QImage m_previous;
+    QImage m_spare;
     QVariantAnimation *m_fade;
     int m_passes = 0;
 };

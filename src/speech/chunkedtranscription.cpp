@@ -1,11 +1,14 @@
 #include "speech/chunkedtranscription.h"
 
+#include "core/runinbackground.h"
+
 #include <QFile>
 #include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace velmora {
@@ -34,19 +37,40 @@ void ChunkedTranscription::progress(qint64 samplesWritten) {
     runWorker(shared_from_this(), m_workerCancel.token());
 }
 
+Promise<std::optional<qint64>> ChunkedTranscription::cutAhead(qint64 offset) const {
+    // Only what the cut can fall in is read, into memory left as it comes: the read fills it.
+    return runInBackground([file = m_url, policy = m_policy, offset]() -> std::optional<qint64> {
+        const qint64 count = std::min(kStreamingWindowSamples, ChunkPlanner::firstCutReach(policy));
+        const std::unique_ptr<float[]> samples(new float[size_t(count)]);
+        const std::span<float> window(samples.get(), size_t(count));
+        if (!readInto(file, offset, window))
+            return std::nullopt;
+        const auto cut = ChunkPlanner::firstCut(window, {}, policy);
+        if (!cut)
+            return std::nullopt;
+        return cut->upper;
+    });
+}
+
 QCoro::Task<> ChunkedTranscription::runWorker(std::shared_ptr<ChunkedTranscription> self, CancellationToken token) {
+    // The next chunk is cut on a pool thread while the helper works on the one before it; the
+    // requests still go out one at a time, in order.
+    std::optional<std::pair<qint64, Promise<std::optional<qint64>>>> ahead;
     while (!self->m_failed && !token.isCancelled() && self->m_written - self->m_committed >= kStreamingWindowSamples) {
-        const auto samples = readSamples(self->m_url, self->m_committed, kStreamingWindowSamples);
-        if (!samples) {
-            self->m_failed = true;
-            break;
-        }
-        const auto cut = ChunkPlanner::firstCut(*samples, {}, self->m_policy);
+        const qint64 at = self->m_committed;
+        Promise<std::optional<qint64>> planning = ahead && ahead->first == at ? ahead->second : self->cutAhead(at);
+        ahead.reset();
+        const std::optional<qint64> cut = co_await planning;
         if (!cut) {
             self->m_failed = true;
             break;
         }
-        co_await self->transcribeChunk(cut->upper);
+        if (self->m_failed || token.isCancelled())
+            break;
+        const qint64 next = at + *cut;
+        if (self->m_written - next >= kStreamingWindowSamples)
+            ahead.emplace(next, self->cutAhead(next));
+        co_await self->transcribeChunk(*cut);
     }
     Promise<void> done = *self->m_workerDone;
     self->m_workerDone.reset();
@@ -175,15 +199,14 @@ QString ChunkedTranscription::joinTexts(const QStringList &texts, const QString 
     return kept.join(noSpaces ? QString() : QStringLiteral(" "));
 }
 
-std::optional<std::vector<float>> ChunkedTranscription::readSamples(const QString &sampleFile, qint64 offset,
-                                                                    qint64 count) {
-    if (offset < 0 || count < 0 || count > std::numeric_limits<qint64>::max() / 4 - offset)
-        return std::nullopt;
+bool ChunkedTranscription::readInto(const QString &sampleFile, qint64 offset, std::span<float> samples) {
+    const auto count = qint64(samples.size());
+    if (offset < 0 || count > std::numeric_limits<qint64>::max() / 4 - offset)
+        return false;
     // A fresh handle for every read, while the capture appends through its own.
     const int fd = ::open(QFile::encodeName(sampleFile).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
-    std::vector<float> samples(static_cast<size_t>(count));
+        return false;
     char *out = reinterpret_cast<char *>(samples.data());
     const qint64 want = count * 4;
     qint64 got = 0;
@@ -197,11 +220,21 @@ std::optional<std::vector<float>> ChunkedTranscription::readSamples(const QStrin
     }
     ::close(fd);
     if (got != want || want == 0)
-        return std::nullopt;
+        return false;
     if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
         for (float &s : samples)
             s = qFromLittleEndian(s);
     }
+    return true;
+}
+
+std::optional<std::vector<float>> ChunkedTranscription::readSamples(const QString &sampleFile, qint64 offset,
+                                                                    qint64 count) {
+    if (count < 0 || offset < 0 || count > std::numeric_limits<qint64>::max() / 4 - offset)
+        return std::nullopt;
+    std::vector<float> samples(static_cast<size_t>(count));
+    if (!readInto(sampleFile, offset, samples))
+        return std::nullopt;
     return samples;
 }
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace velmora {
@@ -76,6 +77,11 @@ private:
                          std::function<QCoro::Task<>()> ready);
 
     static QCoro::Task<> runWorker(std::shared_ptr<ChunkedTranscription> self, CancellationToken token);
+    // The length of the first chunk from offset, found on a pool thread; none when the file
+    // cannot give the samples.
+    Promise<std::optional<qint64>> cutAhead(qint64 offset) const;
+    // Fills samples from offset; false when the file cannot give them all (or there are none).
+    static bool readInto(const QString &sampleFile, qint64 offset, std::span<float> samples);
     QCoro::Task<> transcribeChunk(qint64 count);
     std::vector<SampleRange> planRest();
 

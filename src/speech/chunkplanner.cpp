@@ -181,6 +181,13 @@ std::optional<SampleRange> firstCut(std::span<const float> samples, const std::v
     return SampleRange{0, best ? best->sample : policy.hardMaxSamples};
 }
 
+qint64 firstCutReach(const ChunkPolicy &policy) {
+    requirePolicy(policy);
+    // The last candidate it weighs lies at or before the longest chunk, and its window ends at
+    // most one window further.
+    return policy.hardMaxSamples + policy.energyWindowSamples;
+}
+
 std::optional<std::vector<qint64>> search(const std::vector<BoundaryCandidate> &list, const ChunkPolicy &policy) {
     const size_t k = list.size();
     if (k < 2)

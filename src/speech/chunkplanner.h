@@ -69,6 +69,10 @@ std::vector<BoundaryCandidate> candidates(std::span<const float> samples, const 
 std::optional<SampleRange> firstCut(std::span<const float> samples, const std::vector<SampleRange> &pauses,
                                     const ChunkPolicy &policy);
 
+// How many samples firstCut without pauses looks at: given more, it cuts where it cuts in
+// their first firstCutReach, so a reader needs no more than these.
+qint64 firstCutReach(const ChunkPolicy &policy);
+
 // Chunks covering [0, count) without gaps.
 std::vector<SampleRange> plan(std::span<const float> samples, const std::vector<SampleRange> &pauses,
                               const ChunkPolicy &policy);

@@ -153,6 +153,10 @@ qreal StyledLabel::firstBaseline() const {
 }
 
 QSize StyledLabel::sizeHint() const {
+    // Wrapped text held to one width is laid out at that width: a layout gives it no other,
+    // and a long text's width on one line costs as much to measure as its lines.
+    if (m_wrap && minimumWidth() == maximumWidth())
+        return {minimumWidth(), heightForWidth(minimumWidth())};
     const int width = int(std::ceil(idealTextWidth()));
     if (!m_wrap)
         return {width, lineHeight()};

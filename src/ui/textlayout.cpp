@@ -30,28 +30,62 @@ QString withLineBreaks(QString text) {
 
 WrappedText::WrappedText(const QString &text, const QFont &font, qreal lineSpacing, qreal width,
                          Qt::Alignment alignment, int maxLines)
-    : m_layout(std::make_unique<QTextLayout>(withLineBreaks(text), font)), m_kept(text.size()),
-      m_lineSpacing(lineSpacing), m_width(width), m_maxLines(maxLines) {
-    m_layout->setTextOption(optionFor(text, true, alignment));
-    m_layout->setCacheEnabled(true);
-    if (layOut(lineSpacing, width, maxLines)) {
-        // The last line takes the rest of the text, on one line and cut with an ellipsis.
-        const int start = m_layout->lineAt(maxLines - 1).textStart();
-        QString rest = text.mid(start);
-        for (QChar &c : rest) {
+    : m_kept(text.size()), m_lineSpacing(lineSpacing), m_width(width), m_maxLines(maxLines) {
+    const QTextOption option = optionFor(text, true, alignment);
+    const auto layOutText = [&](const QString &laid) {
+        m_layout = std::make_unique<QTextLayout>(withLineBreaks(laid), font);
+        m_layout->setTextOption(option);
+        m_layout->setCacheEnabled(true);
+        m_naturalWidth = 0;
+    };
+    // The last line takes the rest of the text, on one line and cut with an ellipsis.
+    struct LastLine {
+        int start;
+        QString rest, elided;
+    };
+    const auto lastLine = [&](const QString &laid) {
+        LastLine last{m_layout->lineAt(maxLines - 1).textStart(), {}, {}};
+        last.rest = laid.mid(last.start);
+        for (QChar &c : last.rest) {
             if (c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
                 c = QLatin1Char(' ');
         }
-        const QString elided = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
-        if (elided != rest)
-            m_kept = start + std::max<qsizetype>(0, elided.size() - 1);
-        const QString shown = text.left(start) + elided;
+        last.elided = QFontMetricsF(font).elidedText(last.rest, Qt::ElideRight, width);
+        return last;
+    };
+    const auto showLastLine = [&](const LastLine &last) {
+        if (last.elided != last.rest)
+            m_kept = last.start + std::max<qsizetype>(0, last.elided.size() - 1);
+        const QString shown = text.left(last.start) + last.elided;
         m_layout = std::make_unique<QTextLayout>(withLineBreaks(shown), font);
         m_layout->setTextOption(optionFor(shown, true, alignment));
         m_layout->setCacheEnabled(true);
         m_naturalWidth = 0;
         layOut(lineSpacing, width, maxLines);
+    };
+    // Shaping is the cost of a long text: with a line limit a part of it is laid out first. When
+    // the part gives a line more than are shown, with text after it, and the rest from the last
+    // line shown is cut by the ellipsis, the lines shown are those of the whole text.
+    if (maxLines > 0 && width > 0) {
+        const qreal average = std::max<qreal>(1, QFontMetricsF(font).averageCharWidth());
+        for (qsizetype part = qsizetype(std::ceil(width / average)) * (maxLines + 2); part < text.size(); part *= 2) {
+            const QString laid = text.left(part);
+            layOutText(laid);
+            if (!layOut(lineSpacing, width, maxLines + 1))
+                continue;
+            m_naturalWidth = 0;
+            layOut(lineSpacing, width, maxLines);
+            const LastLine last = lastLine(laid);
+            if (last.elided == last.rest)
+                continue;
+            showLastLine(last);
+            m_emptyAscent = QFontMetricsF(font).ascent();
+            return;
+        }
     }
+    layOutText(text);
+    if (layOut(lineSpacing, width, maxLines))
+        showLastLine(lastLine(text));
     if (m_layout->lineCount() == 0)
         m_height = std::ceil(QFontMetricsF(font).height());
     m_emptyAscent = QFontMetricsF(font).ascent();

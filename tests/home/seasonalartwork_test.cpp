@@ -180,3 +180,29 @@ TEST(SeasonalArtwork, TheViewDrawsAgainOnlyWhenItsSceneOrSizeChanges) {
 }
 
 } // namespace
+
+// The view draws each new picture into the memory of the one before: what was there never shows
+// through, and a picture someone still holds (the one fading out) is left as it was.
+TEST(SeasonalArtwork, APictureDrawnOverAnOtherIsTheSameAsAFreshOne) {
+    const Scene night{{Time::Night, Season::Summer}};
+    const Scene day{{Time::Day, Season::Winter}};
+    const struct {
+        QSize size;
+        qreal ratio;
+    } cases[] = {{{600, 380}, 1}, {{600, 380}, 2}, {{481, 380}, 1.5}, {{482, 381}, 0.25}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + " @" + std::to_string(c.ratio));
+        QImage image = SeasonalArtwork::render(c.size, c.ratio, night);
+        const QImage held = image;
+        const QImage nightAlone = SeasonalArtwork::render(c.size, c.ratio, night);
+        SeasonalArtwork::render(image, c.size, c.ratio, day);
+        EXPECT_EQ(image, SeasonalArtwork::render(c.size, c.ratio, day));
+        EXPECT_EQ(image.devicePixelRatio(), c.ratio);
+        EXPECT_EQ(held, nightAlone);
+        // Drawn over in place once no one else holds it.
+        const uchar *memory = image.constBits();
+        SeasonalArtwork::render(image, c.size, c.ratio, night);
+        EXPECT_EQ(image.constBits(), memory);
+        EXPECT_EQ(image, nightAlone);
+    }
+}

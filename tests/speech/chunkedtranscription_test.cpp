@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <random>
+#include <span>
 #include <variant>
 
 using namespace velmora;
@@ -304,6 +306,63 @@ TEST_F(ChunkedTranscriptionTest, CancellingKeepsTheAnswerInFlightAndRequestsNoMo
     helper.releaseOne();
     ASSERT_TRUE(test::waitUntil([&] { return weak.expired(); }));
     EXPECT_EQ(helper.calls.size(), 1u);
+}
+
+// The next chunk is cut while the helper works on the one before: the requests are still the
+// cuts the planner gives one after the other over 50 s windows, sent one at a time, also when
+// the recording grows while a chunk is out.
+TEST_F(ChunkedTranscriptionTest, CuttingAheadKeepsTheCutsAndTheirOrder) {
+    // Loud stretches of changing length with quiet gaps, so that every cut falls elsewhere.
+    std::vector<float> audio(3000000, 0.0f);
+    std::mt19937 rng(3);
+    for (size_t i = 0; i < audio.size();) {
+        const size_t loud = 8000 + rng() % 40000;
+        for (size_t j = i; j < std::min(audio.size(), i + loud); ++j)
+            audio[j] = (j % 2 ? 0.3f : -0.3f) * float(1 + rng() % 3);
+        i += loud + 3200 + rng() % 9600;
+    }
+    Ranges expected;
+    qint64 at = 0;
+    const qint64 window = ChunkedTranscription::kStreamingWindowSamples;
+    const std::span<const float> all(audio);
+    while (qint64(audio.size()) - at >= window) {
+        const auto cut = ChunkPlanner::firstCut(all.subspan(size_t(at), size_t(window)), {}, ChunkPolicy::standard());
+        ASSERT_TRUE(cut);
+        expected.emplace_back(at, cut->upper);
+        at += cut->upper;
+    }
+    const qint64 rest = qint64(audio.size()) - at;
+    if (rest <= ChunkPolicy::standard().hardMaxSamples) {
+        expected.emplace_back(at, rest);
+    } else {
+        for (const SampleRange &chunk : ChunkPlanner::plan(all.subspan(size_t(at)), {}, ChunkPolicy::standard()))
+            expected.emplace_back(at + chunk.lower, chunk.length());
+    }
+    ASSERT_GT(expected.size(), 5u);
+
+    appendSamples(file, std::vector<float>(audio.begin(), audio.begin() + 1300000));
+    helper.holding = true;
+    auto run = make();
+    run->progress(1300000);
+    ASSERT_TRUE(test::waitUntil([&] { return helper.held.size() == 1; }));
+    // The rest comes while the first chunk is out.
+    appendSamples(file, std::vector<float>(audio.begin() + 1300000, audio.end()));
+    run->progress(qint64(audio.size()));
+    bool finished = false;
+    ChunkedTranscription::Result result;
+    auto finishing = [](std::shared_ptr<ChunkedTranscription> run, ChunkedTranscription::Result *out,
+                        bool *finished) -> QCoro::Task<> {
+        *out = co_await run->finish(3000000);
+        *finished = true;
+    }(run, &result, &finished);
+    for (size_t released = 1; released <= expected.size(); ++released) {
+        ASSERT_TRUE(test::waitUntil([&] { return helper.held.size() == 1; })) << released;
+        EXPECT_EQ(helper.calls.size(), released);
+        helper.releaseOne();
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }));
+    EXPECT_EQ(helper.ranges(), expected);
+    EXPECT_TRUE(result.complete);
 }
 
 TEST_F(ChunkedTranscriptionTest, TextsAreJoinedPerLanguage) {

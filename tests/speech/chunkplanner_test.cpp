@@ -90,6 +90,38 @@ TEST(ChunkPlanner, FirstCutStaysBetweenSoftMinimumAndHardMaximum) {
     }
 }
 
+TEST(ChunkPlanner, TheFirstCutNeedsNoSamplesBeyondItsReach) {
+    // Loud audio whose quiet spots make the last candidate before the hard maximum the best cut
+    // only when its whole window is seen, against one at the preferred length.
+    auto edge = constant(800000, 0.5f);
+    std::fill(edge.begin() + 479200, edge.begin() + 479900, 0.0f);
+    std::fill(edge.begin() + 559700, edge.begin() + 560800, 0.0f);
+    ChunkPolicy odd = policy;
+    odd.hardMaxSamples = 560500;
+    odd.energyWindowSamples = 1700;
+    struct Case {
+        const char *name;
+        std::vector<float> samples;
+        ChunkPolicy policy;
+    };
+    const Case cases[] = {
+        {"noise", noise(800000, 5), policy},
+        {"quiet at the hard maximum", edge, policy},
+        {"quiet at the hard maximum, odd windows", edge, odd},
+        {"noise, odd windows", noise(900000, 6), odd},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 reach = ChunkPlanner::firstCutReach(c.policy);
+        ASSERT_LT(reach, qint64(c.samples.size()));
+        const std::span<const float> all(c.samples);
+        EXPECT_EQ(ChunkPlanner::firstCut(all.first(size_t(reach)), {}, c.policy),
+                  ChunkPlanner::firstCut(all, {}, c.policy));
+    }
+    // The quiet spot decides: the cut is there, not at the preferred length.
+    EXPECT_EQ(ChunkPlanner::firstCut(edge, {}, policy), (SampleRange{0, 560000}));
+}
+
 TEST(ChunkPlanner, CutsAtTheQuietestPlace) {
     // Loud audio with one silent stretch: the cut moves there from the preferred length.
     auto samples = constant(800000, 0.5f);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace velmora;
 
@@ -37,6 +38,43 @@ TEST(StyledLabel, WrappedTextGetsTheHeightItNeedsInsideALayout) {
             QApplication::processEvents();
             EXPECT_GT(label->heightForWidth(label->width()), label->lineHeight());
             EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        }
+    }
+}
+
+// A wrapped label held to the width its column gives it is laid out as one left free: same
+// place, same height, at every text size, and asks for no other width.
+TEST(StyledLabel, AWrappedLabelOfFixedWidthIsLaidOutAsAFreeOne) {
+    QString longText;
+    while (longText.size() < 600)
+        longText += QStringLiteral("the team shared the draft numbers after the meeting ");
+    const QString texts[] = {QStringLiteral("A short note"), longText, QStringLiteral("milk\nbread\ncoffee")};
+    for (const QString &text : texts) {
+        for (TextSize size : {TextSize::Standard, TextSize::Largest}) {
+            SCOPED_TRACE(text.left(12).toStdString());
+            const auto column = [&](bool fixed) {
+                auto *root = new QWidget;
+                Environment::setTextSize(root, size);
+                auto *layout = new QVBoxLayout(root);
+                layout->setContentsMargins(16, 16, 16, 16);
+                layout->setSpacing(8);
+                layout->addWidget(new StyledLabel(QStringLiteral("Title"), Typography::BodyEmphasis));
+                auto *label = new StyledLabel(text, Typography::Meta);
+                label->setWordWrap(true);
+                label->setMaximumLineCount(5);
+                if (fixed)
+                    label->setFixedWidth(200);
+                layout->addWidget(label);
+                layout->addStretch(1);
+                root->setFixedSize(232, 200);
+                root->show();
+                QApplication::processEvents();
+                return std::pair{std::unique_ptr<QWidget>(root), label};
+            };
+            const auto [freeRoot, free] = column(false);
+            const auto [fixedRoot, fixed] = column(true);
+            EXPECT_EQ(fixed->geometry(), free->geometry());
+            EXPECT_EQ(fixed->sizeHint(), QSize(200, free->heightForWidth(200)));
         }
     }
 }
