@@ -40,19 +40,23 @@ QString placeholderText(const HistoryEntry &entry) {
     if (tool == WorkspaceTool::Summarize)
         return QCoreApplication::translate("Workspace", "Summary failed.",
                                            "History preview of a Summarize entry without text");
-    const char *comment = "History preview of an entry without text";
     const bool kept = entry.audioPath.has_value();
     switch (entry.outcome.value_or(ActivityEvent::Outcome::Completed)) {
-    case ActivityEvent::Outcome::Completed: return QCoreApplication::translate("Workspace", "No text.", comment);
+    case ActivityEvent::Outcome::Completed:
+        return QCoreApplication::translate("Workspace", "No text.", "History preview of an entry without text");
     case ActivityEvent::Outcome::Partial:
     case ActivityEvent::Outcome::Failed:
-        return kept ? QCoreApplication::translate("Workspace", "Transcription failed. The audio was kept.", comment)
-                    : QCoreApplication::translate("Workspace", "Transcription failed.", comment);
+        return kept ? QCoreApplication::translate("Workspace", "Transcription failed. The audio was kept.",
+                                                  "History preview of an entry without text")
+                    : QCoreApplication::translate("Workspace", "Transcription failed.",
+                                                  "History preview of an entry without text");
     case ActivityEvent::Outcome::Interrupted:
-        return kept ? QCoreApplication::translate("Workspace", "Recording interrupted. The audio was kept.", comment)
-                    : QCoreApplication::translate("Workspace", "Recording interrupted.", comment);
+        return kept ? QCoreApplication::translate("Workspace", "Recording interrupted. The audio was kept.",
+                                                  "History preview of an entry without text")
+                    : QCoreApplication::translate("Workspace", "Recording interrupted.",
+                                                  "History preview of an entry without text");
     }
-    return QCoreApplication::translate("Workspace", "No text.", comment);
+    return QCoreApplication::translate("Workspace", "No text.", "History preview of an entry without text");
 }
 
 QString shortTimeLabel(const QDateTime &createdAt, const QDateTime &now, const icu::Calendar &calendar,

@@ -16,9 +16,10 @@ namespace velmora {
 
 namespace {
 
-QString translated(const char *text, const char *comment, int n = -1) {
-    return QCoreApplication::translate("Summarize", text, comment, n);
-}
+// Translates with the "Summarize" table; being a class, it lets lupdate see which table.
+struct SummarizeTr {
+    Q_DECLARE_TR_FUNCTIONS(Summarize)
+};
 
 } // namespace
 
@@ -55,10 +56,10 @@ SummarizeTextPane::SummarizeTextPane(Parts parts, SummarizeSession &session, Too
 std::optional<QString> SummarizeTextPane::countNote(qint64 characters) {
     return TextToolCount::note(
         characters, SummaryPrompt::kMaxCharacters,
-        [](int n) { return translated("%Ln characters", "Character count of the text", n); },
+        [](int n) { return SummarizeTr::tr("%Ln characters", "Character count of the text", n); },
         [](const QString &count, const QString &limit) {
-            return translated("%1 / %2 characters",
-                              "Character count near or over the limit; Summarize is disabled over it")
+            return SummarizeTr::tr("%1 / %2 characters",
+                                   "Character count near or over the limit; Summarize is disabled over it")
                 .arg(count, limit);
         });
 }
@@ -100,9 +101,9 @@ void SummarizeTextPane::refreshNotes() {
 }
 
 void SummarizeTextPane::retranslate() {
-    m_parts.title->setText(translated("Text", "Text pane label: the text to summarize"));
-    m_parts.editor->placeholder()->setText(translated("Paste or type the text to summarize.", "Empty text pane"));
-    const QString clear = translated("Clear", "Clears the text and the summary");
+    m_parts.title->setText(SummarizeTr::tr("Text", "Text pane label: the text to summarize"));
+    m_parts.editor->placeholder()->setText(SummarizeTr::tr("Paste or type the text to summarize.", "Empty text pane"));
+    const QString clear = SummarizeTr::tr("Clear", "Clears the text and the summary");
     m_parts.clear->setText(clear);
     m_parts.clear->setToolTip(clear);
     // Every text is drawn anew in the new language.

@@ -24,9 +24,10 @@ namespace velmora {
 
 namespace {
 
-QString translated(const char *text, const char *comment) {
-    return QCoreApplication::translate("Summarize", text, comment);
-}
+// Translates with the "Summarize" table; being a class, it lets lupdate see which table.
+struct SummarizeTr {
+    Q_DECLARE_TR_FUNCTIONS(Summarize)
+};
 
 QString styleSymbol(SummaryStyle style) {
     return style == SummaryStyle::KeyPoints ? QStringLiteral("list.bullet") : QStringLiteral("text.alignleft");
@@ -159,16 +160,16 @@ SummaryPane::Stage SummaryPane::stage(const SummarizeSession &session) {
 
 QStringList SummaryPane::notes(const SummarizeSession &session) {
     if (session.isRunning())
-        return {translated("Summarizing…", "Summary pane note while summarizing")};
+        return {SummarizeTr::tr("Summarizing…", "Summary pane note while summarizing")};
     if (!hasResult(session))
         return {};
     QStringList notes;
     // A summary a timeout or the token limit cut off must not pass for a finished one.
     if (session.isCut())
-        notes.append(
-            translated("The summary stopped partway through.", "Summary pane note when the summary was cut short"));
+        notes.append(SummarizeTr::tr("The summary stopped partway through.",
+                                     "Summary pane note when the summary was cut short"));
     if (session.isEdited())
-        notes.append(translated("Edited", "Summary pane note after the user edits the summary"));
+        notes.append(SummarizeTr::tr("Edited", "Summary pane note after the user edits the summary"));
     return notes;
 }
 
@@ -205,7 +206,7 @@ void SummaryPane::refresh() {
         SendableText content;
         content.text = m_session.result();
         content.original = m_session.text();
-        content.fileName = translated("Summary", "History entry section with the summary");
+        content.fileName = SummarizeTr::tr("Summary", "History entry section with the summary");
         content.from = WorkspaceTool::Summarize;
         content.allowsNewNote = true;
         content.allowsFiles = true;
@@ -222,9 +223,9 @@ void SummaryPane::refreshEmpty() {
 }
 
 void SummaryPane::retranslate() {
-    m_emptyTitle->setText(translated("The summary appears here.", "Empty summary pane"));
+    m_emptyTitle->setText(SummarizeTr::tr("The summary appears here.", "Empty summary pane"));
     m_failed->setText(
-        translated("The summary didn't finish. Try again.", "Summary pane after a summary failed with no text"));
+        SummarizeTr::tr("The summary didn't finish. Try again.", "Summary pane after a summary failed with no text"));
     refreshEmpty();
     // Every text is drawn anew in the new language.
     m_notes.clear();

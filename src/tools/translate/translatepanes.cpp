@@ -26,9 +26,10 @@ namespace velmora {
 
 namespace {
 
-QString translated(const char *text, const char *comment, int n = -1) {
-    return QCoreApplication::translate("Translate", text, comment, n);
-}
+// Translates with the "Translate" table; being a class, it lets lupdate see which table.
+struct TranslateTr {
+    Q_DECLARE_TR_FUNCTIONS(Translate)
+};
 
 // The two languages of the menus, named in the interface's language.
 QList<LanguageMenu::Choice> languageChoices() {
@@ -47,7 +48,7 @@ std::optional<QString> codeOf(std::optional<TranslateLanguage> language) {
 }
 
 QString detectTitle() {
-    return translated("Detect language", "Source language menu item and label");
+    return TranslateTr::tr("Detect language", "Source language menu item and label");
 }
 
 // The result pane's title: the language menu, then the tone. Short of room the tone gives way
@@ -207,10 +208,10 @@ int TranslatePanes::swapOffset() const {
 std::optional<QString> TranslatePanes::sourceCountLabel(qint64 characters) {
     return TextToolCount::note(
         characters, TranslateSession::kMaxCharacters,
-        [](int n) { return translated("%Ln characters", "Character count of the source", n); },
+        [](int n) { return TranslateTr::tr("%Ln characters", "Character count of the source", n); },
         [](const QString &count, const QString &limit) {
-            return translated("%1 / %2 characters",
-                              "Source character count near or over the limit; Translate is disabled over it")
+            return TranslateTr::tr("%1 / %2 characters",
+                                   "Source character count near or over the limit; Translate is disabled over it")
                 .arg(count, limit);
         });
 }
@@ -219,7 +220,7 @@ QString TranslatePanes::sourceTitle(const TranslateSession &session) {
     if (session.chosenSource())
         return interfaceName(session.resolvedSource());
     if (const std::optional<TranslateLanguage> detected = session.detected())
-        return translated("%1 (detected)", "Source language menu label: the language detected from the text")
+        return TranslateTr::tr("%1 (detected)", "Source language menu label: the language detected from the text")
             .arg(interfaceName(*detected));
     return detectTitle();
 }
@@ -230,18 +231,18 @@ bool TranslatePanes::canAct(const TranslateSession &session) {
 
 std::optional<QString> TranslatePanes::resultCountLabel(const TranslateSession &session) {
     if (session.isRunning())
-        return translated("Translating…", "Result pane note while translating");
+        return TranslateTr::tr("Translating…", "Result pane note while translating");
     if (!canAct(session))
         return std::nullopt;
     const QString code = session.target() == TranslateLanguage::English ? QStringLiteral("en") : QStringLiteral("ja");
-    return translated("%n words", "Result pane word count", static_cast<int>(countWords(session.result(), code)));
+    return TranslateTr::tr("%n words", "Result pane word count", static_cast<int>(countWords(session.result(), code)));
 }
 
 QString TranslatePanes::emptyResultText(const TranslateSession &session) {
     if (session.isFailed())
-        return translated("The translation didn't finish. Try again.",
-                          "Result pane after a translation failed with no text");
-    return translated("The translation appears here.", "Empty result pane");
+        return TranslateTr::tr("The translation didn't finish. Try again.",
+                               "Result pane after a translation failed with no text");
+    return TranslateTr::tr("The translation appears here.", "Empty result pane");
 }
 
 void TranslatePanes::pickSource(std::optional<TranslateLanguage> language) {
@@ -298,10 +299,10 @@ void TranslatePanes::refreshResult() {
     QStringList notes;
     // A cut result must not pass for a finished one.
     if (act && m_session.isCut())
-        notes.append(translated("The translation stopped partway through.",
-                                "Result pane note when the translation was cut short"));
+        notes.append(TranslateTr::tr("The translation stopped partway through.",
+                                     "Result pane note when the translation was cut short"));
     if (act && m_session.isEdited())
-        notes.append(translated("Edited", "Result pane note after the user edits the translation"));
+        notes.append(TranslateTr::tr("Edited", "Result pane note after the user edits the translation"));
     if (notes != m_resultNotes) {
         m_resultNotes = notes;
         m_resultPane->setNotes(notes);
@@ -311,7 +312,7 @@ void TranslatePanes::refreshResult() {
         SendableText content;
         content.text = m_session.result();
         content.original = m_session.text();
-        content.fileName = translated("Translation", "History entry section with the translated text");
+        content.fileName = TranslateTr::tr("Translation", "History entry section with the translated text");
         content.from = WorkspaceTool::Translate;
         content.allowsNewNote = true;
         content.allowsFiles = true;
@@ -335,13 +336,13 @@ void TranslatePanes::refreshNotes() {
 }
 
 void TranslatePanes::retranslate() {
-    m_editor->placeholder()->setText(translated("Paste or type Japanese or English text.", "Empty source pane"));
-    m_sourceMenu->setAccessibleName(translated("Source language", "VoiceOver label"));
-    m_targetMenu->setAccessibleName(translated("Translation language", "VoiceOver label"));
-    m_tones->setAccessibleName(translated("Tone", "Label before the tone pills on the Translate page"));
-    m_clear->setText(translated("Clear", "Clears the source pane"));
-    m_clear->setToolTip(translated("Clear", "Clears the source pane"));
-    const QString swap = translated("Swap languages", "Button between the panes");
+    m_editor->placeholder()->setText(TranslateTr::tr("Paste or type Japanese or English text.", "Empty source pane"));
+    m_sourceMenu->setAccessibleName(TranslateTr::tr("Source language", "VoiceOver label"));
+    m_targetMenu->setAccessibleName(TranslateTr::tr("Translation language", "VoiceOver label"));
+    m_tones->setAccessibleName(TranslateTr::tr("Tone", "Label before the tone pills on the Translate page"));
+    m_clear->setText(TranslateTr::tr("Clear", "Clears the source pane"));
+    m_clear->setToolTip(TranslateTr::tr("Clear", "Clears the source pane"));
+    const QString swap = TranslateTr::tr("Swap languages", "Button between the panes");
     m_swap->setToolTip(swap);
     m_swap->setAccessibleName(swap);
     // The pills re-read their titles.
