@@ -7,8 +7,10 @@ cd "$(dirname "$0")/.."
 source scripts/as-root.sh
 bash scripts/setup.sh --check || as_root bash scripts/setup.sh
 
-# Source checks: the layering of subsystems and the formatting of every C++ file.
+# Source checks: the layering of subsystems, every interface text translated, and the formatting
+# of every C++ file.
 bash scripts/check-layers.sh
+bash scripts/check-translations.sh
 find src tests helpers bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 
 build=build-asan

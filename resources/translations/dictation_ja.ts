@@ -164,7 +164,7 @@
         <translation>概要</translation>
     </message>
     <message>
-        <source>Dictation types what you say into the app you're using. It works anywhere you can type, like email, chat, and documents.</source>
+        <source>Dictation types what you say into the app you&apos;re using. It works anywhere you can type, like email, chat, and documents.</source>
         <comment>Dictation page: what the tool is</comment>
         <translation>音声入力は、話した内容を使用中のアプリに入力します。メール、チャット、文書など、文字を入力できる場所ならどこでも使えます。</translation>
     </message>
@@ -204,13 +204,13 @@
         <translation>押すとペーストせずにキャンセルします。</translation>
     </message>
     <message>
-        <source>If the text isn't pasted, choose Copy Last Transcript from the Velmora icon in the system tray or from the Edit menu.</source>
-        <comment>How it works: recovering text that wasn't pasted, e.g. no text field was selected</comment>
+        <source>If the text isn&apos;t pasted, choose Copy Last Transcript from the Velmora icon in the system tray or from the Edit menu.</source>
+        <comment>How it works: recovering text that wasn&apos;t pasted, e.g. no text field was selected</comment>
         <translation>テキストがペーストされなかった場合は、システムトレイの Velmora アイコンか「編集」メニューから「最後の文字起こしをコピー」を選んでください。</translation>
     </message>
     <message>
-        <source>If the text isn't pasted, choose Copy Last Transcript from the Edit menu.</source>
-        <comment>How it works: recovering text that wasn't pasted, on a desktop without a system tray</comment>
+        <source>If the text isn&apos;t pasted, choose Copy Last Transcript from the Edit menu.</source>
+        <comment>How it works: recovering text that wasn&apos;t pasted, on a desktop without a system tray</comment>
         <translation>テキストがペーストされなかった場合は、「編集」メニューから「最後の文字起こしをコピー」を選んでください。</translation>
     </message>
     <message>
@@ -219,16 +219,16 @@
     </message>
     <message>
         <source>Transcript</source>
-        <comment>History entry section with the dictation's text</comment>
+        <comment>History entry section with the dictation&apos;s text</comment>
         <translation>文字起こし</translation>
     </message>
     <message>
-        <source>Part of the recording couldn't be transcribed.</source>
+        <source>Part of the recording couldn&apos;t be transcribed.</source>
         <comment>History entry note above a partial transcript</comment>
         <translation>録音の一部を文字起こしできませんでした。</translation>
     </message>
     <message>
-        <source>Transcription didn't finish.</source>
+        <source>Transcription didn&apos;t finish.</source>
         <comment>History entry note above the transcript of a failed run</comment>
         <translation>文字起こしが完了しませんでした。</translation>
     </message>
@@ -253,7 +253,7 @@
         <translation>ペースト済み</translation>
     </message>
     <message>
-        <source>Couldn't paste</source>
+        <source>Couldn&apos;t paste</source>
         <comment>History entry: pasting the text failed</comment>
         <translation>ペーストできませんでした</translation>
     </message>
@@ -261,6 +261,14 @@
         <source>The speech engine on this computer understands English only. Choose English as the spoken language in Settings.</source>
         <comment>Dictation failure before recording: the spoken language chosen is one the speech engine cannot hear</comment>
         <translation>このコンピュータの音声エンジンは英語しか認識できません。設定で話す言語に英語を選んでください。</translation>
+    </message>
+</context>
+<context>
+    <name>Workspace</name>
+    <message>
+        <source>Dictation</source>
+        <comment>Tool name</comment>
+        <translation>音声入力</translation>
     </message>
 </context>
 </TS>

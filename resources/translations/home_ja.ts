@@ -80,14 +80,6 @@
     </message>
 </context>
 <context>
-    <name>QuickSwitcher</name>
-    <message>
-        <source>Search tools, notes, and history</source>
-        <comment>Quick switcher field placeholder</comment>
-        <translation>ツール、メモ、履歴を検索</translation>
-    </message>
-</context>
-<context>
     <name>Notes</name>
     <message>
         <source>Delete “%1”?</source>
@@ -103,6 +95,11 @@
         <source>Delete</source>
         <comment>Button that deletes a note for good</comment>
         <translation>削除</translation>
+    </message>
+    <message>
+        <source>New Note</source>
+        <comment>Menu item and button that create a note; also the title of an empty note</comment>
+        <translation>新規メモ</translation>
     </message>
 </context>
 <context>
@@ -283,6 +280,14 @@
         <source>%1 of %2 done</source>
         <comment>Get started progress</comment>
         <translation>%2件中%1件完了</translation>
+    </message>
+</context>
+<context>
+    <name>QuickSwitcher</name>
+    <message>
+        <source>Search tools, notes, and history</source>
+        <comment>Quick switcher field placeholder</comment>
+        <translation>ツール、メモ、履歴を検索</translation>
     </message>
 </context>
 </TS>

@@ -291,5 +291,15 @@
         <comment>Find bar: which match is shown, of how many</comment>
         <translation>%1 / %2 件</translation>
     </message>
+    <message>
+        <source>Hide Note List</source>
+        <comment>Menu item and button: hide the note list</comment>
+        <translation>メモ一覧を隠す</translation>
+    </message>
+    <message>
+        <source>Show Note List</source>
+        <comment>Menu item and button: show the note list</comment>
+        <translation>メモ一覧を表示</translation>
+    </message>
 </context>
 </TS>

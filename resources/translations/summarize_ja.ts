@@ -34,17 +34,17 @@
         <translation>要約できませんでした。</translation>
     </message>
     <message>
-        <source>History can't be opened, so summaries aren't saved.</source>
-        <comment>Note on the Summarize page when the library can't open</comment>
+        <source>History can&apos;t be opened, so summaries aren&apos;t saved.</source>
+        <comment>Note on the Summarize page when the library can&apos;t open</comment>
         <translation>履歴を開けないため、要約は保存されません。</translation>
     </message>
     <message>
-        <source>Couldn't save your text. Keep Velmora open so it isn't lost.</source>
+        <source>Couldn&apos;t save your text. Keep Velmora open so it isn&apos;t lost.</source>
         <comment>Note on the Summarize page when saving its text failed</comment>
         <translation>テキストを保存できませんでした。失われないよう、Velmora を開いたままにしてください。</translation>
     </message>
     <message>
-        <source>Couldn't save this summary to History.</source>
+        <source>Couldn&apos;t save this summary to History.</source>
         <comment>Note on the Summarize page when saving to History failed</comment>
         <translation>この要約を履歴に保存できませんでした。</translation>
     </message>
@@ -60,7 +60,7 @@
     </message>
     <message>
         <source>Same as text</source>
-        <comment>Summary language menu: the text's own language</comment>
+        <comment>Summary language menu: the text&apos;s own language</comment>
         <translation>テキストと同じ</translation>
     </message>
     <message>
@@ -118,7 +118,7 @@
         <translation>要約がここに表示されます。</translation>
     </message>
     <message>
-        <source>The summary didn't finish. Try again.</source>
+        <source>The summary didn&apos;t finish. Try again.</source>
         <comment>Summary pane after a summary failed with no text</comment>
         <translation>要約を完了できませんでした。もう一度お試しください。</translation>
     </message>

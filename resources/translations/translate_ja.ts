@@ -48,7 +48,7 @@
         </translation>
     </message>
     <message>
-        <source>The translation didn't finish. Try again.</source>
+        <source>The translation didn&apos;t finish. Try again.</source>
         <comment>Result pane after a translation failed with no text</comment>
         <translation>翻訳を完了できませんでした。もう一度お試しください。</translation>
     </message>
@@ -118,23 +118,23 @@
         <translation>言語を入れ替える</translation>
     </message>
     <message>
-        <source>History can't be opened, so translations aren't saved.</source>
-        <comment>Note on the Translate page when the library can't open</comment>
+        <source>History can&apos;t be opened, so translations aren&apos;t saved.</source>
+        <comment>Note on the Translate page when the library can&apos;t open</comment>
         <translation>履歴を開けないため、翻訳は保存されません。</translation>
     </message>
     <message>
-        <source>Couldn't save your text. Keep Velmora open so it isn't lost.</source>
+        <source>Couldn&apos;t save your text. Keep Velmora open so it isn&apos;t lost.</source>
         <comment>Note on the Translate page when saving its text failed</comment>
         <translation>テキストを保存できませんでした。失われないよう、Velmora を開いたままにしてください。</translation>
     </message>
     <message>
-        <source>Couldn't save this translation to History.</source>
+        <source>Couldn&apos;t save this translation to History.</source>
         <comment>Note on the Translate page when saving to History failed</comment>
         <translation>この翻訳を履歴に保存できませんでした。</translation>
     </message>
     <message>
         <source>Natural</source>
-        <comment>Translation tone pill: keeps the original text's tone</comment>
+        <comment>Translation tone pill: keeps the original text&apos;s tone</comment>
         <translation>自然</translation>
     </message>
     <message>
@@ -171,6 +171,14 @@
         <source>Download in Settings</source>
         <comment>Banner link to Settings &gt; Models</comment>
         <translation>設定でダウンロード</translation>
+    </message>
+</context>
+<context>
+    <name>Workspace</name>
+    <message>
+        <source>Translation failed.</source>
+        <comment>History preview of a Translate entry without text</comment>
+        <translation>翻訳できませんでした。</translation>
     </message>
 </context>
 </TS>

@@ -20,7 +20,7 @@
     </message>
     <message>
         <source>More</source>
-        <comment>VoiceOver label for a tool page's overflow menu</comment>
+        <comment>VoiceOver label for a tool page&apos;s overflow menu</comment>
         <translation>その他</translation>
     </message>
     <message>

@@ -44,12 +44,12 @@
         <translation>どの言語で話しても、丁寧な日本語のビジネスメールにします。</translation>
     </message>
     <message>
-        <source>Voice Compose can't start until setup is finished.</source>
+        <source>Voice Compose can&apos;t start until setup is finished.</source>
         <comment>Result pane: Record was pressed before models or permissions were ready</comment>
         <translation>セットアップが終わるまでボイス作文は始められません。</translation>
     </message>
     <message>
-        <source>The microphone couldn't start. Check it in Settings and try again.</source>
+        <source>The microphone couldn&apos;t start. Check it in Settings and try again.</source>
         <comment>Result pane after a failed recording</comment>
         <translation>マイクを開始できませんでした。設定で確認してから、もう一度お試しください。</translation>
     </message>
@@ -69,7 +69,7 @@
         <translation>文字起こしに失敗しました。もう一度お試しください。</translation>
     </message>
     <message>
-        <source>Couldn't write the text. Try again.</source>
+        <source>Couldn&apos;t write the text. Try again.</source>
         <comment>Result pane after the text model failed</comment>
         <translation>テキストを作成できませんでした。もう一度お試しください。</translation>
     </message>
@@ -214,13 +214,13 @@
         <translation>音声入力を実行中です。</translation>
     </message>
     <message>
-        <source>Couldn't save this result to History.</source>
+        <source>Couldn&apos;t save this result to History.</source>
         <comment>Note on the Voice Compose page when saving to History failed</comment>
         <translation>この結果を履歴に保存できませんでした。</translation>
     </message>
     <message>
-        <source>History can't be opened, so results aren't saved.</source>
-        <comment>Note on the Voice Compose page when the library can't open</comment>
+        <source>History can&apos;t be opened, so results aren&apos;t saved.</source>
+        <comment>Note on the Voice Compose page when the library can&apos;t open</comment>
         <translation>履歴を開けないため、結果は保存されません。</translation>
     </message>
     <message>
@@ -257,7 +257,7 @@
         <translation>文章の作成が途中で止まりました。</translation>
     </message>
     <message>
-        <source>Part of the recording couldn't be transcribed.</source>
+        <source>Part of the recording couldn&apos;t be transcribed.</source>
         <comment>History entry note above a result from a partial transcript</comment>
         <translation>録音の一部を文字起こしできませんでした。</translation>
     </message>
@@ -272,7 +272,7 @@
         <translation>文字起こしに失敗しました。</translation>
     </message>
     <message>
-        <source>Couldn't write the text.</source>
+        <source>Couldn&apos;t write the text.</source>
         <comment>History entry note when the text model failed</comment>
         <translation>文章を作成できませんでした。</translation>
     </message>

@@ -21,26 +21,28 @@ namespace {
 
 using Outcome = ActivityEvent::Outcome;
 
-QString text(const char *source, const char *comment) {
-    return QCoreApplication::translate("Dictation", source, comment);
-}
+// Translates with the "Dictation" table; being a class, it lets lupdate see which table.
+struct DictationTr {
+    Q_DECLARE_TR_FUNCTIONS(Dictation)
+};
 
 std::optional<QString> noteFor(std::optional<Outcome> outcome, bool hasText) {
     if (!outcome)
         return std::nullopt;
     switch (*outcome) {
     case Outcome::Partial:
-        return hasText ? text("Part of the recording couldn't be transcribed.",
-                              "History entry note above a partial transcript")
-                       : text("Transcription failed.", "History entry note for a run without text");
+        return hasText ? DictationTr::tr("Part of the recording couldn't be transcribed.",
+                                         "History entry note above a partial transcript")
+                       : DictationTr::tr("Transcription failed.", "History entry note for a run without text");
     case Outcome::Failed:
-        return hasText ? text("Transcription didn't finish.", "History entry note above the transcript of a failed run")
-                       : text("Transcription failed.", "History entry note for a run without text");
+        return hasText ? DictationTr::tr("Transcription didn't finish.",
+                                         "History entry note above the transcript of a failed run")
+                       : DictationTr::tr("Transcription failed.", "History entry note for a run without text");
     case Outcome::Interrupted:
-        return hasText ? text("The recording was interrupted partway through.",
-                              "History entry note above the transcript of an interrupted recording")
-                       : text("The recording was interrupted before any words were transcribed.",
-                              "History entry note for an interrupted recording without text");
+        return hasText ? DictationTr::tr("The recording was interrupted partway through.",
+                                         "History entry note above the transcript of an interrupted recording")
+                       : DictationTr::tr("The recording was interrupted before any words were transcribed.",
+                                         "History entry note for an interrupted recording without text");
     case Outcome::Completed: return std::nullopt;
     }
     return std::nullopt;
@@ -63,7 +65,7 @@ DictationEntrySections::Plan DictationEntrySections::plan(const HistoryEntryDeta
         return plan;
 
     Transcript section;
-    section.label = text("Transcript", "History entry section with the dictation's text");
+    section.label = DictationTr::tr("Transcript", "History entry section with the dictation's text");
     section.note = note;
     section.text = value;
     if (value) {
@@ -72,9 +74,10 @@ DictationEntrySections::Plan DictationEntrySections::plan(const HistoryEntryDeta
         if (detail.measurements)
             measurements = DictationMeasurements::decode(*detail.measurements);
         if (measurements && measurements->delivery == DictationMeasurements::Delivery::Pasted)
-            section.stats.append(text("Pasted", "History entry: the text was pasted where the user was typing"));
+            section.stats.append(
+                DictationTr::tr("Pasted", "History entry: the text was pasted where the user was typing"));
         else if (measurements && measurements->delivery == DictationMeasurements::Delivery::Failed)
-            section.stats.append(text("Couldn't paste", "History entry: pasting the text failed"));
+            section.stats.append(DictationTr::tr("Couldn't paste", "History entry: pasting the text failed"));
     }
     plan.transcript = section;
     return plan;

@@ -37,9 +37,10 @@ constexpr int kCapInset = 8;
 constexpr int kGlobeSpacing = 4;
 const QString kGlobe = QStringLiteral("globe");
 
-QString text(const char *text, const char *comment) {
-    return QCoreApplication::translate("Dictation", text, comment);
-}
+// Translates with the "Dictation" table; being a class, it lets lupdate see which table.
+struct DictationTr {
+    Q_DECLARE_TR_FUNCTIONS(Dictation)
+};
 
 // The key that stands in for the fn key on a PC keyboard.
 QString globeKeyLabel() {
@@ -133,8 +134,8 @@ DictationView::DictationView(Services services, QWidget *parent)
       // The header's menu: the workspace's pin items, then this page's own.
       m_header(ToolPageFrame::header(WorkspaceTool::Dictation, services.workspace.pins, services.workspace.navigation,
                                      [this, navigation = services.workspace.navigation](QMenu *more) {
-                                         m_settingsAction = more->addAction(
-                                             text("Dictation Settings\u2026", "Dictation page overflow menu item"));
+                                         m_settingsAction = more->addAction(DictationTr::tr(
+                                             "Dictation Settings\u2026", "Dictation page overflow menu item"));
                                          connect(m_settingsAction, &QAction::triggered, this, [navigation] {
                                              navigation->openSettings(SettingsCategory::Dictation);
                                          });
@@ -257,12 +258,13 @@ void DictationView::refresh() {
     switch (banner()) {
     case Banner::Permissions:
         m_banner->setMessage(
-            text("Dictation needs microphone and Accessibility access.", "Banner on the Dictation page"));
-        m_banner->setLink(text("Allow in Settings", "Banner link to Settings > Permissions"));
+            DictationTr::tr("Dictation needs microphone and Accessibility access.", "Banner on the Dictation page"));
+        m_banner->setLink(DictationTr::tr("Allow in Settings", "Banner link to Settings > Permissions"));
         break;
     case Banner::Model:
-        m_banner->setMessage(text("Dictation needs the speech recognition model.", "Banner on the Dictation page"));
-        m_banner->setLink(text("Download in Settings", "Banner link to Settings > Models"));
+        m_banner->setMessage(
+            DictationTr::tr("Dictation needs the speech recognition model.", "Banner on the Dictation page"));
+        m_banner->setLink(DictationTr::tr("Download in Settings", "Banner link to Settings > Models"));
         break;
     case Banner::None: break;
     }
@@ -270,22 +272,24 @@ void DictationView::refresh() {
     // place only changes its texts.
     m_banner->setShown(banner() != Banner::None);
 
-    m_whatHeader->setTitle(text("What it is", "Dictation page section describing the tool"));
-    m_what->setText(text("Dictation types what you say into the app you're using. It works anywhere you can type, "
-                         "like email, chat, and documents.",
-                         "Dictation page: what the tool is"));
-    m_howHeader->setTitle(text("How it works", "Dictation page section explaining the shortcuts"));
-    m_shortcutButton->setText(startLegend() ? text("Change Shortcut\u2026", "Opens Settings > Shortcuts")
-                                            : text("Set Shortcut\u2026", "Opens Settings > Shortcuts"));
+    m_whatHeader->setTitle(DictationTr::tr("What it is", "Dictation page section describing the tool"));
+    m_what->setText(
+        DictationTr::tr("Dictation types what you say into the app you're using. It works anywhere you can type, "
+                        "like email, chat, and documents.",
+                        "Dictation page: what the tool is"));
+    m_howHeader->setTitle(DictationTr::tr("How it works", "Dictation page section explaining the shortcuts"));
+    m_shortcutButton->setText(startLegend() ? DictationTr::tr("Change Shortcut\u2026", "Opens Settings > Shortcuts")
+                                            : DictationTr::tr("Set Shortcut\u2026", "Opens Settings > Shortcuts"));
     rebuildGrid();
     // The Edit menu is always there; the tray only where the desktop has one.
     const bool tray = m_services.trayAvailable && m_services.trayAvailable();
     m_pasteHint->setText(
-        tray ? text("If the text isn't pasted, choose Copy Last Transcript from the Velmora icon in the system tray or "
-                    "from the Edit menu.",
-                    "How it works: recovering text that wasn't pasted, e.g. no text field was selected")
-             : text("If the text isn't pasted, choose Copy Last Transcript from the Edit menu.",
-                    "How it works: recovering text that wasn't pasted, on a desktop without a system tray"));
+        tray ? DictationTr::tr(
+                   "If the text isn't pasted, choose Copy Last Transcript from the Velmora icon in the system tray or "
+                   "from the Edit menu.",
+                   "How it works: recovering text that wasn't pasted, e.g. no text field was selected")
+             : DictationTr::tr("If the text isn't pasted, choose Copy Last Transcript from the Edit menu.",
+                               "How it works: recovering text that wasn't pasted, on a desktop without a system tray"));
     const std::optional<QString> note = m_services.dictation->historyNote();
     m_historyNote->setText(note.value_or(QString()));
     m_historyNote->setVisible(note.has_value());
@@ -312,23 +316,23 @@ void DictationView::rebuildGrid() {
     };
     if (start) {
         m_gridLayout->addWidget(new KeyCap(*start, all, m_grid), 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-        m_gridLayout->addWidget(describe(text("Press to start. Press again to stop and paste the text.",
-                                              "How it works: what the start/stop shortcut does")),
+        m_gridLayout->addWidget(describe(DictationTr::tr("Press to start. Press again to stop and paste the text.",
+                                                         "How it works: what the start/stop shortcut does")),
                                 0, 1, Qt::AlignVCenter);
     } else {
-        m_noShortcut = new StyledLabel(text("No shortcut", "How it works: no start/stop shortcut is set"),
+        m_noShortcut = new StyledLabel(DictationTr::tr("No shortcut", "How it works: no start/stop shortcut is set"),
                                        Typography::Body, m_grid);
         m_noShortcut->setColor(ColorName::TextSecondary);
         m_gridLayout->addWidget(m_noShortcut, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-        m_gridLayout->addWidget(describe(text("Set a shortcut to start dictating.",
-                                              "How it works: shown when no start/stop shortcut is set")),
+        m_gridLayout->addWidget(describe(DictationTr::tr("Set a shortcut to start dictating.",
+                                                         "How it works: shown when no start/stop shortcut is set")),
                                 0, 1, Qt::AlignVCenter);
     }
     if (cancel) {
         m_gridLayout->addWidget(new KeyCap(*cancel, all, m_grid), 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
-        m_gridLayout->addWidget(
-            describe(text("Press to cancel without pasting.", "How it works: what the cancel shortcut does")), 1, 1,
-            Qt::AlignVCenter);
+        m_gridLayout->addWidget(describe(DictationTr::tr("Press to cancel without pasting.",
+                                                         "How it works: what the cancel shortcut does")),
+                                1, 1, Qt::AlignVCenter);
     }
 }
 

@@ -34,19 +34,23 @@ QString format(icu::DateFormat *formatter, const icu::Calendar &calendar, const 
 } // namespace
 
 QString placeholderText(const HistoryEntry &entry) {
-    const char *comment = "History preview of an entry without text";
     const bool kept = entry.audioPath.has_value();
     switch (entry.outcome.value_or(ActivityEvent::Outcome::Completed)) {
-    case ActivityEvent::Outcome::Completed: return QCoreApplication::translate("Workspace", "No text.", comment);
+    case ActivityEvent::Outcome::Completed:
+        return QCoreApplication::translate("Workspace", "No text.", "History preview of an entry without text");
     case ActivityEvent::Outcome::Partial:
     case ActivityEvent::Outcome::Failed:
-        return kept ? QCoreApplication::translate("Workspace", "Transcription failed. The audio was kept.", comment)
-                    : QCoreApplication::translate("Workspace", "Transcription failed.", comment);
+        return kept ? QCoreApplication::translate("Workspace", "Transcription failed. The audio was kept.",
+                                                  "History preview of an entry without text")
+                    : QCoreApplication::translate("Workspace", "Transcription failed.",
+                                                  "History preview of an entry without text");
     case ActivityEvent::Outcome::Interrupted:
-        return kept ? QCoreApplication::translate("Workspace", "Recording interrupted. The audio was kept.", comment)
-                    : QCoreApplication::translate("Workspace", "Recording interrupted.", comment);
+        return kept ? QCoreApplication::translate("Workspace", "Recording interrupted. The audio was kept.",
+                                                  "History preview of an entry without text")
+                    : QCoreApplication::translate("Workspace", "Recording interrupted.",
+                                                  "History preview of an entry without text");
     }
-    return QCoreApplication::translate("Workspace", "No text.", comment);
+    return QCoreApplication::translate("Workspace", "No text.", "History preview of an entry without text");
 }
 
 QString previewText(const HistoryEntry &entry, QString text) {

@@ -27,9 +27,10 @@ namespace velmora {
 
 namespace {
 
-QString text(const char *source, const char *comment) {
-    return QCoreApplication::translate("Workspace", source, comment);
-}
+// Translates with the "Workspace" table; being a class, it lets lupdate see which table.
+struct WorkspaceTr {
+    Q_DECLARE_TR_FUNCTIONS(Workspace)
+};
 
 // The stored tool's name in the interface language; a name of no tool stands as stored.
 QString toolTitle(const QString &tool) {
@@ -181,9 +182,10 @@ void HistoryEntryPage::updateMenu() {
 }
 
 void HistoryEntryPage::retranslate() {
-    m_saveAsNote->setText(text("Save as Note", "History entry ⋯ menu item: saves every text section as one new note"));
-    m_delete->setText(text("Delete…", "History entry ⋯ menu item"));
-    const QString more = text("More", "VoiceOver label for a History entry's ⋯ menu");
+    m_saveAsNote->setText(
+        WorkspaceTr::tr("Save as Note", "History entry ⋯ menu item: saves every text section as one new note"));
+    m_delete->setText(WorkspaceTr::tr("Delete…", "History entry ⋯ menu item"));
+    const QString more = WorkspaceTr::tr("More", "VoiceOver label for a History entry's ⋯ menu");
     m_more->setAccessibleName(more);
     m_more->setToolTip(more);
     if (m_entry) {

@@ -30,9 +30,10 @@ namespace velmora {
 
 namespace {
 
-QString text(const char *source, const char *comment) {
-    return QCoreApplication::translate("Workspace", source, comment);
-}
+// Translates with the "Workspace" table; being a class, it lets lupdate see which table.
+struct WorkspaceTr {
+    Q_DECLARE_TR_FUNCTIONS(Workspace)
+};
 
 QList<WorkspaceTool> inCatalogueOrder(const QSet<WorkspaceTool> &tools) {
     QList<WorkspaceTool> ordered;
@@ -46,35 +47,37 @@ QList<WorkspaceTool> inCatalogueOrder(const QSet<WorkspaceTool> &tools) {
 
 QString HistoryList::emptyText(bool searching, bool filtered) {
     if (searching && filtered)
-        return text("Nothing in the selected tools matches your search.",
-                    "History empty state when a filtered search finds nothing");
+        return WorkspaceTr::tr("Nothing in the selected tools matches your search.",
+                               "History empty state when a filtered search finds nothing");
     if (searching)
-        return text("Nothing matches your search.", "History empty state when a search finds nothing");
+        return WorkspaceTr::tr("Nothing matches your search.", "History empty state when a search finds nothing");
     if (filtered)
-        return text("No entries from the selected tools.", "History empty state when the tool filter hides everything");
-    return text("Your dictations and results will appear here.", "History empty state");
+        return WorkspaceTr::tr("No entries from the selected tools.",
+                               "History empty state when the tool filter hides everything");
+    return WorkspaceTr::tr("Your dictations and results will appear here.", "History empty state");
 }
 
 QString HistoryList::unavailableText(int reason, const QString &folder) {
     switch (Library::UnavailableReason(reason)) {
     case Library::UnavailableReason::NewerVersion:
-        return text("History can't be opened. Update Velmora to see your History.",
-                    "History page when the library was created by a newer app version");
+        return WorkspaceTr::tr("History can't be opened. Update Velmora to see your History.",
+                               "History page when the library was created by a newer app version");
     case Library::UnavailableReason::Damaged:
-        return text("History can't be opened because its data is damaged.",
-                    "History page when the library file is corrupted");
+        return WorkspaceTr::tr("History can't be opened because its data is damaged.",
+                               "History page when the library file is corrupted");
     case Library::UnavailableReason::DiskFull:
-        return text("History can't be opened. Free up disk space, then restart Velmora.",
-                    "History page when the library can't open because the disk is full");
+        return WorkspaceTr::tr("History can't be opened. Free up disk space, then restart Velmora.",
+                               "History page when the library can't open because the disk is full");
     case Library::UnavailableReason::NotWritable:
-        return text("Nothing is being saved to History: Velmora can't write to its folder %1. Make the folder "
-                    "writable, then restart Velmora.",
-                    "History page when the library folder can't be written; %1 is the folder")
+        return WorkspaceTr::tr(
+                   "Nothing is being saved to History: Velmora can't write to its folder %1. Make the folder "
+                   "writable, then restart Velmora.",
+                   "History page when the library folder can't be written; %1 is the folder")
             .arg(folder);
     case Library::UnavailableReason::Other: break;
     }
-    return text("History can't be opened. Restart Velmora to try again.",
-                "History page when the library can't open for an unknown reason");
+    return WorkspaceTr::tr("History can't be opened. Restart Velmora to try again.",
+                           "History page when the library can't open for an unknown reason");
 }
 
 HistoryList::HistoryList(AppNavigation &navigation, SectionedListModel &model, ToolHandoff *handoff, QWidget *parent)
@@ -83,8 +86,9 @@ HistoryList::HistoryList(AppNavigation &navigation, SectionedListModel &model, T
       m_filter(new Button(QString(), QStringLiteral("line.3.horizontal.decrease"), IconButtonStyle{})),
       m_chips(new RemovableChips([](const QVariant &tool) { return toolName(tool.value<WorkspaceTool>()); },
                                  [](const QVariant &tool) {
-                                     return text("Remove %1 from the filter",
-                                                 "History tool filter chip button; the placeholder is a tool name")
+                                     return WorkspaceTr::tr(
+                                                "Remove %1 from the filter",
+                                                "History tool filter chip button; the placeholder is a tool name")
                                          .arg(toolName(tool.value<WorkspaceTool>()));
                                  })),
       m_list(new SectionedListView), m_empty(new QWidget), m_message(new StyledLabel(Typography::Body)),
@@ -282,7 +286,8 @@ void HistoryList::showRowMenu(const QPoint &at) {
     if (m_handoff) {
         ItemContextMenu::addTo(menu, SendableText::fromEntry(entry, std::nullopt), *m_handoff, remove);
     } else {
-        connect(menu->addAction(text("Delete…", "History entry ⋯ menu item")), &QAction::triggered, this, remove);
+        connect(menu->addAction(WorkspaceTr::tr("Delete…", "History entry ⋯ menu item")), &QAction::triggered, this,
+                remove);
     }
     menu->popup(m_list->viewport()->mapToGlobal(at));
 }
@@ -303,8 +308,8 @@ bool HistoryList::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void HistoryList::retranslate() {
-    m_title->setText(text("History", "Sidebar item and page title"));
-    m_search->setPlaceholder(text("Search", "History search field placeholder"));
+    m_title->setText(WorkspaceTr::tr("History", "Sidebar item and page title"));
+    m_search->setPlaceholder(WorkspaceTr::tr("Search", "History search field placeholder"));
     m_filter->setToolTip(HistoryToolPicker::title());
     m_filter->setAccessibleName(HistoryToolPicker::title());
     m_showAll->setText(HistoryToolPicker::showAllTitle());

@@ -20,9 +20,10 @@ namespace velmora {
 
 namespace {
 
-QString counted(const char *text, const char *comment, qint64 n) {
-    return QCoreApplication::translate("Notes", text, comment, int(n));
-}
+// Translates with the "Notes" table; being a class, it lets lupdate see which table.
+struct NotesTr {
+    Q_DECLARE_TR_FUNCTIONS(Notes)
+};
 
 } // namespace
 
@@ -101,10 +102,10 @@ QString NoteBottomBar::editedText() const {
 
 void NoteBottomBar::refresh() {
     m_edited->setText(m_updatedAt.isValid() ? editedLabel(m_updatedAt, QLocale()) : QString());
-    m_lines->setText(counted("%n lines", "Notes bottom bar line count", m_stats.lines));
-    m_words->setText(counted("%n words", "Notes bottom bar word count", m_stats.words));
+    m_lines->setText(NotesTr::tr("%n lines", "Notes bottom bar line count", int(m_stats.lines)));
+    m_words->setText(NotesTr::tr("%n words", "Notes bottom bar word count", int(m_stats.words)));
     m_characters->setText(
-        counted("%n characters", "Notes bottom bar character count, without line breaks", m_stats.characters));
+        NotesTr::tr("%n characters", "Notes bottom bar character count, without line breaks", int(m_stats.characters)));
     m_warning->setText(QCoreApplication::translate("Notes", "Couldn't save. Keep Velmora open so your text isn't lost.",
                                                    "Notes bottom bar when saving to the library failed"));
     m_warning->setVisible(m_store.saveFailed());

@@ -18,24 +18,23 @@ namespace {
 
 struct Hint {
     QStringList keys;
-    const char *label;
-    const char *comment;
+    // Marked with QT_TRANSLATE_NOOP3, which gives both.
+    struct {
+        const char *source;
+        const char *comment;
+    } label;
 };
 
 const QList<Hint> &hints() {
     static const QList<Hint> all{
         {{QStringLiteral("↑"), QStringLiteral("↓")},
-         QT_TRANSLATE_NOOP("QuickSwitcher", "Move"),
-         "Quick switcher key hint: arrow keys move the selection"},
+         QT_TRANSLATE_NOOP3("QuickSwitcher", "Move", "Quick switcher key hint: arrow keys move the selection")},
         {{QStringLiteral("↵")},
-         QT_TRANSLATE_NOOP("QuickSwitcher", "Open"),
-         "Quick switcher key hint: Return opens the selection"},
+         QT_TRANSLATE_NOOP3("QuickSwitcher", "Open", "Quick switcher key hint: Return opens the selection")},
         {{QStringLiteral("←"), QStringLiteral("→")},
-         QT_TRANSLATE_NOOP("QuickSwitcher", "Filter"),
-         "Quick switcher key hint: arrow keys change the chip"},
+         QT_TRANSLATE_NOOP3("QuickSwitcher", "Filter", "Quick switcher key hint: arrow keys change the chip")},
         {{QStringLiteral("esc")},
-         QT_TRANSLATE_NOOP("QuickSwitcher", "Close"),
-         "Quick switcher key hint: Escape closes"},
+         QT_TRANSLATE_NOOP3("QuickSwitcher", "Close", "Quick switcher key hint: Escape closes")},
     };
     return all;
 }
@@ -79,7 +78,7 @@ bool QuickSwitcherFooter::event(QEvent *event) {
 void QuickSwitcherFooter::retranslate() {
     for (qsizetype i = 0; i < m_labels.size(); ++i) {
         const Hint &hint = hints().at(i);
-        const QString label = QCoreApplication::translate("QuickSwitcher", hint.label, hint.comment);
+        const QString label = QCoreApplication::translate("QuickSwitcher", hint.label.source, hint.label.comment);
         m_labels[i]->setText(label);
         // One element for the keys and the word.
         m_hints[i]->setAccessibleName(hint.keys.join(u' ') + u' ' + label);

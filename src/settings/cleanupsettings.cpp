@@ -29,9 +29,10 @@ namespace velmora {
 
 namespace {
 
-QString localized(const char *text, const char *comment = nullptr) {
-    return QCoreApplication::translate("DictationContext", text, comment);
-}
+// Translates with the "DictationContext" table; being a class, it lets lupdate see which table.
+struct DictationContextTr {
+    Q_DECLARE_TR_FUNCTIONS(DictationContext)
+};
 
 constexpr qreal kDimmedOpacity = 0.4;
 
@@ -63,32 +64,33 @@ void fadeTo(QWidget *row, qreal opacity, bool animate) {
 
 QString CleanupSettings::fieldTitle(DictationField field) {
     switch (field) {
-    case DictationField::Unspecified: return localized("Not specified");
-    case DictationField::Software: return localized("Software development");
-    case DictationField::DataAI: return localized("Data science and AI");
-    case DictationField::Design: return localized("Design");
-    case DictationField::Product: return localized("Product and project management");
-    case DictationField::Healthcare: return localized("Healthcare and medicine");
-    case DictationField::Law: return localized("Law");
-    case DictationField::Finance: return localized("Finance and accounting");
-    case DictationField::Science: return localized("Science and research");
-    case DictationField::Marketing: return localized("Marketing and sales");
-    case DictationField::Other: return localized("Other…");
+    case DictationField::Unspecified: return DictationContextTr::tr("Not specified");
+    case DictationField::Software: return DictationContextTr::tr("Software development");
+    case DictationField::DataAI: return DictationContextTr::tr("Data science and AI");
+    case DictationField::Design: return DictationContextTr::tr("Design");
+    case DictationField::Product: return DictationContextTr::tr("Product and project management");
+    case DictationField::Healthcare: return DictationContextTr::tr("Healthcare and medicine");
+    case DictationField::Law: return DictationContextTr::tr("Law");
+    case DictationField::Finance: return DictationContextTr::tr("Finance and accounting");
+    case DictationField::Science: return DictationContextTr::tr("Science and research");
+    case DictationField::Marketing: return DictationContextTr::tr("Marketing and sales");
+    case DictationField::Other: return DictationContextTr::tr("Other…");
     }
     return {};
 }
 
 std::optional<QString> CleanupSettings::dictionaryMessage(qsizetype termCount, bool tooLong) {
     if (termCount >= DictationContext::kVocabularyLimit)
-        return localized("Dictionary is full. Remove a word to add more.");
+        return DictationContextTr::tr("Dictionary is full. Remove a word to add more.");
     if (tooLong)
-        return localized("Words and phrases can be up to %1 characters.").arg(DictationContext::kTermLimit);
+        return DictationContextTr::tr("Words and phrases can be up to %1 characters.")
+            .arg(DictationContext::kTermLimit);
     return std::nullopt;
 }
 
 std::optional<QString> CleanupSettings::aboutMessage(const QString &about) {
     if (countCharacters(about) > DictationContext::kAboutLimit)
-        return localized("Only the first %1 characters are used.").arg(DictationContext::kAboutLimit);
+        return DictationContextTr::tr("Only the first %1 characters are used.").arg(DictationContext::kAboutLimit);
     return std::nullopt;
 }
 
@@ -135,8 +137,9 @@ CleanupSettings::CleanupSettings(const SettingsServices &services, QWidget *pare
     addLine->addWidget(m_draft, 1, Qt::AlignVCenter);
     addLine->addWidget(m_add, 0, Qt::AlignVCenter);
     dictionaryColumn->addLayout(addLine);
-    m_chips = new RemovableChips([](const QVariant &term) { return term.toString(); },
-                                 [](const QVariant &term) { return localized("Remove %1").arg(term.toString()); });
+    m_chips = new RemovableChips(
+        [](const QVariant &term) { return term.toString(); },
+        [](const QVariant &term) { return DictationContextTr::tr("Remove %1").arg(term.toString()); });
     dictionaryColumn->addWidget(m_chips, 0, Qt::AlignLeft);
     m_dictionaryRow = new SettingsRow(QString(), dictionary, stacked, m_section);
     m_section->addRow(m_dictionaryRow);
@@ -194,17 +197,18 @@ void CleanupSettings::updateDimming() {
 }
 
 void CleanupSettings::retranslate() {
-    m_section->setTitle(localized("Cleanup", "Settings section for transcript cleanup"));
-    m_section->setFooter(localized("Cleanup uses your field, your work, and your dictionary to spell names and terms "
-                                   "correctly.",
-                                   "Footer under the Cleanup settings section"));
-    const QString enabled = localized("Clean up transcripts");
+    m_section->setTitle(DictationContextTr::tr("Cleanup", "Settings section for transcript cleanup"));
+    m_section->setFooter(
+        DictationContextTr::tr("Cleanup uses your field, your work, and your dictionary to spell names and terms "
+                               "correctly.",
+                               "Footer under the Cleanup settings section"));
+    const QString enabled = DictationContextTr::tr("Clean up transcripts");
     m_enabledRow->setLabel(enabled);
-    m_enabledRow->setInfo(localized("Fixes punctuation and removes filler words before pasting.",
-                                    "Tooltip of the Clean up transcripts setting"));
+    m_enabledRow->setInfo(DictationContextTr::tr("Fixes punctuation and removes filler words before pasting.",
+                                                 "Tooltip of the Clean up transcripts setting"));
     m_enabled->setAccessibleName(enabled);
 
-    const QString field = localized("Your field");
+    const QString field = DictationContextTr::tr("Your field");
     m_fieldRow->setLabel(field);
     m_field->setLabel(field);
     m_field->clearItems();
@@ -214,20 +218,21 @@ void CleanupSettings::retranslate() {
         m_field->addItem(fieldTitle(each), int(each));
     }
 
-    const QString fieldName = localized("Field name");
+    const QString fieldName = DictationContextTr::tr("Field name");
     m_fieldNameRow->setLabel(fieldName);
     m_fieldName->setAccessibleName(fieldName);
-    m_fieldName->setPlaceholderText(localized("e.g. Architecture"));
+    m_fieldName->setPlaceholderText(DictationContextTr::tr("e.g. Architecture"));
 
-    const QString about = localized("About your work");
+    const QString about = DictationContextTr::tr("About your work");
     m_aboutRow->setLabel(about);
     m_about->setLabel(about);
-    m_about->setPrompt(localized("e.g. I'm a sales manager. I dictate emails to clients and notes from meetings."));
+    m_about->setPrompt(
+        DictationContextTr::tr("e.g. I'm a sales manager. I dictate emails to clients and notes from meetings."));
 
-    m_dictionaryRow->setLabel(localized("Custom dictionary", "Settings row for the user's vocabulary"));
-    m_draft->setAccessibleName(localized("Add to dictionary"));
-    m_draft->setPlaceholderText(localized("Add names or terms, separated by commas"));
-    m_add->setText(localized("Add"));
+    m_dictionaryRow->setLabel(DictationContextTr::tr("Custom dictionary", "Settings row for the user's vocabulary"));
+    m_draft->setAccessibleName(DictationContextTr::tr("Add to dictionary"));
+    m_draft->setPlaceholderText(DictationContextTr::tr("Add names or terms, separated by commas"));
+    m_add->setText(DictationContextTr::tr("Add"));
     // The chips ask for their texts again.
     m_chips->setItems({});
     refresh();
@@ -242,8 +247,9 @@ void CleanupSettings::refresh() {
     }
     // The switch works in every model state; the note only says cleanup cannot run yet.
     const bool modelReady = m_services.models->text().state().kind == ModelStore::State::Kind::Ready;
-    m_enabledRow->setDetail(modelReady ? std::nullopt
-                                       : std::optional(localized("Needs the writing model. Download it in Models.")));
+    m_enabledRow->setDetail(
+        modelReady ? std::nullopt
+                   : std::optional(DictationContextTr::tr("Needs the writing model. Download it in Models.")));
 
     m_field->setSelection(int(context.field()));
     m_field->setTitle(fieldTitle(context.field()));

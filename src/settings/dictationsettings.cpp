@@ -27,9 +27,10 @@ namespace velmora {
 
 namespace {
 
-QString localized(const char *text, const char *comment = nullptr) {
-    return QCoreApplication::translate("DictationSettings", text, comment);
-}
+// Translates with the "DictationSettings" table; being a class, it lets lupdate see which table.
+struct DictationSettingsTr {
+    Q_DECLARE_TR_FUNCTIONS(DictationSettings)
+};
 
 icu::Locale icuLocale(const QLocale &locale) {
     return icu::Locale(QLocale::languageToCode(locale.language()).toUtf8().constData());
@@ -56,11 +57,11 @@ void fill(SettingsMenu *menu, const QList<DictationSettings::Choice> &choices, c
 
 QList<DictationSettings::Choice> DictationSettings::microphoneChoices(const std::vector<SpeechDevice> &devices,
                                                                       const std::optional<QString> &saved) {
-    QList<Choice> choices{{std::nullopt, localized("System default")}};
+    QList<Choice> choices{{std::nullopt, DictationSettingsTr::tr("System default")}};
     for (const SpeechDevice &device : devices)
         choices.append({device.id, device.name});
     if (saved && std::none_of(devices.begin(), devices.end(), [&](const SpeechDevice &d) { return d.id == *saved; }))
-        choices.append({saved, localized("Saved microphone (unavailable)")});
+        choices.append({saved, DictationSettingsTr::tr("Saved microphone (unavailable)")});
     return choices;
 }
 
@@ -146,15 +147,15 @@ DictationSettings::DictationSettings(const SettingsServices &services, QWidget *
 
 void DictationSettings::refresh() {
     const SpeechPreferences &preferences = *m_services.preferences;
-    m_input->setTitle(localized("Input", "Settings section for microphone and spoken language"));
-    const QString microphone = localized("Microphone");
+    m_input->setTitle(DictationSettingsTr::tr("Input", "Settings section for microphone and spoken language"));
+    const QString microphone = DictationSettingsTr::tr("Microphone");
     m_microphoneRow->setLabel(microphone);
     m_microphone->setLabel(microphone);
     static const std::vector<SpeechDevice> none;
     const auto saved = preferences.selectedDeviceID();
     fill(m_microphone, microphoneChoices(m_services.devices ? m_services.devices->devices() : none, saved),
          saved ? QVariant(*saved) : QVariant());
-    const QString spoken = localized("Spoken language");
+    const QString spoken = DictationSettingsTr::tr("Spoken language");
     m_languageRow->setLabel(spoken);
     m_language->setLabel(spoken);
     QList<Choice> languages = languageChoices(SpeechPreferences::supportedLanguages(), m_services.interfaceLocale());
@@ -163,18 +164,19 @@ void DictationSettings::refresh() {
         !heard.isEmpty()) {
         for (Choice &choice : languages) {
             if (!heard.contains(choice.value.value_or(QString())))
-                choice.title = localized("%1 (not understood by this computer's speech engine)",
-                                         "A spoken language the speech engine cannot hear; placeholder is its name")
-                                   .arg(choice.title);
+                choice.title =
+                    DictationSettingsTr::tr("%1 (not understood by this computer's speech engine)",
+                                            "A spoken language the speech engine cannot hear; placeholder is its name")
+                        .arg(choice.title);
         }
     }
     fill(m_language, languages, preferences.languageCode());
 
     m_dictation->setTitle(QCoreApplication::translate("Workspace", "Dictation", "Tool name"));
-    const QString sounds = localized("Recording sounds");
+    const QString sounds = DictationSettingsTr::tr("Recording sounds");
     m_soundsRow->setLabel(sounds);
     m_sounds->setAccessibleName(sounds);
-    const QString mute = localized("Mute system audio while recording");
+    const QString mute = DictationSettingsTr::tr("Mute system audio while recording");
     m_muteRow->setLabel(mute);
     m_mute->setAccessibleName(mute);
     const QSignalBlocker quietSounds(m_sounds);

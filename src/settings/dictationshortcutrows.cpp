@@ -22,9 +22,10 @@ namespace velmora {
 
 namespace {
 
-QString localized(const char *text, const char *comment = nullptr) {
-    return QCoreApplication::translate("DictationShortcuts", text, comment);
-}
+// Translates with the "DictationShortcuts" table; being a class, it lets lupdate see which table.
+struct DictationShortcutsTr {
+    Q_DECLARE_TR_FUNCTIONS(DictationShortcuts)
+};
 
 } // namespace
 
@@ -91,12 +92,14 @@ DictationShortcutRows::~DictationShortcutRows() {
 }
 
 QString DictationShortcutRows::refusalMessage() {
-    return localized("Use Ctrl, Alt, or Meta with another key, and pick a shortcut that isn't already in use.");
+    return DictationShortcutsTr::tr(
+        "Use Ctrl, Alt, or Meta with another key, and pick a shortcut that isn't already in use.");
 }
 
 QString DictationShortcutRows::lostMessage() {
-    return localized("The saved shortcut couldn't be read, so Right Ctrl starts and stops dictation for now. Record a "
-                     "new shortcut or use the default.");
+    return DictationShortcutsTr::tr(
+        "The saved shortcut couldn't be read, so Right Ctrl starts and stops dictation for now. Record a "
+        "new shortcut or use the default.");
 }
 
 SettingsRow *DictationShortcutRows::row(Row row) const {
@@ -215,8 +218,9 @@ void DictationShortcutRows::refresh() {
         line.row->setDetail(detail);
     };
     show(m_toggle, Row::Toggle, shortcuts.toggleUsesGlobe(), shortcuts.toggleChord(),
-         localized("Right Ctrl", "The default key that starts and stops dictation"));
-    show(m_cancel, Row::Cancel, shortcuts.cancelUsesEscape(), shortcuts.cancelChord(), localized("Escape", "Key name"));
+         DictationShortcutsTr::tr("Right Ctrl", "The default key that starts and stops dictation"));
+    show(m_cancel, Row::Cancel, shortcuts.cancelUsesEscape(), shortcuts.cancelChord(),
+         DictationShortcutsTr::tr("Escape", "Key name"));
     m_globeRow->setVisible(shortcuts.toggleUsesGlobe() && m_globeHasAction);
     const bool tapWanted = shortcuts.toggleUsesGlobe() || shortcuts.cancelUsesEscape();
     m_brokenRow->setVisible(!shortcuts.isEditing() && m_services.permissions->accessibility() && tapWanted &&
@@ -226,17 +230,18 @@ void DictationShortcutRows::refresh() {
 void DictationShortcutRows::retranslate() {
     if (m_tornDown)
         return;
-    m_toggle.row->setLabel(localized("Start or stop dictation"));
-    m_toggle.recorder->setLabel(localized("Start or stop dictation"));
-    m_cancel.row->setLabel(localized("Cancel dictation"));
-    m_cancel.recorder->setLabel(localized("Cancel dictation"));
-    m_globeRow->setLabel(localized("Right Ctrl also has a desktop action"));
-    m_globeRow->setDetail(localized("In the keyboard settings, give Right Ctrl no action of its own, so it only starts "
-                                    "and stops dictation."));
-    m_openKeyboard->setText(localized("Open Keyboard Settings"));
-    m_brokenRow->setLabel(localized("Shortcuts aren't working"));
-    m_brokenRow->setDetail(localized("Click Retry, or quit and reopen Velmora."));
-    m_retry->setText(localized("Retry"));
+    m_toggle.row->setLabel(DictationShortcutsTr::tr("Start or stop dictation"));
+    m_toggle.recorder->setLabel(DictationShortcutsTr::tr("Start or stop dictation"));
+    m_cancel.row->setLabel(DictationShortcutsTr::tr("Cancel dictation"));
+    m_cancel.recorder->setLabel(DictationShortcutsTr::tr("Cancel dictation"));
+    m_globeRow->setLabel(DictationShortcutsTr::tr("Right Ctrl also has a desktop action"));
+    m_globeRow->setDetail(
+        DictationShortcutsTr::tr("In the keyboard settings, give Right Ctrl no action of its own, so it only starts "
+                                 "and stops dictation."));
+    m_openKeyboard->setText(DictationShortcutsTr::tr("Open Keyboard Settings"));
+    m_brokenRow->setLabel(DictationShortcutsTr::tr("Shortcuts aren't working"));
+    m_brokenRow->setDetail(DictationShortcutsTr::tr("Click Retry, or quit and reopen Velmora."));
+    m_retry->setText(DictationShortcutsTr::tr("Retry"));
     refresh();
 }
 

@@ -10,19 +10,22 @@ namespace velmora {
 // binds nothing. Labels and titles are untranslated keys of the "ShortcutList" context; caps
 // are shown as written, except the translated "Space".
 struct FixedShortcut {
+    // A text and its comment, marked with QT_TRANSLATE_NOOP3 (or QT_TRANSLATE_NOOP without a comment).
+    struct Text {
+        const char *source;
+        const char *comment = nullptr;
+    };
     struct Key {
         QString text;
         // Translated at display (only "Space").
         bool named = false;
     };
     struct Group {
-        const char *title;
-        const char *comment;
+        Text title;
         QList<FixedShortcut> shortcuts;
     };
 
-    const char *label;
-    const char *comment = nullptr;
+    Text label;
     QList<Key> keys;
 
     // The caps in the interface language.

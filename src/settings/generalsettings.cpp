@@ -23,9 +23,10 @@ namespace velmora {
 
 namespace {
 
-QString localized(const char *text) {
-    return QCoreApplication::translate("Settings", text);
-}
+// Translates with the "Settings" table; being a class, it lets lupdate see which table.
+struct SettingsTr {
+    Q_DECLARE_TR_FUNCTIONS(Settings)
+};
 
 constexpr AppAppearance::Choice kAppearanceOrder[] = {AppAppearance::Choice::System, AppAppearance::Choice::Light,
                                                       AppAppearance::Choice::Dark};
@@ -38,7 +39,7 @@ QString languageTitle(const QString &code) {
         return QStringLiteral("English");
     if (code == QLatin1String("ja"))
         return QStringLiteral("日本語");
-    return localized("System");
+    return SettingsTr::tr("System");
 }
 
 } // namespace
@@ -100,7 +101,7 @@ GeneralSettings::GeneralSettings(const SettingsServices &services, QWidget *pare
 
 void GeneralSettings::refresh() {
     const Defaults &defaults = *m_services.defaults;
-    const QString languageLabel = localized("Language");
+    const QString languageLabel = SettingsTr::tr("Language");
     m_languageRow->setLabel(languageLabel);
     m_language->setLabel(languageLabel);
     const QString language = m_services.languagePreference ? m_services.languagePreference() : QString();
@@ -108,36 +109,36 @@ void GeneralSettings::refresh() {
     m_language->setTitle(languageTitle(language));
     m_language->items().first()->setText(languageTitle(QString()));
 
-    const QString appearanceLabel = localized("Appearance");
+    const QString appearanceLabel = SettingsTr::tr("Appearance");
     m_appearanceRow->setLabel(appearanceLabel);
     m_appearance->setLabel(appearanceLabel);
-    m_appearance->setOptions({{localized("System"), QStringLiteral("circle.lefthalf.filled")},
-                              {localized("Light"), QStringLiteral("sun.max")},
-                              {localized("Dark"), QStringLiteral("moon")}});
+    m_appearance->setOptions({{SettingsTr::tr("System"), QStringLiteral("circle.lefthalf.filled")},
+                              {SettingsTr::tr("Light"), QStringLiteral("sun.max")},
+                              {SettingsTr::tr("Dark"), QStringLiteral("moon")}});
     const auto appearance =
         AppAppearance::choiceFromString(defaults.storedOrDefault(kAppearance)).value_or(AppAppearance::Choice::System);
     m_appearance->setSelectedIndex(int(std::find(std::begin(kAppearanceOrder), std::end(kAppearanceOrder), appearance) -
                                        std::begin(kAppearanceOrder)));
 
-    const QString textSizeLabel = localized("Text size");
+    const QString textSizeLabel = SettingsTr::tr("Text size");
     m_textSizeRow->setLabel(textSizeLabel);
     m_textSize->setLabel(textSizeLabel);
-    m_textSize->setOptions({{localized("Default"), std::nullopt},
-                            {localized("Large"), std::nullopt},
-                            {localized("Larger"), std::nullopt},
-                            {localized("Largest"), std::nullopt}});
+    m_textSize->setOptions({{SettingsTr::tr("Default"), std::nullopt},
+                            {SettingsTr::tr("Large"), std::nullopt},
+                            {SettingsTr::tr("Larger"), std::nullopt},
+                            {SettingsTr::tr("Largest"), std::nullopt}});
     const TextSize size = textSizeFromString(defaults.storedOrDefault(kTextSize)).value_or(TextSize::Standard);
     m_textSize->setSelectedIndex(position(size));
 
-    const QString nicknameLabel = localized("Nickname");
+    const QString nicknameLabel = SettingsTr::tr("Nickname");
     m_nicknameRow->setLabel(nicknameLabel);
     m_nickname->setAccessibleName(nicknameLabel);
-    m_nickname->setPlaceholderText(localized("For the Home greeting"));
+    m_nickname->setPlaceholderText(SettingsTr::tr("For the Home greeting"));
     const QString nickname = defaults.storedOrDefault(kNickname);
     if (m_nickname->text() != nickname)
         m_nickname->setText(nickname);
 
-    const QString trayLabel = localized("Show in tray");
+    const QString trayLabel = SettingsTr::tr("Show in tray");
     m_trayRow->setLabel(trayLabel);
     m_tray->setAccessibleName(trayLabel);
     const QSignalBlocker quiet(m_tray);

@@ -27,9 +27,10 @@ namespace {
 
 using Kind = ModelStore::State::Kind;
 
-QString localized(const char *text, const char *comment = nullptr) {
-    return QCoreApplication::translate("Models", text, comment);
-}
+// Translates with the "Models" table; being a class, it lets lupdate see which table.
+struct ModelsTr {
+    Q_DECLARE_TR_FUNCTIONS(Models)
+};
 
 bool isBusy(Kind kind) {
     return kind == Kind::Downloading || kind == Kind::Verifying;
@@ -44,9 +45,9 @@ constexpr SpeechUnloadInterval kUnloadOrder[] = {SpeechUnloadInterval::FiveMinut
 
 QString unloadTitle(SpeechUnloadInterval interval) {
     switch (interval) {
-    case SpeechUnloadInterval::FiveMinutes: return localized("5 minutes");
-    case SpeechUnloadInterval::ThirtyMinutes: return localized("30 minutes");
-    case SpeechUnloadInterval::Never: return localized("Never");
+    case SpeechUnloadInterval::FiveMinutes: return ModelsTr::tr("5 minutes");
+    case SpeechUnloadInterval::ThirtyMinutes: return ModelsTr::tr("30 minutes");
+    case SpeechUnloadInterval::Never: return ModelsTr::tr("Never");
     }
     return {};
 }
@@ -99,27 +100,27 @@ bool ModelSettings::Snapshot::nothingToOffer() const {
 
 QString ModelSettings::statusText(const Snapshot &s) {
     if (s.busy() && s.verifying)
-        return localized("Checking download…");
+        return ModelsTr::tr("Checking download…");
     if (s.busy())
-        return localized("Downloading, %1 of %2",
-                         "Model download progress; placeholders are a percentage and the download size")
+        return ModelsTr::tr("Downloading, %1 of %2",
+                            "Model download progress; placeholders are a percentage and the download size")
             .arg(s.percent, LocalModels::formatFileSize(s.progressTotal));
     if (s.allReady())
-        return localized("All models downloaded");
+        return ModelsTr::tr("All models downloaded");
     if (!s.meetsMemory)
-        return localized(
+        return ModelsTr::tr(
                    "Velmora needs a computer with at least 16 GB of memory. This one has %1 GB.",
                    "Models can't be downloaded on a computer with too little memory; placeholder is its memory in GB")
             .arg(s.memoryGigabytes);
     if (s.failure)
         return *s.failure;
     if (s.speech.kind == Kind::Checking || s.text.kind == Kind::Checking)
-        return localized("Checking models…");
+        return ModelsTr::tr("Checking models…");
     if (s.speech.kind == Kind::Canceled || s.text.kind == Kind::Canceled)
-        return localized("Download canceled");
+        return ModelsTr::tr("Download canceled");
     if (s.speechPackage && s.pendingBytes == 0)
         return systemSpeechText(s);
-    return localized("%1 to download", "Before downloading models; placeholder is the total size")
+    return ModelsTr::tr("%1 to download", "Before downloading models; placeholder is the total size")
         .arg(LocalModels::formatFileSize(s.pendingBytes));
 }
 
@@ -134,7 +135,7 @@ ModelSettings::Control ModelSettings::statusControl(const Snapshot &s) {
 }
 
 QString ModelSettings::downloadLabel(const Snapshot &s) {
-    return s.failure ? localized("Retry") : localized("Download All");
+    return s.failure ? ModelsTr::tr("Retry") : ModelsTr::tr("Download All");
 }
 
 bool ModelSettings::downloadEnabled(const Snapshot &s) {
@@ -148,11 +149,11 @@ bool ModelSettings::showsNotDownloaded(const ModelStore::State &store, const Mod
 QString ModelSettings::systemSpeechText(const Snapshot &s) {
     const QString package = s.speechPackage.value_or(QString());
     if (s.speech.kind == Kind::Ready)
-        return localized("US English, from the system's %1 package",
-                         "Where the speech model comes from; placeholder is a Debian package name")
+        return ModelsTr::tr("US English, from the system's %1 package",
+                            "Where the speech model comes from; placeholder is a Debian package name")
             .arg(package);
-    return localized("Not installed. Install the %1 package: sudo apt install %1",
-                     "The speech model's package is missing; placeholder is a Debian package name")
+    return ModelsTr::tr("Not installed. Install the %1 package: sudo apt install %1",
+                        "The speech model's package is missing; placeholder is a Debian package name")
         .arg(package);
 }
 
@@ -243,7 +244,7 @@ void ModelSettings::refresh() {
     const bool busyChanged = m_busy && *m_busy != s.busy();
     m_busy = s.busy();
     m_statusSection->setFooter(
-        s.busy() ? std::optional(localized("Downloads continue in the background while you use the app."))
+        s.busy() ? std::optional(ModelsTr::tr("Downloads continue in the background while you use the app."))
                  : std::nullopt,
         busyChanged);
     if (busyChanged)
@@ -252,32 +253,32 @@ void ModelSettings::refresh() {
     const Control control = statusControl(s);
     m_progress->setVisible(control == Control::Progress);
     m_cancel->setVisible(control == Control::Progress);
-    m_cancel->setText(localized("Cancel"));
+    m_cancel->setText(ModelsTr::tr("Cancel"));
     m_totalSize->setVisible(control == Control::AllReady);
     m_totalSize->setText(LocalModels::formatFileSize(s.totalBytes));
     m_openFolder->setVisible(control == Control::AllReady);
-    m_openFolder->setText(localized("Open in File Manager"));
+    m_openFolder->setText(ModelsTr::tr("Open in File Manager"));
     m_download->setVisible(control == Control::Download);
     m_download->setText(downloadLabel(s));
     m_download->setEnabled(downloadEnabled(s));
     m_statusRow->control()->setVisible(control != Control::Nothing);
     m_statusRow->control()->adjustSize();
 
-    m_speechRow->setLabel(localized("Speech recognition", "Model that turns speech into text"));
+    m_speechRow->setLabel(ModelsTr::tr("Speech recognition", "Model that turns speech into text"));
     m_speechRow->setInfo(
-        localized("Turns your voice into text for Dictation, Voice Compose, and the quick note on Home."));
-    m_textRow->setLabel(localized("Writing", "Model that writes and rewrites text"));
-    m_textRow->setInfo(localized("Powers Translate, Summarize, Proofread, Voice Compose, and dictation cleanup."));
-    const QString notDownloaded = localized("Not downloaded", "Model status");
+        ModelsTr::tr("Turns your voice into text for Dictation, Voice Compose, and the quick note on Home."));
+    m_textRow->setLabel(ModelsTr::tr("Writing", "Model that writes and rewrites text"));
+    m_textRow->setInfo(ModelsTr::tr("Powers Translate, Summarize, Proofread, Voice Compose, and dictation cleanup."));
+    const QString notDownloaded = ModelsTr::tr("Not downloaded", "Model status");
     if (s.speechPackage) {
         // Installed by the system, never downloaded: where it comes from instead of a size.
-        m_speechRow->setInfo(localized("Turns your voice into text for Dictation, Voice Compose, and the quick "
-                                       "note on Home. The speech engine on this computer hears US English only."));
+        m_speechRow->setInfo(ModelsTr::tr("Turns your voice into text for Dictation, Voice Compose, and the quick "
+                                          "note on Home. The speech engine on this computer hears US English only."));
         m_speechNotDownloaded->setText(
             s.speech.kind == Kind::Ready
                 ? systemSpeechText(s)
-                : localized("Not installed (%1 package)",
-                            "Speech model row when its package is missing; placeholder is a Debian package name")
+                : ModelsTr::tr("Not installed (%1 package)",
+                               "Speech model row when its package is missing; placeholder is a Debian package name")
                       .arg(*s.speechPackage));
         m_speechNotDownloaded->setVisible(s.speech.kind != Kind::Checking);
         m_speechSize->setVisible(false);
@@ -293,13 +294,13 @@ void ModelSettings::refresh() {
     m_speechRow->control()->adjustSize();
     m_textRow->control()->adjustSize();
 
-    m_memorySection->setTitle(localized("Memory", "Settings section about model memory use"));
-    const QString unloadLabel = localized("Free up memory when idle");
+    m_memorySection->setTitle(ModelsTr::tr("Memory", "Settings section about model memory use"));
+    const QString unloadLabel = ModelsTr::tr("Free up memory when idle");
     m_unloadRow->setLabel(unloadLabel);
     m_unloadRow->setInfo(
-        localized("Models stay in memory between uses so tools start quickly. To free it now, choose Free "
-                  "Up Memory in the tray menu.",
-                  "Tooltip of the idle memory setting"));
+        ModelsTr::tr("Models stay in memory between uses so tools start quickly. To free it now, choose Free "
+                     "Up Memory in the tray menu.",
+                     "Tooltip of the idle memory setting"));
     m_unload->setLabel(unloadLabel);
     QList<SettingsSegmented::Option> options;
     int selected = -1;

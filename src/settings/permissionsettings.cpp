@@ -16,9 +16,10 @@ namespace velmora {
 
 namespace {
 
-QString localized(const char *text, const char *comment = nullptr) {
-    return QCoreApplication::translate("Permissions", text, comment);
-}
+// Translates with the "Permissions" table; being a class, it lets lupdate see which table.
+struct PermissionsTr {
+    Q_DECLARE_TR_FUNCTIONS(Permissions)
+};
 
 QWidget *statusControl(StyledLabel *&status, Button *&button) {
     auto *box = new QWidget;
@@ -39,19 +40,19 @@ QWidget *statusControl(StyledLabel *&status, Button *&button) {
 PermissionSettings::RowState PermissionSettings::microphoneRow(SpeechPermissions::MicrophoneStatus status) {
     using Status = SpeechPermissions::MicrophoneStatus;
     switch (status) {
-    case Status::NotDetermined: return {localized("Not allowed"), Action::RequestMicrophone};
-    case Status::Restricted: return {localized("Restricted by the system"), Action::None};
-    case Status::Denied: return {localized("Not allowed"), Action::OpenMicrophoneSettings};
-    case Status::Authorized: return {localized("Allowed"), Action::None};
+    case Status::NotDetermined: return {PermissionsTr::tr("Not allowed"), Action::RequestMicrophone};
+    case Status::Restricted: return {PermissionsTr::tr("Restricted by the system"), Action::None};
+    case Status::Denied: return {PermissionsTr::tr("Not allowed"), Action::OpenMicrophoneSettings};
+    case Status::Authorized: return {PermissionsTr::tr("Allowed"), Action::None};
     }
     // A status this program does not know yet.
-    return {localized("Unavailable"), Action::OpenMicrophoneSettings};
+    return {PermissionsTr::tr("Unavailable"), Action::OpenMicrophoneSettings};
 }
 
 PermissionSettings::RowState PermissionSettings::accessibilityRow(bool trusted) {
     if (trusted)
-        return {localized("Allowed"), Action::None};
-    return {localized("Not allowed"), Action::RequestAccessibility};
+        return {PermissionsTr::tr("Allowed"), Action::None};
+    return {PermissionsTr::tr("Not allowed"), Action::RequestAccessibility};
 }
 
 PermissionSettings::PermissionSettings(const SettingsServices &services, QWidget *parent)
@@ -91,18 +92,19 @@ QString PermissionSettings::accessibilityStatus() const {
 
 void PermissionSettings::refresh() {
     const SpeechPermissions &permissions = *m_services.permissions;
-    m_microphoneRow->setLabel(localized("Microphone"));
-    m_microphoneRow->setInfo(
-        localized("Needed to hear you when you dictate or record.", "Tooltip: why the app needs the microphone"));
-    m_accessibilityRow->setLabel(localized("Accessibility"));
-    m_accessibilityRow->setInfo(localized("Needed for dictation shortcuts and to paste text into other apps.",
-                                          "Tooltip: why the app needs Accessibility access"));
-    const QString openSettings = localized("Open Settings…", "Opens the desktop settings where a permission is given");
+    m_microphoneRow->setLabel(PermissionsTr::tr("Microphone"));
+    m_microphoneRow->setInfo(PermissionsTr::tr("Needed to hear you when you dictate or record.",
+                                               "Tooltip: why the app needs the microphone"));
+    m_accessibilityRow->setLabel(PermissionsTr::tr("Accessibility"));
+    m_accessibilityRow->setInfo(PermissionsTr::tr("Needed for dictation shortcuts and to paste text into other apps.",
+                                                  "Tooltip: why the app needs Accessibility access"));
+    const QString openSettings =
+        PermissionsTr::tr("Open Settings…", "Opens the desktop settings where a permission is given");
 
     const RowState microphone = microphoneRow(permissions.microphone());
     m_microphoneStatus->setText(microphone.status);
     m_microphoneButton->setVisible(microphone.action != Action::None);
-    m_microphoneButton->setText(microphone.action == Action::RequestMicrophone ? localized("Allow Access…")
+    m_microphoneButton->setText(microphone.action == Action::RequestMicrophone ? PermissionsTr::tr("Allow Access…")
                                                                                : openSettings);
     m_microphoneButton->setEnabled(microphone.action != Action::RequestMicrophone ||
                                    !permissions.requestingMicrophone());

@@ -11,11 +11,13 @@ namespace velmora {
 QString countLabel(const QString &text, const std::optional<QString> &language) {
     const std::optional<QString> code = language ? language : recognizeLanguage(text);
     // The texts of the "Workspace" table, shared by every tool's History entries.
-    if (code && code->startsWith(QLatin1String("ja")))
-        return QCoreApplication::translate("Workspace", "%n characters", "Count of an entry's characters",
-                                           static_cast<int>(countCharactersExceptWhiteSpace(text)));
-    return QCoreApplication::translate("Workspace", "%n words", "Count of an entry's words",
-                                       static_cast<int>(countWords(text, language)));
+    // The count goes in as a plain name: lupdate misses a text whose count is a cast or a call.
+    if (code && code->startsWith(QLatin1String("ja"))) {
+        const int characters = static_cast<int>(countCharactersExceptWhiteSpace(text));
+        return QCoreApplication::translate("Workspace", "%n characters", "Count of an entry's characters", characters);
+    }
+    const int words = static_cast<int>(countWords(text, language));
+    return QCoreApplication::translate("Workspace", "%n words", "Count of an entry's words", words);
 }
 
 } // namespace velmora

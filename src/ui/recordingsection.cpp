@@ -23,9 +23,10 @@ namespace velmora {
 
 namespace {
 
-QString text(const char *source, const char *comment) {
-    return QCoreApplication::translate("Workspace", source, comment);
-}
+// Translates with the "Workspace" table; being a class, it lets lupdate see which table.
+struct WorkspaceTr {
+    Q_DECLARE_TR_FUNCTIONS(Workspace)
+};
 
 int circleSide(TextSize size) {
     return int(scaled(size, 28, 4));
@@ -59,7 +60,7 @@ private:
 PlaybackTrack::PlaybackTrack(QWidget *parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMaximumWidth(RecordingSection::kTrackMaximumWidth);
-    setAccessibleName(text("Playback position", "History audio player track"));
+    setAccessibleName(WorkspaceTr::tr("Playback position", "History audio player track"));
 }
 
 double PlaybackTrack::fractionAt(double x, double width) {
@@ -120,8 +121,8 @@ void PlaybackTrack::mouseMoveEvent(QMouseEvent *event) {
 }
 
 QString RecordingSection::noOutputMessage() {
-    return text("Can't play the recording: no sound output is available.",
-                "History audio player, when Play finds no speakers or headphones to play on");
+    return WorkspaceTr::tr("Can't play the recording: no sound output is available.",
+                           "History audio player, when Play finds no speakers or headphones to play on");
 }
 
 QString RecordingSection::timeLabel(double seconds) {
@@ -213,14 +214,14 @@ void RecordingSection::showPlaying(bool playing) {
 }
 
 void RecordingSection::retranslate() {
-    const QString reveal = text("Show in File Manager", "History entry button that reveals the audio file");
+    const QString reveal = WorkspaceTr::tr("Show in File Manager", "History entry button that reveals the audio file");
     if (m_reveal) {
         m_reveal->setText(reveal);
         m_reveal->setToolTip(reveal);
     }
     if (m_play) {
-        const QString label = m_playback->isPlaying() ? text("Pause", "History audio player button")
-                                                      : text("Play", "History audio player button");
+        const QString label = m_playback->isPlaying() ? WorkspaceTr::tr("Pause", "History audio player button")
+                                                      : WorkspaceTr::tr("Play", "History audio player button");
         m_play->setAccessibleName(label);
         m_play->setToolTip(label);
     }

@@ -11,16 +11,17 @@ namespace velmora {
 
 namespace {
 
-QString translated(const char *text, const char *comment) {
-    return QCoreApplication::translate("Summarize", text, comment);
-}
+// Translates with the "Summarize" table; being a class, it lets lupdate see which table.
+struct SummarizeTr {
+    Q_DECLARE_TR_FUNCTIONS(Summarize)
+};
 
 QString originalTitle() {
-    return translated("Original", "History entry section with the text that was summarized");
+    return SummarizeTr::tr("Original", "History entry section with the text that was summarized");
 }
 
 QString summaryTitle() {
-    return translated("Summary", "History entry section with the summary");
+    return SummarizeTr::tr("Summary", "History entry section with the summary");
 }
 
 // The language's name in the in-app language (the default locale follows it).
@@ -37,9 +38,10 @@ SummarizeEntrySections::Content SummarizeEntrySections::Content::from(const Hist
     Texts &texts = content;
     texts = Texts::from(detail);
     if (content.unfinished) {
-        content.note = content.outputText ? translated("The summary stopped partway through.",
-                                                       "History entry note above an incomplete summary")
-                                          : translated("Summary failed.", "History entry note for a run without text");
+        content.note = content.outputText
+                           ? SummarizeTr::tr("The summary stopped partway through.",
+                                             "History entry note above an incomplete summary")
+                           : SummarizeTr::tr("Summary failed.", "History entry note for a run without text");
     }
     // Measurements that do not decode only lose the style.
     if (detail.measurements) {

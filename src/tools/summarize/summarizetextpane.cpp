@@ -11,16 +11,18 @@ namespace velmora {
 
 namespace {
 
-QString translated(const char *text, const char *comment, int n = -1) {
-    return QCoreApplication::translate("Summarize", text, comment, n);
-}
+// Translates with the "Summarize" table; being a class, it lets lupdate see which table.
+struct SummarizeTr {
+    Q_DECLARE_TR_FUNCTIONS(Summarize)
+};
 
 QString plainCount(int n) {
-    return translated("%Ln characters", "Character count of the text", n);
+    return SummarizeTr::tr("%Ln characters", "Character count of the text", n);
 }
 
 QString countNearLimit(const QString &count, const QString &limit) {
-    return translated("%1 / %2 characters", "Character count near or over the limit; Summarize is disabled over it")
+    return SummarizeTr::tr("%1 / %2 characters",
+                           "Character count near or over the limit; Summarize is disabled over it")
         .arg(count, limit);
 }
 
@@ -30,11 +32,11 @@ SummarizeTextPane::SummarizeTextPane(SummarizeSession &session, TextModelReadine
                                      QWidget *parent)
     : TextSourcePane(
           {.tool = WorkspaceTool::Summarize,
-           .titleText = [] { return translated("Text", "Text pane label: the text to summarize"); },
+           .titleText = [] { return SummarizeTr::tr("Text", "Text pane label: the text to summarize"); },
            .title = nullptr,
            .run = new SummarizeButton(session, model),
-           .placeholder = [] { return translated("Paste or type the text to summarize.", "Empty text pane"); },
-           .clear = [] { return translated("Clear", "Clears the text and the summary"); },
+           .placeholder = [] { return SummarizeTr::tr("Paste or type the text to summarize.", "Empty text pane"); },
+           .clear = [] { return SummarizeTr::tr("Clear", "Clears the text and the summary"); },
            .count = &plainCount,
            .countNearLimit = &countNearLimit},
           session, handoff, parent) {}

@@ -17,9 +17,10 @@ namespace velmora {
 
 namespace {
 
-QString translated(const char *text, const char *comment) {
-    return QCoreApplication::translate("Summarize", text, comment);
-}
+// Translates with the "Summarize" table; being a class, it lets lupdate see which table.
+struct SummarizeTr {
+    Q_DECLARE_TR_FUNCTIONS(Summarize)
+};
 
 QString styleSymbol(SummaryStyle style) {
     return style == SummaryStyle::KeyPoints ? QStringLiteral("list.bullet") : QStringLiteral("text.alignleft");
@@ -58,15 +59,15 @@ StyledLabel *centredLabel(Typography style, std::optional<ColorName> color) {
 }
 
 QString summarizingNote() {
-    return translated("Summarizing…", "Summary pane note while summarizing");
+    return SummarizeTr::tr("Summarizing…", "Summary pane note while summarizing");
 }
 
 QString cutNote() {
-    return translated("The summary stopped partway through.", "Summary pane note when the summary was cut short");
+    return SummarizeTr::tr("The summary stopped partway through.", "Summary pane note when the summary was cut short");
 }
 
 QString editedNote() {
-    return translated("Edited", "Summary pane note after the user edits the summary");
+    return SummarizeTr::tr("Edited", "Summary pane note after the user edits the summary");
 }
 
 } // namespace
@@ -116,7 +117,7 @@ TextToolResultPane::Description SummaryPane::describe(const Parts &parts) {
     description.empty = parts.empty;
     description.failed = parts.failedStage;
     description.animated = true;
-    description.fileName = [] { return translated("Summary", "History entry section with the summary"); };
+    description.fileName = [] { return SummarizeTr::tr("Summary", "History entry section with the summary"); };
     description.runningNote = &summarizingNote;
     description.cutNote = &cutNote;
     description.editedNote = &editedNote;
@@ -143,9 +144,9 @@ void SummaryPane::refreshEmpty() {
 }
 
 void SummaryPane::retranslate() {
-    m_parts.emptyTitle->setText(translated("The summary appears here.", "Empty summary pane"));
+    m_parts.emptyTitle->setText(SummarizeTr::tr("The summary appears here.", "Empty summary pane"));
     m_parts.failed->setText(
-        translated("The summary didn't finish. Try again.", "Summary pane after a summary failed with no text"));
+        SummarizeTr::tr("The summary didn't finish. Try again.", "Summary pane after a summary failed with no text"));
     refreshEmpty();
 }
 

@@ -10,16 +10,17 @@ namespace velmora {
 
 namespace {
 
-QString translated(const char *text, const char *comment) {
-    return QCoreApplication::translate("Translate", text, comment);
-}
+// Translates with the "Translate" table; being a class, it lets lupdate see which table.
+struct TranslateTr {
+    Q_DECLARE_TR_FUNCTIONS(Translate)
+};
 
 QString originalTitle() {
-    return translated("Original", "History entry section with the text that was translated");
+    return TranslateTr::tr("Original", "History entry section with the text that was translated");
 }
 
 QString translationTitle() {
-    return translated("Translation", "History entry section with the translated text");
+    return TranslateTr::tr("Translation", "History entry section with the translated text");
 }
 
 } // namespace
@@ -30,9 +31,9 @@ TranslateEntrySections::Content TranslateEntrySections::Content::from(const Hist
     texts = Texts::from(detail);
     if (content.unfinished) {
         content.note = content.outputText
-                           ? translated("The translation stopped partway through.",
-                                        "History entry note above an incomplete translation")
-                           : translated("Translation failed.", "History entry note for a run without text");
+                           ? TranslateTr::tr("The translation stopped partway through.",
+                                             "History entry note above an incomplete translation")
+                           : TranslateTr::tr("Translation failed.", "History entry note for a run without text");
     }
     // Measurements that do not decode count as none.
     if (detail.measurements) {

@@ -26,9 +26,10 @@ namespace velmora {
 
 namespace {
 
-QString translated(const char *text, const char *comment, int n = -1) {
-    return QCoreApplication::translate("Translate", text, comment, n);
-}
+// Translates with the "Translate" table; being a class, it lets lupdate see which table.
+struct TranslateTr {
+    Q_DECLARE_TR_FUNCTIONS(Translate)
+};
 
 // The two languages of the menus, named in the interface's language.
 QList<LanguageMenu::Choice> languageChoices() {
@@ -47,17 +48,17 @@ std::optional<QString> codeOf(std::optional<TranslateLanguage> language) {
 }
 
 QString sourceCount(int n) {
-    return translated("%Ln characters", "Character count of the source", n);
+    return TranslateTr::tr("%Ln characters", "Character count of the source", n);
 }
 
 QString sourceCountNearLimit(const QString &count, const QString &limit) {
-    return translated("%1 / %2 characters",
-                      "Source character count near or over the limit; Translate is disabled over it")
+    return TranslateTr::tr("%1 / %2 characters",
+                           "Source character count near or over the limit; Translate is disabled over it")
         .arg(count, limit);
 }
 
 QString detectTitle() {
-    return translated("Detect language", "Source language menu item and label");
+    return TranslateTr::tr("Detect language", "Source language menu item and label");
 }
 
 // The result pane's title: the language menu, then the tone. Short of room the tone gives way
@@ -127,8 +128,8 @@ TranslatePanes::Parts TranslatePanes::makeParts(TranslateSession &session, TextM
          .titleText = {},
          .title = parts.sourceMenu,
          .run = new TranslateButton(session, model),
-         .placeholder = [] { return translated("Paste or type Japanese or English text.", "Empty source pane"); },
-         .clear = [] { return translated("Clear", "Clears the source pane"); },
+         .placeholder = [] { return TranslateTr::tr("Paste or type Japanese or English text.", "Empty source pane"); },
+         .clear = [] { return TranslateTr::tr("Clear", "Clears the source pane"); },
          .count = &sourceCount,
          .countNearLimit = &sourceCountNearLimit},
         session, handoff);
@@ -159,14 +160,15 @@ TranslatePanes::Parts TranslatePanes::makeParts(TranslateSession &session, TextM
          .empty = empty,
          .failed = nullptr,
          .animated = false,
-         .fileName = [] { return translated("Translation", "History entry section with the translated text"); },
+         .fileName = [] { return TranslateTr::tr("Translation", "History entry section with the translated text"); },
          .runningNote = {},
          .cutNote =
              [] {
-                 return translated("The translation stopped partway through.",
-                                   "Result pane note when the translation was cut short");
+                 return TranslateTr::tr("The translation stopped partway through.",
+                                        "Result pane note when the translation was cut short");
              },
-         .editedNote = [] { return translated("Edited", "Result pane note after the user edits the translation"); },
+         .editedNote =
+             [] { return TranslateTr::tr("Edited", "Result pane note after the user edits the translation"); },
          .count =
              [](const TextToolSession &translate) {
                  return resultCountLabel(static_cast<const TranslateSession &>(translate));
@@ -230,7 +232,7 @@ QString TranslatePanes::sourceTitle(const TranslateSession &session) {
     if (session.chosenSource())
         return interfaceName(session.resolvedSource());
     if (const std::optional<TranslateLanguage> detected = session.detected())
-        return translated("%1 (detected)", "Source language menu label: the language detected from the text")
+        return TranslateTr::tr("%1 (detected)", "Source language menu label: the language detected from the text")
             .arg(interfaceName(*detected));
     return detectTitle();
 }
@@ -241,18 +243,18 @@ bool TranslatePanes::canAct(const TranslateSession &session) {
 
 std::optional<QString> TranslatePanes::resultCountLabel(const TranslateSession &session) {
     if (session.isRunning())
-        return translated("Translating…", "Result pane note while translating");
+        return TranslateTr::tr("Translating…", "Result pane note while translating");
     if (!canAct(session))
         return std::nullopt;
     const QString code = session.target() == TranslateLanguage::English ? QStringLiteral("en") : QStringLiteral("ja");
-    return translated("%n words", "Result pane word count", static_cast<int>(countWords(session.result(), code)));
+    return TranslateTr::tr("%n words", "Result pane word count", static_cast<int>(countWords(session.result(), code)));
 }
 
 QString TranslatePanes::emptyResultText(const TranslateSession &session) {
     if (session.isFailed())
-        return translated("The translation didn't finish. Try again.",
-                          "Result pane after a translation failed with no text");
-    return translated("The translation appears here.", "Empty result pane");
+        return TranslateTr::tr("The translation didn't finish. Try again.",
+                               "Result pane after a translation failed with no text");
+    return TranslateTr::tr("The translation appears here.", "Empty result pane");
 }
 
 void TranslatePanes::pickSource(std::optional<TranslateLanguage> language) {
@@ -281,10 +283,10 @@ void TranslatePanes::refreshSource() {
 }
 
 void TranslatePanes::retranslate() {
-    m_sourceMenu->setAccessibleName(translated("Source language", "VoiceOver label"));
-    m_targetMenu->setAccessibleName(translated("Translation language", "VoiceOver label"));
-    m_tones->setAccessibleName(translated("Tone", "Label before the tone pills on the Translate page"));
-    const QString swap = translated("Swap languages", "Button between the panes");
+    m_sourceMenu->setAccessibleName(TranslateTr::tr("Source language", "VoiceOver label"));
+    m_targetMenu->setAccessibleName(TranslateTr::tr("Translation language", "VoiceOver label"));
+    m_tones->setAccessibleName(TranslateTr::tr("Tone", "Label before the tone pills on the Translate page"));
+    const QString swap = TranslateTr::tr("Swap languages", "Button between the panes");
     m_swap->setToolTip(swap);
     m_swap->setAccessibleName(swap);
     // The pills re-read their titles.

@@ -14,9 +14,10 @@ namespace velmora {
 
 namespace {
 
-QString translated(const char *text, const char *comment = nullptr) {
-    return QCoreApplication::translate("VoiceCompose", text, comment);
-}
+// Translates with the "VoiceCompose" table; being a class, it lets lupdate see which table.
+struct VoiceComposeTr {
+    Q_DECLARE_TR_FUNCTIONS(VoiceCompose)
+};
 
 bool usable(const ModelStore &store) {
     using Kind = ModelStore::State::Kind;
@@ -46,14 +47,19 @@ VoiceComposeBanner::Kind VoiceComposeBanner::kind(const SpeechPermissions &permi
 }
 
 QString VoiceComposeBanner::message(Kind kind, const QString &serverProgram) {
-    const char *comment = "Banner on the Voice Compose page";
     switch (kind) {
     case Kind::None: return {};
     case Kind::ServerProgram: return TextToolPage::serverBannerMessage(serverProgram);
-    case Kind::Microphone: return translated("Voice Compose needs microphone access.", comment);
-    case Kind::BothModels: return translated("Voice Compose needs the speech recognition and writing models.", comment);
-    case Kind::SpeechModel: return translated("Voice Compose needs the speech recognition model.", comment);
-    case Kind::WritingModel: return translated("Voice Compose needs the writing model.", comment);
+    case Kind::Microphone:
+        return VoiceComposeTr::tr("Voice Compose needs microphone access.", "Banner on the Voice Compose page");
+    case Kind::BothModels:
+        return VoiceComposeTr::tr("Voice Compose needs the speech recognition and writing models.",
+                                  "Banner on the Voice Compose page");
+    case Kind::SpeechModel:
+        return VoiceComposeTr::tr("Voice Compose needs the speech recognition model.",
+                                  "Banner on the Voice Compose page");
+    case Kind::WritingModel:
+        return VoiceComposeTr::tr("Voice Compose needs the writing model.", "Banner on the Voice Compose page");
     }
     return {};
 }
@@ -62,8 +68,8 @@ QString VoiceComposeBanner::link(Kind kind) {
     switch (kind) {
     case Kind::None: return {};
     case Kind::ServerProgram: return TextToolPage::serverBannerLink();
-    case Kind::Microphone: return translated("Allow in Settings", "Banner link to Settings > Permissions");
-    default: return translated("Download in Settings", "Banner link to Settings > Models");
+    case Kind::Microphone: return VoiceComposeTr::tr("Allow in Settings", "Banner link to Settings > Permissions");
+    default: return VoiceComposeTr::tr("Download in Settings", "Banner link to Settings > Models");
     }
 }
 
@@ -78,7 +84,7 @@ VoiceComposeRecordControls::Look VoiceComposeRecordControls::look(const VoiceCom
     bool spaceActs = false;
     switch (state.phase) {
     case Phase::Idle:
-        look.label = translated("Record", "Button that starts recording");
+        look.label = VoiceComposeTr::tr("Record", "Button that starts recording");
         look.symbol = QStringLiteral("mic.fill");
         look.enabled = !state.dictationRunning && !state.cleaningUp && !setupMissing;
         spaceActs = look.enabled;
@@ -86,42 +92,43 @@ VoiceComposeRecordControls::Look VoiceComposeRecordControls::look(const VoiceCom
     case Phase::Preparing:
     case Phase::Listening:
     case Phase::Streaming:
-        look.label = translated("Stop", "Button that stops recording, or stops the text being written");
+        look.label = VoiceComposeTr::tr("Stop", "Button that stops recording, or stops the text being written");
         look.symbol = QStringLiteral("stop.fill");
         look.enabled = state.phase == Phase::Streaming || !state.cleaningUp;
         spaceActs = state.phase == Phase::Streaming || (state.phase == Phase::Listening && !state.cleaningUp);
         break;
     case Phase::Transcribing:
-        look.label = translated("Transcribing\u2026", "Record button while the recording is transcribed");
+        look.label = VoiceComposeTr::tr("Transcribing\u2026", "Record button while the recording is transcribed");
         look.running = true;
         break;
     case Phase::Cleaning:
-        look.label = translated("Cleaning up\u2026", "Record button while the transcript is cleaned up");
+        look.label = VoiceComposeTr::tr("Cleaning up\u2026", "Record button while the transcript is cleaned up");
         look.running = true;
         break;
     }
     if (spaceEnabled && spaceActs)
-        look.keyHint = translated("Space", "Space bar key cap");
+        look.keyHint = VoiceComposeTr::tr("Space", "Space bar key cap");
     if (state.phase != Phase::Idle)
-        look.toolTip = translated("Esc cancels the recording.", "Tooltip on Stop while recording or writing");
+        look.toolTip = VoiceComposeTr::tr("Esc cancels the recording.", "Tooltip on Stop while recording or writing");
     return look;
 }
 
 std::optional<QString> VoiceComposeRecordControls::statusNote(const VoiceComposeSession &session,
                                                               const VoiceComposePaneState &state, bool preview) {
     if (state.dictationRunning)
-        return translated("Dictation is running.", "Note beside the disabled Record button while Dictation records");
+        return VoiceComposeTr::tr("Dictation is running.",
+                                  "Note beside the disabled Record button while Dictation records");
     if (preview)
         return std::nullopt;
     const std::optional<Library::Status> status = session.libraryStatus();
     if (!status || status->isReady()) {
         if (session.historySaveFailed())
-            return translated("Couldn't save this result to History.",
-                              "Note on the Voice Compose page when saving to History failed");
+            return VoiceComposeTr::tr("Couldn't save this result to History.",
+                                      "Note on the Voice Compose page when saving to History failed");
         return std::nullopt;
     }
-    return translated("History can't be opened, so results aren't saved.",
-                      "Note on the Voice Compose page when the library can't open");
+    return VoiceComposeTr::tr("History can't be opened, so results aren't saved.",
+                              "Note on the Voice Compose page when the library can't open");
 }
 
 VoiceComposeRecordControls::VoiceComposeRecordControls(VoiceComposeSession &session, QWidget *parent)

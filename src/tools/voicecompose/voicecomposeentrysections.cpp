@@ -15,12 +15,14 @@ namespace {
 
 using Outcome = ActivityEvent::Outcome;
 
-QString translated(const char *source, const char *comment) {
-    return QCoreApplication::translate("VoiceCompose", source, comment);
-}
+// Translates with the "VoiceCompose" table; being a class, it lets lupdate see which table.
+struct VoiceComposeTr {
+    Q_DECLARE_TR_FUNCTIONS(VoiceCompose)
+};
 
 QString stoppedNote() {
-    return translated("The text stopped partway through.", "History entry note above a result that stopped early");
+    return VoiceComposeTr::tr("The text stopped partway through.",
+                              "History entry note above a result that stopped early");
 }
 
 } // namespace
@@ -54,16 +56,16 @@ std::optional<QString> VoiceComposeEntrySections::Content::note() const {
         return std::nullopt;
     if (!text) {
         if (*outcome == Outcome::Interrupted)
-            return translated("The recording was interrupted before any words were transcribed.",
-                              "History entry note for an interrupted recording without text");
+            return VoiceComposeTr::tr("The recording was interrupted before any words were transcribed.",
+                                      "History entry note for an interrupted recording without text");
         // No clean-up outcome means the run never got past the transcript.
         if (!measurements || !measurements->cleanup)
-            return translated("Transcription failed.", "History entry note for a recording without text");
-        return translated("Couldn't write the text.", "History entry note when the text model failed");
+            return VoiceComposeTr::tr("Transcription failed.", "History entry note for a recording without text");
+        return VoiceComposeTr::tr("Couldn't write the text.", "History entry note when the text model failed");
     }
     if (*outcome == Outcome::Partial && !stoppedEarly())
-        return translated("Part of the recording couldn't be transcribed.",
-                          "History entry note above a result from a partial transcript");
+        return VoiceComposeTr::tr("Part of the recording couldn't be transcribed.",
+                                  "History entry note above a result from a partial transcript");
     return stoppedNote();
 }
 
@@ -77,7 +79,7 @@ QStringList VoiceComposeEntrySections::Content::stats() const {
 }
 
 QString VoiceComposeEntrySections::resultLabel() {
-    return translated("Result", "History entry section with the composed text");
+    return VoiceComposeTr::tr("Result", "History entry section with the composed text");
 }
 
 VoiceComposeEntrySections::VoiceComposeEntrySections(const HistoryEntryDetail &detail, const QStringList &searchTerms,

@@ -9,9 +9,10 @@ namespace velmora {
 
 namespace {
 
-QString translated(const char *text, const char *comment = nullptr, int n = -1) {
-    return QCoreApplication::translate("VoiceCompose", text, comment, n);
-}
+// Translates with the "VoiceCompose" table; being a class, it lets lupdate see which table.
+struct VoiceComposeTr {
+    Q_DECLARE_TR_FUNCTIONS(VoiceCompose)
+};
 
 } // namespace
 
@@ -84,7 +85,7 @@ std::optional<VoiceComposePaneState> VoiceComposePaneState::preview(const QStrin
 std::optional<QString> VoiceComposePaneState::wordCountLabel() const {
     if (phase != Phase::Idle || result.isEmpty())
         return std::nullopt;
-    return translated("%n words", "Result word count", int(countWords(result, resultLanguage)));
+    return VoiceComposeTr::tr("%n words", "Result word count", int(countWords(result, resultLanguage)));
 }
 
 QStringList VoiceComposePaneState::resultNotes(const QString &displayLocale) const {
@@ -97,7 +98,7 @@ QStringList VoiceComposePaneState::resultNotes(const QString &displayLocale) con
             notes.append(name);
     }
     if (isEdited)
-        notes.append(translated("Edited", "Result note after the user edits the result"));
+        notes.append(VoiceComposeTr::tr("Edited", "Result note after the user edits the result"));
     return notes;
 }
 
@@ -117,30 +118,31 @@ QList<VoiceComposeSteps::Row> VoiceComposeSteps::rows(VoiceComposeSession::Phase
         QString text;
         switch (step) {
         case Step::Transcribe:
-            text = progress == Progress::ToCome    ? translated("Transcribe", "Step still to come after Stop")
-                   : progress == Progress::Running ? translated("Transcribing\u2026")
-                                                   : translated("Transcribed", "Finished step after Stop");
+            text = progress == Progress::ToCome    ? VoiceComposeTr::tr("Transcribe", "Step still to come after Stop")
+                   : progress == Progress::Running ? VoiceComposeTr::tr("Transcribing\u2026")
+                                                   : VoiceComposeTr::tr("Transcribed", "Finished step after Stop");
             break;
         case Step::CleanUp:
             text = progress == Progress::ToCome
-                       ? translated("Clean up", "Step still to come: punctuation and filler words")
+                       ? VoiceComposeTr::tr("Clean up", "Step still to come: punctuation and filler words")
                    : progress == Progress::Running
-                       ? translated("Cleaning up\u2026")
-                       : translated("Cleaned up", "Finished step: punctuation and filler words");
+                       ? VoiceComposeTr::tr("Cleaning up\u2026")
+                       : VoiceComposeTr::tr("Cleaned up", "Finished step: punctuation and filler words");
             break;
         case Step::Write:
             if (progress == Progress::Finished) {
-                text = translated("Written", "Finished step");
+                text = VoiceComposeTr::tr("Written", "Finished step");
             } else if (format == ComposeFormat::BulletPoints) {
-                text = progress == Progress::Running ? translated("Writing the bullet points\u2026", "Step running now")
-                                                     : translated("Write the bullet points", "Step still to come");
+                text = progress == Progress::Running
+                           ? VoiceComposeTr::tr("Writing the bullet points\u2026", "Step running now")
+                           : VoiceComposeTr::tr("Write the bullet points", "Step still to come");
             } else if (format == ComposeFormat::JapaneseBusinessMail) {
                 text = progress == Progress::Running
-                           ? translated("Writing the business email\u2026", "Step running now")
-                           : translated("Write the business email", "Step still to come");
+                           ? VoiceComposeTr::tr("Writing the business email\u2026", "Step running now")
+                           : VoiceComposeTr::tr("Write the business email", "Step still to come");
             } else {
-                text = progress == Progress::Running ? translated("Writing the email\u2026", "Step running now")
-                                                     : translated("Write the email", "Step still to come");
+                text = progress == Progress::Running ? VoiceComposeTr::tr("Writing the email\u2026", "Step running now")
+                                                     : VoiceComposeTr::tr("Write the email", "Step still to come");
             }
             break;
         }

@@ -48,9 +48,10 @@ namespace velmora {
 
 namespace {
 
-QString translated(const char *text, const char *comment = nullptr) {
-    return QCoreApplication::translate("VoiceCompose", text, comment);
-}
+// Translates with the "VoiceCompose" table; being a class, it lets lupdate see which table.
+struct VoiceComposeTr {
+    Q_DECLARE_TR_FUNCTIONS(VoiceCompose)
+};
 
 QString displayLocale() {
     return QLocale().name();
@@ -103,17 +104,17 @@ VoiceComposeView::VoiceComposeView(Services services, QWidget *parent)
     : QWidget(parent), m_services(std::move(services)),
       m_systemClock(m_services.clock ? nullptr : std::make_unique<SystemOverlayClock>()),
       m_clock(m_services.clock ? m_services.clock : m_systemClock.get()),
-      m_header(ToolPageFrame::header(
-          WorkspaceTool::VoiceCompose, m_services.workspace.pins, m_services.workspace.navigation,
-          [this](QMenu *more) {
-              QAction *settings =
-                  more->addAction(translated("Dictation Settings\u2026", "Voice Compose page overflow menu item"));
-              AppNavigation *navigation = m_services.workspace.navigation;
-              connect(settings, &QAction::triggered, this, [navigation] {
-                  if (navigation)
-                      navigation->openSettings(SettingsCategory::Dictation);
-              });
-          })),
+      m_header(ToolPageFrame::header(WorkspaceTool::VoiceCompose, m_services.workspace.pins,
+                                     m_services.workspace.navigation,
+                                     [this](QMenu *more) {
+                                         QAction *settings = more->addAction(VoiceComposeTr::tr(
+                                             "Dictation Settings\u2026", "Voice Compose page overflow menu item"));
+                                         AppNavigation *navigation = m_services.workspace.navigation;
+                                         connect(settings, &QAction::triggered, this, [navigation] {
+                                             if (navigation)
+                                                 navigation->openSettings(SettingsCategory::Dictation);
+                                         });
+                                     })),
       m_banner(new SetupBanner(QString(), QString())),
       m_pills(new OptionPills(formatOptions(), int(m_services.session->format()),
                               [](const QVariant &option) { return title(ComposeFormat(option.toInt())); })),
@@ -160,7 +161,7 @@ VoiceComposeView::VoiceComposeView(Services services, QWidget *parent)
     m_pane = new WorkspacePane(m_pills, m_stages, {m_copy, m_sendTo, spokenBox, m_record});
     // In a narrow header the pills fold into their menu before the spoken language is cut short.
     m_pane->setTitleYieldsBefore(spokenBox);
-    m_pills->setAccessibleName(translated("Format"));
+    m_pills->setAccessibleName(VoiceComposeTr::tr("Format"));
     m_pane->setMinimumHeight(360);
     // The pane takes the height the first screen leaves it, however long its text: the text
     // scrolls inside it rather than pushing the page down.
@@ -364,12 +365,13 @@ void VoiceComposeView::refresh() {
     } else {
         m_sendTo->setContent(std::nullopt);
     }
-    m_spoken->setText(translated("Spoken"));
+    m_spoken->setText(VoiceComposeTr::tr("Spoken"));
     const QString spoken = m_services.session->spokenLanguage();
     m_language->setSelection(spoken);
     m_language->setTitle(languageDisplayName(spoken, locale));
     m_language->setEnabled(now.phase == Phase::Idle);
-    m_language->setAccessibleName(translated("Spoken language", "VoiceOver label for the spoken language menu"));
+    m_language->setAccessibleName(
+        VoiceComposeTr::tr("Spoken language", "VoiceOver label for the spoken language menu"));
     m_record->show(now, !m_editorFocused, missing);
 
     QStringList notes = now.resultNotes(locale);
@@ -390,7 +392,7 @@ void VoiceComposeView::refresh() {
         m_icon->setVisible(!now.failure);
         m_promptTitle->setVisible(!now.failure);
         m_icon->setSymbol(formatSymbol(now.format));
-        m_promptTitle->setText(translated("Say what you want to write", "Empty result pane title"));
+        m_promptTitle->setText(VoiceComposeTr::tr("Say what you want to write", "Empty result pane title"));
         m_promptText->setText(now.failure ? VoiceComposeSession::message(*now.failure) : summary(now.format));
         break;
     case Stage::Listening: {
@@ -399,9 +401,10 @@ void VoiceComposeView::refresh() {
         m_elapsed->setColor(listening ? ColorName::TextPrimary : ColorName::TextTertiary);
         m_waveform->setLive(listening);
         m_listeningStatus->setText(
-            listening ? translated("Listening in %1", "Result pane while recording; placeholder is the spoken language")
+            listening ? VoiceComposeTr::tr("Listening in %1",
+                                           "Result pane while recording; placeholder is the spoken language")
                             .arg(languageDisplayName(spoken, locale))
-                      : translated("Starting the microphone\u2026"));
+                      : VoiceComposeTr::tr("Starting the microphone\u2026"));
         break;
     }
     case Stage::Working: {
@@ -445,7 +448,7 @@ bool VoiceComposeView::event(QEvent *event) {
 void VoiceComposeView::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) {
         m_pills->setOptions(formatOptions());
-        m_pills->setAccessibleName(translated("Format"));
+        m_pills->setAccessibleName(VoiceComposeTr::tr("Format"));
         m_header->setDescription(toolSummary(WorkspaceTool::VoiceCompose));
         refresh();
     }
