@@ -9,16 +9,6 @@
         <translation>履歴には何も保存されていません。Velmora がフォルダ %1 に書き込めません。フォルダを書き込み可能にしてから Velmora を再起動してください。</translation>
     </message>
     <message>
-        <source>Translation failed.</source>
-        <comment>History preview of a Translate entry without text</comment>
-        <translation>翻訳できませんでした。</translation>
-    </message>
-    <message>
-        <source>Summary failed.</source>
-        <comment>History preview of a Summarize entry without text</comment>
-        <translation>要約できませんでした。</translation>
-    </message>
-    <message>
         <source>No text.</source>
         <comment>History preview of an entry without text</comment>
         <translation>テキストはありません。</translation>

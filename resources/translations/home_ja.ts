@@ -82,21 +82,6 @@
 <context>
     <name>Notes</name>
     <message>
-        <source>Delete “%1”?</source>
-        <comment>Title of the confirmation before a note is deleted; placeholder is the note&apos;s title</comment>
-        <translation>「%1」を削除しますか？</translation>
-    </message>
-    <message>
-        <source>This can&apos;t be undone.</source>
-        <comment>Message of the confirmation before a note is deleted</comment>
-        <translation>この操作は取り消せません。</translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <comment>Button that deletes a note for good</comment>
-        <translation>削除</translation>
-    </message>
-    <message>
         <source>New Note</source>
         <comment>Menu item and button that create a note; also the title of an empty note</comment>
         <translation>新規メモ</translation>

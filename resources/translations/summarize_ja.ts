@@ -145,4 +145,12 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>Workspace</name>
+    <message>
+        <source>Summary failed.</source>
+        <comment>History preview of a Summarize entry without text</comment>
+        <translation>要約できませんでした。</translation>
+    </message>
+</context>
 </TS>
