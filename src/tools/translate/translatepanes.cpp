@@ -47,7 +47,7 @@ std::optional<QString> codeOf(std::optional<TranslateLanguage> language) {
     return language ? std::optional(toString(*language)) : std::nullopt;
 }
 
-QString sourceCount(int n) {
+QString plainSourceCount(int n) {
     return TranslateTr::tr("%Ln characters", "Character count of the source", n);
 }
 
@@ -130,7 +130,7 @@ TranslatePanes::Parts TranslatePanes::makeParts(TranslateSession &session, TextM
          .run = new TranslateButton(session, model),
          .placeholder = [] { return TranslateTr::tr("Paste or type Japanese or English text.", "Empty source pane"); },
          .clear = [] { return TranslateTr::tr("Clear", "Clears the source pane"); },
-         .count = &sourceCount,
+         .count = &plainSourceCount,
          .countNearLimit = &sourceCountNearLimit},
         session, handoff);
     parts.source->setSwapEdge(Qt::RightEdge);
@@ -225,7 +225,7 @@ int TranslatePanes::swapOffset() const {
 }
 
 std::optional<QString> TranslatePanes::sourceCountLabel(qint64 characters) {
-    return TextToolCount::note(characters, TranslateSession::kMaxCharacters, &sourceCount, &sourceCountNearLimit);
+    return TextToolCount::note(characters, TranslateSession::kMaxCharacters, &plainSourceCount, &sourceCountNearLimit);
 }
 
 QString TranslatePanes::sourceTitle(const TranslateSession &session) {
