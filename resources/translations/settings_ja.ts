@@ -362,6 +362,21 @@
         <comment>Speech model row when its package is missing; placeholder is a Debian package name</comment>
         <translation>未インストール（%1 パッケージ）</translation>
     </message>
+    <message>
+        <source>The writing model file can&apos;t be found: %1</source>
+        <comment>The model file the user named is missing; placeholder is its path</comment>
+        <translation>文章作成モデルのファイルが見つかりません：%1</translation>
+    </message>
+    <message>
+        <source>Your own file (%1)</source>
+        <comment>Writing model row for a model file the user named; placeholder is the file&apos;s name</comment>
+        <translation>自分のファイル（%1）</translation>
+    </message>
+    <message>
+        <source>File not found (%1)</source>
+        <comment>Writing model row when the model file the user named is missing; placeholder is its name</comment>
+        <translation>ファイルが見つかりません（%1）</translation>
+    </message>
 </context>
 <context>
     <name>Permissions</name>

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -83,6 +84,8 @@ ModelSettings::Snapshot ModelSettings::Snapshot::of(const LocalModels &models, c
     s.operationRunning = models.speech().hasOperation() || models.text().hasOperation();
     if (const auto &system = models.speech().systemModel())
         s.speechPackage = system->package;
+    if (const auto &file = models.text().systemModel())
+        s.textFile = QDir(file->folder).filePath(file->requiredFiles.value(0));
     return s;
 }
 
@@ -95,7 +98,8 @@ bool ModelSettings::Snapshot::allReady() const {
 }
 
 bool ModelSettings::Snapshot::nothingToOffer() const {
-    return (speechPackage || !needsDownload(speech.kind)) && !needsDownload(text.kind);
+    // A model that is not downloaded is never offered, present or not.
+    return (speechPackage || !needsDownload(speech.kind)) && (textFile || !needsDownload(text.kind));
 }
 
 QString ModelSettings::statusText(const Snapshot &s) {
@@ -118,6 +122,10 @@ QString ModelSettings::statusText(const Snapshot &s) {
         return ModelsTr::tr("Checking models…");
     if (s.speech.kind == Kind::Canceled || s.text.kind == Kind::Canceled)
         return ModelsTr::tr("Download canceled");
+    if (s.textFile && s.text.kind != Kind::Ready && s.pendingBytes == 0)
+        return ModelsTr::tr("The writing model file can't be found: %1",
+                            "The model file the user named is missing; placeholder is its path")
+            .arg(QDir::toNativeSeparators(*s.textFile));
     if (s.speechPackage && s.pendingBytes == 0)
         return systemSpeechText(s);
     return ModelsTr::tr("%1 to download", "Before downloading models; placeholder is the total size")
@@ -155,6 +163,17 @@ QString ModelSettings::systemSpeechText(const Snapshot &s) {
     return ModelsTr::tr("Not installed. Install the %1 package: sudo apt install %1",
                         "The speech model's package is missing; placeholder is a Debian package name")
         .arg(package);
+}
+
+QString ModelSettings::textFileText(const Snapshot &s) {
+    const QString name = QFileInfo(s.textFile.value_or(QString())).fileName();
+    if (s.text.kind == Kind::Ready)
+        return ModelsTr::tr("Your own file (%1)", "Writing model row for a model file the user named; placeholder is "
+                                                  "the file's name")
+            .arg(name);
+    return ModelsTr::tr("File not found (%1)",
+                        "Writing model row when the model file the user named is missing; placeholder is its name")
+        .arg(name);
 }
 
 ModelSettings::ModelSettings(const SettingsServices &services, QWidget *parent)
@@ -288,8 +307,16 @@ void ModelSettings::refresh() {
         m_speechSize->setVisible(true);
     }
     m_speechSize->setText(LocalModels::formatFileSize(s.speechBytes));
-    m_textNotDownloaded->setText(notDownloaded);
-    m_textNotDownloaded->setVisible(showsNotDownloaded(s.text, s.speech));
+    if (s.textFile) {
+        // Named by the user, never downloaded: which file instead of a size.
+        m_textNotDownloaded->setText(textFileText(s));
+        m_textNotDownloaded->setVisible(s.text.kind != Kind::Checking);
+        m_textSize->setVisible(false);
+    } else {
+        m_textNotDownloaded->setText(notDownloaded);
+        m_textNotDownloaded->setVisible(showsNotDownloaded(s.text, s.speech));
+        m_textSize->setVisible(true);
+    }
     m_textSize->setText(LocalModels::formatFileSize(s.textBytes));
     m_speechRow->control()->adjustSize();
     m_textRow->control()->adjustSize();

@@ -43,6 +43,8 @@ public:
         // The system package that installs the speech model, when the speech engine brings
         // its own model instead of downloading one.
         std::optional<QString> speechPackage;
+        // The writing model file the user named, used where it lies instead of a download.
+        std::optional<QString> textFile;
 
         static Snapshot of(const LocalModels &models, const QLocale &locale);
         bool busy() const;
@@ -63,6 +65,8 @@ public:
     // What the speech row says of a model a system package installs: where it comes from, or
     // how to install it.
     static QString systemSpeechText(const Snapshot &snapshot);
+    // What the writing row says of a model file the user named: its name, or that it is missing.
+    static QString textFileText(const Snapshot &snapshot);
     // The folder that holds both stores' folders.
     QString modelsFolder() const;
     void openModelsFolder();

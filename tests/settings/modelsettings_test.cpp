@@ -1,5 +1,6 @@
 #include "settings/modelsettings.h"
 
+#include "models/modelssettings.h"
 #include "settings/modelprogressbar.h"
 #include "settings/settingsrow.h"
 #include "settings/settingssection.h"
@@ -194,6 +195,38 @@ TEST(ModelSettingsPane, ASystemSpeechModelSaysWhereItComesFromOrHowToInstallIt) 
     JapaneseTranslators japanese;
     EXPECT_EQ(ModelSettings::systemSpeechText(s),
               QStringLiteral("米国英語（システムの pocketsphinx-en-us パッケージ）"));
+}
+
+// A writing model file the user named (-textModelFile): its row names the file, or says it is
+// missing, and nothing offers to download it; with the speech model ready, a missing file is
+// what the status says.
+TEST(ModelSettingsPane, AWritingModelFileOfTheUsersOwnIsNamedAndNeverOffered) {
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "present" : "missing");
+        SettingsFixture f;
+        const QString file = f.home.path() + QStringLiteral("/models/mine.gguf");
+        if (present)
+            writeFile(file, "x");
+        f.defaults.set(kTextModelFile, file);
+        f.setup.textSystemModel = LocalModels::Setup::userTextModel(f.defaults);
+        f.attention.reset();
+        f.models = std::make_unique<LocalModels>(f.defaults, f.sleep, f.setup);
+        f.attention = std::make_unique<SettingsAttention>(*f.models, *f.permissions);
+        run(f.models->text().operationEnded());
+        run(f.models->speech().operationEnded());
+        ModelSettings pane(f.services());
+        QStringList textTexts;
+        for (const StyledLabel *label : pane.textRow()->control()->findChildren<StyledLabel *>()) {
+            if (!label->isHidden())
+                textTexts.append(label->text());
+        }
+        EXPECT_EQ(textTexts, QStringList{present ? QStringLiteral("Your own file (mine.gguf)")
+                                                 : QStringLiteral("File not found (mine.gguf)")});
+        EXPECT_TRUE(pane.downloadButton()->isHidden());
+        EXPECT_EQ(pane.statusRow()->label(),
+                  present ? QStringLiteral("All models downloaded")
+                          : QStringLiteral("The writing model file can't be found: %1").arg(file));
+    }
 }
 
 TEST(ModelSettingsPane, SixteenGigabytesIsEnoughAndEightIsNot) {
