@@ -71,8 +71,10 @@ protected:
     }
 };
 
-// Some sixty words on one line: the stand-in streams a word every 20 ms, so a run is still
-// going well after its first words have arrived.
+// Some sixty words on one line: streamed a word every 20 ms (kStreamed), a run is still going
+// well after its first words have arrived, even when a loaded machine holds up the reader.
+const QJsonObject kStreamed{{"tokenDelayMs", 20}};
+
 QString longText() {
     QStringList words;
     for (int i = 0; i < 60; ++i)
@@ -99,7 +101,7 @@ void stopAtFirstWords(TextToolSession &session, std::function<void()> stop) {
 // on the page does not write over it. Both tools that run a text again on its entry do so.
 TEST_F(AppServicesTextToolsTest, AStoppedRerunNeverReplacesTheCompleteTextInHistory) {
     auto services = build();
-    loadWritingModel(*services);
+    loadWritingModel(*services, kStreamed);
     const std::vector<std::pair<const char *, TextToolSession *>> tools = {
         {"summarize", &services->feature<SummarizeFeature>()->session()},
         {"translate", &services->feature<TranslateFeature>()->session()},
@@ -205,7 +207,7 @@ TEST_F(AppServicesTextToolsTest, ACutSummaryIsStillCutAfterARestart) {
 // comes back after a restart marked as stopped partway, as History shows it.
 TEST_F(AppServicesTextToolsTest, ATranslationStoppedByTheQuitIsCutAfterARestart) {
     auto services = build();
-    loadWritingModel(*services);
+    loadWritingModel(*services, kStreamed);
     TranslateSession &session = services->feature<TranslateFeature>()->session();
     session.setText(longText());
     std::optional<QCoro::Task<QStringList>> quitting;

@@ -98,7 +98,13 @@ protected:
         ASSERT_TRUE(waitForEnd());
     }
 
-    QStringList dictationLog() const { return toolLog(); }
+    // The runs' lines; the line saying from when on the dictation key is heard comes once at
+    // the start, whatever the run.
+    QStringList dictationLog() const {
+        QStringList lines = toolLog();
+        lines.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("Hotkey tap ready")); });
+        return lines;
+    }
 
     // Another writing model in place of the stand-in's runtime.
     std::optional<TextGenerator *> llm;
