@@ -159,7 +159,7 @@ QCoro::Task<> HistoryFeed::deleteEntry(QUuid id) {
 }
 
 void HistoryFeed::addPlaceholder(const QString &tool, Placeholder placeholder) {
-    m_placeholders.insert(tool, std::move(placeholder));
+    m_placeholders[tool] = std::move(placeholder);
 }
 
 QString HistoryFeed::placeholderText(const HistoryEntry &entry) const {
