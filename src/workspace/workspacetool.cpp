@@ -94,9 +94,12 @@ const AddedTool *addedInfo(WorkspaceTool tool) {
 
 WorkspaceTool addTool(AddedTool tool) {
     if (const std::optional<WorkspaceTool> known = workspaceToolFromString(tool.raw)) {
-        for (Added &entry : added())
-            if (entry.tool == *known)
+        for (Added &entry : added()) {
+            if (entry.tool == *known) {
                 entry.info = std::move(tool);
+                break;
+            }
+        }
         return *known;
     }
     const auto value = WorkspaceTool(nextAdded++);
