@@ -98,15 +98,24 @@ void stopAtFirstWords(TextToolSession &session, std::function<void()> stop) {
 
 // A second run of the same text that the user stops partway is kept as an attempt of the same
 // entry: History goes on showing the whole text with its facts, and an edit of the stopped text
-// on the page does not write over it. Both tools that run a text again on its entry do so.
+// on the page does not write over it, neither now nor after a restart brings the stopped text
+// back. Both tools that run a text again on its entry do so.
 TEST_F(AppServicesTextToolsTest, AStoppedRerunNeverReplacesTheCompleteTextInHistory) {
     auto services = build();
     loadWritingModel(*services, kStreamed);
-    const std::vector<std::pair<const char *, TextToolSession *>> tools = {
-        {"summarize", &services->feature<SummarizeFeature>()->session()},
-        {"translate", &services->feature<TranslateFeature>()->session()},
+    const auto sessions = [](AppServices &app) {
+        return std::vector<std::pair<const char *, TextToolSession *>>{
+            {"summarize", &app.feature<SummarizeFeature>()->session()},
+            {"translate", &app.feature<TranslateFeature>()->session()},
+        };
     };
-    for (const auto &[name, session] : tools) {
+    struct Kept {
+        QUuid id;
+        QString complete;
+        QString stopped;
+    };
+    std::vector<Kept> kept;
+    for (const auto &[name, session] : sessions(*services)) {
         SCOPED_TRACE(name);
         session->setText(longText());
         session->start();
@@ -138,8 +147,25 @@ TEST_F(AppServicesTextToolsTest, AStoppedRerunNeverReplacesTheCompleteTextInHist
         entry = detail(*services, id);
         ASSERT_TRUE(entry);
         EXPECT_EQ(outputText(*entry), complete);
+        kept.push_back({id, complete, session->result()});
     }
     quit(*services);
+    services.reset();
+
+    auto again = build();
+    const auto restored = sessions(*again);
+    ASSERT_EQ(restored.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const auto &[name, session] = restored[i];
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(test::waitUntil([&] { return session->result() == kept[i].stopped; }));
+        session->editResult(kept[i].stopped + QStringLiteral(", edited after the restart"));
+        test::run(session->history()->flushAndWait());
+        const std::optional<HistoryEntryDetail> entry = detail(*again, kept[i].id);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(outputText(*entry), kept[i].complete);
+    }
+    quit(*again);
 }
 
 // The program's Proofread asks the system's dictionaries: a British spelling the model turns
