@@ -718,7 +718,8 @@ TEST_F(AppServicesTest, AMissingServerProgramStopsVoiceComposeBeforeItRecords) {
 }
 
 // A tool's sample state "missing" acts out an absent writing model on that tool's page alone:
-// the other pages, the hand-off and Dictation's cleanup go by the model that is there.
+// the other pages, the hand-off and Dictation's cleanup go by the model that is there: text
+// handed to another tool starts its run.
 TEST_F(AppServicesTest, AToolsMissingSampleStateKeepsToItsOwnPage) {
     const WorkspaceTool tools[] = {WorkspaceTool::Translate, WorkspaceTool::Summarize, WorkspaceTool::Proofread};
     const struct {
@@ -739,6 +740,21 @@ TEST_F(AppServicesTest, AToolsMissingSampleStateKeepsToItsOwnPage) {
             ASSERT_NE(page, nullptr);
             EXPECT_EQ(page->showsBanner(), tool == c.tool);
         }
+        // Text handed to another tool starts its run there, the model being there.
+        const WorkspaceTool other =
+            c.tool == WorkspaceTool::Translate ? WorkspaceTool::Summarize : WorkspaceTool::Translate;
+        TextToolSession &receiver =
+            other == WorkspaceTool::Translate
+                ? static_cast<TextToolSession &>(services->feature<TranslateFeature>()->session())
+                : services->feature<SummarizeFeature>()->session();
+        ASSERT_FALSE(receiver.isRunning());
+        QSignalSpy started(&receiver, &TextToolSession::runningChanged);
+        QSignalSpy delivered(services->featureServices().handoff, &ToolHandoff::delivered);
+        services->featureServices().handoff->send(QStringLiteral("Handed over to another tool."), other);
+        EXPECT_TRUE(test::waitUntil([&] { return !started.isEmpty() || !delivered.isEmpty(); }));
+        EXPECT_FALSE(started.isEmpty()) << toString(other).toStdString() << " did not start";
+        receiver.stop();
+        EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
     }
 }
 
