@@ -39,7 +39,7 @@ void SettingsTextField::paintEvent(QPaintEvent *event) {
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF field = QRectF(rect()).adjusted(kRing, kRing, -kRing, -kRing);
+        const QRectF field(fieldRect());
         const bool focused = hasFocus();
         if (focused) {
             QPainterPath ring;

@@ -16,6 +16,10 @@ public:
     explicit SettingsTextField(const QString &label, QWidget *parent = nullptr);
 
     void setLabel(const QString &label) { setAccessibleName(label); }
+    // Holds the drawn field at this width whatever the text size, the ring's room around it.
+    void setFieldWidth(int width) { setFixedWidth(width + 2 * kRing); }
+    // The drawn field, inside the ring's room.
+    QRect fieldRect() const { return rect().marginsRemoved(QMargins(kRing, kRing, kRing, kRing)); }
 
 protected:
     bool event(QEvent *event) override;

@@ -71,7 +71,15 @@ QString ShortcutButton::shownText() const {
 
 QSize ShortcutButton::sizeHint() const {
     const TextSize size = Environment::textSize(this);
-    return {int(scaled(size, 132, 4)), int(scaled(size, 24, 4))};
+    return QSize(int(scaled(size, 132, 4)), int(scaled(size, 24, 4))).grownBy(QMargins(kRing, kRing, kRing, kRing));
+}
+
+QRect ShortcutButton::pillRect() const {
+    return rect().marginsRemoved(QMargins(kRing, kRing, kRing, kRing));
+}
+
+bool ShortcutButton::hitButton(const QPoint &pos) const {
+    return pillRect().contains(pos);
 }
 
 void ShortcutButton::begin() {
@@ -250,11 +258,12 @@ void ShortcutButton::changeEvent(QEvent *event) {
 void ShortcutButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF pill = QRectF(rect()).adjusted(2, 2, -2, -2);
+    const QRectF pill(pillRect());
     if (m_recording || m_focusRing) {
+        // A 3-wide line centred 1.5 outside the pill covers the ring's room exactly.
         QPen ring(Environment::color(this, ColorName::LineFocus), 3);
         painter.setPen(ring);
-        painter.drawRoundedRect(pill.adjusted(-0.5, -0.5, 0.5, 0.5), 7.5, 7.5);
+        painter.drawRoundedRect(pill.adjusted(-1.5, -1.5, 1.5, 1.5), 7.5, 7.5);
     }
     QPainterPath path;
     path.addRoundedRect(pill, 6, 6);
@@ -264,7 +273,9 @@ void ShortcutButton::paintEvent(QPaintEvent *) {
                              : m_conflict ? ColorName::Attention
                                           : ColorName::LineStrong;
     painter.setPen(QPen(Environment::color(this, border), 1));
-    painter.drawPath(path);
+    // Stroked inside the edge, so the pill keeps its size.
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
     const bool quiet = m_recording || !m_value;
     painter.setPen(Environment::color(this, quiet ? ColorName::TextTertiary : ColorName::TextPrimary));
     painter.setFont(fontFor(Typography::Body, Environment::textSize(this)));

@@ -42,7 +42,11 @@ public:
     bool isWaitingForKeyUp() const { return m_waitingForKeyUp; }
     // What the pill shows now.
     QString shownText() const;
-    // The pill's size at the environment's text size: 132 by 24 up to 192 by 36.
+    // Room kept around the pill for the focus ring drawn just outside it.
+    static constexpr int kRing = 3;
+
+    // The pill: 132 by 24 at the standard text size up to 192 by 36, inside the ring's room.
+    QRect pillRect() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -57,6 +61,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
