@@ -7,14 +7,17 @@
 #include "settings/settingsrow.h"
 #include "settings/settingsswitch.h"
 #include "settings/settingstextarea.h"
+#include "settings/settingstextfield.h"
 #include "settingsfixture.h"
 #include "speech/speechsettings.h"
 #include "text/characters.h"
 #include "ui/button.h"
+#include "ui/environment.h"
 #include "ui/removablechips.h"
 
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -272,4 +275,16 @@ TEST(CleanupSettingsPane, ReadsInJapanese) {
     EXPECT_EQ(CleanupSettings::dictionaryMessage(3, true), QStringLiteral("語句は 50 文字までです。"));
     EXPECT_EQ(p.pane->enabledRow()->detail(),
               QStringLiteral("文章作成モデルが必要です。「モデル」でダウンロードしてください。"));
+}
+
+// The field name, shown for Other, is drawn 180 wide at every text size.
+TEST(CleanupSettingsPane, FieldNameKeepsItsWidthAtEveryTextSize) {
+    CleanupPane p;
+    p.context.setField(DictationField::Other);
+    QTRY_VERIFY(p.pane->fieldNameRow()->isVisible());
+    for (const TextSize size : {TextSize::Standard, TextSize::Large, TextSize::Larger, TextSize::Largest}) {
+        Environment::setTextSize(p.pane.get(), size);
+        QApplication::processEvents();
+        EXPECT_EQ(paintedBounds(p.pane->fieldNameEdit()).width(), 180) << toString(size).toStdString();
+    }
 }
