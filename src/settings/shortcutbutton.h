@@ -11,6 +11,7 @@
 namespace velmora {
 
 class KeyCapture;
+class Overhang;
 
 // The pill that shows a global shortcut and records a new one. A click, or Return or Space,
 // starts recording; while it records the button takes every key before the window's shortcuts
@@ -42,12 +43,11 @@ public:
     bool isWaitingForKeyUp() const { return m_waitingForKeyUp; }
     // What the pill shows now.
     QString shownText() const;
-    // Room kept around the pill for the focus ring drawn just outside it.
-    static constexpr int kRing = 3;
-
-    // The pill: 132 by 24 at the standard text size up to 192 by 36, inside the ring's room.
-    QRect pillRect() const;
+    // The pill's size at the environment's text size: 132 by 24 up to 192 by 36.
     QSize sizeHint() const override;
+    // The focus ring, drawn just outside the pill (where the row leaves it room) while the pill
+    // records or has the keyboard's focus.
+    QWidget *focusRing() const;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
     void begin();
@@ -61,13 +61,14 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool hitButton(const QPoint &pos) const override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void recordedKey(QKeyEvent *event);
     void refresh();
+    void placeRing();
 
+    Overhang *m_ring;
     const KeyCapture &m_keys;
     bool m_isToggle;
     Callbacks m_callbacks;

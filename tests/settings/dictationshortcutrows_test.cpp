@@ -167,7 +167,7 @@ TEST(DictationShortcutRowsTest, PillAndClearCircleFollowTheTextSize) {
     Rows r(f);
     ASSERT_TRUE(r.rows->commit(Row::Toggle, kCtrlShiftD));
     r.window.resize(640, 400);
-    r.section->resize(640, 400);
+    r.section->setGeometry(40, 32, 560, 336);
     r.window.show();
     ShortcutRecorder *recorder = r.rows->recorder(Row::Toggle);
     const QList<std::tuple<TextSize, QSize, int>> cases{{TextSize::Standard, {132, 24}, 14},
@@ -183,5 +183,15 @@ TEST(DictationShortcutRowsTest, PillAndClearCircleFollowTheTextSize) {
         // The circle sits 6 inside the pill's trailing edge.
         const QRect drawn = paintedBounds(recorder->button()).translated(recorder->button()->pos());
         EXPECT_EQ(drawn.right() - recorder->clearButton()->geometry().right(), 6);
+        // Recording, the 3-wide ring lies just outside the pill, and nothing clips it.
+        recorder->button()->begin();
+        QWidget *ring = recorder->button()->focusRing();
+        ASSERT_TRUE(ring->isVisible());
+        const QRect band(ring->mapTo(&r.window, QPoint()), ring->size());
+        EXPECT_EQ(band, QRect(recorder->button()->mapTo(&r.window, QPoint()), pill).adjusted(-3, -3, 3, 3));
+        for (QWidget *w = ring->parentWidget(); w != &r.window; w = w->parentWidget())
+            EXPECT_TRUE(QRect(w->mapTo(&r.window, QPoint()), w->size()).contains(band));
+        recorder->button()->endRecording();
+        EXPECT_FALSE(ring->isVisible());
     }
 }

@@ -102,6 +102,9 @@ TEST(GeneralSettingsTest, NicknameFieldKeepsItsWidthAtEveryTextSize) {
         Environment::setTextSize(&pane, size);
         QApplication::processEvents();
         EXPECT_EQ(paintedBounds(pane.nicknameField()).width(), 180) << toString(size).toStdString();
+        // Beside its label it ends where the row does, however wide its text would like it.
+        QWidget *row = pane.nicknameField()->parentWidget();
+        EXPECT_EQ(pane.nicknameField()->geometry().right(), row->width() - 1) << toString(size).toStdString();
     }
 }
 
