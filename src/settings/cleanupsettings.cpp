@@ -132,7 +132,7 @@ CleanupSettings::CleanupSettings(const SettingsServices &services, QWidget *pare
     dictionaryColumn->setContentsMargins(0, 0, 0, 0);
     dictionaryColumn->setSpacing(12);
     auto *addLine = new QHBoxLayout;
-    addLine->setSpacing(8 - SettingsTextField::kRing);
+    addLine->setSpacing(8);
     m_draft = new SettingsTextField(QString());
     m_add = new Button(QString(), QString(), SmallButtonStyle{});
     addLine->addWidget(m_draft, 1, Qt::AlignVCenter);

@@ -74,8 +74,13 @@ void FocusRing::setArea(std::function<QRect()> area) {
     place();
 }
 
+void FocusRing::setShows(Shows shows) {
+    m_shows = shows;
+    place();
+}
+
 bool FocusRing::wanted() const {
-    return m_byKeyboard && m_control->hasFocus() && m_control->isVisible();
+    return (m_byKeyboard || m_shows == Shows::AnyFocus) && m_control->hasFocus() && m_control->isVisible();
 }
 
 bool FocusRing::isShown() const {

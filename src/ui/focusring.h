@@ -25,6 +25,11 @@ public:
     static FocusRing *of(const QWidget *control);
     ~FocusRing() override;
 
+    // Text fields show their ring for any focus, a click's included; other controls only for
+    // the keyboard's.
+    enum class Shows { KeyboardFocus, AnyFocus };
+    void setShows(Shows shows);
+
     void setRadius(qreal radius);
     qreal radius() const { return m_radius; }
     // The part of the control the ring goes around (control coordinates), for a control whose
@@ -53,6 +58,7 @@ private:
     std::function<QRect()> m_area;
     // The focus last came by Tab, Shift+Tab or a shortcut.
     bool m_byKeyboard = false;
+    Shows m_shows = Shows::KeyboardFocus;
     Overhang *m_overhang;
 };
 
