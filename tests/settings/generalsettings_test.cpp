@@ -147,3 +147,37 @@ TEST(GeneralSettingsTest, LanguageMenuChevronEndsAtTheRowsEdgeAndItsHoverReaches
         QTRY_VERIFY(!surface->isVisible());
     }
 }
+
+// System and Light are told apart at a glance: of the ink in either segment, much lies in one
+// only (Light is a sun; System must not be one too).
+TEST(GeneralSettingsTest, SystemAndLightAppearanceSymbolsLookApart) {
+    GeneralFixture f;
+    f.defaults.set(kAppearance, QStringLiteral("dark")); // both segments unselected, drawn alike
+    GeneralSettings pane(f.general());
+    pane.resize(720, 480);
+    pane.show();
+    for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
+        Environment::setTextSize(&pane, size);
+        QApplication::processEvents();
+        const QImage system = pane.appearanceControl()->segment(0)->grab().toImage();
+        const QImage light = pane.appearanceControl()->segment(1)->grab().toImage();
+        ASSERT_EQ(system.size(), light.size());
+        const QColor background = system.pixelColor(0, 0);
+        const auto inked = [&](const QImage &image, int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            return std::abs(c.lightness() - background.lightness()) > 60;
+        };
+        int either = 0;
+        int one = 0;
+        for (int y = 0; y < system.height(); ++y) {
+            for (int x = 0; x < system.width(); ++x) {
+                const bool a = inked(system, x, y);
+                const bool b = inked(light, x, y);
+                either += a || b;
+                one += a != b;
+            }
+        }
+        ASSERT_GT(either, 0);
+        EXPECT_GT(double(one) / either, 0.7) << toString(size).toStdString() << ": " << one << " of " << either;
+    }
+}
