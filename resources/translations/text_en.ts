@@ -5,7 +5,7 @@
     <name>Workspace</name>
     <message numerus="yes">
         <source>%n characters</source>
-        <comment>Count of an entry&apos;s characters</comment>
+        <comment>History entry character count, for Japanese text</comment>
         <translation>
             <numerusform>%n character</numerusform>
             <numerusform>%n characters</numerusform>
@@ -13,7 +13,7 @@
     </message>
     <message numerus="yes">
         <source>%n words</source>
-        <comment>Count of an entry&apos;s words</comment>
+        <comment>History entry word count</comment>
         <translation>
             <numerusform>%n word</numerusform>
             <numerusform>%n words</numerusform>

@@ -5,14 +5,14 @@
     <name>Workspace</name>
     <message numerus="yes">
         <source>%n characters</source>
-        <comment>Count of an entry&apos;s characters</comment>
+        <comment>History entry character count, for Japanese text</comment>
         <translation>
             <numerusform>%n 文字</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n words</source>
-        <comment>Count of an entry&apos;s words</comment>
+        <comment>History entry word count</comment>
         <translation>
             <numerusform>%n 語</numerusform>
         </translation>

@@ -112,6 +112,7 @@ CleanupSettings::CleanupSettings(const SettingsServices &services, QWidget *pare
     m_section->addRow(m_fieldRow);
 
     m_fieldName = new SettingsTextField(QString());
+    m_fieldName->setFieldWidth(kFieldNameWidth);
     // The name's row comes and goes with Other: it fades while the rows below it slide. Its box
     // carries that, the row itself the dimming of a cleanup switched off.
     auto *fieldNameBox = new QWidget(m_section);
@@ -131,7 +132,7 @@ CleanupSettings::CleanupSettings(const SettingsServices &services, QWidget *pare
     dictionaryColumn->setContentsMargins(0, 0, 0, 0);
     dictionaryColumn->setSpacing(12);
     auto *addLine = new QHBoxLayout;
-    addLine->setSpacing(8 - SettingsTextField::kRing);
+    addLine->setSpacing(8);
     m_draft = new SettingsTextField(QString());
     m_add = new Button(QString(), QString(), SmallButtonStyle{});
     addLine->addWidget(m_draft, 1, Qt::AlignVCenter);
@@ -269,15 +270,6 @@ void CleanupSettings::refresh() {
     m_dictionaryRow->setDetail(dictionaryMessage(context.vocabulary().size(), m_tooLong));
     updateAddButton();
     updateDimming();
-}
-
-bool CleanupSettings::event(QEvent *event) {
-    // The field name widens with the text size, as its text grows.
-    if (Environment::isChange(event) || event->type() == QEvent::Polish) {
-        const TextSize size = Environment::textSize(this);
-        m_fieldName->setFixedWidth(int(scaled(size, 180, 20)) + 2 * SettingsTextField::kRing);
-    }
-    return QWidget::event(event);
 }
 
 void CleanupSettings::hideEvent(QHideEvent *event) {

@@ -20,6 +20,7 @@ class SettingsRow;
 class SettingsSection;
 class SettingsSwitch;
 class SettingsTextArea;
+class SettingsTextField;
 
 // The Cleanup section of the Dictation pane: the cleanup switch and what cleanup is told about
 // the speaker (field of work, a description of their work, a dictionary of names and terms).
@@ -29,6 +30,9 @@ class SettingsTextArea;
 class CleanupSettings : public QWidget {
     Q_OBJECT
 public:
+    // The field name keeps its width at every text size.
+    static constexpr int kFieldNameWidth = 180;
+
     static QString fieldTitle(DictationField field);
     // The dictionary row's detail: full before too long.
     static std::optional<QString> dictionaryMessage(qsizetype termCount, bool tooLong);
@@ -45,7 +49,7 @@ public:
     SettingsRow *enabledRow() const { return m_enabledRow; }
     SettingsMenu *fieldMenu() const { return m_field; }
     SettingsRow *fieldNameRow() const { return m_fieldNameRow; }
-    QLineEdit *fieldNameEdit() const { return m_fieldName; }
+    SettingsTextField *fieldNameEdit() const { return m_fieldName; }
     SettingsRow *aboutRow() const { return m_aboutRow; }
     SettingsTextArea *aboutArea() const { return m_about; }
     SettingsRow *dictionaryRow() const { return m_dictionaryRow; }
@@ -56,7 +60,6 @@ public:
     QList<SettingsRow *> contextRows() const;
 
 protected:
-    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -76,7 +79,7 @@ private:
     SettingsMenu *m_field;
     SettingsRow *m_fieldNameRow;
     Reveal *m_fieldNameReveal;
-    QLineEdit *m_fieldName;
+    SettingsTextField *m_fieldName;
     SettingsRow *m_aboutRow;
     SettingsTextArea *m_about;
     SettingsRow *m_dictionaryRow;

@@ -67,6 +67,7 @@ GeneralSettings::GeneralSettings(const SettingsServices &services, QWidget *pare
     section->addRow(m_textSizeRow);
 
     m_nickname = new SettingsTextField(QString());
+    m_nickname->setFieldWidth(kNicknameWidth);
     m_nicknameRow = new SettingsRow(QString(), m_nickname, layout, section);
     section->addRow(m_nicknameRow);
 
@@ -143,15 +144,6 @@ void GeneralSettings::refresh() {
     m_tray->setAccessibleName(trayLabel);
     const QSignalBlocker quiet(m_tray);
     m_tray->setChecked(defaults.storedOrDefault(kShowInMenuBar));
-}
-
-bool GeneralSettings::event(QEvent *event) {
-    // The field widens with the text size, as its text grows.
-    if (Environment::isChange(event) || event->type() == QEvent::Polish) {
-        const TextSize size = Environment::textSize(this);
-        m_nickname->setFixedWidth(int(scaled(size, 180, 20)) + 2 * SettingsTextField::kRing);
-    }
-    return QWidget::event(event);
 }
 
 void GeneralSettings::changeEvent(QEvent *event) {

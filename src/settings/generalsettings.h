@@ -4,14 +4,13 @@
 
 #include <QWidget>
 
-class QLineEdit;
-
 namespace velmora {
 
 class SettingsMenu;
 class SettingsRow;
 class SettingsSegmented;
 class SettingsSwitch;
+class SettingsTextField;
 
 // The General pane: interface language, appearance, text size, nickname and the tray switch.
 // Each control writes its key at once and follows writes made elsewhere (the View menu's text
@@ -19,16 +18,18 @@ class SettingsSwitch;
 class GeneralSettings : public QWidget {
     Q_OBJECT
 public:
+    // The nickname field keeps its width at every text size.
+    static constexpr int kNicknameWidth = 180;
+
     explicit GeneralSettings(const SettingsServices &services, QWidget *parent = nullptr);
 
     SettingsMenu *languageMenu() const { return m_language; }
     SettingsSegmented *appearanceControl() const { return m_appearance; }
     SettingsSegmented *textSizeControl() const { return m_textSize; }
-    QLineEdit *nicknameField() const { return m_nickname; }
+    SettingsTextField *nicknameField() const { return m_nickname; }
     SettingsSwitch *traySwitch() const { return m_tray; }
 
 protected:
-    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -42,7 +43,7 @@ private:
     SettingsRow *m_textSizeRow;
     SettingsSegmented *m_textSize;
     SettingsRow *m_nicknameRow;
-    QLineEdit *m_nickname;
+    SettingsTextField *m_nickname;
     SettingsRow *m_trayRow;
     SettingsSwitch *m_tray;
 };

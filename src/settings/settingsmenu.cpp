@@ -3,6 +3,7 @@
 #include "ui/environment.h"
 #include "ui/focusring.h"
 #include "ui/hoverfade.h"
+#include "ui/overhang.h"
 #include "ui/symbols.h"
 #include "ui/typography.h"
 
@@ -24,17 +25,38 @@ constexpr int kChevronGap = 4;
 int chevronSize(TextSize size) {
     return int(scaled(size, 10, 1));
 }
+
+// The hover fill, under the row that holds the menu, since it reaches past the row's edge.
+class HoverSurface : public QWidget {
+public:
+    explicit HoverSurface(const SettingsMenu *menu) : m_menu(menu) { setAttribute(Qt::WA_NoSystemBackground); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 6, 6);
+        QColor fill = Environment::color(this, ColorName::SurfaceHover);
+        fill.setAlphaF(float(fill.alphaF() * m_menu->hoverProgress()));
+        painter.fillPath(shape, fill);
+    }
+
+private:
+    const SettingsMenu *m_menu;
+};
 } // namespace
 
 SettingsMenu::SettingsMenu(const QString &label, QWidget *parent) : QToolButton(parent) {
     setMenu(new QMenu(this));
     setPopupMode(QToolButton::InstantPopup);
     setFocusPolicy(Qt::TabFocus);
-    FocusRing::attach(this, 6);
+    FocusRing::attach(this, 6)->setArea([this] { return surfaceRect(); });
     m_group = new QActionGroup(this);
     m_group->setExclusive(true);
     connect(m_group, &QActionGroup::triggered, this, [this](QAction *action) { emit chosen(action->data()); });
     m_hover = new HoverFade(this);
+    m_surface = new Overhang(this, new HoverSurface(this), Overhang::Stacking::Below);
     setLabel(label);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -85,7 +107,24 @@ QSize SettingsMenu::sizeHint() const {
     const QFontMetricsF metrics(fontFor(Typography::Body, size));
     const int ideal =
         int(std::ceil(metrics.horizontalAdvance(m_title))) + kChevronGap + chevronSize(size) + 2 * kPadding;
-    return {std::min(ideal, kMaximumWidth), int(scaled(size, 24, 4))};
+    return {std::min(ideal, kMaximumWidth) - kTrailingBleed, int(scaled(size, 24, 4))};
+}
+
+QRect SettingsMenu::surfaceRect() const {
+    return rect().adjusted(0, 0, kTrailingBleed, 0);
+}
+
+QRect SettingsMenu::chevronRect() const {
+    const int chevron = chevronSize(Environment::textSize(this));
+    return {width() - chevron, (height() - chevron) / 2, chevron, chevron};
+}
+
+qreal SettingsMenu::hoverProgress() const {
+    return isEnabled() ? m_hover->progress() : 0;
+}
+
+QWidget *SettingsMenu::hoverSurface() const {
+    return m_surface->drawing();
 }
 
 QSize SettingsMenu::minimumSizeHint() const {
@@ -104,21 +143,17 @@ void SettingsMenu::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const TextSize size = Environment::textSize(this);
-    if (isEnabled() && m_hover->progress() > 0) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 6, 6);
-        QColor fill = Environment::color(this, ColorName::SurfaceHover);
-        fill.setAlphaF(float(fill.alphaF() * m_hover->progress()));
-        painter.fillPath(shape, fill);
-    }
-    const int chevron = chevronSize(size);
-    const QRect content = rect().adjusted(kPadding, 0, -kPadding, 0);
-    const QRect chevronRect(content.right() + 1 - chevron, (height() - chevron) / 2, chevron, chevron);
-    Symbols::paint(&painter, chevronRect, QStringLiteral("chevron.down"), chevron,
+    // The fill lies under the row, reaching past the frame; it follows the fade from here.
+    m_surface->setRect(surfaceRect());
+    m_surface->setShown(hoverProgress() > 0);
+    if (m_surface->isShown())
+        m_surface->drawing()->update();
+    const QRect chevron = chevronRect();
+    Symbols::paint(&painter, chevron, QStringLiteral("chevron.down"), chevron.width(),
                    Environment::color(this, ColorName::TextTertiary));
     painter.setFont(fontFor(Typography::Body, size));
     painter.setPen(Environment::color(this, defaultColor(Typography::Body)));
-    const QRect text(content.left(), 0, chevronRect.left() - kChevronGap - content.left(), height());
+    const QRect text(kPadding, 0, chevron.left() - kChevronGap - kPadding, height());
     painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(m_title, Qt::ElideRight, text.width()));
 }

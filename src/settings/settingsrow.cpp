@@ -79,7 +79,8 @@ bool SettingsRow::hasShownControl() const {
 }
 
 QSize SettingsRow::controlHint() const {
-    return m_control->sizeHint().expandedTo(m_control->minimumSize());
+    // A control held at a fixed width is placed at that width, whatever its text asks for.
+    return m_control->sizeHint().expandedTo(m_control->minimumSize()).boundedTo(m_control->maximumSize());
 }
 
 int SettingsRow::minimumRowHeight() const {

@@ -1,6 +1,7 @@
 #include "settings/settingstextarea.h"
 
 #include "ui/environment.h"
+#include "ui/focusring.h"
 #include "ui/typography.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -30,6 +31,10 @@ SettingsTextArea::SettingsTextArea(const QString &label, const QString &prompt, 
     m_editor->document()->setDocumentMargin(0);
     m_editor->installEventFilter(this);
     setFocusProxy(m_editor);
+    // The ring goes round the whole area, padding included, for any focus.
+    FocusRing *ring = FocusRing::attach(m_editor, 6);
+    ring->setShows(FocusRing::Shows::AnyFocus);
+    ring->setArea([this] { return QRect(m_editor->mapFrom(this, QPoint()), size()); });
     setLabel(label);
     setPrompt(prompt);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
@@ -65,12 +70,12 @@ int SettingsTextArea::minimumFieldHeight() const {
 }
 
 int SettingsTextArea::heightForWidth(int width) const {
-    const int textWidth = std::max(1, width - 2 * kRing - 2 * kHorizontalPadding);
+    const int textWidth = std::max(1, width - 2 * kHorizontalPadding);
     QTextDocument *document = m_editor->document()->clone();
     document->setTextWidth(textWidth);
     const int textHeight = int(std::ceil(document->size().height()));
     delete document;
-    return 2 * kRing + std::max(minimumFieldHeight(), textHeight + 2 * kVerticalPadding);
+    return std::max(minimumFieldHeight(), textHeight + 2 * kVerticalPadding);
 }
 
 QSize SettingsTextArea::sizeHint() const {
@@ -78,7 +83,7 @@ QSize SettingsTextArea::sizeHint() const {
 }
 
 QSize SettingsTextArea::minimumSizeHint() const {
-    return {100, 2 * kRing + minimumFieldHeight()};
+    return {100, minimumFieldHeight()};
 }
 
 void SettingsTextArea::restyle() {
@@ -113,21 +118,15 @@ void SettingsTextArea::mousePressEvent(QMouseEvent *event) {
 
 void SettingsTextArea::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    m_editor->setGeometry(rect().adjusted(kRing + kHorizontalPadding, kRing + kVerticalPadding,
-                                          -kRing - kHorizontalPadding, -kRing - kVerticalPadding));
+    m_editor->setGeometry(
+        rect().adjusted(kHorizontalPadding, kVerticalPadding, -kHorizontalPadding, -kVerticalPadding));
 }
 
 void SettingsTextArea::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF field = QRectF(rect()).adjusted(kRing, kRing, -kRing, -kRing);
+    const QRectF field(rect());
     const bool focused = m_editor->hasFocus();
-    if (focused) {
-        QPainterPath ring;
-        ring.addRoundedRect(field.adjusted(-1.5, -1.5, 1.5, 1.5), 7.5, 7.5);
-        painter.setPen(QPen(Environment::color(this, ColorName::LineFocus), 3));
-        painter.drawPath(ring);
-    }
     QPainterPath shape;
     shape.addRoundedRect(field.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     const bool dark = Environment::colorScheme(this) == ColorScheme::Dark;

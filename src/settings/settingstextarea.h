@@ -8,13 +8,11 @@ namespace velmora {
 
 // A multi-line text field for free text: it spans its row, grows downwards as lines are
 // added (never below 84 px scaled), draws its own surface and border, and a focus ring just
-// outside the field while it has focus. Every keystroke is reported.
+// outside the field while it has focus (drawn where the row leaves it room, so the field lines
+// up with the row's edges). Every keystroke is reported.
 class SettingsTextArea : public QWidget {
     Q_OBJECT
 public:
-    // Room kept around the field for the focus ring.
-    static constexpr int kRing = 3;
-
     SettingsTextArea(const QString &label, const QString &prompt, QWidget *parent = nullptr);
 
     void setLabel(const QString &label);

@@ -1,6 +1,7 @@
 #include "settings/settingstextfield.h"
 
 #include "ui/environment.h"
+#include "ui/focusring.h"
 #include "ui/typography.h"
 
 #include <QEvent>
@@ -12,7 +13,7 @@ namespace velmora {
 SettingsTextField::SettingsTextField(const QString &label, QWidget *parent) : QLineEdit(parent) {
     setFrame(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
-    setContentsMargins(kRing, kRing, kRing, kRing);
+    FocusRing::attach(this, 6)->setShows(FocusRing::Shows::AnyFocus);
     setTextMargins(8, 3, 8, 3);
     setLabel(label);
     restyle();
@@ -39,14 +40,8 @@ void SettingsTextField::paintEvent(QPaintEvent *event) {
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF field = QRectF(rect()).adjusted(kRing, kRing, -kRing, -kRing);
+        const QRectF field(rect());
         const bool focused = hasFocus();
-        if (focused) {
-            QPainterPath ring;
-            ring.addRoundedRect(field.adjusted(-1.5, -1.5, 1.5, 1.5), 7.5, 7.5);
-            painter.setPen(QPen(Environment::color(this, ColorName::LineFocus), 3));
-            painter.drawPath(ring);
-        }
         QPainterPath shape;
         shape.addRoundedRect(field.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         const bool dark = Environment::colorScheme(this) == ColorScheme::Dark;

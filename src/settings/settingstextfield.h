@@ -5,17 +5,17 @@
 namespace velmora {
 
 // A one-line text field in the look of the settings text area: a rounded surface with a hairline
-// border that turns to the accent with a focus ring just outside while it has focus, the body
-// text at the environment's text size, and room around it for the ring.
+// border that turns to the accent with a focus ring just outside while it has focus (drawn where
+// the row leaves it room, so the field lines up with the row's edges), the body text at the
+// environment's text size.
 class SettingsTextField : public QLineEdit {
     Q_OBJECT
 public:
-    // Room kept around the field for the focus ring, as the text area keeps.
-    static constexpr int kRing = 3;
-
     explicit SettingsTextField(const QString &label, QWidget *parent = nullptr);
 
     void setLabel(const QString &label) { setAccessibleName(label); }
+    // Holds the field at this width whatever the text size.
+    void setFieldWidth(int width) { setFixedWidth(width); }
 
 protected:
     bool event(QEvent *event) override;

@@ -3,6 +3,7 @@
 #include "platform/keycapture.h"
 #include "platform/virtualkeys.h"
 #include "ui/environment.h"
+#include "ui/overhang.h"
 #include "ui/textsize.h"
 #include "ui/typography.h"
 
@@ -37,10 +38,28 @@ bool isModifierKey(int key) {
     }
 }
 
+constexpr int kRingBand = 3;
+
+// A 3-wide line centred 1.5 outside the pill, which fills this drawing less the band.
+class RingBand : public QWidget {
+public:
+    RingBand() { setAttribute(Qt::WA_NoSystemBackground); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Environment::color(this, ColorName::LineFocus), kRingBand));
+        const qreal half = kRingBand / 2.0;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 7.5, 7.5);
+    }
+};
+
 } // namespace
 
 ShortcutButton::ShortcutButton(const KeyCapture &keys, bool isToggle, Callbacks callbacks, QWidget *parent)
-    : QAbstractButton(parent), m_keys(keys), m_isToggle(isToggle), m_callbacks(std::move(callbacks)) {
+    : QAbstractButton(parent), m_ring(new Overhang(this, new RingBand, Overhang::Stacking::Above)), m_keys(keys),
+      m_isToggle(isToggle), m_callbacks(std::move(callbacks)) {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -74,6 +93,17 @@ QSize ShortcutButton::sizeHint() const {
     return {int(scaled(size, 132, 4)), int(scaled(size, 24, 4))};
 }
 
+QWidget *ShortcutButton::focusRing() const {
+    return m_ring->drawing();
+}
+
+void ShortcutButton::placeRing() {
+    m_ring->setRect(rect().adjusted(-kRingBand, -kRingBand, kRingBand, kRingBand));
+    m_ring->setShown(m_recording || m_focusRing);
+    if (m_ring->isShown())
+        m_ring->drawing()->update();
+}
+
 void ShortcutButton::begin() {
     if (m_recording)
         return;
@@ -105,6 +135,7 @@ void ShortcutButton::refresh() {
     setAccessibleDescription(text());
     updateGeometry();
     update();
+    placeRing();
 }
 
 bool ShortcutButton::event(QEvent *event) {
@@ -117,6 +148,8 @@ bool ShortcutButton::event(QEvent *event) {
         updateGeometry();
         update();
     }
+    if (event->type() == QEvent::Resize)
+        placeRing();
     return QAbstractButton::event(event);
 }
 
@@ -230,6 +263,7 @@ void ShortcutButton::focusInEvent(QFocusEvent *event) {
     m_focusRing = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     QAbstractButton::focusInEvent(event);
     update();
+    placeRing();
 }
 
 void ShortcutButton::focusOutEvent(QFocusEvent *event) {
@@ -237,6 +271,7 @@ void ShortcutButton::focusOutEvent(QFocusEvent *event) {
     m_focusRing = false;
     QAbstractButton::focusOutEvent(event);
     update();
+    placeRing();
 }
 
 void ShortcutButton::changeEvent(QEvent *event) {
@@ -250,12 +285,7 @@ void ShortcutButton::changeEvent(QEvent *event) {
 void ShortcutButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF pill = QRectF(rect()).adjusted(2, 2, -2, -2);
-    if (m_recording || m_focusRing) {
-        QPen ring(Environment::color(this, ColorName::LineFocus), 3);
-        painter.setPen(ring);
-        painter.drawRoundedRect(pill.adjusted(-0.5, -0.5, 0.5, 0.5), 7.5, 7.5);
-    }
+    const QRectF pill(rect());
     QPainterPath path;
     path.addRoundedRect(pill, 6, 6);
     const bool dark = Environment::colorScheme(this) == ColorScheme::Dark;
@@ -264,7 +294,9 @@ void ShortcutButton::paintEvent(QPaintEvent *) {
                              : m_conflict ? ColorName::Attention
                                           : ColorName::LineStrong;
     painter.setPen(QPen(Environment::color(this, border), 1));
-    painter.drawPath(path);
+    // Stroked inside the edge, so the pill keeps its size.
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
     const bool quiet = m_recording || !m_value;
     painter.setPen(Environment::color(this, quiet ? ColorName::TextTertiary : ColorName::TextPrimary));
     painter.setFont(fontFor(Typography::Body, Environment::textSize(this)));

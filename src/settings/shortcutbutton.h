@@ -11,6 +11,7 @@
 namespace velmora {
 
 class KeyCapture;
+class Overhang;
 
 // The pill that shows a global shortcut and records a new one. A click, or Return or Space,
 // starts recording; while it records the button takes every key before the window's shortcuts
@@ -44,6 +45,9 @@ public:
     QString shownText() const;
     // The pill's size at the environment's text size: 132 by 24 up to 192 by 36.
     QSize sizeHint() const override;
+    // The focus ring, drawn just outside the pill (where the row leaves it room) while the pill
+    // records or has the keyboard's focus.
+    QWidget *focusRing() const;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
     void begin();
@@ -62,7 +66,9 @@ protected:
 private:
     void recordedKey(QKeyEvent *event);
     void refresh();
+    void placeRing();
 
+    Overhang *m_ring;
     const KeyCapture &m_keys;
     bool m_isToggle;
     Callbacks m_callbacks;

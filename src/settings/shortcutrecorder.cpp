@@ -96,7 +96,7 @@ void ShortcutRecorder::place() {
     m_button->setGeometry(rect().isEmpty() ? QRect(QPoint(), sizeHint()) : rect());
     const int side = int(scaled(Environment::textSize(this), 14, 1));
     const QRect pill = m_button->geometry();
-    m_clear->setGeometry(pill.right() - 6 - side, pill.center().y() - side / 2 + 1, side, side);
+    m_clear->setGeometry(pill.right() + 1 - 6 - side, pill.center().y() - side / 2 + 1, side, side);
     m_clear->raise();
 }
 

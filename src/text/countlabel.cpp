@@ -14,10 +14,11 @@ QString countLabel(const QString &text, const std::optional<QString> &language) 
     // The count goes in as a plain name: lupdate misses a text whose count is a cast or a call.
     if (code && code->startsWith(QLatin1String("ja"))) {
         const int characters = static_cast<int>(countCharactersExceptWhiteSpace(text));
-        return QCoreApplication::translate("Workspace", "%n characters", "Count of an entry's characters", characters);
+        return QCoreApplication::translate("Workspace", "%n characters",
+                                           "History entry character count, for Japanese text", characters);
     }
     const int words = static_cast<int>(countWords(text, language));
-    return QCoreApplication::translate("Workspace", "%n words", "Count of an entry's words", words);
+    return QCoreApplication::translate("Workspace", "%n words", "History entry word count", words);
 }
 
 } // namespace velmora

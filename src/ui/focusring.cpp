@@ -1,6 +1,7 @@
 #include "ui/focusring.h"
 
 #include "ui/environment.h"
+#include "ui/overhang.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -13,11 +14,7 @@ namespace {
 // The band itself: no focus, no mouse, only paint.
 class RingBand : public QWidget {
 public:
-    RingBand(QWidget *parent, const FocusRing *ring) : QWidget(parent), m_ring(ring) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::NoFocus);
-    }
+    explicit RingBand(const FocusRing *ring) : m_ring(ring) { setAttribute(Qt::WA_NoSystemBackground); }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -37,13 +34,19 @@ private:
 
 } // namespace
 
-FocusRing::FocusRing(QWidget *control, qreal radius) : QObject(control), m_control(control), m_radius(radius) {
+FocusRing::FocusRing(QWidget *control, qreal radius)
+    : QObject(control), m_control(control), m_radius(radius),
+      m_overhang(new Overhang(control, new RingBand(this), Overhang::Stacking::Above)) {
     setObjectName(QStringLiteral("focusRing"));
     control->installEventFilter(this);
 }
 
 FocusRing::~FocusRing() {
-    delete m_ring;
+    delete m_overhang;
+}
+
+QWidget *FocusRing::ringWidget() const {
+    return m_overhang->drawing();
 }
 
 FocusRing *FocusRing::attach(QWidget *control, qreal radius) {
@@ -62,8 +65,8 @@ void FocusRing::setRadius(qreal radius) {
     if (radius == m_radius)
         return;
     m_radius = radius;
-    if (m_ring)
-        m_ring->update();
+    if (ringWidget())
+        ringWidget()->update();
 }
 
 void FocusRing::setArea(std::function<QRect()> area) {
@@ -71,31 +74,27 @@ void FocusRing::setArea(std::function<QRect()> area) {
     place();
 }
 
+void FocusRing::setShows(Shows shows) {
+    m_shows = shows;
+    place();
+}
+
 bool FocusRing::wanted() const {
-    return m_byKeyboard && m_control->hasFocus() && m_control->isVisible();
+    return (m_byKeyboard || m_shows == Shows::AnyFocus) && m_control->hasFocus() && m_control->isVisible();
 }
 
 bool FocusRing::isShown() const {
-    return m_ring && m_ring->isVisible();
+    return m_overhang->isShown();
 }
 
 void FocusRing::place() {
-    QWidget *parent = m_control->parentWidget();
-    if (!wanted() || !parent) {
-        if (m_ring)
-            m_ring->hide();
+    if (!wanted()) {
+        m_overhang->setShown(false);
         return;
     }
-    if (!m_ring || m_ring->parentWidget() != parent) {
-        delete m_ring;
-        m_ring = new RingBand(parent, this);
-    }
     const QRect area = m_area ? m_area() : m_control->rect();
-    const QRect inParent(m_control->mapTo(parent, area.topLeft()), area.size());
-    m_ring->setGeometry(inParent.adjusted(-kBand, -kBand, kBand, kBand));
-    m_ring->raise();
-    m_ring->show();
-    m_ring->update();
+    m_overhang->setRect(area.adjusted(-kBand, -kBand, kBand, kBand));
+    m_overhang->setShown(true);
 }
 
 bool FocusRing::eventFilter(QObject *watched, QEvent *event) {

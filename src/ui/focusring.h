@@ -11,8 +11,10 @@ namespace velmora {
 // just outside the control's shape (a rounded rectangle), as the text fields and panes draw
 // theirs. It shows while the control has a focus that came by keyboard (Tab, Shift+Tab, a
 // shortcut), as the desktop's own styles do; focus given by a click or by the program shows none. The band
-// lies outside the control, so the ring is a sibling drawn over the control's parent: the
-// control's size and layout stay as they are.
+// lies outside the control, so the ring is drawn over the nearest ancestor with room for it (a
+// control at a row's edge keeps its whole ring): the control's size and layout stay as they are.
+class Overhang;
+
 class FocusRing : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +24,11 @@ public:
     // The control's ring, if it has one.
     static FocusRing *of(const QWidget *control);
     ~FocusRing() override;
+
+    // Text fields show their ring for any focus, a click's included; other controls only for
+    // the keyboard's.
+    enum class Shows { KeyboardFocus, AnyFocus };
+    void setShows(Shows shows);
 
     void setRadius(qreal radius);
     qreal radius() const { return m_radius; }
@@ -33,8 +40,8 @@ public:
 
     // Whether the ring is on screen now.
     bool isShown() const;
-    // The drawn ring (a sibling of the control), while it exists.
-    QWidget *ringWidget() const { return m_ring; }
+    // The drawn ring, over the control's parent or an ancestor with room for it.
+    QWidget *ringWidget() const;
 
     static constexpr int kBand = 3;
     static constexpr qreal kCapsule = -1;
@@ -51,7 +58,8 @@ private:
     std::function<QRect()> m_area;
     // The focus last came by Tab, Shift+Tab or a shortcut.
     bool m_byKeyboard = false;
-    QPointer<QWidget> m_ring;
+    Shows m_shows = Shows::KeyboardFocus;
+    Overhang *m_overhang;
 };
 
 } // namespace velmora

@@ -88,7 +88,8 @@ const std::vector<Entry> &table() {
         {"envelope.open", {"mail-read", "mail-mark-read"}, "✉"},
         {"h.text", {}, "H"},
         {"sun.max", {"brightness-high", "high-brightness"}, "☀"},
-        {"circle.lefthalf.filled", {"contrast"}, "◐"},
+        // Breeze's "contrast" is a sun with a half-filled disc, too like "sun.max" beside it.
+        {"circle.lefthalf.filled", {}, "◐"},
         {"textformat", {"font"}, "A"},
         {"keyboard", {"input-keyboard"}, "⌨"},
         {"command", {"preferences-desktop-keyboard-shortcuts", "input-keyboard"}, "⌘"},

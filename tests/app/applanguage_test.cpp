@@ -5,6 +5,7 @@
 #include "app/updater.h"
 #include "core/defaults.h"
 #include "support/testsupport.h"
+#include "text/countlabel.h"
 
 #include <QAction>
 #include <QMenu>
@@ -152,8 +153,9 @@ TEST(AppLanguage, CountsAgreeWithTheirNumberInEachLanguage) {
         const char *context, *source, *comment, *one, *five, *japanese;
     };
     const Case cases[] = {
-        {"Workspace", "%n words", "Count of an entry's words", "1 word", "5 words", "1 語"},
-        {"Workspace", "%n characters", "Count of an entry's characters", "1 character", "5 characters", "1 文字"},
+        {"Workspace", "%n words", "History entry word count", "1 word", "5 words", "1 語"},
+        {"Workspace", "%n characters", "History entry character count, for Japanese text", "1 character",
+         "5 characters", "1 文字"},
         {"Translate", "%Ln characters", "Character count of the source", "1 character", "5 characters", "1 文字"},
         {"Translate", "%n words", "Result pane word count", "1 word", "5 words", "1 語"},
     };
@@ -162,9 +164,13 @@ TEST(AppLanguage, CountsAgreeWithTheirNumberInEachLanguage) {
         EXPECT_EQ(QCoreApplication::translate(c.context, c.source, c.comment, 1), QString::fromUtf8(c.one));
         EXPECT_EQ(QCoreApplication::translate(c.context, c.source, c.comment, 5), QString::fromUtf8(c.five));
     }
+    // The History entries' count is the first two rows.
+    EXPECT_EQ(countLabel(QStringLiteral("word"), QStringLiteral("en")), QStringLiteral("1 word"));
+    EXPECT_EQ(countLabel(QStringLiteral("あ"), QStringLiteral("ja")), QStringLiteral("1 character"));
     language.setPreference(AppLanguage::Preference::Japanese);
     for (const Case &c : cases)
         EXPECT_EQ(QCoreApplication::translate(c.context, c.source, c.comment, 1), QString::fromUtf8(c.japanese))
             << c.context << " " << c.source;
+    EXPECT_EQ(countLabel(QStringLiteral("word"), QStringLiteral("en")), QStringLiteral("1 語"));
     language.setPreference(AppLanguage::Preference::English);
 }

@@ -364,7 +364,9 @@ TEST_F(ApplicationTest, TabShowsWhereTheFocusIsFromTheFirstStop) {
     QWidget *around = download->parentWidget();
     const QRect band =
         download->geometry().adjusted(-FocusRing::kBand, -FocusRing::kBand, FocusRing::kBand, FocusRing::kBand);
-    const QImage before = around->grab(band).toImage();
+    // Seen in the window: the band may be drawn by an ancestor of the button's parent.
+    const QRect seen = band.translated(around->mapTo(&window, QPoint()));
+    const QImage before = window.grab(seen).toImage();
 
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), download)
@@ -372,8 +374,9 @@ TEST_F(ApplicationTest, TabShowsWhereTheFocusIsFromTheFirstStop) {
     FocusRing *ring = FocusRing::of(download);
     ASSERT_NE(ring, nullptr);
     EXPECT_TRUE(ring->isShown());
-    EXPECT_EQ(ring->ringWidget()->geometry(), band);
-    EXPECT_NE(around->grab(band).toImage(), before);
+    // The band may live in an ancestor with room for it; it lies just outside the button.
+    EXPECT_EQ(QRect(ring->ringWidget()->mapTo(&window, QPoint()), ring->ringWidget()->size()), seen);
+    EXPECT_NE(window.grab(seen).toImage(), before);
 
     QTest::keyClick(download, Qt::Key_Tab);
     QWidget *next = QApplication::focusWidget();
@@ -381,7 +384,7 @@ TEST_F(ApplicationTest, TabShowsWhereTheFocusIsFromTheFirstStop) {
     EXPECT_FALSE(ring->isShown());
     ASSERT_NE(FocusRing::of(next), nullptr) << next->metaObject()->className();
     EXPECT_TRUE(FocusRing::of(next)->isShown());
-    EXPECT_EQ(around->grab(band).toImage(), before);
+    EXPECT_EQ(window.grab(seen).toImage(), before);
 
     // Focus that a click gives shows no ring.
     download->setFocus(Qt::MouseFocusReason);

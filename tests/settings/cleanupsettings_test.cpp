@@ -7,18 +7,23 @@
 #include "settings/settingsrow.h"
 #include "settings/settingsswitch.h"
 #include "settings/settingstextarea.h"
+#include "settings/settingstextfield.h"
 #include "settingsfixture.h"
 #include "speech/speechsettings.h"
 #include "text/characters.h"
 #include "ui/button.h"
+#include "ui/environment.h"
+#include "ui/focusring.h"
 #include "ui/removablechips.h"
 
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -272,4 +277,49 @@ TEST(CleanupSettingsPane, ReadsInJapanese) {
     EXPECT_EQ(CleanupSettings::dictionaryMessage(3, true), QStringLiteral("語句は 50 文字までです。"));
     EXPECT_EQ(p.pane->enabledRow()->detail(),
               QStringLiteral("文章作成モデルが必要です。「モデル」でダウンロードしてください。"));
+}
+
+// The field name, shown for Other, is drawn 180 wide at every text size.
+TEST(CleanupSettingsPane, FieldNameKeepsItsWidthAtEveryTextSize) {
+    CleanupPane p;
+    p.context.setField(DictationField::Other);
+    QTRY_VERIFY(p.pane->fieldNameRow()->isVisible());
+    for (const TextSize size : {TextSize::Standard, TextSize::Large, TextSize::Larger, TextSize::Largest}) {
+        Environment::setTextSize(p.pane.get(), size);
+        QApplication::processEvents();
+        EXPECT_EQ(paintedBounds(p.pane->fieldNameEdit()).width(), 180) << toString(size).toStdString();
+    }
+}
+
+// The text boxes line up with the row's edges, as the labels and chips do; their focus ring,
+// shown for a click too, lies just outside and nothing clips it.
+TEST(CleanupSettingsPane, TextBoxesLineUpWithTheRowAndRingAnyFocus) {
+    SettingsFixture f;
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    column->setContentsMargins(40, 32, 40, 40);
+    auto *pane = new CleanupSettings(f.services(), &page);
+    column->addWidget(pane);
+    page.resize(720, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QWidget *aboutRow = pane->aboutArea()->parentWidget();
+    const QRect rowBox(aboutRow->mapTo(&page, QPoint()), aboutRow->size());
+    const QList<QWidget *> boxes{pane->aboutArea(), pane->draftEdit()};
+    for (QWidget *box : boxes) {
+        SCOPED_TRACE(box->metaObject()->className());
+        const QRect drawn(box->mapTo(&page, QPoint()), box->size());
+        EXPECT_EQ(drawn.left(), rowBox.left());
+        EXPECT_EQ(paintedBounds(box).left(), 0);
+        box->setFocus(Qt::MouseFocusReason);
+        FocusRing *ring = FocusRing::of(box->focusProxy() ? box->focusProxy() : box);
+        ASSERT_NE(ring, nullptr);
+        ASSERT_TRUE(ring->isShown());
+        const QRect band(ring->ringWidget()->mapTo(&page, QPoint()), ring->ringWidget()->size());
+        EXPECT_EQ(band, drawn.adjusted(-3, -3, 3, 3));
+        for (QWidget *w = ring->ringWidget()->parentWidget(); w != &page; w = w->parentWidget())
+            EXPECT_TRUE(QRect(w->mapTo(&page, QPoint()), w->size()).contains(band));
+    }
+    pane->draftEdit()->clearFocus();
+    EXPECT_FALSE(FocusRing::of(pane->draftEdit())->isShown());
 }

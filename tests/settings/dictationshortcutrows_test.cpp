@@ -9,8 +9,10 @@
 #include "settings/standardsettingspanes.h"
 #include "settingsfixture.h"
 #include "ui/button.h"
+#include "ui/environment.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -156,4 +158,40 @@ TEST(DictationShortcutRowsTest, ResetToDefaultsShowsOnlyOffTheDefaultsAndBringsT
     for (SettingsSection *section : pane.groupSections())
         sizes.append(int(section->rows().size()));
     EXPECT_EQ(sizes, (QList<int>{12, 4, 13, 2}));
+}
+
+// The pill is 132 by 24 at the standard size and grows in steps of 4 with the text, its clear
+// circle with the body text; the room for the focus ring lies outside those sizes.
+TEST(DictationShortcutRowsTest, PillAndClearCircleFollowTheTextSize) {
+    SettingsFixture f;
+    Rows r(f);
+    ASSERT_TRUE(r.rows->commit(Row::Toggle, kCtrlShiftD));
+    r.window.resize(640, 400);
+    r.section->setGeometry(40, 32, 560, 336);
+    r.window.show();
+    ShortcutRecorder *recorder = r.rows->recorder(Row::Toggle);
+    const QList<std::tuple<TextSize, QSize, int>> cases{{TextSize::Standard, {132, 24}, 14},
+                                                        {TextSize::Large, {152, 28}, 16},
+                                                        {TextSize::Larger, {172, 32}, 18},
+                                                        {TextSize::Largest, {192, 36}, 20}};
+    for (const auto &[size, pill, circle] : cases) {
+        SCOPED_TRACE(toString(size).toStdString());
+        Environment::setTextSize(&r.window, size);
+        QApplication::processEvents();
+        EXPECT_EQ(paintedBounds(recorder->button()).size(), pill);
+        EXPECT_EQ(recorder->clearButton()->size(), QSize(circle, circle));
+        // The circle sits 6 inside the pill's trailing edge.
+        const QRect drawn = paintedBounds(recorder->button()).translated(recorder->button()->pos());
+        EXPECT_EQ(drawn.right() - recorder->clearButton()->geometry().right(), 6);
+        // Recording, the 3-wide ring lies just outside the pill, and nothing clips it.
+        recorder->button()->begin();
+        QWidget *ring = recorder->button()->focusRing();
+        ASSERT_TRUE(ring->isVisible());
+        const QRect band(ring->mapTo(&r.window, QPoint()), ring->size());
+        EXPECT_EQ(band, QRect(recorder->button()->mapTo(&r.window, QPoint()), pill).adjusted(-3, -3, 3, 3));
+        for (QWidget *w = ring->parentWidget(); w != &r.window; w = w->parentWidget())
+            EXPECT_TRUE(QRect(w->mapTo(&r.window, QPoint()), w->size()).contains(band));
+        recorder->button()->endRecording();
+        EXPECT_FALSE(ring->isVisible());
+    }
 }

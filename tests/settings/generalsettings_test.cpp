@@ -6,11 +6,16 @@
 #include "settings/settingsmenu.h"
 #include "settings/settingssegmented.h"
 #include "settings/settingsswitch.h"
+#include "settings/settingstextfield.h"
 #include "settingsfixture.h"
+#include "ui/environment.h"
 #include "ui/uisettings.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -85,4 +90,94 @@ TEST(GeneralSettingsTest, ControlsWriteAtOnceAndFollowWritesFromElsewhere) {
     pane.languageMenu()->items()[2]->trigger();
     EXPECT_EQ(f.language, QStringLiteral("ja"));
     EXPECT_EQ(pane.languageMenu()->title(), QStringLiteral("日本語"));
+}
+
+// The nickname field is drawn 180 wide at every text size; only its text grows.
+TEST(GeneralSettingsTest, NicknameFieldKeepsItsWidthAtEveryTextSize) {
+    GeneralFixture f;
+    GeneralSettings pane(f.general());
+    pane.resize(720, 480);
+    pane.show();
+    for (const TextSize size : {TextSize::Standard, TextSize::Large, TextSize::Larger, TextSize::Largest}) {
+        Environment::setTextSize(&pane, size);
+        QApplication::processEvents();
+        EXPECT_EQ(paintedBounds(pane.nicknameField()).width(), 180) << toString(size).toStdString();
+        // Beside its label it ends where the row does, however wide its text would like it.
+        QWidget *row = pane.nicknameField()->parentWidget();
+        EXPECT_EQ(pane.nicknameField()->geometry().right(), row->width() - 1) << toString(size).toStdString();
+    }
+}
+
+// In its row the menu's chevron ends flush with the row's trailing edge, as the segmented
+// controls below it do, while the hover surface reaches 8 further, under the row, unclipped.
+TEST(GeneralSettingsTest, LanguageMenuChevronEndsAtTheRowsEdgeAndItsHoverReachesPast) {
+    GeneralFixture f;
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    column->setContentsMargins(40, 32, 40, 40);
+    auto *pane = new GeneralSettings(f.general(), &page);
+    column->addWidget(pane);
+    page.resize(720, 480);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    SettingsMenu *menu = pane->languageMenu();
+    QWidget *row = menu->parentWidget();
+    for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
+        SCOPED_TRACE(toString(size).toStdString());
+        Environment::setTextSize(&page, size);
+        QApplication::processEvents();
+        const QRect chevron(menu->mapTo(row, menu->chevronRect().topLeft()), menu->chevronRect().size());
+        EXPECT_EQ(chevron.right(), row->width() - 1);
+        const QWidget *segmented = pane->appearanceControl();
+        EXPECT_EQ(segmented->mapTo(&page, QPoint(segmented->width(), 0)).x(),
+                  menu->mapTo(&page, QPoint(menu->width(), 0)).x());
+
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(menu->mapToGlobal(QPoint(2, 2))));
+        QApplication::sendEvent(menu, &enter);
+        QTRY_COMPARE(menu->hoverProgress(), 1.0);
+        QWidget *surface = menu->hoverSurface();
+        QTRY_VERIFY(surface->isVisible());
+        const QRect drawn(surface->mapTo(&page, QPoint()), surface->size());
+        EXPECT_EQ(drawn, QRect(menu->mapTo(&page, QPoint()), menu->size() + QSize(SettingsMenu::kTrailingBleed, 0)));
+        // Nothing between the page and the surface cuts it off.
+        for (QWidget *w = surface->parentWidget(); w != &page; w = w->parentWidget())
+            EXPECT_TRUE(QRect(w->mapTo(&page, QPoint()), w->size()).contains(drawn));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(menu, &leave);
+        QTRY_VERIFY(!surface->isVisible());
+    }
+}
+
+// System and Light are told apart at a glance: of the ink in either segment, much lies in one
+// only (Light is a sun; System must not be one too).
+TEST(GeneralSettingsTest, SystemAndLightAppearanceSymbolsLookApart) {
+    GeneralFixture f;
+    f.defaults.set(kAppearance, QStringLiteral("dark")); // both segments unselected, drawn alike
+    GeneralSettings pane(f.general());
+    pane.resize(720, 480);
+    pane.show();
+    for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
+        Environment::setTextSize(&pane, size);
+        QApplication::processEvents();
+        const QImage system = pane.appearanceControl()->segment(0)->grab().toImage();
+        const QImage light = pane.appearanceControl()->segment(1)->grab().toImage();
+        ASSERT_EQ(system.size(), light.size());
+        const QColor background = system.pixelColor(0, 0);
+        const auto inked = [&](const QImage &image, int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            return std::abs(c.lightness() - background.lightness()) > 60;
+        };
+        int either = 0;
+        int one = 0;
+        for (int y = 0; y < system.height(); ++y) {
+            for (int x = 0; x < system.width(); ++x) {
+                const bool a = inked(system, x, y);
+                const bool b = inked(light, x, y);
+                either += a || b;
+                one += a != b;
+            }
+        }
+        ASSERT_GT(either, 0);
+        EXPECT_GT(double(one) / either, 0.7) << toString(size).toStdString() << ": " << one << " of " << either;
+    }
 }

@@ -28,6 +28,8 @@
 #include "workspace/workspacetool.h"
 
 #include <QCryptographicHash>
+#include <QImage>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -122,5 +124,20 @@ struct SettingsFixture {
     std::unique_ptr<DictationHotkeys> hotkeys;
     std::unique_ptr<SettingsAttention> attention;
 };
+
+// The box of what a widget paints itself, its children left out, in its own coordinates.
+inline QRect paintedBounds(QWidget *widget) {
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
 
 } // namespace velmora::test

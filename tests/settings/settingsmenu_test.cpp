@@ -31,7 +31,8 @@ TEST(SettingsMenuTest, ItemsFormOneExclusiveGroupAndReportTheirValue) {
 TEST(SettingsMenuTest, LongTitleIsCutAt220) {
     SettingsMenu menu(QStringLiteral("Language"));
     menu.setTitle(QString(200, u'x'));
-    EXPECT_EQ(menu.sizeHint().width(), SettingsMenu::kMaximumWidth);
+    // Drawn 220 wide; the layout frame ends before the bleed.
+    EXPECT_EQ(menu.sizeHint().width(), SettingsMenu::kMaximumWidth - SettingsMenu::kTrailingBleed);
     menu.setTitle(QStringLiteral("English"));
     EXPECT_LT(menu.sizeHint().width(), SettingsMenu::kMaximumWidth);
 }

@@ -8,6 +8,8 @@
 #include "settings/generalsettings.h"
 #include "settings/modelsettings.h"
 #include "settings/permissionsettings.h"
+#include "settings/settingsmenu.h"
+#include "settings/settingstextfield.h"
 #include "settings/shortcutrecorder.h"
 #include "settings/shortcutsettings.h"
 #include "settingsfixture.h"
@@ -16,7 +18,9 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEnterEvent>
 #include <QTcpServer>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -59,12 +63,18 @@ public:
         column->addWidget(m_pane);
         column->addStretch(1);
     }
-    void save(const QString &path) {
+    // shown acts on the pane once it is on screen (Tab, a pointer over a control).
+    void save(const QString &path, const std::function<void(QWidget *)> &shown = {}) {
         resize(720, 400);
         show();
         settle();
         resize(720, std::max(400, 72 + m_pane->heightForWidth(640)));
         settle();
+        if (shown) {
+            activateWindow();
+            shown(m_pane);
+            settle();
+        }
         grab().save(path);
         std::printf("%s\n", qPrintable(path));
     }
@@ -84,13 +94,13 @@ SettingsServices servicesFor(SettingsFixture &f, const Look &look) {
 
 void savePane(const QString &out, const QString &name, const Look &look, SettingsFixture &f,
               const std::function<QWidget *(const SettingsServices &, QWidget *)> &make,
-              const std::function<void(QWidget *)> &prepare = {}) {
+              const std::function<void(QWidget *)> &prepare = {}, const std::function<void(QWidget *)> &shown = {}) {
     const SettingsServices services = servicesFor(f, look);
     QWidget *pane = nullptr;
     Frame frame(look, [&](QWidget *parent) { return pane = make(services, parent); });
     if (prepare)
         prepare(pane);
-    frame.save(out + QLatin1Char('/') + name + QLatin1Char('-') + look.name() + QStringLiteral(".png"));
+    frame.save(out + QLatin1Char('/') + name + QLatin1Char('-') + look.name() + QStringLiteral(".png"), shown);
 }
 
 // Fills the cleanup section as a user who wrote about their work and added terms would.
@@ -145,6 +155,36 @@ int main(int argc, char **argv) {
                          [](const SettingsServices &s, QWidget *parent) { return new PermissionSettings(s, parent); });
             }
             const Look light{language, size, ColorScheme::Light};
+            {
+                // The keyboard focus: two Tabs into the Models pane; the pointer over the
+                // language menu and the focus on the appearance control in General.
+                SettingsFixture f;
+                const auto tab = [](int times) {
+                    return [times](QWidget *pane) {
+                        pane->window()->setFocus(Qt::OtherFocusReason);
+                        for (int i = 0; i < times; ++i)
+                            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                    };
+                };
+                savePane(
+                    out, QStringLiteral("models-tab1"), light, f,
+                    [](const SettingsServices &s, QWidget *parent) { return new ModelSettings(s, parent); }, {},
+                    tab(1));
+                savePane(
+                    out, QStringLiteral("models-tab2"), light, f,
+                    [](const SettingsServices &s, QWidget *parent) { return new ModelSettings(s, parent); }, {},
+                    tab(2));
+                savePane(
+                    out, QStringLiteral("general-hover-focus"), light, f,
+                    [](const SettingsServices &s, QWidget *parent) { return new GeneralSettings(s, parent); }, {},
+                    [](QWidget *pane) {
+                        auto *general = static_cast<GeneralSettings *>(pane);
+                        QWidget *menu = general->languageMenu();
+                        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(menu->mapToGlobal(QPoint(2, 2))));
+                        QApplication::sendEvent(menu, &enter);
+                        general->nicknameField()->setFocus(Qt::TabFocusReason);
+                    });
+            }
             {
                 // The dictionary full, cleanup off.
                 SettingsFixture f;
