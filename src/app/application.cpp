@@ -86,14 +86,15 @@ Application::Application(Defaults &defaults, AppPlatform platform, AppServices::
     QPointer<DictationCoordinator> dictation = dictationFeature ? &dictationFeature->coordinator() : nullptr;
     m_tray = std::make_unique<MenuBarContent>(
         app.language(), defaults,
-        MenuBarContent::Actions{
-            [this] { openMainWindow(); }, [this] { openSettings(); },
-            [dictation] { return dictation && dictation->latestText().has_value(); },
-            [dictation] {
-                if (dictation)
-                    dictation->copyLastTranscript();
-            }, [servicesPtr] { return servicesPtr->hasLoadedModels(); },
-            [servicesPtr] { servicesPtr->freeUpMemory(servicesPtr->isRecorderBusy()); }, [this] { quitAsked(); }});
+        MenuBarContent::Actions{[this] { openMainWindow(); }, [this] { openSettings(); },
+                                [dictation] { return dictation && dictation->latestText().has_value(); },
+                                [dictation] {
+                                    if (dictation)
+                                        dictation->copyLastTranscript();
+                                },
+                                [servicesPtr] { return servicesPtr->hasLoadedModels(); },
+                                [servicesPtr] { servicesPtr->freeUpMemory(servicesPtr->isRecorderBusy()); },
+                                [this] { quitAsked(); }});
     MenuBarContent *tray = m_tray.get();
     m_lifetime->setTrayAvailable([tray] { return tray->isTrayAvailable(); });
 
@@ -101,8 +102,7 @@ Application::Application(Defaults &defaults, AppPlatform platform, AppServices::
     // or the model brings the window forward at the pane that helps.
     m_readiness = std::make_unique<SpeechReadinessMonitor>(
         app.speechPermissions(), dictationFeature ? &dictationFeature->hotkeys() : nullptr, dictation.data(),
-        app.lifetime(),
-        [this](bool models) { openSettings(setupCategory(models)); });
+        app.lifetime(), [this](bool models) { openSettings(setupCategory(models)); });
     connect(m_window.get(), &MainWindow::appeared, m_readiness.get(), &SpeechReadinessMonitor::start);
 
     connect(m_window.get(), &MainWindow::closed, this, [this, lifetime] {

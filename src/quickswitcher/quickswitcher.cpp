@@ -308,8 +308,8 @@ void QuickSwitcher::writeHistory(HistoryLoad load, const QString &query, qint64 
     m_historyFull = hasTerms && load.entries.size() >= limit;
     QList<QuickSwitcherItem> items;
     items.reserve(load.entries.size());
-    std::function<QString(const HistoryEntry &, QString)> preview = [](const HistoryEntry &entry, QString text) {
-        return HistoryEntryLabels::previewText(entry, std::move(text), false);
+    std::function<QString(const HistoryEntry &, QString)> preview = [](const HistoryEntry &, QString text) {
+        return text;
     };
     if (m_services.feed)
         preview = m_services.feed->previews();

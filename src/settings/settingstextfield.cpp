@@ -1,6 +1,7 @@
 #include "settings/settingstextfield.h"
 
 #include "ui/environment.h"
+#include "ui/focusring.h"
 #include "ui/typography.h"
 
 #include <QEvent>
@@ -42,10 +43,7 @@ void SettingsTextField::paintEvent(QPaintEvent *event) {
         const QRectF field = QRectF(rect()).adjusted(kRing, kRing, -kRing, -kRing);
         const bool focused = hasFocus();
         if (focused) {
-            QPainterPath ring;
-            ring.addRoundedRect(field.adjusted(-1.5, -1.5, 1.5, 1.5), 7.5, 7.5);
-            painter.setPen(QPen(Environment::color(this, ColorName::LineFocus), 3));
-            painter.drawPath(ring);
+            FocusRing::paint(painter, field, 6, Environment::color(this, ColorName::LineFocus));
         }
         QPainterPath shape;
         shape.addRoundedRect(field.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);

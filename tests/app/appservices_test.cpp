@@ -526,8 +526,8 @@ TEST_F(AppServicesTest, TheFnKeyReachesDictationOnceTheWindowHasShown) {
     auto &taps = static_cast<FakeKeyEventTaps &>(*services->platform().keyTaps);
     LifetimeRegistry &registry = services->lifetime();
     QList<bool> setups;
-    SpeechReadinessMonitor monitor(services->speechPermissions(), &services->feature<DictationFeature>()->hotkeys(), &dictationOf(*services),
-                                   registry, [&](bool models) { setups.append(models); });
+    SpeechReadinessMonitor monitor(services->speechPermissions(), &services->feature<DictationFeature>()->hotkeys(),
+                                   &dictationOf(*services), registry, [&](bool models) { setups.append(models); });
     EXPECT_FALSE(taps.isRunning(KeyEventTaps::Kind::Modifiers));
     // Before the window shows, the quit does not reach dictation.
     EXPECT_EQ(AppLifetime::quitSteps(registry).front().name, QStringLiteral("voiceCompose"));

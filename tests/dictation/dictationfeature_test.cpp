@@ -72,8 +72,8 @@ TEST_F(DictationFeatureTest, ItsKeysRunItsCoordinatorAndTheLastTranscriptIsAnEdi
     EXPECT_TRUE(feature.overlay()->isVisible());
     speakFor(40000);
     taps.tapFn();
-    ASSERT_TRUE(waitUntil([&] { return !written.isEmpty() && dictation.state() == DictationCoordinator::State::Idle; },
-                          60s));
+    ASSERT_TRUE(
+        waitUntil([&] { return !written.isEmpty() && dictation.state() == DictationCoordinator::State::Idle; }, 60s));
     EXPECT_EQ(dictation.failure(), DictationCoordinator::Failure::Delivery);
     // Without the speech settings and the writing model nothing is cleaned up.
     EXPECT_EQ(onlyRun().output(), QStringLiteral("hello there"));
