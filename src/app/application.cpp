@@ -9,6 +9,7 @@
 #include "app/updater.h"
 #include "app/workspacecommands.h"
 #include "dictation/dictationcoordinator.h"
+#include "dictation/dictationfeature.h"
 #include "quickswitcher/quickswitcher.h"
 #include "quickswitcher/quickswitcheroverlay.h"
 #include "settings/appappearance.h"
@@ -24,6 +25,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QStringList>
@@ -79,22 +81,28 @@ Application::Application(Defaults &defaults, AppPlatform platform, AppServices::
 
     registerMenuCommands();
 
-    DictationCoordinator *dictation = &app.dictation();
+    // Dictation's own services, reached through its feature.
+    DictationFeature *dictationFeature = app.feature<DictationFeature>();
+    QPointer<DictationCoordinator> dictation = dictationFeature ? &dictationFeature->coordinator() : nullptr;
     m_tray = std::make_unique<MenuBarContent>(
         app.language(), defaults,
-        MenuBarContent::Actions{
-            [this] { openMainWindow(); }, [this] { openSettings(); },
-            [dictation] { return dictation->latestText().has_value(); },
-            [dictation] { dictation->copyLastTranscript(); }, [servicesPtr] { return servicesPtr->hasLoadedModels(); },
-            [servicesPtr] { servicesPtr->freeUpMemory(servicesPtr->isRecorderBusy()); }, [this] { quitAsked(); }});
+        MenuBarContent::Actions{[this] { openMainWindow(); }, [this] { openSettings(); },
+                                [dictation] { return dictation && dictation->latestText().has_value(); },
+                                [dictation] {
+                                    if (dictation)
+                                        dictation->copyLastTranscript();
+                                },
+                                [servicesPtr] { return servicesPtr->hasLoadedModels(); },
+                                [servicesPtr] { servicesPtr->freeUpMemory(servicesPtr->isRecorderBusy()); },
+                                [this] { quitAsked(); }});
     MenuBarContent *tray = m_tray.get();
     m_lifetime->setTrayAvailable([tray] { return tray->isTrayAvailable(); });
 
     // The keys work from the first showing of the window on; a start refused for want of a grant
     // or the model brings the window forward at the pane that helps.
     m_readiness = std::make_unique<SpeechReadinessMonitor>(
-        app.speechPermissions(), app.dictationHotkeys(), app.dictation(), app.lifetime(),
-        [this](bool models) { openSettings(setupCategory(models)); });
+        app.speechPermissions(), dictationFeature ? &dictationFeature->hotkeys() : nullptr, dictation.data(),
+        app.lifetime(), [this](bool models) { openSettings(setupCategory(models)); });
     connect(m_window.get(), &MainWindow::appeared, m_readiness.get(), &SpeechReadinessMonitor::start);
 
     connect(m_window.get(), &MainWindow::closed, this, [this, lifetime] {

@@ -9,15 +9,10 @@
 #include "core/log.h"
 #include "core/settled.h"
 #include "dictation/dictationcontext.h"
-#include "dictation/dictationcoordinator.h"
-#include "dictation/dictationdelivery.h"
 #include "dictation/dictationfeature.h"
-#include "dictation/dictationhotkeys.h"
 #include "dictation/dictationlog.h"
-#include "dictation/dictationoverlay.h"
 #include "dictation/dictationsounds.h"
 #include "dictation/globekeysetting.h"
-#include "dictation/overlayclock.h"
 #include "dictation/speechshortcuts.h"
 #include "dictation/systemaudiomute.h"
 #include "history/historyfeed.h"
@@ -120,13 +115,6 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     m_globeKey = std::make_unique<GlobeKeySetting>(*m_platform.keyTaps, *m_platform.settingsPanes,
                                                    QCoreApplication::arguments());
     m_speechShortcuts = std::make_unique<SpeechShortcuts>(defaults);
-    DictationHotkeys::Dependencies hotkeys;
-    hotkeys.shortcuts = m_speechShortcuts.get();
-    hotkeys.registry = m_platform.shortcutRegistry.get();
-    hotkeys.taps = m_platform.keyTaps.get();
-    hotkeys.secureInput = m_platform.secureInput.get();
-    hotkeys.trust = m_platform.accessibility.get();
-    m_dictationHotkeys = std::make_unique<DictationHotkeys>(hotkeys);
     m_sounds = std::make_unique<DictationSounds>(*m_platform.soundPlayer, 0.06);
     // Gives back an output that a killed run left muted.
     m_mute = std::make_unique<SystemAudioMute>(*m_platform.audioOutput, defaults);
@@ -159,52 +147,11 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     recorder.unloadSeconds = [preferences] { return unloadSeconds(preferences->unloadInterval()); };
     m_recorder = std::make_unique<SpeechRecorder>(std::move(recorder));
 
-    DictationDelivery::Dependencies delivery;
-    delivery.board = m_platform.clipboard.get();
-    delivery.keyboard = m_platform.keyboardState.get();
-    delivery.trust = m_platform.accessibility.get();
-    delivery.secureInput = m_platform.secureInput.get();
-    delivery.keys = m_platform.keySender.get();
-    m_delivery = std::make_unique<DictationDelivery>(delivery);
-
-    DictationContext *context = m_dictationContext.get();
-    DictationCoordinator::Dependencies dictation;
-    dictation.recorder = m_recorder.get();
-    dictation.delivery = m_delivery.get();
-    dictation.llm = m_llm.get();
-    TextModelReadiness *textModel = m_textModelReadiness.get();
-    dictation.cleanupReady = [preferences, textModel] { return preferences->cleanupEnabled() && textModel->isReady(); };
-    dictation.cleanupContext = [context] { return context->cleanupContext(); };
-    m_dictation = std::make_unique<DictationCoordinator>(std::move(dictation));
-    // Toggle and cancel from the keys; the keys watch Escape while a run is active.
-    m_dictation->connectHotkeys(*m_dictationHotkeys);
-    connect(m_dictationHotkeys.get(), &DictationHotkeys::blocked, this,
-            [] { Log::dictation().notice("Dictation key pressed while a password field is active"); });
-
     m_history = std::make_unique<HistoryFeed>();
     // The cards of the tool pages' Recent sections.
     m_historyCards = std::make_unique<HomeHistoryCardFactory>(
         HomeHistoryCard::Services{m_history.get(), m_navigation.get(), m_handoff.get()});
 
-    // The pill needs widgets; a program without them has none.
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        m_overlayClock = std::make_unique<SystemOverlayClock>();
-        DictationOverlay::Dependencies overlay;
-        overlay.dictation = m_dictation.get();
-        overlay.defaults = &defaults;
-        overlay.windows = m_platform.floatingWindows.get();
-        overlay.clock = m_overlayClock.get();
-        m_overlay = std::make_unique<DictationOverlay>(std::move(overlay));
-        m_overlay->showPreviewIfRequested();
-        DictationOverlay *pill = m_overlay.get();
-        // After the keys have been told (connectHotkeys above).
-        connect(m_dictation.get(), &DictationCoordinator::activeChanged, pill,
-                [pill](bool active) { pill->update(active); });
-        connect(m_dictation.get(), &DictationCoordinator::busy, pill,
-                [pill] { pill->showMessage(DictationCoordinator::busyMessage()); });
-        connect(m_dictationHotkeys.get(), &DictationHotkeys::blocked, pill,
-                [pill] { pill->showMessage(DictationCoordinator::secureInputMessage()); });
-    }
     for (const FeatureMaker &make : m_options.features)
         addFeature(make(*this));
     // The features' panes are registered by now; the program's own panes join them.
@@ -258,7 +205,8 @@ SettingsServices AppServices::settingsServices() const {
     services.permissions = m_speechPermissions.get();
     services.shortcuts = m_speechShortcuts.get();
     services.context = m_dictationContext.get();
-    services.hotkeys = m_dictationHotkeys.get();
+    DictationFeature *dictation = feature<DictationFeature>();
+    services.hotkeys = dictation ? &dictation->hotkeys() : nullptr;
     services.registry = m_platform.shortcutRegistry.get();
     services.urlOpener = m_platform.urlOpener.get();
     services.keyCapture = m_platform.keyCapture.get();
@@ -313,7 +261,8 @@ HomeView::Services AppServices::homeServices() const {
     services.feed = m_history.get();
     services.navigation = m_navigation.get();
     services.handoff = m_handoff.get();
-    services.dictation = m_dictation.get();
+    DictationFeature *dictation = feature<DictationFeature>();
+    services.dictation = dictation ? &dictation->coordinator() : nullptr;
     OnboardingServices &onboarding = services.onboarding;
     onboarding.progress = m_onboarding.get();
     onboarding.models = m_models.get();
@@ -341,7 +290,7 @@ ToolPageServices AppServices::toolPageServices() const {
 
 std::vector<AppServices::FeatureMaker> AppServices::standardFeatures() {
     return {
-        [](AppServices &services) { return std::make_unique<DictationFeature>(services.dictationPage()); },
+        [](AppServices &services) { return std::make_unique<DictationFeature>(services.dictationServices()); },
         [](AppServices &services) { return std::make_unique<VoiceComposeFeature>(services.voiceComposeServices()); },
         [](AppServices &services) { return std::make_unique<TranslateFeature>(services.featureServices()); },
         [](AppServices &services) { return std::make_unique<SummarizeFeature>(services.featureServices()); },
@@ -372,16 +321,35 @@ FeatureServices AppServices::featureServices() const {
             m_handoff.get(), toolPageServices(), m_spelling.get()};
 }
 
-DictationView::Services AppServices::dictationPage() const {
-    DictationView::Services page;
-    page.dictation = m_dictation.get();
+DictationFeature::Services AppServices::dictationServices() const {
+    DictationFeature::Services services;
+    services.recorder = m_recorder.get();
+    services.llm = m_llm.get();
+    services.textModel = m_textModelReadiness.get();
+    services.speech = m_speechPreferences.get();
+    services.context = m_dictationContext.get();
+    services.defaults = &m_defaults;
+    DictationHotkeys::Dependencies &hotkeys = services.hotkeys;
+    hotkeys.shortcuts = m_speechShortcuts.get();
+    hotkeys.registry = m_platform.shortcutRegistry.get();
+    hotkeys.taps = m_platform.keyTaps.get();
+    hotkeys.secureInput = m_platform.secureInput.get();
+    hotkeys.trust = m_platform.accessibility.get();
+    DictationDelivery::Dependencies &delivery = services.delivery;
+    delivery.board = m_platform.clipboard.get();
+    delivery.keyboard = m_platform.keyboardState.get();
+    delivery.trust = m_platform.accessibility.get();
+    delivery.secureInput = m_platform.secureInput.get();
+    delivery.keys = m_platform.keySender.get();
+    services.windows = m_platform.floatingWindows.get();
+    DictationView::Services &page = services.page;
     page.permissions = m_speechPermissions.get();
     page.models = m_models.get();
     page.shortcuts = m_speechShortcuts.get();
     page.registry = m_platform.shortcutRegistry.get();
     page.trayAvailable = &MenuBarContent::isTrayAvailable;
     page.workspace = toolPageServices();
-    return page;
+    return services;
 }
 
 VoiceComposeFeature::Services AppServices::voiceComposeServices() const {
@@ -419,6 +387,8 @@ void AppServices::addFeature(std::unique_ptr<Feature> feature) {
     m_history->addPlaceholder(added->id(), [feature = QPointer<Feature>(added)](const HistoryEntry &entry) {
         return feature ? feature->historyPlaceholder(entry) : std::nullopt;
     });
+    if (added->historyBullets())
+        m_history->addBulletedTool(added->id());
     m_lifetime.add(*added);
     for (SettingsPage &page : added->settingsPages())
         m_settingsAttention->addPage(std::move(page));

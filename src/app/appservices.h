@@ -5,7 +5,7 @@
 #include "app/appplatform.h"
 #include "app/lifetimeregistry.h"
 #include "core/promise.h"
-#include "dictation/dictationview.h"
+#include "dictation/dictationfeature.h"
 #include "history/historyview.h"
 #include "home/homeview.h"
 #include "library/library.h"
@@ -29,11 +29,6 @@ class AppNavigation;
 class CommandRegistry;
 class Defaults;
 class DictationContext;
-class DictationCoordinator;
-class DictationDelivery;
-class DictationHotkeys;
-class DictationOverlay;
-class OverlayClock;
 class DictationSounds;
 class GlobeKeySetting;
 class HistoryFeed;
@@ -124,23 +119,19 @@ public:
     SettingsServices settingsServices() const;
     AppPages &pages() { return m_pages; }
     SpeechShortcuts &speechShortcuts() const { return *m_speechShortcuts; }
-    DictationHotkeys &dictationHotkeys() const { return *m_dictationHotkeys; }
     SpeechRecorder &recorder() const { return *m_recorder; }
-    DictationCoordinator &dictation() const { return *m_dictation; }
     // The one reader of History; every History writer raises its revision.
     HistoryFeed &history() const { return *m_history; }
     // The quick switcher's state, built after every feature.
     QuickSwitcher &quickSwitcher() const { return *m_quickSwitcher; }
-    // The floating pill of dictation; none without a widget application.
-    DictationOverlay *dictationOverlay() const { return m_overlay.get(); }
     LifetimeRegistry &lifetime() { return m_lifetime; }
 
     // What every feature is built with.
     FeatureServices featureServices() const;
     // What the Home page is built with.
     HomeView::Services homeServices() const;
-    // What the Dictation page is built with.
-    DictationView::Services dictationPage() const;
+    // What the Dictation feature builds its coordinator, keys, delivery, pill and page with.
+    DictationFeature::Services dictationServices() const;
     VoiceComposeFeature::Services voiceComposeServices() const;
     // The features in the order they were built.
     const std::vector<std::unique_ptr<Feature>> &features() const { return m_features; }
@@ -224,16 +215,11 @@ private:
     std::unique_ptr<GlobeKeySetting> m_globeKey;
     AppPages m_pages;
     std::unique_ptr<SpeechShortcuts> m_speechShortcuts;
-    std::unique_ptr<DictationHotkeys> m_dictationHotkeys;
     std::unique_ptr<DictationSounds> m_sounds;
     std::unique_ptr<SystemAudioMute> m_mute;
     std::unique_ptr<SpeechRecorder> m_recorder;
-    std::unique_ptr<DictationDelivery> m_delivery;
-    std::unique_ptr<DictationCoordinator> m_dictation;
     std::unique_ptr<HistoryFeed> m_history;
     std::unique_ptr<HomeHistoryCardFactory> m_historyCards;
-    std::unique_ptr<OverlayClock> m_overlayClock;
-    std::unique_ptr<DictationOverlay> m_overlay;
     std::vector<std::unique_ptr<Feature>> m_features;
     // Reads the notes store of a feature, so it goes before the features.
     std::unique_ptr<QuickSwitcher> m_quickSwitcher;

@@ -7,19 +7,20 @@
 
 namespace velmora {
 
-SpeechReadinessMonitor::SpeechReadinessMonitor(SpeechPermissions &permissions, DictationHotkeys &hotkeys,
-                                               DictationCoordinator &dictation, LifetimeRegistry &registry,
+SpeechReadinessMonitor::SpeechReadinessMonitor(SpeechPermissions &permissions, DictationHotkeys *hotkeys,
+                                               DictationCoordinator *dictation, LifetimeRegistry &registry,
                                                std::function<void(bool)> openSettings, QObject *parent)
-    : QObject(parent), m_permissions(&permissions), m_hotkeys(&hotkeys), m_dictation(&dictation), m_registry(registry),
+    : QObject(parent), m_permissions(&permissions), m_hotkeys(hotkeys), m_dictation(dictation), m_registry(registry),
       m_openSettings(std::move(openSettings)) {}
 
 void SpeechReadinessMonitor::start() {
-    if (!m_permissions || !m_dictation)
+    if (!m_permissions)
         return;
     m_registry.windowShown();
     disconnect(m_needsSettings);
-    m_needsSettings =
-        connect(m_dictation, &DictationCoordinator::needsSettings, this, &SpeechReadinessMonitor::openSetup);
+    if (m_dictation)
+        m_needsSettings =
+            connect(m_dictation, &DictationCoordinator::needsSettings, this, &SpeechReadinessMonitor::openSetup);
     if (m_permissions->isMonitoring())
         return;
     // Refreshes and applies now, then every 2 s for the rest of the run.

@@ -21,7 +21,8 @@ class SpeechReadinessMonitor : public QObject {
     Q_OBJECT
 public:
     // openSettings(models): shows Settings at the models pane (true) or the permissions pane.
-    SpeechReadinessMonitor(SpeechPermissions &permissions, DictationHotkeys &hotkeys, DictationCoordinator &dictation,
+    // Dictation's keys and coordinator are none in a program built without Dictation.
+    SpeechReadinessMonitor(SpeechPermissions &permissions, DictationHotkeys *hotkeys, DictationCoordinator *dictation,
                            LifetimeRegistry &registry, std::function<void(bool models)> openSettings,
                            QObject *parent = nullptr);
 

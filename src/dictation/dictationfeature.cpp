@@ -1,14 +1,20 @@
 #include "dictation/dictationfeature.h"
 
+#include "dictation/dictationcontext.h"
 #include "dictation/dictationcoordinator.h"
 #include "dictation/dictationentrysections.h"
 #include "dictation/dictationlog.h"
 #include "dictation/dictationmeasurements.h"
+#include "dictation/dictationoverlay.h"
+#include "dictation/overlayclock.h"
 #include "library/library.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
+#include "speech/speechpreferences.h"
+#include "workspace/textmodelreadiness.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QPointer>
 
 namespace velmora {
 
@@ -21,10 +27,52 @@ std::shared_ptr<RecordingHistory<DictationMeasurements>> historyOf(std::shared_p
 }
 } // namespace
 
-DictationFeature::DictationFeature(DictationView::Services page, QObject *parent)
-    : Feature(parent), m_page(std::move(page)), m_dictation(m_page.dictation) {
-    connect(m_dictation, &DictationCoordinator::historySaved, this, &Feature::historyWritten);
+DictationFeature::DictationFeature(Services services, QObject *parent)
+    : Feature(parent), m_services(std::move(services)) {
+    m_hotkeys = std::make_unique<DictationHotkeys>(m_services.hotkeys);
+    m_delivery = std::make_unique<DictationDelivery>(m_services.delivery);
+
+    DictationCoordinator::Dependencies dictation;
+    dictation.recorder = m_services.recorder;
+    dictation.delivery = m_delivery.get();
+    dictation.llm = m_services.llm;
+    SpeechPreferences *speech = m_services.speech;
+    TextModelReadiness *textModel = m_services.textModel;
+    dictation.cleanupReady = [speech, textModel] {
+        return speech && textModel && speech->cleanupEnabled() && textModel->isReady();
+    };
+    DictationContext *context = m_services.context;
+    dictation.cleanupContext = [context] { return context ? context->cleanupContext() : CleanupContext{}; };
+    m_dictation = std::make_unique<DictationCoordinator>(std::move(dictation));
+    m_services.page.dictation = m_dictation.get();
+    connect(m_dictation.get(), &DictationCoordinator::historySaved, this, &Feature::historyWritten);
+    // Toggle and cancel from the keys; the keys watch Escape while a run is active.
+    m_dictation->connectHotkeys(*m_hotkeys);
+    connect(m_hotkeys.get(), &DictationHotkeys::blocked, this,
+            [] { Log::dictation().notice("Dictation key pressed while a password field is active"); });
+
+    // The pill needs widgets; a program without them has none.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    m_overlayClock = std::make_unique<SystemOverlayClock>();
+    DictationOverlay::Dependencies overlay;
+    overlay.dictation = m_dictation.get();
+    overlay.defaults = m_services.defaults;
+    overlay.windows = m_services.windows;
+    overlay.clock = m_overlayClock.get();
+    m_overlay = std::make_unique<DictationOverlay>(std::move(overlay));
+    m_overlay->showPreviewIfRequested();
+    DictationOverlay *pill = m_overlay.get();
+    // After the keys have been told (connectHotkeys above).
+    connect(m_dictation.get(), &DictationCoordinator::activeChanged, pill,
+            [pill](bool active) { pill->update(active); });
+    connect(m_dictation.get(), &DictationCoordinator::busy, pill,
+            [pill] { pill->showMessage(DictationCoordinator::busyMessage()); });
+    connect(m_hotkeys.get(), &DictationHotkeys::blocked, pill,
+            [pill] { pill->showMessage(DictationCoordinator::secureInputMessage()); });
 }
+
+DictationFeature::~DictationFeature() = default;
 
 QString DictationFeature::id() const {
     return kId;
@@ -35,12 +83,11 @@ const Logger &DictationFeature::log() const {
 }
 
 QWidget *DictationFeature::createPage(QWidget *parent) {
-    return new DictationView(m_page, parent);
+    return new DictationView(m_services.page, parent);
 }
 
 QCoro::Task<> DictationFeature::attach(std::shared_ptr<Library> library) {
-    if (m_dictation)
-        m_dictation->attach(historyOf(library), library->status());
+    m_dictation->attach(historyOf(library), library->status());
     co_return;
 }
 
@@ -52,9 +99,7 @@ std::function<QCoro::Task<>(std::shared_ptr<Library>)> DictationFeature::stagedR
 }
 
 QCoro::Task<> DictationFeature::flush() {
-    QPointer<DictationCoordinator> dictation = m_dictation;
-    if (!dictation)
-        co_return;
+    QPointer<DictationCoordinator> dictation = m_dictation.get();
     // A recording stops (its save finishes or it is cancelled), then the last transcript goes.
     auto quitting = dictation->recorder().prepareToQuit(dictation.data());
     co_await std::move(quitting);
@@ -63,8 +108,7 @@ QCoro::Task<> DictationFeature::flush() {
 }
 
 void DictationFeature::interrupt() {
-    if (m_dictation)
-        m_dictation->interrupt();
+    m_dictation->interrupt();
 }
 
 QList<SettingsPage> DictationFeature::settingsPages() const {
@@ -81,7 +125,7 @@ QList<AppCommand> DictationFeature::commands() {
     copy.id = QStringLiteral("dictation.copyLastTranscript");
     copy.menu = AppCommand::Menu::Edit;
     copy.title = [] { return QCoreApplication::translate("Dictation", "Copy Last Transcript"); };
-    QPointer<DictationCoordinator> dictation = m_dictation;
+    QPointer<DictationCoordinator> dictation = m_dictation.get();
     copy.run = [dictation] {
         if (dictation)
             dictation->copyLastTranscript();

@@ -1,24 +1,59 @@
 #pragma once
 
+#include "dictation/dictationdelivery.h"
+#include "dictation/dictationhotkeys.h"
 #include "dictation/dictationview.h"
 #include "workspace/feature.h"
 
-#include <QPointer>
+#include <memory>
 
 namespace velmora {
 
+class Defaults;
+class DictationContext;
 class DictationCoordinator;
+class DictationOverlay;
+class FloatingWindows;
+class OverlayClock;
+class SpeechPreferences;
+class SpeechRecorder;
+class TextGenerator;
+class TextModelReadiness;
 
-// Dictation as the composition root registers it: its page, the Library's "dictation"
-// recordings (recovered from staging, then handed over before the History feed), the
-// sleep/lock interrupt, and a quit that lets a running recording finish or cancels it and then
-// forgets the last transcript. Its keys work from the main window's first showing on, so it
-// joins the program's lifetime only then.
+// Dictation as the composition root registers it: the one coordinator on the shared recorder,
+// with its keys, its delivery into the frontmost program and its floating pill; its page, the
+// Library's "dictation" recordings (recovered from staging, then handed over before the History
+// feed), the sleep/lock interrupt, and a quit that lets a running recording finish or cancels
+// it and then forgets the last transcript. Its keys work from the main window's first showing
+// on, so it joins the program's lifetime only then.
 class DictationFeature : public Feature {
     Q_OBJECT
 public:
-    // The page's services; the coordinator is the one the whole program shares.
-    explicit DictationFeature(DictationView::Services page, QObject *parent = nullptr);
+    struct Services {
+        SpeechRecorder *recorder = nullptr;
+        // The writing model that cleans a transcript, and whether it is ready; cleanup also
+        // asks the speech settings and the speaker's context.
+        TextGenerator *llm = nullptr;
+        TextModelReadiness *textModel = nullptr;
+        SpeechPreferences *speech = nullptr;
+        DictationContext *context = nullptr;
+        Defaults *defaults = nullptr;
+        // What the keys listen with, and what a transcript is pasted with.
+        DictationHotkeys::Dependencies hotkeys;
+        DictationDelivery::Dependencies delivery;
+        // Where the pill floats; a program without widgets shows none.
+        FloatingWindows *windows = nullptr;
+        // The page's other services (its coordinator is the feature's).
+        DictationView::Services page;
+    };
+
+    explicit DictationFeature(Services services, QObject *parent = nullptr);
+    ~DictationFeature() override;
+
+    DictationCoordinator &coordinator() const { return *m_dictation; }
+    DictationHotkeys &hotkeys() const { return *m_hotkeys; }
+    // The floating pill; none without a widget application.
+    DictationOverlay *overlay() const { return m_overlay.get(); }
 
     QString id() const override;
     const Logger &log() const override;
@@ -43,8 +78,13 @@ public:
     QList<AppCommand> commands() override;
 
 private:
-    DictationView::Services m_page;
-    QPointer<DictationCoordinator> m_dictation;
+    Services m_services;
+    // Destroyed in reverse: the pill, then the coordinator, then what it used.
+    std::unique_ptr<DictationHotkeys> m_hotkeys;
+    std::unique_ptr<DictationDelivery> m_delivery;
+    std::unique_ptr<DictationCoordinator> m_dictation;
+    std::unique_ptr<OverlayClock> m_overlayClock;
+    std::unique_ptr<DictationOverlay> m_overlay;
 };
 
 } // namespace velmora

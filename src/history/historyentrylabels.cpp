@@ -53,13 +53,10 @@ QString placeholderText(const HistoryEntry &entry) {
     return QCoreApplication::translate("Workspace", "No text.", "History preview of an entry without text");
 }
 
-QString previewText(const HistoryEntry &entry, QString text) {
-    if (!entry.text || (!text.isSharedWith(*entry.text) && text != *entry.text))
+QString previewText(const HistoryEntry &entry, QString text, bool bullets) {
+    if (!bullets || !entry.text || (!text.isSharedWith(*entry.text) && text != *entry.text))
         return text;
-    const std::optional<WorkspaceTool> tool = workspaceToolFromString(entry.tool);
-    if (tool == WorkspaceTool::Translate || tool == WorkspaceTool::Summarize || tool == WorkspaceTool::VoiceCompose)
-        return ResultTextView::withDrawnBullets(std::move(text));
-    return text;
+    return ResultTextView::withDrawnBullets(std::move(text));
 }
 
 QString shortTimeLabel(const QDateTime &createdAt, const QDateTime &now, const icu::Calendar &calendar,

@@ -19,10 +19,10 @@ namespace HistoryEntryLabels {
 // and whether a recording was kept.
 QString placeholderText(const HistoryEntry &entry);
 
-// A preview of a text of the entry as its tool's page shows it: the result views of Translate,
-// Summarize and Voice Compose draw a bullet for each list line's "- ", so their output text
-// does too. Any other text (an input that matched a search, another tool's) stays as it is.
-QString previewText(const HistoryEntry &entry, QString text);
+// A preview of a text of the entry as its tool's page shows it: when the tool's result view
+// draws a bullet for each list line's "- " (bullets, HistoryFeed::previewText asks the tool),
+// the entry's own text does too. Any other text (an input that matched a search) stays as it is.
+QString previewText(const HistoryEntry &entry, QString text, bool bullets);
 
 // When the entry was made, as a card shows it seen at now: the time alone today, "Yesterday"
 // with the time, the weekday within six days, then the month and day, with the year only for

@@ -178,6 +178,20 @@ QString HistoryFeed::placeholderOf(const QHash<QString, Placeholder> &placeholde
     return HistoryEntryLabels::placeholderText(entry);
 }
 
+void HistoryFeed::addBulletedTool(const QString &tool) {
+    m_bulletedTools.insert(tool);
+}
+
+QString HistoryFeed::previewText(const HistoryEntry &entry, QString text) const {
+    return HistoryEntryLabels::previewText(entry, std::move(text), m_bulletedTools.contains(entry.tool));
+}
+
+std::function<QString(const HistoryEntry &entry, QString text)> HistoryFeed::previews() const {
+    return [bulleted = m_bulletedTools](const HistoryEntry &entry, QString text) {
+        return HistoryEntryLabels::previewText(entry, std::move(text), bulleted.contains(entry.tool));
+    };
+}
+
 std::optional<QUrl> HistoryFeed::audioUrl(const QString &path) const {
     if (!m_library || path.isEmpty() || QDir::isAbsolutePath(path) || path.contains(QChar(0)))
         return std::nullopt;

@@ -76,6 +76,14 @@ public:
     // The same, for a list that writes its rows after the feed may have gone.
     std::function<QString(const HistoryEntry &entry)> placeholders() const;
 
+    // Registers the tool stored as tool as one whose result view draws a bullet for each list
+    // line's "- ", so its entries' text previews draw them too.
+    void addBulletedTool(const QString &tool);
+    // A text of the entry as History previews it (HistoryEntryLabels::previewText).
+    QString previewText(const HistoryEntry &entry, QString text) const;
+    // The same, for a list that writes its rows after the feed may have gone.
+    std::function<QString(const HistoryEntry &entry, QString text)> previews() const;
+
 public slots:
     // A History writer has written: a recording saved, a text run or an edit stored.
     void historyWritten();
@@ -87,6 +95,7 @@ private:
 
     qint64 m_revision = 0;
     QHash<QString, Placeholder> m_placeholders;
+    QSet<QString> m_bulletedTools;
     std::shared_ptr<Library> m_library;
 };
 

@@ -42,7 +42,8 @@ QString sectionId(const DateSection &section) {
 // around the first match while searching. A row is written only when the list reads it: a page
 // that reaches a run far back holds tens of thousands.
 SectionedListModel::MadeItems rowsOf(QList<HistoryEntry> entries, const QStringList &terms,
-                                     std::function<QString(const HistoryEntry &)> placeholder) {
+                                     std::function<QString(const HistoryEntry &)> placeholder,
+                                     std::function<QString(const HistoryEntry &, QString)> preview) {
     struct Rows {
         QList<HistoryEntry> entries; // in list order
         QStringList ids;
@@ -67,7 +68,7 @@ SectionedListModel::MadeItems rowsOf(QList<HistoryEntry> entries, const QStringL
     }
     made.count = int(rows->entries.size());
     made.idAt = [rows](int index) { return rows->ids.at(index); };
-    made.make = [rows, starts = made.sections, terms, placeholder](int index) {
+    made.make = [rows, starts = made.sections, terms, placeholder, preview](int index) {
         const qsizetype at = SectionedListModel::sectionIndexOf(starts, index);
         const HistoryEntry &entry = rows->entries.at(index);
         ListItem item;
@@ -79,7 +80,7 @@ SectionedListModel::MadeItems rowsOf(QList<HistoryEntry> entries, const QStringL
         item.trailing = tool ? toolName(*tool) : entry.tool;
         const std::optional<QString> source = entry.matchText ? entry.matchText : entry.text;
         if (source) {
-            item.subtitle = HistoryEntryLabels::previewText(entry, *source);
+            item.subtitle = preview(entry, *source);
             if (!terms.isEmpty())
                 if (std::optional<QString> snippet = searchSnippet(item.subtitle, terms, 20, 300))
                     item.subtitle = *snippet;
@@ -103,7 +104,7 @@ QCoro::Task<SectionedListModel::MadeItems> loadPage(QPointer<HistoryFeed> feed,
     QList<HistoryEntry> entries = co_await std::move(reading);
     if (!feed)
         co_return {};
-    co_return rowsOf(std::move(entries), terms, feed->placeholders());
+    co_return rowsOf(std::move(entries), terms, feed->placeholders(), feed->previews());
 }
 
 } // namespace

@@ -126,9 +126,10 @@ void HomeHistoryCard::retranslate() {
     const std::unique_ptr<icu::Calendar> calendar = DateSection::currentCalendar();
     m_time->setText(
         HistoryEntryLabels::shortTimeLabel(m_entry.createdAt, QDateTime::currentDateTime(), *calendar, QLocale()));
-    m_text->setText(hasText(m_entry)
-                        ? withLineBreaks(shownText(HistoryEntryLabels::previewText(m_entry, *m_entry.text)))
-                        : (m_feed ? m_feed->placeholderText(m_entry) : HistoryEntryLabels::placeholderText(m_entry)));
+    m_text->setText(
+        hasText(m_entry)
+            ? withLineBreaks(shownText(m_feed ? m_feed->previewText(m_entry, *m_entry.text) : *m_entry.text))
+            : (m_feed ? m_feed->placeholderText(m_entry) : HistoryEntryLabels::placeholderText(m_entry)));
     // One element for screen readers.
     QStringList parts;
     if (m_toolName)

@@ -308,6 +308,11 @@ void QuickSwitcher::writeHistory(HistoryLoad load, const QString &query, qint64 
     m_historyFull = hasTerms && load.entries.size() >= limit;
     QList<QuickSwitcherItem> items;
     items.reserve(load.entries.size());
+    std::function<QString(const HistoryEntry &, QString)> preview = [](const HistoryEntry &, QString text) {
+        return text;
+    };
+    if (m_services.feed)
+        preview = m_services.feed->previews();
     // The Library gives the runs of one tool one string: each string is looked up once.
     QString lastName;
     std::optional<WorkspaceTool> lastTool;
@@ -321,9 +326,9 @@ void QuickSwitcher::writeHistory(HistoryLoad load, const QString &query, qint64 
         // Shared, not copied: tens of thousands of texts would each be touched for nothing.
         QString title;
         if (hasTerms && entry.matchText)
-            title = HistoryEntryLabels::previewText(entry, std::move(*entry.matchText));
+            title = preview(entry, std::move(*entry.matchText));
         else if (entry.text)
-            title = HistoryEntryLabels::previewText(entry, *entry.text);
+            title = preview(entry, *entry.text);
         else
             title =
                 m_services.feed ? m_services.feed->placeholderText(entry) : HistoryEntryLabels::placeholderText(entry);

@@ -20,12 +20,10 @@ protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const qreal half = FocusRing::kBand / 2.0;
-        painter.setPen(QPen(Environment::color(this, ColorName::LineFocus), FocusRing::kBand));
-        painter.setBrush(Qt::NoBrush);
-        const qreal inner = m_ring->radius() < 0 ? (height() - 2 * FocusRing::kBand) / 2.0 : m_ring->radius();
-        const qreal radius = inner + half;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), radius, radius);
+        const int band = FocusRing::kBand;
+        const qreal radius = m_ring->radius() < 0 ? (height() - 2 * band) / 2.0 : m_ring->radius();
+        FocusRing::paint(painter, QRectF(rect()).adjusted(band, band, -band, -band), radius,
+                         Environment::color(this, ColorName::LineFocus));
     }
 
 private:
@@ -33,6 +31,15 @@ private:
 };
 
 } // namespace
+
+void FocusRing::paint(QPainter &painter, const QRectF &shape, qreal radius, const QColor &color) {
+    painter.save();
+    const qreal half = kBand / 2.0;
+    painter.setPen(QPen(color, kBand));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(shape.adjusted(-half, -half, half, half), radius + half, radius + half);
+    painter.restore();
+}
 
 FocusRing::FocusRing(QWidget *control, qreal radius)
     : QObject(control), m_control(control), m_radius(radius),

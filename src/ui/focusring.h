@@ -5,11 +5,13 @@
 
 #include <functional>
 
+class QPainter;
+
 namespace velmora {
 
 // The kit's keyboard focus ring for controls that paint themselves: a band of LineFocus 3 px wide
-// just outside the control's shape (a rounded rectangle), as the text fields and panes draw
-// theirs. It shows while the control has a focus that came by keyboard (Tab, Shift+Tab, a
+// just outside the control's shape (a rounded rectangle), drawn by paint() as the text fields
+// and panes draw theirs. It shows while the control has a focus that came by keyboard (Tab, Shift+Tab, a
 // shortcut), as the desktop's own styles do; focus given by a click or by the program shows none. The band
 // lies outside the control, so the ring is drawn over the nearest ancestor with room for it (a
 // control at a row's edge keeps its whole ring): the control's size and layout stay as they are.
@@ -45,6 +47,10 @@ public:
 
     static constexpr int kBand = 3;
     static constexpr qreal kCapsule = -1;
+
+    // Draws the ring around shape, a rounded rectangle of radius: a band of kBand px in color
+    // just outside it. The painter's state is left as it was.
+    static void paint(QPainter &painter, const QRectF &shape, qreal radius, const QColor &color);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,6 +1,7 @@
 #include "ui/searchfield.h"
 
 #include "ui/environment.h"
+#include "ui/focusring.h"
 #include "ui/symbols.h"
 #include "ui/typography.h"
 
@@ -215,8 +216,7 @@ void SearchField::paintEvent(QPaintEvent *) {
     painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
     if (m_focused) {
         // The ring covers the 3 px just outside the box.
-        painter.setPen(QPen(NamedColors::color(ColorName::LineFocus, scheme), 3));
-        painter.drawRoundedRect(box.adjusted(-1.5, -1.5, 1.5, 1.5), 7.5, 7.5);
+        FocusRing::paint(painter, box, 6, NamedColors::color(ColorName::LineFocus, scheme));
     }
     const int symbol = bodyPointSize(Environment::textSize(this));
     Symbols::paint(&painter, QRectF(box.left() + kPadding, box.top(), symbol, box.height()),

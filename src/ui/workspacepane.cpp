@@ -3,6 +3,7 @@
 #include "ui/animation.h"
 #include "ui/button.h"
 #include "ui/environment.h"
+#include "ui/focusring.h"
 #include "ui/styledlabel.h"
 #include "ui/symbols.h"
 
@@ -399,8 +400,7 @@ void WorkspacePane::paintEvent(QPaintEvent *) {
     painter.drawRoundedRect(pane.adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
     if (m_ring > 0) {
         painter.setOpacity(m_ring);
-        painter.setPen(QPen(Environment::color(this, ColorName::LineFocus), 3));
-        painter.drawRoundedRect(pane.adjusted(-1.5, -1.5, 1.5, 1.5), 13.5, 13.5);
+        FocusRing::paint(painter, pane, 12, Environment::color(this, ColorName::LineFocus));
         painter.setOpacity(1.0);
     }
     const int bar = barHeight();

@@ -119,6 +119,9 @@ public:
         Q_UNUSED(entry);
         return std::nullopt;
     }
+    // Whether the feature's result view draws a bullet for each list line's "- ", so History's
+    // previews of its entries' text (rows, cards, the quick switcher) draw them too.
+    virtual bool historyBullets() const { return false; }
     // The body of a History entry page for one of the feature's runs (its titled sections);
     // null for a feature whose runs have none.
     virtual QWidget *createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,

@@ -9,6 +9,7 @@
 #include "core/defaults.h"
 #include "core/log.h"
 #include "dictation/dictationcoordinator.h"
+#include "dictation/dictationfeature.h"
 #include "history/historylist.h"
 #include "history/historyview.h"
 #include "home/homelaunchpad.h"
@@ -48,6 +49,11 @@ using namespace velmora;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Dictation's coordinator, reached as the program reaches it: through its feature.
+DictationCoordinator &dictationOf(AppServices &services) {
+    return services.feature<DictationFeature>()->coordinator();
+}
 
 class ApplicationTest : public ::testing::Test {
 protected:
@@ -239,7 +245,7 @@ TEST_F(ApplicationTest, ARefusedDictationOpensThePaneThatHelps) {
         AppNavigation &navigation = application->services().navigation();
         ASSERT_NE(navigation.page(), WorkspacePage::settings());
         application->window().hide();
-        emit application->services().dictation().needsSettings();
+        emit dictationOf(application->services()).needsSettings();
         EXPECT_EQ(navigation.page(), WorkspacePage::settings());
         EXPECT_EQ(navigation.settingsCategory(), c.expected) << c.microphone << c.trusted;
         EXPECT_TRUE(application->window().isVisible());

@@ -12,6 +12,7 @@
 #include "library/texttaskhistory.h"
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
+#include "quickswitcher/quickswitcher.h"
 #include "sampletool/sampletool.h"
 #include "settings/settingsview.h"
 #include "support/testsupport.h"
@@ -259,5 +260,72 @@ TEST_F(AppServicesFeaturesTest, ASmallToolsSampleStatesKeepToItsOwnPage) {
         ASSERT_NE(page, nullptr);
         // The server program is there; only the sample's own page plays the model missing.
         EXPECT_EQ(page->showsBanner(), shown == *own) << toString(shown).toStdString();
+    }
+}
+
+// History previews a result's list lines with the bullets its page draws, for exactly the
+// tools whose features say their result view draws them: the sample on the kit, Translate,
+// Summarize and Voice Compose, in the History page's rows, the quick switcher (Ctrl+K) and the
+// tool pages' Recent cards; Proofread and Dictation keep the hyphens as written.
+TEST_F(AppServicesFeaturesTest, HistoryDrawsBulletsForTheToolsWhoseFeaturesSaySo) {
+    auto application = build();
+    AppServices &services = application->services();
+    const std::optional<WorkspaceTool> own = workspaceToolFromString(QStringLiteral("sampleTool"));
+    ASSERT_TRUE(own);
+    struct Case {
+        WorkspaceTool tool;
+        bool bullets;
+        QUuid run;
+    };
+    QList<Case> cases{{*own, true, {}},
+                      {WorkspaceTool::Translate, true, {}},
+                      {WorkspaceTool::Summarize, true, {}},
+                      {WorkspaceTool::VoiceCompose, true, {}},
+                      {WorkspaceTool::Proofread, false, {}},
+                      {WorkspaceTool::Dictation, false, {}}};
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (Case &c : cases)
+        c.run = test::seedRun(*services.library(), {.tool = toString(c.tool), .at = now, .output = "- one\n- two"});
+    services.history().historyWritten();
+    const auto expected = [](const Case &c, QChar lineBreak) {
+        return c.bullets ? QStringLiteral("\u2022 one") + lineBreak + QStringLiteral("\u2022 two")
+                         : QStringLiteral("- one") + lineBreak + QStringLiteral("- two");
+    };
+
+    QWidget window;
+    auto *history = qobject_cast<HistoryView *>(services.pages().createPage(WorkspacePage::history(), &window));
+    ASSERT_NE(history, nullptr);
+    QHash<QUuid, QString> rows;
+    ASSERT_TRUE(test::waitUntil([&] {
+        rows.clear();
+        for (int row = 0; row < history->model()->rowCount(); ++row)
+            if (const ListItem *item = history->model()->itemAt(row))
+                rows.insert(item->payload.value<HistoryEntry>().id, item->subtitle);
+        return rows.size() >= cases.size();
+    }));
+
+    QuickSwitcher &switcher = services.quickSwitcher();
+    switcher.toggle();
+    QHash<QUuid, QString> titles;
+    ASSERT_TRUE(test::waitUntil([&] {
+        titles.clear();
+        for (const QuickSwitcherItem &item : switcher.history())
+            titles.insert(item.kind.id(), item.title);
+        return titles.size() >= cases.size();
+    }));
+
+    for (const Case &c : cases) {
+        const std::string name = toString(c.tool).toStdString();
+        EXPECT_EQ(rows.value(c.run), expected(c, u'\n')) << name;
+        EXPECT_EQ(titles.value(c.run), expected(c, u'\n')) << name;
+        QWidget *page = services.pages().createPage(WorkspacePage::tool(c.tool), &window);
+        ASSERT_NE(page, nullptr) << name;
+        QString card;
+        EXPECT_TRUE(test::waitUntil([&] {
+            const QList<HomeHistoryCard *> cards = page->findChildren<HomeHistoryCard *>();
+            card = cards.isEmpty() ? QString() : cards.first()->textLabel()->text();
+            return !card.isEmpty();
+        })) << name;
+        EXPECT_EQ(card, expected(c, QChar::LineSeparator)) << name;
     }
 }

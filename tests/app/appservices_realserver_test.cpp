@@ -10,6 +10,7 @@
 #include "app/standins.h"
 #include "core/defaults.h"
 #include "dictation/dictationcoordinator.h"
+#include "dictation/dictationfeature.h"
 #include "library/storedruns.h"
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
@@ -34,6 +35,11 @@ using namespace velmora;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Dictation's coordinator, reached as the program reaches it: through its feature.
+DictationCoordinator &dictationOf(AppServices &services) {
+    return services.feature<DictationFeature>()->coordinator();
+}
 
 // The tiny model's reply to every chat.
 const QString kTinyReply = QStringLiteral("Tiny model reply.");
@@ -124,7 +130,7 @@ TEST_F(AppServicesRealServerTest, TranslateCleanupAndProofreadRecordTheModelsRep
         // cleanup's reply is what is pasted and recorded.
         SCOPED_TRACE("dictation");
         auto &source = static_cast<FakeSpeechCaptureSource &>(*services->platform().captureSource);
-        DictationCoordinator &dictation = services->dictation();
+        DictationCoordinator &dictation = dictationOf(*services);
         dictation.toggle();
         ASSERT_TRUE(test::waitUntil([&] { return dictation.state() == DictationCoordinator::State::Recording; }, 60s))
             << dictation.failureText().value_or(QString()).toStdString();

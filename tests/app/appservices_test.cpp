@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "dictation/dictationcontext.h"
 #include "dictation/dictationcoordinator.h"
+#include "dictation/dictationfeature.h"
 #include "dictation/dictationlog.h"
 #include "dictation/dictationmeasurements.h"
 #include "history/historyentrypage.h"
@@ -88,6 +89,11 @@ using namespace velmora;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Dictation's coordinator, reached as the program reaches it: through its feature.
+DictationCoordinator &dictationOf(AppServices &services) {
+    return services.feature<DictationFeature>()->coordinator();
+}
 
 class AppServicesTest : public ::testing::Test {
 protected:
@@ -290,7 +296,7 @@ TEST_F(AppServicesTest, EveryHistoryWriterRaisesTheRevision) {
     auto services = build();
     HistoryFeed &feed = services->history();
     const qint64 before = feed.revision();
-    emit services->dictation().historySaved();
+    emit dictationOf(*services).historySaved();
     EXPECT_EQ(feed.revision(), before + 1);
     emit services->feature<TranslateFeature>()->session().historyChanged();
     EXPECT_EQ(feed.revision(), before + 2);
@@ -323,7 +329,7 @@ TEST_F(AppServicesTest, ADeletedHistoryRunLeavesTheListAtOnce) {
                            .insert(db));
         return ids;
     }));
-    emit services->dictation().historySaved();
+    emit dictationOf(*services).historySaved();
     QWidget window;
     auto *view = qobject_cast<HistoryView *>(services->pages().createPage(WorkspacePage::history(), &window));
     ASSERT_NE(view, nullptr);
@@ -520,15 +526,15 @@ TEST_F(AppServicesTest, TheFnKeyReachesDictationOnceTheWindowHasShown) {
     auto &taps = static_cast<FakeKeyEventTaps &>(*services->platform().keyTaps);
     LifetimeRegistry &registry = services->lifetime();
     QList<bool> setups;
-    SpeechReadinessMonitor monitor(services->speechPermissions(), services->dictationHotkeys(), services->dictation(),
-                                   registry, [&](bool models) { setups.append(models); });
+    SpeechReadinessMonitor monitor(services->speechPermissions(), &services->feature<DictationFeature>()->hotkeys(),
+                                   &dictationOf(*services), registry, [&](bool models) { setups.append(models); });
     EXPECT_FALSE(taps.isRunning(KeyEventTaps::Kind::Modifiers));
     // Before the window shows, the quit does not reach dictation.
     EXPECT_EQ(AppLifetime::quitSteps(registry).front().name, QStringLiteral("voiceCompose"));
 
     monitor.start();
     ASSERT_TRUE(taps.isRunning(KeyEventTaps::Kind::Modifiers));
-    QSignalSpy needsSettings(&services->dictation(), &DictationCoordinator::needsSettings);
+    QSignalSpy needsSettings(&dictationOf(*services), &DictationCoordinator::needsSettings);
     taps.tapFn();
     ASSERT_TRUE(test::waitUntil([&] { return needsSettings.count() == 1; }));
     EXPECT_EQ(setups, QList<bool>{true});
@@ -867,8 +873,8 @@ TEST_F(AppServicesTest, TheBuiltInSpeechEngineUsesItsPackagedModelAndHearsEnglis
         EXPECT_EQ(services->models().speech().state(), ModelStore::State::Kind::Unavailable);
         EXPECT_EQ(services->models().speech().totalBytes(), 0);
         EXPECT_EQ(services->models().pendingBytes(), services->models().text().totalBytes());
-        services->dictation().toggle();
-        EXPECT_EQ(services->dictation().failure(), DictationCoordinator::Failure::Readiness);
+        dictationOf(*services).toggle();
+        EXPECT_EQ(dictationOf(*services).failure(), DictationCoordinator::Failure::Readiness);
     }
     for (const QString &file : BuiltInSpeechEngine::modelFiles())
         test::writeFile(folder + QLatin1Char('/') + file, "x");
@@ -877,18 +883,18 @@ TEST_F(AppServicesTest, TheBuiltInSpeechEngineUsesItsPackagedModelAndHearsEnglis
     EXPECT_EQ(services->models().speech().readyFileURLs(), QStringList{folder});
 
     services->speechPreferences().setLanguageCode(QStringLiteral("ja"));
-    services->dictation().toggle();
-    EXPECT_EQ(services->dictation().failure(), DictationCoordinator::Failure::Language);
-    EXPECT_EQ(services->dictation().failureText(),
+    dictationOf(*services).toggle();
+    EXPECT_EQ(dictationOf(*services).failure(), DictationCoordinator::Failure::Language);
+    EXPECT_EQ(dictationOf(*services).failureText(),
               QStringLiteral("The speech engine on this computer understands English only. Choose English as the "
                              "spoken language in Settings."));
     EXPECT_EQ(services->recorder().state(), SpeechRecorder::State::Idle);
 
     // English goes ahead to loading the packaged model (these files are not a real model).
     services->speechPreferences().setLanguageCode(QStringLiteral("en"));
-    services->dictation().toggle();
-    EXPECT_NE(services->dictation().failure(), DictationCoordinator::Failure::Language);
+    dictationOf(*services).toggle();
+    EXPECT_NE(dictationOf(*services).failure(), DictationCoordinator::Failure::Language);
     EXPECT_NE(services->recorder().state(), SpeechRecorder::State::Idle);
-    services->dictation().cancel();
+    dictationOf(*services).cancel();
     ASSERT_TRUE(test::waitUntil([&] { return services->recorder().state() == SpeechRecorder::State::Idle; }));
 }

@@ -294,6 +294,34 @@ TEST(HistoryEntryLabels, PlaceholderFollowsTheToolTheOutcomeAndTheKeptRecording)
     }
 }
 
+// A tool registered as drawing bullets has its entries' own text previewed with them, from the
+// feed and from the copy a list keeps; another text of the entry (an input that matched a search)
+// and an unregistered tool's text stay as written.
+TEST(HistoryEntryLabels, PreviewsDrawBulletsOnlyForTheRegisteredToolsOwnText) {
+    HistoryFeed feed;
+    feed.addBulletedTool(QStringLiteral("checker"));
+    const QString list = QStringLiteral("- one\n  - two");
+    const QString drawn = QStringLiteral("\u2022 one\n  \u2022 two");
+    const struct {
+        QString tool;
+        bool ownText;
+        QString expected;
+    } cases[] = {
+        {"checker", true, drawn},
+        {"checker", false, list},
+        {"summarize", true, list},
+        {"dictation", true, list},
+    };
+    for (const auto &c : cases) {
+        HistoryEntry entry;
+        entry.tool = c.tool;
+        entry.text = c.ownText ? list : QStringLiteral("- output");
+        const std::string name = c.tool.toStdString() + (c.ownText ? " own" : " input");
+        EXPECT_EQ(feed.previewText(entry, list), c.expected) << name;
+        EXPECT_EQ(feed.previews()(entry, list), c.expected) << name;
+    }
+}
+
 TEST(HistoryEntryLabels, ShortTimeLabelNarrowsWithAge) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> calendar(

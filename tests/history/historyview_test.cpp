@@ -344,8 +344,10 @@ TEST_F(HistoryViewTest, AFilterListsTheChosenToolsAndShowAllToolsClearsIt) {
 }
 
 // A row shows a result as its tool's page draws it: the Summarize page draws a bullet for each
-// "- ", and so does the row; a dictation and an input that matched a search stay as written.
+// "- " (its feature registers that with the feed), and so does the row; a dictation and an
+// input that matched a search stay as written.
 TEST_F(HistoryViewTest, ARowShowsAResultsListLinesWithTheBulletsItsPageDraws) {
+    feed.addBulletedTool(QStringLiteral("summarize"));
     const auto runOf = [&](const QString &tool, int minutes, const QString &input, const QString &output) {
         return test::seedRun(*library, {.tool = tool, .at = minutesAgo(minutes), .input = input, .output = output});
     };

@@ -105,9 +105,11 @@ TEST_F(HomeHistoryCardTest, TheTextShowsItsLinesUpToFive) {
     EXPECT_EQ(shown->textLabel()->maximumLineCount(), 5);
 }
 
-// A card shows a result as its page draws it: bullets for the list lines of a Summarize result,
-// and a Proofread text (no bullets on its page) as written.
+// A card shows a result as its page draws it: bullets for the list lines of a Summarize result
+// (its feature registers that with the feed), and a Proofread text (no bullets on its page) as
+// written.
 TEST_F(HomeHistoryCardTest, AResultsListLinesShowTheBulletsItsPageDraws) {
+    feed.addBulletedTool(QStringLiteral("summarize"));
     const QChar line = QChar::LineSeparator;
     HomeHistoryCard *summary = card(record("summarize", "- first\n- second"), true, std::nullopt);
     EXPECT_EQ(summary->textLabel()->text(), QStringLiteral("\u2022 first") + line + QStringLiteral("\u2022 second"));

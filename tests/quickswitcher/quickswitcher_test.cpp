@@ -297,9 +297,10 @@ TEST_F(QuickSwitcherTest, TypingQuicklyShowsOnlyTheLastQuerysHistory) {
     EXPECT_TRUE(switcher->history().isEmpty());
 }
 
-// A run's title is its text as its tool's page draws it: the bullets of a Summarize result, a
-// dictation's hyphen as said.
+// A run's title is its text as its tool's page draws it: the bullets of a Summarize result (its
+// feature registers that with the feed), a dictation's hyphen as said.
 TEST_F(QuickSwitcherTest, HistoryTitlesShowTheBulletsTheirPagesDraw) {
+    feed.addBulletedTool(QStringLiteral("summarize"));
     library({}, {run("summarize", 1, "- first point\n- second point"), run("dictation", 2, "- said aloud")});
     auto switcher = make();
     QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);

@@ -87,6 +87,8 @@ public:
     QCoro::Task<> flush() override;
     bool completesTryATool() const override { return true; }
     std::optional<QString> historyPlaceholder(const HistoryEntry &entry) const override;
+    // The kit's result pane draws list lines' "- " as bullets.
+    bool historyBullets() const override { return true; }
     QWidget *createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
                                  QWidget *parent) override;
     std::optional<EntrySectionLabels> entrySectionLabels() const override;

@@ -52,6 +52,8 @@ public:
     QWidget *createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
                                  QWidget *parent) override;
     std::optional<EntrySectionLabels> entrySectionLabels() const override;
+    // The result view draws its bullet points' "- " as bullets.
+    bool historyBullets() const override { return true; }
 
     bool flushesAtQuit() const override { return true; }
     QCoro::Task<> flush() override;
