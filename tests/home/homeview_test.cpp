@@ -189,6 +189,30 @@ TEST_F(HomeViewTest, AnUnavailableLibraryLeavesTheBannerAndTheBox) {
                              "data is damaged."));
 }
 
+// Save Note's Ctrl+Return is the page's: it saves the box wherever the focus is on Home.
+TEST_F(HomeViewTest, CtrlReturnSavesTheBoxFromAnywhereOnThePage) {
+    loadNotes({noteOf(QStringLiteral("A note"), 1)});
+    HomeView *view = makeView();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const std::pair<QWidget *, Qt::KeyboardModifiers> places[] = {
+        {view->notesShelf()->seeAllButton(), Qt::ControlModifier},
+        {view->launchpad()->saveButton(), Qt::ControlModifier},
+        {view->notesShelf()->seeAllButton(), Qt::ControlModifier | Qt::KeypadModifier},
+    };
+    int notes = 1;
+    for (const auto &[place, modifiers] : places) {
+        store->setQuickNote(QStringLiteral("Saved from %1").arg(notes));
+        place->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return place->hasFocus(); }));
+        const Qt::Key key = modifiers & Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return;
+        QTest::keyClick(place, key, modifiers);
+        ASSERT_EQ(store->notes().size(), ++notes) << place->metaObject()->className();
+        EXPECT_EQ(store->notes().first().text, QStringLiteral("Saved from %1").arg(notes - 1));
+        EXPECT_TRUE(store->quickNote().isEmpty());
+    }
+}
+
 TEST_F(HomeViewTest, SeeAllOpensTheFullList) {
     loadNotes({noteOf(QStringLiteral("A note"), 1)});
     record(QStringLiteral("A run"));
