@@ -11,12 +11,15 @@
 #include "notes/fakesleep.h"
 #include "notes/notesstore.h"
 #include "ui/button.h"
+#include "ui/environment.h"
+#include "ui/reveal.h"
 #include "ui/styledlabel.h"
 #include "workspace/handofffakes.h"
 #include "workspace/homeshelf.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -189,6 +192,98 @@ TEST_F(HomeViewTest, AnUnavailableLibraryLeavesTheBannerAndTheBox) {
                              "data is damaged."));
 }
 
+bool movesGently(const QVariantAnimation *animation) {
+    return animation->state() == QAbstractAnimation::Running && animation->duration() == 220 &&
+           animation->easingCurve() == QEasingCurve(QEasingCurve::OutCubic);
+}
+
+// When the store's newest note changes (one saved from the box, an older one edited) the shelf's
+// cards move with the 0.22 s ease-out; an edit of the newest note moves nothing, and with Reduce
+// Motion on the cards stand in their places at once.
+TEST_F(HomeViewTest, ANewNewestNoteMovesTheShelfWithTheGentleEaseOut) {
+    const LibraryNote newest = noteOf(QStringLiteral("Newest"), 1);
+    const LibraryNote older = noteOf(QStringLiteral("Older"), 10);
+    loadNotes({older, newest});
+    HomeView *view = makeView();
+    HomeShelf *shelf = view->notesShelf();
+    QVariantAnimation *motion = shelf->motion();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_NE(motion->state(), QAbstractAnimation::Running);
+
+    store->update(newest.id, QStringLiteral("Newest, edited"));
+    EXPECT_NE(motion->state(), QAbstractAnimation::Running);
+
+    store->setQuickNote(QStringLiteral("From the box"));
+    view->launchpad()->saveNote();
+    ASSERT_EQ(shelf->cards().size(), 3);
+    EXPECT_TRUE(movesGently(motion));
+    // The new card fades in at the front while the others slide over to make room.
+    EXPECT_NE(shelf->cards()[0]->graphicsEffect(), nullptr);
+    EXPECT_EQ(shelf->cards()[1]->graphicsEffect(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return motion->state() != QAbstractAnimation::Running; }));
+    EXPECT_EQ(shelf->cards()[0]->graphicsEffect(), nullptr);
+    EXPECT_LT(shelf->cards()[0]->x(), shelf->cards()[1]->x());
+
+    store->update(older.id, QStringLiteral("Older, edited"));
+    EXPECT_TRUE(movesGently(motion));
+    ASSERT_TRUE(waitUntil([&] { return motion->state() != QAbstractAnimation::Running; }));
+
+    Environment::setReduceMotion(&window, true);
+    store->create(QStringLiteral("Another"));
+    EXPECT_NE(motion->state(), QAbstractAnimation::Running);
+    for (QWidget *card : shelf->cards())
+        EXPECT_EQ(card->graphicsEffect(), nullptr);
+    EXPECT_EQ(static_cast<HomeNoteCard *>(shelf->cards()[0])->note().title, QStringLiteral("Another"));
+}
+
+// The first note opens the shelf, and deleting the last closes it, with the same ease-out.
+TEST_F(HomeViewTest, TheNotesShelfOpensAndClosesWithTheGentleEaseOut) {
+    loadNotes({});
+    HomeView *view = makeView();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_FALSE(view->notesShelf()->isVisible());
+    const std::optional<QUuid> id = store->create(QStringLiteral("First"));
+    ASSERT_TRUE(id);
+    EXPECT_TRUE(movesGently(view->notesReveal()->animation()));
+    ASSERT_TRUE(waitUntil([&] { return !view->notesReveal()->isRunning(); }));
+    EXPECT_TRUE(view->notesShelf()->isVisible());
+    store->remove(*id);
+    EXPECT_TRUE(movesGently(view->notesReveal()->animation()));
+    ASSERT_TRUE(waitUntil([&] { return !view->notesShelf()->isVisible(); }));
+}
+
+// The padding below the last block follows the page's height as shelves come: a page that
+// fitted with room to spare gets its full 40 pt once a loaded shelf makes it scroll.
+TEST_F(HomeViewTest, TheBottomPaddingIsMeasuredAgainWhenAShelfLoads) {
+    loadNotes({});
+    Environment::setReduceMotion(&window, true);
+    HomeView *view = makeView();
+    ASSERT_TRUE(waitUntil([&] { return view->recentLoads() > 0; }));
+    ASSERT_FALSE(view->historyShelf()->isVisible());
+    // The window leaves 10 pt below the content.
+    const int content = view->widget()->sizeHint().height() - view->bottomPaddingNow();
+    view->resize(view->width(), view->height() - view->viewport()->height() + content + 10);
+    ASSERT_TRUE(waitUntil([&] { return view->bottomPaddingNow() == 10; })) << view->bottomPaddingNow();
+
+    record(QStringLiteral("A run"));
+    ASSERT_TRUE(waitUntil([&] { return view->historyShelf()->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return view->bottomPaddingNow() == HomeView::kBottomPadding; }))
+        << view->bottomPaddingNow();
+    const int taller = view->widget()->sizeHint().height() - view->bottomPaddingNow();
+    EXPECT_GT(taller, view->viewport()->height());
+
+    // A note shelf appearing in a window that fits both: what is left, not 40.
+    view->resize(view->width(), view->height() + 300);
+    store->create(QStringLiteral("A note"));
+    ASSERT_TRUE(view->notesShelf()->isVisible());
+    const auto expected = [&] {
+        return HomeView::bottomPadding(view->viewport()->height(),
+                                       view->widget()->sizeHint().height() - view->bottomPaddingNow());
+    };
+    EXPECT_TRUE(waitUntil([&] { return view->bottomPaddingNow() == expected(); }))
+        << view->bottomPaddingNow() << " for " << expected();
+}
+
 // Save Note's Ctrl+Return is the page's: it saves the box wherever the focus is on Home.
 TEST_F(HomeViewTest, CtrlReturnSavesTheBoxFromAnywhereOnThePage) {
     loadNotes({noteOf(QStringLiteral("A note"), 1)});
@@ -253,7 +348,8 @@ TEST_F(HomeViewTest, ANoteCardOpensItsNoteAndDeletesAfterAsking) {
     ASSERT_NE(remove, nullptr);
     remove->click();
     EXPECT_TRUE(store->notes().isEmpty());
-    EXPECT_FALSE(view->notesShelf()->isVisible());
+    // The newest note went: the shelf closes with the page's ease-out.
+    EXPECT_TRUE(waitUntil([&] { return !view->notesShelf()->isVisible(); }));
 }
 
 } // namespace
