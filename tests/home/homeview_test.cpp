@@ -17,6 +17,7 @@
 #include "workspace/handofffakes.h"
 #include "workspace/homeshelf.h"
 
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantAnimation>
@@ -252,36 +253,44 @@ TEST_F(HomeViewTest, TheNotesShelfOpensAndClosesWithTheGentleEaseOut) {
     ASSERT_TRUE(waitUntil([&] { return !view->notesShelf()->isVisible(); }));
 }
 
-// The padding below the last block follows the page's height as shelves come: a page that
-// fitted with room to spare gets its full 40 pt once a loaded shelf makes it scroll.
+// The padding below the last block is measured again when a shelf loads: a page that still fits
+// gets what is left below the shelf, so it never turns scrollable, not even for a moment; one
+// that no longer fits gets its full 40 pt.
 TEST_F(HomeViewTest, TheBottomPaddingIsMeasuredAgainWhenAShelfLoads) {
     loadNotes({});
     Environment::setReduceMotion(&window, true);
     HomeView *view = makeView();
-    ASSERT_TRUE(waitUntil([&] { return view->recentLoads() > 0; }));
+    const auto content = [&] { return view->widget()->sizeHint().height() - view->bottomPaddingNow(); };
+    const auto loadedAfter = [&](int loads) { return waitUntil([&] { return view->recentLoads() > loads; }); };
+    ASSERT_TRUE(loadedAfter(0));
+    const int without = content();
+    const QUuid run = record(QStringLiteral("A run"));
+    ASSERT_TRUE(loadedAfter(1));
+    ASSERT_TRUE(view->historyShelf()->isVisible());
+    const int with = content();
+    ASSERT_GT(with - without, 40);
+    test::run(feed.deleteEntry(run));
+    ASSERT_TRUE(loadedAfter(2));
     ASSERT_FALSE(view->historyShelf()->isVisible());
-    // The window leaves 10 pt below the content.
-    const int content = view->widget()->sizeHint().height() - view->bottomPaddingNow();
-    view->resize(view->width(), view->height() - view->viewport()->height() + content + 10);
-    ASSERT_TRUE(waitUntil([&] { return view->bottomPaddingNow() == 10; })) << view->bottomPaddingNow();
 
-    record(QStringLiteral("A run"));
-    ASSERT_TRUE(waitUntil([&] { return view->historyShelf()->isVisible(); }));
-    EXPECT_TRUE(waitUntil([&] { return view->bottomPaddingNow() == HomeView::kBottomPadding; }))
-        << view->bottomPaddingNow();
-    const int taller = view->widget()->sizeHint().height() - view->bottomPaddingNow();
-    EXPECT_GT(taller, view->viewport()->height());
+    // The shelf will leave 20 pt below it.
+    view->resize(view->width(), view->height() - view->viewport()->height() + with + 20);
+    ASSERT_TRUE(waitUntil([&] { return view->bottomPaddingNow() == 40; })) << view->bottomPaddingNow();
+    QScrollBar *bar = view->verticalScrollBar();
+    QSignalSpy ranges(bar, &QScrollBar::rangeChanged);
+    record(QStringLiteral("Another run"));
+    ASSERT_TRUE(loadedAfter(3));
+    ASSERT_TRUE(view->historyShelf()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return view->bottomPaddingNow() == 20; })) << view->bottomPaddingNow();
+    for (const QList<QVariant> &range : std::as_const(ranges))
+        EXPECT_EQ(range.at(1).toInt(), 0) << "the page scrolled for its padding";
+    EXPECT_EQ(bar->maximum(), 0);
 
-    // A note shelf appearing in a window that fits both: what is left, not 40.
-    view->resize(view->width(), view->height() + 300);
-    store->create(QStringLiteral("A note"));
-    ASSERT_TRUE(view->notesShelf()->isVisible());
-    const auto expected = [&] {
-        return HomeView::bottomPadding(view->viewport()->height(),
-                                       view->widget()->sizeHint().height() - view->bottomPaddingNow());
-    };
-    EXPECT_TRUE(waitUntil([&] { return view->bottomPaddingNow() == expected(); }))
-        << view->bottomPaddingNow() << " for " << expected();
+    // Too short for the shelf: the full 40 below it.
+    view->resize(view->width(), view->height() - 60);
+    test::run(feed.deleteEntry(run));
+    ASSERT_TRUE(loadedAfter(4));
+    EXPECT_TRUE(waitUntil([&] { return view->bottomPaddingNow() == 40; })) << view->bottomPaddingNow();
 }
 
 // Save Note's Ctrl+Return is the page's: it saves the box wherever the focus is on Home.
