@@ -68,8 +68,8 @@ void HomeShelf::setCards(const QList<QWidget *> &cards, const QStringList &keys,
     // Where the cards stand now, by key, before they go.
     QHash<QString, QPoint> before;
     if (motion && isVisible()) {
-        for (qsizetype i = 0; i < m_cards.size(); ++i)
-            before.insert(m_cards[i]->property("shelfKey").toString(), m_cards[i]->pos());
+        for (const QWidget *card : std::as_const(m_cards))
+            before.insert(card->property("shelfKey").toString(), card->pos());
     }
     m_motion->stop();
     settle();
