@@ -29,6 +29,10 @@ MainWindow::MainWindow(Defaults *defaults, QWidget *parent)
 }
 
 void MainWindow::present() {
+    // A window shown again after it was closed to the tray asks for the place it had: without
+    // that, an X11 window manager places it anew, often at the screen's corner.
+    if (!isVisible() && m_closedAt)
+        move(*m_closedAt);
     if (isMinimized())
         showNormal();
     else
@@ -51,6 +55,7 @@ void MainWindow::showEvent(QShowEvent *event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
+    m_closedAt = pos();
     event->accept();
     m_appeared = false;
     emit closed();

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <optional>
+
 class QLabel;
 
 namespace velmora {
@@ -43,6 +45,7 @@ private:
     Defaults *m_defaults;
     QLabel *m_placeholder; // null once the content is in
     bool m_appeared = false;
+    std::optional<QPoint> m_closedAt; // where the window was when it was last closed
 };
 
 } // namespace velmora

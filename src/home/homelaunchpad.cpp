@@ -75,12 +75,13 @@ HomeLaunchpad::HomeLaunchpad(Services services, QWidget *parent)
     }
     m_save->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     connect(m_save, &QAbstractButton::clicked, this, &HomeLaunchpad::saveNote);
-    auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, &HomeLaunchpad::saveNote);
-    auto *enter = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), this);
-    enter->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(enter, &QShortcut::activated, this, &HomeLaunchpad::saveNote);
+    // The button's key: it works wherever the focus is while Home shows (a hidden box's
+    // shortcut does not fire, so the tool pages keep their own Ctrl+Return).
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &HomeLaunchpad::saveNote);
+    }
 
     auto *row = new QHBoxLayout(m_row);
     row->setContentsMargins(8, 0, 4, 0);

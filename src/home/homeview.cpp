@@ -9,6 +9,8 @@
 #include "home/onboardingsignals.h"
 #include "notes/notesstore.h"
 #include "notes/notesummary.h"
+#include "ui/animation.h"
+#include "ui/reveal.h"
 #include "workspace/appnavigation.h"
 #include "workspace/homeshelf.h"
 #include "workspace/workspacepage.h"
@@ -24,7 +26,8 @@ HomeView::HomeView(Services services, QWidget *parent)
       m_banner(new HomeBanner(m_services.banner)),
       m_launchpad(
           new HomeLaunchpad({m_services.notes, m_services.handoff, m_services.navigation, m_services.dictation})),
-      m_notesShelf(new HomeShelf), m_historyShelf(new HomeShelf), m_padding(new QWidget) {
+      m_notesShelf(new HomeShelf), m_notesReveal(new Reveal(m_notesShelf, Animation::gentle())),
+      m_historyShelf(new HomeShelf), m_padding(new QWidget) {
     // No focus stop of its own: Tab goes through what the page holds.
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
@@ -104,16 +107,25 @@ void HomeView::addBlock(QWidget *block) {
 }
 
 void HomeView::rebuildNotes() {
-    const QList<LibraryNote> notes = m_services.notes ? recentNotes(m_services.notes->notes()) : QList<LibraryNote>{};
+    const QList<LibraryNote> all = m_services.notes ? m_services.notes->notes() : QList<LibraryNote>{};
+    const QList<LibraryNote> notes = recentNotes(all);
     const QDateTime now = m_services.banner.now ? m_services.banner.now() : QDateTime::currentDateTime();
     QList<QWidget *> cards;
+    QStringList keys;
     for (const LibraryNote &note : notes) {
         cards.append(new HomeNoteCard(HomeNote(note, now, QLocale()),
                                       {m_services.notes, m_services.navigation, m_services.handoff},
                                       m_notesShelf->rowContent()));
+        keys.append(note.id.toString());
     }
-    m_notesShelf->setCards(cards);
-    m_notesShelf->setVisible(!cards.isEmpty());
+    // A new newest note (one saved, another edited, the newest deleted) moves the shelf; an edit
+    // of the newest note does not.
+    const std::optional<QUuid> first = all.isEmpty() ? std::nullopt : std::optional(all.first().id);
+    const bool moves = m_notesBuilt && first != m_firstNote;
+    m_firstNote = first;
+    m_notesBuilt = true;
+    m_notesShelf->setCards(cards, keys, moves ? std::optional(Animation::gentle()) : std::nullopt);
+    m_notesReveal->setShown(!cards.isEmpty(), moves);
 }
 
 void HomeView::loadRecentHistory() {
@@ -148,14 +160,23 @@ void HomeView::retranslate() {
         "Home section: the newest History entries (dictations, translations…), scrolling sideways"));
 }
 
+int HomeView::bottomPaddingNow() const {
+    return m_padding->minimumHeight();
+}
+
 void HomeView::updatePadding() {
-    const int content = m_content->sizeHint().height() - m_padding->height();
-    m_padding->setFixedHeight(bottomPadding(viewport()->height(), content));
+    const int content = m_content->sizeHint().height() - m_padding->minimumHeight();
+    const int padding = bottomPadding(viewport()->height(), content);
+    if (padding != m_padding->minimumHeight())
+        m_padding->setFixedHeight(padding);
 }
 
 bool HomeView::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_content && event->type() == QEvent::LanguageChange)
         retranslate();
+    // A shelf loaded or gone, the checklist folded, the text size: the content's height changed.
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        updatePadding();
     return QScrollArea::eventFilter(watched, event);
 }
 

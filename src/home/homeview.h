@@ -19,6 +19,7 @@ class HomeLaunchpad;
 class HomeOnboarding;
 class OnboardingSignals;
 class HistoryFeed;
+class Reveal;
 class HomeShelf;
 class NotesStore;
 class ToolHandoff;
@@ -58,6 +59,10 @@ public:
     HomeOnboarding *onboarding() const { return m_onboarding; }
     OnboardingSignals *onboardingSignals() const { return m_signals; }
     HomeShelf *notesShelf() const { return m_notesShelf; }
+    // How the notes shelf comes and goes when the newest note changes.
+    Reveal *notesReveal() const { return m_notesReveal; }
+    // The space below the last block now.
+    int bottomPaddingNow() const;
     HomeShelf *historyShelf() const { return m_historyShelf; }
     const QList<HistoryEntry> &recent() const { return m_recent; }
     // How many loads of the History shelf have come back.
@@ -91,6 +96,10 @@ private:
     HomeOnboarding *m_onboarding = nullptr;
     OnboardingSignals *m_signals = nullptr;
     HomeShelf *m_notesShelf;
+    Reveal *m_notesReveal;
+    // The newest note of the store as the shelf last showed it; the shelf moves when it changes.
+    std::optional<QUuid> m_firstNote;
+    bool m_notesBuilt = false;
     HomeShelf *m_historyShelf;
     QWidget *m_padding;
     QList<HistoryEntry> m_recent;

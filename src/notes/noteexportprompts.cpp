@@ -9,9 +9,13 @@
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
+#include <QSplitter>
 #include <QStandardPaths>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -52,6 +56,28 @@ void addMessage(QFileDialog *dialog, const QString &message) {
         grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
 }
 
+// The folder list uses the dialog's width: the name takes what the size, type and date leave,
+// and those are never cut short; the places beside it show their names whole.
+void fitColumns(QFileDialog *dialog, double scale) {
+    if (auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    auto *splitter = dialog->findChild<QSplitter *>(QStringLiteral("splitter"));
+    auto *places = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
+    if (splitter && places) {
+        int widest = 0;
+        for (int row = 0; row < places->model()->rowCount(places->rootIndex()); ++row)
+            widest =
+                std::max(widest, places->sizeHintForIndex(places->model()->index(row, 0, places->rootIndex())).width());
+        // Up to a third of the panel: a very long place name may still scroll.
+        const int width = std::clamp(widest + 2 * places->frameWidth(), int(160 * scale), dialog->width() / 3);
+        splitter->setSizes({width, std::max(0, dialog->width() - width)});
+    }
+}
+
 } // namespace
 
 void DialogNoteExportPrompts::askFolder(const QString &acceptLabel, const QString &message,
@@ -85,6 +111,7 @@ void DialogNoteExportPrompts::askFolder(const QString &acceptLabel, const QStrin
     // Room for the columns at larger text sizes, as at the standard one.
     const double scale = std::max(1.0, QFontInfo(dialog->font()).pixelSize() / 13.0);
     dialog->resize(QSize(int(680 * scale), int(460 * scale)));
+    fitColumns(dialog, scale);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
         const QStringList folders = dialog->selectedFiles();
         if (result == QDialog::Accepted && !folders.isEmpty() && !folders.first().isEmpty())

@@ -130,8 +130,11 @@ void ResultTextView::setSendTo(std::shared_ptr<const TextMenuProvider> sendTo) {
 std::optional<qreal> ResultTextView::columnWidth() const {
     if (!m_centered)
         return std::nullopt;
-    const int reading = pointSize(Typography::Reading, Environment::textSize(this));
-    return scaledByRatio(672, reading / 15.0, 4);
+    return columnWidthAt(Environment::textSize(this));
+}
+
+int ResultTextView::columnWidthAt(TextSize size) {
+    return int(scaledByRatio(672, pointSize(Typography::Reading, size) / 15.0, 4));
 }
 
 qreal ResultTextView::horizontalInset() const {

@@ -68,6 +68,8 @@ public:
 
     // The column width while centred (672, 760, 852, 940 for the text sizes), else none.
     std::optional<qreal> columnWidth() const;
+    // That width at a text size: what any centred column of reading text is held to.
+    static int columnWidthAt(TextSize size);
     // The horizontal text inset in effect.
     qreal horizontalInset() const;
 

@@ -20,10 +20,10 @@ bool Reveal::isRunning() const {
     return m_animation->state() == QAbstractAnimation::Running;
 }
 
-void Reveal::setShown(bool shown) {
+void Reveal::setShown(bool shown, bool animated) {
     if (m_set && shown == m_shown)
         return;
-    const bool first = !m_set;
+    const bool first = !m_set || !animated;
     m_set = true;
     m_shown = shown;
     m_animation->stop();

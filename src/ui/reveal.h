@@ -19,8 +19,8 @@ class Reveal : public QObject {
 public:
     explicit Reveal(QWidget *widget, Animation timing = Animation::standard());
 
-    // Towards shown or hidden; the first call only sets the state.
-    void setShown(bool shown);
+    // Towards shown or hidden; the first call, or one not animated, only sets the state.
+    void setShown(bool shown, bool animated = true);
     bool isShown() const { return m_shown; }
     // Between 0 (hidden) and 1 (shown), as the widget is drawn now.
     qreal progress() const { return m_progress; }

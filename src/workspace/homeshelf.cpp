@@ -4,17 +4,22 @@
 #include "ui/styledlabel.h"
 
 #include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace velmora {
 
 HomeShelf::HomeShelf(QWidget *parent)
     : QWidget(parent), m_title(new StyledLabel(Typography::CardTitle)),
       m_seeAll(new Button(QString(), QString(), TextButtonStyle{})), m_content(new QWidget), m_scroll(new QScrollArea),
-      m_titleRow(new QHBoxLayout) {
+      m_titleRow(new QHBoxLayout), m_motion(new QVariantAnimation(this)) {
+    m_motion->setStartValue(0.0);
+    m_motion->setEndValue(1.0);
+    connect(m_motion, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { move(value.toReal()); });
     m_title->setHeading(true);
     m_titleRow->setContentsMargins(0, 0, 0, 0);
     m_titleRow->setSpacing(12);
@@ -56,6 +61,18 @@ void HomeShelf::setTitle(const QString &title) {
 }
 
 void HomeShelf::setCards(const QList<QWidget *> &cards) {
+    setCards(cards, {}, std::nullopt);
+}
+
+void HomeShelf::setCards(const QList<QWidget *> &cards, const QStringList &keys, std::optional<Animation> motion) {
+    // Where the cards stand now, by key, before they go.
+    QHash<QString, QPoint> before;
+    if (motion && isVisible()) {
+        for (const QWidget *card : std::as_const(m_cards))
+            before.insert(card->property("shelfKey").toString(), card->pos());
+    }
+    m_motion->stop();
+    settle();
     for (QWidget *card : std::as_const(m_cards)) {
         m_row->removeWidget(card);
         card->hide();
@@ -67,7 +84,51 @@ void HomeShelf::setCards(const QList<QWidget *> &cards) {
         m_row->addWidget(card, 0, Qt::AlignTop);
         card->show();
     }
+    for (qsizetype i = 0; i < cards.size() && i < keys.size(); ++i)
+        cards[i]->setProperty("shelfKey", keys[i]);
     fitRow();
+    if (before.isEmpty())
+        return;
+    // The row stands still while the cards travel from their old places to their new ones.
+    m_row->activate();
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        const QPoint at = cards[i]->pos();
+        const auto from = before.constFind(keys.value(i));
+        if (from != before.constEnd()) {
+            m_moves.append({at, *from - at});
+        } else {
+            m_moves.append({at, QPoint()});
+            auto *fade = new QGraphicsOpacityEffect(cards[i]);
+            fade->setOpacity(0);
+            cards[i]->setGraphicsEffect(fade);
+        }
+    }
+    m_row->setEnabled(false);
+    startReducibleAnimation(m_motion, motion, this);
+}
+
+void HomeShelf::move(qreal progress) {
+    if (m_moves.size() != m_cards.size())
+        return;
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        const auto &[at, offset] = m_moves[i];
+        m_cards[i]->move(at + offset * (1 - progress));
+        if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_cards[i]->graphicsEffect()))
+            fade->setOpacity(progress);
+    }
+    if (progress >= 1)
+        settle();
+}
+
+// The cards at rest: laid out by the row again and drawn without a fade.
+void HomeShelf::settle() {
+    if (m_moves.isEmpty())
+        return;
+    m_moves.clear();
+    for (QWidget *card : std::as_const(m_cards))
+        card->setGraphicsEffect(nullptr);
+    m_row->setEnabled(true);
+    m_row->activate();
 }
 
 void HomeShelf::setRowInset(int inset) {

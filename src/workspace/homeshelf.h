@@ -1,10 +1,18 @@
 #pragma once
 
+#include "ui/animation.h"
+
+#include <QHash>
 #include <QList>
+#include <QPoint>
+#include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 class QHBoxLayout;
 class QScrollArea;
+class QVariantAnimation;
 
 namespace velmora {
 
@@ -29,6 +37,11 @@ public:
     void setTitle(const QString &title);
     // Replaces the cards with new ones (made as children of rowContent()); the shelf owns them.
     void setCards(const QList<QWidget *> &cards);
+    // The same, moving the row with the given timing: a card whose key was on the shelf slides
+    // from where that card stood and a new one fades in. At once with Reduce Motion on.
+    void setCards(const QList<QWidget *> &cards, const QStringList &keys, std::optional<Animation> motion);
+    // The row's movement; stopped when the last change was not animated.
+    QVariantAnimation *motion() const { return m_motion; }
     const QList<QWidget *> &cards() const { return m_cards; }
     // Pads the row's cards on both sides, and pulls the row out by as much, so on a page with
     // margins the first card lines up with the text while the row scrolls edge to edge.
@@ -44,6 +57,8 @@ protected:
 private:
     void retranslate();
     void fitRow();
+    void move(qreal progress);
+    void settle();
 
     StyledLabel *m_title;
     Button *m_seeAll;
@@ -52,6 +67,9 @@ private:
     QHBoxLayout *m_titleRow;
     QHBoxLayout *m_row;
     QList<QWidget *> m_cards;
+    QVariantAnimation *m_motion;
+    // While the row moves: each card's place at rest and how far from it the card starts.
+    QList<std::pair<QPoint, QPoint>> m_moves;
 };
 
 } // namespace velmora

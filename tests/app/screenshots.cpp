@@ -140,6 +140,9 @@ int main(int argc, char **argv) {
                 save(&window, out + QStringLiteral("/wide-window-") + at + QStringLiteral(".png"));
                 window.resize(MainWindow::kDefaultSize);
             }
+            // The other writing tool's header and run button at the default size.
+            navigation.open(WorkspacePage::tool(WorkspaceTool::Summarize));
+            save(&window, out + QStringLiteral("/summarize-") + at + QStringLiteral(".png"));
             navigation.open(WorkspacePage::tool(WorkspaceTool::Dictation));
             save(&window, out + QStringLiteral("/dictation-") + at + QStringLiteral(".png"));
             // Down at the pages' Recent sections.

@@ -11,12 +11,16 @@
 #include "notes/fakesleep.h"
 #include "notes/notesstore.h"
 #include "ui/button.h"
+#include "ui/environment.h"
+#include "ui/reveal.h"
 #include "ui/styledlabel.h"
 #include "workspace/handofffakes.h"
 #include "workspace/homeshelf.h"
 
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -189,6 +193,130 @@ TEST_F(HomeViewTest, AnUnavailableLibraryLeavesTheBannerAndTheBox) {
                              "data is damaged."));
 }
 
+bool movesGently(const QVariantAnimation *animation) {
+    return animation->state() == QAbstractAnimation::Running && animation->duration() == 220 &&
+           animation->easingCurve() == QEasingCurve(QEasingCurve::OutCubic);
+}
+
+// When the store's newest note changes (one saved from the box, an older one edited) the shelf's
+// cards move with the 0.22 s ease-out; an edit of the newest note moves nothing, and with Reduce
+// Motion on the cards stand in their places at once.
+TEST_F(HomeViewTest, ANewNewestNoteMovesTheShelfWithTheGentleEaseOut) {
+    const LibraryNote newest = noteOf(QStringLiteral("Newest"), 1);
+    const LibraryNote older = noteOf(QStringLiteral("Older"), 10);
+    loadNotes({older, newest});
+    HomeView *view = makeView();
+    HomeShelf *shelf = view->notesShelf();
+    QVariantAnimation *motion = shelf->motion();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_NE(motion->state(), QAbstractAnimation::Running);
+
+    store->update(newest.id, QStringLiteral("Newest, edited"));
+    EXPECT_NE(motion->state(), QAbstractAnimation::Running);
+
+    store->setQuickNote(QStringLiteral("From the box"));
+    view->launchpad()->saveNote();
+    ASSERT_EQ(shelf->cards().size(), 3);
+    EXPECT_TRUE(movesGently(motion));
+    // The new card fades in at the front while the others slide over to make room.
+    EXPECT_NE(shelf->cards()[0]->graphicsEffect(), nullptr);
+    EXPECT_EQ(shelf->cards()[1]->graphicsEffect(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return motion->state() != QAbstractAnimation::Running; }));
+    EXPECT_EQ(shelf->cards()[0]->graphicsEffect(), nullptr);
+    EXPECT_LT(shelf->cards()[0]->x(), shelf->cards()[1]->x());
+
+    store->update(older.id, QStringLiteral("Older, edited"));
+    EXPECT_TRUE(movesGently(motion));
+    ASSERT_TRUE(waitUntil([&] { return motion->state() != QAbstractAnimation::Running; }));
+
+    Environment::setReduceMotion(&window, true);
+    store->create(QStringLiteral("Another"));
+    EXPECT_NE(motion->state(), QAbstractAnimation::Running);
+    for (QWidget *card : shelf->cards())
+        EXPECT_EQ(card->graphicsEffect(), nullptr);
+    EXPECT_EQ(static_cast<HomeNoteCard *>(shelf->cards()[0])->note().title, QStringLiteral("Another"));
+}
+
+// The first note opens the shelf, and deleting the last closes it, with the same ease-out.
+TEST_F(HomeViewTest, TheNotesShelfOpensAndClosesWithTheGentleEaseOut) {
+    loadNotes({});
+    HomeView *view = makeView();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_FALSE(view->notesShelf()->isVisible());
+    const std::optional<QUuid> id = store->create(QStringLiteral("First"));
+    ASSERT_TRUE(id);
+    EXPECT_TRUE(movesGently(view->notesReveal()->animation()));
+    ASSERT_TRUE(waitUntil([&] { return !view->notesReveal()->isRunning(); }));
+    EXPECT_TRUE(view->notesShelf()->isVisible());
+    store->remove(*id);
+    EXPECT_TRUE(movesGently(view->notesReveal()->animation()));
+    ASSERT_TRUE(waitUntil([&] { return !view->notesShelf()->isVisible(); }));
+}
+
+// The padding below the last block is measured again when a shelf loads: a page that still fits
+// gets what is left below the shelf, so it never turns scrollable, not even for a moment; one
+// that no longer fits gets its full 40 pt.
+TEST_F(HomeViewTest, TheBottomPaddingIsMeasuredAgainWhenAShelfLoads) {
+    loadNotes({});
+    Environment::setReduceMotion(&window, true);
+    HomeView *view = makeView();
+    const auto content = [&] { return view->widget()->sizeHint().height() - view->bottomPaddingNow(); };
+    const auto loadedAfter = [&](int loads) { return waitUntil([&] { return view->recentLoads() > loads; }); };
+    ASSERT_TRUE(loadedAfter(0));
+    const int without = content();
+    const QUuid run = record(QStringLiteral("A run"));
+    ASSERT_TRUE(loadedAfter(1));
+    ASSERT_TRUE(view->historyShelf()->isVisible());
+    const int with = content();
+    ASSERT_GT(with - without, 40);
+    test::run(feed.deleteEntry(run));
+    ASSERT_TRUE(loadedAfter(2));
+    ASSERT_FALSE(view->historyShelf()->isVisible());
+
+    // The shelf will leave 20 pt below it.
+    view->resize(view->width(), view->height() - view->viewport()->height() + with + 20);
+    ASSERT_TRUE(waitUntil([&] { return view->bottomPaddingNow() == 40; })) << view->bottomPaddingNow();
+    QScrollBar *bar = view->verticalScrollBar();
+    QSignalSpy ranges(bar, &QScrollBar::rangeChanged);
+    record(QStringLiteral("Another run"));
+    ASSERT_TRUE(loadedAfter(3));
+    ASSERT_TRUE(view->historyShelf()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return view->bottomPaddingNow() == 20; })) << view->bottomPaddingNow();
+    for (const QList<QVariant> &range : std::as_const(ranges))
+        EXPECT_EQ(range.at(1).toInt(), 0) << "the page scrolled for its padding";
+    EXPECT_EQ(bar->maximum(), 0);
+
+    // Too short for the shelf: the full 40 below it.
+    view->resize(view->width(), view->height() - 60);
+    test::run(feed.deleteEntry(run));
+    ASSERT_TRUE(loadedAfter(4));
+    EXPECT_TRUE(waitUntil([&] { return view->bottomPaddingNow() == 40; })) << view->bottomPaddingNow();
+}
+
+// Save Note's Ctrl+Return is the page's: it saves the box wherever the focus is on Home.
+TEST_F(HomeViewTest, CtrlReturnSavesTheBoxFromAnywhereOnThePage) {
+    loadNotes({noteOf(QStringLiteral("A note"), 1)});
+    HomeView *view = makeView();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const std::pair<QWidget *, Qt::KeyboardModifiers> places[] = {
+        {view->notesShelf()->seeAllButton(), Qt::ControlModifier},
+        {view->launchpad()->saveButton(), Qt::ControlModifier},
+        {view->notesShelf()->seeAllButton(), Qt::ControlModifier | Qt::KeypadModifier},
+    };
+    int notes = 1;
+    for (const auto &[place, modifiers] : places) {
+        store->setQuickNote(QStringLiteral("Saved from %1").arg(notes));
+        place->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return place->hasFocus(); }));
+        const Qt::Key key = modifiers & Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return;
+        QTest::keyClick(place, key, modifiers);
+        ASSERT_EQ(store->notes().size(), ++notes) << place->metaObject()->className();
+        EXPECT_EQ(store->notes().first().text, QStringLiteral("Saved from %1").arg(notes - 1));
+        EXPECT_TRUE(store->quickNote().isEmpty());
+    }
+}
+
 TEST_F(HomeViewTest, SeeAllOpensTheFullList) {
     loadNotes({noteOf(QStringLiteral("A note"), 1)});
     record(QStringLiteral("A run"));
@@ -229,7 +357,8 @@ TEST_F(HomeViewTest, ANoteCardOpensItsNoteAndDeletesAfterAsking) {
     ASSERT_NE(remove, nullptr);
     remove->click();
     EXPECT_TRUE(store->notes().isEmpty());
-    EXPECT_FALSE(view->notesShelf()->isVisible());
+    // The newest note went: the shelf closes with the page's ease-out.
+    EXPECT_TRUE(waitUntil([&] { return !view->notesShelf()->isVisible(); }));
 }
 
 } // namespace

@@ -76,6 +76,21 @@ int main(int argc, char **argv) {
                                                           "Export folder panel message"),
                               [](std::optional<QString>) {});
             saveWindow(QStringLiteral("noteExportFolderDialog"), out + QStringLiteral("/folder-") + look + ".png");
+            // Over a dark program the panel is dark too.
+            Environment::applyAppearance(&window, ColorScheme::Dark);
+            window.setPalette(Environment::paletteFor(ColorScheme::Dark));
+            // The panel takes its colours from the window it is asked over.
+            window.present();
+            settle();
+            prompts.askFolder(QCoreApplication::translate("Notes", "Export", "Export folder panel button"),
+                              QCoreApplication::translate("Notes",
+                                                          "Each note is saved as a Markdown file. Files already in "
+                                                          "the folder stay as they are.",
+                                                          "Export folder panel message"),
+                              [](std::optional<QString>) {});
+            saveWindow(QStringLiteral("noteExportFolderDialog"), out + QStringLiteral("/folder-dark-") + look + ".png");
+            Environment::applyAppearance(&window, ColorScheme::Light);
+            window.setPalette(Environment::paletteFor(ColorScheme::Light));
 
             QTemporaryDir target;
             const QDateTime now = QDateTime::currentDateTimeUtc();

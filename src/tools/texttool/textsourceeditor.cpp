@@ -15,8 +15,9 @@ TextSourceEditor::TextSourceEditor(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    document()->setDocumentMargin(0);
-    setViewportMargins(kInset, kInset, kInset, kInset);
+    // The document's margin pads the lines on both sides and the text's top and bottom.
+    document()->setDocumentMargin(kLinePadding);
+    setViewportMargins(kSideInset, kInset - kLinePadding, kSideInset, kInset - kLinePadding);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     m_placeholder->setColor(ColorName::TextTertiary);

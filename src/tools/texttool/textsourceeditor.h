@@ -12,7 +12,12 @@ class StyledLabel;
 class TextSourceEditor : public QPlainTextEdit {
     Q_OBJECT
 public:
+    // Where the text and the placeholder begin, from every edge.
     static constexpr int kInset = 16;
+    // The editing area reaches this close to the sides; the lines keep a padding inside it, so
+    // the text still begins at kInset and the caret and selection have room before the first letter.
+    static constexpr int kSideInset = 11;
+    static constexpr int kLinePadding = kInset - kSideInset;
     // How far the placeholder moves towards the trailing side while the editor has the focus.
     static constexpr int kFocusedShift = 3;
 

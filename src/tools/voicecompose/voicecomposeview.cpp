@@ -81,11 +81,35 @@ StyledLabel *centred(Typography style, std::optional<ColorName> color) {
     return label;
 }
 
+// A column no wider than the result's reading column at the current text size; a layout with
+// room to spare centres it.
+class StageColumn : public QWidget {
+public:
+    StageColumn() { fit(); }
+
+    // As wide as it may be: a layout centring it gives it that much when it has the room.
+    QSize sizeHint() const override { return {maximumWidth(), QWidget::sizeHint().height()}; }
+
+protected:
+    bool event(QEvent *event) override {
+        if (Environment::isChange(event))
+            fit();
+        return QWidget::event(event);
+    }
+
+private:
+    void fit() { setMaximumWidth(ResultTextView::columnWidthAt(Environment::textSize(this))); }
+};
+
 // The shared layout of the prompt, listening and working stages: a centred column with 32 pt
-// margins and 16 pt between its items.
+// margins and 16 pt between its items, so a long line wraps where the result's text would.
 QVBoxLayout *centredColumn(QWidget *stage) {
-    auto *column = new QVBoxLayout(stage);
-    column->setContentsMargins(32, 32, 32, 32);
+    auto *frame = new QVBoxLayout(stage);
+    frame->setContentsMargins(32, 32, 32, 32);
+    auto *box = new StageColumn;
+    frame->addWidget(box, 0, Qt::AlignHCenter);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     column->addStretch(1);
     return column;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 using namespace velmora;
@@ -156,6 +157,26 @@ TEST_F(SummarizeTextPaneTest, TheFocusTheWindowHandsOverAtFirstIsDroppedButTheUs
         p->editor()->setFocus(Qt::OtherFocusReason);
         EXPECT_TRUE(p->editor()->hasFocus());
     }
+}
+
+// The editing area reaches 11 pt from the pane's sides and 16 from its top and bottom; the typed
+// text begins where the placeholder stood, 16 pt in.
+TEST_F(SummarizeTextPaneTest, TheEditorIsInsetElevenAtTheSidesAndItsTextStartsUnderThePlaceholder) {
+    QWidget window;
+    SummarizeTextPane *p = showInActiveWindow(window);
+    ASSERT_TRUE(p);
+    TextSourceEditor *editor = p->editor();
+    const QRect area = editor->viewport()->geometry();
+    EXPECT_EQ(area.left(), 11);
+    EXPECT_EQ(editor->width() - area.right() - 1, 11);
+    const QPoint placeholder = editor->placeholder()->pos();
+    EXPECT_EQ(placeholder, QPoint(16, 16));
+
+    editor->setPlainText(QStringLiteral("Hi\nthere"));
+    QTextCursor start(editor->document());
+    const QRect first = editor->cursorRect(start).translated(area.topLeft());
+    EXPECT_EQ(first.center().x(), placeholder.x()) << first.x() << "," << first.y();
+    EXPECT_EQ(first.top(), placeholder.y());
 }
 
 TEST_F(SummarizeTextPaneTest, AClickIsTheFirstFocusThatStaysAndTypingReachesTheSession) {

@@ -26,7 +26,9 @@
 #include "workspace/pinnedtools.h"
 
 #include <QCryptographicHash>
+#include <QLayout>
 #include <QMenu>
+#include <QStackedWidget>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -321,6 +323,38 @@ TEST_F(VoiceComposeViewTest, AtTheLargestSizeThePaneFillsTheScreenAndTheLanguage
     // The pills, whole or folded, sit within the header beside the buttons.
     OptionPills *pills = page.formatPills();
     EXPECT_LE(pills->mapTo(pane, QPoint(pills->width(), 0)).x(), language->mapTo(pane, QPoint(0, 0)).x());
+}
+
+// In a wide window the prompt, listening and working stages keep to one reading column (672 pt,
+// 940 at the largest size) centred in the pane, so their lines wrap as the result's text does.
+TEST_F(VoiceComposeViewTest, TheStagesKeepToOneColumnCentredInAWidePane) {
+    VoiceComposeView &page = view();
+    page.resize(2000, 800);
+    page.show();
+    auto *stages = qobject_cast<QStackedWidget *>(page.resultView()->parentWidget());
+    ASSERT_NE(stages, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return stages->width() > 1800; })) << stages->width();
+    for (const auto &[size, width] : {std::pair{TextSize::Standard, 672}, std::pair{TextSize::Largest, 940}}) {
+        Environment::setTextSize(&page, size);
+        for (int i = 0; i < 3; ++i) {
+            // Each stage as it is drawn when it is the one shown.
+            stages->setCurrentIndex(i);
+            QWidget *stage = stages->widget(i);
+            ASSERT_NE(stage->layout(), nullptr);
+            QWidget *column = stage->layout()->itemAt(0)->widget();
+            ASSERT_NE(column, nullptr) << i;
+            EXPECT_TRUE(waitUntil([&] { return column->width() == width; }))
+                << "stage " << i << ": " << column->width() << " for " << width;
+            EXPECT_NEAR(column->geometry().center().x(), stage->rect().center().x(), 1) << i;
+        }
+    }
+    // The prompt's description wraps inside that column.
+    StyledLabel *description = nullptr;
+    for (auto *label : stages->widget(0)->findChildren<StyledLabel *>())
+        if (label->text() == page.promptText())
+            description = label;
+    ASSERT_NE(description, nullptr);
+    EXPECT_LE(description->width(), 940);
 }
 
 TEST_F(VoiceComposeViewTest, SetupBannersNameWhatIsMissing) {
