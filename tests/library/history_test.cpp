@@ -469,8 +469,16 @@ TEST_F(LibraryTest, ListsPickTheSameRowsInTheSameOrderAsTheFullStatement) {
             output.id = QUuid::createUuid();
             output.role = LibraryArtifact::Role::Output;
             output.attemptId = id;
-            output.text =
-                QString("output %1 %2 %3").arg(i % 3 ? "common" : "other", i % 5 ? "xy" : "", i % 6 ? "AB" : "");
+            // Words the index finds beyond ASCII's case as LIKE does not: "CAFÉ" for "café", and
+            // "kelvin" written with the Kelvin sign (a text that is otherwise ASCII).
+            output.text = QString("output %1 %2 %3 %4 %5")
+                              .arg(i % 3 ? "common" : "other", i % 5 ? "xy" : "", i % 6 ? "AB" : "",
+                                   i % 4 == 1   ? "CAFÉ"
+                                   : i % 4 == 2 ? "café"
+                                                : "",
+                                   i % 8 == 3   ? QString(QChar(0x212A)) + "elvin"
+                                   : i % 3 == 0 ? "Kelvin"
+                                                : "");
             output.createdAt = when.addMSecs(1);
             output.insert(db);
             attemptFinishedEvent(id, id, task.tool, 1, ActivityEvent::Outcome(i % 4), "{}", output.createdAt)
@@ -481,7 +489,8 @@ TEST_F(LibraryTest, ListsPickTheSameRowsInTheSameOrderAsTheFullStatement) {
                 .upsert(db);
     }));
 
-    const QStringList queries{"", "common", "rare", "common rare", "会議", "ab", "ab common", "COMMON xy", "nothing"};
+    const QStringList queries{"",          "common", "rare",   "common rare",   "会議",    "ab",     "ab common",
+                              "COMMON xy", "café",   "kelvin", "kelvin common", "Café ab", "nothing"};
     const std::vector<std::optional<int>> limits{std::nullopt, 1, 5};
     const std::vector<std::optional<QSet<QString>>> toolSets{std::nullopt, QSet<QString>{"translate", "summarize"}};
     QSet<QString> runsFirst;
@@ -515,7 +524,7 @@ TEST_F(LibraryTest, ListsPickTheSameRowsInTheSameOrderAsTheFullStatement) {
                     fromHits += ran.last().sql.contains("hit AS (");
                 }
     // Both ways of finding a searched page were taken; runs were walked with long and short terms.
-    EXPECT_TRUE(runsFirst.contains(QSet<QString>{"common", "ab", "ab common"}));
+    EXPECT_TRUE(runsFirst.contains(QSet<QString>{"common", "ab", "ab common", "café", "kelvin"}));
     EXPECT_GT(fromHits, 0);
 }
 
