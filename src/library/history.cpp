@@ -1,5 +1,6 @@
 #include "library/history.h"
 
+#include "core/uuid.h"
 #include "library/library.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -257,6 +258,61 @@ void bindAll(SQLite::Statement &s, const QStringList &arguments) {
         bind::text(s, i + 1, arguments[i]);
 }
 
+// Where a run stands among the runs a search lists: the matching runs newer than it, counted
+// without reading every match in order (none when it is not listed or no hit). Fewer hits than
+// `probeRows` are counted from their rows, more by testing the runs as a RunsFirst page does.
+std::optional<int> searchedPosition(SQLite::Database &db, const QStringList &terms,
+                                    const std::optional<QSet<QString>> &tools, const QUuid &id, int probeRows) {
+    QStringList hitRows;
+    {
+        const HistoryEntry::Statement probe = hitProbe(terms, Library::Tasks, probeRows);
+        SQLite::Statement s(db, probe.sql.toStdString());
+        bindAll(s, probe.arguments);
+        while (s.executeStep())
+            hitRows.append(QString::number(s.getColumn(0).getInt64()));
+    }
+    const bool fromHits = hitRows.size() < probeRows;
+    // A listed run that is a hit, with the tools' condition when filtered.
+    const auto listedHit = [&](Builder &b, const QString &alias) {
+        b.add(QStringLiteral(" WHERE %1.status != 'active' AND %1.contentDeletedAt IS NULL").arg(alias));
+        if (tools) {
+            QStringList sorted(tools->begin(), tools->end());
+            std::sort(sorted.begin(), sorted.end());
+            b.add(QStringLiteral(" AND +%1.tool IN (").arg(alias) +
+                      QStringList(sorted.size(), QStringLiteral("?")).join(u',') + QStringLiteral(")"),
+                  sorted);
+        }
+        if (fromHits) {
+            b.add(QStringLiteral(" AND %1.id IN (SELECT s.taskId FROM searchSource s WHERE s.id IN "
+                                 "(SELECT value FROM json_each(?)))")
+                      .arg(alias),
+                  {QLatin1Char('[') + hitRows.join(QLatin1Char(',')) + QLatin1Char(']')});
+        } else {
+            b.add(QStringLiteral(" AND "));
+            addBestHit(b, terms, false);
+            b.add(QStringLiteral(" IS NOT NULL"));
+        }
+    };
+    Builder target;
+    target.add(QStringLiteral("SELECT t.createdAt FROM task t"));
+    listedHit(target, QStringLiteral("t"));
+    target.add(QStringLiteral(" AND t.id = ?"), {uuidString(id)});
+    SQLite::Statement found(db, target.sql.toStdString());
+    bindAll(found, target.arguments);
+    if (!found.executeStep())
+        return std::nullopt;
+    const std::string createdAt = found.getColumn(0).getString();
+    // The runs newer than it, along the date index.
+    Builder newer;
+    newer.add(QStringLiteral("SELECT count(*) FROM task t"));
+    listedHit(newer, QStringLiteral("t"));
+    newer.add(QStringLiteral(" AND t.createdAt > ?"), {QString::fromStdString(createdAt)});
+    SQLite::Statement count(db, newer.sql.toStdString());
+    bindAll(count, newer.arguments);
+    count.executeStep();
+    return count.getColumn(0).getInt();
+}
+
 } // namespace
 
 QList<HistoryEntry> HistoryEntry::fetchAll(SQLite::Database &db, const std::optional<QStringList> &terms, int sources,
@@ -266,7 +322,10 @@ QList<HistoryEntry> HistoryEntry::fetchAll(SQLite::Database &db, const std::opti
     QStringList hitRows;
     if (terms && limit) {
         // A bounded look at the hits decides the plan; when they are few, it has found them all.
-        const qsizetype bound = probeLimit(*limit + offset);
+        // A window far in is walked to once the hits reach it: gathering tens of thousands of hits
+        // in order costs more than testing the runs up to it.
+        const qsizetype bound =
+            offset > 0 ? std::max(probeLimit(*limit), qsizetype(*limit) + offset) : probeLimit(*limit);
         const Statement probe = hitProbe(*terms, sources, bound);
         if (ran)
             ran->append(probe);
@@ -302,8 +361,8 @@ QList<HistoryEntry> HistoryEntry::fetchAll(SQLite::Database &db, const std::opti
 }
 
 std::optional<int> HistoryEntry::fetchPosition(SQLite::Database &db, const std::optional<QStringList> &terms,
-                                               int sources, const std::optional<QSet<QString>> &tools,
-                                               const QUuid &id) {
+                                               int sources, const std::optional<QSet<QString>> &tools, const QUuid &id,
+                                               int probeRows) {
     if (!terms && sources == Library::Tasks) {
         // Without a search the runs newer than it say where it stands: a count along the date
         // index, instead of reading every id before it.
@@ -333,6 +392,8 @@ std::optional<int> HistoryEntry::fetchPosition(SQLite::Database &db, const std::
             return std::nullopt;
         return s.getColumn(0).getInt();
     }
+    if (terms && sources == Library::Tasks)
+        return searchedPosition(db, *terms, tools, id, probeRows);
     const Statement statement =
         listStatement({terms, sources, tools, std::nullopt, true}, terms ? Plan::Hits : Plan::Plain, QStringList());
     SQLite::Statement s(db, statement.sql.toStdString());
