@@ -255,17 +255,18 @@ int main(int argc, char **argv) {
             both.push_back(overtakenMs / 2 + lastMs);
         }
         if (last.empty()) {
-            std::fprintf(stderr, "no keystroke was overtaken: every search was answered within half its time\n");
-            return 1;
+            // Nothing to time: every search was answered within half the plain SQL's time.
+            std::printf("no keystroke was overtaken: every search was answered within half its time\n");
+        } else {
+            std::printf("a keystroke overtaken half way through its search (%d answered too soon to be overtaken)\n",
+                        missed);
+            print("last keystroke to rows painted", last);
+            print("reference: plain SQL, last alone", alone);
+            print("the overtaken half left to run, then the last", both);
+            row("History keystroke after an overtaken one to rows painted vs plain SQL of the last text alone",
+                median(last), median(alone), "ms", Aim::addedUnder(16));
+            row("History overtaken keystrokes whose rows were shown", overtakenShown, NAN, "loads", Aim::under(1));
         }
-        std::printf("a keystroke overtaken half way through its search (%d answered too soon to be overtaken)\n",
-                    missed);
-        print("last keystroke to rows painted", last);
-        print("reference: plain SQL, last alone", alone);
-        print("the overtaken half left to run, then the last", both);
-        row("History keystroke after an overtaken one to rows painted vs plain SQL of the last text alone",
-            median(last), median(alone), "ms", Aim::addedUnder(16));
-        row("History overtaken keystrokes whose rows were shown", overtakenShown, NAN, "loads", Aim::under(1));
     }
 
     // The page opened on a run 50,000 back (from Home or the quick switcher): the first page, then
@@ -312,6 +313,54 @@ int main(int argc, char **argv) {
         print("open to its row painted", ours);
         print("reference: plain SQL reads", reference);
         row("History page opened on a run 50,000 back to its row painted vs plain SQL (count, page around)",
+            median(ours), median(reference), "ms", Aim::under(100));
+    }
+
+    // The same under a search for a word found in most runs, on a run about 50,000 matches back.
+    {
+        const QString query = QStringLiteral("meeting");
+        const QList<HistoryEntry> matches =
+            run(library->historyEntries(Library::Tasks, std::nullopt, query, kBack + 1));
+        const QUuid target = matches.last().id;
+        navigation.setHistoryQuery(query);
+        std::vector<double> ours, reference;
+        for (int round = 0; round < 6; ++round) {
+            navigation.setHistorySelection(target);
+            Shown shown;
+            QElapsedTimer clock;
+            clock.start();
+            std::unique_ptr<HistoryView> view = open(shown);
+            FrameWatch painted(view->list()->listView()->viewport());
+            double settledAt = 0;
+            QObject::connect(view.get(), &HistoryView::settled, view.get(), [&] {
+                settledAt = msSince(clock);
+                painted.arm();
+            });
+            view->show();
+            waitFor([&] { return settledAt > 0 && painted.done; }, std::chrono::minutes(5));
+            const double ms = settledAt + painted.ms;
+            const bool onIt = navigation.historySelection() == target &&
+                              view->list()->listView()->currentId() == target.toString(QUuid::WithoutBraces);
+            view.reset();
+            settle();
+            if (!onIt) {
+                std::fprintf(stderr, "the searched run %lld matches back was not selected\n",
+                             qlonglong(matches.size() - 1));
+                return 1;
+            }
+            const double libraryMs = plainSearchedWindowAround(*library, query, target, HistoryView::kPageSize).first;
+            if (round == 0)
+                continue;
+            ours.push_back(ms);
+            reference.push_back(libraryMs);
+        }
+        navigation.setHistoryQuery(QString());
+        std::printf("the page searched for \"%s\" opened on a run %lld matches back\n", qPrintable(query),
+                    qlonglong(matches.size() - 1));
+        print("open to its row painted", ours);
+        print("reference: plain FTS5 SQL reads", reference);
+        row("History page searched for a common word opened on a run 50,000 matches back to its row painted vs "
+            "plain FTS5 SQL (count, page around)",
             median(ours), median(reference), "ms", Aim::under(100));
     }
     return 0;

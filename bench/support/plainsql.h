@@ -132,4 +132,44 @@ inline std::pair<double, qsizetype> plainWindowAround(Library &library, const QU
     return {double(clock.nsecsElapsed()) / 1e6, rows};
 }
 
+// A run far back opened under a search of one long term: the count of the term's runs newer
+// than it (FTS5 over the search shards), then `page` of them around it with their texts, newest
+// first. The time and the rows read.
+inline std::pair<double, qsizetype> plainSearchedWindowAround(Library &library, const QString &term, const QUuid &id,
+                                                              int page) {
+    QElapsedTimer clock;
+    clock.start();
+    const qsizetype rows = run(library.read([term, id, page](SQLite::Database &db) {
+        QStringList shards;
+        for (int k = 0; k < LibraryMigrations::kSearchShards; ++k)
+            shards.append(
+                QStringLiteral("SELECT rowid AS id FROM %1 WHERE %1 MATCH ?1").arg(LibraryMigrations::searchShard(k)));
+        const QString runs = QStringLiteral("WITH hit AS (") + shards.join(QStringLiteral(" UNION ALL ")) +
+                             QStringLiteral("), runs AS (SELECT DISTINCT s.taskId AS id FROM hit h "
+                                            "JOIN searchSource s ON s.id = h.id WHERE s.taskId IS NOT NULL) ");
+        const std::string phrase = (QLatin1Char('"') + term + QLatin1Char('"')).toStdString();
+        SQLite::Statement count(db,
+                                (runs + QStringLiteral("SELECT count(*) FROM runs r JOIN task t ON t.id = r.id "
+                                                       "WHERE t.status != 'active' AND t.contentDeletedAt IS NULL "
+                                                       "AND t.createdAt > (SELECT createdAt FROM task WHERE id = ?2)"))
+                                    .toStdString());
+        count.bind(1, phrase);
+        count.bind(2, id.toString(QUuid::WithoutBraces).toUpper().toStdString());
+        count.executeStep();
+        const int newer = count.getColumn(0).getInt();
+        SQLite::Statement around(
+            db,
+            (runs + QStringLiteral("SELECT t.id, t.tool, t.createdAt, a.text FROM runs r JOIN task t ON t.id = r.id "
+                                   "LEFT JOIN artifact a ON a.taskId = t.id AND a.role = 'output' AND a.kind = 'text' "
+                                   "WHERE t.status != 'active' AND t.contentDeletedAt IS NULL "
+                                   "ORDER BY t.createdAt DESC LIMIT ?2 OFFSET ?3"))
+                .toStdString());
+        around.bind(1, phrase);
+        around.bind(2, page);
+        around.bind(3, std::max(0, newer - page / 2));
+        return plainsql::readRows(around, 3);
+    }));
+    return {double(clock.nsecsElapsed()) / 1e6, rows};
+}
+
 } // namespace velmora::bench

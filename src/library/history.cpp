@@ -1,5 +1,6 @@
 #include "library/history.h"
 
+#include "core/uuid.h"
 #include "library/library.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -78,22 +79,40 @@ void closePart(Builder &b, Plan plan, const QString &newest, std::optional<int> 
         b.add(QStringLiteral(" ORDER BY ") + newest + QStringLiteral(" DESC") + limitClause(limit, offset));
 }
 
-// The text of a RunsFirst search's best hit among the texts of `owner` (a task's artifacts
-// or a note) named `alias`: the long terms through the hit rows gathered once, with the unary
-// plus so SQLite tests membership instead of probing its index once per gathered row, the short
-// terms on the text itself (the very text searchText holds).
+// Whether the index row s.id, a text of its owner named `text`, holds the long terms. A text
+// holding each of them as written is a hit at once, and so is a miss in a text of ASCII alone
+// when the terms are ASCII too (the index folds only ASCII case there, as LIKE does); any
+// other text is looked up among the hit rows, gathered on first use only, with the unary plus
+// so SQLite tests membership instead of probing its index once per gathered row.
+QString phraseHit(const Library::SearchFilter &filter, const QString &text, QStringList &arguments) {
+    QStringList asWritten;
+    bool ascii = true;
+    for (const QString &pattern : filter.phrasePatterns) {
+        asWritten.append(text + QStringLiteral(" LIKE ? ESCAPE '\\'"));
+        arguments.append(pattern);
+        ascii = ascii && std::all_of(pattern.cbegin(), pattern.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    }
+    const Library::HitQuery rows = filter.rows();
+    arguments += rows.arguments;
+    // A text's length in characters equals its length in bytes when it is ASCII alone (and
+    // holds no NUL, which ends length()'s count).
+    const QString beyondAscii = ascii ? QStringLiteral("length(") + text + QStringLiteral(") != length(CAST(") + text +
+                                            QStringLiteral(" AS BLOB)) AND ")
+                                      : QString();
+    return QStringLiteral("((") + asWritten.join(QStringLiteral(" AND ")) + QStringLiteral(") OR (") + beyondAscii +
+           QStringLiteral("+s.id IN (SELECT id FROM (") + rows.sql + QStringLiteral("))))");
+}
+
+// The text of a RunsFirst search's best hit among the texts of a task's artifacts or a note:
+// the short terms on the text itself (the very text the index holds), then the long ones, so a
+// page of a word found in most runs reads about a page of runs and none of the word's hits.
 void addBestHit(Builder &b, const QStringList &terms, bool note) {
     const QString text = note ? QStringLiteral("n.text") : QStringLiteral("a.text");
     const Library::SearchFilter filter = Library::searchFilter(terms, text);
-    QStringList conditions;
-    QStringList arguments;
-    if (filter.phrases) {
-        const Library::HitQuery rows = filter.rows();
-        conditions.append(QStringLiteral("+s.id IN (SELECT id FROM (") + rows.sql + QStringLiteral("))"));
-        arguments += rows.arguments;
-    }
-    conditions += filter.textConditions;
-    arguments += filter.textArguments;
+    QStringList conditions = filter.textConditions;
+    QStringList arguments = filter.textArguments;
+    if (filter.phrases)
+        conditions.append(phraseHit(filter, text, arguments));
     if (note) {
         b.add(QStringLiteral("(SELECT n.text FROM searchSource s WHERE s.sourceId = n.id AND ") +
                   conditions.join(QStringLiteral(" AND ")) + QStringLiteral(")"),
@@ -203,9 +222,95 @@ HistoryEntry::Statement listStatement(const ListRequest &request, Plan plan, con
     return {b.sql, b.arguments};
 }
 
+// Up to `bound` hit rows of the search. Short terms alone the index cannot help with: the listed
+// sources' own texts are read in their tables' order, where the shards would read every note's
+// text besides for a search of the runs.
+HistoryEntry::Statement hitProbe(const QStringList &terms, int sources, qsizetype bound) {
+    const QString limit = QStringLiteral(" LIMIT ") + QString::number(bound);
+    const Library::SearchFilter filter = Library::searchFilter(terms);
+    if (filter.phrases) {
+        const Library::HitQuery rows = filter.rows();
+        const Library::HitQuery where = filter.where();
+        return {QStringLiteral("SELECT searchText.id FROM (") + rows.sql + QStringLiteral(") AS searchText") +
+                    (where.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.sql) + limit,
+                rows.arguments + where.arguments};
+    }
+    QStringList arms, arguments;
+    if (sources & Library::Tasks) {
+        const Library::HitQuery where = Library::searchFilter(terms, QStringLiteral("a.text")).where();
+        arms.append(QStringLiteral("SELECT s.id FROM artifact a CROSS JOIN searchSource s ON s.sourceId = a.id "
+                                   "WHERE a.text IS NOT NULL AND ") +
+                    where.sql);
+        arguments += where.arguments;
+    }
+    if (sources & Library::Notes) {
+        const Library::HitQuery where = Library::searchFilter(terms, QStringLiteral("n.text")).where();
+        arms.append(QStringLiteral("SELECT s.id FROM note n CROSS JOIN searchSource s ON s.sourceId = n.id WHERE ") +
+                    where.sql);
+        arguments += where.arguments;
+    }
+    return {QStringLiteral("SELECT id FROM (") + arms.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(')') + limit,
+            arguments};
+}
+
 void bindAll(SQLite::Statement &s, const QStringList &arguments) {
     for (int i = 0; i < arguments.size(); ++i)
         bind::text(s, i + 1, arguments[i]);
+}
+
+// Where a run stands among the runs a search lists: the matching runs newer than it, counted
+// without reading every match in order (none when it is not listed or no hit). Fewer hits than
+// `probeRows` are counted from their rows, more by testing the runs as a RunsFirst page does.
+std::optional<int> searchedPosition(SQLite::Database &db, const QStringList &terms,
+                                    const std::optional<QSet<QString>> &tools, const QUuid &id, int probeRows) {
+    QStringList hitRows;
+    {
+        const HistoryEntry::Statement probe = hitProbe(terms, Library::Tasks, probeRows);
+        SQLite::Statement s(db, probe.sql.toStdString());
+        bindAll(s, probe.arguments);
+        while (s.executeStep())
+            hitRows.append(QString::number(s.getColumn(0).getInt64()));
+    }
+    const bool fromHits = hitRows.size() < probeRows;
+    // A listed run that is a hit, with the tools' condition when filtered.
+    const auto listedHit = [&](Builder &b, const QString &alias) {
+        b.add(QStringLiteral(" WHERE %1.status != 'active' AND %1.contentDeletedAt IS NULL").arg(alias));
+        if (tools) {
+            QStringList sorted(tools->begin(), tools->end());
+            std::sort(sorted.begin(), sorted.end());
+            b.add(QStringLiteral(" AND +%1.tool IN (").arg(alias) +
+                      QStringList(sorted.size(), QStringLiteral("?")).join(u',') + QStringLiteral(")"),
+                  sorted);
+        }
+        if (fromHits) {
+            b.add(QStringLiteral(" AND %1.id IN (SELECT s.taskId FROM searchSource s WHERE s.id IN "
+                                 "(SELECT value FROM json_each(?)))")
+                      .arg(alias),
+                  {QLatin1Char('[') + hitRows.join(QLatin1Char(',')) + QLatin1Char(']')});
+        } else {
+            b.add(QStringLiteral(" AND "));
+            addBestHit(b, terms, false);
+            b.add(QStringLiteral(" IS NOT NULL"));
+        }
+    };
+    Builder target;
+    target.add(QStringLiteral("SELECT t.createdAt FROM task t"));
+    listedHit(target, QStringLiteral("t"));
+    target.add(QStringLiteral(" AND t.id = ?"), {uuidString(id)});
+    SQLite::Statement found(db, target.sql.toStdString());
+    bindAll(found, target.arguments);
+    if (!found.executeStep())
+        return std::nullopt;
+    const std::string createdAt = found.getColumn(0).getString();
+    // The runs newer than it, along the date index.
+    Builder newer;
+    newer.add(QStringLiteral("SELECT count(*) FROM task t"));
+    listedHit(newer, QStringLiteral("t"));
+    newer.add(QStringLiteral(" AND t.createdAt > ?"), {QString::fromStdString(createdAt)});
+    SQLite::Statement count(db, newer.sql.toStdString());
+    bindAll(count, newer.arguments);
+    count.executeStep();
+    return count.getColumn(0).getInt();
 }
 
 } // namespace
@@ -217,15 +322,11 @@ QList<HistoryEntry> HistoryEntry::fetchAll(SQLite::Database &db, const std::opti
     QStringList hitRows;
     if (terms && limit) {
         // A bounded look at the hits decides the plan; when they are few, it has found them all.
-        const Library::SearchFilter filter = Library::searchFilter(*terms);
-        const Library::HitQuery rows = filter.rows();
-        const Library::HitQuery where = filter.where();
-        const qsizetype bound = probeLimit(*limit + offset);
-        const Statement probe{QStringLiteral("SELECT searchText.id FROM (") + rows.sql +
-                                  QStringLiteral(") AS searchText") +
-                                  (where.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.sql) +
-                                  QStringLiteral(" LIMIT ") + QString::number(bound),
-                              rows.arguments + where.arguments};
+        // A window far in is walked to once the hits reach it: gathering tens of thousands of hits
+        // in order costs more than testing the runs up to it.
+        const qsizetype bound =
+            offset > 0 ? std::max(probeLimit(*limit), qsizetype(*limit) + offset) : probeLimit(*limit);
+        const Statement probe = hitProbe(*terms, sources, bound);
         if (ran)
             ran->append(probe);
         SQLite::Statement s(db, probe.sql.toStdString());
@@ -260,8 +361,8 @@ QList<HistoryEntry> HistoryEntry::fetchAll(SQLite::Database &db, const std::opti
 }
 
 std::optional<int> HistoryEntry::fetchPosition(SQLite::Database &db, const std::optional<QStringList> &terms,
-                                               int sources, const std::optional<QSet<QString>> &tools,
-                                               const QUuid &id) {
+                                               int sources, const std::optional<QSet<QString>> &tools, const QUuid &id,
+                                               int probeRows) {
     if (!terms && sources == Library::Tasks) {
         // Without a search the runs newer than it say where it stands: a count along the date
         // index, instead of reading every id before it.
@@ -291,6 +392,8 @@ std::optional<int> HistoryEntry::fetchPosition(SQLite::Database &db, const std::
             return std::nullopt;
         return s.getColumn(0).getInt();
     }
+    if (terms && sources == Library::Tasks)
+        return searchedPosition(db, *terms, tools, id, probeRows);
     const Statement statement =
         listStatement({terms, sources, tools, std::nullopt, true}, terms ? Plan::Hits : Plan::Plain, QStringList());
     SQLite::Statement s(db, statement.sql.toStdString());

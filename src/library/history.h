@@ -38,9 +38,11 @@ struct HistoryEntry {
                                         const std::optional<QSet<QString>> &tools, std::optional<int> limit,
                                         QList<Statement> *ran = nullptr, int offset = 0);
     // Where the entry stands in the whole list fetchAll gives for the same search (0: first);
-    // none when it is not in that list.
+    // none when it is not in that list. A search of the runs with fewer hits than `probeRows`
+    // counts them from its hits, any other by testing the runs newer than the entry.
     static std::optional<int> fetchPosition(SQLite::Database &db, const std::optional<QStringList> &terms, int sources,
-                                            const std::optional<QSet<QString>> &tools, const QUuid &id);
+                                            const std::optional<QSet<QString>> &tools, const QUuid &id,
+                                            int probeRows = 4000);
     static QSet<QString> fetchUsedTools(SQLite::Database &db);
     // Tools by their newest visible entry, newest first.
     static QStringList fetchRecentTools(SQLite::Database &db, int limit);

@@ -617,6 +617,7 @@ Library::SearchFilter Library::searchFilter(const QStringList &terms, const QStr
         bool probing = false;
         for (const QString &term : longTerms) {
             phrases.append(ftsPhrase(term));
+            filter.phrasePatterns.append(likePattern(term));
             const QList<uint> scalars = term.toUcs4();
             const qsizetype length = scalars.size();
             if (length <= kProbePieces * kProbePieceScalars) {

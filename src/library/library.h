@@ -133,6 +133,9 @@ public:
         // holds the terms holds too. A shard without them is passed over at the cost of those
         // pieces' lookups, instead of one lookup per character of the terms.
         std::optional<QString> probe;
+        // The long terms as LIKE patterns: a text that holds each of them as it is written (ASCII
+        // letters in any case) is a hit of the phrases without asking the index.
+        QStringList phrasePatterns;
         // Conditions on the text for the short terms, one argument each.
         QStringList textConditions;
         QStringList textArguments;

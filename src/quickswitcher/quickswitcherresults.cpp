@@ -89,13 +89,21 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
         matchers.emplace_back(term, Qt::CaseSensitive);
     const auto holdsAll = [&](const LibraryNote &note) {
         const QString folded = foldedText(note);
-        for (const QStringMatcher &matcher : matchers) {
-            if (matcher.indexIn(folded) < 0)
+        for (std::size_t k = 0; k < matchers.size(); ++k) {
+            // One character is found by the vectorised search, many times faster over a note
+            // without it than a matcher's skip table, which moves one character at a time then.
+            const QString &term = foldedTerms.at(qsizetype(k));
+            if ((term.size() == 1 ? folded.indexOf(term.front()) : matchers[k].indexIn(folded)) < 0)
                 return false;
         }
         return !NoteSummary::isBlank(note.text);
     };
     const qsizetype count = fromLast ? candidates.size() : notes.size();
+    // A grown query keeps most of the notes the last one found.
+    if (fromLast) {
+        found.matched.reserve(count);
+        found.items.reserve(count);
+    }
     for (qsizetype k = 0; k < count; ++k) {
         const qsizetype i = fromLast ? candidates.at(k) : k;
         if (limit && found.items.size() >= *limit)

@@ -432,11 +432,12 @@ HistoryEntry::Statement referenceStatement(const std::optional<QStringList> &ter
 
 } // namespace
 
-TEST_F(LibraryTest, ListsPickTheSameRowsInTheSameOrderAsTheFullStatement) {
-    auto library = openReady();
-    // Enough runs that a common term has more hits than a page needs looking at, some of them
-    // in progress, deleted, edited, recorded or without an output; and notes between them.
-    test::run(library->write([](SQLite::Database &db) {
+namespace {
+
+// Enough runs that a common term has more hits than a page needs looking at, some of them in
+// progress, deleted, edited, recorded or without an output; and notes between them.
+void seedSearchedRuns(Library &library) {
+    test::run(library.write([](SQLite::Database &db) {
         const QStringList tools{"translate", "dictation", "summarize"};
         for (int i = 0; i < 160; ++i) {
             const QUuid id = QUuid::createUuid();
@@ -469,8 +470,16 @@ TEST_F(LibraryTest, ListsPickTheSameRowsInTheSameOrderAsTheFullStatement) {
             output.id = QUuid::createUuid();
             output.role = LibraryArtifact::Role::Output;
             output.attemptId = id;
-            output.text =
-                QString("output %1 %2 %3").arg(i % 3 ? "common" : "other", i % 5 ? "xy" : "", i % 6 ? "AB" : "");
+            // Words the index finds beyond ASCII's case as LIKE does not: "CAFÉ" for "café", and
+            // "kelvin" written with the Kelvin sign (a text that is otherwise ASCII).
+            output.text = QString("output %1 %2 %3 %4 %5")
+                              .arg(i % 3 ? "common" : "other", i % 5 ? "xy" : "", i % 6 ? "AB" : "",
+                                   i % 4 == 1   ? "CAFÉ"
+                                   : i % 4 == 2 ? "café"
+                                                : "",
+                                   i % 8 == 3   ? QString(QChar(0x212A)) + "elvin"
+                                   : i % 3 == 0 ? "Kelvin"
+                                                : "");
             output.createdAt = when.addMSecs(1);
             output.insert(db);
             attemptFinishedEvent(id, id, task.tool, 1, ActivityEvent::Outcome(i % 4), "{}", output.createdAt)
@@ -480,8 +489,16 @@ TEST_F(LibraryTest, ListsPickTheSameRowsInTheSameOrderAsTheFullStatement) {
             LibraryNote{QUuid::createUuid(), QString("note %1 common ab").arg(i), at(i * 19), at(i * 19).addSecs(30)}
                 .upsert(db);
     }));
+}
 
-    const QStringList queries{"", "common", "rare", "common rare", "会議", "ab", "ab common", "COMMON xy", "nothing"};
+} // namespace
+
+TEST_F(LibraryTest, ListsPickTheSameRowsInTheSameOrderAsTheFullStatement) {
+    auto library = openReady();
+    seedSearchedRuns(*library);
+
+    const QStringList queries{"",          "common", "rare",   "common rare",   "会議",    "ab",     "ab common",
+                              "COMMON xy", "café",   "kelvin", "kelvin common", "Café ab", "nothing"};
     const std::vector<std::optional<int>> limits{std::nullopt, 1, 5};
     const std::vector<std::optional<QSet<QString>>> toolSets{std::nullopt, QSet<QString>{"translate", "summarize"}};
     QSet<QString> runsFirst;
@@ -515,8 +532,48 @@ TEST_F(LibraryTest, ListsPickTheSameRowsInTheSameOrderAsTheFullStatement) {
                     fromHits += ran.last().sql.contains("hit AS (");
                 }
     // Both ways of finding a searched page were taken; runs were walked with long and short terms.
-    EXPECT_TRUE(runsFirst.contains(QSet<QString>{"common", "ab", "ab common"}));
+    EXPECT_TRUE(runsFirst.contains(QSet<QString>{"common", "ab", "ab common", "café", "kelvin"}));
     EXPECT_GT(fromHits, 0);
+}
+
+TEST_F(LibraryTest, APositionUnderASearchIsWhereTheFullListHasTheRun) {
+    auto library = openReady();
+    seedSearchedRuns(*library);
+    const QList<QUuid> every = test::run(library->read([](SQLite::Database &db) {
+        QList<QUuid> ids;
+        // Every third run: listed and not, matching and not.
+        SQLite::Statement s(db, "SELECT id FROM task WHERE rowid % 3 = 0");
+        while (s.executeStep())
+            ids.append(column::uuid(s, "id"));
+        return ids;
+    }));
+    const QStringList queries{"common", "rare", "ab", "café", "kelvin", "kelvin common", "Café ab", "nothing"};
+    const std::vector<std::optional<QSet<QString>>> toolSets{std::nullopt, QSet<QString>{"translate", "summarize"}};
+    // Counted from the hits, and by testing the runs newer than the one asked for.
+    for (int probeRows : {4000, 1})
+        for (const QString &query : queries)
+            for (const auto &tools : toolSets) {
+                SCOPED_TRACE(QString("%1, %2 tools, probe %3")
+                                 .arg(query)
+                                 .arg(tools ? tools->size() : -1)
+                                 .arg(probeRows)
+                                 .toStdString());
+                const auto terms = Library::searchTerms(query);
+                const auto [listed, positions] = test::run(library->read([&](SQLite::Database &db) {
+                    QList<QUuid> listed;
+                    for (const HistoryEntry &entry :
+                         HistoryEntry::fetchAll(db, terms, Library::Tasks, tools, std::nullopt))
+                        listed.append(entry.id);
+                    QList<std::optional<int>> positions;
+                    for (const QUuid &id : every)
+                        positions.append(HistoryEntry::fetchPosition(db, terms, Library::Tasks, tools, id, probeRows));
+                    return std::make_pair(listed, positions);
+                }));
+                for (qsizetype i = 0; i < every.size(); ++i) {
+                    const qsizetype at = listed.indexOf(every.at(i));
+                    EXPECT_EQ(positions.at(i), at < 0 ? std::nullopt : std::optional<int>(int(at)));
+                }
+            }
 }
 
 TEST_F(LibraryTest, SupersededSearchEndsCancelledAndUnlogged) {

@@ -163,6 +163,35 @@ TEST_F(QuickSwitcherResultsTest, NotesScopeKeepsFiftyWithoutTermsAndEveryMatchWi
     EXPECT_EQ(found.first().items.size(), 60);
 }
 
+TEST_F(QuickSwitcherResultsTest, OneCharacterTermsFindTheNotesHoldingThemFolded) {
+    const struct {
+        QString query;
+        QStringList titles;
+    } cases[] = {
+        {"k", {"Trip plan", "Shopping"}},
+        {"É", {"Trip plan", "Meeting notes", "Café list"}},
+        {"M", {"Meeting notes", "Shopping", "Plans for Monday"}},
+        {"mi", {"Shopping"}},
+        {"e k", {"Trip plan"}},
+        {"z", {}},
+    };
+    // Each query typed afresh, then each grown from the one before.
+    for (bool grown : {false, true}) {
+        QuickSwitcherResults typed;
+        for (const auto &c : cases) {
+            QuickSwitcherResults &built = grown ? typed : results;
+            if (!grown)
+                built.build("", QuickSwitcherScope::Notes, suggested, notes, {});
+            QStringList titles;
+            for (const QuickSwitcherSection &section :
+                 built.build(c.query, QuickSwitcherScope::Notes, suggested, notes, {}))
+                for (const QuickSwitcherItem &item : section.items)
+                    titles.append(item.summarized().title);
+            EXPECT_EQ(titles, c.titles) << c.query.toStdString() << (grown ? " grown" : "");
+        }
+    }
+}
+
 TEST_F(QuickSwitcherResultsTest, ItemsCarryStableIdsKindsDetailsAndDates) {
     const QList<QuickSwitcherSection> all = results.build("trip", QuickSwitcherScope::All, suggested, notes, {});
     const QList<QuickSwitcherSection> scoped = results.build("trip", QuickSwitcherScope::Notes, suggested, notes, {});
