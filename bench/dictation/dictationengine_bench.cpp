@@ -278,6 +278,11 @@ std::pair<double, qint64> dictate(const QString &helpers, const QString &microph
                 QByteArray::fromHex(pasted->first.section(QLatin1Char(' '), 1).toLatin1()).constData());
     if (!said("Dictation finished"))
         fail("the dictation did not finish");
+    // The program's own account of the run: its transcription time and when the paste was read.
+    for (const QByteArray &line : log.split('\n')) {
+        if (line.contains("Dictation finished") || line.contains("Paste read") || line.contains("Memory pressure"))
+            std::printf("  %s\n", line.constData());
+    }
     return {ms(pasted->second - stopped), heard};
 }
 

@@ -6,8 +6,8 @@
 // "languages" member. "transcribe" reads its range of the 16 kHz float sample file and answers
 // with the words heard, writing "working" every second while it decodes. The engine hears
 // English whatever "language" asks for. Status codes of "error": 1 the model cannot be loaded
-// (a "message" member names what is missing; a damaged model ends the helper after the
-// reply, as PocketSphinx does not recover from one), 2 no model loaded, 3 the decoder failed, 4 the
+// (a "message" member names what is missing; a model so damaged that PocketSphinx exits or
+// crashes on it ends the helper after the reply), 2 no model loaded, 3 the decoder failed, 4 the
 // range cannot be read whole; 100 and 101 unreadable requests.
 
 #include "helperprotocol.h"
@@ -15,29 +15,73 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace helper = velmora::helper;
 
 namespace {
 
-// The "load" under way. PocketSphinx ends the process on a model file it cannot read; the
-// request is then answered on the way out, so the application hears why.
-QString g_loadingId;
-QString g_loadingFolder;
+// The reply of the "load" under way, ready to be written if the library ends the process while
+// it reads the model: PocketSphinx exits on some damaged files and crashes on others (a
+// truncated mdef is read past its end). Kept as plain bytes so a signal handler can write it.
+char g_lastWords[4096];
+volatile std::sig_atomic_t g_lastWordsLength = 0;
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void sayLastWords() {
+    const std::sig_atomic_t length = g_lastWordsLength;
+    g_lastWordsLength = 0;
+    for (std::sig_atomic_t done = 0; done < length;) {
+        const ssize_t n = ::write(helper::Output::fd(), g_lastWords + done, size_t(length - done));
+        if (n <= 0)
+            return;
+        done += std::sig_atomic_t(n);
+    }
+}
+
+extern "C" void answerLoadOnSignal(int signal) {
+    sayLastWords();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
 
 void answerLoadOnExit() {
-    if (g_loadingId.isEmpty())
+    sayLastWords();
+}
+
+// Arms the last words for a "load" of folder, and the handlers that say them.
+void armLastWords(const QString &id, const QString &folder) {
+    auto line = [&](const QString &message) {
+        return QJsonDocument(QJsonObject{{"v", 1},
+                                         {"type", "error"},
+                                         {"id", id},
+                                         {"status", helper::kStatusLoadFailed},
+                                         {"message", message}})
+                   .toJson(QJsonDocument::Compact) +
+               '\n';
+    };
+    QByteArray bytes = line(QStringLiteral("The speech model in %1 is damaged").arg(folder));
+    if (bytes.size() > qsizetype(sizeof g_lastWords))
+        bytes = line(QStringLiteral("The speech model is damaged"));
+    if (bytes.size() > qsizetype(sizeof g_lastWords))
         return;
-    helper::Output::writeObject(
-        QJsonObject{{"v", 1},
-                    {"type", "error"},
-                    {"id", g_loadingId},
-                    {"status", helper::kStatusLoadFailed},
-                    {"message", QStringLiteral("The speech model in %1 is damaged").arg(g_loadingFolder)}});
+    std::memcpy(g_lastWords, bytes.constData(), size_t(bytes.size()));
+    g_lastWordsLength = std::sig_atomic_t(bytes.size());
+    for (int signal : kFatalSignals)
+        std::signal(signal, answerLoadOnSignal);
+}
+
+void disarmLastWords() {
+    g_lastWordsLength = 0;
+    for (int signal : kFatalSignals)
+        std::signal(signal, SIG_DFL);
 }
 
 class PocketSphinxEngine : public helper::HelperEngine {
@@ -47,10 +91,9 @@ public:
         // One model per helper run: a second "load" replaces the first.
         m_recogniser.reset();
         const QString folder = request.object.value(QLatin1String("path")).toString();
-        g_loadingId = request.id;
-        g_loadingFolder = folder;
+        armLastWords(request.id, folder);
         m_recogniser = helper::PocketSphinxRecogniser::open(folder, error);
-        g_loadingId.clear();
+        disarmLastWords();
         if (!m_recogniser) {
             helper::Output::writeObject(QJsonObject{{"v", 1},
                                                     {"type", "error"},

@@ -32,6 +32,10 @@ void Output::claim() {
     g_out = stream;
 }
 
+int Output::fd() {
+    return ::fileno(out());
+}
+
 void Output::writeBytes(const QByteArray &bytes) {
     const std::lock_guard lock(g_writeMutex);
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out());

@@ -28,6 +28,8 @@ inline constexpr qint64 kStatusUnknownType = 101;
 // Writes are whole lines and safe from any thread.
 namespace Output {
 void claim();
+// The file descriptor of the protocol stream, for a last reply written from a signal handler.
+int fd();
 void writeBytes(const QByteArray &bytes);
 void writeObject(const QJsonObject &object);
 // An "error" reply; one answering "transcribe" also carries "complete" false and the text

@@ -262,6 +262,16 @@
         <comment>Dictation failure before recording: the spoken language chosen is one the speech engine cannot hear</comment>
         <translation>このコンピュータの音声エンジンは英語しか認識できません。設定で話す言語に英語を選んでください。</translation>
     </message>
+    <message>
+        <source>The speech model can&apos;t be loaded. Reinstall the %1 package.</source>
+        <comment>Dictation failure when the speech engine cannot load its model; placeholder is a Debian package name</comment>
+        <translation>音声モデルを読み込めません。%1 パッケージを再インストールしてください。</translation>
+    </message>
+    <message>
+        <source>The speech model can&apos;t be loaded. Check it in Settings › Models.</source>
+        <comment>Dictation failure when the speech engine cannot load the downloaded model</comment>
+        <translation>音声モデルを読み込めません。設定の「モデル」で確認してください。</translation>
+    </message>
 </context>
 <context>
     <name>Workspace</name>

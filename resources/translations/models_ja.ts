@@ -48,5 +48,15 @@
         <comment>Model download failure: the file could not be written or moved into place</comment>
         <translation>ダウンロードをこのコンピュータに保存できませんでした。Velmora を再起動してもう一度お試しください。</translation>
     </message>
+    <message>
+        <source>The speech model can&apos;t be loaded. Reinstall the %1 package: sudo apt install --reinstall %1</source>
+        <comment>The system package&apos;s speech model is damaged; placeholder is a Debian package name</comment>
+        <translation>音声モデルを読み込めません。%1 パッケージを再インストールしてください: sudo apt install --reinstall %1</translation>
+    </message>
+    <message>
+        <source>The model can&apos;t be loaded. Replace its files, then try again.</source>
+        <comment>The model&apos;s files are in place but can&apos;t be loaded</comment>
+        <translation>モデルを読み込めません。ファイルを置き換えてから、もう一度お試しください。</translation>
+    </message>
 </context>
 </TS>

@@ -377,6 +377,11 @@
         <comment>Writing model row when the model file the user named is missing; placeholder is its name</comment>
         <translation>ファイルが見つかりません（%1）</translation>
     </message>
+    <message>
+        <source>Damaged, can&apos;t be loaded (%1 package)</source>
+        <comment>Speech model row when its package&apos;s files can&apos;t be loaded; placeholder is a Debian package name</comment>
+        <translation>破損していて読み込めません（%1 パッケージ）</translation>
+    </message>
 </context>
 <context>
     <name>Permissions</name>

@@ -295,5 +295,15 @@
         <comment>A spoken language the speech engine cannot hear; placeholder is its name</comment>
         <translation>%1（このコンピュータの音声エンジンでは認識できません）</translation>
     </message>
+    <message>
+        <source>The speech model can&apos;t be loaded. Reinstall the %1 package, then record again.</source>
+        <comment>Result pane: the speech engine cannot load its model; placeholder is a Debian package name</comment>
+        <translation>音声モデルを読み込めません。%1 パッケージを再インストールしてから、もう一度録音してください。</translation>
+    </message>
+    <message>
+        <source>The speech model can&apos;t be loaded. Check it in Settings › Models.</source>
+        <comment>Result pane: the speech engine cannot load the downloaded speech model</comment>
+        <translation>音声モデルを読み込めません。設定の「モデル」で確認してください。</translation>
+    </message>
 </context>
 </TS>

@@ -145,7 +145,18 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
         return SpeechPreferenceSnapshot{preferences->languageCode(), preferences->selectedDeviceID()};
     };
     recorder.unloadSeconds = [preferences] { return unloadSeconds(preferences->unloadInterval()); };
+    recorder.modelPackage = [models]() -> std::optional<QString> {
+        const auto &system = models->speech().systemModel();
+        if (!system || system->package.isEmpty())
+            return std::nullopt;
+        return system->package;
+    };
     m_recorder = std::make_unique<SpeechRecorder>(std::move(recorder));
+    // A model the engine cannot load is no longer offered as ready (Settings says what to do).
+    connect(m_recorder.get(), &SpeechRecorder::modelLoadFailed, models, [models](const QString &modelPath) {
+        if (models->speech().fileURLs().value(0) == modelPath)
+            models->speech().reportLoadFailure();
+    });
 
     m_history = std::make_unique<HistoryFeed>();
     // The cards of the tool pages' Recent sections.

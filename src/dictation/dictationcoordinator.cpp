@@ -260,6 +260,7 @@ void DictationCoordinator::operationDidFail(SpeechRecorder::Failure failure) {
     case SpeechRecorder::Failure::Capture: setFailure(Failure::Capture); break;
     case SpeechRecorder::Failure::EmptyAudio: setFailure(Failure::EmptyAudio); break;
     case SpeechRecorder::Failure::Helper: setFailure(Failure::Helper); break;
+    case SpeechRecorder::Failure::Model: setFailure(Failure::Model); break;
     }
 }
 
@@ -491,6 +492,16 @@ std::optional<QString> DictationCoordinator::failureText() const {
             "The speech engine on this computer understands English only. Choose English as the "
             "spoken language in Settings.",
             "Dictation failure before recording: the spoken language chosen is one the speech engine cannot hear");
+    case Failure::Model:
+        if (const std::optional<QString> package = m_deps.recorder->modelPackage())
+            return QCoreApplication::translate(
+                       "Dictation", "The speech model can't be loaded. Reinstall the %1 package.",
+                       "Dictation failure when the speech engine cannot load its model; placeholder is a Debian "
+                       "package name")
+                .arg(*package);
+        return QCoreApplication::translate("Dictation",
+                                           "The speech model can't be loaded. Check it in Settings › Models.",
+                                           "Dictation failure when the speech engine cannot load the downloaded model");
     }
     return std::nullopt;
 }

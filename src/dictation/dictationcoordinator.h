@@ -33,7 +33,8 @@ class DictationCoordinator : public QObject, public SpeechRecorderOwner {
     Q_OBJECT
 public:
     enum class State { Idle, Preparing, Recording, Processing, Cleaning, Delivering };
-    enum class Failure { Readiness, Capture, EmptyAudio, NoSpeech, Helper, Delivery, Language };
+    // Model: the speech engine cannot load the speech model.
+    enum class Failure { Readiness, Capture, EmptyAudio, NoSpeech, Helper, Delivery, Language, Model };
 
     using HistoryStore = RecordingHistorySaver<DictationMeasurements>;
 

@@ -134,8 +134,16 @@ bool LocalModels::isVerifying() const {
 
 std::optional<QString> LocalModels::failureMessage() const {
     for (const ModelStore *store : {m_speech.get(), m_text.get()}) {
-        if (store->state().kind == ModelStore::State::Kind::Failed)
-            return message(store->state().failure, requiredFreeBytes());
+        if (store->state().kind != ModelStore::State::Kind::Failed)
+            continue;
+        const auto &system = store->systemModel();
+        if (store->state().failure == ModelFailure::Unloadable && system && !system->package.isEmpty())
+            return QCoreApplication::translate(
+                       "Models",
+                       "The speech model can't be loaded. Reinstall the %1 package: sudo apt install --reinstall %1",
+                       "The system package's speech model is damaged; placeholder is a Debian package name")
+                .arg(system->package);
+        return message(store->state().failure, requiredFreeBytes());
     }
     return std::nullopt;
 }
@@ -232,6 +240,9 @@ QString LocalModels::message(ModelFailure failure, qint64 requiredBytes, const Q
         return QCoreApplication::translate(
             "Models", "Couldn't save the download to this computer. Restart Velmora and try again.",
             "Model download failure: the file could not be written or moved into place");
+    case ModelFailure::Unloadable:
+        return QCoreApplication::translate("Models", "The model can't be loaded. Replace its files, then try again.",
+                                           "The model's files are in place but can't be loaded");
     }
     return {};
 }

@@ -11,6 +11,7 @@ QString toString(ModelFailure failure) {
     case ModelFailure::Checksum: return QStringLiteral("checksum");
     case ModelFailure::Space: return QStringLiteral("space");
     case ModelFailure::FileSystem: return QStringLiteral("fileSystem");
+    case ModelFailure::Unloadable: return QStringLiteral("unloadable");
     }
     return {};
 }

@@ -7,7 +7,8 @@
 namespace velmora {
 
 // The failure of a model download or check; the user texts are LocalModels::message's.
-enum class ModelFailure { Network, Server, Unavailable, InvalidResponse, Checksum, Space, FileSystem };
+// Unloadable: the files are in place but the program that uses them cannot load them.
+enum class ModelFailure { Network, Server, Unavailable, InvalidResponse, Checksum, Space, FileSystem, Unloadable };
 
 // "network", "server", … as log lines and state descriptions show it.
 QString toString(ModelFailure failure);

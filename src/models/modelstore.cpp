@@ -81,6 +81,27 @@ bool ModelStore::systemFilesPresent() const {
     return true;
 }
 
+std::vector<std::optional<ModelFingerprint>> ModelStore::systemFingerprints() const {
+    std::vector<std::optional<ModelFingerprint>> out;
+    const QDir dir(m_system->folder);
+    for (const QString &file : m_system->requiredFiles) {
+        try {
+            out.emplace_back(ModelFingerprint::ofFile(dir.filePath(file)));
+        } catch (...) {
+            out.emplace_back(std::nullopt);
+        }
+    }
+    return out;
+}
+
+void ModelStore::reportLoadFailure() {
+    if (!m_system)
+        return;
+    Log::models().error("Model %{public}s could not be loaded", {folderName(m_folder)});
+    m_unloadableFiles = systemFingerprints();
+    setState(State::failed(ModelFailure::Unloadable));
+}
+
 ModelStore::~ModelStore() {
     // A cancelled operation may finish inside cancel(); it must find nothing left to change.
     blockSignals(true);
@@ -215,6 +236,11 @@ QCoro::Task<> ModelStore::operationEnded() {
 
 void ModelStore::check() {
     if (m_system) {
+        if (m_unloadableFiles) {
+            if (systemFingerprints() == *m_unloadableFiles)
+                return; // still the files that could not be loaded
+            m_unloadableFiles.reset();
+        }
         setState(systemFilesPresent() ? State::Kind::Ready : State::Kind::Unavailable);
         return;
     }

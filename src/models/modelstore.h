@@ -119,6 +119,10 @@ public:
 
     // Set by the pair when its free-space check fails.
     void setFailedForSpace();
+    // The program that uses a system model could not load its files: the store fails with
+    // Unloadable until the files change (a reinstalled package). Downloaded models verify their
+    // contents instead and are left alone.
+    void reportLoadFailure();
 
     // Completes once no operation runs (for tests and orderly shutdown).
     QCoro::Task<> operationEnded();
@@ -160,6 +164,11 @@ private:
     State m_state;
     qint64 m_downloadedBytes = 0;
     bool systemFilesPresent() const;
+    // The required files of a system model as they are now; none for one that is missing or
+    // not a regular file.
+    std::vector<std::optional<ModelFingerprint>> systemFingerprints() const;
+    // The system model's files as they were when they could not be loaded.
+    std::optional<std::vector<std::optional<ModelFingerprint>>> m_unloadableFiles;
 
     std::vector<ModelManifest> m_manifests;
     QString m_folder;

@@ -81,6 +81,36 @@ std::optional<PsiMemoryPressure::Totals> PsiMemoryPressure::parse(const QByteArr
     return totals;
 }
 
+std::optional<PsiMemoryPressure::Memory> PsiMemoryPressure::parseMeminfo(const QByteArray &text) {
+    std::optional<qint64> total;
+    std::optional<qint64> available;
+    for (const QByteArray &line : text.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2)
+            continue;
+        bool ok = false;
+        const qint64 value = fields.at(1).toLongLong(&ok);
+        if (!ok)
+            continue;
+        if (fields.first() == "MemTotal:")
+            total = value;
+        else if (fields.first() == "MemAvailable:")
+            available = value;
+    }
+    if (!total || !available)
+        return std::nullopt;
+    return Memory{*total, *available};
+}
+
+bool PsiMemoryPressure::shortOfMemory() const {
+    int error = 0;
+    const auto text = readPressureFile(m_options.meminfoPath, error);
+    const std::optional<Memory> memory = text ? parseMeminfo(*text) : std::nullopt;
+    if (!memory)
+        return true;
+    return double(memory->availableKiB) < double(memory->totalKiB) * m_options.availableShare;
+}
+
 void PsiMemoryPressure::start() {
     if (m_mode != Mode::Off)
         return;
@@ -115,7 +145,8 @@ bool PsiMemoryPressure::startTrigger() {
 
 void PsiMemoryPressure::triggerFired() {
     // Reading clears nothing: the trigger fires at most once per window while it holds.
-    emit pressure(Level::Warning);
+    if (shortOfMemory())
+        emit pressure(Level::Warning);
 }
 
 void PsiMemoryPressure::startPoll() {
@@ -151,10 +182,12 @@ void PsiMemoryPressure::poll() {
     const double scale = double(std::chrono::microseconds(m_options.pollInterval).count()) /
                          double(std::max<qint64>(m_options.window.count(), 1));
     const double threshold = double(m_options.stall.count()) * scale;
-    if (now->full && previous.full && double(*now->full - *previous.full) >= threshold)
-        emit pressure(Level::Critical);
-    else if (double(now->some - previous.some) >= threshold)
-        emit pressure(Level::Warning);
+    const bool full = now->full && previous.full && double(*now->full - *previous.full) >= threshold;
+    if (!full && double(now->some - previous.some) < threshold)
+        return;
+    if (!shortOfMemory())
+        return;
+    emit pressure(full ? Level::Critical : Level::Warning);
 }
 
 void PsiMemoryPressure::stop(const char *why) {

@@ -29,6 +29,11 @@ signals:
 // register a trigger on the file, the kernel wakes us; otherwise the file is read every poll
 // interval and a stall of at least the threshold within it counts as pressure: "some" stall is
 // a warning, "full" stall (every task stalled) is critical. Without the file nothing is watched.
+//
+// The file is the whole machine's, and tasks stall on memory also while the kernel recycles the
+// page cache of busy disks or other containers reach their own limits, with most memory still
+// available. So a stall counts only while the memory available (MemAvailable) is below a share
+// of all memory: then there is a shortage that unloading models relieves.
 class PsiMemoryPressure : public MemoryPressureSource {
     Q_OBJECT
 public:
@@ -42,6 +47,10 @@ public:
         std::chrono::microseconds window{2'000'000};
         std::chrono::milliseconds pollInterval{2000};
         bool useTrigger = true;
+        // Where MemTotal and MemAvailable are read; a file that cannot be read gates nothing.
+        QString meminfoPath = QStringLiteral("/proc/meminfo");
+        // Stalls count while MemAvailable is below this share of MemTotal.
+        double availableShare = 0.10;
     };
 
     PsiMemoryPressure();
@@ -58,12 +67,21 @@ public:
     // The "total=" stall counters of a pressure file; none when the text is not one.
     static std::optional<Totals> parse(const QByteArray &text);
 
+    struct Memory {
+        qint64 totalKiB = 0;
+        qint64 availableKiB = 0;
+    };
+    // MemTotal and MemAvailable of a meminfo file; none when either is missing.
+    static std::optional<Memory> parseMeminfo(const QByteArray &text);
+
 private:
     bool startTrigger();
     void startPoll();
     void poll();
     void triggerFired();
     void stop(const char *why);
+    // Whether memory is short enough for a stall to count.
+    bool shortOfMemory() const;
 
     Options m_options;
     Mode m_mode = Mode::Off;

@@ -293,12 +293,19 @@ void ModelSettings::refresh() {
         // Installed by the system, never downloaded: where it comes from instead of a size.
         m_speechRow->setInfo(ModelsTr::tr("Turns your voice into text for Dictation, Voice Compose, and the quick "
                                           "note on Home. The speech engine on this computer hears US English only."));
-        m_speechNotDownloaded->setText(
-            s.speech.kind == Kind::Ready
-                ? systemSpeechText(s)
-                : ModelsTr::tr("Not installed (%1 package)",
-                               "Speech model row when its package is missing; placeholder is a Debian package name")
-                      .arg(*s.speechPackage));
+        if (s.speech.kind == Kind::Ready)
+            m_speechNotDownloaded->setText(systemSpeechText(s));
+        else if (s.speech.kind == Kind::Failed)
+            m_speechNotDownloaded->setText(
+                ModelsTr::tr("Damaged, can't be loaded (%1 package)",
+                             "Speech model row when its package's files can't be loaded; placeholder is a Debian "
+                             "package name")
+                    .arg(*s.speechPackage));
+        else
+            m_speechNotDownloaded->setText(
+                ModelsTr::tr("Not installed (%1 package)",
+                             "Speech model row when its package is missing; placeholder is a Debian package name")
+                    .arg(*s.speechPackage));
         m_speechNotDownloaded->setVisible(s.speech.kind != Kind::Checking);
         m_speechSize->setVisible(false);
     } else {

@@ -8,9 +8,10 @@ extern "C" {
 
 namespace velmora {
 
-SpeechHelperError::SpeechHelperError(Kind kind, qint64 engineStatus)
+SpeechHelperError::SpeechHelperError(Kind kind, qint64 engineStatus, QString engineMessage)
     : Error(QString::fromLatin1(kDomain), qint64(kind), toString(kind)), m_kind(kind),
-      m_engineStatus(kind == Kind::Engine ? engineStatus : 0) {}
+      m_engineStatus(kind == Kind::Engine ? engineStatus : 0),
+      m_engineMessage(kind == Kind::Engine ? std::move(engineMessage) : QString()) {}
 
 QString SpeechHelperError::toString(Kind kind) {
     switch (kind) {

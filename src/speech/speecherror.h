@@ -22,17 +22,20 @@ public:
     };
     static constexpr const char *kDomain = "Velmora.SpeechHelperError";
 
-    explicit SpeechHelperError(Kind kind, qint64 engineStatus = -1);
+    explicit SpeechHelperError(Kind kind, qint64 engineStatus = -1, QString engineMessage = {});
 
     Kind kind() const { return m_kind; }
     // The engine's status for Kind::Engine (-1 when the reply carried none).
     qint64 engineStatus() const { return m_engineStatus; }
+    // What the engine said of the failure for Kind::Engine, when it said anything.
+    const QString &engineMessage() const { return m_engineMessage; }
 
     static QString toString(Kind kind);
 
 private:
     Kind m_kind;
     qint64 m_engineStatus;
+    QString m_engineMessage;
 };
 
 // Why a capture could not start, convert or write.

@@ -24,8 +24,8 @@ using Kind = SpeechHelperError::Kind;
 
 namespace {
 
-std::exception_ptr helperError(Kind kind, qint64 status = -1) {
-    return std::make_exception_ptr(SpeechHelperError(kind, status));
+std::exception_ptr helperError(Kind kind, qint64 status = -1, QString message = {}) {
+    return std::make_exception_ptr(SpeechHelperError(kind, status, std::move(message)));
 }
 
 // Writes everything or fails. A helper that has closed its input gives EPIPE; the SIGPIPE this
@@ -165,6 +165,14 @@ QCoro::Task<> SpeechHelperClient::load(QString modelPath, QUuid id) {
         failure = std::current_exception();
     }
     if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const SpeechHelperError &error) {
+            // The engine's own words say which file or folder it could not use.
+            if (!error.engineMessage().isEmpty())
+                Log::speech().error("Speech engine: %{public}s", {error.engineMessage()});
+        } catch (...) {
+        }
         co_await afterFailure(self, generation, failure, "Speech model load failed: %{public}s");
         std::rethrow_exception(failure);
     }
@@ -393,7 +401,8 @@ void SpeechHelperClient::receive(const QByteArray &bytes, const QUuid &generatio
             break;
         }
         if (reply->type == QLatin1String("error") && m_expectedType != QLatin1String("result"))
-            resolve(std::nullopt, helperError(Kind::Engine, reply->status.value_or(-1)));
+            resolve(std::nullopt,
+                    helperError(Kind::Engine, reply->status.value_or(-1), reply->message.value_or(QString())));
         else
             resolve(*reply, nullptr);
     }

@@ -108,6 +108,9 @@ std::optional<SpeechHelperResponse> SpeechHelperResponse::decode(QByteArrayView 
         readString(o, "text"_L1, r.text) == Read::WrongType ||
         readBool(o, "complete"_L1, r.complete) == Read::WrongType)
         return std::nullopt;
+    // Not one of the protocol's members: read when it is a string, never a violation.
+    if (readString(o, "message"_L1, r.message) == Read::WrongType)
+        r.message.reset();
     return r;
 }
 

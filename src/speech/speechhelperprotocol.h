@@ -48,6 +48,9 @@ struct SpeechHelperResponse {
     std::optional<qint64> status;
     std::optional<QString> text;
     std::optional<bool> complete;
+    // What an engine says about an "error" in its own words (for the log); not a protocol
+    // member, so it is never a violation.
+    std::optional<QString> message;
 
     // None when the line is not one JSON object with an integer "v" and a string "type", or a
     // listed member has another type.

@@ -192,11 +192,28 @@ QCoro::Task<> SpeechRecorder::start(QUuid id, RecordingHistoryStore *history, QS
     } catch (...) {
         error = std::current_exception();
     }
-    if (!goesOn(self, id, error, Failure::Helper))
+    const bool unloadable = isModelLoadRefusal(error);
+    if (unloadable && self && self->isCurrent(id))
+        emit modelLoadFailed(modelPath);
+    if (!goesOn(self, id, error, unloadable ? Failure::Model : Failure::Helper))
         co_return;
     setIsModelLoading(false);
     if (m_owner)
         m_owner->operationWillBegin();
+}
+
+bool SpeechRecorder::isModelLoadRefusal(const std::exception_ptr &error) {
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const SpeechHelperError &e) {
+        // An engine that answers "load" with an error has read the model and cannot use it; a
+        // helper that could not start, broke the protocol or went away says nothing of the model.
+        return e.kind() == SpeechHelperError::Kind::Engine;
+    } catch (...) {
+    }
+    return false;
 }
 
 bool SpeechRecorder::goesOn(const QPointer<SpeechRecorder> &self, const QUuid &id, std::exception_ptr error,

@@ -57,7 +57,9 @@ class SpeechRecorder : public QObject {
 public:
     enum class State { Idle, Preparing, Recording, Processing };
     Q_ENUM(State)
-    enum class Failure { Capture, EmptyAudio, Helper };
+    // Model: the speech engine answered the model load with an error (the model's files are
+    // there but it cannot use them).
+    enum class Failure { Capture, EmptyAudio, Helper, Model };
     Q_ENUM(Failure)
     // LanguageNotHeard: the speech engine does not hear the run's spoken language.
     enum class BeginResult { Started, Busy, Blocked, LanguageNotHeard };
@@ -83,6 +85,8 @@ public:
         std::function<std::optional<QString>(bool requiresAccessibility)> readyModel;
         // The spoken languages the speech engine hears; empty (or unset) for any.
         std::function<QStringList()> heardLanguages;
+        // The system package that installs the speech model, when the engine uses one.
+        std::function<std::optional<QString>()> modelPackage;
         std::function<bool()> soundsEnabled;
         std::function<bool()> muteEnabled;
         std::function<SpeechPreferenceSnapshot()> snapshot;
@@ -107,6 +111,8 @@ public:
     const QString &language() const { return m_language; }
     // The spoken languages the speech engine hears; empty for any.
     QStringList heardLanguages() const { return m_deps.heardLanguages ? m_deps.heardLanguages() : QStringList(); }
+    // The system package that installs the speech model; none for a downloaded model.
+    std::optional<QString> modelPackage() const { return m_deps.modelPackage ? m_deps.modelPackage() : std::nullopt; }
     bool isQuitting() const { return m_quitting; }
 
     // history is the owner's store and, like the owner, outlives every run it is given to (the
@@ -143,6 +149,8 @@ signals:
     void recordingStartedAtChanged();
     void recordedSecondsChanged();
     void isModelLoadingChanged();
+    // The speech engine could not load the model at modelPath (before the run fails with Model).
+    void modelLoadFailed(const QString &modelPath);
 
 private:
     struct RunningTask {
@@ -171,6 +179,8 @@ private:
     // failure of the current run fails it.
     static bool goesOn(const QPointer<SpeechRecorder> &self, const QUuid &id, std::exception_ptr error = nullptr,
                        Failure failure = Failure::Capture);
+    // Whether a model load failed because the engine refused the model.
+    static bool isModelLoadRefusal(const std::exception_ptr &error);
     QCoro::Task<> beginHistory(RecordingHistoryStore *history, QUuid id);
     QCoro::Task<> loadModel(QString modelPath, QUuid id);
     static QCoro::Task<> waitForLoad(QPointer<SpeechRecorder> self, QString modelPath, QUuid id);

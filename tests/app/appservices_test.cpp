@@ -32,9 +32,12 @@
 #include "platform/audioplayback.h"
 #include "platform/keyeventtap.h"
 #include "settings/cleanupsettings.h"
+#include "settings/modelsettings.h"
 #include "settings/settingsrow.h"
 #include "settings/settingsview.h"
 #include "speech/builtinspeechengine.h"
+#include "speech/fakespeechcapturesource.h"
+#include "speech/recordersetup.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
 #include "speech/speechhelperclient.h"
@@ -858,6 +861,99 @@ TEST_F(AppServicesTest, ASettingsPaneLeftForgetsTheTermTypedButNotAdded) {
         EXPECT_EQ(services->dictationContext().vocabulary(), QStringList{QStringLiteral("Velmora")});
         typeAndAdd(*cleanup);
     }
+}
+
+// A model folder whose files are there but damaged: the engine answers "load" with an error,
+// Dictation and Voice Compose say that the speech model can't be loaded and name the package to
+// reinstall (not that transcribing failed), and Settings › Models stops calling the model ready
+// until its files change.
+TEST_F(AppServicesTest, ASpeechModelTheEngineCannotLoadNamesThePackageToReinstall) {
+    const QString folder = home.path() + QStringLiteral("/pocketsphinx/en-us");
+    const QString installed = QString::fromLatin1(BuiltInSpeechEngine::kDefaultModelFolder);
+    if (!QFileInfo::exists(installed + QStringLiteral("/en-us/mdef")))
+        GTEST_SKIP() << "pocketsphinx-en-us is not installed";
+    defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-speechEngineModel"), folder});
+    speechHelperPath = test::helperPath(QString::fromLatin1(SpeechHelperClient::kExecutableName));
+    const QString package = QString::fromLatin1(BuiltInSpeechEngine::kModelPackage);
+    const QString dictationText =
+        QStringLiteral("The speech model can't be loaded. Reinstall the %1 package.").arg(package);
+    const QString settingsText =
+        QStringLiteral("The speech model can't be loaded. Reinstall the %1 package: sudo apt install --reinstall %1")
+            .arg(package);
+
+    // The package's model with one file damaged: the rest are the installed files themselves.
+    const auto damage = [&](const QString &broken, const QByteArray &contents) {
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/en-us")));
+        for (const QString &dir : {QString(), QStringLiteral("en-us")}) {
+            const QDir from(installed + QLatin1Char('/') + dir);
+            for (const QString &name : from.entryList(QDir::Files)) {
+                const QString file = dir.isEmpty() ? name : dir + QLatin1Char('/') + name;
+                if (file != broken) {
+                    ASSERT_TRUE(QFile::link(from.filePath(name), folder + QLatin1Char('/') + file));
+                }
+            }
+        }
+        test::writeFile(folder + QLatin1Char('/') + broken, contents);
+    };
+    const auto loadFailed = [](AppServices &services) {
+        return test::waitUntil([&] {
+            return services.models().speech().state() == ModelStore::State::failed(ModelFailure::Unloadable) &&
+                   services.recorder().state() == SpeechRecorder::State::Idle;
+        });
+    };
+
+    struct Case {
+        const char *broken;
+        QByteArray contents;
+    };
+    const QByteArray mdef = [&] {
+        QFile file(installed + QStringLiteral("/en-us/mdef"));
+        return file.open(QIODevice::ReadOnly) ? file.read(4096) : QByteArray();
+    }();
+    for (const Case &c : {Case{"en-us/mdef", mdef}, Case{"en-us/means", "x"}, Case{"en-us.lm.bin", "garbage"}}) {
+        SCOPED_TRACE(c.broken);
+        damage(QString::fromLatin1(c.broken), c.contents);
+        auto services = buildWithModels({QStringLiteral("-speechEngineModel"), folder});
+        test::speakInBursts(static_cast<FakeSpeechCaptureSource &>(*services->platform().captureSource));
+        ASSERT_EQ(services->models().speech().state(), ModelStore::State::Kind::Ready);
+
+        services->dictation().toggle();
+        ASSERT_TRUE(loadFailed(*services));
+        EXPECT_EQ(services->dictation().failure(), DictationCoordinator::Failure::Model);
+        EXPECT_EQ(services->dictation().failureText(), dictationText);
+        EXPECT_EQ(services->models().failureMessage(), settingsText);
+        const auto snapshot = ModelSettings::Snapshot::of(services->models(), QLocale(QLocale::English));
+        EXPECT_EQ(ModelSettings::statusText(snapshot), settingsText);
+
+        // Looking again finds the same files: still not ready, and the next tap is refused.
+        services->models().check();
+        EXPECT_EQ(services->models().speech().state(), ModelStore::State::failed(ModelFailure::Unloadable));
+        services->dictation().toggle();
+        EXPECT_EQ(services->dictation().failure(), DictationCoordinator::Failure::Readiness);
+        EXPECT_EQ(services->recorder().state(), SpeechRecorder::State::Idle);
+
+        // Reinstalled files are ready again.
+        ASSERT_TRUE(QFile::remove(folder + QLatin1Char('/') + QString::fromLatin1(c.broken)));
+        ASSERT_TRUE(QFile::copy(installed + QLatin1Char('/') + QString::fromLatin1(c.broken),
+                                folder + QLatin1Char('/') + QString::fromLatin1(c.broken)));
+        services->models().check();
+        EXPECT_EQ(services->models().speech().state(), ModelStore::State::Kind::Ready);
+        EXPECT_EQ(services->models().failureMessage(), std::nullopt);
+    }
+
+    // Voice Compose says the same in its own words.
+    damage(QStringLiteral("en-us/mdef"), mdef);
+    auto services = buildWithModels({QStringLiteral("-speechEngineModel"), folder});
+    test::speakInBursts(static_cast<FakeSpeechCaptureSource &>(*services->platform().captureSource));
+    VoiceComposeSession &session = services->feature<VoiceComposeFeature>()->session();
+    session.setSpokenLanguage(QStringLiteral("en"));
+    session.record();
+    ASSERT_TRUE(loadFailed(*services));
+    EXPECT_EQ(session.failure(), VoiceComposeSession::Failure::Model);
+    EXPECT_EQ(
+        session.failureMessage(),
+        QStringLiteral("The speech model can't be loaded. Reinstall the %1 package, then record again.").arg(package));
 }
 
 // The speech engine built beside Velmora brings its own model from a system package: the speech

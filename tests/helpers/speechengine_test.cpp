@@ -9,6 +9,7 @@
 #include "speech/speechhelperclient.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -149,20 +150,38 @@ TEST_F(SpeechEngineTest, AModelThatCannotLoadIsNamed) {
             test::writeFile(folder + QLatin1Char('/') + QLatin1String(file), "damaged\n");
     }
     test::writeFile(damaged + QStringLiteral("/en-us.lm.bin"), "damaged\n");
+    // The installed model with its model definition cut short, which PocketSphinx reads past.
+    const QString truncated = home.path() + QStringLiteral("/truncated");
+    const QString installed = QString::fromLatin1(test::kSpeechModel);
+    for (const QString &dir : {QString(), QStringLiteral("/en-us")}) {
+        ASSERT_TRUE(QDir().mkpath(truncated + dir));
+        const QDir from(installed + dir);
+        for (const QString &name : from.entryList(QDir::Files)) {
+            if (name != QLatin1String("mdef")) {
+                ASSERT_TRUE(QFile::link(from.filePath(name), truncated + dir + QLatin1Char('/') + name));
+            }
+        }
+    }
+    QFile mdef(installed + QStringLiteral("/en-us/mdef"));
+    ASSERT_TRUE(mdef.open(QIODevice::ReadOnly));
+    test::writeFile(truncated + QStringLiteral("/en-us/mdef"), mdef.read(4096));
 
     // A damaged model ends the engine after its answer (PocketSphinx does not recover from
-    // one); a missing one leaves it able to load another.
+    // one: it exits, or crashes on a file it reads past); a missing one leaves it able to load
+    // another.
     struct Case {
         QString folder;
         QString named;
         bool survives;
+        QProcess::ExitStatus ends = QProcess::NormalExit;
     };
     const std::vector<Case> cases = {
         {partial, partial + QStringLiteral("/en-us.lm.bin"), true},
         {damaged, damaged, false},
+        {truncated, truncated, false, QProcess::CrashExit},
         {home.path() + QStringLiteral("/none"), home.path() + QStringLiteral("/none/en-us"), true},
     };
-    for (const auto &[folder, named, survives] : cases) {
+    for (const auto &[folder, named, survives, ends] : cases) {
         SCOPED_TRACE(folder.toStdString());
         test::HelperConversation helper(test::helperPath(kEngine));
         ASSERT_TRUE(helper.next());
@@ -175,9 +194,9 @@ TEST_F(SpeechEngineTest, AModelThatCannotLoadIsNamed) {
         EXPECT_TRUE(reply->value("message").toString().contains(named))
             << reply->value("message").toString().toStdString();
         if (!survives) {
-            // It leaves on its own, after the answer, rather than crashing.
+            // It leaves on its own, after the answer.
             EXPECT_TRUE(helper.process().waitForFinished(test::kPatienceMs));
-            EXPECT_EQ(helper.process().exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(helper.process().exitStatus(), ends);
             continue;
         }
         helper.send(

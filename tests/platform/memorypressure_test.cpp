@@ -16,9 +16,19 @@ QByteArray pressureText(qint64 some, qint64 full) {
            "\nfull avg10=0.00 avg60=0.00 avg300=0.00 total=" + QByteArray::number(full) + "\n";
 }
 
+// A meminfo file of a 24 GiB machine with this much available.
+QByteArray meminfoText(qint64 availableKiB) {
+    return "MemTotal:       25165824 kB\nMemFree:         1048576 kB\nMemAvailable:   " +
+           QByteArray::number(availableKiB) + " kB\nBuffers:           74872 kB\n";
+}
+
+// Polls path; the memory available is read from a meminfo file beside it, which says memory is
+// short unless a test writes otherwise.
 PsiMemoryPressure::Options pollOptions(const QString &path) {
     PsiMemoryPressure::Options o;
     o.path = path;
+    o.meminfoPath = path + QStringLiteral(".meminfo");
+    test::writeFile(o.meminfoPath, meminfoText(1048576));
     o.stall = 150'000us;
     o.window = 2'000'000us;
     o.pollInterval = 20ms;
@@ -74,6 +84,63 @@ TEST(PsiMemoryPressure, PollReportsStallAboveTheScaledThreshold) {
     test::writeFile(path, pressureText(200'000, 100'000));
     ASSERT_TRUE(test::waitUntil([&] { return spy.count() > 0; }));
     EXPECT_EQ(spy.at(0).at(0).value<MemoryPressureSource::Level>(), MemoryPressureSource::Level::Critical);
+}
+
+TEST(PsiMemoryPressureParse, ReadsTotalAndAvailableMemory) {
+    const auto memory = PsiMemoryPressure::parseMeminfo(meminfoText(2048));
+    ASSERT_TRUE(memory);
+    EXPECT_EQ(memory->totalKiB, 25165824);
+    EXPECT_EQ(memory->availableKiB, 2048);
+    EXPECT_FALSE(PsiMemoryPressure::parseMeminfo("MemTotal: 100 kB\nMemFree: 10 kB\n"));
+    EXPECT_FALSE(PsiMemoryPressure::parseMeminfo(""));
+}
+
+// The pressure file is the whole machine's: tasks stall on memory while the kernel recycles the
+// page cache of a busy machine, with most of its memory available. Such a stall is no shortage
+// and frees nothing; the same stall with little memory available is pressure, and so is every
+// stall when the memory available cannot be read.
+TEST(PsiMemoryPressure, AStallCountsOnlyWhileLittleMemoryIsAvailable) {
+    test::TempHome home;
+    const QString path = home.path() + QStringLiteral("/memory");
+    test::writeFile(path, pressureText(0, 0));
+    const PsiMemoryPressure::Options options = pollOptions(path);
+    PsiMemoryPressure source(options);
+    QSignalSpy spy(&source, &MemoryPressureSource::pressure);
+    source.start();
+    ASSERT_EQ(source.mode(), PsiMemoryPressure::Mode::Poll);
+
+    struct Case {
+        const char *what;
+        std::optional<QByteArray> meminfo;
+        bool pressure;
+    };
+    const Case cases[] = {
+        {"20 of 24 GiB available", meminfoText(20 * 1048576), false},
+        {"2.5 GiB available, above a tenth", meminfoText(2621440), false},
+        {"2 GiB available, below a tenth", meminfoText(2 * 1048576), true},
+        {"meminfo unreadable", std::nullopt, true},
+    };
+    qint64 stall = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        spy.clear();
+        if (c.meminfo)
+            test::writeFile(options.meminfoPath, *c.meminfo);
+        else
+            QFile::remove(options.meminfoPath);
+        // A "some" and a "full" stall well above the threshold in every poll interval.
+        for (int i = 0; i < 10; ++i) {
+            stall += 500'000;
+            test::writeFile(path, pressureText(stall, stall));
+            test::spin(2 * options.pollInterval);
+        }
+        if (c.pressure) {
+            ASSERT_TRUE(test::waitUntil([&] { return spy.count() > 0; }));
+            EXPECT_EQ(spy.at(0).at(0).value<MemoryPressureSource::Level>(), MemoryPressureSource::Level::Critical);
+        } else {
+            EXPECT_EQ(spy.count(), 0);
+        }
+    }
 }
 
 // Without the pressure file (an older kernel, a container) nothing is watched and nothing breaks.

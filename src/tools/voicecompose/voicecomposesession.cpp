@@ -72,7 +72,11 @@ void VoiceComposeSession::notify() {
     emit changed();
 }
 
-QString VoiceComposeSession::message(Failure failure) {
+QString VoiceComposeSession::failureMessage() const {
+    return m_failure ? message(*m_failure, m_deps.recorder->modelPackage()) : QString();
+}
+
+QString VoiceComposeSession::message(Failure failure, const std::optional<QString> &modelPackage) {
     switch (failure) {
     case Failure::Readiness:
         return QCoreApplication::translate("VoiceCompose", "Voice Compose can't start until setup is finished.",
@@ -101,6 +105,15 @@ QString VoiceComposeSession::message(Failure failure) {
             "The speech engine on this computer understands English only. Choose English as the "
             "spoken language and record again.",
             "Result pane: Record was pressed with a spoken language the speech engine cannot hear");
+    case Failure::Model:
+        if (modelPackage)
+            return QCoreApplication::translate(
+                       "VoiceCompose", "The speech model can't be loaded. Reinstall the %1 package, then record again.",
+                       "Result pane: the speech engine cannot load its model; placeholder is a Debian package name")
+                .arg(*modelPackage);
+        return QCoreApplication::translate("VoiceCompose",
+                                           "The speech model can't be loaded. Check it in Settings › Models.",
+                                           "Result pane: the speech engine cannot load the downloaded speech model");
     }
     return {};
 }
@@ -272,6 +285,7 @@ void VoiceComposeSession::operationDidFail(SpeechRecorder::Failure failure) {
     case SpeechRecorder::Failure::Capture: assign(m_failure, std::optional(Failure::Capture)); break;
     case SpeechRecorder::Failure::EmptyAudio: assign(m_failure, std::optional(Failure::EmptyAudio)); break;
     case SpeechRecorder::Failure::Helper: assign(m_failure, std::optional(Failure::Helper)); break;
+    case SpeechRecorder::Failure::Model: assign(m_failure, std::optional(Failure::Model)); break;
     }
 }
 

@@ -37,7 +37,8 @@ class VoiceComposeSession : public QObject, public SpeechRecorderOwner {
 public:
     enum class Phase { Idle, Preparing, Listening, Transcribing, Cleaning, Streaming };
     Q_ENUM(Phase)
-    enum class Failure { Readiness, Capture, EmptyAudio, NoSpeech, Helper, Compose, Language };
+    // Model: the speech engine cannot load the speech model.
+    enum class Failure { Readiness, Capture, EmptyAudio, NoSpeech, Helper, Compose, Language, Model };
     Q_ENUM(Failure)
 
     using HistoryStore = VoiceComposeHistoryStore<VoiceComposeMeasurements>;
@@ -84,8 +85,11 @@ public:
     const VoiceComposeMeasurements &measurements() const { return m_measurements; }
     SpeechRecorder &recorder() const { return *m_deps.recorder; }
 
-    // The result pane's text of a failure, in the in-app language.
-    static QString message(Failure failure);
+    // The result pane's text of a failure, in the in-app language; modelPackage is the system
+    // package that installs the speech model, when there is one.
+    static QString message(Failure failure, const std::optional<QString> &modelPackage = std::nullopt);
+    // The text of the current failure; empty without one.
+    QString failureMessage() const;
 
     void record();
     void stopWriting();

@@ -417,7 +417,7 @@ void VoiceComposeView::refresh() {
         m_promptTitle->setVisible(!now.failure);
         m_icon->setSymbol(formatSymbol(now.format));
         m_promptTitle->setText(VoiceComposeTr::tr("Say what you want to write", "Empty result pane title"));
-        m_promptText->setText(now.failure ? VoiceComposeSession::message(*now.failure) : summary(now.format));
+        m_promptText->setText(now.failure ? m_services.session->failureMessage() : summary(now.format));
         break;
     case Stage::Listening: {
         const bool listening = now.phase == Phase::Listening;
