@@ -2,12 +2,20 @@
 
 #include "core/error.h"
 
+#include <QObject>
 #include <QString>
 
 namespace velmora {
 
 // The failure of a model download or check; the user texts are LocalModels::message's.
-enum class ModelFailure { Network, Server, Unavailable, InvalidResponse, Checksum, Space, FileSystem };
+// Gives the enumerators their stored and logged names (core/enumname.h).
+struct ModelFailureNames {
+    Q_GADGET
+public:
+    enum class ModelFailure { Network, Server, Unavailable, InvalidResponse, Checksum, Space, FileSystem };
+    Q_ENUM(ModelFailure)
+};
+using ModelFailure = ModelFailureNames::ModelFailure;
 
 // "network", "server", … as log lines and state descriptions show it.
 QString toString(ModelFailure failure);

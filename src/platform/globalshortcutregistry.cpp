@@ -1,5 +1,6 @@
 #include "platform/globalshortcutregistry.h"
 
+#include "core/enumname.h"
 #include "platform/virtualkeys.h"
 #include "platform/xcbconnection.h"
 #include "platform/xcbkeymap.h"
@@ -21,13 +22,7 @@
 namespace velmora {
 
 QString GlobalShortcutRegistry::toString(Status status) {
-    switch (status) {
-    case Status::Off: return QStringLiteral("off");
-    case Status::Active: return QStringLiteral("active");
-    case Status::Taken: return QStringLiteral("taken");
-    case Status::Unsupported: return QStringLiteral("unsupported");
-    }
-    return {};
+    return enumName(status);
 }
 
 void GlobalShortcutRegistry::disable(const QStringList &names) {
