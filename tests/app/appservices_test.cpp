@@ -2,6 +2,7 @@
 #include "app/applifetime.h"
 #include "app/appservices.h"
 #include "app/appsettings.h"
+#include "app/fakeappplatform.h"
 #include "app/mainwindow.h"
 #include "app/speechreadinessmonitor.h"
 #include "app/standinmodels.h"
@@ -29,6 +30,10 @@
 #include "notes/notesview.h"
 #include "notes/notetextview.h"
 #include "platform/audioplayback.h"
+#include "platform/fakeaudioplayback.h"
+#include "platform/fakekeyeventtaps.h"
+#include "platform/fakememorypressure.h"
+#include "platform/fakesystemlocale.h"
 #include "platform/keyeventtap.h"
 #include "settings/cleanupsettings.h"
 #include "settings/settingsrow.h"
@@ -106,7 +111,7 @@ protected:
         return services;
     }
 
-    std::unique_ptr<AppServices> buildOpening(AppPlatform platform = AppPlatform::fakes()) {
+    std::unique_ptr<AppServices> buildOpening(AppPlatform platform = fakeAppPlatform()) {
         AppServices::Options options;
         options.libraryRoot = root;
         options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
@@ -663,7 +668,7 @@ TEST_F(AppServicesTest, SummarizeIsWiredToThePageTheHandOffAndTheQuit) {
 // An interface that follows the system changes language as soon as the system's does, without
 // waiting for the window to be activated; a language chosen in Velmora stays.
 TEST_F(AppServicesTest, TheInterfaceFollowsAChangeOfTheSystemsLanguageAtOnce) {
-    AppPlatform platform = AppPlatform::fakes();
+    AppPlatform platform = fakeAppPlatform();
     auto &system = static_cast<FakeSystemLocale &>(*platform.systemLocale);
     AppServices::Options options;
     options.libraryRoot = root;
@@ -745,7 +750,7 @@ TEST_F(AppServicesTest, AToolsMissingSampleStateKeepsToItsOwnPage) {
 // Play with no sound output to play on says so on the History entry page instead of doing
 // nothing; leaving the page clears the message.
 TEST_F(AppServicesTest, PlayWithoutASoundOutputSaysSoOnTheEntryPage) {
-    AppPlatform platform = AppPlatform::fakes();
+    AppPlatform platform = fakeAppPlatform();
     platform.audioPlayback = [] {
         auto playback = std::make_unique<FakeAudioPlayback>();
         playback->duration = 3;
