@@ -1,5 +1,8 @@
 #include "platform/fakekeyeventtaps.h"
 
+#include "platform/keychord.h"
+#include "platform/virtualkeys.h"
+
 #include <functional>
 #include <map>
 #include <memory>
