@@ -48,7 +48,7 @@ void expectNames(const std::vector<std::pair<E, const char *>> &table, const std
     EXPECT_EQ(int(table.size()), meta.keyCount()) << "every enumerator needs its row";
     for (const auto &[value, name] : table) {
         const QString expected = QString::fromLatin1(name);
-        EXPECT_EQ(write(value), expected);
+        EXPECT_EQ(write(value).toStdString(), name);
         if (read) {
             EXPECT_EQ(read(expected), value) << name;
             EXPECT_EQ(read(expected.toUpper()), std::nullopt) << name;
