@@ -30,7 +30,7 @@ QString idOf(const QUuid &id) {
 }
 
 QString sectionId(const DateSection &section) {
-    const QString name = enumName(section.kind());
+    QString name = enumName(section.kind());
     if (section.kind() == DateSection::Kind::Month)
         return name + u' ' + section.monthStart().toString(Qt::ISODate);
     return name;
