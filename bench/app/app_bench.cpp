@@ -12,6 +12,7 @@
 
 #include "app/applifetime.h"
 #include "app/appservices.h"
+#include "app/fakeappplatform.h"
 #include "app/standins.h"
 #include "core/defaults.h"
 #include "llm/llmruntime.h"
@@ -123,7 +124,7 @@ double quitWithLoadedModel(const QString &helpers) {
     options.llmServerPath = helpers + QStringLiteral("/llm-helper");
     options.speechHelperPath = helpers + QStringLiteral("/velmora-speech-helper");
     options.preferredLanguages = [] { return QStringList{QStringLiteral("en")}; };
-    AppServices services(defaults, AppPlatform::fakes(), options);
+    AppServices services(defaults, fakeAppPlatform(), options);
     const QString model = home.path() + QStringLiteral("/model.gguf");
     QFile(model).open(QIODevice::WriteOnly);
     bench::run(services.llm().server().start(model, model));

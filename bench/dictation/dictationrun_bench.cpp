@@ -25,16 +25,23 @@
 #include "platform/keysender.h"
 #include "platform/secureinput.h"
 #include "platform/soundplayer.h"
-#include "speech/fakespeechcapturesource.h"
 #include "speech/recordersetup.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
+#include "speech/signalcapturesource.h"
 #include "speech/speechcapture.h"
 #include "speech/speechhelperclient.h"
 #include "speech/speechrecorder.h"
 
 #include "../support/eventwait.h"
 #include "../support/summaryrow.h"
+#include "platform/fakeaccessibilitytrust.h"
+#include "platform/fakeaudiooutputcontrol.h"
+#include "platform/fakeclipboard.h"
+#include "platform/fakekeyboardstate.h"
+#include "platform/fakekeysender.h"
+#include "platform/fakesecureinput.h"
+#include "platform/fakesoundplayer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -93,7 +100,7 @@ int main(int argc, char **argv) {
     auto library = Library::open(home.filePath(QStringLiteral("Library")));
     auto history = std::make_shared<RecordingHistory<DictationMeasurements>>(QStringLiteral("dictation"), library,
                                                                              &RecordingAudioArchive::convert);
-    FakeSpeechCaptureSource source;
+    SignalCaptureSource source;
     const QByteArray signal = test::speakInBursts(source);
     SpeechCapture capture(home.filePath(QStringLiteral("capture")), source);
     SpeechHelperClient helper(helpers + QLatin1Char('/') + QLatin1String(SpeechHelperClient::kStandInExecutableName));

@@ -15,6 +15,7 @@
 #include "../support/eventwait.h"
 #include "../support/owndisplay.h"
 #include "../support/summaryrow.h"
+#include "platform/fakesecureinput.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,6 +7,7 @@
 #include "../support/benchfigures.h"
 #include "app/appplatform.h"
 #include "app/appservices.h"
+#include "app/fakeappplatform.h"
 #include "app/mainwindow.h"
 #include "core/defaults.h"
 #include "tools/proofread/proofreadfeature.h"
@@ -93,7 +94,7 @@ int main(int argc, char **argv) {
     AppServices::Options options;
     options.libraryRoot = library.path();
     options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-    AppServices services(defaults, AppPlatform::fakes(), options);
+    AppServices services(defaults, fakeAppPlatform(), options);
     AppNavigation &navigation = services.navigation();
 
     MainWindow window;

@@ -9,6 +9,7 @@
 #include "app/applanguage.h"
 #include "app/appplatform.h"
 #include "app/appservices.h"
+#include "app/fakeappplatform.h"
 #include "app/mainwindow.h"
 #include "core/defaults.h"
 #include "settings/settingsview.h"
@@ -87,7 +88,7 @@ int main(int argc, char **argv) {
     AppServices::Options options;
     options.libraryRoot = library.path();
     options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-    AppServices services(defaults, AppPlatform::fakes(), options);
+    AppServices services(defaults, fakeAppPlatform(), options);
     AppNavigation &navigation = services.navigation();
 
     MainWindow window;

@@ -20,10 +20,10 @@
 #include "models/modelmanifest.h"
 #include "platform/audiooutputcontrol.h"
 #include "platform/soundplayer.h"
-#include "speech/fakespeechcapturesource.h"
 #include "speech/recordersetup.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
+#include "speech/signalcapturesource.h"
 #include "speech/speechcapture.h"
 #include "speech/speechhelperclient.h"
 #include "speech/speechrecorder.h"
@@ -32,6 +32,8 @@
 
 #include "../support/eventwait.h"
 #include "../support/summaryrow.h"
+#include "platform/fakeaudiooutputcontrol.h"
+#include "platform/fakesoundplayer.h"
 
 #include <QApplication>
 #include <QFile>
@@ -90,7 +92,7 @@ int main(int argc, char **argv) {
     auto library = Library::open(home.filePath(QStringLiteral("Library")));
     auto history = std::make_shared<RecordingHistory<VoiceComposeMeasurements>>(QStringLiteral("voiceCompose"), library,
                                                                                 &RecordingAudioArchive::convert);
-    FakeSpeechCaptureSource source;
+    SignalCaptureSource source;
     const QByteArray signal = test::speakInBursts(source);
     SpeechCapture capture(home.filePath(QStringLiteral("capture")), source);
     SpeechHelperClient helper(helpers + QLatin1Char('/') + QLatin1String(SpeechHelperClient::kStandInExecutableName));

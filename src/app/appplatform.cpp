@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "platform/audiobackendloader.h"
-#include "speech/fakespeechcapturesource.h"
+#include "speech/signalcapturesource.h"
 
 #include <QFileInfo>
 
@@ -46,7 +46,7 @@ AppPlatform AppPlatform::system(const Defaults &defaults) {
     if (!file.isEmpty()) {
         auto samples = decodeSoundFile(file, kSoundFileRate);
         if (samples) {
-            auto source = std::make_unique<FakeSpeechCaptureSource>();
+            auto source = std::make_unique<SignalCaptureSource>();
             const SpeechDevice device{QStringLiteral("soundFile"), QFileInfo(file).fileName()};
             source->setDevices({device}, device.id);
             source->setSignal(SpeechAudioFormat{kSoundFileRate, 1, SpeechSampleFormat::Float32, true},
@@ -60,40 +60,6 @@ AppPlatform AppPlatform::system(const Defaults &defaults) {
     }
     if (!p.captureSource)
         p.captureSource = std::make_unique<QtSpeechCaptureSource>(audio);
-    return p;
-}
-
-AppPlatform AppPlatform::fakes() {
-    AppPlatform p;
-    auto microphone = std::make_unique<FakeMicrophoneAccess>();
-    microphone->current = MicrophoneAccess::Status::Authorized;
-    p.microphone = std::move(microphone);
-    auto trust = std::make_unique<FakeAccessibilityTrust>();
-    trust->trusted = true;
-    p.accessibility = std::move(trust);
-    p.settingsPanes = std::make_unique<FakeSettingsPanes>();
-    p.captureSource = std::make_unique<FakeSpeechCaptureSource>();
-    p.memoryPressure = std::make_unique<FakeMemoryPressure>();
-    p.sessionEvents = std::make_unique<FakeSessionEvents>();
-    p.systemLocale = std::make_unique<FakeSystemLocale>();
-    p.sleepInhibitor = std::make_unique<FakeSleepInhibitor>();
-    p.shortcutRegistry = std::make_unique<FakeGlobalShortcutRegistry>();
-    p.keyTaps = std::make_unique<FakeKeyEventTaps>();
-    p.secureInput = std::make_unique<FakeSecureInput>();
-    p.floatingWindows = std::make_unique<FakeFloatingWindows>();
-    auto player = std::make_unique<FakeSoundPlayer>();
-    player->available = false;
-    p.soundPlayer = std::move(player);
-    p.audioOutput = std::make_unique<FakeAudioOutputControl>();
-    p.clipboard = std::make_unique<FakeClipboard>();
-    p.keyboardState = std::make_unique<FakeKeyboardState>();
-    p.keySender = std::make_unique<FakeKeySender>();
-    p.desktopAppearance = std::make_unique<FakeDesktopAppearance>();
-    p.keyCapture = std::make_unique<FakeKeyCapture>();
-    p.urlOpener = std::make_unique<FakeUrlOpener>();
-    p.fileReveal = std::make_unique<FakeFileReveal>();
-    // Every recording fails to open: the sections show their header alone.
-    p.audioPlayback = [] { return std::make_unique<FakeAudioPlayback>(); };
     return p;
 }
 

@@ -68,9 +68,6 @@ struct AppPlatform {
 
     // The real layers; a "microphoneFile" launch setting replaces the microphone.
     static AppPlatform system(const Defaults &defaults);
-    // Fakes of every layer: a microphone that is granted but silent, trust given, nothing
-    // raised, no sound, keys the test presses.
-    static AppPlatform fakes();
 };
 
 } // namespace velmora

@@ -72,12 +72,6 @@ CancellationRegistration CancellationToken::onCancelled(std::function<void()> ca
     return reg;
 }
 
-QCoro::Task<> CancellationToken::whenCancelled() const {
-    Promise<void> fired;
-    auto reg = onCancelled([fired]() mutable { fired.resolve(); });
-    co_await fired;
-}
-
 CancellationSource::CancellationSource() : m_state(std::make_shared<CancellationState>()) {}
 
 CancellationSource::CancellationSource(const CancellationToken &parent) : CancellationSource() {

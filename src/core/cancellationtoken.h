@@ -46,8 +46,6 @@ public:
     void throwIfCancelled() const;
     // Runs callback when cancelled (at once if already cancelled) until the registration ends.
     [[nodiscard]] CancellationRegistration onCancelled(std::function<void()> callback) const;
-    // Completes when cancelled; never completes for a token that cannot be cancelled.
-    QCoro::Task<> whenCancelled() const;
 
 private:
     friend class CancellationSource;

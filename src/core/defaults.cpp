@@ -1,6 +1,7 @@
 #include "core/defaults.h"
 
 #include "core/atomicfile.h"
+#include "core/enumname.h"
 #include "core/error.h"
 #include "core/log.h"
 #include "core/paths.h"
@@ -18,29 +19,6 @@
 namespace velmora {
 
 namespace {
-
-const char *typeName(Defaults::Type t) {
-    switch (t) {
-    case Defaults::Type::Bool: return "bool";
-    case Defaults::Type::Integer: return "integer";
-    case Defaults::Type::Real: return "real";
-    case Defaults::Type::String: return "string";
-    case Defaults::Type::StringList: return "stringList";
-    case Defaults::Type::Data: return "data";
-    }
-    return "string";
-}
-
-std::optional<Defaults::Type> typeFromName(const QString &name) {
-    static const QHash<QString, Defaults::Type> map = {
-        {"bool", Defaults::Type::Bool},     {"integer", Defaults::Type::Integer},       {"real", Defaults::Type::Real},
-        {"string", Defaults::Type::String}, {"stringList", Defaults::Type::StringList}, {"data", Defaults::Type::Data},
-    };
-    auto it = map.find(name);
-    if (it == map.end())
-        return std::nullopt;
-    return *it;
-}
 
 std::optional<bool> parseBool(const QString &text) {
     const QString t = text.trimmed().toLower();
@@ -273,7 +251,7 @@ void Defaults::load() {
     const QJsonObject values = doc.object().value(QStringLiteral("values")).toObject();
     for (auto it = values.begin(); it != values.end(); ++it) {
         const QJsonObject entry = it.value().toObject();
-        const auto type = typeFromName(entry.value(QStringLiteral("type")).toString());
+        const auto type = enumFromName<Defaults::Type>(entry.value(QStringLiteral("type")).toString());
         const QJsonValue v = entry.value(QStringLiteral("value"));
         if (!type)
             continue; // a type from another version: skipped, not fatal
@@ -331,7 +309,7 @@ void Defaults::save() {
     QJsonObject values;
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
         QJsonObject entry;
-        entry.insert(QStringLiteral("type"), QString::fromLatin1(typeName(it->type)));
+        entry.insert(QStringLiteral("type"), enumName(it->type));
         switch (it->type) {
         case Type::Bool: entry.insert(QStringLiteral("value"), it->value.toBool()); break;
         // Integers are written as text: a JSON number loses precision past 2^53.

@@ -24,6 +24,7 @@ class Defaults : public QObject {
     Q_OBJECT
 public:
     enum class Type { Bool, Integer, Real, String, StringList, Data };
+    Q_ENUM(Type)
 
     // A store kept in filePath; an empty path keeps values in memory only.
     explicit Defaults(QString filePath, QObject *parent = nullptr);

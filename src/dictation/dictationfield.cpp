@@ -1,29 +1,15 @@
 #include "dictation/dictationfield.h"
 
+#include "core/enumname.h"
+
 namespace velmora {
 
 QString toString(DictationField field) {
-    switch (field) {
-    case DictationField::Unspecified: return QStringLiteral("unspecified");
-    case DictationField::Software: return QStringLiteral("software");
-    case DictationField::DataAI: return QStringLiteral("dataAI");
-    case DictationField::Design: return QStringLiteral("design");
-    case DictationField::Product: return QStringLiteral("product");
-    case DictationField::Healthcare: return QStringLiteral("healthcare");
-    case DictationField::Law: return QStringLiteral("law");
-    case DictationField::Finance: return QStringLiteral("finance");
-    case DictationField::Science: return QStringLiteral("science");
-    case DictationField::Marketing: return QStringLiteral("marketing");
-    case DictationField::Other: return QStringLiteral("other");
-    }
-    return {};
+    return enumName(field);
 }
 
 std::optional<DictationField> dictationFieldFromString(const QString &raw) {
-    for (DictationField field : kAllDictationFields)
-        if (toString(field) == raw)
-            return field;
-    return std::nullopt;
+    return enumFromName<DictationField>(raw);
 }
 
 std::optional<QString> promptPhrase(DictationField field) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <array>
@@ -9,19 +10,26 @@ namespace velmora {
 
 // The speaker's field of work. The stored form is the raw string; the prompt phrase is what the
 // cleanup prompt reads (always English).
-enum class DictationField {
-    Unspecified,
-    Software,
-    DataAI,
-    Design,
-    Product,
-    Healthcare,
-    Law,
-    Finance,
-    Science,
-    Marketing,
-    Other,
+// Gives the enumerators their stored and logged names (core/enumname.h).
+struct DictationFieldNames {
+    Q_GADGET
+public:
+    enum class DictationField {
+        Unspecified,
+        Software,
+        DataAI,
+        Design,
+        Product,
+        Healthcare,
+        Law,
+        Finance,
+        Science,
+        Marketing,
+        Other,
+    };
+    Q_ENUM(DictationField)
 };
+using DictationField = DictationFieldNames::DictationField;
 
 inline constexpr std::array kAllDictationFields{
     DictationField::Unspecified, DictationField::Software,   DictationField::DataAI, DictationField::Design,

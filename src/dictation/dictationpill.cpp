@@ -126,11 +126,6 @@ void DictationPill::setFloatingWindows(FloatingWindows *windows) {
         m_waveform->setFloatingWindows(windows);
 }
 
-void DictationPill::setIncreasedContrast(bool increased) {
-    m_increasedContrast = increased;
-    update();
-}
-
 void DictationPill::setShadowless(bool shadowless) {
     m_shadowless = shadowless;
     update();
@@ -145,7 +140,7 @@ void DictationPill::paintEvent(QPaintEvent *) {
     painter.setBrush(Environment::color(this, ColorName::SurfaceContent));
     painter.drawRoundedRect(capsule, radius, radius);
     QColor border = Environment::color(this, ColorName::TextPrimary);
-    border.setAlphaF(m_increasedContrast ? 0.55f : (m_shadowless ? 0.3f : 0.08f));
+    border.setAlphaF(m_shadowless ? 0.3f : 0.08f);
     painter.setPen(QPen(border, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(capsule.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);

@@ -37,8 +37,6 @@ public:
     DictationProgressText *line() const { return m_line; }
     // The floating windows the pill is shown on, given to its waveforms (see DictationWaveform).
     void setFloatingWindows(FloatingWindows *windows);
-    // Increased contrast: a stronger border.
-    void setIncreasedContrast(bool increased);
     // Without its shadow (a window that cannot show one) the border carries the outline.
     void setShadowless(bool shadowless);
     bool isShadowless() const { return m_shadowless; }
@@ -61,7 +59,6 @@ private:
     DictationOverlayContent m_content;
     std::function<double()> m_level;
     OverlayClock &m_clock;
-    bool m_increasedContrast = false;
     bool m_shadowless = false;
     FloatingWindows *m_windows = nullptr;
     QPointer<QWidget> m_child;

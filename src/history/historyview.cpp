@@ -1,5 +1,6 @@
 #include "history/historyview.h"
 
+#include "core/enumname.h"
 #include "core/starttask.h"
 #include "history/historydeleteconfirmation.h"
 #include "history/historyentrylabels.h"
@@ -29,13 +30,10 @@ QString idOf(const QUuid &id) {
 }
 
 QString sectionId(const DateSection &section) {
-    switch (section.kind()) {
-    case DateSection::Kind::Today: return QStringLiteral("today");
-    case DateSection::Kind::Yesterday: return QStringLiteral("yesterday");
-    case DateSection::Kind::Previous7Days: return QStringLiteral("previous7Days");
-    case DateSection::Kind::Month: return QStringLiteral("month ") + section.monthStart().toString(Qt::ISODate);
-    }
-    return {};
+    QString name = enumName(section.kind());
+    if (section.kind() == DateSection::Kind::Month)
+        return name + u' ' + section.monthStart().toString(Qt::ISODate);
+    return name;
 }
 
 // The rows of a page: the time by its date section, the tool, and the text, as a snippet

@@ -1,6 +1,7 @@
 #include "home/homemoment.h"
 
 #include "core/defaults.h"
+#include "core/enumname.h"
 #include "home/homekeys.h"
 #include "home/zonelatitudes.h"
 
@@ -11,39 +12,19 @@
 namespace velmora {
 
 QString HomeMoment::rawValue(TimeOfDay time) {
-    switch (time) {
-    case TimeOfDay::Morning: return QStringLiteral("morning");
-    case TimeOfDay::Day: return QStringLiteral("day");
-    case TimeOfDay::Evening: return QStringLiteral("evening");
-    case TimeOfDay::Night: return QStringLiteral("night");
-    }
-    return {};
+    return enumName(time);
 }
 
 QString HomeMoment::rawValue(Season season) {
-    switch (season) {
-    case Season::Spring: return QStringLiteral("spring");
-    case Season::Summer: return QStringLiteral("summer");
-    case Season::Autumn: return QStringLiteral("autumn");
-    case Season::Winter: return QStringLiteral("winter");
-    }
-    return {};
+    return enumName(season);
 }
 
 std::optional<HomeMoment::TimeOfDay> HomeMoment::timeFromRaw(const QString &raw) {
-    for (const TimeOfDay time : kTimes) {
-        if (rawValue(time) == raw)
-            return time;
-    }
-    return std::nullopt;
+    return enumFromName<TimeOfDay>(raw);
 }
 
 std::optional<HomeMoment::Season> HomeMoment::seasonFromRaw(const QString &raw) {
-    for (const Season season : kSeasons) {
-        if (rawValue(season) == raw)
-            return season;
-    }
-    return std::nullopt;
+    return enumFromName<Season>(raw);
 }
 
 HomeMoment::TimeOfDay HomeMoment::timeOfHour(int hour) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHashFunctions>
+#include <QObject>
 #include <QString>
 
 #include <array>
@@ -17,8 +18,12 @@ class ZoneLatitudes;
 // what the Home banner greets with and paints. The southern hemisphere gets the opposite season,
 // the tropics none.
 struct HomeMoment {
+    Q_GADGET
+public:
     enum class TimeOfDay { Morning, Day, Evening, Night };
+    Q_ENUM(TimeOfDay)
     enum class Season { Spring, Summer, Autumn, Winter };
+    Q_ENUM(Season)
     static constexpr std::array<TimeOfDay, 4> kTimes{TimeOfDay::Morning, TimeOfDay::Day, TimeOfDay::Evening,
                                                      TimeOfDay::Night};
     static constexpr std::array<Season, 4> kSeasons{Season::Spring, Season::Summer, Season::Autumn, Season::Winter};

@@ -1,5 +1,6 @@
 #include "home/onboardingstep.h"
 
+#include "core/enumname.h"
 #include "dictation/speechshortcuts.h"
 #include "models/localmodels.h"
 #include "platform/globalshortcutregistry.h"
@@ -18,22 +19,11 @@ OnboardingConditions OnboardingConditions::of(const LocalModels &models, const S
 namespace Onboarding {
 
 QString rawValue(OnboardingStep step) {
-    switch (step) {
-    case OnboardingStep::Download: return QStringLiteral("download");
-    case OnboardingStep::Access: return QStringLiteral("access");
-    case OnboardingStep::Dictate: return QStringLiteral("dictate");
-    case OnboardingStep::TryTool: return QStringLiteral("tryTool");
-    case OnboardingStep::SaveNote: return QStringLiteral("saveNote");
-    }
-    return {};
+    return enumName(step);
 }
 
 std::optional<OnboardingStep> stepNamed(const QString &raw) {
-    for (OnboardingStep step : kOnboardingSteps) {
-        if (rawValue(step) == raw)
-            return step;
-    }
-    return std::nullopt;
+    return enumFromName<OnboardingStep>(raw);
 }
 
 QString title(OnboardingStep step) {

@@ -3,6 +3,7 @@
 // The five steps of the "Get started" checklist, their words, and what keeps a step from being
 // done yet.
 
+#include <QObject>
 #include <QString>
 
 #include <array>
@@ -16,7 +17,14 @@ class LocalModels;
 class SpeechPermissions;
 class SpeechShortcuts;
 
-enum class OnboardingStep { Download, Access, Dictate, TryTool, SaveNote };
+// Gives the enumerators their stored and logged names (core/enumname.h).
+struct OnboardingStepNames {
+    Q_GADGET
+public:
+    enum class OnboardingStep { Download, Access, Dictate, TryTool, SaveNote };
+    Q_ENUM(OnboardingStep)
+};
+using OnboardingStep = OnboardingStepNames::OnboardingStep;
 
 // Every ordered list of steps (stored arrays, rows) follows this order.
 inline constexpr std::array<OnboardingStep, 5> kOnboardingSteps{OnboardingStep::Download, OnboardingStep::Access,

@@ -1,5 +1,7 @@
 #include "llm/replyend.h"
 
+#include "core/enumname.h"
+
 namespace velmora {
 
 namespace {
@@ -10,21 +12,11 @@ constexpr ReplyEnd kEnds[] = {ReplyEnd::Finished, ReplyEnd::Truncated, ReplyEnd:
 } // namespace
 
 QString toString(ReplyEnd end) {
-    switch (end) {
-    case ReplyEnd::Finished: return QStringLiteral("finished");
-    case ReplyEnd::Truncated: return QStringLiteral("truncated");
-    case ReplyEnd::Stopped: return QStringLiteral("stopped");
-    case ReplyEnd::TimedOut: return QStringLiteral("timedOut");
-    case ReplyEnd::Failed: return QStringLiteral("failed");
-    }
-    return {};
+    return enumName(end);
 }
 
 std::optional<ReplyEnd> replyEndFromString(const QString &raw) {
-    for (ReplyEnd end : kEnds)
-        if (toString(end) == raw)
-            return end;
-    return std::nullopt;
+    return enumFromName<ReplyEnd>(raw);
 }
 
 ReplyEnd measuredEnd(const StreamedReply::End &end) {

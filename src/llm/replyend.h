@@ -6,13 +6,21 @@
 
 #include "llm/streamedreply.h"
 
+#include <QObject>
 #include <QString>
 
 #include <optional>
 
 namespace velmora {
 
-enum class ReplyEnd { Finished, Truncated, Stopped, TimedOut, Failed };
+// Gives the enumerators their stored and logged names (core/enumname.h).
+struct ReplyEndNames {
+    Q_GADGET
+public:
+    enum class ReplyEnd { Finished, Truncated, Stopped, TimedOut, Failed };
+    Q_ENUM(ReplyEnd)
+};
+using ReplyEnd = ReplyEndNames::ReplyEnd;
 
 QString toString(ReplyEnd end);
 // None for any other string.

@@ -1,5 +1,6 @@
 #include "llm/streamedreply.h"
 
+#include "core/enumname.h"
 #include "llm/llmeventstream.h"
 #include "llm/llmruntime.h"
 #include "llm/promptecho.h"
@@ -77,13 +78,8 @@ QString countText(const std::optional<qint64> &value) {
 } // namespace
 
 QString StreamedReply::End::description() const {
-    switch (kind) {
-    case Kind::Finished: return QStringLiteral("finished");
-    case Kind::Truncated: return QStringLiteral("truncated");
-    case Kind::Stopped: return QStringLiteral("stopped");
-    case Kind::TimedOut: return QStringLiteral("timedOut");
-    case Kind::Failed: break;
-    }
+    if (kind != Kind::Failed)
+        return enumName(kind);
     QString escaped = message;
     escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
     return QStringLiteral("failed(\"%1\")").arg(escaped);

@@ -7,6 +7,7 @@
 #include "core/promise.h"
 #include "llm/chatwire.h"
 
+#include <QObject>
 #include <QString>
 
 #include <chrono>
@@ -19,8 +20,14 @@ class TextGenerator;
 
 // Runs one streamed chat request for a writing tool under a time budget.
 struct StreamedReply {
+    Q_GADGET
+public:
+    // An end's kind; a gadget nested in End would not get its names.
+    enum class EndKind { Failed, Finished, Truncated, Stopped, TimedOut };
+    Q_ENUM(EndKind)
+
     struct End {
-        enum class Kind { Failed, Finished, Truncated, Stopped, TimedOut };
+        using Kind = EndKind;
         Kind kind = Kind::Stopped;
         QString message; // Failed: the error's code text
 

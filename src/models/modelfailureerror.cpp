@@ -1,19 +1,11 @@
 #include "models/modelfailureerror.h"
 
+#include "core/enumname.h"
+
 namespace velmora {
 
 QString toString(ModelFailure failure) {
-    switch (failure) {
-    case ModelFailure::Network: return QStringLiteral("network");
-    case ModelFailure::Server: return QStringLiteral("server");
-    case ModelFailure::Unavailable: return QStringLiteral("unavailable");
-    case ModelFailure::InvalidResponse: return QStringLiteral("invalidResponse");
-    case ModelFailure::Checksum: return QStringLiteral("checksum");
-    case ModelFailure::Space: return QStringLiteral("space");
-    case ModelFailure::FileSystem: return QStringLiteral("fileSystem");
-    case ModelFailure::Unloadable: return QStringLiteral("unloadable");
-    }
-    return {};
+    return enumName(failure);
 }
 
 ModelFailureError::ModelFailureError(ModelFailure kind)

@@ -2,13 +2,21 @@
 
 #include "core/error.h"
 
+#include <QObject>
 #include <QString>
 
 namespace velmora {
 
 // The failure of a model download or check; the user texts are LocalModels::message's.
 // Unloadable: the files are in place but the program that uses them cannot load them.
-enum class ModelFailure { Network, Server, Unavailable, InvalidResponse, Checksum, Space, FileSystem, Unloadable };
+// Gives the enumerators their stored and logged names (core/enumname.h).
+struct ModelFailureNames {
+    Q_GADGET
+public:
+    enum class ModelFailure { Network, Server, Unavailable, InvalidResponse, Checksum, Space, FileSystem, Unloadable };
+    Q_ENUM(ModelFailure)
+};
+using ModelFailure = ModelFailureNames::ModelFailure;
 
 // "network", "server", … as log lines and state descriptions show it.
 QString toString(ModelFailure failure);

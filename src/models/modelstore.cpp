@@ -2,6 +2,7 @@
 
 #include "core/cancellationtoken.h"
 #include "core/defaults.h"
+#include "core/enumname.h"
 #include "core/error.h"
 #include "core/log.h"
 #include "core/runinbackground.h"
@@ -29,16 +30,9 @@ const QString kWorkPrefix = QStringLiteral(".download-");
 // --- state ----------------------------------------------------------------------------------
 
 QString ModelStore::State::toString() const {
-    switch (kind) {
-    case Kind::Failed: return QStringLiteral("failed(") + velmora::toString(failure) + u')';
-    case Kind::Checking: return QStringLiteral("checking");
-    case Kind::Unavailable: return QStringLiteral("unavailable");
-    case Kind::Downloading: return QStringLiteral("downloading");
-    case Kind::Verifying: return QStringLiteral("verifying");
-    case Kind::Ready: return QStringLiteral("ready");
-    case Kind::Canceled: return QStringLiteral("canceled");
-    }
-    return {};
+    if (kind == Kind::Failed)
+        return QStringLiteral("failed(") + velmora::toString(failure) + u')';
+    return enumName(kind);
 }
 
 ModelStore::ModelStore(std::vector<ModelManifest> manifests, QString folder, Defaults &defaults,

@@ -54,8 +54,12 @@ struct SystemModel {
 class ModelStore : public QObject {
     Q_OBJECT
 public:
+    // A state's kind; a gadget nested in State would not get its names.
+    enum class StateKind { Failed, Checking, Unavailable, Downloading, Verifying, Ready, Canceled };
+    Q_ENUM(StateKind)
+
     struct State {
-        enum class Kind { Failed, Checking, Unavailable, Downloading, Verifying, Ready, Canceled };
+        using Kind = StateKind;
         Kind kind = Kind::Checking;
         ModelFailure failure = ModelFailure::Network; // meaningful only for Failed
 

@@ -53,10 +53,6 @@ NoteFindBar::NoteFindBar(ColumnTextView &editor, QWidget *parent)
 
 NoteFindBar::~NoteFindBar() = default;
 
-QString NoteFindBar::findText() const {
-    return m_field->text();
-}
-
 void NoteFindBar::setFindText(const QString &text) {
     m_field->setText(text);
 }

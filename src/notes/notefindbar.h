@@ -36,7 +36,6 @@ public:
     // wrapping, whether the bar shows or not.
     void findAgain(bool backwards);
 
-    QString findText() const;
     void setFindText(const QString &text);
     const QList<TextRange> &matches() const { return m_matches; }
     std::optional<qsizetype> current() const { return m_current; }

@@ -25,18 +25,4 @@ private:
     QString m_displayName;
 };
 
-// A trust state set by the test, counting the checks that asked for a prompt.
-class FakeAccessibilityTrust : public AccessibilityTrust {
-public:
-    bool isTrusted(bool prompt) override {
-        ++checks;
-        if (prompt)
-            ++prompts;
-        return trusted;
-    }
-    bool trusted = false;
-    int checks = 0;
-    int prompts = 0;
-};
-
 } // namespace velmora

@@ -46,16 +46,4 @@ private:
     Scheme m_scheme = Scheme::NoPreference;
 };
 
-class FakeDesktopAppearance : public DesktopAppearance {
-    Q_OBJECT
-public:
-    using DesktopAppearance::DesktopAppearance;
-    Scheme scheme() const override { return current; }
-    void set(Scheme scheme) {
-        current = scheme;
-        emit schemeChanged();
-    }
-    Scheme current = Scheme::NoPreference;
-};
-
 } // namespace velmora

@@ -28,13 +28,4 @@ private:
     UrlOpener &m_opener;
 };
 
-class FakeFileReveal : public FileReveal {
-public:
-    bool reveal(const QString &path) override {
-        revealed.append(path);
-        return true;
-    }
-    QStringList revealed;
-};
-
 } // namespace velmora

@@ -1,5 +1,6 @@
 #include "platform/globalshortcutregistry.h"
 
+#include "core/enumname.h"
 #include "platform/virtualkeys.h"
 #include "platform/xcbconnection.h"
 #include "platform/xcbkeymap.h"
@@ -21,13 +22,7 @@
 namespace velmora {
 
 QString GlobalShortcutRegistry::toString(Status status) {
-    switch (status) {
-    case Status::Off: return QStringLiteral("off");
-    case Status::Active: return QStringLiteral("active");
-    case Status::Taken: return QStringLiteral("taken");
-    case Status::Unsupported: return QStringLiteral("unsupported");
-    }
-    return {};
+    return enumName(status);
 }
 
 void GlobalShortcutRegistry::disable(const QStringList &names) {
@@ -313,39 +308,6 @@ void X11GlobalShortcutRegistry::disconnected() {
     const QHash<QString, Entry> all = entries();
     for (auto it = all.begin(); it != all.end(); ++it)
         setStatus(it.key(), it->enabled && it->chord ? Status::Unsupported : Status::Off);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Fake.
-
-bool FakeGlobalShortcutRegistry::press(const QString &name) {
-    if (status(name) != Status::Active)
-        return false;
-    emit released(name);
-    return true;
-}
-
-GlobalShortcutRegistry::Status FakeGlobalShortcutRegistry::probe(const KeyChord &chord) {
-    if (!chord.isUsable())
-        return Status::Unsupported;
-    return taken.contains(chord) ? Status::Taken : Status::Active;
-}
-
-void FakeGlobalShortcutRegistry::entriesChanged() {
-    ++changes;
-    const QHash<QString, Entry> all = entries();
-    for (auto it = all.begin(); it != all.end(); ++it) {
-        Status status = Status::Off;
-        if (it->enabled && it->chord) {
-            if (!it->chord->isUsable())
-                status = Status::Unsupported;
-            else if (taken.contains(*it->chord))
-                status = Status::Taken;
-            else
-                status = Status::Active;
-        }
-        setStatus(it.key(), status);
-    }
 }
 
 } // namespace velmora

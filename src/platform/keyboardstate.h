@@ -32,15 +32,4 @@ private:
     bool m_opened = false;
 };
 
-// A modifier state the test sets, counting the checks.
-class FakeKeyboardState : public KeyboardState {
-public:
-    bool modifiersReleased() override {
-        ++checks;
-        return !held;
-    }
-    bool held = false;
-    int checks = 0;
-};
-
 } // namespace velmora

@@ -91,14 +91,4 @@ private:
     std::optional<Totals> m_last;
 };
 
-// Raised by tests.
-class FakeMemoryPressure : public MemoryPressureSource {
-    Q_OBJECT
-public:
-    using MemoryPressureSource::MemoryPressureSource;
-    void start() override { started = true; }
-    void raise(Level level = Level::Warning) { emit pressure(level); }
-    bool started = false;
-};
-
 } // namespace velmora

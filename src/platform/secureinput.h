@@ -36,14 +36,4 @@ private:
     std::unique_ptr<XcbConnection> m_connection;
 };
 
-class FakeSecureInput : public SecureInput {
-public:
-    bool isEnabled() override {
-        ++checks;
-        return enabled;
-    }
-    std::atomic<bool> enabled = false;
-    std::atomic<int> checks = 0;
-};
-
 } // namespace velmora

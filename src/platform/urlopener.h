@@ -19,14 +19,4 @@ public:
     bool openUrl(const QUrl &url) override;
 };
 
-class FakeUrlOpener : public UrlOpener {
-public:
-    bool openUrl(const QUrl &url) override {
-        opened.append(url);
-        return succeeds;
-    }
-    QList<QUrl> opened;
-    bool succeeds = true;
-};
-
 } // namespace velmora

@@ -1,5 +1,7 @@
 #include "quickswitcher/quickswitcherscope.h"
 
+#include "core/enumname.h"
+
 #include <QCoreApplication>
 
 namespace velmora {
@@ -11,21 +13,11 @@ const QList<QuickSwitcherScope> &allQuickSwitcherScopes() {
 }
 
 QString toString(QuickSwitcherScope scope) {
-    switch (scope) {
-    case QuickSwitcherScope::All: return QStringLiteral("all");
-    case QuickSwitcherScope::Tools: return QStringLiteral("tools");
-    case QuickSwitcherScope::Notes: return QStringLiteral("notes");
-    case QuickSwitcherScope::History: return QStringLiteral("history");
-    }
-    return QStringLiteral("all");
+    return enumName(scope);
 }
 
 std::optional<QuickSwitcherScope> quickSwitcherScopeFromString(const QString &raw) {
-    for (QuickSwitcherScope scope : allQuickSwitcherScopes()) {
-        if (toString(scope) == raw)
-            return scope;
-    }
-    return std::nullopt;
+    return enumFromName<QuickSwitcherScope>(raw);
 }
 
 QString quickSwitcherScopeTitle(QuickSwitcherScope scope) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -9,7 +10,14 @@ namespace velmora {
 
 // The chips of the quick switcher, in chip and cycling order; the stored form is the lower-case
 // name ("all", "tools", "notes", "history").
-enum class QuickSwitcherScope { All, Tools, Notes, History };
+// Gives the enumerators their stored and logged names (core/enumname.h).
+struct QuickSwitcherScopeNames {
+    Q_GADGET
+public:
+    enum class QuickSwitcherScope { All, Tools, Notes, History };
+    Q_ENUM(QuickSwitcherScope)
+};
+using QuickSwitcherScope = QuickSwitcherScopeNames::QuickSwitcherScope;
 
 const QList<QuickSwitcherScope> &allQuickSwitcherScopes();
 QString toString(QuickSwitcherScope scope);

@@ -1,6 +1,7 @@
 #include "settings/appappearance.h"
 
 #include "core/defaults.h"
+#include "core/enumname.h"
 #include "settings/settingskeys.h"
 #include "ui/environment.h"
 
@@ -18,19 +19,11 @@ AppAppearance::AppAppearance(Defaults &defaults, DesktopAppearance &desktop, QOb
 }
 
 QString AppAppearance::toString(Choice choice) {
-    switch (choice) {
-    case Choice::System: return QStringLiteral("system");
-    case Choice::Light: return QStringLiteral("light");
-    case Choice::Dark: return QStringLiteral("dark");
-    }
-    return {};
+    return enumName(choice);
 }
 
 std::optional<AppAppearance::Choice> AppAppearance::choiceFromString(const QString &raw) {
-    for (Choice choice : {Choice::System, Choice::Light, Choice::Dark})
-        if (raw == toString(choice))
-            return choice;
-    return std::nullopt;
+    return enumFromName<Choice>(raw);
 }
 
 AppAppearance::Choice AppAppearance::stored() const {

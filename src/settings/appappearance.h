@@ -19,6 +19,7 @@ class AppAppearance : public QObject {
     Q_OBJECT
 public:
     enum class Choice { System, Light, Dark };
+    Q_ENUM(Choice)
 
     AppAppearance(Defaults &defaults, DesktopAppearance &desktop, QObject *parent = nullptr);
 

@@ -1,5 +1,7 @@
 #include "speech/chunkplanner.h"
 
+#include "core/enumname.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -18,20 +20,11 @@ std::optional<BoundaryCandidate::Kind> BoundaryCandidate::kindFromRaw(int raw) {
 }
 
 QString BoundaryCandidate::toString(Kind kind) {
-    switch (kind) {
-    case Kind::Start: return QStringLiteral("start");
-    case Kind::Pause: return QStringLiteral("pause");
-    case Kind::Energy: return QStringLiteral("energy");
-    case Kind::End: return QStringLiteral("end");
-    }
-    return {};
+    return enumName(kind);
 }
 
 std::optional<BoundaryCandidate::Kind> BoundaryCandidate::fromString(const QString &text) {
-    for (int raw = 0; raw <= 3; ++raw)
-        if (toString(Kind(raw)) == text)
-            return Kind(raw);
-    return std::nullopt;
+    return enumFromName<Kind>(text);
 }
 
 namespace ChunkPlanner {

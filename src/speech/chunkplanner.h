@@ -4,6 +4,7 @@
 // never over 35 s, rarely under 15 s, cut where the audio is quietest. Pure functions over
 // 16 kHz mono samples; positions count from the first sample given.
 
+#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -36,8 +37,11 @@ struct SampleRange {
 };
 
 struct BoundaryCandidate {
+    Q_GADGET
+public:
     // The order is also the preference between candidates that tie.
     enum class Kind { Start = 0, Pause = 1, Energy = 2, End = 3 };
+    Q_ENUM(Kind)
 
     qint64 sample = 0;
     Kind kind = Kind::Start;

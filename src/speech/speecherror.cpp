@@ -14,15 +14,7 @@ SpeechHelperError::SpeechHelperError(Kind kind, qint64 engineStatus, QString eng
       m_engineMessage(kind == Kind::Engine ? std::move(engineMessage) : QString()) {}
 
 QString SpeechHelperError::toString(Kind kind) {
-    switch (kind) {
-    case Kind::Engine: return QStringLiteral("engine");
-    case Kind::Unavailable: return QStringLiteral("unavailable");
-    case Kind::ProtocolViolation: return QStringLiteral("protocolViolation");
-    case Kind::Exited: return QStringLiteral("exited");
-    case Kind::Busy: return QStringLiteral("busy");
-    case Kind::TimedOut: return QStringLiteral("timedOut");
-    }
-    return {};
+    return enumName(kind);
 }
 
 SpeechCaptureError::SpeechCaptureError(Kind kind) : Error(QString::fromLatin1(kDomain), qint64(kind), enumName(kind)) {}

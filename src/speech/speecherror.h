@@ -11,6 +11,7 @@ namespace velmora {
 
 // Failures of the speech helper client. The code is the case's position below.
 class SpeechHelperError : public Error {
+    Q_GADGET
 public:
     enum class Kind {
         Engine,            // "error" in place of "ready" or to "load"; engineStatus() holds the status
@@ -20,6 +21,7 @@ public:
         Busy,              // another operation is pending, or a stop is in progress
         TimedOut,          // no final reply within the deadline
     };
+    Q_ENUM(Kind)
     static constexpr const char *kDomain = "Velmora.SpeechHelperError";
 
     explicit SpeechHelperError(Kind kind, qint64 engineStatus = -1, QString engineMessage = {});

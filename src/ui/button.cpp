@@ -200,10 +200,6 @@ void Button::updateToolTip() {
     setAccessibleName(text());
 }
 
-bool Button::isHighlighted() const {
-    return isEnabled() && (m_hover->isHovering() || isDown());
-}
-
 void Button::resizeEvent(QResizeEvent *event) {
     if (m_label)
         m_label->setGeometry(rect());

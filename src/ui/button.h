@@ -43,8 +43,6 @@ public:
     void setLabelWidget(QWidget *label);
     QWidget *labelWidget() const { return m_label; }
 
-    // Highlighted: enabled and hovered or pressed.
-    bool isHighlighted() const;
     bool isHovered() const { return m_hover->isHovering(); }
     // 0 to 1: how far the hover look has faded in.
     qreal hoverProgress() const { return m_hover->progress(); }

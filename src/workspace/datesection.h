@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QLocale>
+#include <QObject>
 #include <QString>
 
 #include <unicode/calendar.h>
@@ -21,8 +22,10 @@ struct DateSectionGroup;
 struct DateSectionStart;
 
 class DateSection {
+    Q_GADGET
 public:
     enum class Kind { Today, Yesterday, Previous7Days, Month };
+    Q_ENUM(Kind)
 
     static DateSection today() { return DateSection(Kind::Today); }
     static DateSection yesterday() { return DateSection(Kind::Yesterday); }

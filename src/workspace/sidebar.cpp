@@ -188,12 +188,6 @@ SidebarGroupHeader *Sidebar::header(const QString &groupId) const {
     return g ? g->header : nullptr;
 }
 
-QList<SidebarItem> Sidebar::visibleRows() const {
-    QList<SidebarItem> items = SidebarGroup::visibleItems(m_pins.tools(), m_defaults.get(kCollapsedSidebarGroups));
-    items.append({WorkspacePage::settings(), false});
-    return items;
-}
-
 int Sidebar::idealWidth() const {
     int width = m_settings->idealWidth();
     for (const SidebarRow *row : m_rows)

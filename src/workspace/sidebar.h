@@ -46,8 +46,6 @@ public:
     SidebarRow *row(const SidebarItem &item) const;
     SidebarRow *settingsRow() const { return m_settings; }
     SidebarGroupHeader *header(const QString &groupId) const;
-    // The rows a person sees, top to bottom (Settings last).
-    QList<SidebarItem> visibleRows() const;
     // The width that shows every row's and header's texts whole, those of collapsed groups too,
     // so opening a group does not move the page.
     int idealWidth() const;

@@ -1,5 +1,7 @@
 #include "workspace/workspacepage.h"
 
+#include "core/enumname.h"
+
 #include <QCoreApplication>
 #include <QHashFunctions>
 
@@ -12,25 +14,12 @@ std::optional<WorkspaceTool> WorkspacePage::workspaceTool() const {
 }
 
 QString WorkspacePage::id() const {
-    switch (m_kind) {
-    case Kind::Tool: return toString(m_tool);
-    case Kind::Home: return QStringLiteral("home");
-    case Kind::Notes: return QStringLiteral("notes");
-    case Kind::History: return QStringLiteral("history");
-    case Kind::Settings: return QStringLiteral("settings");
-    }
-    return {};
+    return m_kind == Kind::Tool ? toString(m_tool) : enumName(m_kind);
 }
 
 std::optional<WorkspacePage> WorkspacePage::fromId(const QString &id) {
-    if (id == u"home")
-        return home();
-    if (id == u"notes")
-        return notes();
-    if (id == u"history")
-        return history();
-    if (id == u"settings")
-        return settings();
+    if (const std::optional<Kind> kind = enumFromName<Kind>(id); kind && *kind != Kind::Tool)
+        return WorkspacePage(*kind);
     if (auto tool = workspaceToolFromString(id))
         return WorkspacePage::tool(*tool);
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "workspace/workspacetool.h"
 
+#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -10,8 +11,10 @@ namespace velmora {
 
 // One page of the main window: Home, Notes, History, Settings or the page of one tool.
 class WorkspacePage {
+    Q_GADGET
 public:
     enum class Kind { Tool, Home, Notes, History, Settings };
+    Q_ENUM(Kind)
 
     static WorkspacePage tool(WorkspaceTool tool) { return WorkspacePage(Kind::Tool, tool); }
     static WorkspacePage home() { return WorkspacePage(Kind::Home); }

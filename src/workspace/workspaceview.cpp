@@ -105,17 +105,6 @@ Sidebar *WorkspaceView::slidingSidebar() const {
     return static_cast<Sidebar *>(m_panel->content());
 }
 
-void WorkspaceView::setOverlay(QWidget *overlay) {
-    delete m_overlay;
-    m_overlay = overlay;
-    if (overlay) {
-        overlay->setParent(this);
-        overlay->setGeometry(rect());
-        overlay->raise();
-        overlay->show();
-    }
-}
-
 int WorkspaceView::topInset(TextSize size) {
     const int body = bodyPointSize(size);
     const double n = std::round(body * 32.0 / 13.0 / 4.0);
@@ -207,10 +196,6 @@ void WorkspaceView::relayout() {
     m_panel->setGeometry(rect());
     m_titleBar->setGeometry(0, 0, w, m_titleBar->height());
     m_titleBar->raise();
-    if (m_overlay) {
-        m_overlay->setGeometry(rect());
-        m_overlay->raise();
-    }
 }
 
 bool WorkspaceView::event(QEvent *event) {

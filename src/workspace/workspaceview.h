@@ -37,9 +37,6 @@ public:
                   SettingsAttention *attention, QWidget *parent = nullptr);
     ~WorkspaceView() override;
 
-    // A widget laid over the whole view (the quick switcher); the view takes ownership.
-    void setOverlay(QWidget *overlay);
-
     // The page's distance from the top of the window at a text size: below the band that holds
     // the title-bar controls, lined up with the page's title.
     static int topInset(TextSize size);
@@ -81,7 +78,6 @@ private:
     bool m_pageKept = false;
     SlideOverPanel *m_panel;
     TitleBarControls *m_titleBar;
-    QPointer<QWidget> m_overlay;
     QVariantAnimation *m_columnAnimation;
     qreal m_column = 0; // 0 to 1: how far the sidebar column is in
 };

@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/fakeappplatform.h"
 
 #include "app/appcommands.h"
 #include "app/applanguage.h"
@@ -17,6 +18,8 @@
 #include "notes/notesfeature.h"
 #include "notes/notesstore.h"
 #include "platform/accessibilitytrust.h"
+#include "platform/fakeaccessibilitytrust.h"
+#include "platform/fakemicrophoneaccess.h"
 #include "platform/microphoneaccess.h"
 #include "quickswitcher/quickswitcher.h"
 #include "settings/appappearance.h"
@@ -60,7 +63,7 @@ protected:
     test::TempHome home;
     Defaults defaults{QString()};
 
-    std::unique_ptr<Application> build(AppPlatform platform = AppPlatform::fakes()) {
+    std::unique_ptr<Application> build(AppPlatform platform = fakeAppPlatform()) {
         AppServices::Options options;
         options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
         options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
@@ -236,7 +239,7 @@ TEST_F(ApplicationTest, ARefusedDictationOpensThePaneThatHelps) {
     };
     for (const Case &c : {Case{true, true, SettingsCategory::Models}, Case{true, false, SettingsCategory::Permissions},
                           Case{false, true, SettingsCategory::Permissions}}) {
-        AppPlatform platform = AppPlatform::fakes();
+        AppPlatform platform = fakeAppPlatform();
         static_cast<FakeAccessibilityTrust &>(*platform.accessibility).trusted = c.trusted;
         static_cast<FakeMicrophoneAccess &>(*platform.microphone).current =
             c.microphone ? MicrophoneAccess::Status::Authorized : MicrophoneAccess::Status::Denied;

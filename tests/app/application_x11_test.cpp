@@ -2,6 +2,7 @@
 // the end of the line: the Go menu's Quick Switcher must still open and close the switcher from
 // a text field, the note editor and the switcher's own field, and leave their text alone.
 #include "app/application.h"
+#include "app/fakeappplatform.h"
 #include "app/mainwindow.h"
 #include "core/defaults.h"
 #include "history/historyfeed.h"
@@ -34,7 +35,7 @@ protected:
         options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
         options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
         application =
-            std::make_unique<Application>(defaults, AppPlatform::fakes(), std::move(options), Application::Options{});
+            std::make_unique<Application>(defaults, fakeAppPlatform(), std::move(options), Application::Options{});
         test::run(application->services().libraryHandedOff());
         application->window().show();
         application->window().activateWindow();

@@ -2,6 +2,7 @@
 #include "app/appsettings.h"
 #include "core/defaults.h"
 #include "core/log.h"
+#include "platform/fakesessionevents.h"
 #include "support/testsupport.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/applifetime.h"
 #include "app/appservices.h"
+#include "app/fakeappplatform.h"
 #include "app/mainwindow.h"
 #include "app/standinmodels.h"
 #include "core/defaults.h"
@@ -53,7 +54,7 @@ protected:
             [](AppServices &services) { return std::make_unique<test::SampleTool>(services.featureServices()); });
         defaults.setArguments(QStringList{QStringLiteral("velmora")} + arguments);
         auto application =
-            std::make_unique<Application>(defaults, AppPlatform::fakes(), std::move(options), Application::Options{});
+            std::make_unique<Application>(defaults, fakeAppPlatform(), std::move(options), Application::Options{});
         test::run(application->services().libraryHandedOff());
         return application;
     }

@@ -6,6 +6,7 @@
 
 #include "app/applifetime.h"
 #include "app/appservices.h"
+#include "app/fakeappplatform.h"
 #include "app/standinmodels.h"
 #include "app/standins.h"
 #include "core/defaults.h"
@@ -14,8 +15,8 @@
 #include "library/storedruns.h"
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
-#include "speech/fakespeechcapturesource.h"
 #include "speech/recordersetup.h"
+#include "speech/signalcapturesource.h"
 #include "speech/speechhelperclient.h"
 #include "speech/speechrecorder.h"
 #include "support/testsupport.h"
@@ -73,8 +74,8 @@ protected:
         options.llmServerPath = server;
         options.speechHelperPath = test::helperPath(SpeechHelperClient::kStandInExecutableName);
         options.llmLoadTimeout = 60s;
-        AppPlatform platform = AppPlatform::fakes();
-        test::speakInBursts(static_cast<FakeSpeechCaptureSource &>(*platform.captureSource));
+        AppPlatform platform = fakeAppPlatform();
+        test::speakInBursts(static_cast<SignalCaptureSource &>(*platform.captureSource));
         auto services = std::make_unique<AppServices>(defaults, std::move(platform), options);
         test::run(services->libraryHandedOff());
         return services;
@@ -129,7 +130,7 @@ TEST_F(AppServicesRealServerTest, TranslateCleanupAndProofreadRecordTheModelsRep
         // A dictation whose transcript the stand-in speech helper makes up from the tone: the
         // cleanup's reply is what is pasted and recorded.
         SCOPED_TRACE("dictation");
-        auto &source = static_cast<FakeSpeechCaptureSource &>(*services->platform().captureSource);
+        auto &source = static_cast<SignalCaptureSource &>(*services->platform().captureSource);
         DictationCoordinator &dictation = dictationOf(*services);
         dictation.toggle();
         ASSERT_TRUE(test::waitUntil([&] { return dictation.state() == DictationCoordinator::State::Recording; }, 60s))

@@ -2,6 +2,7 @@
 #include "app/applifetime.h"
 #include "app/appservices.h"
 #include "app/appsettings.h"
+#include "app/fakeappplatform.h"
 #include "app/mainwindow.h"
 #include "app/speechreadinessmonitor.h"
 #include "app/standinmodels.h"
@@ -30,6 +31,10 @@
 #include "notes/notesview.h"
 #include "notes/notetextview.h"
 #include "platform/audioplayback.h"
+#include "platform/fakeaudioplayback.h"
+#include "platform/fakekeyeventtaps.h"
+#include "platform/fakememorypressure.h"
+#include "platform/fakesystemlocale.h"
 #include "platform/keyeventtap.h"
 #include "settings/cleanupsettings.h"
 #include "settings/modelsettings.h"
@@ -115,7 +120,7 @@ protected:
         return services;
     }
 
-    std::unique_ptr<AppServices> buildOpening(AppPlatform platform = AppPlatform::fakes()) {
+    std::unique_ptr<AppServices> buildOpening(AppPlatform platform = fakeAppPlatform()) {
         AppServices::Options options;
         options.libraryRoot = root;
         options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
@@ -672,7 +677,7 @@ TEST_F(AppServicesTest, SummarizeIsWiredToThePageTheHandOffAndTheQuit) {
 // An interface that follows the system changes language as soon as the system's does, without
 // waiting for the window to be activated; a language chosen in Velmora stays.
 TEST_F(AppServicesTest, TheInterfaceFollowsAChangeOfTheSystemsLanguageAtOnce) {
-    AppPlatform platform = AppPlatform::fakes();
+    AppPlatform platform = fakeAppPlatform();
     auto &system = static_cast<FakeSystemLocale &>(*platform.systemLocale);
     AppServices::Options options;
     options.libraryRoot = root;
@@ -770,7 +775,7 @@ TEST_F(AppServicesTest, AToolsMissingSampleStateKeepsToItsOwnPage) {
 // Play with no sound output to play on says so on the History entry page instead of doing
 // nothing; leaving the page clears the message.
 TEST_F(AppServicesTest, PlayWithoutASoundOutputSaysSoOnTheEntryPage) {
-    AppPlatform platform = AppPlatform::fakes();
+    AppPlatform platform = fakeAppPlatform();
     platform.audioPlayback = [] {
         auto playback = std::make_unique<FakeAudioPlayback>();
         playback->duration = 3;
@@ -915,13 +920,13 @@ TEST_F(AppServicesTest, ASpeechModelTheEngineCannotLoadNamesThePackageToReinstal
         SCOPED_TRACE(c.broken);
         damage(QString::fromLatin1(c.broken), c.contents);
         auto services = buildWithModels({QStringLiteral("-speechEngineModel"), folder});
-        test::speakInBursts(static_cast<FakeSpeechCaptureSource &>(*services->platform().captureSource));
+        test::speakInBursts(static_cast<SignalCaptureSource &>(*services->platform().captureSource));
         ASSERT_EQ(services->models().speech().state(), ModelStore::State::Kind::Ready);
 
-        services->dictation().toggle();
+        dictationOf(*services).toggle();
         ASSERT_TRUE(loadFailed(*services));
-        EXPECT_EQ(services->dictation().failure(), DictationCoordinator::Failure::Model);
-        EXPECT_EQ(services->dictation().failureText(), dictationText);
+        EXPECT_EQ(dictationOf(*services).failure(), DictationCoordinator::Failure::Model);
+        EXPECT_EQ(dictationOf(*services).failureText(), dictationText);
         EXPECT_EQ(services->models().failureMessage(), settingsText);
         const auto snapshot = ModelSettings::Snapshot::of(services->models(), QLocale(QLocale::English));
         EXPECT_EQ(ModelSettings::statusText(snapshot), settingsText);
@@ -929,8 +934,8 @@ TEST_F(AppServicesTest, ASpeechModelTheEngineCannotLoadNamesThePackageToReinstal
         // Looking again finds the same files: still not ready, and the next tap is refused.
         services->models().check();
         EXPECT_EQ(services->models().speech().state(), ModelStore::State::failed(ModelFailure::Unloadable));
-        services->dictation().toggle();
-        EXPECT_EQ(services->dictation().failure(), DictationCoordinator::Failure::Readiness);
+        dictationOf(*services).toggle();
+        EXPECT_EQ(dictationOf(*services).failure(), DictationCoordinator::Failure::Readiness);
         EXPECT_EQ(services->recorder().state(), SpeechRecorder::State::Idle);
 
         // Reinstalled files are ready again.
@@ -945,7 +950,7 @@ TEST_F(AppServicesTest, ASpeechModelTheEngineCannotLoadNamesThePackageToReinstal
     // Voice Compose says the same in its own words.
     damage(QStringLiteral("en-us/mdef"), mdef);
     auto services = buildWithModels({QStringLiteral("-speechEngineModel"), folder});
-    test::speakInBursts(static_cast<FakeSpeechCaptureSource &>(*services->platform().captureSource));
+    test::speakInBursts(static_cast<SignalCaptureSource &>(*services->platform().captureSource));
     VoiceComposeSession &session = services->feature<VoiceComposeFeature>()->session();
     session.setSpokenLanguage(QStringLiteral("en"));
     session.record();

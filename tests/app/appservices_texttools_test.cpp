@@ -3,6 +3,7 @@
 
 #include "app/applifetime.h"
 #include "app/appservices.h"
+#include "app/fakeappplatform.h"
 #include "core/defaults.h"
 #include "history/historyfeed.h"
 #include "library/library.h"
@@ -39,7 +40,7 @@ protected:
         options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
         options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
         options.llmLoadTimeout = 20s;
-        auto services = std::make_unique<AppServices>(defaults, AppPlatform::fakes(), options);
+        auto services = std::make_unique<AppServices>(defaults, fakeAppPlatform(), options);
         test::run(services->libraryHandedOff());
         return services;
     }

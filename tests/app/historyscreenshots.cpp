@@ -4,6 +4,7 @@
 // look at.
 //   history_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
+#include "app/fakeappplatform.h"
 #include "app/screenshotwindow.h"
 #include "core/paths.h"
 #include "history/historyfeed.h"
@@ -95,7 +96,7 @@ int main(int argc, char **argv) {
     AppServices::Options options;
     options.libraryRoot = library.path();
     options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-    AppPlatform platform = AppPlatform::fakes();
+    AppPlatform platform = fakeAppPlatform();
     // The real player, so the recording shows its length; nothing is played.
     platform.audioPlayback = [audio = std::make_shared<AudioBackendLoader>(Paths::helpersFolder())] {
         return std::make_unique<FfmpegAudioPlayback>(audio);

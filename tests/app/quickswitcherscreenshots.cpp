@@ -6,6 +6,7 @@
 
 #include "app/applanguage.h"
 #include "app/application.h"
+#include "app/fakeappplatform.h"
 #include "app/mainwindow.h"
 #include "app/screenshotwindow.h"
 #include "core/defaults.h"
@@ -90,7 +91,7 @@ int main(int argc, char **argv) {
     AppServices::Options options;
     options.libraryRoot = home.path() + QStringLiteral("/library");
     options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-    Application application(defaults, AppPlatform::fakes(), options, Application::Options{});
+    Application application(defaults, fakeAppPlatform(), options, Application::Options{});
     application.launch();
     AppServices &services = application.services();
     while (!services.isLibraryHandedOff())

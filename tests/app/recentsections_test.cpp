@@ -1,5 +1,6 @@
 // The Recent sections of the tool pages on the History feed and its cards, as the app wires them.
 
+#include "app/fakeappplatform.h"
 #include "tools/translate/translatepagefixture.h"
 
 #include "app/appservices.h"
@@ -62,7 +63,7 @@ TEST(RecentSections, TheAppsPagesShowTheirOwnToolsRunsAndReloadOnEveryWrite) {
     options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
     options.llmServerPath = helperPath(QStringLiteral("llm-helper"));
     options.speechHelperPath = helperPath(QStringLiteral("velmora-speech-helper"));
-    auto services = std::make_unique<AppServices>(defaults, AppPlatform::fakes(), options);
+    auto services = std::make_unique<AppServices>(defaults, fakeAppPlatform(), options);
     run(services->libraryHandedOff());
     const std::shared_ptr<Library> library = services->library();
     run(TextTaskHistory(library, QStringLiteral("dictation")).record(runOf("Spoken words"), std::nullopt));

@@ -8,6 +8,7 @@
 #include "app/applanguage.h"
 #include "app/appplatform.h"
 #include "app/appservices.h"
+#include "app/fakeappplatform.h"
 #include "app/mainwindow.h"
 #include "app/updater.h"
 #include "core/defaults.h"
@@ -41,8 +42,7 @@ inline void saveShot(const QPixmap &pixmap, const QString &path) {
 
 class ScreenshotWindow {
 public:
-    ScreenshotWindow(Defaults &defaults, const AppServices::Options &options,
-                     AppPlatform platform = AppPlatform::fakes())
+    ScreenshotWindow(Defaults &defaults, const AppServices::Options &options, AppPlatform platform = fakeAppPlatform())
         : defaults(defaults), services(defaults, std::move(platform), options) {
         new TextSizeEnvironment(&window, defaults);
         window.setContent(new WorkspaceView(services.navigation(), services.pins(), defaults, &services.pages(),

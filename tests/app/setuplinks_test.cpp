@@ -1,5 +1,6 @@
 #include "app/appplatform.h"
 #include "app/appservices.h"
+#include "app/fakeappplatform.h"
 #include "app/mainwindow.h"
 #include "core/defaults.h"
 #include "settings/modelsettings.h"
@@ -29,7 +30,7 @@ TEST(SetupLinksTest, EveryDownloadLinkOpensTheModelsPane) {
     // The server is there: only the model is missing.
     options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
     options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
-    AppServices services(defaults, AppPlatform::fakes(), options);
+    AppServices services(defaults, fakeAppPlatform(), options);
     test::run(services.libraryHandedOff());
     AppNavigation &navigation = services.navigation();
     MainWindow window;

@@ -1,8 +1,10 @@
 #include "app/appplatform.h"
 #include "app/appservices.h"
 #include "app/appsettings.h"
+#include "app/fakeappplatform.h"
 #include "app/standins.h"
 #include "core/defaults.h"
+#include "platform/fakesleepinhibitor.h"
 #include "platform/sleepinhibitor.h"
 #include "settings/modelprogressbar.h"
 #include "settings/modelsettings.h"
@@ -88,7 +90,7 @@ TEST(StandIns, TheModelsPaneDownloadsBothStoresFromTheStandInHub) {
     AppServices::Options options;
     options.libraryRoot = home.path() + QStringLiteral("/Library");
     options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-    AppServices services(defaults, AppPlatform::fakes(), options);
+    AppServices services(defaults, fakeAppPlatform(), options);
     LocalModels &models = services.models();
     ASSERT_TRUE(test::waitUntil([&] { return !models.speech().hasOperation() && !models.text().hasOperation(); }));
     ASSERT_FALSE(models.isReady());
@@ -126,7 +128,7 @@ TEST(StandIns, TheModelsPaneDownloadsBothStoresFromTheStandInHub) {
 
 TEST(StandIns, NamesEachStandInInUse) {
     Defaults defaults{QString()};
-    AppPlatform platform = AppPlatform::fakes();
+    AppPlatform platform = fakeAppPlatform();
     // The speech engine built beside Velmora is a real one; the stand-in is picked by its path.
     EXPECT_EQ(StandIns::inUse(defaults, platform), (QStringList{QStringLiteral("language-model server")}));
     const QString standIn = QFileInfo(SpeechHelperClient::defaultExecutablePath()).path() + QLatin1Char('/') +

@@ -3,6 +3,7 @@
 
 #include "app/appplatform.h"
 #include "app/appservices.h"
+#include "app/fakeappplatform.h"
 #include "core/defaults.h"
 #include "history/historyfeed.h"
 #include "home/homehistorycard.h"
@@ -99,7 +100,7 @@ protected:
         // A tool after Translate, so Translate's result has somewhere to go.
         options.features.push_back(
             [](AppServices &services) { return std::make_unique<SampleTool>(services.featureServices()); });
-        services = std::make_unique<AppServices>(defaults, AppPlatform::fakes(), options);
+        services = std::make_unique<AppServices>(defaults, fakeAppPlatform(), options);
         run(services->libraryHandedOff());
         for (const char *tool : {"translate", "summarize", "dictation"}) {
             TextTaskHistory::Run seeded;

@@ -15,6 +15,8 @@
 #include "ui/environment.h"
 #include "ui/uisettings.h"
 
+#include "dictation/fakeoverlayclock.h"
+#include "platform/fakefloatingwindows.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

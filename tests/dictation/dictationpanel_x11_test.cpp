@@ -4,6 +4,7 @@
 
 #include "dictation/dictationpanel.h"
 #include "dictation/dictationpill.h"
+#include "dictation/fakeoverlayclock.h"
 #include "dictation/overlayclock.h"
 #include "platform/floatingwindows.h"
 #include "platform/xcbconnection.h"

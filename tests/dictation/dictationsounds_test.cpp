@@ -4,6 +4,7 @@
 
 #include "core/cancellationtoken.h"
 #include "core/continuousclock.h"
+#include "platform/fakesoundplayer.h"
 #include "platform/soundplayer.h"
 #include "support/testsupport.h"
 

@@ -21,6 +21,9 @@
 #include "workspace/toolrecentsection.h"
 #include "workspace/workspacefakes.h"
 
+#include "platform/fakemicrophoneaccess.h"
+#include "platform/fakesettingspanes.h"
+#include "platform/fakesleepinhibitor.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>

@@ -2,6 +2,8 @@
 // to the keyboard settings that change it.
 
 #include "dictation/globekeysetting.h"
+#include "platform/fakekeyeventtaps.h"
+#include "platform/fakesettingspanes.h"
 #include "platform/keyeventtap.h"
 #include "platform/settingspanes.h"
 

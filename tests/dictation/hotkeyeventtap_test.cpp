@@ -2,6 +2,8 @@
 
 #include "dictation/hotkeyeventtap.h"
 
+#include "platform/fakekeyeventtaps.h"
+#include "platform/fakesecureinput.h"
 #include "platform/keychord.h"
 #include "platform/secureinput.h"
 #include "platform/virtualkeys.h"

@@ -15,11 +15,13 @@
 #include "llm/llmserver.h"
 #include "llm/standinserver.h"
 #include "platform/audiooutputcontrol.h"
+#include "platform/fakeaudiooutputcontrol.h"
+#include "platform/fakesoundplayer.h"
 #include "platform/soundplayer.h"
-#include "speech/fakespeechcapturesource.h"
 #include "speech/recordersetup.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
+#include "speech/signalcapturesource.h"
 #include "speech/speechcapture.h"
 #include "speech/speechhelperclient.h"
 #include "speech/speechrecorder.h"
@@ -95,7 +97,7 @@ protected:
     LogCapture log;
     std::shared_ptr<Library> library;
     std::shared_ptr<RecordingHistory<Measurements>> history;
-    FakeSpeechCaptureSource source;
+    SignalCaptureSource source;
     std::unique_ptr<SpeechCapture> capture;
     std::unique_ptr<SpeechHelperClient> helper;
     // The speech program; a test that runs the real engine sets it in its constructor.

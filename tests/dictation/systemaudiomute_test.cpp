@@ -5,6 +5,7 @@
 
 #include "core/defaults.h"
 #include "platform/audiooutputcontrol.h"
+#include "platform/fakeaudiooutputcontrol.h"
 
 #include <QTemporaryDir>
 

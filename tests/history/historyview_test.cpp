@@ -22,6 +22,8 @@
 #include "workspace/recordingentrysection.h"
 #include "workspace/slideoverpanel.h"
 
+#include "platform/fakeaudioplayback.h"
+#include "platform/fakefilereveal.h"
 #include "support/testsupport.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>

@@ -21,6 +21,12 @@
 #include "speech/speechpermissions.h"
 #include "workspace/handofffakes.h"
 
+#include "platform/fakeaccessibilitytrust.h"
+#include "platform/fakeglobalshortcutregistry.h"
+#include "platform/fakekeyeventtaps.h"
+#include "platform/fakemicrophoneaccess.h"
+#include "platform/fakesettingspanes.h"
+#include "platform/fakesleepinhibitor.h"
 #include "support/testsupport.h"
 
 #include <QCryptographicHash>

@@ -4,6 +4,7 @@
 #include "modelfixture.h"
 #include "models/localmodels.h"
 #include "models/modelssettings.h"
+#include "platform/fakesleepinhibitor.h"
 #include "support/testsupport.h"
 
 #include <QDir>

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "modelfixture.h"
 #include "models/modelstore.h"
+#include "platform/fakesleepinhibitor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,6 +5,7 @@
 #include "notes/noteeditorfocus.h"
 #include "notes/notefindbar.h"
 #include "notes/notestyler.h"
+#include "platform/fakeurlopener.h"
 #include "platform/urlopener.h"
 #include "support/testsupport.h"
 #include "ui/button.h"

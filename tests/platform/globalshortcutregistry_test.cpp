@@ -1,3 +1,4 @@
+#include "platform/fakeglobalshortcutregistry.h"
 #include "platform/globalshortcutregistry.h"
 #include "platform/virtualkeys.h"
 

@@ -1,6 +1,7 @@
 #include "settings/appappearance.h"
 
 #include "core/defaults.h"
+#include "platform/fakedesktopappearance.h"
 #include "settings/settingskeys.h"
 #include "ui/environment.h"
 

@@ -1,6 +1,7 @@
 #include "settings/generalsettings.h"
 
 #include "platform/desktopappearance.h"
+#include "platform/fakedesktopappearance.h"
 #include "settings/appappearance.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsmenu.h"

@@ -1,5 +1,6 @@
 #include "settings/shortcutbutton.h"
 
+#include "platform/fakekeycapture.h"
 #include "platform/keycapture.h"
 #include "platform/virtualkeys.h"
 

@@ -1,5 +1,8 @@
 #include "core/defaults.h"
 #include "platform/accessibilitytrust.h"
+#include "platform/fakeaccessibilitytrust.h"
+#include "platform/fakemicrophoneaccess.h"
+#include "platform/fakesettingspanes.h"
 #include "platform/settingspanes.h"
 #include "speech/speechpermissions.h"
 #include "support/testsupport.h"

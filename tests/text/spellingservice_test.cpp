@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "support/testsupport.h"
+#include "text/fakespellchecker.h"
 
 #include <QCoreApplication>
 

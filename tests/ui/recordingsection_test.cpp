@@ -3,6 +3,8 @@
 #include "core/paths.h"
 #include "platform/audiobackendloader.h"
 #include "platform/audioplayback.h"
+#include "platform/fakeaudioplayback.h"
+#include "platform/fakefilereveal.h"
 #include "platform/filereveal.h"
 #include "speech/recordingaudioarchive.h"
 #include "support/testsupport.h"

@@ -6,6 +6,8 @@
 
 #include "core/defaults.h"
 #include "platform/clipboard.h"
+#include "platform/fakeclipboard.h"
+#include "platform/fakeurlopener.h"
 #include "platform/urlopener.h"
 #include "workspace/appnavigation.h"
 #include "workspace/toolhandoff.h"

@@ -6,6 +6,8 @@
 
 #include "library/records.h"
 #include "platform/audioplayback.h"
+#include "platform/fakeaudioplayback.h"
+#include "platform/fakefilereveal.h"
 #include "platform/filereveal.h"
 #include "support/testsupport.h"
 #include "workspace/recordingentrysection.h"

@@ -1,21 +1,15 @@
 #include "tools/proofread/proofreadcheckend.h"
 
+#include "core/enumname.h"
+
 namespace velmora {
 
 QString toString(ProofreadCheckEnd end) {
-    switch (end) {
-    case ProofreadCheckEnd::Finished: return QStringLiteral("finished");
-    case ProofreadCheckEnd::Stopped: return QStringLiteral("stopped");
-    case ProofreadCheckEnd::Partial: return QStringLiteral("partial");
-    }
-    return {};
+    return enumName(end);
 }
 
 std::optional<ProofreadCheckEnd> proofreadCheckEndFromString(const QString &raw) {
-    for (ProofreadCheckEnd end : {ProofreadCheckEnd::Finished, ProofreadCheckEnd::Stopped, ProofreadCheckEnd::Partial})
-        if (toString(end) == raw)
-            return end;
-    return std::nullopt;
+    return enumFromName<ProofreadCheckEnd>(raw);
 }
 
 } // namespace velmora

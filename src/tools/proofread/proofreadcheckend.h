@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -8,7 +9,14 @@ namespace velmora {
 
 // How a check ended: it handled every chunk (finished), some chunk failed (partial), or the user
 // stopped it or cleared the page (stopped).
-enum class ProofreadCheckEnd { Finished, Stopped, Partial };
+// Gives the enumerators their stored and logged names (core/enumname.h).
+struct ProofreadCheckEndNames {
+    Q_GADGET
+public:
+    enum class ProofreadCheckEnd { Finished, Stopped, Partial };
+    Q_ENUM(ProofreadCheckEnd)
+};
+using ProofreadCheckEnd = ProofreadCheckEndNames::ProofreadCheckEnd;
 
 // "finished", "stopped", "partial".
 QString toString(ProofreadCheckEnd end);

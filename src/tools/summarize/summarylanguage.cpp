@@ -1,5 +1,7 @@
 #include "tools/summarize/summarylanguage.h"
 
+#include "core/enumname.h"
+
 #include <QCoreApplication>
 
 namespace velmora {
@@ -9,19 +11,11 @@ QList<SummaryLanguage> allSummaryLanguages() {
 }
 
 QString toString(SummaryLanguage language) {
-    switch (language) {
-    case SummaryLanguage::SameAsText: return QStringLiteral("sameAsText");
-    case SummaryLanguage::English: return QStringLiteral("english");
-    case SummaryLanguage::Japanese: return QStringLiteral("japanese");
-    }
-    return {};
+    return enumName(language);
 }
 
 std::optional<SummaryLanguage> summaryLanguageFromString(const QString &raw) {
-    for (SummaryLanguage language : allSummaryLanguages())
-        if (toString(language) == raw)
-            return language;
-    return std::nullopt;
+    return enumFromName<SummaryLanguage>(raw);
 }
 
 QString title(SummaryLanguage language) {

@@ -6,13 +6,21 @@
 #include "text/languagename.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <optional>
 
 namespace velmora {
 
-enum class SummaryLanguage { SameAsText, English, Japanese };
+// Gives the enumerators their stored and logged names (core/enumname.h).
+struct SummaryLanguageNames {
+    Q_GADGET
+public:
+    enum class SummaryLanguage { SameAsText, English, Japanese };
+    Q_ENUM(SummaryLanguage)
+};
+using SummaryLanguage = SummaryLanguageNames::SummaryLanguage;
 
 // Same as text, English, Japanese: the order of the language menu.
 QList<SummaryLanguage> allSummaryLanguages();

@@ -1,5 +1,7 @@
 #include "tools/summarize/summarystyle.h"
 
+#include "core/enumname.h"
+
 #include <QCoreApplication>
 
 namespace velmora {
@@ -9,18 +11,11 @@ QList<SummaryStyle> allSummaryStyles() {
 }
 
 QString toString(SummaryStyle style) {
-    switch (style) {
-    case SummaryStyle::KeyPoints: return QStringLiteral("keyPoints");
-    case SummaryStyle::Short: return QStringLiteral("short");
-    }
-    return {};
+    return enumName(style);
 }
 
 std::optional<SummaryStyle> summaryStyleFromString(const QString &raw) {
-    for (SummaryStyle style : allSummaryStyles())
-        if (toString(style) == raw)
-            return style;
-    return std::nullopt;
+    return enumFromName<SummaryStyle>(raw);
 }
 
 QString title(SummaryStyle style) {

@@ -4,13 +4,21 @@
 // drafts and measurements.
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <optional>
 
 namespace velmora {
 
-enum class SummaryStyle { KeyPoints, Short };
+// Gives the enumerators their stored and logged names (core/enumname.h).
+struct SummaryStyleNames {
+    Q_GADGET
+public:
+    enum class SummaryStyle { KeyPoints, Short };
+    Q_ENUM(SummaryStyle)
+};
+using SummaryStyle = SummaryStyleNames::SummaryStyle;
 
 // Key points, short: the order of the style pills.
 QList<SummaryStyle> allSummaryStyles();

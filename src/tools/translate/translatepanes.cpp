@@ -224,10 +224,6 @@ int TranslatePanes::swapOffset() const {
     return int((scaled(size, 36, 4) - scaled(size, 24, 4)) / 2);
 }
 
-std::optional<QString> TranslatePanes::sourceCountLabel(qint64 characters) {
-    return TextToolCount::note(characters, TranslateSession::kMaxCharacters, &plainSourceCount, &sourceCountNearLimit);
-}
-
 QString TranslatePanes::sourceTitle(const TranslateSession &session) {
     if (session.chosenSource())
         return interfaceName(session.resolvedSource());

@@ -43,7 +43,6 @@ public:
     int swapOffset() const;
 
     // The texts the panes show, from the session's state.
-    static std::optional<QString> sourceCountLabel(qint64 characters);
     static QString sourceTitle(const TranslateSession &session);
     static std::optional<QString> resultCountLabel(const TranslateSession &session);
     static QString emptyResultText(const TranslateSession &session);

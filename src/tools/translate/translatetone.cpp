@@ -1,5 +1,7 @@
 #include "tools/translate/translatetone.h"
 
+#include "core/enumname.h"
+
 #include <QCoreApplication>
 
 namespace velmora {
@@ -9,19 +11,11 @@ QList<TranslateTone> allTranslateTones() {
 }
 
 QString toString(TranslateTone tone) {
-    switch (tone) {
-    case TranslateTone::Natural: return QStringLiteral("natural");
-    case TranslateTone::Business: return QStringLiteral("business");
-    case TranslateTone::Casual: return QStringLiteral("casual");
-    }
-    return {};
+    return enumName(tone);
 }
 
 std::optional<TranslateTone> translateToneFromString(const QString &raw) {
-    for (TranslateTone tone : allTranslateTones())
-        if (toString(tone) == raw)
-            return tone;
-    return std::nullopt;
+    return enumFromName<TranslateTone>(raw);
 }
 
 QString pillTitle(TranslateTone tone) {

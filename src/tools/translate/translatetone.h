@@ -4,13 +4,21 @@
 // the stored form.
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <optional>
 
 namespace velmora {
 
-enum class TranslateTone { Natural, Business, Casual };
+// Gives the enumerators their stored and logged names (core/enumname.h).
+struct TranslateToneNames {
+    Q_GADGET
+public:
+    enum class TranslateTone { Natural, Business, Casual };
+    Q_ENUM(TranslateTone)
+};
+using TranslateTone = TranslateToneNames::TranslateTone;
 
 // Natural, business, casual: the order of the tone pills.
 QList<TranslateTone> allTranslateTones();

@@ -1,5 +1,6 @@
 #include "tools/voicecompose/composeformat.h"
 
+#include "core/enumname.h"
 #include "llm/promptblock.h"
 #include "text/characters.h"
 #include "text/languagename.h"
@@ -93,20 +94,11 @@ QList<ComposeFormat> allComposeFormats() {
 }
 
 QString toString(ComposeFormat format) {
-    switch (format) {
-    case ComposeFormat::CleanText: return QStringLiteral("cleanText");
-    case ComposeFormat::Email: return QStringLiteral("email");
-    case ComposeFormat::BulletPoints: return QStringLiteral("bulletPoints");
-    case ComposeFormat::JapaneseBusinessMail: return QStringLiteral("japaneseBusinessMail");
-    }
-    return {};
+    return enumName(format);
 }
 
 std::optional<ComposeFormat> composeFormatFromString(const QString &raw) {
-    for (ComposeFormat format : allComposeFormats())
-        if (toString(format) == raw)
-            return format;
-    return std::nullopt;
+    return enumFromName<ComposeFormat>(raw);
 }
 
 QString title(ComposeFormat format) {

@@ -6,6 +6,7 @@
 #include "llm/chatwire.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <chrono>
@@ -13,7 +14,14 @@
 
 namespace velmora {
 
-enum class ComposeFormat { CleanText, Email, BulletPoints, JapaneseBusinessMail };
+// Gives the enumerators their stored and logged names (core/enumname.h).
+struct ComposeFormatNames {
+    Q_GADGET
+public:
+    enum class ComposeFormat { CleanText, Email, BulletPoints, JapaneseBusinessMail };
+    Q_ENUM(ComposeFormat)
+};
+using ComposeFormat = ComposeFormatNames::ComposeFormat;
 
 // Clean text, email, bullet points, Japanese business email: the order of the format pills.
 QList<ComposeFormat> allComposeFormats();

@@ -1,5 +1,6 @@
 #include "proofreadfixture.h"
 
+#include "text/fakespellchecker.h"
 #include "text/spellchecker.h"
 #include "text/spellingservice.h"
 #include "tools/proofread/editextractor.h"

@@ -1,4 +1,4 @@
-#include "speech/fakespeechcapturesource.h"
+#include "speech/signalcapturesource.h"
 
 #include <QFile>
 #include <QThread>
@@ -83,7 +83,7 @@ QByteArray slice(const SpeechAudioFormat &format, const QByteArray &signal, qint
 
 } // namespace
 
-struct FakeSpeechCaptureSource::State {
+struct SignalCaptureSource::State {
     mutable std::mutex mutex;
     std::condition_variable released;
     std::vector<SpeechDevice> devices;
@@ -102,7 +102,7 @@ struct FakeSpeechCaptureSource::State {
 
 // A started fake device. Deliveries and stop both run on the delivery thread, so once stop()
 // has returned no buffer can follow.
-class FakeSpeechCaptureSource::Stream : public SpeechCaptureStream {
+class SignalCaptureSource::Stream : public SpeechCaptureStream {
 public:
     Stream(std::shared_ptr<State> state, SpeechDevice device, QThread *thread, Handlers handlers)
         : m_state(std::move(state)), m_device(std::move(device)), m_home(new QObject), m_handlers(std::move(handlers)) {
@@ -189,21 +189,21 @@ private:
     bool m_stopped = false;
 };
 
-FakeSpeechCaptureSource::FakeSpeechCaptureSource(QObject *parent)
+SignalCaptureSource::SignalCaptureSource(QObject *parent)
     : SpeechCaptureSource(parent), m_state(std::make_shared<State>()) {
     m_state->signal = tone(m_state->format, 440.0, 0.5, m_state->format.sampleRate);
 }
 
-FakeSpeechCaptureSource::~FakeSpeechCaptureSource() {
+SignalCaptureSource::~SignalCaptureSource() {
     releaseOpens();
 }
 
-std::vector<SpeechDevice> FakeSpeechCaptureSource::devices() const {
+std::vector<SpeechDevice> SignalCaptureSource::devices() const {
     std::lock_guard lock(m_state->mutex);
     return m_state->devices;
 }
 
-std::optional<SpeechDevice> FakeSpeechCaptureSource::defaultDevice() const {
+std::optional<SpeechDevice> SignalCaptureSource::defaultDevice() const {
     std::lock_guard lock(m_state->mutex);
     if (!m_state->defaultID)
         return std::nullopt;
@@ -213,8 +213,8 @@ std::optional<SpeechDevice> FakeSpeechCaptureSource::defaultDevice() const {
     return std::nullopt;
 }
 
-std::unique_ptr<SpeechCaptureStream> FakeSpeechCaptureSource::open(const SpeechDevice &device, QThread *deliveryThread,
-                                                                   Handlers handlers) {
+std::unique_ptr<SpeechCaptureStream> SignalCaptureSource::open(const SpeechDevice &device, QThread *deliveryThread,
+                                                               Handlers handlers) {
     std::chrono::milliseconds live{0};
     {
         std::unique_lock lock(m_state->mutex);
@@ -236,18 +236,18 @@ std::unique_ptr<SpeechCaptureStream> FakeSpeechCaptureSource::open(const SpeechD
     return stream;
 }
 
-void FakeSpeechCaptureSource::setDevices(std::vector<SpeechDevice> devices, std::optional<QString> defaultID) {
+void SignalCaptureSource::setDevices(std::vector<SpeechDevice> devices, std::optional<QString> defaultID) {
     std::lock_guard lock(m_state->mutex);
     m_state->devices = std::move(devices);
     m_state->defaultID = std::move(defaultID);
 }
 
-void FakeSpeechCaptureSource::setFailingDevices(QStringList ids) {
+void SignalCaptureSource::setFailingDevices(QStringList ids) {
     std::lock_guard lock(m_state->mutex);
     m_state->failing = std::move(ids);
 }
 
-void FakeSpeechCaptureSource::connectDevice(const SpeechDevice &device) {
+void SignalCaptureSource::connectDevice(const SpeechDevice &device) {
     {
         std::lock_guard lock(m_state->mutex);
         m_state->devices.push_back(device);
@@ -255,7 +255,7 @@ void FakeSpeechCaptureSource::connectDevice(const SpeechDevice &device) {
     emit deviceConnected(device.id);
 }
 
-void FakeSpeechCaptureSource::disconnectDevice(const QString &id) {
+void SignalCaptureSource::disconnectDevice(const QString &id) {
     {
         std::lock_guard lock(m_state->mutex);
         std::erase_if(m_state->devices, [&](const SpeechDevice &d) { return d.id == id; });
@@ -263,14 +263,14 @@ void FakeSpeechCaptureSource::disconnectDevice(const QString &id) {
     emit deviceDisconnected(id);
 }
 
-void FakeSpeechCaptureSource::setSignal(SpeechAudioFormat format, QByteArray samples) {
+void SignalCaptureSource::setSignal(SpeechAudioFormat format, QByteArray samples) {
     std::lock_guard lock(m_state->mutex);
     m_state->format = format;
     m_state->signal = std::move(samples);
     m_state->position = 0;
 }
 
-bool FakeSpeechCaptureSource::setSignalFromFile(const QString &path, SpeechAudioFormat format) {
+bool SignalCaptureSource::setSignalFromFile(const QString &path, SpeechAudioFormat format) {
     QFile file(path);
     if (!format.isValid() || format.bytesPerSample() == 0 || !file.open(QIODevice::ReadOnly))
         return false;
@@ -283,22 +283,22 @@ bool FakeSpeechCaptureSource::setSignalFromFile(const QString &path, SpeechAudio
     return true;
 }
 
-QByteArray FakeSpeechCaptureSource::tone(const SpeechAudioFormat &format, double frequency, double amplitude,
-                                         qint64 frames) {
+QByteArray SignalCaptureSource::tone(const SpeechAudioFormat &format, double frequency, double amplitude,
+                                     qint64 frames) {
     const double step = 2.0 * std::numbers::pi * frequency / format.sampleRate;
     return render(format, frames, [&](qint64 i, int) { return amplitude * std::sin(step * double(i)); });
 }
 
-QByteArray FakeSpeechCaptureSource::constant(const SpeechAudioFormat &format, double value, qint64 frames) {
+QByteArray SignalCaptureSource::constant(const SpeechAudioFormat &format, double value, qint64 frames) {
     return render(format, frames, [&](qint64, int) { return value; });
 }
 
-QByteArray FakeSpeechCaptureSource::channelConstants(const SpeechAudioFormat &format, const std::vector<double> &values,
-                                                     qint64 frames) {
+QByteArray SignalCaptureSource::channelConstants(const SpeechAudioFormat &format, const std::vector<double> &values,
+                                                 qint64 frames) {
     return render(format, frames, [&](qint64, int c) { return size_t(c) < values.size() ? values[size_t(c)] : 0.0; });
 }
 
-bool FakeSpeechCaptureSource::deliver(qint64 frames, qint64 perBuffer) {
+bool SignalCaptureSource::deliver(qint64 frames, qint64 perBuffer) {
     std::lock_guard lock(m_state->streamMutex);
     if (!m_state->running)
         return false;
@@ -306,7 +306,7 @@ bool FakeSpeechCaptureSource::deliver(qint64 frames, qint64 perBuffer) {
     return true;
 }
 
-bool FakeSpeechCaptureSource::deliverBuffer(const SpeechAudioBuffer &buffer) {
+bool SignalCaptureSource::deliverBuffer(const SpeechAudioBuffer &buffer) {
     std::lock_guard lock(m_state->streamMutex);
     if (!m_state->running)
         return false;
@@ -314,7 +314,7 @@ bool FakeSpeechCaptureSource::deliverBuffer(const SpeechAudioBuffer &buffer) {
     return true;
 }
 
-bool FakeSpeechCaptureSource::failRunningDevice() {
+bool SignalCaptureSource::failRunningDevice() {
     std::lock_guard lock(m_state->streamMutex);
     if (!m_state->running)
         return false;
@@ -322,27 +322,27 @@ bool FakeSpeechCaptureSource::failRunningDevice() {
     return true;
 }
 
-void FakeSpeechCaptureSource::setLiveInterval(std::chrono::milliseconds interval) {
+void SignalCaptureSource::setLiveInterval(std::chrono::milliseconds interval) {
     std::lock_guard lock(m_state->mutex);
     m_state->liveInterval = interval;
 }
 
-QStringList FakeSpeechCaptureSource::openAttempts() const {
+QStringList SignalCaptureSource::openAttempts() const {
     std::lock_guard lock(m_state->mutex);
     return m_state->attempts;
 }
 
-QString FakeSpeechCaptureSource::runningDevice() const {
+QString SignalCaptureSource::runningDevice() const {
     std::lock_guard lock(m_state->streamMutex);
     return m_state->running ? m_state->running->device().id : QString();
 }
 
-void FakeSpeechCaptureSource::holdOpens() {
+void SignalCaptureSource::holdOpens() {
     std::lock_guard lock(m_state->mutex);
     m_state->holding = true;
 }
 
-void FakeSpeechCaptureSource::releaseOpens() {
+void SignalCaptureSource::releaseOpens() {
     {
         std::lock_guard lock(m_state->mutex);
         m_state->holding = false;

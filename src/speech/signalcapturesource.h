@@ -10,14 +10,14 @@
 
 namespace velmora {
 
-// Stands in for the audio hardware on machines without a microphone and in tests: a device
-// list that can change, devices that refuse to start, and a signal (generated or recorded
-// samples, looped) delivered on demand or in real time.
-class FakeSpeechCaptureSource : public SpeechCaptureSource {
+// A microphone that plays a signal (generated or recorded samples, looped), delivered on demand
+// or in real time: the sound file of the "microphoneFile" launch setting, and the tests' audio
+// hardware, with a device list that can change and devices that refuse to start.
+class SignalCaptureSource : public SpeechCaptureSource {
     Q_OBJECT
 public:
-    explicit FakeSpeechCaptureSource(QObject *parent = nullptr);
-    ~FakeSpeechCaptureSource() override;
+    explicit SignalCaptureSource(QObject *parent = nullptr);
+    ~SignalCaptureSource() override;
 
     std::vector<SpeechDevice> devices() const override;
     std::optional<SpeechDevice> defaultDevice() const override;
