@@ -72,6 +72,9 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
         if (before.isEmpty())
             return false;
         for (const QString &shorter : before) {
+            // An empty term is in every term but matched no note: it never narrows.
+            if (shorter.isEmpty())
+                return false;
             if (std::none_of(foldedTerms.cbegin(), foldedTerms.cend(),
                              [&](const QString &term) { return term.contains(shorter); }))
                 return false;

@@ -224,6 +224,23 @@ TEST_F(QuickSwitcherResultsTest, BadQueriesGiveResultsOrNothingNeverACrash) {
               (Shape{}));
 }
 
+TEST_F(QuickSwitcherResultsTest, ATermOfMarksAloneNarrowsNoLaterSearch) {
+    // Each search after the first may look only through the last one's matches; a term that folds to
+    // nothing matched no note and must not stand for every term after it.
+    const QList<QStringList> sequences{
+        {"plan", QStringLiteral("plan \u0301"), "plan monday"},
+        {QStringLiteral("\u0301"), "monday"},
+        {QStringLiteral("\u0301 \u0300"), "plan", "plan monday"},
+    };
+    for (const QStringList &queries : sequences) {
+        QuickSwitcherResults fresh;
+        QList<QuickSwitcherSection> last;
+        for (const QString &query : queries)
+            last = fresh.build(query, QuickSwitcherScope::Notes, suggested, notes, {});
+        EXPECT_EQ(shapeOf(last), (Shape{{"notes", {"Plans for Monday"}}})) << queries.join(" | ").toStdString();
+    }
+}
+
 TEST(QuickSwitcherScope, StoredFormsRoundTripAndOthersAreNone) {
     for (QuickSwitcherScope scope : allQuickSwitcherScopes())
         EXPECT_EQ(quickSwitcherScopeFromString(toString(scope)), scope);
