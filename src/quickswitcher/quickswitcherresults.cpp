@@ -30,6 +30,11 @@ void appendUnlessEmpty(QList<QuickSwitcherSection> &sections, QuickSwitcherSecti
         sections.append(std::move(section));
 }
 
+// A note without a title line (blank, or block markers alone) is listed neither on open nor by a search.
+bool hasTitle(const LibraryNote &note) {
+    return !NoteSummary::leadingLines(note.text).isEmpty();
+}
+
 } // namespace
 
 QuickSwitcherResults::QuickSwitcherResults(Folding folding) : m_folding(std::move(folding)) {}
@@ -54,7 +59,7 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
     if (foldedTerms.isEmpty()) {
         // The first notes with a title: a handful, summarised at once to know that they have one.
         for (qsizetype i = 0; i < notes.size() && (!limit || found.items.size() < *limit); ++i) {
-            if (NoteSummary::leadingLines(notes.at(i).text).isEmpty())
+            if (!hasTitle(notes.at(i)))
                 continue;
             found.matched.append(i);
             found.items.append(QuickSwitcherItem::note(notes.at(i)));
@@ -96,7 +101,7 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
             if (matcher.indexIn(folded) < 0)
                 return false;
         }
-        return !NoteSummary::isBlank(note.text);
+        return hasTitle(note);
     };
     const qsizetype count = fromLast ? candidates.size() : notes.size();
     for (qsizetype k = 0; k < count; ++k) {

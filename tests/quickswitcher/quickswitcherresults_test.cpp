@@ -128,6 +128,7 @@ TEST_F(QuickSwitcherResultsTest, SectionsByScopeWithAndWithoutTerms) {
          QuickSwitcherScope::Tools,
          {{"tools", toolNames({WorkspaceTool::Translate, WorkspaceTool::Proofread})}}},
         {"tools, nothing matches", "zebra", QuickSwitcherScope::Tools, {}},
+        {"notes, a note of block markers alone has no title, with a query too", "[", QuickSwitcherScope::Notes, {}},
         {"notes, empty: every note that has a title",
          "",
          QuickSwitcherScope::Notes,
