@@ -105,7 +105,7 @@ TEST(WorkspacePane, AGrowingTitleOrButtonIsPlacedAgainAtItsIdealWidth) {
     title->setText(QStringLiteral("Japanese (detected)"));
     ASSERT_TRUE(test::waitUntil([&] { return run->width() == run->sizeHint().width(); }));
     EXPECT_EQ(title->width(), title->sizeHint().width());
-    // Nothing left to place: no layout request keeps coming back.
+    // Nothing left to place: a layout request, once handled, does not come back.
     int placed = 0;
     auto *box = run->parentWidget();
     struct Counter : QObject {
@@ -118,8 +118,11 @@ TEST(WorkspacePane, AGrowingTitleOrButtonIsPlacedAgainAtItsIdealWidth) {
         }
     } filter(&placed);
     box->installEventFilter(&filter);
-    test::spin(std::chrono::milliseconds(100));
-    EXPECT_EQ(placed, 0);
+    QCoreApplication::postEvent(box, new QEvent(QEvent::LayoutRequest));
+    // Layout requests are posted: each round delivers those the one before posted.
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(placed, 1) << "the request posted here is seen, and no other follows it";
     box->removeEventFilter(&filter);
 }
 
