@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -244,7 +245,21 @@ TEST(WorkspacePane, FooterShowsTheCountThenTheNotesAndRelabelsACountInPlace) {
     EXPECT_EQ(pane.footer()->findChildren<StyledLabel *>(Qt::FindDirectChildrenOnly).first(), count);
     pane.setCount(std::nullopt);
     EXPECT_EQ(texts(), QStringList{"Edited"});
+
+    // What the pane shows already is not drawn again: the labels stay.
+    const QPointer<StyledLabel> note = pane.footer()->findChild<StyledLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    pane.setNotes({QStringLiteral("Edited")});
+    pane.setCount(std::nullopt);
+    EXPECT_NE(note, nullptr);
+    EXPECT_EQ(pane.notes(), QStringList{"Edited"});
+    EXPECT_EQ(pane.count(), std::nullopt);
+    pane.setCount(QStringLiteral("2 words"));
+    pane.setNotes({QStringLiteral("Edited")});
+    EXPECT_EQ(pane.count(), QStringLiteral("2 words"));
+    EXPECT_EQ(texts(), (QStringList{"2 words", "Edited"}));
+
     pane.setNotes({});
+    pane.setCount(std::nullopt);
     EXPECT_TRUE(texts().isEmpty());
 }
 
