@@ -186,7 +186,8 @@ TEST_F(VoiceComposeViewTest, ARunMovesThePaneThroughItsStages) {
     EXPECT_EQ(page.copyButton()->copyText(), QStringLiteral("Hi,\n\nHello there.\n\nBest regards,"));
     EXPECT_TRUE(page.formatPills()->isEnabled());
     EXPECT_TRUE(page.languageMenu()->isEnabled());
-    EXPECT_EQ(page.pane()->count(), QStringLiteral("%1 words").arg(countWords(composer->result(), QStringLiteral("en"))));
+    EXPECT_EQ(page.pane()->count(),
+              QStringLiteral("%1 words").arg(countWords(composer->result(), QStringLiteral("en"))));
     EXPECT_EQ(page.pane()->notes(), QStringList{QStringLiteral("English")});
 
     // Another format from the pills writes the kept transcript again.
