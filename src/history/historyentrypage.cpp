@@ -5,6 +5,7 @@
 #include "history/historyfeed.h"
 #include "ui/button.h"
 #include "ui/environment.h"
+#include "ui/scrollarea.h"
 #include "ui/styledlabel.h"
 #include "ui/textsize.h"
 #include "ui/typography.h"
@@ -47,7 +48,7 @@ int HistoryEntryPage::columnWidth(int textSizePosition) {
 }
 
 HistoryEntryPage::HistoryEntryPage(Services services, QWidget *parent)
-    : QWidget(parent), m_services(std::move(services)), m_scroll(new QScrollArea(this)), m_column(new QWidget),
+    : QWidget(parent), m_services(std::move(services)), m_scroll(new ScrollArea(this)), m_column(new QWidget),
       m_columnLayout(new QVBoxLayout(m_column)), m_title(new StyledLabel(Typography::Title)),
       m_date(new StyledLabel(Typography::Description)),
       m_more(new Button(QString(), QStringLiteral("ellipsis"), IconButtonStyle{})), m_saveAsNote(new QAction(this)),
@@ -55,7 +56,6 @@ HistoryEntryPage::HistoryEntryPage(Services services, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_scroll);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

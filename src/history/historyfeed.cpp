@@ -1,5 +1,6 @@
 #include "history/historyfeed.h"
 
+#include "core/error.h"
 #include "core/log.h"
 #include "history/historyentrylabels.h"
 #include "library/librarylog.h"
@@ -49,12 +50,7 @@ QCoro::Task<QList<HistoryEntry>> HistoryFeed::entries(std::optional<QSet<Workspa
 QCoro::Task<QList<HistoryEntry>> HistoryFeed::entries(std::optional<QSet<WorkspaceTool>> tools,
                                                       std::optional<QString> query, std::optional<int> limit,
                                                       CancellationToken cancel) {
-    if (!isReady())
-        co_return {};
-    // The frame keeps the Library alive while it reads, whatever happens to the feed.
-    const std::shared_ptr<Library> library = m_library;
-    auto reading =
-        library->historyEntries(Library::Tasks, toolNames(tools), query.value_or(QString()), limit, std::move(cancel));
+    auto reading = window(std::move(tools), query.value_or(QString()), 0, limit, std::move(cancel));
     try {
         co_return co_await std::move(reading);
     } catch (...) {
@@ -63,15 +59,17 @@ QCoro::Task<QList<HistoryEntry>> HistoryFeed::entries(std::optional<QSet<Workspa
 }
 
 QCoro::Task<QList<HistoryEntry>> HistoryFeed::window(std::optional<QSet<WorkspaceTool>> tools, QString query,
-                                                     int offset, int limit, CancellationToken cancel) {
+                                                     int offset, std::optional<int> limit, CancellationToken cancel) {
     if (!isReady())
         co_return {};
+    // The frame keeps the Library alive while it reads, whatever happens to the feed.
     const std::shared_ptr<Library> library = m_library;
     auto reading =
         library->historyEntries(Library::Tasks, toolNames(tools), std::move(query), limit, std::move(cancel), offset);
     try {
         co_return co_await std::move(reading);
-    } catch (...) {
+    } catch (const CancelledError &) {
+        // Overtaken by a newer read, whose answer is the one shown.
         co_return {};
     }
 }

@@ -22,8 +22,8 @@ namespace velmora {
 
 // The one way pages read and delete History runs. It keeps no copy of History: only the Library
 // and the revision, which every History writer raises by one after writing so that every reader
-// reads again. Reads never fail: they answer empty (or none) while there is no ready Library or
-// when the Library fails. Main thread only.
+// reads again. Reads other than window() never fail: they answer empty (or none) while there is
+// no ready Library or when the Library fails. Main thread only.
 class HistoryFeed : public RecentHistorySource {
     Q_OBJECT
 public:
@@ -46,9 +46,10 @@ public:
     // next keystroke); a cancelled read answers empty.
     QCoro::Task<QList<HistoryEntry>> entries(std::optional<QSet<WorkspaceTool>> tools, std::optional<QString> query,
                                              std::optional<int> limit, CancellationToken cancel);
-    // The part of that list that starts offset runs in, at most limit long.
+    // The part of that list that starts offset runs in, at most limit long. Unlike entries() a
+    // read that fails fails (the list keeps what it shows); a cancelled one answers empty.
     QCoro::Task<QList<HistoryEntry>> window(std::optional<QSet<WorkspaceTool>> tools, QString query, int offset,
-                                            int limit, CancellationToken cancel);
+                                            std::optional<int> limit, CancellationToken cancel);
     // Where a run stands in the whole list entries() gives for the same tools and query (0: the
     // newest); none when it is not in it or nothing can be read.
     QCoro::Task<std::optional<int>> position(std::optional<QSet<WorkspaceTool>> tools, QString query, QUuid id);

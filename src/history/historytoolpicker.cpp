@@ -3,13 +3,12 @@
 #include "ui/environment.h"
 #include "ui/hairline.h"
 #include "ui/styledlabel.h"
-#include "ui/symbols.h"
+#include "ui/symbollabel.h"
 #include "workspace/appnavigation.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -17,39 +16,6 @@
 namespace velmora {
 
 namespace {
-
-// The check circle before a row's title; screen readers hear the row's selected state instead.
-class CheckSymbol : public QWidget {
-public:
-    CheckSymbol(QString symbol, ColorName color, QWidget *parent)
-        : QWidget(parent), m_symbol(std::move(symbol)), m_color(color) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override {
-        const int side = HistoryToolPicker::ToolRow::symbolSize(Environment::textSize(this));
-        return {side, side};
-    }
-
-protected:
-    bool event(QEvent *event) override {
-        if (Environment::isChange(event)) {
-            updateGeometry();
-            update();
-        }
-        return QWidget::event(event);
-    }
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        Symbols::paint(&painter, rect(), m_symbol, HistoryToolPicker::ToolRow::symbolSize(Environment::textSize(this)),
-                       Environment::color(this, m_color));
-    }
-
-private:
-    QString m_symbol;
-    ColorName m_color;
-};
 
 // Padding around a part of the picker.
 QWidget *padded(QWidget *content, const QMargins &margins, QWidget *parent) {
@@ -70,7 +36,8 @@ HistoryToolPicker::ToolRow::ToolRow(const QString &title, bool selected, QWidget
     auto *row = new QHBoxLayout(label);
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(8);
-    row->addWidget(new CheckSymbol(symbolName(), symbolColor(), label), 0, Qt::AlignVCenter);
+    // The check circle before the title; screen readers hear the row's selected state instead.
+    row->addWidget(new SymbolLabel(symbolName(), symbolColor(), &ToolRow::symbolSize, label), 0, Qt::AlignVCenter);
     row->addWidget(m_title, 0, Qt::AlignVCenter);
     row->addStretch(1);
     setLabelWidget(label);
@@ -132,11 +99,10 @@ void HistoryToolPicker::setTools(QList<WorkspaceTool> tools) {
 
 QList<HistoryToolPicker::ToolRow *> HistoryToolPicker::rows() const {
     QList<ToolRow *> rows;
-    for (QWidget *child : findChildren<QWidget *>()) {
-        if (auto *row = dynamic_cast<ToolRow *>(child); row && !row->objectName().isEmpty())
+    for (const QPointer<ToolRow> &row : m_rows) {
+        if (row)
             rows.append(row);
     }
-    std::sort(rows.begin(), rows.end(), [](const ToolRow *a, const ToolRow *b) { return a->y() < b->y(); });
     return rows;
 }
 
@@ -148,7 +114,9 @@ bool HistoryToolPicker::event(QEvent *event) {
 
 void HistoryToolPicker::rebuild() {
     auto *column = static_cast<QVBoxLayout *>(layout());
-    // Later: the row that was clicked is still in its signal.
+    m_rows.clear();
+    // Later: the row that was clicked is still in its signal. Until then no lookup by name finds
+    // the old widgets.
     while (QLayoutItem *item = column->takeAt(0)) {
         if (QWidget *old = item->widget()) {
             old->hide();
@@ -181,6 +149,7 @@ void HistoryToolPicker::rebuild() {
             m_navigation.setHistoryTools(tools);
         });
         column->addWidget(row);
+        m_rows.append(row);
     }
 
     column->addWidget(padded(new Hairline(Qt::Horizontal), QMargins(0, 4, 0, 4), this));

@@ -8,6 +8,7 @@
 #include "workspace/workspacetool.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 namespace velmora {
@@ -57,6 +58,8 @@ private:
 
     AppNavigation &m_navigation;
     QList<WorkspaceTool> m_tools;
+    // In the order shown.
+    QList<QPointer<ToolRow>> m_rows;
 };
 
 } // namespace velmora

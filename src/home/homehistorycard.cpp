@@ -5,7 +5,7 @@
 #include "history/historyfeed.h"
 #include "ui/environment.h"
 #include "ui/styledlabel.h"
-#include "ui/symbols.h"
+#include "ui/symbollabel.h"
 #include "ui/typography.h"
 #include "workspace/appnavigation.h"
 #include "workspace/datesection.h"
@@ -17,43 +17,11 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace velmora {
 
 namespace {
-
-// The tool's symbol at the size of the caption text, in the accent colour.
-class ToolSymbol : public QWidget {
-public:
-    explicit ToolSymbol(QString symbol) : m_symbol(std::move(symbol)) {
-        setAttribute(Qt::WA_TranslucentBackground);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override {
-        const int side = pointSize(Typography::Caption, Environment::textSize(this));
-        return {side, side};
-    }
-
-protected:
-    bool event(QEvent *event) override {
-        if (Environment::isChange(event)) {
-            updateGeometry();
-            update();
-        }
-        return QWidget::event(event);
-    }
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        Symbols::paint(&painter, rect(), m_symbol, pointSize(Typography::Caption, Environment::textSize(this)),
-                       Environment::color(this, ColorName::Accent));
-    }
-
-private:
-    QString m_symbol;
-};
 
 // Line feeds break lines in the text kit only as line separators.
 // A run without output stores none or an empty text (a failed translation): either shows the
@@ -86,14 +54,17 @@ HomeHistoryCard::HomeHistoryCard(HistoryEntry entry, bool showsTool, std::option
       m_text(new StyledLabel(Typography::Body)) {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     column->setSpacing(8);
     auto *top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(8);
     const std::optional<WorkspaceTool> tool = workspaceToolFromString(m_entry.tool);
     if (showsTool && tool) {
-        top->addWidget(new ToolSymbol(toolSymbol(*tool)), 0, Qt::AlignVCenter);
+        // The tool's symbol at the size of the caption text, in the accent colour.
+        top->addWidget(new SymbolLabel(toolSymbol(*tool), ColorName::Accent,
+                                       [](TextSize size) { return pointSize(Typography::Caption, size); }),
+                       0, Qt::AlignVCenter);
         m_toolName = new StyledLabel(Typography::Meta);
         m_toolName->setColor(ColorName::TextSecondary);
         top->addWidget(m_toolName, 1, Qt::AlignVCenter);
@@ -104,8 +75,8 @@ HomeHistoryCard::HomeHistoryCard(HistoryEntry entry, bool showsTool, std::option
     column->addLayout(top);
     m_text->setWordWrap(true);
     m_text->setMaximumLineCount(5);
-    // The card's width less its margins, given up front so the text is laid out at that width only.
-    m_text->setFixedWidth(kWidth - 2 * 16);
+    // Given up front so the text is laid out at that width only.
+    m_text->setFixedWidth(kTextWidth);
     if (!hasText(m_entry))
         m_text->setColor(ColorName::TextSecondary);
     column->addWidget(m_text);

@@ -33,6 +33,10 @@ public:
     };
 
     static constexpr int kWidth = 232;
+    // The inset of a card's content on every side, shared by the note cards.
+    static constexpr int kMargin = 16;
+    // The width a card's texts are laid out at: the card's less its margins.
+    static constexpr int kTextWidth = kWidth - 2 * kMargin;
     // The card's height at a text size: 168 at the standard size, growing with the text.
     static int height(TextSize size);
     // The start of a text that a card's five lines can show, with enough after it that the last

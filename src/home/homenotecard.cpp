@@ -27,16 +27,17 @@ HomeNoteCard::HomeNoteCard(HomeNote note, Services services, QWidget *parent)
       m_date(new StyledLabel(m_note.date, Typography::Caption)) {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(HomeHistoryCard::kMargin, HomeHistoryCard::kMargin, HomeHistoryCard::kMargin,
+                               HomeHistoryCard::kMargin);
     column->setSpacing(8);
     m_title->setWordWrap(true);
     m_title->setMaximumLineCount(2);
-    // The card's width less its margins, given up front so the texts are laid out at that width only.
-    m_title->setFixedWidth(HomeHistoryCard::kWidth - 2 * 16);
+    // Given up front so the texts are laid out at that width only.
+    m_title->setFixedWidth(HomeHistoryCard::kTextWidth);
     column->addWidget(m_title);
     m_excerpt->setWordWrap(true);
     m_excerpt->setMaximumLineCount(5);
-    m_excerpt->setFixedWidth(HomeHistoryCard::kWidth - 2 * 16);
+    m_excerpt->setFixedWidth(HomeHistoryCard::kTextWidth);
     m_excerpt->setColor(ColorName::TextSecondary);
     m_excerpt->setVisible(!m_note.excerpt.isEmpty());
     column->addWidget(m_excerpt);

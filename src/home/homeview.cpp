@@ -22,14 +22,12 @@
 namespace velmora {
 
 HomeView::HomeView(Services services, QWidget *parent)
-    : QScrollArea(parent), m_services(std::move(services)), m_content(new QWidget), m_blocks(new QVBoxLayout),
+    : ScrollArea(parent), m_services(std::move(services)), m_content(new QWidget), m_blocks(new QVBoxLayout),
       m_banner(new HomeBanner(m_services.banner)),
       m_launchpad(
           new HomeLaunchpad({m_services.notes, m_services.handoff, m_services.navigation, m_services.dictation})),
       m_notesShelf(new HomeShelf), m_notesReveal(new Reveal(m_notesShelf, Animation::gentle())),
       m_historyShelf(new HomeShelf), m_padding(new QWidget) {
-    // No focus stop of its own: Tab goes through what the page holds.
-    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

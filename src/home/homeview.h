@@ -5,9 +5,9 @@
 #include "home/onboardingservices.h"
 #include "library/history.h"
 #include "library/records.h"
+#include "ui/scrollarea.h"
 
 #include <QPointer>
-#include <QScrollArea>
 
 class QVBoxLayout;
 
@@ -27,7 +27,7 @@ class ToolHandoff;
 // The page the main window opens on: the banner, then the blocks (the quick-start box and the
 // checklist) and the shelves of the newest notes and History runs, in one column that scrolls.
 // A shelf with nothing to show is left out, title and all.
-class HomeView : public QScrollArea {
+class HomeView : public ScrollArea {
     Q_OBJECT
 public:
     struct Services {

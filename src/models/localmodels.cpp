@@ -47,6 +47,13 @@ std::optional<SystemModel> LocalModels::Setup::userTextModel(const Defaults &def
     return SystemModel{file.absolutePath(), {file.fileName()}, QString(), true};
 }
 
+QString LocalModels::textModelName() const {
+    if (const std::optional<SystemModel> &own = m_text->systemModel())
+        return own->requiredFiles.isEmpty() ? QString() : own->requiredFiles.first();
+    const std::vector<ModelManifest> &files = m_text->manifests();
+    return files.empty() ? QString() : files.front().filename;
+}
+
 LocalModels::LocalModels(Defaults &defaults, SleepInhibitor &inhibitor, QObject *parent)
     : LocalModels(defaults, inhibitor, Setup::standard(defaults), parent) {}
 

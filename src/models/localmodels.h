@@ -46,6 +46,9 @@ public:
     ModelStore &text() { return *m_text; }
     const ModelStore &speech() const { return *m_speech; }
     const ModelStore &text() const { return *m_text; }
+    // The writing model's file name, as a run records it: the downloaded model's, or that of the
+    // user's own file; empty without either.
+    QString textModelName() const;
 
     bool isReady() const;
     qint64 totalBytes() const;

@@ -10,7 +10,7 @@
 namespace velmora {
 
 NoteDeleteConfirmation::NoteDeleteConfirmation(NotesStore &store, QWidget *window)
-    : QObject(window), m_store(store), m_window(window) {}
+    : QObject(window), m_store(&store), m_window(window) {}
 
 QString NoteDeleteConfirmation::title(const QString &noteText) {
     return QCoreApplication::translate("Notes", "Delete “%1”?",
@@ -21,7 +21,9 @@ QString NoteDeleteConfirmation::title(const QString &noteText) {
 void NoteDeleteConfirmation::ask(const QUuid &id) {
     QString text;
     bool found = false;
-    for (const LibraryNote &note : m_store.notes()) {
+    if (!m_store)
+        return;
+    for (const LibraryNote &note : m_store->notes()) {
         if (note.id == id) {
             text = note.text;
             found = true;
@@ -53,8 +55,8 @@ void NoteDeleteConfirmation::ask(const QUuid &id) {
             self->m_pending.reset();
             self->m_dialog = nullptr;
         }
-        if (confirmed)
-            self->m_store.remove(id);
+        if (confirmed && self->m_store)
+            self->m_store->remove(id);
         emit self->closed();
     });
     dialog->open();

@@ -30,7 +30,8 @@ signals:
     void closed();
 
 private:
-    NotesStore &m_store;
+    // A question may outlive the store (Home's cards are rebuilt apart from it).
+    QPointer<NotesStore> m_store;
     QPointer<QWidget> m_window;
     QPointer<QMessageBox> m_dialog;
     std::optional<QUuid> m_pending;

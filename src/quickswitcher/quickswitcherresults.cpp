@@ -30,6 +30,11 @@ void appendUnlessEmpty(QList<QuickSwitcherSection> &sections, QuickSwitcherSecti
         sections.append(std::move(section));
 }
 
+// A note without a title line (blank, or block markers alone) is listed neither on open nor by a search.
+bool hasTitle(const LibraryNote &note) {
+    return !NoteSummary::leadingLines(note.text).isEmpty();
+}
+
 } // namespace
 
 QuickSwitcherResults::QuickSwitcherResults(Folding folding) : m_folding(std::move(folding)) {}
@@ -54,7 +59,7 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
     if (foldedTerms.isEmpty()) {
         // The first notes with a title: a handful, summarised at once to know that they have one.
         for (qsizetype i = 0; i < notes.size() && (!limit || found.items.size() < *limit); ++i) {
-            if (NoteSummary::leadingLines(notes.at(i).text).isEmpty())
+            if (!hasTitle(notes.at(i)))
                 continue;
             found.matched.append(i);
             found.items.append(QuickSwitcherItem::note(notes.at(i)));
@@ -72,6 +77,9 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
         if (before.isEmpty())
             return false;
         for (const QString &shorter : before) {
+            // An empty term is in every term but matched no note: it never narrows.
+            if (shorter.isEmpty())
+                return false;
             if (std::none_of(foldedTerms.cbegin(), foldedTerms.cend(),
                              [&](const QString &term) { return term.contains(shorter); }))
                 return false;
@@ -96,7 +104,7 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
             if ((term.size() == 1 ? folded.indexOf(term.front()) : matchers[k].indexIn(folded)) < 0)
                 return false;
         }
-        return !NoteSummary::isBlank(note.text);
+        return hasTitle(note);
     };
     const qsizetype count = fromLast ? candidates.size() : notes.size();
     // A grown query keeps most of the notes the last one found.

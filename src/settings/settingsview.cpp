@@ -2,6 +2,7 @@
 
 #include "ui/environment.h"
 #include "ui/focusring.h"
+#include "ui/scrollarea.h"
 #include "ui/styledlabel.h"
 #include "workspace/appnavigation.h"
 #include "workspace/settingsattention.h"
@@ -121,7 +122,7 @@ SettingsView::SettingsView(const SettingsServices &services, QWidget *parent)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    auto *listScroll = new QScrollArea(this);
+    auto *listScroll = new ScrollArea(this);
     listScroll->setFixedWidth(kListWidth);
     listScroll->setFrameShape(QFrame::NoFrame);
     listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -129,7 +130,6 @@ SettingsView::SettingsView(const SettingsServices &services, QWidget *parent)
     listScroll->setWidgetResizable(true);
     listScroll->viewport()->setAutoFillBackground(false);
     // The list keeps the keyboard; its ring goes around the row it has chosen.
-    listScroll->setFocusPolicy(Qt::NoFocus);
     m_list = new CategoryList(this, listScroll);
     FocusRing::attach(m_list, SidebarButton::kRadius)->setArea([this]() -> QRect {
         for (const auto &[id, row] : m_rows) {
@@ -258,9 +258,7 @@ void SettingsView::showPane() {
 SettingsView::BuiltPane SettingsView::build(const QString &id) {
     const SettingsPage *registered = m_services.attention->page(id);
     BuiltPane built;
-    built.scroll = new QScrollArea(this);
-    // Tab goes through the pane's controls; the scroll area itself shows nothing to focus.
-    built.scroll->setFocusPolicy(Qt::NoFocus);
+    built.scroll = new ScrollArea(this);
     built.scroll->setFrameShape(QFrame::NoFrame);
     built.scroll->setWidgetResizable(true);
     built.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

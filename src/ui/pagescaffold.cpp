@@ -22,9 +22,7 @@ void paintPageBackground(QScrollArea *area) {
 
 } // namespace
 
-PageScaffold::PageScaffold(qreal sectionSpacing, qreal headerSpacing, QWidget *parent) : QScrollArea(parent) {
-    // A page scrolls under the wheel and its controls take Tab; the area itself is no focus stop.
-    setFocusPolicy(Qt::NoFocus);
+PageScaffold::PageScaffold(qreal sectionSpacing, qreal headerSpacing, QWidget *parent) : ScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -60,8 +58,7 @@ bool PageScaffold::event(QEvent *event) {
 }
 
 ToolPageScaffold::ToolPageScaffold(QWidget *header, QWidget *workspace, QWidget *recent, QWidget *parent)
-    : QScrollArea(parent), m_header(header), m_workspace(workspace), m_recent(recent) {
-    setFocusPolicy(Qt::NoFocus);
+    : ScrollArea(parent), m_header(header), m_workspace(workspace), m_recent(recent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QScrollArea>
+#include "ui/scrollarea.h"
 
 class QVBoxLayout;
 
@@ -8,7 +8,7 @@ namespace velmora {
 
 // A plain scrolling page: a header, then a column of sections, inset 40 left and right, 32 at
 // the top and 40 at the bottom (fixed at every text size), as wide as the window allows.
-class PageScaffold : public QScrollArea {
+class PageScaffold : public ScrollArea {
     Q_OBJECT
 public:
     // The inset of every page's content from the leading and trailing edges of the page.
@@ -36,7 +36,7 @@ private:
 // screen (down to 68 px above its bottom edge), and the tool's recent History (a view the
 // caller supplies) begins 32 px below them, so its top shows at the bottom of the first screen.
 // A taller working area pushes the recent section further down. No scroll bars are shown.
-class ToolPageScaffold : public QScrollArea {
+class ToolPageScaffold : public ScrollArea {
     Q_OBJECT
 public:
     ToolPageScaffold(QWidget *header, QWidget *workspace, QWidget *recent, QWidget *parent = nullptr);

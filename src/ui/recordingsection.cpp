@@ -5,7 +5,7 @@
 #include "ui/button.h"
 #include "ui/environment.h"
 #include "ui/styledlabel.h"
-#include "ui/symbols.h"
+#include "ui/symbollabel.h"
 #include "ui/textsize.h"
 
 #include <QCoreApplication>
@@ -31,29 +31,6 @@ struct WorkspaceTr {
 int circleSide(TextSize size) {
     return int(scaled(size, 28, 4));
 }
-
-// The play button's face: its symbol, centred in the round fill.
-class PlaySymbol : public QWidget {
-public:
-    explicit PlaySymbol(Button *button) : QWidget(button), m_button(button) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    QSize sizeHint() const override {
-        const int side = circleSide(Environment::textSize(this));
-        return {side, side};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        Symbols::paint(&painter, rect(), m_button->symbol(), int(scaled(Environment::textSize(this), 12, 1)),
-                       Environment::color(this, ColorName::TextPrimary));
-    }
-
-private:
-    Button *m_button;
-};
 
 } // namespace
 
@@ -147,24 +124,28 @@ RecordingSection::RecordingSection(const QString &path, std::unique_ptr<AudioPla
             m_revealer->reveal(m_path);
     });
 
-    m_row = new QHBoxLayout(m_player);
-    m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->setSpacing(8);
+    auto *row = new QHBoxLayout(m_player);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
     // Only the archive's own format plays; a failed open leaves the row empty.
     if (m_playback && QFileInfo(path).suffix() == QLatin1String("m4a"))
         m_duration = m_playback->open(path);
     if (m_duration) {
         m_play = new Button(QString(), QStringLiteral("play.fill"), FillButtonStyle{ColorName::SurfacePressed, 0, {}});
-        m_play->setLabelWidget(new PlaySymbol(m_play));
+        // The button's face: its symbol, centred in the round fill.
+        m_playSymbol = new SymbolLabel(
+            m_play->symbol(), ColorName::TextPrimary, [](TextSize size) { return int(scaled(size, 12, 1)); }, m_play);
+        m_playSymbol->setSide(&circleSide);
+        m_play->setLabelWidget(m_playSymbol);
         m_elapsed = new StyledLabel(timeLabel(0), Typography::Meta);
         m_track = new PlaybackTrack;
         m_total = new StyledLabel(timeLabel(*m_duration), Typography::Meta);
-        m_row->addWidget(m_play, 0, Qt::AlignVCenter);
-        m_row->addWidget(m_elapsed, 0, Qt::AlignVCenter);
-        m_row->addWidget(m_track, 1, Qt::AlignVCenter);
-        m_row->addWidget(m_total, 0, Qt::AlignVCenter);
+        row->addWidget(m_play, 0, Qt::AlignVCenter);
+        row->addWidget(m_elapsed, 0, Qt::AlignVCenter);
+        row->addWidget(m_track, 1, Qt::AlignVCenter);
+        row->addWidget(m_total, 0, Qt::AlignVCenter);
         // The track stops growing at its longest; the rest of the row stays empty after it.
-        m_row->addStretch(0);
+        row->addStretch(0);
         m_failure = new StyledLabel(QString(), Typography::Meta);
         m_failure->setColor(ColorName::TextSecondary);
         m_failure->setWordWrap(true);
@@ -210,6 +191,7 @@ void RecordingSection::play() {
 
 void RecordingSection::showPlaying(bool playing) {
     m_play->setSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+    m_playSymbol->setSymbol(m_play->symbol());
     retranslate();
 }
 

@@ -10,14 +10,13 @@
 #include <memory>
 #include <optional>
 
-class QHBoxLayout;
-
 namespace velmora {
 
 class AudioPlayback;
 class Button;
 class FileReveal;
 class StyledLabel;
+class SymbolLabel;
 
 // The track of a recording player: the rail, the part played and the knob on its end. A press
 // or a drag anywhere on it asks to move there, as a fraction of the recording.
@@ -98,9 +97,9 @@ private:
     FileReveal *m_revealer;
     std::optional<double> m_duration;
     QPointer<Button> m_reveal; // the caller's header holds it once placed
-    QHBoxLayout *m_row;
     QWidget *m_player;
     Button *m_play = nullptr;
+    SymbolLabel *m_playSymbol = nullptr;
     StyledLabel *m_elapsed = nullptr;
     StyledLabel *m_total = nullptr;
     PlaybackTrack *m_track = nullptr;

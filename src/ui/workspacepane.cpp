@@ -4,6 +4,7 @@
 #include "ui/button.h"
 #include "ui/environment.h"
 #include "ui/focusring.h"
+#include "ui/scrollarea.h"
 #include "ui/styledlabel.h"
 #include "ui/symbols.h"
 
@@ -74,11 +75,15 @@ WorkspacePane::WorkspacePane(QWidget *title, QWidget *content, const QList<QWidg
 }
 
 void WorkspacePane::setNotes(const QStringList &notes) {
+    if (notes == m_notes)
+        return;
     m_notes = notes;
     rebuildFooter();
 }
 
 void WorkspacePane::setCount(const std::optional<QString> &count) {
+    if (count == m_count)
+        return;
     // A count that only changes its text (every keystroke of a source) keeps its label.
     const bool relabel = m_count && count && !m_footerLabels.isEmpty();
     m_count = count;
@@ -159,8 +164,7 @@ void WorkspacePane::setScrollsBody(bool scrolls) {
         return;
     m_scrollsBody = scrolls;
     if (scrolls) {
-        m_scroll = new QScrollArea(this);
-        m_scroll->setFocusPolicy(Qt::NoFocus);
+        m_scroll = new ScrollArea(this);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

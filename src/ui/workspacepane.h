@@ -30,8 +30,11 @@ public:
     // controls: the header buttons (Buttons in the pane style follow the header's icon-only form).
     WorkspacePane(QWidget *title, QWidget *content, const QList<QWidget *> &controls = {}, QWidget *parent = nullptr);
 
+    // Both redraw the footer only when what they are given differs from what it shows.
     void setNotes(const QStringList &notes);
     void setCount(const std::optional<QString> &count);
+    const QStringList &notes() const { return m_notes; }
+    const std::optional<QString> &count() const { return m_count; }
     // Draws the count in the attention colour: the text is over what the tool accepts, and the
     // disabled button alone would not say why.
     void setCountOverLimit(bool over);

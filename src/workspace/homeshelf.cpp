@@ -1,6 +1,7 @@
 #include "workspace/homeshelf.h"
 
 #include "ui/button.h"
+#include "ui/scrollarea.h"
 #include "ui/styledlabel.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,7 @@ namespace velmora {
 
 HomeShelf::HomeShelf(QWidget *parent)
     : QWidget(parent), m_title(new StyledLabel(Typography::CardTitle)),
-      m_seeAll(new Button(QString(), QString(), TextButtonStyle{})), m_content(new QWidget), m_scroll(new QScrollArea),
+      m_seeAll(new Button(QString(), QString(), TextButtonStyle{})), m_content(new QWidget), m_scroll(new ScrollArea),
       m_titleRow(new QHBoxLayout), m_motion(new QVariantAnimation(this)) {
     m_motion->setStartValue(0.0);
     m_motion->setEndValue(1.0);

@@ -3,6 +3,7 @@
 #include "core/defaults.h"
 #include "ui/animation.h"
 #include "ui/environment.h"
+#include "ui/scrollarea.h"
 #include "workspace/appnavigation.h"
 #include "workspace/pinmenuitems.h"
 #include "workspace/pinnedtools.h"
@@ -63,7 +64,7 @@ QWidget *column(QWidget *parent, QVBoxLayout **layout) {
 Sidebar::Sidebar(AppNavigation &navigation, PinnedTools &pins, Defaults &defaults, SettingsAttention *attention,
                  QWidget *parent)
     : QWidget(parent), m_navigation(navigation), m_pins(pins), m_defaults(defaults), m_attention(attention),
-      m_scroll(new QScrollArea(this)), m_footer(new SidebarFooter(this)) {
+      m_scroll(new ScrollArea(this)), m_footer(new SidebarFooter(this)) {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -72,7 +73,6 @@ Sidebar::Sidebar(AppNavigation &navigation, PinnedTools &pins, Defaults &default
     outer->addWidget(m_scroll, 1);
     outer->addWidget(m_footer);
 
-    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

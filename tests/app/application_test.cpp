@@ -14,6 +14,7 @@
 #include "history/historylist.h"
 #include "history/historyview.h"
 #include "home/homelaunchpad.h"
+#include "home/homeview.h"
 #include "home/launchpadeditor.h"
 #include "notes/notesfeature.h"
 #include "notes/notesstore.h"
@@ -35,6 +36,7 @@
 #include "ui/styledlabel.h"
 #include "workspace/appnavigation.h"
 #include "workspace/commandregistry.h"
+#include "workspace/homeshelf.h"
 #include "workspace/navigationcommands.h"
 
 #include <QAbstractButton>
@@ -45,6 +47,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -404,6 +407,38 @@ TEST_F(ApplicationTest, TabShowsWhereTheFocusIsFromTheFirstStop) {
     QWidget *list = QApplication::focusWidget();
     ASSERT_NE(FocusRing::of(list), nullptr) << list->metaObject()->className();
     EXPECT_TRUE(FocusRing::of(list)->isShown());
+}
+
+// Tab on Home goes through what the page holds: no scroll area, the page's or a shelf's, is a stop.
+TEST_F(ApplicationTest, TabOnHomeNeverStopsOnAScrollArea) {
+    auto application = build();
+    application->launch();
+    MainWindow &window = application->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    NotesStore &notes = application->services().feature<NotesFeature>()->store();
+    ASSERT_TRUE(test::waitUntil([&] { return notes.state().isReady(); }));
+    ASSERT_TRUE(notes.create(QStringLiteral("Plans for Friday")));
+    application->services().navigation().open(WorkspacePage::home());
+    HomeView *home = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        home = window.findChild<HomeView *>();
+        return home && home->isVisible() && home->notesShelf()->isVisible();
+    }));
+
+    QList<QWidget *> stops;
+    for (int i = 0; i < 100; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        if (stops.contains(focus))
+            break;
+        stops.append(focus);
+        EXPECT_EQ(qobject_cast<QScrollArea *>(focus), nullptr)
+            << focus->metaObject()->className() << " " << focus->objectName().toStdString();
+    }
+    // The round went through the page's own controls, the shelf's card among them.
+    EXPECT_TRUE(std::any_of(stops.cbegin(), stops.cend(),
+                            [&](QWidget *stop) { return home->notesShelf()->isAncestorOf(stop); }));
 }
 
 // Export All Notes' folder dialog carries a short title, shows the explanation inside, and is

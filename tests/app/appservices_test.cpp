@@ -16,9 +16,11 @@
 #include "history/historyentrypage.h"
 #include "history/historyfeed.h"
 #include "history/historyview.h"
+#include "library/historywritequeue.h"
 #include "library/librarylog.h"
 #include "library/migrations.h"
 #include "library/seededrun.h"
+#include "library/storedruns.h"
 #include "llm/llmlog.h"
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
@@ -49,6 +51,8 @@
 #include "speech/speechlog.h"
 #include "support/testsupport.h"
 #include "tools/proofread/proofreadfeature.h"
+#include "tools/proofread/proofreadmeasurements.h"
+#include "tools/proofread/proofreadsession.h"
 #include "tools/proofread/proofreadview.h"
 #include "tools/summarize/summarizefeature.h"
 #include "tools/summarize/summarizelog.h"
@@ -57,6 +61,7 @@
 #include "tools/texttool/texttoolpage.h"
 #include "tools/translate/translatefeature.h"
 #include "tools/translate/translatelog.h"
+#include "tools/translate/translatemeasurements.h"
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translateview.h"
 #include "tools/voicecompose/voicecomposecontrols.h"
@@ -645,6 +650,23 @@ TEST_F(AppServicesTest, TheToolsRunAWritingModelFileOfTheUsersOwnWithoutADraft) 
     EXPECT_EQ(arguments.at(arguments.indexOf(QStringLiteral("--model")) + 1), model);
     for (const QString &argument : arguments)
         EXPECT_FALSE(argument.startsWith(QStringLiteral("--spec-"))) << argument.toStdString();
+
+    // The runs record that file as their model, a check as well as a text tool's run.
+    ASSERT_TRUE(test::waitUntil([&] { return session.taskId().has_value(); }));
+    test::run(session.history()->flushAndWait());
+    const std::optional<TranslateMeasurements> translated =
+        test::onlyStoredRun(*services->library(), QStringLiteral("translate")).measurements<TranslateMeasurements>();
+    ASSERT_TRUE(translated);
+    EXPECT_EQ(translated->textModel, QStringLiteral("model.gguf"));
+    ProofreadSession &proofread = services->feature<ProofreadFeature>()->session();
+    test::run(proofread.receive(QStringLiteral("Tiny modle reply."), true));
+    ASSERT_TRUE(test::waitUntil([&] { return proofread.phase() == ProofreadSession::Phase::Done; }, 60s));
+    ASSERT_TRUE(test::waitUntil([&] { return proofread.taskId().has_value(); }));
+    test::run(proofread.history()->flushAndWait());
+    const std::optional<ProofreadMeasurements> checked =
+        test::onlyStoredRun(*services->library(), QStringLiteral("proofread")).measurements<ProofreadMeasurements>();
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->textModel, QStringLiteral("model.gguf"));
     EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
 }
 

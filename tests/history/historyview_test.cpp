@@ -509,6 +509,26 @@ TEST_F(HistoryViewTest, ARunDeletedWhileShownKeepsOnlyItsHeader) {
     EXPECT_FALSE(page.saveAsNoteAction()->isEnabled());
 }
 
+TEST_F(HistoryViewTest, AReadThatFailsKeepsTheRowsAndTheSelectedRunFarBack) {
+    const QList<QUuid> runs = seed(400);
+    feed.setLibrary(library);
+    navigation.setHistorySelection(runs[300]);
+    open();
+    settle();
+    ASSERT_GT(view->model()->offset(), 0);
+    const QList<HistoryEntry> shown = view->entries();
+    ASSERT_FALSE(shown.isEmpty());
+
+    // A failure is no "past the end": the list reports it and keeps its window.
+    test::run(library->write([](SQLite::Database &db) { db.exec("ALTER TABLE task RENAME TO taskAway"); }));
+    QSignalSpy failed(view->model(), &SectionedListModel::loadFailed);
+    feed.historyWritten();
+    ASSERT_TRUE(failed.wait(test::kPatienceMs));
+    EXPECT_EQ(view->entries(), shown);
+    EXPECT_EQ(navigation.historySelection(), runs[300]);
+    EXPECT_EQ(view->list()->listView()->currentId(), runs[300].toString(QUuid::WithoutBraces));
+}
+
 TEST(HistoryEntryPage, TheColumnWidensWithTheTextSize) {
     EXPECT_EQ(HistoryEntryPage::columnWidth(0), 672);
     EXPECT_EQ(HistoryEntryPage::columnWidth(1), 760);

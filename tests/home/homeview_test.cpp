@@ -361,4 +361,22 @@ TEST_F(HomeViewTest, ANoteCardOpensItsNoteAndDeletesAfterAsking) {
     EXPECT_TRUE(waitUntil([&] { return !view->notesShelf()->isVisible(); }));
 }
 
+TEST_F(HomeViewTest, AQuestionLeftOpenWhenTheNotesStoreGoesDeletesNothing) {
+    loadNotes({noteOf(QStringLiteral("Groceries\nmilk"), 1)});
+    HomeView *view = makeView();
+    auto *card = static_cast<HomeNoteCard *>(view->notesShelf()->cards().first());
+    card->askToDelete();
+    ASSERT_NE(card->confirmation(), nullptr);
+    QAbstractButton *remove = nullptr;
+    for (QAbstractButton *b : card->confirmation()->buttons())
+        if (card->confirmation()->buttonRole(b) == QMessageBox::DestructiveRole)
+            remove = b;
+    ASSERT_NE(remove, nullptr);
+    test::run(store->flush());
+    store.reset();
+    remove->click();
+    EXPECT_FALSE(card->deleting());
+    EXPECT_EQ(card->confirmation(), nullptr);
+}
+
 } // namespace

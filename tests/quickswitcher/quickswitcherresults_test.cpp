@@ -128,6 +128,7 @@ TEST_F(QuickSwitcherResultsTest, SectionsByScopeWithAndWithoutTerms) {
          QuickSwitcherScope::Tools,
          {{"tools", toolNames({WorkspaceTool::Translate, WorkspaceTool::Proofread})}}},
         {"tools, nothing matches", "zebra", QuickSwitcherScope::Tools, {}},
+        {"notes, a note of block markers alone has no title, with a query too", "[", QuickSwitcherScope::Notes, {}},
         {"notes, empty: every note that has a title",
          "",
          QuickSwitcherScope::Notes,
@@ -251,6 +252,23 @@ TEST_F(QuickSwitcherResultsTest, BadQueriesGiveResultsOrNothingNeverACrash) {
     EXPECT_EQ(shapeOf(results.build(QStringLiteral("\u0301"), QuickSwitcherScope::Notes, suggested,
                                     {note(1, QStringLiteral("Cafe\u0301"))}, {})),
               (Shape{}));
+}
+
+TEST_F(QuickSwitcherResultsTest, ATermOfMarksAloneNarrowsNoLaterSearch) {
+    // Each search after the first may look only through the last one's matches; a term that folds to
+    // nothing matched no note and must not stand for every term after it.
+    const QList<QStringList> sequences{
+        {"plan", QStringLiteral("plan \u0301"), "plan monday"},
+        {QStringLiteral("\u0301"), "monday"},
+        {QStringLiteral("\u0301 \u0300"), "plan", "plan monday"},
+    };
+    for (const QStringList &queries : sequences) {
+        QuickSwitcherResults fresh;
+        QList<QuickSwitcherSection> last;
+        for (const QString &query : queries)
+            last = fresh.build(query, QuickSwitcherScope::Notes, suggested, notes, {});
+        EXPECT_EQ(shapeOf(last), (Shape{{"notes", {"Plans for Monday"}}})) << queries.join(" | ").toStdString();
+    }
 }
 
 TEST(QuickSwitcherScope, StoredFormsRoundTripAndOthersAreNone) {

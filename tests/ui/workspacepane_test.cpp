@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -105,7 +106,7 @@ TEST(WorkspacePane, AGrowingTitleOrButtonIsPlacedAgainAtItsIdealWidth) {
     title->setText(QStringLiteral("Japanese (detected)"));
     ASSERT_TRUE(test::waitUntil([&] { return run->width() == run->sizeHint().width(); }));
     EXPECT_EQ(title->width(), title->sizeHint().width());
-    // Nothing left to place: no layout request keeps coming back.
+    // Nothing left to place: a layout request, once handled, does not come back.
     int placed = 0;
     auto *box = run->parentWidget();
     struct Counter : QObject {
@@ -118,8 +119,11 @@ TEST(WorkspacePane, AGrowingTitleOrButtonIsPlacedAgainAtItsIdealWidth) {
         }
     } filter(&placed);
     box->installEventFilter(&filter);
-    test::spin(std::chrono::milliseconds(100));
-    EXPECT_EQ(placed, 0);
+    QCoreApplication::postEvent(box, new QEvent(QEvent::LayoutRequest));
+    // Layout requests are posted: each round delivers those the one before posted.
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(placed, 1) << "the request posted here is seen, and no other follows it";
     box->removeEventFilter(&filter);
 }
 
@@ -241,7 +245,21 @@ TEST(WorkspacePane, FooterShowsTheCountThenTheNotesAndRelabelsACountInPlace) {
     EXPECT_EQ(pane.footer()->findChildren<StyledLabel *>(Qt::FindDirectChildrenOnly).first(), count);
     pane.setCount(std::nullopt);
     EXPECT_EQ(texts(), QStringList{"Edited"});
+
+    // What the pane shows already is not drawn again: the labels stay.
+    const QPointer<StyledLabel> note = pane.footer()->findChild<StyledLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    pane.setNotes({QStringLiteral("Edited")});
+    pane.setCount(std::nullopt);
+    EXPECT_NE(note, nullptr);
+    EXPECT_EQ(pane.notes(), QStringList{"Edited"});
+    EXPECT_EQ(pane.count(), std::nullopt);
+    pane.setCount(QStringLiteral("2 words"));
+    pane.setNotes({QStringLiteral("Edited")});
+    EXPECT_EQ(pane.count(), QStringLiteral("2 words"));
+    EXPECT_EQ(texts(), (QStringList{"2 words", "Edited"}));
+
     pane.setNotes({});
+    pane.setCount(std::nullopt);
     EXPECT_TRUE(texts().isEmpty());
 }
 

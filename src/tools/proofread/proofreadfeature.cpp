@@ -20,10 +20,7 @@ ProofreadFeature::ProofreadFeature(const FeatureServices &services, QObject *par
     ProofreadSession::Dependencies deps;
     deps.llm = services.llm;
     deps.spelling = services.spelling;
-    deps.textModelName = [models] {
-        const std::vector<ModelManifest> &files = models->text().manifests();
-        return files.empty() ? QString() : files.front().filename;
-    };
+    deps.textModelName = [models] { return models->textModelName(); };
     deps.acceptName = &ProofreadText::acceptStep;
     deps.ignoreName = &ProofreadText::ignoreStep;
     m_session = std::make_unique<ProofreadSession>(std::move(deps));

@@ -8,6 +8,7 @@
 #include "ui/buttonstyle.h"
 #include "ui/environment.h"
 #include "ui/namedcolors.h"
+#include "ui/scrollarea.h"
 #include "ui/styledlabel.h"
 #include "ui/typography.h"
 
@@ -261,8 +262,7 @@ SuggestionsPane::SuggestionsPane(ProofreadSession &session, QWidget *parent)
     center->addLayout(texts);
     center->addStretch(1);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll = new ScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -50,6 +50,7 @@ public:
     // The message of an empty pane for the session as it is.
     static Message message(const ProofreadSession &session);
     static QStringList notes(const ProofreadSession &session);
+    using WorkspacePane::notes;
 
     // What shows now (for tests and screenshots).
     bool showsMessage() const;

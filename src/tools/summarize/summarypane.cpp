@@ -6,6 +6,7 @@
 #include "tools/summarize/summarystylepills.h"
 #include "ui/badge.h"
 #include "ui/environment.h"
+#include "ui/scrollarea.h"
 #include "ui/styledlabel.h"
 
 #include <QCoreApplication>
@@ -28,8 +29,7 @@ QString styleSymbol(SummaryStyle style) {
 
 // A stage that the pane scrolls when it is taller than the pane (the largest text in a low window).
 QScrollArea *scrolled(QWidget *content) {
-    auto *scroll = new QScrollArea;
-    scroll->setFocusPolicy(Qt::NoFocus);
+    auto *scroll = new ScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -61,11 +61,7 @@ void TextSourcePane::refreshText() {
     const QString &text = m_session.text();
     if (m_editor->toPlainText() != text)
         m_editor->setPlainText(text);
-    const std::optional<QString> count = countNote(m_session.textCharacters());
-    if (count != m_count) {
-        m_count = count;
-        setCount(count);
-    }
+    setCount(countNote(m_session.textCharacters()));
     // The disabled button alone would not say why.
     setCountOverLimit(m_session.textCharacters() > m_session.description().maxCharacters);
     refreshClear();
@@ -79,10 +75,7 @@ void TextSourcePane::refreshNotes() {
     QStringList notes;
     if (const std::optional<QString> note = m_session.saveNote())
         notes.append(*note);
-    if (notes != m_notes) {
-        m_notes = notes;
-        setNotes(notes);
-    }
+    setNotes(notes);
 }
 
 void TextSourcePane::retranslate() {
@@ -92,9 +85,6 @@ void TextSourcePane::retranslate() {
     const QString clear = m_description.clear();
     m_clear->setText(clear);
     m_clear->setToolTip(clear);
-    // Every text is drawn anew in the new language.
-    m_count.reset();
-    m_notes.clear();
     refreshText();
     refreshNotes();
 }

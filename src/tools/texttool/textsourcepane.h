@@ -50,8 +50,6 @@ public:
     // The title label made from titleText; null for a tool's own title view.
     StyledLabel *titleLabel() const { return m_titleLabel; }
     // As shown.
-    std::optional<QString> shownCount() const { return m_count; }
-    QStringList shownNotes() const { return m_notes; }
 
     // The Clear action: empties the text and the result; nothing during a run.
     void clear();
@@ -81,8 +79,6 @@ private:
     TextSourceEditor *m_editor;
     Button *m_clear;
     TextToolRunButton *m_run;
-    std::optional<QString> m_count;
-    QStringList m_notes;
 };
 
 } // namespace velmora

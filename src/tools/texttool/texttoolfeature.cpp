@@ -27,10 +27,7 @@ TextToolSession::Dependencies TextToolFeature::sessionDependencies(const Feature
     LocalModels *models = services.models;
     TextToolSession::Dependencies dependencies;
     dependencies.llm = services.llm;
-    dependencies.textModelName = [models] {
-        const std::vector<ModelManifest> &files = models->text().manifests();
-        return files.empty() ? QString() : files.front().filename;
-    };
+    dependencies.textModelName = [models] { return models->textModelName(); };
     return dependencies;
 }
 

@@ -107,16 +107,8 @@ void TextToolResultPane::refresh() {
         m_resultView->setResult(QString(), false);
     showStage(stage(m_session));
 
-    const QStringList notes = this->notes(m_session);
-    if (notes != m_notes) {
-        m_notes = notes;
-        setNotes(notes);
-    }
-    const std::optional<QString> count = m_description.count(m_session);
-    if (count != m_count) {
-        m_count = count;
-        setCount(count);
-    }
+    setNotes(notes(m_session));
+    setCount(m_description.count(m_session));
     m_copy->setCopyText(done ? std::optional(m_session.result()) : std::nullopt);
     if (done) {
         SendableText content;
@@ -134,11 +126,6 @@ void TextToolResultPane::refresh() {
 }
 
 void TextToolResultPane::retranslate() {
-    // Every text is drawn anew in the new language.
-    m_notes.clear();
-    m_count.reset();
-    setNotes({});
-    setCount(std::nullopt);
     refresh();
 }
 

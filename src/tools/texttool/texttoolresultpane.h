@@ -56,6 +56,7 @@ public:
     static Stage stage(const TextToolSession &session);
     // The notes for the session's state.
     QStringList notes(const TextToolSession &session) const;
+    using WorkspacePane::notes;
 
     Stage shownStage() const { return m_stage; }
     QWidget *stageView(Stage stage) const;
@@ -63,8 +64,6 @@ public:
     CopyButton *copyButton() const { return m_copy; }
     SendToButton *sendToButton() const { return m_sendTo; }
     // As shown.
-    QStringList shownNotes() const { return m_notes; }
-    std::optional<QString> shownCount() const { return m_count; }
 
     // Reads the session again (the tool calls it when its count depends on more than the result).
     void refresh();
@@ -97,8 +96,6 @@ private:
     SendToButton *m_sendTo;
     StageEntrance *m_entrance;
     Stage m_stage = Stage::Empty;
-    QStringList m_notes;
-    std::optional<QString> m_count;
 };
 
 } // namespace velmora

@@ -63,10 +63,10 @@ public:
     CopyButton *copyButton() const { return m_resultPane->copyButton(); }
     SendToButton *sendToButton() const { return m_resultPane->sendToButton(); }
     // The source pane's footer notes and count, and the result pane's, as shown.
-    QStringList sourceNotes() const { return m_sourcePane->shownNotes(); }
-    QStringList resultNotes() const { return m_resultPane->shownNotes(); }
-    std::optional<QString> sourceCount() const { return m_sourcePane->shownCount(); }
-    std::optional<QString> resultCount() const { return m_resultPane->shownCount(); }
+    QStringList sourceNotes() const { return m_sourcePane->notes(); }
+    QStringList resultNotes() const { return m_resultPane->notes(); }
+    std::optional<QString> sourceCount() const { return m_sourcePane->count(); }
+    std::optional<QString> resultCount() const { return m_resultPane->count(); }
 
 protected:
     void placed(const QRect &inner) override;

@@ -402,10 +402,8 @@ void VoiceComposeView::refresh() {
     if (const std::optional<QString> note =
             VoiceComposeRecordControls::statusNote(*m_services.session, now, m_preview.has_value()))
         notes.append(*note);
-    m_notes = notes;
-    m_count = now.wordCountLabel();
-    m_pane->setNotes(m_notes);
-    m_pane->setCount(m_count);
+    m_pane->setNotes(notes);
+    m_pane->setCount(now.wordCountLabel());
     m_pane->setLive(now.phase == Phase::Preparing || now.phase == Phase::Listening);
 
     // The stage.

@@ -77,9 +77,6 @@ public:
     SendToButton *sendToButton() const { return m_sendTo; }
     // The text the prompt stage shows (the failure, or the format's description).
     QString promptText() const;
-    // The pane's notes and count as given to it.
-    const QStringList &notes() const { return m_notes; }
-    const std::optional<QString> &count() const { return m_count; }
     // The working stage's steps as shown.
     QStringList stepTexts() const;
     const QList<DictationProgressText *> &stepLines() const { return m_stepTexts; }
@@ -111,8 +108,6 @@ private:
     // The next tick of the running time.
     std::shared_ptr<void> m_tick;
     bool m_editorFocused = false;
-    QStringList m_notes;
-    std::optional<QString> m_count;
 
     ToolPageHeader *m_header;
     SetupBanner *m_banner;

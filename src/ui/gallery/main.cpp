@@ -2,6 +2,7 @@
 // dark, in English and Japanese. "--out FOLDER" saves every page as PNG files; "--page NAME"
 // limits it to one page. Without --out it shows the pages in a window.
 #include "ui/gallery/gallery.h"
+#include "ui/scrollarea.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -47,7 +48,7 @@ int main(int argc, char **argv) {
     controls->addWidget(variant);
     controls->addStretch(1);
     layout->addLayout(controls);
-    auto *scroll = new QScrollArea;
+    auto *scroll = new ScrollArea;
     layout->addWidget(scroll, 1);
     auto show = [&] {
         QWidget *built = gallery::makePage(page->currentText(), variants.value(variant->currentIndex()));

@@ -68,7 +68,7 @@ TEST_F(SummarizeTextPaneTest, TheCountTurnsIntoTheLimitAt4500AndMarksAnythingOve
         SCOPED_TRACE(c.characters);
         session().setText(QString(c.characters, u'a'));
         EXPECT_EQ(SummarizeTextPane::countNote(c.characters), c.count);
-        EXPECT_EQ(p.shownCount(), c.count);
+        EXPECT_EQ(p.count(), c.count);
         EXPECT_EQ(p.isCountOverLimit(), c.over);
         EXPECT_EQ(p.summarizeButton()->isEnabled(), c.summarize);
     }
@@ -118,10 +118,10 @@ TEST_F(SummarizeTextPaneTest, ClearEmptiesTextAndSummaryButNotDuringARun) {
 TEST_F(SummarizeTextPaneTest, AnUnopenedLibraryIsTheOnlyNote) {
     SummarizeTextPane &p = pane();
     EXPECT_EQ(SummarizeTextPane::storageNote(session()), std::nullopt);
-    EXPECT_TRUE(p.shownNotes().isEmpty());
+    EXPECT_TRUE(p.notes().isEmpty());
     run(session().attach(nullptr));
     const QStringList unavailable{"History can't be opened, so summaries aren't saved."};
-    EXPECT_EQ(p.shownNotes(), unavailable);
+    EXPECT_EQ(p.notes(), unavailable);
 }
 
 TEST_F(SummarizeTextPaneTest, TheFocusTheWindowHandsOverAtFirstIsDroppedButTheUsersFocusStays) {
@@ -190,5 +190,5 @@ TEST_F(SummarizeTextPaneTest, AClickIsTheFirstFocusThatStaysAndTypingReachesTheS
     EXPECT_EQ(p->editor()->placeholder()->x(), TextSourceEditor::kInset + 3);
     QTest::keyClicks(p->editor(), QStringLiteral("Hi"));
     EXPECT_EQ(session().text(), "Hi");
-    EXPECT_EQ(p->shownCount(), "2 characters");
+    EXPECT_EQ(p->count(), "2 characters");
 }

@@ -87,13 +87,13 @@ TEST_F(SummarizeViewTest, SwitchingTheLanguageRelabelsEveryTextButTheLanguageNam
     EXPECT_EQ(view.header()->descriptionLabel()->text(),
               QCoreApplication::translate("Workspace", "Key points from any text.", "Tool description"));
     EXPECT_EQ(text->titleLabel()->text(), QString::fromUtf8("テキスト"));
-    EXPECT_EQ(text->shownCount(), QString::fromUtf8("334 文字"));
+    EXPECT_EQ(text->count(), QString::fromUtf8("334 文字"));
     EXPECT_EQ(text->summarizeButton()->text(), QString::fromUtf8("要約"));
     EXPECT_EQ(text->clearButton()->text(), QString::fromUtf8("消去"));
-    EXPECT_EQ(summary->shownNotes(), QStringList{QString::fromUtf8("編集済み")});
+    EXPECT_EQ(summary->notes(), QStringList{QString::fromUtf8("編集済み")});
     EXPECT_EQ(summary->stylePills()->pills().first()->text(), QString::fromUtf8("要点"));
     translators.reset();
     EXPECT_TRUE(waitUntil([&] { return text->clearButton()->text() == "Clear"; }));
-    EXPECT_EQ(summary->shownNotes(), QStringList{"Edited"});
+    EXPECT_EQ(summary->notes(), QStringList{"Edited"});
     EXPECT_EQ(summary->stylePills()->pills().first()->text(), "Key points");
 }

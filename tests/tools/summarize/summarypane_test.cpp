@@ -66,14 +66,14 @@ TEST_F(SummaryPaneTest, EachPreviewStateShowsItsStageNotesCountAndActions) {
         EXPECT_EQ(SummaryPane::stage(session()), c.stage);
         EXPECT_EQ(p.shownStage(), c.stage);
         EXPECT_TRUE(p.stageView(c.stage)->isVisibleTo(&p));
-        EXPECT_EQ(p.shownNotes(), c.notes);
+        EXPECT_EQ(p.notes(), c.notes);
         EXPECT_EQ(SummaryPane::hasResult(session()), c.result.has_value());
         EXPECT_EQ(p.copyButton()->copyText(), c.result);
         ASSERT_EQ(p.sendToButton()->content().has_value(), c.result.has_value());
         if (c.result) {
             // The memo and its summaries are Japanese: characters, not words.
-            EXPECT_EQ(p.shownCount(), countLabel(*c.result, std::nullopt));
-            EXPECT_TRUE(p.shownCount()->endsWith(" characters"));
+            EXPECT_EQ(p.count(), countLabel(*c.result, std::nullopt));
+            EXPECT_TRUE(p.count()->endsWith(" characters"));
             const SendableText &sent = *p.sendToButton()->content();
             EXPECT_EQ(sent.text, *c.result);
             EXPECT_EQ(sent.original, SummarizePreview::sampleMemo());
@@ -83,7 +83,7 @@ TEST_F(SummaryPaneTest, EachPreviewStateShowsItsStageNotesCountAndActions) {
             EXPECT_TRUE(sent.allowsFiles);
             EXPECT_FALSE(sent.targets().contains(WorkspaceTool::Summarize));
         } else {
-            EXPECT_EQ(p.shownCount(), std::nullopt);
+            EXPECT_EQ(p.count(), std::nullopt);
         }
         if (c.stage == Stage::Text) {
             EXPECT_EQ(p.resultView()->resultText(), session().result());
@@ -149,7 +149,7 @@ TEST_F(SummaryPaneTest, ARunStreamsIntoTheTextStageThenItsSummaryCanBeEditedCopi
     ASSERT_TRUE(session().isRunning());
     // At once: the text stage, empty, with the note and nothing to act on.
     EXPECT_EQ(p.shownStage(), SummaryPane::Stage::Text);
-    EXPECT_EQ(p.shownNotes(), QStringList{"Summarizing…"});
+    EXPECT_EQ(p.notes(), QStringList{"Summarizing…"});
     EXPECT_FALSE(p.copyButton()->copyText());
     EXPECT_FALSE(p.sendToButton()->content());
     ASSERT_TRUE(waitUntil([&] { return !session().result().isEmpty(); }));
@@ -160,14 +160,14 @@ TEST_F(SummaryPaneTest, ARunStreamsIntoTheTextStageThenItsSummaryCanBeEditedCopi
     EXPECT_EQ(session().resultStyle(), SummaryStyle::KeyPoints);
     EXPECT_EQ(p.shownStage(), SummaryPane::Stage::Text);
     EXPECT_FALSE(p.resultView()->isStreaming());
-    EXPECT_TRUE(p.shownNotes().isEmpty());
-    EXPECT_EQ(p.shownCount(), countLabel(session().result(), std::nullopt));
-    EXPECT_TRUE(p.shownCount()->endsWith(" words"));
+    EXPECT_TRUE(p.notes().isEmpty());
+    EXPECT_EQ(p.count(), countLabel(session().result(), std::nullopt));
+    EXPECT_TRUE(p.count()->endsWith(" words"));
 
     const QString edited = session().result() + QStringLiteral("\n- Four");
     p.resultView()->setPlainText(edited);
     EXPECT_EQ(session().result(), edited);
-    EXPECT_EQ(p.shownNotes(), QStringList{"Edited"});
+    EXPECT_EQ(p.notes(), QStringList{"Edited"});
     EXPECT_EQ(p.copyButton()->copyText(), edited);
     EXPECT_EQ(p.sendToButton()->content()->text, edited);
 }
@@ -186,5 +186,5 @@ TEST_F(SummaryPaneTest, ARunStoppedBeforeAnyTextLeavesTheEmptyStageAndOneThatFai
     session().start();
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(p.shownStage(), SummaryPane::Stage::Failed);
-    EXPECT_TRUE(p.shownNotes().isEmpty());
+    EXPECT_TRUE(p.notes().isEmpty());
 }

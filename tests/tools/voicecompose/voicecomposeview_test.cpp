@@ -193,8 +193,9 @@ TEST_F(VoiceComposeViewTest, ARunMovesThePaneThroughItsStages) {
     EXPECT_EQ(page.copyButton()->copyText(), QStringLiteral("Hi,\n\nHello there.\n\nBest regards,"));
     EXPECT_TRUE(page.formatPills()->isEnabled());
     EXPECT_TRUE(page.languageMenu()->isEnabled());
-    EXPECT_EQ(page.count(), QStringLiteral("%1 words").arg(countWords(composer->result(), QStringLiteral("en"))));
-    EXPECT_EQ(page.notes(), QStringList{QStringLiteral("English")});
+    EXPECT_EQ(page.pane()->count(),
+              QStringLiteral("%1 words").arg(countWords(composer->result(), QStringLiteral("en"))));
+    EXPECT_EQ(page.pane()->notes(), QStringList{QStringLiteral("English")});
 
     // Another format from the pills writes the kept transcript again.
     emit page.formatPills()->selected(int(ComposeFormat::BulletPoints));
@@ -404,5 +405,5 @@ TEST_F(VoiceComposeViewTest, WithoutALibraryThePaneSaysResultsAreNotSaved) {
     attachHistory = false;
     session().attach(nullptr, Library::Status::unavailable(Library::UnavailableReason::Damaged),
                      std::chrono::milliseconds(50));
-    EXPECT_EQ(view().notes(), QStringList{QStringLiteral("History can't be opened, so results aren't saved.")});
+    EXPECT_EQ(view().pane()->notes(), QStringList{QStringLiteral("History can't be opened, so results aren't saved.")});
 }
