@@ -7,10 +7,10 @@
 
 #include "dictation/dictationfeature.h"
 #include "dictation/dictationoverlay.h"
-#include "platform/clipboard.h"
-#include "platform/floatingwindows.h"
-#include "platform/keyboardstate.h"
-#include "platform/keysender.h"
+#include "platform/fakeclipboard.h"
+#include "platform/fakefloatingwindows.h"
+#include "platform/fakekeyboardstate.h"
+#include "platform/fakekeysender.h"
 
 #include <QCoreApplication>
 
