@@ -415,7 +415,10 @@ void VoiceComposeView::refresh() {
         m_promptTitle->setVisible(!now.failure);
         m_icon->setSymbol(formatSymbol(now.format));
         m_promptTitle->setText(VoiceComposeTr::tr("Say what you want to write", "Empty result pane title"));
-        m_promptText->setText(now.failure ? m_services.session->failureMessage() : summary(now.format));
+        // The shown state's failure: a preview's stands in for the session's own.
+        m_promptText->setText(
+            now.failure ? VoiceComposeSession::message(*now.failure, m_services.session->recorder().modelPackage())
+                        : summary(now.format));
         break;
     case Stage::Listening: {
         const bool listening = now.phase == Phase::Listening;
