@@ -4,13 +4,6 @@
 
 namespace velmora {
 
-namespace {
-
-constexpr ReplyEnd kEnds[] = {ReplyEnd::Finished, ReplyEnd::Truncated, ReplyEnd::Stopped, ReplyEnd::TimedOut,
-                              ReplyEnd::Failed};
-
-} // namespace
-
 QString toString(ReplyEnd end) {
     return enumName(end);
 }
