@@ -72,6 +72,10 @@ void VoiceComposeSession::notify() {
     emit changed();
 }
 
+QString VoiceComposeSession::failureMessage() const {
+    return m_failure ? message(*m_failure, m_deps.recorder->modelPackage()) : QString();
+}
+
 QString VoiceComposeSession::message(Failure failure, const std::optional<QString> &modelPackage) {
     switch (failure) {
     case Failure::Readiness:
