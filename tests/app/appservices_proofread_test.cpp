@@ -75,9 +75,9 @@ protected:
 // one and keeps the selection where it was.
 TEST_F(ProofreadPageTest, TypingKeepsTheSelectedSuggestionWhenItSurvives) {
     EXPECT_EQ(session->selectedId(), suggestions[0].id);
-    QTest::mouseClick(cardOf(suggestions[1].id), Qt::LeftButton, {}, QPoint(4, 4));
-    ASSERT_EQ(session->selectedId(), suggestions[1].id);
-    EXPECT_NE(button(suggestions[1].id, "accept"), nullptr);
+    QTest::mouseClick(cardOf(suggestions[2].id), Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_EQ(session->selectedId(), suggestions[2].id);
+    EXPECT_NE(button(suggestions[2].id, "accept"), nullptr);
     EXPECT_EQ(button(suggestions[0].id, "accept"), nullptr);
 
     editor->setFocus();
@@ -88,8 +88,8 @@ TEST_F(ProofreadPageTest, TypingKeepsTheSelectedSuggestionWhenItSurvives) {
     ASSERT_TRUE(test::waitUntil([&] { return pane->cardCount() == 2; }));
     EXPECT_EQ(session->text(), QStringLiteral("one txeh x\ntwo adn y\nthree becuase z"));
     EXPECT_EQ(cardOf(suggestions[0].id), nullptr);
-    EXPECT_EQ(session->selectedId(), suggestions[1].id);
-    EXPECT_NE(button(suggestions[1].id, "accept"), nullptr);
+    EXPECT_EQ(session->selectedId(), suggestions[2].id);
+    EXPECT_NE(button(suggestions[2].id, "accept"), nullptr);
 }
 
 // Accept and Ignore on the selected card change the text and the list as the session does, and
