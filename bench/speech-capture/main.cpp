@@ -2,7 +2,7 @@
 // capture's writer, in 10 ms device buffers; beside it the same downmix and the same resampler
 // at the same (default) quality fed the same buffers in memory in this process, and sox
 // converting the same samples. Prints the CPU time of each (medians of three) and the ratios.
-#include "speech/signalcapturesource.h"
+#include "speech/fakecapturesource.h"
 #include "speech/speechpcmwriter.h"
 
 #include "../support/summaryrow.h"
@@ -97,7 +97,7 @@ int main(int argc, char **argv) {
     QTemporaryDir dir;
     const SpeechAudioFormat format{48000, 2, SpeechSampleFormat::Float32, true};
     const qint64 frames = 60LL * format.sampleRate;
-    const QByteArray signal = SignalCaptureSource::tone(format, 440.0, 0.5, frames);
+    const QByteArray signal = FakeCaptureSource::tone(format, 440.0, 0.5, frames);
     const qint64 perBuffer = format.sampleRate / 100;
     const qint64 frameBytes = qint64(format.channelCount) * format.bytesPerSample();
 

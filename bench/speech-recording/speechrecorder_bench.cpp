@@ -13,10 +13,10 @@
 
 #include "core/enumname.h"
 #include "library/library.h"
+#include "speech/fakecapturesource.h"
 #include "speech/recordersetup.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
-#include "speech/signalcapturesource.h"
 #include "speech/speechcapture.h"
 #include "speech/speechhelperclient.h"
 #include "speech/speechrecorder.h"
@@ -162,7 +162,7 @@ Figures record(Mode mode, int recordings, const QString &helperPath, const QStri
     writeFile(model, QJsonDocument(script(mode, 0)).toJson());
 
     History history(QStringLiteral("dictation"), library, &RecordingAudioArchive::convert);
-    SignalCaptureSource source;
+    FakeCaptureSource source;
     test::speakInBursts(source);
     SpeechCapture capture(home + QStringLiteral("/capture"), source);
     SpeechHelperClient helper(helperPath);

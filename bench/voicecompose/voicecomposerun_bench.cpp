@@ -20,10 +20,10 @@
 #include "models/modelmanifest.h"
 #include "platform/audiooutputcontrol.h"
 #include "platform/soundplayer.h"
+#include "speech/fakecapturesource.h"
 #include "speech/recordersetup.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
-#include "speech/signalcapturesource.h"
 #include "speech/speechcapture.h"
 #include "speech/speechhelperclient.h"
 #include "speech/speechrecorder.h"
@@ -92,7 +92,7 @@ int main(int argc, char **argv) {
     auto library = Library::open(home.filePath(QStringLiteral("Library")));
     auto history = std::make_shared<RecordingHistory<VoiceComposeMeasurements>>(QStringLiteral("voiceCompose"), library,
                                                                                 &RecordingAudioArchive::convert);
-    SignalCaptureSource source;
+    FakeCaptureSource source;
     const QByteArray signal = test::speakInBursts(source);
     SpeechCapture capture(home.filePath(QStringLiteral("capture")), source);
     SpeechHelperClient helper(helpers + QLatin1Char('/') + QLatin1String(SpeechHelperClient::kStandInExecutableName));

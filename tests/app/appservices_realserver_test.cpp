@@ -15,8 +15,8 @@
 #include "library/storedruns.h"
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
+#include "speech/fakecapturesource.h"
 #include "speech/recordersetup.h"
-#include "speech/signalcapturesource.h"
 #include "speech/speechhelperclient.h"
 #include "speech/speechrecorder.h"
 #include "support/testsupport.h"
@@ -75,7 +75,7 @@ protected:
         options.speechHelperPath = test::helperPath(SpeechHelperClient::kStandInExecutableName);
         options.llmLoadTimeout = 60s;
         AppPlatform platform = fakeAppPlatform();
-        test::speakInBursts(static_cast<SignalCaptureSource &>(*platform.captureSource));
+        test::speakInBursts(static_cast<FakeCaptureSource &>(*platform.captureSource));
         auto services = std::make_unique<AppServices>(defaults, std::move(platform), options);
         test::run(services->libraryHandedOff());
         return services;
@@ -130,7 +130,7 @@ TEST_F(AppServicesRealServerTest, TranslateCleanupAndProofreadRecordTheModelsRep
         // A dictation whose transcript the stand-in speech helper makes up from the tone: the
         // cleanup's reply is what is pasted and recorded.
         SCOPED_TRACE("dictation");
-        auto &source = static_cast<SignalCaptureSource &>(*services->platform().captureSource);
+        auto &source = static_cast<FakeCaptureSource &>(*services->platform().captureSource);
         DictationCoordinator &dictation = dictationOf(*services);
         dictation.toggle();
         ASSERT_TRUE(test::waitUntil([&] { return dictation.state() == DictationCoordinator::State::Recording; }, 60s))

@@ -43,10 +43,10 @@
 #include "settings/settingsrow.h"
 #include "settings/settingsview.h"
 #include "speech/builtinspeechengine.h"
+#include "speech/fakecapturesource.h"
 #include "speech/recordersetup.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
-#include "speech/signalcapturesource.h"
 #include "speech/speechhelperclient.h"
 #include "speech/speechlog.h"
 #include "support/testsupport.h"
@@ -942,7 +942,7 @@ TEST_F(AppServicesTest, ASpeechModelTheEngineCannotLoadNamesThePackageToReinstal
         SCOPED_TRACE(c.broken);
         damage(QString::fromLatin1(c.broken), c.contents);
         auto services = buildWithModels({QStringLiteral("-speechEngineModel"), folder});
-        test::speakInBursts(static_cast<SignalCaptureSource &>(*services->platform().captureSource));
+        test::speakInBursts(static_cast<FakeCaptureSource &>(*services->platform().captureSource));
         ASSERT_EQ(services->models().speech().state(), ModelStore::State::Kind::Ready);
 
         dictationOf(*services).toggle();
@@ -972,7 +972,7 @@ TEST_F(AppServicesTest, ASpeechModelTheEngineCannotLoadNamesThePackageToReinstal
     // Voice Compose says the same in its own words.
     damage(QStringLiteral("en-us/mdef"), mdef);
     auto services = buildWithModels({QStringLiteral("-speechEngineModel"), folder});
-    test::speakInBursts(static_cast<SignalCaptureSource &>(*services->platform().captureSource));
+    test::speakInBursts(static_cast<FakeCaptureSource &>(*services->platform().captureSource));
     VoiceComposeSession &session = services->feature<VoiceComposeFeature>()->session();
     session.setSpokenLanguage(QStringLiteral("en"));
     session.record();

@@ -21,7 +21,7 @@
 #include "platform/fakesoundplayer.h"
 #include "platform/fakesystemlocale.h"
 #include "platform/fakeurlopener.h"
-#include "speech/signalcapturesource.h"
+#include "speech/fakecapturesource.h"
 
 namespace velmora {
 
@@ -34,7 +34,7 @@ AppPlatform fakeAppPlatform() {
     trust->trusted = true;
     p.accessibility = std::move(trust);
     p.settingsPanes = std::make_unique<FakeSettingsPanes>();
-    p.captureSource = std::make_unique<SignalCaptureSource>();
+    p.captureSource = std::make_unique<FakeCaptureSource>();
     p.memoryPressure = std::make_unique<FakeMemoryPressure>();
     p.sessionEvents = std::make_unique<FakeSessionEvents>();
     p.systemLocale = std::make_unique<FakeSystemLocale>();

@@ -18,10 +18,10 @@
 #include "platform/fakeaudiooutputcontrol.h"
 #include "platform/fakesoundplayer.h"
 #include "platform/soundplayer.h"
+#include "speech/fakecapturesource.h"
 #include "speech/recordersetup.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
-#include "speech/signalcapturesource.h"
 #include "speech/speechcapture.h"
 #include "speech/speechhelperclient.h"
 #include "speech/speechrecorder.h"
@@ -97,7 +97,7 @@ protected:
     LogCapture log;
     std::shared_ptr<Library> library;
     std::shared_ptr<RecordingHistory<Measurements>> history;
-    SignalCaptureSource source;
+    FakeCaptureSource source;
     std::unique_ptr<SpeechCapture> capture;
     std::unique_ptr<SpeechHelperClient> helper;
     // The speech program; a test that runs the real engine sets it in its constructor.

@@ -3,7 +3,7 @@
 #include "settings/settingsmenu.h"
 #include "settings/settingsswitch.h"
 #include "settingsfixture.h"
-#include "speech/signalcapturesource.h"
+#include "speech/fakecapturesource.h"
 #include "speech/speechdevices.h"
 
 #include <QTest>
@@ -54,7 +54,7 @@ TEST(DictationSettingsChoices, LanguagesAreNamedAndOrderedInTheInterfaceLanguage
 
 TEST(DictationSettingsPane, ChoicesAreWrittenAndAnUnpluggedDeviceIsKept) {
     SettingsFixture f;
-    SignalCaptureSource source;
+    FakeCaptureSource source;
     source.setDevices({{"usb-1", "USB Mic"}}, "usb-1");
     SpeechDevices devices(source);
     SettingsServices services = f.services();

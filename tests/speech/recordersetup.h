@@ -3,7 +3,7 @@
 // What the whole-run tests and benchmarks give a SpeechRecorder: a microphone that speaks, and
 // the recorder's settings as a user leaves them.
 
-#include "speech/signalcapturesource.h"
+#include "speech/fakecapturesource.h"
 #include "speech/speechrecorder.h"
 
 #include <QByteArray>
@@ -16,10 +16,10 @@ namespace velmora::test {
 
 // One microphone speaking in bursts (a tone, then as long a silence) at the recording's own
 // rate, 16 kHz mono; returns one burst and its silence, which the source repeats.
-inline QByteArray speakInBursts(SignalCaptureSource &source) {
+inline QByteArray speakInBursts(FakeCaptureSource &source) {
     const SpeechAudioFormat mono16k{16000, 1, SpeechSampleFormat::Float32, true};
-    QByteArray signal = SignalCaptureSource::tone(mono16k, 220.0, 0.3, 8000);
-    signal += SignalCaptureSource::constant(mono16k, 0.0, 8000);
+    QByteArray signal = FakeCaptureSource::tone(mono16k, 220.0, 0.3, 8000);
+    signal += FakeCaptureSource::constant(mono16k, 0.0, 8000);
     source.setDevices({{QStringLiteral("mic"), QStringLiteral("Microphone")}}, QStringLiteral("mic"));
     source.setSignal(mono16k, signal);
     return signal;

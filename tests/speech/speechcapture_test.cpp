@@ -4,7 +4,7 @@
 #include "platform/audiobackendloader.h"
 #include "platform/childcase.h"
 #include "platform/pulseserver.h"
-#include "speech/signalcapturesource.h"
+#include "speech/fakecapturesource.h"
 #include "speech/speechcapture.h"
 #include "support/testsupport.h"
 
@@ -46,7 +46,7 @@ class SpeechCaptureTest : public ::testing::Test {
 protected:
     SpeechCaptureTest() {
         source.setDevices({kBuiltIn, kUsb}, kBuiltIn.id);
-        source.setSignal(stereo48k, SignalCaptureSource::tone(stereo48k, 440.0, 0.5, 48000));
+        source.setSignal(stereo48k, FakeCaptureSource::tone(stereo48k, 440.0, 0.5, 48000));
     }
 
     // A capture over the fake source with the owner's callbacks recorded.
@@ -69,7 +69,7 @@ protected:
 
     test::TempHome home;
     const SpeechAudioFormat stereo48k{48000, 2, F::Float32, true};
-    SignalCaptureSource source;
+    FakeCaptureSource source;
     QUuid id = QUuid::createUuid();
     std::vector<qint64> progress;
     std::vector<float> levels;
@@ -170,10 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SpeechCaptureTest, RecordsOnlyAfterBeginAndConvertsToSixteenKilohertz) {
     auto capture = makeCapture();
     test::run(capture->start(std::nullopt, id, std::nullopt));
-    source.setSignal(stereo48k, SignalCaptureSource::constant(stereo48k, 0.9, 48000));
+    source.setSignal(stereo48k, FakeCaptureSource::constant(stereo48k, 0.9, 48000));
     ASSERT_TRUE(source.deliver(48000));
     test::run(capture->beginRecording());
-    source.setSignal(stereo48k, SignalCaptureSource::tone(stereo48k, 440.0, 0.25, 48000));
+    source.setSignal(stereo48k, FakeCaptureSource::tone(stereo48k, 440.0, 0.25, 48000));
     ASSERT_TRUE(source.deliver(96000));
     const SpeechRecording recording = test::run(capture->stop());
 
@@ -363,7 +363,7 @@ TEST_F(SpeechCaptureTest, StagingPathThatCannotHoldAFileFailsStart) {
 TEST_F(SpeechCaptureTest, FakeSourcePlaysARecordingInRealTime) {
     const SpeechAudioFormat mono44k{44100, 1, F::Int16, true};
     const QString recordingFile = home.path() + QStringLiteral("/voice.raw");
-    test::writeFile(recordingFile, SignalCaptureSource::constant(mono44k, 0.0316, 4410));
+    test::writeFile(recordingFile, FakeCaptureSource::constant(mono44k, 0.0316, 4410));
     ASSERT_TRUE(source.setSignalFromFile(recordingFile, mono44k));
     EXPECT_FALSE(source.setSignalFromFile(home.path() + QStringLiteral("/missing.raw"), mono44k));
     source.setLiveInterval(std::chrono::milliseconds(10));

@@ -1,4 +1,4 @@
-#include "speech/signalcapturesource.h"
+#include "speech/fakecapturesource.h"
 #include "speech/speechdevices.h"
 #include "support/testsupport.h"
 
@@ -13,7 +13,7 @@ const SpeechDevice kUsbA{QStringLiteral("usb-a"), QStringLiteral("USB Audio")};
 const SpeechDevice kUsbB{QStringLiteral("usb-b"), QStringLiteral("USB Audio")};
 
 TEST(SpeechDevicesTest, ListsDevicesInDiscoveryOrderKeepingEqualNames) {
-    SignalCaptureSource source;
+    FakeCaptureSource source;
     source.setDevices({kUsbB, kBuiltIn, kUsbA}, kBuiltIn.id);
     SpeechDevices devices(source);
     EXPECT_EQ(devices.devices(), (std::vector<SpeechDevice>{kUsbB, kBuiltIn, kUsbA}));
@@ -22,7 +22,7 @@ TEST(SpeechDevicesTest, ListsDevicesInDiscoveryOrderKeepingEqualNames) {
 // Built at start-up, the list is read when first asked for, not when built: reading it
 // waits on the sound server.
 TEST(SpeechDevicesTest, ReadsTheListWhenFirstAskedFor) {
-    SignalCaptureSource source;
+    FakeCaptureSource source;
     source.setDevices({kBuiltIn}, kBuiltIn.id);
     SpeechDevices devices(source);
     QSignalSpy changed(&devices, &SpeechDevices::devicesChanged);
@@ -35,7 +35,7 @@ TEST(SpeechDevicesTest, ReadsTheListWhenFirstAskedFor) {
 // Plugging in and pulling out update the list without any call; a refresh that finds the
 // same devices publishes nothing.
 TEST(SpeechDevicesTest, FollowsConnectAndDisconnect) {
-    SignalCaptureSource source;
+    FakeCaptureSource source;
     source.setDevices({kBuiltIn}, kBuiltIn.id);
     SpeechDevices devices(source);
     QSignalSpy changed(&devices, &SpeechDevices::devicesChanged);

@@ -1,5 +1,5 @@
 #include "capturefixture.h"
-#include "speech/signalcapturesource.h"
+#include "speech/fakecapturesource.h"
 #include "speech/speechpcmwriter.h"
 #include "support/testsupport.h"
 
@@ -76,7 +76,7 @@ class PCMWriterConversionTest : public PCMWriterTest, public ::testing::WithPara
 // second of 16 kHz mono at the same pitch and level.
 TEST_P(PCMWriterConversionTest, OneSecondToneBecomesSixteenKilohertzMono) {
     const SpeechAudioFormat format = GetParam().format;
-    const QByteArray signal = SignalCaptureSource::tone(format, 440.0, 0.5, format.sampleRate);
+    const QByteArray signal = FakeCaptureSource::tone(format, 440.0, 0.5, format.sampleRate);
 
     SpeechPCMWriter writer(path());
     std::vector<qint64> written;
@@ -135,7 +135,7 @@ class PCMWriterDownmixTest : public PCMWriterTest, public ::testing::WithParamIn
 TEST_P(PCMWriterDownmixTest, MixesChannelsToTheirMean) {
     const DownmixCase &c = GetParam();
     SpeechPCMWriter writer(path());
-    writer.append(wholeBuffer(c.format, SignalCaptureSource::channelConstants(c.format, c.channels, 8000)));
+    writer.append(wholeBuffer(c.format, FakeCaptureSource::channelConstants(c.format, c.channels, 8000)));
     const SpeechRecording recording = writer.finish();
     const std::vector<float> samples = readSamples(path());
     ASSERT_NEAR(double(recording.samples), 8000.0, 2.0);
@@ -223,7 +223,7 @@ TEST_F(PCMWriterTest, OneLevelPerEightHundredConvertedSamples) {
     writer.onWritten = [&](qint64 total) { written = total; };
     writer.onLevel = [&](float) { ++levels; };
     for (qint64 frames : {37, 799, 1, 1600, 123, 4096, 5000, 2}) {
-        writer.append(wholeBuffer(format, SignalCaptureSource::constant(format, 0.1, frames)));
+        writer.append(wholeBuffer(format, FakeCaptureSource::constant(format, 0.1, frames)));
         EXPECT_EQ(levels, written / 800) << "after " << written << " samples";
     }
     const SpeechRecording recording = writer.finish();
@@ -236,8 +236,8 @@ TEST_F(PCMWriterTest, OneLevelPerEightHundredConvertedSamples) {
 TEST_F(PCMWriterTest, FormatChangeDrainsTheOldConverterFirst) {
     const SpeechAudioFormat first{48000, 2, F::Float32, true};
     const SpeechAudioFormat second{44100, 1, F::Int16, true};
-    const QByteArray firstSignal = SignalCaptureSource::tone(first, 300.0, 0.4, 24000);
-    const QByteArray secondSignal = SignalCaptureSource::tone(second, 300.0, 0.4, 22050);
+    const QByteArray firstSignal = FakeCaptureSource::tone(first, 300.0, 0.4, 24000);
+    const QByteArray secondSignal = FakeCaptureSource::tone(second, 300.0, 0.4, 22050);
 
     SpeechPCMWriter alone(path(QStringLiteral("alone.f32")));
     feed(alone, first, firstSignal, 24000);
@@ -273,7 +273,7 @@ TEST_P(PCMWriterBrokenBufferTest, FirstFailureIsKeptAndReported) {
     SpeechPCMWriter writer(path());
     qint64 lastWritten = 0;
     writer.onWritten = [&](qint64 total) { lastWritten = total; };
-    writer.append(wholeBuffer(format, SignalCaptureSource::tone(format, 440, 0.5, 9600)));
+    writer.append(wholeBuffer(format, FakeCaptureSource::tone(format, 440, 0.5, 9600)));
     const qint64 good = writer.samples();
     ASSERT_GT(good, 0);
 
@@ -281,7 +281,7 @@ TEST_P(PCMWriterBrokenBufferTest, FirstFailureIsKeptAndReported) {
     ASSERT_TRUE(writer.failure());
     const qint64 before = writer.samples();
     EXPECT_GE(before, good);
-    writer.append(wholeBuffer(format, SignalCaptureSource::tone(format, 440, 0.5, 9600)));
+    writer.append(wholeBuffer(format, FakeCaptureSource::tone(format, 440, 0.5, 9600)));
 
     EXPECT_EQ(writer.samples(), before);
     EXPECT_EQ(lastWritten, before);
@@ -319,7 +319,7 @@ TEST_F(PCMWriterTest, FullDiskKeepsTheWholeSamplesWrittenSoFar) {
         SpeechPCMWriter writer(path());
         qint64 reported = 0;
         writer.onWritten = [&](qint64 samples) { reported = samples; };
-        feed(writer, format, SignalCaptureSource::tone(format, 440, 0.5, 48000), 48000);
+        feed(writer, format, FakeCaptureSource::tone(format, 440, 0.5, 48000), 48000);
         SpeechRecording recording;
         int error = 0;
         try {

@@ -1,9 +1,9 @@
 // A recording from the microphone to History: the fake capture source, the stand-in speech
 // helper and a real Library in the test's temporary home.
 
+#include "speech/fakecapturesource.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
-#include "speech/signalcapturesource.h"
 #include "speech/speechcapture.h"
 #include "speech/speechhelperclient.h"
 #include "speech/speechrecorder.h"
@@ -104,7 +104,7 @@ protected:
     TestOwner owner;
     std::shared_ptr<Library> library;
     std::unique_ptr<TestHistory> history;
-    SignalCaptureSource source;
+    FakeCaptureSource source;
     std::unique_ptr<SpeechCapture> capture;
     std::unique_ptr<SpeechHelperClient> helper;
     std::unique_ptr<SpeechRecorder> recorder;
