@@ -32,7 +32,7 @@ void appendUnlessEmpty(QList<QuickSwitcherSection> &sections, QuickSwitcherSecti
 
 // A note without a title line (blank, or block markers alone) is listed neither on open nor by a search.
 bool hasTitle(const LibraryNote &note) {
-    return !NoteSummary::leadingLines(note.text).isEmpty();
+    return NoteSummary::hasTitle(note.text);
 }
 
 } // namespace
@@ -95,6 +95,7 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
     matchers.reserve(foldedTerms.size());
     for (const QString &term : foldedTerms)
         matchers.emplace_back(term, Qt::CaseSensitive);
+    // The last search's notes all had a title: only a fresh search asks.
     const auto holdsAll = [&](const LibraryNote &note) {
         const QString folded = foldedText(note);
         for (std::size_t k = 0; k < matchers.size(); ++k) {
@@ -104,7 +105,7 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
             if ((term.size() == 1 ? folded.indexOf(term.front()) : matchers[k].indexIn(folded)) < 0)
                 return false;
         }
-        return hasTitle(note);
+        return fromLast || hasTitle(note);
     };
     const qsizetype count = fromLast ? candidates.size() : notes.size();
     // A grown query keeps most of the notes the last one found.
