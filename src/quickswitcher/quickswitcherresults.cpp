@@ -109,18 +109,28 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
     };
     const qsizetype count = fromLast ? candidates.size() : notes.size();
     // A grown query keeps most of the notes the last one found.
-    if (fromLast) {
+    if (fromLast)
         found.matched.reserve(count);
-        found.items.reserve(count);
-    }
+    QList<qsizetype> kept; // of a grown query: which of the last notes found
     for (qsizetype k = 0; k < count; ++k) {
         const qsizetype i = fromLast ? candidates.at(k) : k;
-        if (limit && found.items.size() >= *limit)
+        if (limit && found.matched.size() >= *limit)
             break;
         if (holdsAll(notes.at(i))) {
             found.matched.append(i);
+            if (fromLast)
+                kept.append(k);
+        }
+    }
+    if (fromLast && found.matched.size() == count) {
+        // Every note found again: the same items, shared rather than copied one by one.
+        found.items = m_found->items;
+    } else {
+        found.items.reserve(found.matched.size());
+        for (qsizetype n = 0; n < found.matched.size(); ++n) {
             // A note found again keeps its item.
-            found.items.append(fromLast ? m_found->items.at(k) : QuickSwitcherItem::note(notes.at(i)));
+            found.items.append(fromLast ? m_found->items.at(kept.at(n))
+                                        : QuickSwitcherItem::note(notes.at(found.matched.at(n))));
         }
     }
     m_found = found;
