@@ -119,6 +119,42 @@ QStringList NoteSummary::leadingLines(const QString &text) {
     return out;
 }
 
+bool NoteSummary::hasTitle(const QString &text) {
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        // The line ends leadingLines cuts at.
+        while (end < text.size()) {
+            const char16_t c = text.at(end).unicode();
+            if (c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029)
+                break;
+            ++end;
+        }
+        const qsizetype at = skipWhiteSpace(text, start);
+        if (at >= text.size())
+            return false;
+        if (at > end) {
+            // Blank lines up to the one where the text goes on: taken at once, so a run of blank
+            // lines is walked once.
+            start = at;
+            while (start > end && text.at(start - 1) != u'\n' && text.at(start - 1) != u'\r' &&
+                   text.at(start - 1) != QChar(0x85) && text.at(start - 1) != QChar(0x2028) &&
+                   text.at(start - 1) != QChar(0x2029))
+                --start;
+            continue;
+        }
+        if (at < end) {
+            const QChar c = text.at(at);
+            const bool mayBeMarker = c == u'#' || c == u'>' || c == u'-' || c == u'*' || c == u'+' || c == u'[' ||
+                                     c.isDigit() || c.isHighSurrogate();
+            if (!mayBeMarker || !stripMarkers(text.mid(start, end - start)).isEmpty())
+                return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 QString NoteSummary::title(const QString &text) {
     const QStringList leading = leadingLines(text);
     return leading.isEmpty() ? newNoteTitle() : leading.first();

@@ -33,6 +33,9 @@ public:
     static QString stripMarkers(const QString &line);
     // The first two lines that say something once stripped, stripped.
     static QStringList leadingLines(const QString &text);
+    // Whether leadingLines would find a line: stops at the first line with text, and strips only
+    // a line that starts with what could be a marker.
+    static bool hasTitle(const QString &text);
     static QString title(const QString &text);
     static std::optional<QString> subtitle(const QString &text);
     // The body after the first line, flattened for display; empty for a one-line note.

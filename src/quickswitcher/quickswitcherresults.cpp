@@ -32,7 +32,7 @@ void appendUnlessEmpty(QList<QuickSwitcherSection> &sections, QuickSwitcherSecti
 
 // A note without a title line (blank, or block markers alone) is listed neither on open nor by a search.
 bool hasTitle(const LibraryNote &note) {
-    return !NoteSummary::leadingLines(note.text).isEmpty();
+    return NoteSummary::hasTitle(note.text);
 }
 
 } // namespace
@@ -95,6 +95,7 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
     matchers.reserve(foldedTerms.size());
     for (const QString &term : foldedTerms)
         matchers.emplace_back(term, Qt::CaseSensitive);
+    // The last search's notes all had a title: only a fresh search asks.
     const auto holdsAll = [&](const LibraryNote &note) {
         const QString folded = foldedText(note);
         for (std::size_t k = 0; k < matchers.size(); ++k) {
@@ -104,22 +105,32 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
             if ((term.size() == 1 ? folded.indexOf(term.front()) : matchers[k].indexIn(folded)) < 0)
                 return false;
         }
-        return hasTitle(note);
+        return fromLast || hasTitle(note);
     };
     const qsizetype count = fromLast ? candidates.size() : notes.size();
     // A grown query keeps most of the notes the last one found.
-    if (fromLast) {
+    if (fromLast)
         found.matched.reserve(count);
-        found.items.reserve(count);
-    }
+    QList<qsizetype> kept; // of a grown query: which of the last notes found
     for (qsizetype k = 0; k < count; ++k) {
         const qsizetype i = fromLast ? candidates.at(k) : k;
-        if (limit && found.items.size() >= *limit)
+        if (limit && found.matched.size() >= *limit)
             break;
         if (holdsAll(notes.at(i))) {
             found.matched.append(i);
+            if (fromLast)
+                kept.append(k);
+        }
+    }
+    if (fromLast && found.matched.size() == count) {
+        // Every note found again: the same items, shared rather than copied one by one.
+        found.items = m_found->items;
+    } else {
+        found.items.reserve(found.matched.size());
+        for (qsizetype n = 0; n < found.matched.size(); ++n) {
             // A note found again keeps its item.
-            found.items.append(fromLast ? m_found->items.at(k) : QuickSwitcherItem::note(notes.at(i)));
+            found.items.append(fromLast ? m_found->items.at(kept.at(n))
+                                        : QuickSwitcherItem::note(notes.at(found.matched.at(n))));
         }
     }
     m_found = found;

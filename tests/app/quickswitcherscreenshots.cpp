@@ -2,7 +2,10 @@
 // each scope with and without a query, its empty state, a Japanese query typed through an input
 // method, at the default and the minimum window size, the standard and the largest text size,
 // in English and Japanese, as PNG files for a person to look at.
-//   quickswitcher_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
+//   quickswitcher_screenshots OUTPUT_FOLDER [LIBRARY_FOLDER]
+// (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen). With a Library folder (a heavy user's,
+// such as bench_quickswitcher fills) it opens that Library instead and renders common and rare
+// terms, English and Japanese, over it; the folder is written to as the program would.
 
 #include "app/applanguage.h"
 #include "app/application.h"
@@ -89,16 +92,36 @@ int main(int argc, char **argv) {
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     Defaults defaults{QString()};
     AppServices::Options options;
-    options.libraryRoot = home.path() + QStringLiteral("/library");
+    const QString heavy = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    options.libraryRoot = heavy.isEmpty() ? home.path() + QStringLiteral("/library") : heavy;
     options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
     Application application(defaults, fakeAppPlatform(), options, Application::Options{});
     application.launch();
     AppServices &services = application.services();
     while (!services.isLibraryHandedOff())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    seed(application);
     QuickSwitcher &switcher = services.quickSwitcher();
     MainWindow &window = application.window();
+    if (!heavy.isEmpty()) {
+        // The first character and the whole term, common and rare, each shown once History answered.
+        for (const auto preference : {AppLanguage::Preference::English, AppLanguage::Preference::Japanese}) {
+            services.language().setPreference(preference);
+            const QString code = services.language().isJapanese() ? QStringLiteral("ja") : QStringLiteral("en");
+            window.resize(MainWindow::kDefaultSize);
+            for (const char *query : {"m", "meeting", "z", "zephyrine", "会議"}) {
+                show(switcher, QuickSwitcherScope::All, QString::fromUtf8(query));
+                while (switcher.isLoadingHistory())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                const QString name = QString::fromUtf8(query) == QStringLiteral("会議") ? QStringLiteral("kaigi")
+                                                                                        : QString::fromUtf8(query);
+                save(&window, out + QStringLiteral("/switcher-heavy-") + name + QLatin1Char('-') + code +
+                                  QStringLiteral(".png"));
+            }
+            switcher.close();
+        }
+        return 0;
+    }
+    seed(application);
 
     struct Shot {
         const char *name;

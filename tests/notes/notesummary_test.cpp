@@ -57,6 +57,38 @@ TEST(NoteSummary, LeadingLinesSkipLinesThatAreOnlyMarkers) {
     EXPECT_EQ(NoteSummary::subtitle(text), "Second words");
 }
 
+// hasTitle answers as leadingLines does, for lines of markers, white space and line ends alike.
+TEST(NoteSummary, HasTitleWhenLeadingLinesFindsOne) {
+    const struct {
+        QString text;
+        bool title;
+    } cases[] = {
+        {QString(), false},
+        {QStringLiteral("\n\n\r\n \t"), false},
+        {QStringLiteral("#\n\n- \n> \n1. \n- [ ] "), false},
+        {QStringLiteral("##  \n* + - [x]\n"), false},
+        {QStringLiteral("#\n\n- \nFirst words"), true},
+        {QStringLiteral("\n\n\n\u3000\u2028\u00a0Words"), true},
+        {QStringLiteral("#hashtag"), true},
+        {QStringLiteral("-5 degrees"), true},
+        {QStringLiteral("1.\n2)"), false},
+        {QStringLiteral("12.5 kg"), true},
+        {QStringLiteral("\u0663. \u0664)"), false},
+        {QStringLiteral("- \U0001F600"), true},
+        {QStringLiteral("[ ]\r\n[x]\r\n[link]"), true},
+        {QStringLiteral("#\v\fword"), true},
+        {QStringLiteral("-\r-\r\n-"), false},
+        {QStringLiteral("> > quoted"), true},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(NoteSummary::hasTitle(c.text), c.title) << c.text.toStdString();
+        EXPECT_EQ(NoteSummary::hasTitle(c.text), !NoteSummary::leadingLines(c.text).isEmpty()) << c.text.toStdString();
+    }
+    // Many blank lines before the title are walked once.
+    EXPECT_TRUE(NoteSummary::hasTitle(QString(200000, u'\n') + QStringLiteral("end")));
+    EXPECT_FALSE(NoteSummary::hasTitle(QString(200000, u'\n') + QStringLiteral("-")));
+}
+
 TEST(NoteSummary, LinesEndAtEveryPlatformLineTerminator) {
     EXPECT_EQ(NoteSummary::leadingLines(QStringLiteral("one\r\ntwo")), QStringList({"one", "two"}));
     EXPECT_EQ(NoteSummary::leadingLines(QStringLiteral("one\u2028two")), QStringList({"one", "two"}));
