@@ -14,8 +14,8 @@
 #include "llm/standinserver.h"
 #include "text/characters.h"
 #include "text/languagerecognizer.h"
+#include "tools/summarize/summarizefeature.h"
 #include "tools/summarize/summarizepanes.h"
-#include "tools/summarize/summarizepreview.h"
 #include "tools/summarize/summarizesession.h"
 #include "tools/summarize/summarizetextpane.h"
 #include "tools/summarize/summarizeview.h"
@@ -86,7 +86,7 @@ int main(int argc, char **argv) {
     // A 5,000-character text: the sample memo, repeated.
     QString text;
     while (text.size() < 5000)
-        text += SummarizePreview::sampleMemo() + QStringLiteral("\n\n");
+        text += SummarizeFeature::previewSamples(SummaryStyle::KeyPoints).text + QStringLiteral("\n\n");
     text.truncate(5000);
     session.setText(text);
     settle();
@@ -141,7 +141,7 @@ int main(int argc, char **argv) {
                 qPrintable(session.detected().value_or(QStringLiteral("none"))));
 
     // First streamed text on screen.
-    session.setText(SummarizePreview::sampleMemo());
+    session.setText(SummarizeFeature::previewSamples(SummaryStyle::KeyPoints).text);
     settle();
     ResultTextView *result = view->panes()->summaryPane()->resultView();
     FrameWatch pageFrame(result->viewport());

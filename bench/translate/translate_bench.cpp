@@ -13,8 +13,8 @@
 #include "llm/llmserver.h"
 #include "llm/standinserver.h"
 #include "text/wordcount.h"
+#include "tools/translate/translatefeature.h"
 #include "tools/translate/translatepanes.h"
-#include "tools/translate/translatepreview.h"
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translateview.h"
 #include "ui/resulttextview.h"
@@ -91,7 +91,7 @@ int main(int argc, char **argv) {
     // A 5,000-character source: the sample letter, repeated.
     QString source;
     while (source.size() < 5000)
-        source += TranslatePreview::sampleJapaneseMail() + QStringLiteral("\n\n");
+        source += TranslateFeature::previewSamples().text + QStringLiteral("\n\n");
     source.truncate(5000);
     session.setText(source);
     settle();
@@ -150,7 +150,7 @@ int main(int argc, char **argv) {
                 session.detected() ? qPrintable(toString(*session.detected())) : "none");
 
     // First streamed text on screen.
-    session.setText(TranslatePreview::sampleJapaneseMail());
+    session.setText(TranslateFeature::previewSamples().text);
     settle();
     FrameWatch pageFrame(panes->resultView()->viewport());
     armed = &pageFrame;

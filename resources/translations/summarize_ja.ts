@@ -88,11 +88,6 @@
         <translation>要約には文章作成モデルが必要です。</translation>
     </message>
     <message>
-        <source>Download in Settings</source>
-        <comment>Banner link to Settings &gt; Models</comment>
-        <translation>設定でダウンロード</translation>
-    </message>
-    <message>
         <source>%1 / %2 characters</source>
         <comment>Character count near or over the limit; Summarize is disabled over it</comment>
         <translation>%1 / %2 文字</translation>

@@ -13,5 +13,10 @@
         <comment>Banner link: looks for the language-model server again</comment>
         <translation>再確認</translation>
     </message>
+    <message>
+        <source>Download in Settings</source>
+        <comment>Banner link to Settings &gt; Models</comment>
+        <translation>設定でダウンロード</translation>
+    </message>
 </context>
 </TS>

@@ -167,11 +167,6 @@
         <comment>Banner on the Translate page</comment>
         <translation>翻訳には文章作成モデルが必要です。</translation>
     </message>
-    <message>
-        <source>Download in Settings</source>
-        <comment>Banner link to Settings &gt; Models</comment>
-        <translation>設定でダウンロード</translation>
-    </message>
 </context>
 <context>
     <name>Workspace</name>

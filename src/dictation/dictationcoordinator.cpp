@@ -9,6 +9,7 @@
 #include "dictation/transcriptcleanup.h"
 #include "llm/llmruntime.h"
 #include "models/modelmanifest.h"
+#include "speech/ownerfailure.h"
 #include "text/wordcount.h"
 
 #include <QCoreApplication>
@@ -256,12 +257,7 @@ void DictationCoordinator::operationWillBegin() {
 }
 
 void DictationCoordinator::operationDidFail(SpeechRecorder::Failure failure) {
-    switch (failure) {
-    case SpeechRecorder::Failure::Capture: setFailure(Failure::Capture); break;
-    case SpeechRecorder::Failure::EmptyAudio: setFailure(Failure::EmptyAudio); break;
-    case SpeechRecorder::Failure::Helper: setFailure(Failure::Helper); break;
-    case SpeechRecorder::Failure::Model: setFailure(Failure::Model); break;
-    }
+    setFailure(ownerFailure<Failure>(failure));
 }
 
 void DictationCoordinator::operationWillCancel() {

@@ -55,12 +55,10 @@
 #include "tools/proofread/proofreadsession.h"
 #include "tools/proofread/proofreadview.h"
 #include "tools/summarize/summarizefeature.h"
-#include "tools/summarize/summarizelog.h"
 #include "tools/summarize/summarizesession.h"
 #include "tools/summarize/summarizeview.h"
 #include "tools/texttool/texttoolpage.h"
 #include "tools/translate/translatefeature.h"
-#include "tools/translate/translatelog.h"
 #include "tools/translate/translatemeasurements.h"
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translateview.h"
@@ -198,9 +196,9 @@ TEST(AppLog, EverySubsystemLogsUnderItsOwnCategory) {
         {&Log::llm(), "llm"},
         {&Log::models(), "models"},
         {&Log::library(), "library"},
-        {&Log::translate(), "translate"},
+        {&TextToolSession::logOf(QStringLiteral("translate")), "translate"},
         {&Log::notes(), "notes"},
-        {&Log::summarize(), "summarize"},
+        {&TextToolSession::logOf(QStringLiteral("summarize")), "summarize"},
         {&Log::voiceCompose(), "voiceCompose"},
     };
     for (const auto &[logger, name] : loggers) {
@@ -978,8 +976,13 @@ TEST_F(AppServicesTest, ASpeechModelTheEngineCannotLoadNamesThePackageToReinstal
     session.record();
     ASSERT_TRUE(loadFailed(*services));
     EXPECT_EQ(session.failure(), VoiceComposeSession::Failure::Model);
+    // What the page shows.
+    QWidget window;
+    auto *view = qobject_cast<VoiceComposeView *>(
+        services->pages().createPage(WorkspacePage::tool(WorkspaceTool::VoiceCompose), &window));
+    ASSERT_NE(view, nullptr);
     EXPECT_EQ(
-        session.failureMessage(),
+        view->promptText(),
         QStringLiteral("The speech model can't be loaded. Reinstall the %1 package, then record again.").arg(package));
 }
 

@@ -10,7 +10,7 @@
 #include "home/homehistorycardfactory.h"
 #include "library/historywritequeue.h"
 #include "library/texttaskhistory.h"
-#include "tools/translate/translatebutton.h"
+#include "tools/texttool/texttoolrunbutton.h"
 #include "tools/translate/translatefeature.h"
 #include "tools/translate/translatepanes.h"
 #include "tools/translate/translateview.h"

@@ -13,11 +13,9 @@
 #include "sampletool/sampletool.h"
 #include "support/testsupport.h"
 #include "tools/summarize/summarizefeature.h"
-#include "tools/summarize/summarizepreview.h"
 #include "tools/summarize/summarizesession.h"
 #include "tools/summarize/summarizesettings.h"
 #include "tools/translate/translatefeature.h"
-#include "tools/translate/translatepreview.h"
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translatesettings.h"
 #include "ui/resulttextview.h"
@@ -125,8 +123,10 @@ protected:
     // Opens the page with both tools back at their finished previews: an earlier hand-off may
     // have replaced the text and summary there.
     void reopen(WorkspaceTool tool) {
-        SummarizePreview::apply(services->feature<SummarizeFeature>()->session(), QStringLiteral("done"));
-        TranslatePreview::apply(services->feature<TranslateFeature>()->session(), QStringLiteral("done"));
+        SummarizeSession &summarize = services->feature<SummarizeFeature>()->session();
+        summarize.showPreview(SummarizeFeature::previewLook(summarize, QStringLiteral("done")));
+        services->feature<TranslateFeature>()->session().showPreview(
+            TextToolPreview::look(TranslateFeature::previewSamples(), QStringLiteral("done")));
         open(tool);
     }
 

@@ -4,7 +4,6 @@
 #include "llm/promptblock.h"
 #include "text/characters.h"
 #include "text/languagerecognizer.h"
-#include "tools/summarize/summarizelog.h"
 #include "tools/summarize/summarizemeasurements.h"
 #include "tools/summarize/summaryprompt.h"
 
@@ -18,7 +17,6 @@ TextToolDescription summarizeDescription() {
     TextToolDescription d;
     d.tool = QStringLiteral("summarize");
     d.logName = QStringLiteral("Summarize");
-    d.log = &Log::summarize();
     d.maxCharacters = SummaryPrompt::kMaxCharacters;
     d.historyUnavailableNote = [] {
         return QCoreApplication::translate("Summarize", "History can't be opened, so summaries aren't saved.",
@@ -100,9 +98,9 @@ TextToolRun SummarizeSession::makeRun() {
     run.measure = [start](const StreamedReply::Result &reply, const QString &textModel) {
         return SummarizeMeasurements::measure(start, reply, textModel).toJson();
     };
-    Log::summarize().notice("Summarize started: %ld chars, detected %{public}s, style %{public}s, summary %{public}s",
-                            {textCharacters(), start.detected.value_or(QStringLiteral("none")), toString(start.style),
-                             loggedLanguageCode(start.outputLanguage)});
+    log().notice("Summarize started: %ld chars, detected %{public}s, style %{public}s, summary %{public}s",
+                 {textCharacters(), start.detected.value_or(QStringLiteral("none")), toString(start.style),
+                  loggedLanguageCode(start.outputLanguage)});
     return run;
 }
 

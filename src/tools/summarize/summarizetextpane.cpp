@@ -1,9 +1,9 @@
 #include "tools/summarize/summarizetextpane.h"
 
-#include "tools/summarize/summarizebutton.h"
 #include "tools/summarize/summarizesession.h"
 #include "tools/summarize/summaryprompt.h"
 #include "tools/texttool/texttoolcount.h"
+#include "tools/texttool/texttoolrunbutton.h"
 
 #include <QCoreApplication>
 
@@ -34,7 +34,9 @@ SummarizeTextPane::SummarizeTextPane(SummarizeSession &session, TextModelReadine
           {.tool = WorkspaceTool::Summarize,
            .titleText = [] { return SummarizeTr::tr("Text", "Text pane label: the text to summarize"); },
            .title = nullptr,
-           .run = new SummarizeButton(session, model),
+           .run = new TextToolRunButton(
+               session, model, [] { return SummarizeTr::tr("Summarize", "Button that starts a summary"); },
+               [] { return SummarizeTr::tr("Stop", "Button that stops a running summary"); }),
            .placeholder = [] { return SummarizeTr::tr("Paste or type the text to summarize.", "Empty text pane"); },
            .clear = [] { return SummarizeTr::tr("Clear", "Clears the text and the summary"); },
            .count = &plainCount,
@@ -47,10 +49,6 @@ std::optional<QString> SummarizeTextPane::countNote(qint64 characters) {
 
 std::optional<QString> SummarizeTextPane::storageNote(const SummarizeSession &session) {
     return session.saveNote();
-}
-
-SummarizeButton *SummarizeTextPane::summarizeButton() const {
-    return static_cast<SummarizeButton *>(runButton());
 }
 
 } // namespace velmora

@@ -4,7 +4,6 @@
 
 namespace velmora {
 
-class SummarizeButton;
 class SummarizeSession;
 class TextModelReadiness;
 
@@ -23,8 +22,6 @@ public:
     static std::optional<QString> countNote(qint64 characters);
     // Why texts or summaries are not being saved, when they are not.
     static std::optional<QString> storageNote(const SummarizeSession &session);
-
-    SummarizeButton *summarizeButton() const;
 };
 
 } // namespace velmora

@@ -1,24 +1,18 @@
 #pragma once
 
+#include "tools/texttool/texttoolfeature.h"
 #include "tools/texttool/texttoolpage.h"
 
 namespace velmora {
 
 class SummarizePanes;
-class SummarizeSession;
-class TextModelReadiness;
-class ToolHandoff;
 
 // The Summarize page: the text-tool page with the two panes as its body.
 class SummarizeView : public TextToolPage {
     Q_OBJECT
 public:
-    struct Services {
-        SummarizeSession *session = nullptr;
-        TextModelReadiness *model = nullptr;
-        ToolHandoff *handoff = nullptr;
-        ToolPageServices workspace;
-    };
+    // What the page is built with: the kit's, on this tool's session.
+    using Services = TextToolFeature::Page;
 
     explicit SummarizeView(Services services, QWidget *parent = nullptr);
 

@@ -11,11 +11,10 @@ namespace velmora {
 TextToolFeature::TextToolFeature(Description description, std::unique_ptr<TextToolSession> session,
                                  const FeatureServices &services, QObject *parent)
     : Feature(parent), m_description(std::move(description)), m_services(services), m_session(std::move(session)) {
-    Q_ASSERT(m_session->description().log);
     if (const SettingKey<QString> *key = m_description.previewState; key && services.defaults->contains(key->name)) {
         m_preview = services.defaults->get(*key);
-        if (m_description.applyPreview)
-            m_description.applyPreview(*m_session, *m_preview);
+        if (m_description.previewLook)
+            m_session->showPreview(m_description.previewLook(*m_session, *m_preview));
     }
     m_previewModel = TextToolPreview::pageModel(services.models->text(), m_preview);
     connect(m_session.get(), &TextToolSession::historyChanged, this, &Feature::historyWritten);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settingkey.h"
+#include "tools/texttool/texttoolpreview.h"
 #include "tools/texttool/texttoolsession.h"
 #include "workspace/feature.h"
 #include "workspace/featureservices.h"
@@ -33,7 +34,9 @@ public:
         // The setting that fills the page with a sample state for the gallery and the
         // screenshots; none for a tool without one. Read once, when the feature is built.
         const SettingKey<QString> *previewState = nullptr;
-        std::function<void(TextToolSession &session, const QString &state)> applyPreview;
+        // The look of a sample state, most often the kit's states on the tool's samples
+        // (TextToolPreview::look); it may set the session's own options first.
+        std::function<TextToolSession::PreviewLook(TextToolSession &session, const QString &state)> previewLook;
         std::function<QWidget *(const Page &page, QWidget *parent)> makePage;
         // What a History card shows for a run without text; none for the workspace's wording.
         std::function<QString()> historyPlaceholder;
@@ -44,24 +47,22 @@ public:
         std::function<EntrySectionLabels()> entrySectionLabels;
     };
 
-    // The description's parts for a tool whose view takes {session, model, handoff, workspace},
-    // whose History sections take (detail, search terms, hand-off) and whose preview is put on its
-    // own session type.
-    template <class View, class Session>
+    // The description's parts for a tool whose view takes the Page and whose History sections
+    // take (detail, search terms, hand-off).
+    template <class View>
     static auto page() {
-        return [](const Page &page, QWidget *parent) -> QWidget * {
-            return new View({static_cast<Session *>(page.session), page.model, page.handoff, page.workspace}, parent);
-        };
+        return [](const Page &page, QWidget *parent) -> QWidget * { return new View(page, parent); };
     }
     template <class Sections>
     static auto entrySections() {
         return [](const HistoryEntryDetail &detail, const QStringList &searchTerms, ToolHandoff &handoff,
                   QWidget *parent) -> QWidget * { return new Sections(detail, searchTerms, handoff, parent); };
     }
-    template <class Session>
-    static auto preview(void (*apply)(Session &, const QString &)) {
-        return
-            [apply](TextToolSession &session, const QString &state) { apply(static_cast<Session &>(session), state); };
+    // The kit's sample states on the tool's samples.
+    static auto preview(TextToolPreview::Samples samples) {
+        return [samples = std::move(samples)](TextToolSession &, const QString &state) {
+            return TextToolPreview::look(samples, state);
+        };
     }
 
     TextToolFeature(Description description, std::unique_ptr<TextToolSession> session, const FeatureServices &services,
@@ -77,7 +78,7 @@ public:
 
     // The session's tool key (History rows' tool, the draft's row, the quit step's name) and log.
     QString id() const override { return m_session->description().tool; }
-    const Logger &log() const override { return *m_session->description().log; }
+    const Logger &log() const override { return m_session->log(); }
     // The catalogue tool of the same stored name.
     std::optional<WorkspaceTool> tool() const override { return workspaceToolFromString(id()); }
     QWidget *createPage(QWidget *parent) override;

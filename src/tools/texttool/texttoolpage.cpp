@@ -32,6 +32,8 @@ TextToolPage::TextToolPage(Description description, std::function<void(bool)> se
                            const ToolPageServices &workspace, QWidget *parent)
     : QWidget(parent), m_description(std::move(description)), m_setVisible(std::move(setVisible)), m_model(model) {
     Q_ASSERT(workspace.navigation && workspace.pins && m_description.makeBody);
+    if (!m_description.bannerLink)
+        m_description.bannerLink = &TextToolPage::modelBannerLink;
     const WorkspaceTool tool = m_description.tool;
     m_header = ToolPageFrame::header(tool, workspace.pins, workspace.navigation);
 
@@ -86,6 +88,10 @@ QString TextToolPage::serverBannerMessage(const QString &program) {
                                        "The writing tools can't run: the language-model server isn't at %1.",
                                        "Banner on a writing tool's page; placeholder is the program's path")
         .arg(program);
+}
+
+QString TextToolPage::modelBannerLink() {
+    return QCoreApplication::translate("TextTool", "Download in Settings", "Banner link to Settings > Models");
 }
 
 QString TextToolPage::serverBannerLink() {

@@ -29,7 +29,8 @@ class TextToolPage : public QWidget {
 public:
     struct Description {
         WorkspaceTool tool;
-        // The missing model's banner texts, asked for again whenever the in-app language changes.
+        // The missing model's banner texts, asked for again whenever the in-app language changes;
+        // no link text is the kit's, modelBannerLink().
         std::function<QString()> bannerMessage;
         std::function<QString()> bannerLink;
         // Makes the tool's working area; called once, after the header and the banner.
@@ -44,6 +45,8 @@ public:
                  const ToolPageServices &workspace, QWidget *parent = nullptr);
     ~TextToolPage() override;
 
+    // The link of the missing model's banner: "Download in Settings".
+    static QString modelBannerLink();
     // The banner's texts while the server program is not there to start.
     static QString serverBannerMessage(const QString &program);
     static QString serverBannerLink();

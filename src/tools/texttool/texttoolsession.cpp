@@ -4,6 +4,8 @@
 #include "llm/llmruntime.h"
 #include "text/characters.h"
 
+#include <QHash>
+
 namespace velmora {
 
 namespace {
@@ -21,12 +23,21 @@ ActivityEvent::Outcome outcomeOf(const StreamedReply::End &end) {
 
 } // namespace
 
+const Logger &TextToolSession::logOf(const QString &tool) {
+    // Loggers live for the whole run, as their Qt categories must: never freed.
+    static auto *loggers = new QHash<QString, const Logger *>;
+    const Logger *&logger = (*loggers)[tool];
+    if (!logger)
+        logger = new Logger(tool.toUtf8().constData());
+    return *logger;
+}
+
 TextToolSession::TextToolSession(TextToolDescription description, Dependencies dependencies, QObject *parent)
     : QObject(parent), m_description(std::move(description)), m_llm(dependencies.llm),
       m_textModelName(std::move(dependencies.textModelName)), m_budget(std::move(dependencies.budget)),
       m_editDelay(dependencies.editDelay), m_hold(dependencies.llm),
       m_storage(new TextToolStorage(m_description.tool, this)) {
-    Q_ASSERT(m_llm && m_description.log);
+    Q_ASSERT(m_llm && !m_description.tool.isEmpty());
     if (!m_budget)
         m_budget = &StreamedReply::budgetFor;
     for (auto signal :
@@ -232,7 +243,7 @@ QCoro::Task<> TextToolSession::perform(QPointer<TextToolSession> self, quint64 i
     }
 
     self->finishRun(id);
-    reply.log(self->m_description.logName, *self->m_description.log);
+    reply.log(self->m_description.logName, self->log());
     ended.resolve();
 }
 

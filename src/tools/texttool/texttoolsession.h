@@ -31,11 +31,10 @@ class TextGenerator;
 
 // What a text tool tells the kit about itself once, at construction.
 struct TextToolDescription {
-    // The tool's key: its History task's tool and its draft's row ("translate").
+    // The tool's key: its History task's tool, its draft's row and its log's category ("translate").
     QString tool;
     // The tool's name in its log lines ("Translate").
     QString logName;
-    const Logger *log = nullptr;
     // The most user-perceived characters a run takes.
     qint64 maxCharacters = 0;
     // The page's notes when texts or runs are not being saved: the Library could not open, the
@@ -97,6 +96,10 @@ public:
     ~TextToolSession() override;
 
     const TextToolDescription &description() const { return m_description; }
+    // The tool's log: its key is its category.
+    const Logger &log() const { return logOf(m_description.tool); }
+    // The one logger of a tool's category, made on first use and kept for the whole run.
+    static const Logger &logOf(const QString &tool);
     const QString &text() const { return m_text; }
     const QString &result() const { return m_result; }
     bool isEdited() const { return m_edited; }

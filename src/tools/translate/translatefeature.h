@@ -12,6 +12,10 @@ class TranslateFeature : public TextToolFeature {
 public:
     explicit TranslateFeature(const FeatureServices &services, QObject *parent = nullptr);
 
+    // The sample states' texts ("translatePreviewState"): a Japanese mail and its English
+    // translation.
+    static TextToolPreview::Samples previewSamples();
+
     TranslateSession &session() const { return static_cast<TranslateSession &>(textSession()); }
 };
 

@@ -3,8 +3,8 @@
 #include "text/wordcount.h"
 #include "tools/texttool/textsourceeditor.h"
 #include "tools/texttool/texttoolcount.h"
+#include "tools/texttool/texttoolrunbutton.h"
 #include "tools/translate/swapbutton.h"
-#include "tools/translate/translatebutton.h"
 #include "tools/translate/translatesession.h"
 #include "ui/button.h"
 #include "ui/copybutton.h"
@@ -127,7 +127,9 @@ TranslatePanes::Parts TranslatePanes::makeParts(TranslateSession &session, TextM
         {.tool = WorkspaceTool::Translate,
          .titleText = {},
          .title = parts.sourceMenu,
-         .run = new TranslateButton(session, model),
+         .run = new TextToolRunButton(
+             session, model, [] { return TranslateTr::tr("Translate", "Button that starts a translation"); },
+             [] { return TranslateTr::tr("Stop", "Button that stops a running translation"); }),
          .placeholder = [] { return TranslateTr::tr("Paste or type Japanese or English text.", "Empty source pane"); },
          .clear = [] { return TranslateTr::tr("Clear", "Clears the source pane"); },
          .count = &plainSourceCount,
@@ -209,10 +211,6 @@ TranslatePanes::TranslatePanes(Parts parts, TranslateSession &session, QWidget *
     connect(m_resultPane, &TextToolResultPane::refreshed, this, &TranslatePanes::refreshResult);
 
     retranslate();
-}
-
-TranslateButton *TranslatePanes::translateButton() const {
-    return static_cast<TranslateButton *>(m_sourcePane->runButton());
 }
 
 std::pair<int, int> TranslatePanes::paneWidths(int width) {

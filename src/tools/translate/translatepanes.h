@@ -21,7 +21,6 @@ class SendToButton;
 class StyledLabel;
 class SwapButton;
 class ToolHandoff;
-class TranslateButton;
 class TextModelReadiness;
 class TranslateSession;
 
@@ -56,7 +55,7 @@ public:
     LanguageMenu *targetMenu() const { return m_targetMenu; }
     OptionPills *tonePills() const { return m_tones; }
     Button *clearButton() const { return m_sourcePane->clearButton(); }
-    TranslateButton *translateButton() const;
+    TextToolRunButton *translateButton() const { return m_sourcePane->runButton(); }
     SwapButton *swapButton() const { return m_swap; }
     ResultTextView *resultView() const { return m_resultPane->resultView(); }
     StyledLabel *emptyResult() const { return m_emptyResult; }

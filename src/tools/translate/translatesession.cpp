@@ -3,7 +3,6 @@
 #include "core/log.h"
 #include "text/characters.h"
 #include "text/wordcount.h"
-#include "tools/translate/translatelog.h"
 #include "tools/translate/translatemeasurements.h"
 #include "tools/translate/translateprompt.h"
 
@@ -21,7 +20,6 @@ TextToolDescription translateDescription() {
     TextToolDescription d;
     d.tool = QStringLiteral("translate");
     d.logName = QStringLiteral("Translate");
-    d.log = &Log::translate();
     d.maxCharacters = TranslateSession::kMaxCharacters;
     d.historyUnavailableNote = [] {
         return QCoreApplication::translate("Translate", "History can't be opened, so translations aren't saved.",
@@ -174,8 +172,8 @@ TextToolRun TranslateSession::makeRun() {
         measurements.textModel = textModel;
         return measurements.toJson();
     };
-    Log::translate().notice("Translate started: %ld chars, %{public}s → %{public}s, tone %{public}s",
-                            {characters, toString(source), toString(target), toString(tone)});
+    log().notice("Translate started: %ld chars, %{public}s → %{public}s, tone %{public}s",
+                 {characters, toString(source), toString(target), toString(tone)});
     return run;
 }
 

@@ -8,24 +8,21 @@
 namespace velmora {
 
 TranslateView::TranslateView(Services services, QWidget *parent)
-    : TextToolPage({WorkspaceTool::Translate, &TranslateView::bannerMessage, &TranslateView::bannerLink,
+    : TextToolPage({WorkspaceTool::Translate,
+                    [] {
+                        return QCoreApplication::translate("Translate", "Translate needs the writing model.",
+                                                           "Banner on the Translate page");
+                    },
+                    {},
                     [services] {
                         Q_ASSERT(services.handoff);
-                        return new TranslatePanes(*services.session, *services.model, *services.handoff);
+                        return new TranslatePanes(static_cast<TranslateSession &>(*services.session), *services.model,
+                                                  *services.handoff);
                     }},
                    *services.session, *services.model, services.workspace, parent) {}
 
 TranslatePanes *TranslateView::panes() const {
     return static_cast<TranslatePanes *>(body());
-}
-
-QString TranslateView::bannerMessage() {
-    return QCoreApplication::translate("Translate", "Translate needs the writing model.",
-                                       "Banner on the Translate page");
-}
-
-QString TranslateView::bannerLink() {
-    return QCoreApplication::translate("Translate", "Download in Settings", "Banner link to Settings > Models");
 }
 
 } // namespace velmora

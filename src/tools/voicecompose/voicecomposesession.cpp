@@ -4,6 +4,7 @@
 #include "core/enumname.h"
 #include "core/guarded.h"
 #include "llm/llmruntime.h"
+#include "speech/ownerfailure.h"
 #include "speech/speechpreferences.h"
 #include "text/wordcount.h"
 #include "tools/voicecompose/voicecomposelog.h"
@@ -70,10 +71,6 @@ bool VoiceComposeSession::isStopping() const {
 void VoiceComposeSession::notify() {
     m_publishedPhase = phase();
     emit changed();
-}
-
-QString VoiceComposeSession::failureMessage() const {
-    return m_failure ? message(*m_failure, m_deps.recorder->modelPackage()) : QString();
 }
 
 QString VoiceComposeSession::message(Failure failure, const std::optional<QString> &modelPackage) {
@@ -281,12 +278,7 @@ void VoiceComposeSession::operationWillBegin() {
 }
 
 void VoiceComposeSession::operationDidFail(SpeechRecorder::Failure failure) {
-    switch (failure) {
-    case SpeechRecorder::Failure::Capture: assign(m_failure, std::optional(Failure::Capture)); break;
-    case SpeechRecorder::Failure::EmptyAudio: assign(m_failure, std::optional(Failure::EmptyAudio)); break;
-    case SpeechRecorder::Failure::Helper: assign(m_failure, std::optional(Failure::Helper)); break;
-    case SpeechRecorder::Failure::Model: assign(m_failure, std::optional(Failure::Model)); break;
-    }
+    assign(m_failure, std::optional(ownerFailure<Failure>(failure)));
 }
 
 void VoiceComposeSession::operationWillCancel() {

@@ -88,8 +88,6 @@ public:
     // The result pane's text of a failure, in the in-app language; modelPackage is the system
     // package that installs the speech model, when there is one.
     static QString message(Failure failure, const std::optional<QString> &modelPackage = std::nullopt);
-    // The text of the current failure; empty without one.
-    QString failureMessage() const;
 
     void record();
     void stopWriting();

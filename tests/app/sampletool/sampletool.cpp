@@ -53,12 +53,17 @@ QWidget *body(WorkspaceTool tool, const TextToolFeature::Page &page) {
 
 SampleTool::SampleTool(const FeatureServices &services, QObject *parent)
     : TextToolFeature({.previewState = &kSampleToolPreviewState,
-                       .applyPreview = preview(&SampleToolSession::applyPreview),
+                       .previewLook = preview({.text = QStringLiteral("A text to check."),
+                                               .result = QStringLiteral("Checked: A text to check."),
+                                               .partial = QStringLiteral("Checked:"),
+                                               .cut = {},
+                                               .overCopies = 400}),
                        .makePage = [](const Page &page, QWidget *parent) -> QWidget * {
                            const WorkspaceTool tool = *workspaceToolFromString(QStringLiteral("sampleTool"));
                            return new TextToolPage(
-                               {tool, [] { return QStringLiteral("Sample Tool needs the writing model."); },
-                                [] { return QStringLiteral("Download in Settings"); },
+                               {tool,
+                                [] { return QStringLiteral("Sample Tool needs the writing model."); },
+                                {},
                                 [tool, page] { return body(tool, page); }},
                                *page.session, *page.model, page.workspace, parent);
                        },

@@ -7,16 +7,10 @@ namespace velmora::test {
 
 namespace {
 
-const Logger &sampleLog() {
-    static const Logger logger("sampleTool");
-    return logger;
-}
-
 TextToolDescription describe() {
     TextToolDescription description;
     description.tool = QStringLiteral("sampleTool");
     description.logName = QStringLiteral("Sample Tool");
-    description.log = &sampleLog();
     description.maxCharacters = 5000;
     description.historyUnavailableNote = [] { return QStringLiteral("Checks aren't being saved."); };
     description.draftSaveFailedNote = [] { return QStringLiteral("The text couldn't be saved."); };
@@ -64,14 +58,6 @@ TextToolRun SampleToolSession::makeRun() {
         return QJsonObject{{"resultCharacters", reply.text.size()}, {"textModel", model}};
     };
     return run;
-}
-
-void SampleToolSession::applyPreview(SampleToolSession &session, const QString &state) {
-    PreviewLook look;
-    look.text = QStringLiteral("A text to check.");
-    if (state == u"done")
-        look.result = QStringLiteral("Checked: A text to check.");
-    session.showPreview(look);
 }
 
 } // namespace velmora::test

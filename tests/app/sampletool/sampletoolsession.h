@@ -24,9 +24,6 @@ class SampleToolSession : public TextToolSession {
 public:
     explicit SampleToolSession(Dependencies dependencies, QObject *parent = nullptr);
 
-    // Puts a sample state on the page: "typing", "missing", "done".
-    static void applyPreview(SampleToolSession &session, const QString &state);
-
 protected:
     TextToolRun makeRun() override;
 };

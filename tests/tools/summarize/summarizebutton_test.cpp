@@ -1,6 +1,7 @@
 #include "summarizepagefixture.h"
 
-#include "tools/summarize/summarizebutton.h"
+#include "tools/summarize/summarizetextpane.h"
+#include "tools/texttool/texttoolrunbutton.h"
 
 #include <QApplication>
 #include <QTest>
@@ -53,7 +54,9 @@ TEST_F(SummarizePageTest, TheButtonNeedsASummarizableTextAndAReadyModel) {
         SCOPED_TRACE(c.name);
         previewState = c.preview;
         relaunchPage();
-        SummarizeButton button(session(), model());
+        // The button as the page's text pane holds it.
+        SummarizeTextPane pane(session(), model(), handoff);
+        TextToolRunButton &button = *pane.runButton();
         setModelState(c.model, c.files);
         session().setText(c.text);
         EXPECT_EQ(button.isEnabled(), c.enabled);
@@ -63,7 +66,8 @@ TEST_F(SummarizePageTest, TheButtonNeedsASummarizableTextAndAReadyModel) {
 }
 
 TEST_F(SummarizePageTest, ADownloadThatFinishesEnablesTheButtonByItself) {
-    SummarizeButton button(session(), model());
+    SummarizeTextPane pane(session(), model(), handoff);
+    TextToolRunButton &button = *pane.runButton();
     session().setText(QStringLiteral("The launch moves to May."));
     setModelState(ModelStore::State::Kind::Downloading, false);
     EXPECT_FALSE(button.isEnabled());
@@ -74,7 +78,7 @@ TEST_F(SummarizePageTest, ADownloadThatFinishesEnablesTheButtonByItself) {
 TEST_F(SummarizePageTest, WhileRunningTheButtonIsStopEvenPastTheLimitAndCtrlReturnStops) {
     write({{"tokens", QJsonArray{"one ", "two ", "three ", "four ", "five"}}, {"tokenDelayMs", 1000}});
     QWidget window;
-    auto *button = new SummarizeButton(session(), model(), &window);
+    auto *button = (new SummarizeTextPane(session(), model(), handoff, &window))->runButton();
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

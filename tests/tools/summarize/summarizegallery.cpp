@@ -6,7 +6,7 @@
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
 #include "support/testsupport.h"
-#include "tools/summarize/summarizepreview.h"
+#include "tools/summarize/summarizefeature.h"
 #include "tools/summarize/summarizesession.h"
 #include "tools/summarize/summarizeview.h"
 #include "tools/texttool/texttoolpreview.h"
@@ -49,7 +49,7 @@ int main(int argc, char **argv) {
                     deps.llm = &llm;
                     SummarizeSession session(std::move(deps));
                     if (preview)
-                        SummarizePreview::apply(session, *preview);
+                        session.showPreview(SummarizeFeature::previewLook(session, *preview));
                     TextModelReadiness model(TextToolPreview::modelSource(
                         {[] { return ModelStore::State(ModelStore::State::Kind::Ready); },
                          []() -> std::optional<QStringList> { return QStringList{QStringLiteral("/m/writer.gguf")}; }},

@@ -6,7 +6,7 @@
 
 #include "tools/texttool/texttoolfixture.h"
 
-#include "tools/summarize/summarizepreview.h"
+#include "tools/summarize/summarizefeature.h"
 #include "tools/summarize/summarizesession.h"
 #include "tools/summarize/summarizeview.h"
 #include "tools/texttool/texttoolpreview.h"
@@ -78,7 +78,7 @@ protected:
 private:
     void sessionBuilt(SummarizeSession &session) override {
         if (previewState)
-            SummarizePreview::apply(session, *previewState);
+            session.showPreview(SummarizeFeature::previewLook(session, *previewState));
     }
 
     std::unique_ptr<TextModelReadiness> m_model;

@@ -1,8 +1,8 @@
 #include "tools/texttool/texttoolfixture.h"
 
 #include "text/characters.h"
+#include "tools/summarize/summarizefeature.h"
 #include "tools/summarize/summarizemeasurements.h"
-#include "tools/summarize/summarizepreview.h"
 #include "tools/summarize/summarizesession.h"
 #include "tools/summarize/summaryprompt.h"
 
@@ -37,7 +37,7 @@ protected:
 private:
     void sessionBuilt(SummarizeSession &session) override {
         if (previewState)
-            SummarizePreview::apply(session, *previewState);
+            session.showPreview(SummarizeFeature::previewLook(session, *previewState));
     }
 };
 
@@ -163,15 +163,17 @@ TEST_F(SummarizeTest, PreviewStatesFillThePageAndNeverRunOrSave) {
     } cases[] = {
         // The page looks ready to summarize (its button is enabled), yet start() runs nothing.
         {"typing", false, false, true, 334, SummaryStyle::KeyPoints, QString()},
-        {"running", true, false, false, 334, SummaryStyle::KeyPoints, SummarizePreview::sampleKeyPoints().left(110)},
-        {"done", false, false, true, 334, SummaryStyle::KeyPoints, SummarizePreview::sampleKeyPoints()},
-        {"short", false, false, true, 334, SummaryStyle::Short, SummarizePreview::sampleShort()},
+        {"running", true, false, false, 334, SummaryStyle::KeyPoints,
+         SummarizeFeature::sampleSummary(SummaryStyle::KeyPoints).left(110)},
+        {"done", false, false, true, 334, SummaryStyle::KeyPoints,
+         SummarizeFeature::sampleSummary(SummaryStyle::KeyPoints)},
+        {"short", false, false, true, 334, SummaryStyle::Short, SummarizeFeature::sampleSummary(SummaryStyle::Short)},
         {"failed", false, true, true, 334, SummaryStyle::KeyPoints, QString()},
         {"over", false, false, false, 6720, SummaryStyle::KeyPoints, QString()},
         {"no such state", false, false, false, 0, SummaryStyle::KeyPoints, QString()},
     };
-    EXPECT_EQ(countCharacters(SummarizePreview::sampleKeyPoints()), 243);
-    EXPECT_EQ(countCharacters(SummarizePreview::sampleShort()), 165);
+    EXPECT_EQ(countCharacters(SummarizeFeature::sampleSummary(SummaryStyle::KeyPoints)), 243);
+    EXPECT_EQ(countCharacters(SummarizeFeature::sampleSummary(SummaryStyle::Short)), 165);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.state);
         resetSession();

@@ -1,8 +1,8 @@
 #include "summarizepagefixture.h"
 
-#include "tools/summarize/summarizebutton.h"
 #include "tools/summarize/summarizetextpane.h"
 #include "tools/texttool/textsourceeditor.h"
+#include "tools/texttool/texttoolrunbutton.h"
 #include "ui/button.h"
 #include "ui/styledlabel.h"
 
@@ -70,7 +70,7 @@ TEST_F(SummarizeTextPaneTest, TheCountTurnsIntoTheLimitAt4500AndMarksAnythingOve
         EXPECT_EQ(SummarizeTextPane::countNote(c.characters), c.count);
         EXPECT_EQ(p.count(), c.count);
         EXPECT_EQ(p.isCountOverLimit(), c.over);
-        EXPECT_EQ(p.summarizeButton()->isEnabled(), c.summarize);
+        EXPECT_EQ(p.runButton()->isEnabled(), c.summarize);
     }
 }
 

@@ -1,10 +1,10 @@
 #include "summarizepagefixture.h"
 
-#include "tools/summarize/summarizebutton.h"
 #include "tools/summarize/summarizepanes.h"
 #include "tools/summarize/summarizetextpane.h"
 #include "tools/summarize/summarypane.h"
 #include "tools/summarize/summarystylepills.h"
+#include "tools/texttool/texttoolrunbutton.h"
 #include "ui/button.h"
 #include "ui/environment.h"
 #include "ui/styledlabel.h"
@@ -53,7 +53,7 @@ TEST_F(SummarizeViewTest, ThePreviewOfAMissingModelForcesTheBannerWhateverTheSto
     EXPECT_TRUE(view->showsBanner());
     EXPECT_TRUE(view->banner()->isVisible());
     EXPECT_FALSE(session().text().isEmpty());
-    EXPECT_FALSE(view->panes()->textPane()->summarizeButton()->isEnabled());
+    EXPECT_FALSE(view->panes()->textPane()->runButton()->isEnabled());
 }
 
 TEST_F(SummarizeViewTest, ShowingAndLeavingThePageTellTheSessionAndLeavingWritesAPendingEdit) {
@@ -88,7 +88,7 @@ TEST_F(SummarizeViewTest, SwitchingTheLanguageRelabelsEveryTextButTheLanguageNam
               QCoreApplication::translate("Workspace", "Key points from any text.", "Tool description"));
     EXPECT_EQ(text->titleLabel()->text(), QString::fromUtf8("テキスト"));
     EXPECT_EQ(text->count(), QString::fromUtf8("334 文字"));
-    EXPECT_EQ(text->summarizeButton()->text(), QString::fromUtf8("要約"));
+    EXPECT_EQ(text->runButton()->text(), QString::fromUtf8("要約"));
     EXPECT_EQ(text->clearButton()->text(), QString::fromUtf8("消去"));
     EXPECT_EQ(summary->notes(), QStringList{QString::fromUtf8("編集済み")});
     EXPECT_EQ(summary->stylePills()->pills().first()->text(), QString::fromUtf8("要点"));

@@ -43,8 +43,8 @@ private:
 
 TEST_F(SummaryPaneTest, EachPreviewStateShowsItsStageNotesCountAndActions) {
     using Stage = SummaryPane::Stage;
-    const QString keyPoints = SummarizePreview::sampleKeyPoints();
-    const QString shortOne = SummarizePreview::sampleShort();
+    const QString keyPoints = SummarizeFeature::sampleSummary(SummaryStyle::KeyPoints);
+    const QString shortOne = SummarizeFeature::sampleSummary(SummaryStyle::Short);
     const struct {
         std::optional<QString> preview;
         Stage stage;
@@ -76,7 +76,7 @@ TEST_F(SummaryPaneTest, EachPreviewStateShowsItsStageNotesCountAndActions) {
             EXPECT_TRUE(p.count()->endsWith(" characters"));
             const SendableText &sent = *p.sendToButton()->content();
             EXPECT_EQ(sent.text, *c.result);
-            EXPECT_EQ(sent.original, SummarizePreview::sampleMemo());
+            EXPECT_EQ(sent.original, SummarizeFeature::previewSamples(SummaryStyle::KeyPoints).text);
             EXPECT_EQ(sent.fileName, "Summary");
             EXPECT_EQ(sent.from, WorkspaceTool::Summarize);
             EXPECT_TRUE(sent.allowsNewNote);

@@ -76,7 +76,6 @@ private:
         TextToolDescription d;
         d.tool = QStringLiteral("echo");
         d.logName = QStringLiteral("Echo");
-        d.log = &Log::app();
         d.maxCharacters = 20;
         d.historyUnavailableNote = [] { return QStringLiteral("no history"); };
         d.draftSaveFailedNote = [] { return QStringLiteral("no draft"); };

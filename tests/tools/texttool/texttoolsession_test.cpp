@@ -48,7 +48,7 @@ TEST_F(TextToolSessionTest, ARunStreamsIntoTheResultHoldsTheModelAndIsRecorded) 
               QStringLiteral(R"({"resultCharacters":12,"sourceCharacters":8,"textModel":"writer-q4.gguf"})"));
     EXPECT_EQ(run.events.last().version, 3);
     // The run's summary line goes to the tool's log under its name.
-    EXPECT_EQ(log.messages("app").filter(QStringLiteral("Echo finished: completed (finished), 12 chars")).size(), 1);
+    EXPECT_EQ(log.messages("echo").filter(QStringLiteral("Echo finished: completed (finished), 12 chars")).size(), 1);
 }
 
 TEST_F(TextToolSessionTest, TheTextsLengthAndTheToolsOwnConditionGateTheStart) {

@@ -1,6 +1,7 @@
 #include "translatepagefixture.h"
 
-#include "tools/translate/translatebutton.h"
+#include "tools/texttool/texttoolrunbutton.h"
+#include "tools/translate/translatepanes.h"
 
 #include <QShortcut>
 #include <QTest>
@@ -15,7 +16,9 @@ const QString kJapanese = QStringLiteral("今日は晴れています。");
 } // namespace
 
 TEST_F(TranslatePageTest, TheButtonNeedsATranslatableTextAndAReadyModel) {
-    TranslateButton button(session(), model());
+    // The button as the page's source pane holds it.
+    TranslatePanes panes(session(), model(), handoff);
+    TextToolRunButton &button = *panes.translateButton();
     EXPECT_EQ(button.text(), "Translate");
     EXPECT_FALSE(button.isEnabled());
     session().setText(kJapanese);
@@ -44,7 +47,7 @@ TEST_F(TranslatePageTest, TheButtonNeedsATranslatableTextAndAReadyModel) {
 TEST_F(TranslatePageTest, WhileRunningTheButtonStopsTheRunByClickOrByCtrlReturn) {
     write({{"tokens", QJsonArray{"one ", "two ", "three ", "four ", "five"}}, {"tokenDelayMs", 1000}});
     QWidget window;
-    auto *button = new TranslateButton(session(), model(), &window);
+    auto *button = (new TranslatePanes(session(), model(), handoff, &window))->translateButton();
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -70,7 +73,7 @@ TEST_F(TranslatePageTest, WhileRunningTheButtonStopsTheRunByClickOrByCtrlReturn)
 
 TEST_F(TranslatePageTest, CtrlReturnDoesNothingWhileTheButtonIsDisabled) {
     QWidget window;
-    auto *button = new TranslateButton(session(), model(), &window);
+    auto *button = (new TranslatePanes(session(), model(), handoff, &window))->translateButton();
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

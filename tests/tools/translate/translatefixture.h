@@ -4,8 +4,8 @@
 // once attached, a real Library in the test's temporary home.
 
 #include "tools/texttool/texttoolfixture.h"
+#include "tools/translate/translatefeature.h"
 #include "tools/translate/translatemeasurements.h"
-#include "tools/translate/translatepreview.h"
 #include "tools/translate/translatesession.h"
 
 #include "text/wordcount.h"
@@ -23,7 +23,7 @@ protected:
 private:
     void sessionBuilt(TranslateSession &session) override {
         if (previewState)
-            TranslatePreview::apply(session, *previewState);
+            session.showPreview(TextToolPreview::look(TranslateFeature::previewSamples(), *previewState));
     }
 };
 

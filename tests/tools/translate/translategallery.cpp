@@ -7,7 +7,7 @@
 #include "llm/llmserver.h"
 #include "support/testsupport.h"
 #include "tools/texttool/texttoolpreview.h"
-#include "tools/translate/translatepreview.h"
+#include "tools/translate/translatefeature.h"
 #include "tools/translate/translatesession.h"
 #include "tools/translate/translateview.h"
 #include "ui/environment.h"
@@ -85,7 +85,7 @@ int main(int argc, char **argv) {
                     deps.llm = &llm;
                     TranslateSession session(std::move(deps));
                     if (preview)
-                        TranslatePreview::apply(session, *preview);
+                        session.showPreview(TextToolPreview::look(TranslateFeature::previewSamples(), *preview));
                     TextModelReadiness model(TextToolPreview::modelSource(
                         {[] { return ModelStore::State(ModelStore::State::Kind::Ready); },
                          []() -> std::optional<QStringList> { return QStringList{QStringLiteral("/m/writer.gguf")}; }},

@@ -1,7 +1,7 @@
 #include "translatepagefixture.h"
 
+#include "tools/texttool/texttoolrunbutton.h"
 #include "tools/translate/swapbutton.h"
-#include "tools/translate/translatebutton.h"
 #include "tools/translate/translatepanes.h"
 #include "ui/button.h"
 #include "ui/copybutton.h"
@@ -71,7 +71,7 @@ private:
 };
 
 TEST_F(TranslatePanesTest, EachStateOfThePageEnablesAndLabelsWhatItShould) {
-    const QString english = TranslatePreview::sampleEnglishMail();
+    const QString english = TranslateFeature::previewSamples().result;
     const struct {
         std::optional<QString> preview;
         std::optional<QString> sourceCount;

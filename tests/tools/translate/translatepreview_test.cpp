@@ -1,5 +1,4 @@
 #include "tools/texttool/texttoolpreview.h"
-#include "tools/translate/translatepreview.h"
 
 #include <gtest/gtest.h>
 

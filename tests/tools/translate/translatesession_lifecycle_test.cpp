@@ -202,8 +202,8 @@ TEST_F(TranslateTest, AnUnavailableLibraryTranslatesWithoutSaving) {
 }
 
 TEST_F(TranslateTest, PreviewStatesFillThePageAndKeepItAwayFromTheLibrary) {
-    const QString japanese = TranslatePreview::sampleJapaneseMail();
-    const QString english = TranslatePreview::sampleEnglishMail();
+    const QString japanese = TranslateFeature::previewSamples().text;
+    const QString english = TranslateFeature::previewSamples().result;
     EXPECT_EQ(countCharacters(japanese), 157);
     EXPECT_EQ(countCharacters(english), 370);
     EXPECT_EQ(english.indexOf(u" come in"), 150);

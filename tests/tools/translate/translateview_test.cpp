@@ -1,7 +1,7 @@
 #include "translatepagefixture.h"
 
+#include "tools/texttool/texttoolrunbutton.h"
 #include "tools/translate/swapbutton.h"
-#include "tools/translate/translatebutton.h"
 #include "tools/translate/translatepanes.h"
 #include "tools/translate/translateview.h"
 #include "ui/button.h"
