@@ -128,12 +128,14 @@ private:
     QList<std::pair<QString, Clock::time_point>> m_lines;
 };
 
-qint64 recordedSamples(const QString &tmp) {
+// The samples of the recording so far: in the Library's staging folder, or in the temporary
+// folder while the Library is not there yet.
+qint64 recordedSamples(const QString &home) {
     qint64 most = 0;
-    QDirIterator files(tmp, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator files(home, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QFileInfo file(files.next());
-        if (file.path().endsWith(QStringLiteral(".dictation-pcm")))
+        if (file.fileName().endsWith(QStringLiteral(".f32")))
             most = std::max(most, file.size() / 4);
     }
     return most;
@@ -258,9 +260,9 @@ std::pair<double, qint64> dictate(const QString &helpers, const QString &microph
         fail("x11-paste-target did not start");
 
     tapRightCtrl(x);
-    if (!waitFor([&] { return recordedSamples(tmp) >= kLead + kSpeech; }, std::chrono::seconds(60))) {
+    if (!waitFor([&] { return recordedSamples(home.path()) >= kLead + kSpeech; }, std::chrono::seconds(60))) {
         std::fputs(log.constData(), stderr);
-        QDirIterator files(tmp, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator files(home.path(), QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext())
             std::fprintf(stderr, "%s %lld\n", qPrintable(files.next()), qint64(files.fileInfo().size()));
         fail("the recording did not reach 5 s");
@@ -270,7 +272,12 @@ std::pair<double, qint64> dictate(const QString &helpers, const QString &microph
         fail("the speech model did not load");
     tapRightCtrl(x);
     const auto stopped = Clock::now();
-    const qint64 heard = recordedSamples(tmp);
+    const qint64 heard = recordedSamples(home.path());
+    {
+        QDirIterator files(home.path(), {QStringLiteral("*.f32")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            std::printf("recording %s\n", qPrintable(files.next()));
+    }
     const auto pasted = targetLines.take(QStringLiteral("pasted"), std::chrono::seconds(60));
     if (!pasted)
         fail("nothing was pasted");
