@@ -5,8 +5,12 @@
 // peak memory. Then the time from "transcribe" to "result" for a 5-second utterance, the part
 // of a dictation's stop-to-paste time that the engine takes.
 //
-//   bench_speech_engine [repeats]
+// CPU time on a busy machine swings by a third from one run to the next, so the two run in turns
+// over several rounds, each going first in every other round, and the rows take the medians.
+//
+//   bench_speech_engine [rounds]      (default 5)
 
+#include "pocketsphinxrecogniser.h"
 #include "speechtestdata.h"
 
 #include "../support/summaryrow.h"
@@ -37,6 +41,7 @@ struct Figures {
     double wallSeconds = 0;
     double loadSeconds = 0;
     double peakMiB = 0;
+    int failures = 0; // recordings without a result
 };
 
 double seconds(Clock::duration d) {
@@ -67,6 +72,7 @@ double peakMiB(qint64 pid) {
     return 0;
 }
 
+// The next reply other than "working"; empty when the process ends or stays silent too long.
 QJsonObject finalReply(QProcess &process) {
     for (;;) {
         while (!process.canReadLine()) {
@@ -109,7 +115,10 @@ Figures runEngine(const std::vector<test::Utterance> &set, const QString &dir) {
                                                {"language", "en"}})
                          .toJson(QJsonDocument::Compact) +
                      '\n');
-        const QString text = finalReply(engine).value(QLatin1String("text")).toString();
+        const QJsonObject reply = finalReply(engine);
+        if (reply.value(QLatin1String("type")).toString() != QLatin1String("result"))
+            ++figures.failures;
+        const QString text = reply.value(QLatin1String("text")).toString();
         const QStringList reference = test::words(set[i].reference);
         figures.edits += test::wordEdits(reference, test::words(text));
         figures.words += int(reference.size());
@@ -137,23 +146,24 @@ Figures runBatch(const std::vector<test::Utterance> &set, const QString &dir) {
     }
     ctl.close();
     const QString model = QString::fromLatin1(test::kSpeechModel);
+    // The model's files as the engine reads them from its folder, and the engine's own options.
+    const QStringList arguments = QStringList{"-adcin",  "yes",
+                                              "-cepdir", dir,
+                                              "-cepext", ".raw",
+                                              "-ctl",    dir + "/ctl",
+                                              "-hmm",    model + "/en-us",
+                                              "-lm",     model + "/en-us.lm.bin",
+                                              "-dict",   model + "/cmudict-en-us.dict",
+                                              "-hyp",    dir + "/hyp",
+                                              "-logfn",  "/dev/null"} +
+                                  helper::PocketSphinxRecogniser::decoderOptions();
+    QFile::remove(dir + QStringLiteral("/hyp"));
     const ChildUsage before = ChildUsage::now();
     const Clock::time_point start = Clock::now();
     QProcess batch;
     batch.setStandardOutputFile(QProcess::nullDevice());
     batch.setStandardErrorFile(QProcess::nullDevice());
-    batch.start(QStringLiteral("pocketsphinx_batch"), {"-adcin",    "yes",
-                                                       "-cepdir",   dir,
-                                                       "-cepext",   ".raw",
-                                                       "-ctl",      dir + "/ctl",
-                                                       "-hmm",      model + "/en-us",
-                                                       "-lm",       model + "/en-us.lm.bin",
-                                                       "-dict",     model + "/cmudict-en-us.dict",
-                                                       "-dither",   "yes",
-                                                       "-fwdflat",  "no",
-                                                       "-bestpath", "no",
-                                                       "-hyp",      dir + "/hyp",
-                                                       "-logfn",    "/dev/null"});
+    batch.start(QStringLiteral("pocketsphinx_batch"), arguments);
     batch.waitForFinished(600000);
     figures.wallSeconds = seconds(Clock::now() - start);
     const ChildUsage after = ChildUsage::now();
@@ -162,12 +172,25 @@ Figures runBatch(const std::vector<test::Utterance> &set, const QString &dir) {
     // Hypothesis lines: "words (uN score)".
     QFile hyp(dir + QStringLiteral("/hyp"));
     hyp.open(QIODevice::ReadOnly);
+    std::vector<bool> heard(set.size());
     for (const QString &line : QString::fromUtf8(hyp.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const qsizetype open = line.lastIndexOf(QLatin1Char('('));
-        const int index = line.mid(open + 2).section(QLatin1Char(' '), 0, 0).toInt();
+        bool ok = false;
+        const int index = line.mid(open + 2).section(QLatin1Char(' '), 0, 0).toInt(&ok);
+        if (open < 0 || !ok || index < 0 || size_t(index) >= set.size() || heard[size_t(index)])
+            continue;
+        heard[size_t(index)] = true;
         const QStringList reference = test::words(set[size_t(index)].reference);
         figures.edits += test::wordEdits(reference, test::words(line.left(open)));
         figures.words += int(reference.size());
+    }
+    // A recording it gave no line for counts as all its words missed.
+    for (size_t i = 0; i < set.size(); ++i) {
+        if (heard[i])
+            continue;
+        ++figures.failures;
+        figures.edits += int(test::words(set[i].reference).size());
+        figures.words += int(test::words(set[i].reference).size());
     }
     return figures;
 }
@@ -201,7 +224,8 @@ double fiveSecondTurnaround(const std::vector<test::Utterance> &set, const QStri
     return best;
 }
 
-// From SIGTERM, sent while a minute of speech is being decoded, to the engine's exit.
+// From SIGTERM, sent while a minute of speech is being decoded, to the engine's exit; NAN when
+// the engine is not decoding by then (it ended, or it never said "working").
 double exitOnTermination(const std::vector<test::Utterance> &set, const QString &dir) {
     std::vector<float> samples;
     while (samples.size() < 16000u * 60)
@@ -215,27 +239,44 @@ double exitOnTermination(const std::vector<test::Utterance> &set, const QString 
     finalReply(engine);
     engine.write(R"({"v":1,"type":"transcribe","id":"T","path":")" + (dir + "/minute.f32").toUtf8() +
                  R"(","offset":0,"samples":960000,"language":"en"})" + "\n");
-    // The first "working" comes once the decoding is under way.
-    while (!engine.canReadLine())
-        engine.waitForReadyRead(60000);
+    // The first "working" comes once the decoding is under way. A process that has ended reads
+    // nothing more, and its id is 0 then: kill(0) would end this program's whole process group.
+    while (!engine.canReadLine()) {
+        if (!engine.waitForReadyRead(60000))
+            break;
+    }
+    const QJsonObject first = QJsonDocument::fromJson(engine.readLine()).object();
+    const pid_t pid = pid_t(engine.processId());
+    if (first.value(QLatin1String("type")).toString() != QLatin1String("working") || pid <= 0) {
+        engine.kill();
+        engine.waitForFinished(60000);
+        return NAN;
+    }
     const Clock::time_point sent = Clock::now();
-    ::kill(pid_t(engine.processId()), SIGTERM);
-    engine.waitForFinished(60000);
+    ::kill(pid, SIGTERM);
+    if (!engine.waitForFinished(60000))
+        return NAN;
     return std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
 }
 
 void print(const char *name, const Figures &f, double audioSeconds) {
-    std::printf("%-22s WER %5.1f %% (%d/%d)  CPU %6.2f s (%.3f x real time)  wall %6.2f s  load %s  peak %6.1f MiB\n",
-                name, 100.0 * f.edits / std::max(f.words, 1), f.edits, f.words, f.cpuSeconds,
-                f.cpuSeconds / audioSeconds, f.wallSeconds,
-                f.loadSeconds > 0 ? qPrintable(QStringLiteral("%1 s").arg(f.loadSeconds, 0, 'f', 2)) : "-", f.peakMiB);
+    std::printf("%-22s WER %5.1f %% (%d/%d)  CPU %6.2f s (%.3f x real time)  wall %6.2f s  load %s  peak %s", name,
+                100.0 * f.edits / std::max(f.words, 1), f.edits, f.words, f.cpuSeconds, f.cpuSeconds / audioSeconds,
+                f.wallSeconds,
+                f.loadSeconds > 0 ? qPrintable(QStringLiteral("%1 s").arg(f.loadSeconds, 0, 'f', 2)) : "-",
+                f.peakMiB > 0 ? qPrintable(QStringLiteral("%1 MiB").arg(f.peakMiB, 0, 'f', 1)) : "-");
+    if (f.failures > 0)
+        std::printf("  %d recordings unanswered", f.failures);
+    std::printf("\n");
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    // Each line as it comes, so a run read while it goes (or cut short) shows how far it got.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const auto set = test::speechTestUtterances();
     if (set.empty()) {
         std::fprintf(stderr, "pocketsphinx-testdata is not installed\n");
@@ -245,27 +286,49 @@ int main(int argc, char **argv) {
     for (const auto &u : set)
         audio += double(u.samples.size()) / 16000.0;
     QTemporaryDir dir;
-    std::printf("%zu recordings, %.1f s of speech; model %s\n", set.size(), audio, test::kSpeechModel);
-    // pocketsphinx_batch first: its peak memory is read as the peak of the children waited for,
-    // which counts only it while it is the first (later rounds print none).
-    Figures batch, engine;
-    for (int r = 0; r < repeats; ++r) {
-        batch = runBatch(set, dir.path());
-        if (r > 0)
-            batch.peakMiB = 0;
-        print("pocketsphinx_batch", batch, audio);
-        engine = runEngine(set, dir.path());
-        print("velmora-speech-engine", engine, audio);
+    std::printf("%zu recordings, %.1f s of speech; model %s; decoder options %s\n", set.size(), audio,
+                test::kSpeechModel,
+                qPrintable(helper::PocketSphinxRecogniser::decoderOptions().join(QLatin1Char(' '))));
+    // pocketsphinx_batch goes first in the first round: its peak memory is read as the peak of the
+    // children waited for, which counts only it while it is the first (later rounds print none).
+    Figures batchTotal, engineTotal;
+    std::vector<double> batchCpu, engineCpu;
+    for (int r = 0; r < rounds; ++r) {
+        std::printf("round %d\n", r + 1);
+        Figures batch, engine;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (r % 2 == 0)) {
+                batch = runBatch(set, dir.path());
+                if (r > 0)
+                    batch.peakMiB = 0;
+                print("pocketsphinx_batch", batch, audio);
+            } else {
+                engine = runEngine(set, dir.path());
+                print("velmora-speech-engine", engine, audio);
+            }
+        }
+        batchCpu.push_back(batch.cpuSeconds);
+        engineCpu.push_back(engine.cpuSeconds);
+        for (auto [total, f] : {std::pair{&batchTotal, &batch}, std::pair{&engineTotal, &engine}}) {
+            total->edits += f->edits;
+            total->words += f->words;
+            total->failures += f->failures;
+        }
     }
+    const double batchMedian = bench::median(batchCpu), engineMedian = bench::median(engineCpu);
+    std::printf("median CPU over %d rounds: pocketsphinx_batch %.2f s, velmora-speech-engine %.2f s (%.2fx)\n", rounds,
+                batchMedian, engineMedian, engineMedian / batchMedian);
     const double turnaround = fiveSecondTurnaround(set, dir.path());
     std::printf("5 s utterance, transcribe to result: %.3f s\n", turnaround);
     const double exitMs = exitOnTermination(set, dir.path());
     std::printf("SIGTERM while decoding to exit: %.1f ms\n", exitMs);
+    // Word error rates over every round; a recording left unanswered counts as missed whole.
     auto rate = [](const Figures &f) { return 100.0 * f.edits / std::max(f.words, 1); };
-    bench::row("Speech engine word error rate vs pocketsphinx_batch", rate(engine), rate(batch), "%",
+    bench::row("Speech engine word error rate vs pocketsphinx_batch", rate(engineTotal), rate(batchTotal), "%",
                bench::Aim::ratioUnder(1.05));
-    bench::row("Speech engine CPU per second of speech vs pocketsphinx_batch", 1000 * engine.cpuSeconds / audio,
-               1000 * batch.cpuSeconds / audio, "ms", bench::Aim::ratioUnder(1.1));
-    bench::row("Speech engine exit on SIGTERM while decoding", exitMs, NAN, "ms", bench::Aim::under(500));
+    bench::row("Speech engine CPU per second of speech vs pocketsphinx_batch", 1000 * engineMedian / audio,
+               1000 * batchMedian / audio, "ms", bench::Aim::ratioUnder(1.1));
+    bench::row("Speech engine exit on SIGTERM while decoding", std::isnan(exitMs) ? INFINITY : exitMs, NAN, "ms",
+               bench::Aim::under(500));
     return 0;
 }

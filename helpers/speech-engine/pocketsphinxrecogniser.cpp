@@ -32,6 +32,13 @@ QStringList PocketSphinxRecogniser::requiredFiles() {
     return files;
 }
 
+QStringList PocketSphinxRecogniser::decoderOptions() {
+    // Dither keeps digital silence from upsetting the features; skipping the second passes
+    // costs no accuracy on conversational speech and a third of the time.
+    return {QStringLiteral("-dither"), QStringLiteral("yes"),       QStringLiteral("-fwdflat"),
+            QStringLiteral("no"),      QStringLiteral("-bestpath"), QStringLiteral("no")};
+}
+
 std::unique_ptr<PocketSphinxRecogniser> PocketSphinxRecogniser::open(const QString &folder, QString &error,
                                                                      Options options) {
     const QDir dir(folder);
@@ -46,11 +53,8 @@ std::unique_ptr<PocketSphinxRecogniser> PocketSphinxRecogniser::open(const QStri
     const QByteArray hmm = dir.filePath(QStringLiteral("en-us")).toLocal8Bit();
     const QByteArray lm = dir.filePath(QStringLiteral("en-us.lm.bin")).toLocal8Bit();
     const QByteArray dict = dir.filePath(QStringLiteral("cmudict-en-us.dict")).toLocal8Bit();
-    // Dither keeps digital silence from upsetting the features; skipping the second passes
-    // costs no accuracy on conversational speech and a third of the time.
-    QList<QByteArray> arguments{"-hmm", hmm,        "-lm", lm,          "-dict", dict,     "-dither",
-                                "yes",  "-fwdflat", "no",  "-bestpath", "no",    "-logfn", "/dev/null"};
-    for (const QString &a : options.extraArguments)
+    QList<QByteArray> arguments{"-hmm", hmm, "-lm", lm, "-dict", dict, "-logfn", "/dev/null"};
+    for (const QString &a : decoderOptions() + options.extraArguments)
         arguments.append(a.toLocal8Bit());
     std::vector<char *> argv;
     for (QByteArray &a : arguments)

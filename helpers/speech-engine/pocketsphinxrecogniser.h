@@ -19,6 +19,9 @@ public:
     static QStringList requiredFiles();
     // The languages the model hears.
     static QStringList languages() { return {QStringLiteral("en")}; }
+    // The decoder options the engine runs with besides the model's files, as "-name value" pairs
+    // in PocketSphinx's command-line form (so a comparison can give another decoder the same).
+    static QStringList decoderOptions();
 
     struct Options {
         // Decode each stretch of speech between pauses on its own (faster, and no worse).
