@@ -1,5 +1,6 @@
 #include "history/historyview.h"
 
+#include "core/uuid.h"
 #include "history/historyentrypage.h"
 #include "history/historyfeed.h"
 #include "history/historylist.h"
@@ -266,6 +267,94 @@ TEST_F(HistoryViewTest, ARunFarBackOpensOnAWindowAroundItThatGrowsBothWaysAndAMi
     EXPECT_EQ(navigation.historySelection(), runs.first());
     EXPECT_EQ(shownLimits, QList{200}) << "no longer page is read";
     ASSERT_TRUE(test::waitUntil([&] { return view->entryPage()->isLoaded(); }));
+}
+
+// Opened far back (with or without a search, among runs of the same time, under a word found in
+// most runs), the list shows the run selected with its neighbours on both sides, and scrolling up
+// and down from there reaches every listed run once, in the list's order: newest first, runs of
+// the same time by id.
+TEST_F(HistoryViewTest, ARunFarBackUnderASearchOpensAmongItsNeighboursAndScrollsToEveryMatch) {
+    const struct {
+        const char *name;
+        QString query;
+        int newer;     // runs a minute apart, newest first
+        int sameTime;  // then runs all written at one time
+        int older;     // then runs a minute apart again
+        int missEvery; // every n-th run holds no match (0: none)
+        int target;    // the run selected, by its order of writing
+    } cases[] = {
+        {"runs of the same time", "", 150, 300, 100, 0, 150},
+        {"runs of the same time, searched", "meeting", 150, 300, 100, 0, 150},
+        // More hits than a search counts one by one: the runs are walked from the selected one.
+        {"a word in most runs", "meeting", 2600, 0, 0, 5, 1000},
+    };
+    feed.setLibrary(library);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::run(library->write([](SQLite::Database &db) { db.exec("DELETE FROM task"); }));
+        const QList<QUuid> runs = test::run(library->write([&](SQLite::Database &db) {
+            QList<QUuid> ids;
+            const int count = c.newer + c.sameTime + c.older;
+            for (int i = 0; i < count; ++i) {
+                const int minutes = i < c.newer                ? 1 + i
+                                    : i < c.newer + c.sameTime ? 1 + c.newer
+                                                               : 1 + i - c.sameTime + 1;
+                const bool miss = c.missEvery > 0 && i % c.missEvery == c.missEvery - 1;
+                const QString text = miss ? QStringLiteral("notes") : QStringLiteral("meeting notes");
+                ids.append(test::SeededRun{.tool = QStringLiteral("translate"),
+                                           .at = minutesAgo(minutes),
+                                           .input = text,
+                                           .output = text + QLatin1Char(' ') + QString::number(i)}
+                               .insert(db));
+            }
+            return ids;
+        }));
+        feed.historyWritten();
+        // The whole list in its order.
+        QList<HistoryEntry> all = test::run(feed.entries(std::nullopt, c.query, std::nullopt));
+        std::stable_sort(all.begin(), all.end(), [](const HistoryEntry &a, const HistoryEntry &b) {
+            return a.createdAt != b.createdAt ? a.createdAt > b.createdAt : uuidString(a.id) > uuidString(b.id);
+        });
+        QList<QUuid> expected;
+        for (const HistoryEntry &entry : std::as_const(all))
+            expected.append(entry.id);
+        const QUuid target = runs.at(c.target);
+        ASSERT_GT(expected.indexOf(target), HistoryView::kPageSize);
+
+        navigation.setHistoryQuery(c.query);
+        navigation.setHistorySelection(target);
+        open();
+        settle();
+        EXPECT_EQ(navigation.historySelection(), target);
+        EXPECT_EQ(view->list()->listView()->currentId(), target.toString(QUuid::WithoutBraces));
+        const auto idsShown = [&] {
+            QList<QUuid> ids;
+            for (const HistoryEntry &entry : view->entries())
+                ids.append(entry.id);
+            return ids;
+        };
+        const QList<QUuid> window = idsShown();
+        const qsizetype at = window.indexOf(target);
+        EXPECT_GE(at, 50) << "neighbours before it";
+        EXPECT_GE(window.size() - at, 50) << "neighbours after it";
+        const qsizetype first = expected.indexOf(window.value(0));
+        EXPECT_EQ(window, expected.mid(first, window.size()));
+
+        SectionedListView *list = view->list()->listView();
+        for (int pages = 0; view->model()->canFetchBefore(); ++pages) {
+            ASSERT_LT(pages, 20);
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->minimum());
+            settle();
+        }
+        for (int pages = 0; view->model()->canFetchMore(QModelIndex()); ++pages) {
+            ASSERT_LT(pages, 20);
+            list->scrollToBottom();
+            settle();
+        }
+        EXPECT_EQ(idsShown(), expected);
+        EXPECT_EQ(navigation.historySelection(), target);
+        view.reset();
+    }
 }
 
 TEST_F(HistoryViewTest, TypingSearchesAndWhiteSpaceAtTheEndsKeepsTheShownRun) {
