@@ -65,7 +65,7 @@ struct ListRequest {
     std::optional<int> limit;
     bool idsOnly = false; // the ids of the page alone, in its order
     int offset = 0;       // entries passed over before the page
-    // Runs of one side of an anchor only (runs alone), in the list's order with ties by id.
+    // Runs of one side of an anchor only (runs alone).
     std::optional<Bound> bound = std::nullopt;
 };
 
@@ -82,11 +82,10 @@ void addBound(Builder &b, const QString &alias, const Bound &bound) {
 }
 
 // The order of a part: newest first, or from the anchor back to the newest for the runs before
-// it; runs of the same time by id.
+// it; entries of the same time by id, highest first, so that every read of the list, a page from
+// its start or a window around a run, puts them in one order.
 QString partOrder(const QString &newest, const QString &id, const std::optional<Bound> &bound) {
-    if (!bound)
-        return newest + QStringLiteral(" DESC");
-    const QString way = bound->side == Side::Before ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    const QString way = bound && bound->side == Side::Before ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
     return newest + way + QStringLiteral(", ") + id + way;
 }
 
@@ -238,11 +237,10 @@ HistoryEntry::Statement listStatement(const ListRequest &request, Plan plan, con
                   partOffset);
     }
     if (both)
-        b.add(QStringLiteral(") ORDER BY createdAt DESC") + limitClause(request.limit, request.offset));
+        b.add(QStringLiteral(") ORDER BY createdAt DESC, id DESC") + limitClause(request.limit, request.offset));
     b.add(QStringLiteral(")\n"));
 
-    const QString order =
-        request.bound ? QStringLiteral("p.createdAt DESC, p.id DESC") : QStringLiteral("p.createdAt DESC");
+    const QString order = QStringLiteral("p.createdAt DESC, p.id DESC");
     if (request.idsOnly) {
         b.add(QStringLiteral("SELECT p.id FROM page p ORDER BY ") + order);
         return {b.sql, b.arguments};

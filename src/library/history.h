@@ -31,6 +31,7 @@ struct HistoryEntry {
         QString sql;
         QStringList arguments;
     };
+    // The list is in one order: newest first, entries of the same time by id, highest first.
     // sources: Library::Tasks and/or Library::Notes; terms from Library::searchTerms. The
     // statements run are appended to `ran` when given. With an offset the list starts that many
     // entries in (a window around an entry far back).
@@ -38,7 +39,7 @@ struct HistoryEntry {
                                         const std::optional<QSet<QString>> &tools, std::optional<int> limit,
                                         QList<Statement> *ran = nullptr, int offset = 0);
     // A run that a window of the list is read around (one far back, opened from elsewhere): its
-    // place in the list's order, newest first and runs of the same time by id, highest first.
+    // place in the list's order.
     struct Anchor {
         QUuid id;
         QDateTime createdAt;

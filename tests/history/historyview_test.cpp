@@ -281,19 +281,21 @@ TEST_F(HistoryViewTest, ARunFarBackUnderASearchOpensAmongItsNeighboursAndScrolls
         int sameTime;  // then runs all written at one time
         int older;     // then runs a minute apart again
         int missEvery; // every n-th run holds no match (0: none)
-        int target;    // the run selected, by its order of writing
+        int target;    // the run selected, by its place in the list
     } cases[] = {
-        {"runs of the same time", "", 150, 300, 100, 0, 150},
-        {"runs of the same time, searched", "meeting", 150, 300, 100, 0, 150},
+        // The last of the runs of one time: as far from the first of them as they go.
+        {"runs of the same time", "", 150, 300, 100, 0, 449},
+        {"runs of the same time, searched", "meeting", 150, 300, 100, 0, 449},
         // More hits than a search counts one by one: the runs are walked from the selected one.
-        {"a word in most runs", "meeting", 2600, 0, 0, 5, 1000},
+        {"a word in most runs", "meeting", 2600, 0, 0, 5, 800},
     };
     feed.setLibrary(library);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         test::run(library->write([](SQLite::Database &db) { db.exec("DELETE FROM task"); }));
-        const QList<QUuid> runs = test::run(library->write([&](SQLite::Database &db) {
-            QList<QUuid> ids;
+        // One clock reading for all, so that runs of one time share it to the millisecond.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        test::run(library->write([&](SQLite::Database &db) {
             const int count = c.newer + c.sameTime + c.older;
             for (int i = 0; i < count; ++i) {
                 const int minutes = i < c.newer                ? 1 + i
@@ -301,13 +303,12 @@ TEST_F(HistoryViewTest, ARunFarBackUnderASearchOpensAmongItsNeighboursAndScrolls
                                                                : 1 + i - c.sameTime + 1;
                 const bool miss = c.missEvery > 0 && i % c.missEvery == c.missEvery - 1;
                 const QString text = miss ? QStringLiteral("notes") : QStringLiteral("meeting notes");
-                ids.append(test::SeededRun{.tool = QStringLiteral("translate"),
-                                           .at = minutesAgo(minutes),
-                                           .input = text,
-                                           .output = text + QLatin1Char(' ') + QString::number(i)}
-                               .insert(db));
+                test::SeededRun{.tool = QStringLiteral("translate"),
+                                .at = now.addSecs(-60 * qint64(minutes)),
+                                .input = text,
+                                .output = text + QLatin1Char(' ') + QString::number(i)}
+                    .insert(db);
             }
-            return ids;
         }));
         feed.historyWritten();
         // The whole list in its order.
@@ -318,8 +319,7 @@ TEST_F(HistoryViewTest, ARunFarBackUnderASearchOpensAmongItsNeighboursAndScrolls
         QList<QUuid> expected;
         for (const HistoryEntry &entry : std::as_const(all))
             expected.append(entry.id);
-        const QUuid target = runs.at(c.target);
-        ASSERT_GT(expected.indexOf(target), HistoryView::kPageSize);
+        const QUuid target = expected.at(c.target);
 
         navigation.setHistoryQuery(c.query);
         navigation.setHistorySelection(target);
