@@ -234,7 +234,8 @@ void HistoryView::revisionChanged() {
                 if (self->m_reading)
                     self->m_reading->cancel();
                 self->m_reading = std::make_shared<CancellationSource>();
-                if (self->m_anchor)
+                // From the list's start a page is the same rows however the run far back was found.
+                if (self->m_anchor && offset > 0)
                     return loadAround(feed, self->filter(), self->m_query, *self->m_anchor, offset, limit,
                                       self->m_reading->token());
                 return loadPage(feed, self->filter(), self->m_query, offset, limit, self->m_reading->token());
