@@ -74,19 +74,35 @@ QCoro::Task<QList<HistoryEntry>> HistoryFeed::window(std::optional<QSet<Workspac
     }
 }
 
-QCoro::Task<std::optional<int>> HistoryFeed::position(std::optional<QSet<WorkspaceTool>> tools, QString query,
-                                                      QUuid id) {
+QCoro::Task<std::optional<HistoryEntry::Anchor>> HistoryFeed::anchor(std::optional<QSet<WorkspaceTool>> tools,
+                                                                     QString query, QUuid id) {
     if (!isReady())
         co_return std::nullopt;
     const std::shared_ptr<Library> library = m_library;
-    auto reading =
-        library->read([terms = Library::searchTerms(query), names = toolNames(tools), id](SQLite::Database &db) {
-            return HistoryEntry::fetchPosition(db, terms, Library::Tasks, names, id);
-        });
+    auto reading = library->read([terms = Library::searchTerms(query), names = toolNames(tools), id](
+                                     SQLite::Database &db) { return HistoryEntry::fetchAnchor(db, terms, names, id); });
     try {
         co_return co_await std::move(reading);
     } catch (...) {
         co_return std::nullopt;
+    }
+}
+
+QCoro::Task<HistoryEntry::Window> HistoryFeed::around(std::optional<QSet<WorkspaceTool>> tools, QString query,
+                                                      HistoryEntry::Anchor anchor, int before, int total,
+                                                      CancellationToken cancel) {
+    if (!isReady())
+        co_return {};
+    const std::shared_ptr<Library> library = m_library;
+    auto reading = library->read(
+        [terms = Library::searchTerms(query), names = toolNames(tools), anchor, before, total](SQLite::Database &db) {
+            return HistoryEntry::fetchAround(db, terms, names, anchor, before, total);
+        },
+        std::move(cancel));
+    try {
+        co_return co_await std::move(reading);
+    } catch (const CancelledError &) {
+        co_return {};
     }
 }
 

@@ -50,9 +50,15 @@ public:
     // read that fails fails (the list keeps what it shows); a cancelled one answers empty.
     QCoro::Task<QList<HistoryEntry>> window(std::optional<QSet<WorkspaceTool>> tools, QString query, int offset,
                                             std::optional<int> limit, CancellationToken cancel);
-    // Where a run stands in the whole list entries() gives for the same tools and query (0: the
-    // newest); none when it is not in it or nothing can be read.
-    QCoro::Task<std::optional<int>> position(std::optional<QSet<WorkspaceTool>> tools, QString query, QUuid id);
+    // Where a run stands in the whole list entries() gives for the same tools and query, to read
+    // a window around it; none when it is not in it or nothing can be read.
+    QCoro::Task<std::optional<HistoryEntry::Anchor>> anchor(std::optional<QSet<WorkspaceTool>> tools, QString query,
+                                                            QUuid id);
+    // The part of that list around the anchor: up to `before` runs before it, then the runs from
+    // it on, `total` in all. Like window(), a read that fails fails; a cancelled one answers empty.
+    QCoro::Task<HistoryEntry::Window> around(std::optional<QSet<WorkspaceTool>> tools, QString query,
+                                             HistoryEntry::Anchor anchor, int before, int total,
+                                             CancellationToken cancel);
     // The tools with the newest visible runs, newest first; stored names of no tool are left out.
     QCoro::Task<QList<WorkspaceTool>> recentTools(int limit);
     // The tools that have a visible run, in catalogue order.

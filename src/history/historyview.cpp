@@ -105,6 +105,27 @@ QCoro::Task<SectionedListModel::MadeItems> loadPage(QPointer<HistoryFeed> feed,
     co_return rowsOf(std::move(entries), terms, feed->placeholders(), feed->previews());
 }
 
+// The window around a run far back: the runs from `offset` on, the anchor's place in the list
+// known as at most `anchor.before`; a window that meets the list's start sooner says so.
+QCoro::Task<SectionedListModel::MadeItems> loadAround(QPointer<HistoryFeed> feed,
+                                                      std::optional<QSet<WorkspaceTool>> tools, QString query,
+                                                      HistoryEntry::Anchor anchor, int offset, int limit,
+                                                      CancellationToken cancel) {
+    if (!feed)
+        co_return {};
+    const QStringList terms = Library::searchTerms(query).value_or(QStringList());
+    const int before = std::max(0, anchor.before - offset);
+    auto reading = feed->around(std::move(tools), query, anchor, before, limit, std::move(cancel));
+    HistoryEntry::Window window = co_await std::move(reading);
+    if (!feed)
+        co_return {};
+    const bool fromStart = offset > 0 && window.before < before;
+    SectionedListModel::MadeItems made =
+        rowsOf(std::move(window.entries), terms, feed->placeholders(), feed->previews());
+    made.fromStart = fromStart;
+    co_return made;
+}
+
 } // namespace
 
 HistoryView::HistoryView(Services services, QWidget *parent)
@@ -213,6 +234,10 @@ void HistoryView::revisionChanged() {
                 if (self->m_reading)
                     self->m_reading->cancel();
                 self->m_reading = std::make_shared<CancellationSource>();
+                // From the list's start a page is the same rows however the run far back was found.
+                if (self->m_anchor && offset > 0)
+                    return loadAround(feed, self->filter(), self->m_query, *self->m_anchor, offset, limit,
+                                      self->m_reading->token());
                 return loadPage(feed, self->filter(), self->m_query, offset, limit, self->m_reading->token());
             },
             kPageSize);
@@ -230,12 +255,14 @@ void HistoryView::queryChanged() {
         return;
     m_query = query.trimmed();
     m_located.reset();
+    m_anchor.reset();
     if (m_services.feed->revision() >= 1)
         m_model->reload();
 }
 
 void HistoryView::toolsChanged() {
     m_located.reset();
+    m_anchor.reset();
     if (m_services.feed->revision() >= 1)
         m_model->reload();
 }
@@ -250,18 +277,20 @@ void HistoryView::pageLoaded() {
         return;
     }
     // A selected run further back than a full page: ask once where it stands and load the runs
-    // around it; the list grows both ways from there.
+    // around it, read by its place in the list's order; the list grows both ways from there.
     if (selected && m_model->itemCount() >= m_model->limit() && m_located != selected) {
         m_located = selected;
         const QUuid id = *selected;
-        m_positions.start(m_services.feed->position(filter(), m_query, id), [this, id](std::optional<int> position) {
-            if (position && m_services.navigation->historySelection() == id) {
-                m_model->loadAround(*position);
-                return;
-            }
-            m_services.navigation->setHistorySelection(firstId());
-            emit settled();
-        });
+        m_anchors.start(m_services.feed->anchor(filter(), m_query, id),
+                        [this, id](std::optional<HistoryEntry::Anchor> anchor) {
+                            if (anchor && m_services.navigation->historySelection() == id) {
+                                m_anchor = anchor;
+                                m_model->loadAround(anchor->before);
+                                return;
+                            }
+                            m_services.navigation->setHistorySelection(firstId());
+                            emit settled();
+                        });
         return;
     }
     navigation.setHistorySelection(firstId());

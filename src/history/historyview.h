@@ -28,7 +28,8 @@ class SlideOverPanel;
 // LoadKey: the feed's revision, the trimmed query, the filter and the page length. A read
 // overtaken by the next keystroke is given up in the Library and never shown. A selected run
 // missing from a full page is looked up once, and the list loads up to it (or, when it is not
-// in the list, selects the newest run) instead of reading all of History a page at a time.
+// in the list, selects the newest run) instead of reading all of History a page at a time: a
+// window read around the run's place in the list's order, which grows both ways.
 // Deleting asks first, then selects the neighbour. Main thread only.
 class HistoryView : public QWidget {
     Q_OBJECT
@@ -107,7 +108,9 @@ private:
     std::shared_ptr<CancellationSource> m_reading;
     // The selected run asked for once per search; none while no lookup is due.
     std::optional<QUuid> m_located;
-    NewestLoad m_positions{this};
+    // The run far back that the list's window is read around, until the search or filter changes.
+    std::optional<HistoryEntry::Anchor> m_anchor;
+    NewestLoad m_anchors{this};
     NewestLoad m_toolLoads{this};
     QPointer<QMessageBox> m_confirmation;
 };

@@ -47,6 +47,17 @@ enum class Plan {
     RunsFirst, // runs newest first, each tested for a hit, up to the limit
 };
 
+// The side of an anchor a part of a window lies on.
+enum class Side {
+    Before, // the runs listed before it, nearest first
+    From,   // it and the runs after it
+};
+
+struct Bound {
+    const HistoryEntry::Anchor &anchor;
+    Side side;
+};
+
 struct ListRequest {
     const std::optional<QStringList> &terms;
     int sources;
@@ -54,7 +65,29 @@ struct ListRequest {
     std::optional<int> limit;
     bool idsOnly = false; // the ids of the page alone, in its order
     int offset = 0;       // entries passed over before the page
+    // Runs of one side of an anchor only (runs alone).
+    std::optional<Bound> bound = std::nullopt;
 };
+
+// The runs (alias.createdAt and alias.id) on one side of the anchor. The date's range comes
+// first, so the walk goes along the date index.
+void addBound(Builder &b, const QString &alias, const Bound &bound) {
+    const QString date = libraryDateString(bound.anchor.createdAt);
+    const bool before = bound.side == Side::Before;
+    b.add(QStringLiteral(" AND %1.createdAt %2 ? AND (%1.createdAt %3 ? OR %1.id %4 ?)")
+              .arg(alias, before ? QStringLiteral(">=") : QStringLiteral("<="),
+                   before ? QStringLiteral(">") : QStringLiteral("<"),
+                   before ? QStringLiteral(">") : QStringLiteral("<=")),
+          {date, date, uuidString(bound.anchor.id)});
+}
+
+// The order of a part: newest first, or from the anchor back to the newest for the runs before
+// it; entries of the same time by id, highest first, so that every read of the list, a page from
+// its start or a window around a run, puts them in one order.
+QString partOrder(const QString &newest, const QString &id, const std::optional<Bound> &bound) {
+    const QString way = bound && bound->side == Side::Before ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    return newest + way + QStringLiteral(", ") + id + way;
+}
 
 QString limitClause(std::optional<int> limit, int offset = 0) {
     if (!limit)
@@ -71,12 +104,12 @@ void openPart(Builder &b, Plan plan) {
         b.add(QStringLiteral("SELECT * FROM ("));
 }
 
-void closePart(Builder &b, Plan plan, const QString &newest, std::optional<int> limit, int offset) {
+void closePart(Builder &b, Plan plan, const QString &order, std::optional<int> limit, int offset) {
     if (plan == Plan::RunsFirst)
-        b.add(QStringLiteral(" ORDER BY ") + newest + QStringLiteral(" DESC LIMIT -1) WHERE matchText IS NOT NULL") +
+        b.add(QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT -1) WHERE matchText IS NOT NULL") +
               limitClause(limit, offset));
     else
-        b.add(QStringLiteral(" ORDER BY ") + newest + QStringLiteral(" DESC") + limitClause(limit, offset));
+        b.add(QStringLiteral(" ORDER BY ") + order + limitClause(limit, offset));
 }
 
 // Whether the index row s.id, a text of its owner named `text`, holds the long terms. A text
@@ -181,7 +214,10 @@ HistoryEntry::Statement listStatement(const ListRequest &request, Plan plan, con
                       QStringList(sorted.size(), QStringLiteral("?")).join(u',') + QStringLiteral(")"),
                   sorted);
         }
-        closePart(b, plan, QStringLiteral("t.createdAt"), partLimit, partOffset);
+        if (request.bound)
+            addBound(b, QStringLiteral("t"), *request.bound);
+        closePart(b, plan, partOrder(QStringLiteral("t.createdAt"), QStringLiteral("t.id"), request.bound), partLimit,
+                  partOffset);
     }
     if (both)
         b.add(QStringLiteral(") UNION ALL SELECT * FROM ("));
@@ -197,28 +233,31 @@ HistoryEntry::Statement listStatement(const ListRequest &request, Plan plan, con
             addBestHit(b, *request.terms, true);
             b.add(QStringLiteral(" AS matchText FROM note n"));
         }
-        closePart(b, plan, QStringLiteral("n.updatedAt"), partLimit, partOffset);
+        closePart(b, plan, partOrder(QStringLiteral("n.updatedAt"), QStringLiteral("n.id"), std::nullopt), partLimit,
+                  partOffset);
     }
     if (both)
-        b.add(QStringLiteral(") ORDER BY createdAt DESC") + limitClause(request.limit, request.offset));
+        b.add(QStringLiteral(") ORDER BY createdAt DESC, id DESC") + limitClause(request.limit, request.offset));
     b.add(QStringLiteral(")\n"));
 
+    const QString order = QStringLiteral("p.createdAt DESC, p.id DESC");
     if (request.idsOnly) {
-        b.add(QStringLiteral("SELECT p.id FROM page p ORDER BY p.createdAt DESC"));
+        b.add(QStringLiteral("SELECT p.id FROM page p ORDER BY ") + order);
         return {b.sql, b.arguments};
     }
     // The fields of the page's rows.
     b.add(QStringLiteral(
-        "SELECT p.id, p.tool, p.createdAt,\n"
-        "  CASE WHEN p.isNote THEN p.noteText ELSE\n"
-        "  (SELECT a.text FROM artifact a WHERE a.taskId = p.id AND a.role = 'output' AND a.kind = 'text'\n"
-        "   ORDER BY a.createdAt DESC LIMIT 1) END AS text,\n"
-        "  (SELECT e.outcome FROM activityEvent e WHERE e.taskId = p.id AND e.kind = 'attemptFinished'\n"
-        "   ORDER BY e.occurredAt DESC LIMIT 1) AS outcome,\n"
-        "  (SELECT a.filePath FROM artifact a WHERE a.taskId = p.id AND a.kind = 'audio'\n"
-        "   ORDER BY a.createdAt DESC LIMIT 1) AS audioPath,\n"
-        "  p.matchText\n"
-        "FROM page p ORDER BY p.createdAt DESC"));
+              "SELECT p.id, p.tool, p.createdAt,\n"
+              "  CASE WHEN p.isNote THEN p.noteText ELSE\n"
+              "  (SELECT a.text FROM artifact a WHERE a.taskId = p.id AND a.role = 'output' AND a.kind = 'text'\n"
+              "   ORDER BY a.createdAt DESC LIMIT 1) END AS text,\n"
+              "  (SELECT e.outcome FROM activityEvent e WHERE e.taskId = p.id AND e.kind = 'attemptFinished'\n"
+              "   ORDER BY e.occurredAt DESC LIMIT 1) AS outcome,\n"
+              "  (SELECT a.filePath FROM artifact a WHERE a.taskId = p.id AND a.kind = 'audio'\n"
+              "   ORDER BY a.createdAt DESC LIMIT 1) AS audioPath,\n"
+              "  p.matchText\n"
+              "FROM page p ORDER BY ") +
+          order);
     return {b.sql, b.arguments};
 }
 
@@ -258,59 +297,60 @@ void bindAll(SQLite::Statement &s, const QStringList &arguments) {
         bind::text(s, i + 1, arguments[i]);
 }
 
-// Where a run stands among the runs a search lists: the matching runs newer than it, counted
-// without reading every match in order (none when it is not listed or no hit). Fewer hits than
-// `probeRows` are counted from their rows, more by testing the runs as a RunsFirst page does.
-std::optional<int> searchedPosition(SQLite::Database &db, const QStringList &terms,
-                                    const std::optional<QSet<QString>> &tools, const QUuid &id, int probeRows) {
-    QStringList hitRows;
-    {
-        const HistoryEntry::Statement probe = hitProbe(terms, Library::Tasks, probeRows);
-        SQLite::Statement s(db, probe.sql.toStdString());
-        bindAll(s, probe.arguments);
-        while (s.executeStep())
-            hitRows.append(QString::number(s.getColumn(0).getInt64()));
+// Up to `probeRows` hit rows of a search of the runs.
+QStringList probeHits(SQLite::Database &db, const QStringList &terms, int probeRows) {
+    const HistoryEntry::Statement probe = hitProbe(terms, Library::Tasks, probeRows);
+    SQLite::Statement s(db, probe.sql.toStdString());
+    bindAll(s, probe.arguments);
+    QStringList rows;
+    while (s.executeStep())
+        rows.append(QString::number(s.getColumn(0).getInt64()));
+    return rows;
+}
+
+// The runs (task t) History lists: kept, of the tools when filtered, and when terms are given
+// a hit: one of the runs of hitRows when they are every hit, else by testing the run's texts.
+void addListed(Builder &b, const std::optional<QStringList> &terms, const std::optional<QSet<QString>> &tools,
+               const QStringList &hitRows) {
+    b.add(QStringLiteral(" WHERE t.status != 'active' AND t.contentDeletedAt IS NULL"));
+    if (tools) {
+        QStringList sorted(tools->begin(), tools->end());
+        std::sort(sorted.begin(), sorted.end());
+        b.add(QStringLiteral(" AND t.tool IN (") + QStringList(sorted.size(), QStringLiteral("?")).join(u',') +
+                  QStringLiteral(")"),
+              sorted);
     }
-    const bool fromHits = hitRows.size() < probeRows;
-    // A listed run that is a hit, with the tools' condition when filtered.
-    const auto listedHit = [&](Builder &b, const QString &alias) {
-        b.add(QStringLiteral(" WHERE %1.status != 'active' AND %1.contentDeletedAt IS NULL").arg(alias));
-        if (tools) {
-            QStringList sorted(tools->begin(), tools->end());
-            std::sort(sorted.begin(), sorted.end());
-            b.add(QStringLiteral(" AND +%1.tool IN (").arg(alias) +
-                      QStringList(sorted.size(), QStringLiteral("?")).join(u',') + QStringLiteral(")"),
-                  sorted);
-        }
-        if (fromHits) {
-            b.add(QStringLiteral(" AND %1.id IN (SELECT s.taskId FROM searchSource s WHERE s.id IN "
-                                 "(SELECT value FROM json_each(?)))")
-                      .arg(alias),
-                  {QLatin1Char('[') + hitRows.join(QLatin1Char(',')) + QLatin1Char(']')});
-        } else {
-            b.add(QStringLiteral(" AND "));
-            addBestHit(b, terms, false);
-            b.add(QStringLiteral(" IS NOT NULL"));
-        }
-    };
-    Builder target;
-    target.add(QStringLiteral("SELECT t.createdAt FROM task t"));
-    listedHit(target, QStringLiteral("t"));
-    target.add(QStringLiteral(" AND t.id = ?"), {uuidString(id)});
-    SQLite::Statement found(db, target.sql.toStdString());
-    bindAll(found, target.arguments);
-    if (!found.executeStep())
-        return std::nullopt;
-    const std::string createdAt = found.getColumn(0).getString();
-    // The runs newer than it, along the date index.
-    Builder newer;
-    newer.add(QStringLiteral("SELECT count(*) FROM task t"));
-    listedHit(newer, QStringLiteral("t"));
-    newer.add(QStringLiteral(" AND t.createdAt > ?"), {QString::fromStdString(createdAt)});
-    SQLite::Statement count(db, newer.sql.toStdString());
-    bindAll(count, newer.arguments);
-    count.executeStep();
-    return count.getColumn(0).getInt();
+    if (!terms)
+        return;
+    if (!hitRows.isEmpty()) {
+        b.add(QStringLiteral(" AND t.id IN (SELECT s.taskId FROM searchSource s WHERE s.id IN "
+                             "(SELECT value FROM json_each(?)))"),
+              {QLatin1Char('[') + hitRows.join(QLatin1Char(',')) + QLatin1Char(']')});
+    } else {
+        b.add(QStringLiteral(" AND "));
+        addBestHit(b, *terms, false);
+        b.add(QStringLiteral(" IS NOT NULL"));
+    }
+}
+
+// The entries of a list statement, in its order. The runs share one string per tool: tens of
+// thousands of rows name a handful of tools, and a reader that maps a tool once knows the same
+// string again without comparing its text.
+QList<HistoryEntry> readEntries(SQLite::Database &db, const HistoryEntry::Statement &statement) {
+    SQLite::Statement s(db, statement.sql.toStdString());
+    bindAll(s, statement.arguments);
+    QList<HistoryEntry> out;
+    QStringList toolNames;
+    while (s.executeStep()) {
+        HistoryEntry entry = HistoryEntry::fromRow(s);
+        const auto named = std::find(toolNames.cbegin(), toolNames.cend(), entry.tool);
+        if (named != toolNames.cend())
+            entry.tool = *named;
+        else
+            toolNames.append(entry.tool);
+        out.append(std::move(entry));
+    }
+    return out;
 }
 
 } // namespace
@@ -342,67 +382,71 @@ QList<HistoryEntry> HistoryEntry::fetchAll(SQLite::Database &db, const std::opti
                                               plan == Plan::Hits ? hitRows : QStringList());
     if (ran)
         ran->append(statement);
-    SQLite::Statement s(db, statement.sql.toStdString());
-    bindAll(s, statement.arguments);
-    // The runs share one string per tool: tens of thousands of rows name a handful of tools, and
-    // a reader that maps a tool once knows the same string again without comparing its text.
-    QList<HistoryEntry> out;
-    QStringList toolNames;
-    while (s.executeStep()) {
-        HistoryEntry entry = fromRow(s);
-        const auto named = std::find(toolNames.cbegin(), toolNames.cend(), entry.tool);
-        if (named != toolNames.cend())
-            entry.tool = *named;
-        else
-            toolNames.append(entry.tool);
-        out.append(std::move(entry));
-    }
-    return out;
+    return readEntries(db, statement);
 }
 
-std::optional<int> HistoryEntry::fetchPosition(SQLite::Database &db, const std::optional<QStringList> &terms,
-                                               int sources, const std::optional<QSet<QString>> &tools, const QUuid &id,
-                                               int probeRows) {
-    if (!terms && sources == Library::Tasks) {
-        // Without a search the runs newer than it say where it stands: a count along the date
-        // index, instead of reading every id before it.
-        QStringList toolArguments;
-        const auto toolCondition = [&](const QString &table) {
-            if (!tools)
-                return QString();
-            return QStringLiteral(" AND ") + table + QStringLiteral(".tool IN (") +
-                   QStringList(toolArguments.size(), QStringLiteral("?")).join(u',') + QStringLiteral(")");
-        };
-        if (tools)
-            toolArguments = QStringList(tools->begin(), tools->end());
-        SQLite::Statement s(db, (QStringLiteral("SELECT (SELECT count(*) FROM task t WHERE t.status != 'active' AND "
-                                                "t.contentDeletedAt IS NULL AND t.createdAt > target.createdAt") +
-                                 toolCondition(QStringLiteral("t")) +
-                                 QStringLiteral(") AS newer FROM task target WHERE target.id = ? AND "
-                                                "target.status != 'active' AND target.contentDeletedAt IS NULL") +
-                                 toolCondition(QStringLiteral("target")))
-                                    .toStdString());
-        int place = 1;
-        for (const QString &tool : std::as_const(toolArguments))
-            bind::text(s, place++, tool);
-        bind::uuid(s, place++, id);
-        for (const QString &tool : std::as_const(toolArguments))
-            bind::text(s, place++, tool);
-        if (!s.executeStep())
+std::optional<HistoryEntry::Anchor> HistoryEntry::fetchAnchor(SQLite::Database &db,
+                                                              const std::optional<QStringList> &terms,
+                                                              const std::optional<QSet<QString>> &tools,
+                                                              const QUuid &id, int probeRows) {
+    // Fewer hits than the probe reads are all of them: the run is looked for among them, and
+    // so are those before it.
+    QStringList hitRows;
+    if (terms) {
+        hitRows = probeHits(db, *terms, probeRows);
+        if (hitRows.isEmpty())
             return std::nullopt;
-        return s.getColumn(0).getInt();
+        if (hitRows.size() >= probeRows)
+            hitRows.clear();
     }
-    if (terms && sources == Library::Tasks)
-        return searchedPosition(db, *terms, tools, id, probeRows);
-    const Statement statement =
-        listStatement({terms, sources, tools, std::nullopt, true}, terms ? Plan::Hits : Plan::Plain, QStringList());
-    SQLite::Statement s(db, statement.sql.toStdString());
-    bindAll(s, statement.arguments);
-    for (int position = 0; s.executeStep(); ++position) {
-        if (column::uuid(s, "id") == id)
-            return position;
+    Builder target;
+    target.add(QStringLiteral("SELECT t.createdAt FROM task t"));
+    addListed(target, terms, tools, hitRows);
+    target.add(QStringLiteral(" AND t.id = ?"), {uuidString(id)});
+    SQLite::Statement found(db, target.sql.toStdString());
+    bindAll(found, target.arguments);
+    if (!found.executeStep())
+        return std::nullopt;
+    Anchor anchor{id, column::date(found, "createdAt"), 0};
+    // The runs before it along the date index; with many hits, without testing each for one.
+    Builder newer;
+    newer.add(QStringLiteral("SELECT count(*) FROM task t"));
+    addListed(newer, hitRows.isEmpty() ? std::nullopt : terms, tools, hitRows);
+    addBound(newer, QStringLiteral("t"), {anchor, Side::Before});
+    SQLite::Statement count(db, newer.sql.toStdString());
+    bindAll(count, newer.arguments);
+    count.executeStep();
+    anchor.before = count.getColumn(0).getInt();
+    return anchor;
+}
+
+HistoryEntry::Window HistoryEntry::fetchAround(SQLite::Database &db, const std::optional<QStringList> &terms,
+                                               const std::optional<QSet<QString>> &tools, const Anchor &anchor,
+                                               int before, int total, int probeRows) {
+    // Few hits are read from the hits, many by walking the runs from the anchor each way, a
+    // window's worth of them whatever the distance to the list's start.
+    Plan plan = terms ? Plan::Hits : Plan::Plain;
+    QStringList hitRows;
+    if (terms) {
+        hitRows = probeHits(db, *terms, probeRows);
+        if (hitRows.isEmpty())
+            return {};
+        if (hitRows.size() >= probeRows) {
+            plan = Plan::RunsFirst;
+            hitRows.clear();
+        }
     }
-    return std::nullopt;
+    const auto part = [&](Side side, int limit) {
+        if (limit <= 0)
+            return QList<HistoryEntry>();
+        return readEntries(
+            db, listStatement({terms, Library::Tasks, tools, limit, false, 0, Bound{anchor, side}}, plan, hitRows));
+    };
+    Window window;
+    window.entries = part(Side::Before, before);
+    window.before = int(window.entries.size());
+    window.entries += part(Side::From, total - window.before);
+    return window;
 }
 
 namespace {

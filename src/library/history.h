@@ -31,18 +31,39 @@ struct HistoryEntry {
         QString sql;
         QStringList arguments;
     };
+    // The list is in one order: newest first, entries of the same time by id, highest first.
     // sources: Library::Tasks and/or Library::Notes; terms from Library::searchTerms. The
     // statements run are appended to `ran` when given. With an offset the list starts that many
     // entries in (a window around an entry far back).
     static QList<HistoryEntry> fetchAll(SQLite::Database &db, const std::optional<QStringList> &terms, int sources,
                                         const std::optional<QSet<QString>> &tools, std::optional<int> limit,
                                         QList<Statement> *ran = nullptr, int offset = 0);
-    // Where the entry stands in the whole list fetchAll gives for the same search (0: first);
-    // none when it is not in that list. A search of the runs with fewer hits than `probeRows`
-    // counts them from its hits, any other by testing the runs newer than the entry.
-    static std::optional<int> fetchPosition(SQLite::Database &db, const std::optional<QStringList> &terms, int sources,
-                                            const std::optional<QSet<QString>> &tools, const QUuid &id,
-                                            int probeRows = 4000);
+    // A run that a window of the list is read around (one far back, opened from elsewhere): its
+    // place in the list's order.
+    struct Anchor {
+        QUuid id;
+        QDateTime createdAt;
+        // How many listed runs come before it: exactly without a search or under one with fewer
+        // hits than the probe's rows; else at most that (the runs newer than it, each tested for a
+        // hit, cost more than the window itself).
+        int before = 0;
+        bool operator==(const Anchor &) const = default;
+    };
+    // The run's anchor in the list of runs (Library::Tasks) fetchAll gives for the same search;
+    // none when it is not in that list.
+    static std::optional<Anchor> fetchAnchor(SQLite::Database &db, const std::optional<QStringList> &terms,
+                                             const std::optional<QSet<QString>> &tools, const QUuid &id,
+                                             int probeRows = 4000);
+    struct Window {
+        QList<HistoryEntry> entries; // in list order
+        int before = 0;              // how many of them come before the anchor
+    };
+    // Up to `before` of the listed runs nearest before the anchor, then the runs from it on:
+    // `total` in all while the list holds them. Read by the anchor's place alone, however far
+    // back it is; the anchor's own run need not be listed any more.
+    static Window fetchAround(SQLite::Database &db, const std::optional<QStringList> &terms,
+                              const std::optional<QSet<QString>> &tools, const Anchor &anchor, int before, int total,
+                              int probeRows = 4000);
     static QSet<QString> fetchUsedTools(SQLite::Database &db);
     // Tools by their newest visible entry, newest first.
     static QStringList fetchRecentTools(SQLite::Database &db, int limit);

@@ -225,6 +225,8 @@ void SectionedListModel::load() {
                 return;
             }
             m_full = items.count >= limit;
+            if (items.fromStart)
+                m_offset = 0;
             showMade(std::move(items));
             if (firstBefore)
                 emit grewAtStart(*firstBefore);

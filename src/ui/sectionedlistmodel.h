@@ -88,6 +88,10 @@ public:
         // Set by a maker whose list goes on past these items: called when the view reaches the
         // end, it asks for more, which come as a longer list through setMadeItems.
         std::function<void()> more;
+        // Set by a window loader whose items begin the whole list though they were asked for
+        // from further in (it knew where the window lies only as a bound): the list holds them
+        // from its start and grows there no more.
+        bool fromStart = false;
     };
     void setMadeItems(MadeItems items);
     // Items given whole as made ones, for a loader that has them all at hand.

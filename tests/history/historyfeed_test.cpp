@@ -133,7 +133,7 @@ TEST_F(HistoryFeedTest, EntriesAreTheFinishedRunsOfTheToolsNewestFirstUpToTheLim
     EXPECT_EQ(first.first().createdAt, at(2));
 }
 
-TEST_F(HistoryFeedTest, APositionIsWhereTheRunStandsInTheSameList) {
+TEST_F(HistoryFeedTest, AnAnchorIsWhereTheRunStandsInTheSameListAndAWindowIsReadAroundIt) {
     auto library = openReady();
     const QUuid oldTokyo = seed(*library, {"translate", 1, QStringLiteral("Tokyo meeting notes")});
     const QUuid dictation = seed(*library, {"dictation", 2, QStringLiteral("groceries")});
@@ -160,11 +160,17 @@ TEST_F(HistoryFeedTest, APositionIsWhereTheRunStandsInTheSameList) {
         {"unknown", std::nullopt, "", QUuid::createUuid(), std::nullopt},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(test::run(feed.position(c.tools, c.query, c.id)), c.expected) << c.name;
-        if (c.expected) {
-            const QList<QUuid> listed = idsOf(test::run(feed.entries(c.tools, c.query, std::nullopt)));
-            EXPECT_EQ(listed.indexOf(c.id), *c.expected) << c.name;
-        }
+        const std::optional<HistoryEntry::Anchor> anchor = test::run(feed.anchor(c.tools, c.query, c.id));
+        EXPECT_EQ(anchor ? std::optional(anchor->before) : std::nullopt, c.expected) << c.name;
+        if (!c.expected || !anchor)
+            continue;
+        const QList<QUuid> listed = idsOf(test::run(feed.entries(c.tools, c.query, std::nullopt)));
+        EXPECT_EQ(listed.indexOf(c.id), *c.expected) << c.name;
+        // The run with the one before it, then as many after it as the list holds, up to three.
+        const HistoryEntry::Window window = test::run(feed.around(c.tools, c.query, *anchor, 1, 3, {}));
+        const int before = std::min(*c.expected, 1);
+        EXPECT_EQ(window.before, before) << c.name;
+        EXPECT_EQ(idsOf(window.entries), listed.mid(*c.expected - before, 3)) << c.name;
     }
 }
 

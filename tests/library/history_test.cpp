@@ -536,7 +536,10 @@ TEST_F(LibraryTest, ListsPickTheSameRowsInTheSameOrderAsTheFullStatement) {
     EXPECT_GT(fromHits, 0);
 }
 
-TEST_F(LibraryTest, APositionUnderASearchIsWhereTheFullListHasTheRun) {
+// A run's anchor bounds its place in the full list (exactly where that is cheap) and the window
+// read around it is the part of the full list around it, whether the search is read from its
+// hits or by walking the runs (a probe of one row).
+TEST_F(LibraryTest, AWindowAroundARunIsThePartOfTheFullListAroundIt) {
     auto library = openReady();
     seedSearchedRuns(*library);
     const QList<QUuid> every = test::run(library->read([](SQLite::Database &db) {
@@ -547,9 +550,8 @@ TEST_F(LibraryTest, APositionUnderASearchIsWhereTheFullListHasTheRun) {
             ids.append(column::uuid(s, "id"));
         return ids;
     }));
-    const QStringList queries{"common", "rare", "ab", "café", "kelvin", "kelvin common", "Café ab", "nothing"};
+    const QStringList queries{"", "common", "rare", "ab", "café", "kelvin", "kelvin common", "Café ab", "nothing"};
     const std::vector<std::optional<QSet<QString>>> toolSets{std::nullopt, QSet<QString>{"translate", "summarize"}};
-    // Counted from the hits, and by testing the runs newer than the one asked for.
     for (int probeRows : {4000, 1})
         for (const QString &query : queries)
             for (const auto &tools : toolSets) {
@@ -559,19 +561,36 @@ TEST_F(LibraryTest, APositionUnderASearchIsWhereTheFullListHasTheRun) {
                                  .arg(probeRows)
                                  .toStdString());
                 const auto terms = Library::searchTerms(query);
-                const auto [listed, positions] = test::run(library->read([&](SQLite::Database &db) {
-                    QList<QUuid> listed;
-                    for (const HistoryEntry &entry :
-                         HistoryEntry::fetchAll(db, terms, Library::Tasks, tools, std::nullopt))
-                        listed.append(entry.id);
-                    QList<std::optional<int>> positions;
-                    for (const QUuid &id : every)
-                        positions.append(HistoryEntry::fetchPosition(db, terms, Library::Tasks, tools, id, probeRows));
-                    return std::make_pair(listed, positions);
+                const auto [listed, anchors, windows] = test::run(library->read([&](SQLite::Database &db) {
+                    const QList<HistoryEntry> listed =
+                        HistoryEntry::fetchAll(db, terms, Library::Tasks, tools, std::nullopt);
+                    QList<std::optional<HistoryEntry::Anchor>> anchors;
+                    QList<HistoryEntry::Window> windows;
+                    for (const QUuid &id : every) {
+                        anchors.append(HistoryEntry::fetchAnchor(db, terms, tools, id, probeRows));
+                        windows.append(anchors.last() ? HistoryEntry::fetchAround(db, terms, tools, *anchors.last(), 3,
+                                                                                  7, probeRows)
+                                                      : HistoryEntry::Window{});
+                    }
+                    return std::make_tuple(listed, anchors, windows);
                 }));
+                QList<QUuid> ids;
+                for (const HistoryEntry &entry : listed)
+                    ids.append(entry.id);
                 for (qsizetype i = 0; i < every.size(); ++i) {
-                    const qsizetype at = listed.indexOf(every.at(i));
-                    EXPECT_EQ(positions.at(i), at < 0 ? std::nullopt : std::optional<int>(int(at)));
+                    const int at = int(ids.indexOf(every.at(i)));
+                    const std::optional<HistoryEntry::Anchor> &anchor = anchors.at(i);
+                    ASSERT_EQ(anchor.has_value(), at >= 0);
+                    if (!anchor)
+                        continue;
+                    // Counted exactly without a search and from few hits, else bounded.
+                    if (!terms || probeRows > 1)
+                        EXPECT_EQ(anchor->before, at);
+                    else
+                        EXPECT_GE(anchor->before, at);
+                    const int before = std::min(at, 3);
+                    EXPECT_EQ(windows.at(i).before, before);
+                    EXPECT_EQ(windows.at(i).entries, listed.mid(at - before, 7));
                 }
             }
 }

@@ -402,3 +402,43 @@ TEST(SectionedListModel, MadeItemsChangeAsLittleOfTheViewAsTheNewRowsAllow) {
     EXPECT_EQ(reset.count(), 4);
     EXPECT_EQ(model.rowCount(), 0);
 }
+
+// A window around an item whose place is known only as a bound (at most 380 items before it,
+// where 250 are): growing at its start, the list reaches its first item, holds it from index 0
+// and grows there no more, still growing at its end.
+TEST(SectionedListModel, AWindowPlacedByABoundStopsGrowingAtItsStartOnceItMeetsIt) {
+    auto source = sourceOf(600);
+    static constexpr int kAnchor = 250, kBound = 380;
+    SectionedListModel model;
+    QSignalSpy loaded(&model, &SectionedListModel::loaded);
+    model.setWindowLoader(
+        [source](int offset, int limit) -> QCoro::Task<SectionedListModel::MadeItems> {
+            // The items before the anchor the offset asks for, as far as there are any.
+            const int wanted = kBound - offset;
+            const int before = std::min(wanted, kAnchor);
+            SectionedListModel::MadeItems made = SectionedListModel::madeOf(source->all.mid(kAnchor - before, limit));
+            made.fromStart = offset > 0 && before < wanted;
+            return [](SectionedListModel::MadeItems made) -> QCoro::Task<SectionedListModel::MadeItems> {
+                co_return made;
+            }(std::move(made));
+        },
+        100);
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+    model.loadAround(kBound);
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 2; }));
+    EXPECT_EQ(model.offset(), 330);
+    EXPECT_EQ(idsOf(model).first(), "200");
+    int pages = 0;
+    for (; model.canFetchBefore(); ++pages) {
+        ASSERT_LT(pages, 5);
+        const qsizetype before = loaded.count();
+        model.fetchBefore();
+        ASSERT_TRUE(waitUntil([&] { return loaded.count() > before; }));
+    }
+    // Two pages of 100 and the one that met the start; none that adds nothing.
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(model.offset(), 0);
+    EXPECT_EQ(idsOf(model).first(), "0");
+    EXPECT_TRUE(model.canFetchMore({}));
+    EXPECT_EQ(idsOf(model).size(), model.limit());
+}
