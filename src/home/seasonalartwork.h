@@ -53,8 +53,7 @@ public:
         int longestSampling = 0;
     };
 
-    // One drawing pass for a canvas of size points; the painter's device must be an image (the
-    // blurred layers are drawn apart at its resolution).
+    // One drawing pass for a canvas of size points.
     static void draw(QPainter &painter, QSizeF size, const Scene &scene, Trace *trace = nullptr);
     // The picture at a size in points and a device pixel ratio.
     static QImage render(QSize size, qreal devicePixelRatio, const Scene &scene, Trace *trace = nullptr);
