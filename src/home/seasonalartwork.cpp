@@ -398,7 +398,8 @@ void SeasonalArtwork::render(QImage &image, QSize size, qreal devicePixelRatio, 
     }
 }
 
-SeasonalArtwork::SeasonalArtwork(QWidget *parent) : QWidget(parent), m_fade(new QVariantAnimation(this)) {
+SeasonalArtwork::SeasonalArtwork(QWidget *parent, LastPicture *last)
+    : QWidget(parent), m_last(last), m_fade(new QVariantAnimation(this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_fade->setStartValue(0.0);
     m_fade->setEndValue(1.0);
@@ -431,14 +432,27 @@ bool SeasonalArtwork::isFading() const {
 
 void SeasonalArtwork::paintEvent(QPaintEvent *) {
     const qreal dpr = devicePixelRatioF();
-    if (m_picture.isNull() || m_picture.deviceIndependentSize().toSize() != size() ||
-        m_picture.devicePixelRatio() != dpr) {
-        if (m_spare.isNull())
-            m_spare = std::move(m_picture);
-        render(m_spare, size(), dpr, m_scene);
-        m_picture = std::move(m_spare);
-        m_spare = {};
-        ++m_passes;
+    const auto fits = [&](const QImage &picture) {
+        return !picture.isNull() && picture.deviceIndependentSize().toSize() == size() &&
+               picture.devicePixelRatio() == dpr;
+    };
+    if (!fits(m_picture)) {
+        if (m_last && m_last->scene == m_scene && fits(m_last->picture)) {
+            m_picture = m_last->picture;
+        } else {
+            if (m_spare.isNull())
+                m_spare = std::move(m_picture);
+            // The last picture is about to be this one: holding the old one would keep its
+            // memory from being drawn over.
+            if (m_last)
+                m_last->picture = {};
+            render(m_spare, size(), dpr, m_scene);
+            m_picture = std::move(m_spare);
+            m_spare = {};
+            ++m_passes;
+            if (m_last)
+                *m_last = {m_scene, m_picture};
+        }
     }
     QPainter painter(this);
     if (m_previous.isNull()) {

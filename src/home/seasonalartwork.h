@@ -60,7 +60,15 @@ public:
     // The same into image, whose memory is drawn over when it has the size and no one shares it.
     static void render(QImage &image, QSize size, qreal devicePixelRatio, const Scene &scene, Trace *trace = nullptr);
 
-    explicit SeasonalArtwork(QWidget *parent = nullptr);
+    // The last picture a view drew, kept apart from the views: a view made anew for a scene and
+    // size it holds paints it at once instead of drawing it again.
+    struct LastPicture {
+        Scene scene;
+        QImage picture;
+    };
+
+    // last: where views share their last picture; may be null.
+    explicit SeasonalArtwork(QWidget *parent = nullptr, LastPicture *last = nullptr);
 
     // How long a new scene takes to fade in over the old one, whatever the Reduce Motion setting.
     static constexpr int kFadeMilliseconds = 220;
@@ -69,8 +77,8 @@ public:
     // Shows a scene; with fade the old picture fades out as the new one fades in (ease-out).
     void setScene(const Scene &scene, bool fade = false);
     bool isFading() const;
-    // How many times the picture has been drawn; a paint that finds the same scene and size
-    // reuses it.
+    // How many times the picture has been drawn; a paint that finds the same scene and size,
+    // here or in the last picture, reuses it.
     int passes() const { return m_passes; }
 
 protected:
@@ -78,6 +86,7 @@ protected:
 
 private:
     Scene m_scene;
+    LastPicture *m_last;
     QImage m_picture;
     QImage m_previous;
     QImage m_spare;
