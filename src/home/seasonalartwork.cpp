@@ -378,24 +378,40 @@ void SeasonalArtwork::render(QImage &image, QSize size, qreal devicePixelRatio, 
     // one.
     if (QSizeF(pixels) != exact)
         image.fill(Qt::transparent);
-    const auto paint = [&] {
-        QPainter painter(&image);
-        draw(painter, size, scene, trace);
-    };
     // Qt's raster engine hands each fill taller than about a hundred pixel rows to the global
     // thread pool and waits for it, unless it runs in that pool already. A pass makes over a
     // hundred such fills (the crowns' blobs above all), and on a busy machine the waiting took
-    // more than the drawing. Drawn by a thread of the pool, every fill runs where it is; with
-    // no thread free, the pass is drawn here.
+    // more than the drawing. So the picture is cut into bands of rows, each drawn whole by a
+    // thread of the pool into its own rows, every fill running where it is: the pass from the
+    // same seed places everything alike in every band. A band no thread is free for is drawn
+    // here.
+    const int bands = std::clamp(QThreadPool::globalInstance()->maxThreadCount(), 1, kBands);
+    const int rowsPerBand = (pixels.height() + bands - 1) / bands;
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     QSemaphore done;
-    if (QThreadPool::globalInstance()->tryStart([&] {
+    int started = 0;
+    for (int top = 0, band = 0; top < pixels.height(); top += rowsPerBand, ++band) {
+        const int rows = std::min(rowsPerBand, pixels.height() - top);
+        // The trace of one band is the pass's.
+        Trace *const traced = band == 0 ? trace : nullptr;
+        const auto paint = [=, &scene] {
+            QImage rowsImage(bits + top * stride, pixels.width(), rows, stride, QImage::Format_ARGB32_Premultiplied);
+            rowsImage.setDevicePixelRatio(devicePixelRatio);
+            QPainter painter(&rowsImage);
+            painter.translate(0, -top / devicePixelRatio);
+            draw(painter, size, scene, traced);
+        };
+        if (QThreadPool::globalInstance()->tryStart([&done, paint] {
+                paint();
+                done.release();
+            })) {
+            ++started;
+        } else {
             paint();
-            done.release();
-        })) {
-        done.acquire();
-    } else {
-        paint();
+        }
     }
+    done.acquire(started);
 }
 
 SeasonalArtwork::SeasonalArtwork(QWidget *parent, LastPicture *last)

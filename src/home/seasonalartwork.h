@@ -35,6 +35,8 @@ public:
     // never finish.
     static constexpr int kSamplerAttempts = 256;
     static constexpr std::uint64_t kSeed = 7;
+    // The most bands of rows a picture is drawn in at once, each by a thread of its own.
+    static constexpr int kBands = 4;
 
     struct Scene {
         HomeMoment moment;
