@@ -93,6 +93,7 @@ struct Setting {
     HomeView::Services services() {
         HomeView::Services s;
         s.banner.defaults = &defaults;
+        s.banner.lastPicture = &landscape;
         s.notes = &notes;
         s.feed = &feed;
         s.navigation = &navigation;
@@ -143,6 +144,8 @@ struct Setting {
     AppNavigation navigation{defaults, selection};
     HistoryFeed feed;
     NotesStore notes{defaults};
+    // Kept across visits, as the workspace keeps it.
+    SeasonalArtwork::LastPicture landscape;
     QWidget window;
     QWidget *other = new QWidget;
 };

@@ -261,6 +261,7 @@ HistoryView::Services AppServices::historyPage() const {
 HomeView::Services AppServices::homeServices() const {
     HomeView::Services services;
     services.banner.defaults = &m_defaults;
+    services.banner.lastPicture = m_homeLandscape.get();
     QPointer<QuickSwitcher> switcher(m_quickSwitcher.get());
     services.banner.switcher = {[switcher] { return switcher && switcher->isOpen(); },
                                 [switcher] {

@@ -214,6 +214,8 @@ private:
     std::unique_ptr<AppAppearance> m_appearance;
     std::unique_ptr<GlobeKeySetting> m_globeKey;
     AppPages m_pages;
+    // Home is made anew on each visit; its landscape need not be.
+    std::unique_ptr<SeasonalArtwork::LastPicture> m_homeLandscape = std::make_unique<SeasonalArtwork::LastPicture>();
     std::unique_ptr<SpeechShortcuts> m_speechShortcuts;
     std::unique_ptr<DictationSounds> m_sounds;
     std::unique_ptr<SystemAudioMute> m_mute;

@@ -46,7 +46,7 @@ protected:
 } // namespace
 
 HomeBanner::HomeBanner(Services services, QWidget *parent)
-    : QWidget(parent), m_services(std::move(services)), m_artwork(new SeasonalArtwork(this)),
+    : QWidget(parent), m_services(std::move(services)), m_artwork(new SeasonalArtwork(this, m_services.lastPicture)),
       m_blend(new BottomBlend(this)), m_date(new StyledLabel(Typography::BodyEmphasis, this)),
       m_greeting(new StyledLabel(Typography::Title, this)), m_searchBar(new HomeSearchBar(m_services.switcher, this)) {
     if (!m_services.zone)

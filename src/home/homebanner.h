@@ -32,6 +32,9 @@ public:
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
         std::function<QByteArray()> zone;
         const ZoneLatitudes *latitudes = nullptr;
+        // Outlives the banner, so a banner made anew paints the last landscape at once; may be
+        // null.
+        SeasonalArtwork::LastPicture *lastPicture = nullptr;
     };
 
     static constexpr int kMinimumHeight = 380;

@@ -1,7 +1,7 @@
 #include "home/seasonalartwork.h"
 
-#include "home/gaussianblur.h"
 #include "home/seasonalpalette.h"
+#include "home/softellipse.h"
 #include "home/splitmix64.h"
 
 #include <QLinearGradient>
@@ -35,61 +35,6 @@ void fillEllipse(QPainter &p, const QRectF &rect, const QColor &color) {
     QPainterPath path;
     path.addEllipse(rect);
     p.fillPath(path, color);
-}
-
-// Shapes drawn into layers of their own, each blurred as a whole before it joins the picture.
-// A layer covers only the area its shapes can reach, grown by the blur's reach; shapes whose
-// areas meet share one, so a picture of far-apart shapes blurs a little around each instead of
-// the whole stretch between them, and gives the same pixels as one layer over all of them.
-void blurredLayers(QPainter &p, const QList<QRectF> &reaches, double radius,
-                   const std::function<void(QPainter &, qsizetype)> &paint) {
-    const QTransform toDevice = p.worldTransform();
-    const double scale = std::sqrt(std::abs(toDevice.determinant()));
-    const double sigma = radius * scale;
-    const int margin = int(std::ceil(3 * sigma)) + 1;
-    struct Layer {
-        QRect area;
-        QList<qsizetype> shapes;
-    };
-    QList<Layer> layers;
-    for (qsizetype i = 0; i < reaches.size(); ++i) {
-        Layer joined{toDevice.mapRect(reaches[i]).toAlignedRect().adjusted(-margin, -margin, margin, margin), {i}};
-        // Takes in every layer it meets, and those the grown area meets in turn.
-        for (bool grew = true; grew;) {
-            grew = false;
-            for (qsizetype j = 0; j < layers.size(); ++j) {
-                if (!layers[j].area.intersects(joined.area))
-                    continue;
-                joined.area |= layers[j].area;
-                joined.shapes += layers[j].shapes;
-                layers.removeAt(j);
-                grew = true;
-                break;
-            }
-        }
-        layers.append(joined);
-    }
-    for (Layer &layer : layers) {
-        if (layer.area.isEmpty())
-            continue;
-        // Shapes are drawn in the order given, as into one layer.
-        std::sort(layer.shapes.begin(), layer.shapes.end());
-        QImage image(layer.area.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter lp(&image);
-            lp.setRenderHint(QPainter::Antialiasing);
-            lp.setPen(Qt::NoPen);
-            lp.setTransform(toDevice * QTransform::fromTranslate(-layer.area.left(), -layer.area.top()));
-            for (const qsizetype shape : layer.shapes)
-                paint(lp, shape);
-        }
-        gaussianBlur(image, sigma);
-        p.save();
-        p.resetTransform();
-        p.drawImage(layer.area.topLeft(), image);
-        p.restore();
-    }
 }
 
 struct Pass {
@@ -183,17 +128,15 @@ struct Pass {
             double fx, fy, s;
         };
         static constexpr Cloud kClouds[] = {{0.42, 0.2, 1.0}, {0.7, 0.4, 0.7}, {0.92, 0.14, 0.85}};
-        QList<QRectF> puffs;
+        // Soft-edged puffs, as if blurred by 1.5 points.
         for (const Cloud &cloud : kClouds) {
             for (int i = 0; i < 6; ++i) {
                 const double size = cloud.s * random.uniform(36, 70);
                 const double x = w * cloud.fx + cloud.s * random.uniform(-50, 50);
                 const double y = h * cloud.fy + cloud.s * random.uniform(-10, 6);
-                puffs.append(QRectF(x, y, size, 0.6 * size));
+                fillSoftEllipse(p, QRectF(x, y, size, 0.6 * size), withAlpha(Qt::white, 0.75), 1.5);
             }
         }
-        blurredLayers(p, puffs, 1.5,
-                      [&](QPainter &layer, qsizetype i) { fillEllipse(layer, puffs[i], withAlpha(Qt::white, 0.75)); });
     }
 
     struct Peak {
@@ -356,15 +299,13 @@ struct Pass {
     }
 
     void fireflies() {
-        QList<QRectF> flies;
-        QList<QColor> colors;
+        // Glows of six points, as if blurred by two.
         for (int i = 0; i < 30; ++i) {
             const double x = w * random.unit() - 3;
             const double y = h * random.uniform(0.55, 0.95) - 3;
-            colors.append(palette.particles[random.pick(palette.particles.size())]);
-            flies.append(QRectF(x, y, 6, 6));
+            const QColor color = palette.particles[random.pick(palette.particles.size())];
+            fillSoftEllipse(p, QRectF(x, y, 6, 6), color, 2);
         }
-        blurredLayers(p, flies, 2, [&](QPainter &layer, qsizetype i) { fillEllipse(layer, flies[i], colors[i]); });
     }
 
     void leaf(double size, const QColor &color) {
@@ -437,27 +378,44 @@ void SeasonalArtwork::render(QImage &image, QSize size, qreal devicePixelRatio, 
     // one.
     if (QSizeF(pixels) != exact)
         image.fill(Qt::transparent);
-    const auto paint = [&] {
-        QPainter painter(&image);
-        draw(painter, size, scene, trace);
-    };
     // Qt's raster engine hands each fill taller than about a hundred pixel rows to the global
     // thread pool and waits for it, unless it runs in that pool already. A pass makes over a
     // hundred such fills (the crowns' blobs above all), and on a busy machine the waiting took
-    // more than the drawing. Drawn by a thread of the pool, every fill runs where it is; with
-    // no thread free, the pass is drawn here.
+    // more than the drawing. So the picture is cut into bands of rows, each drawn whole by a
+    // thread of the pool into its own rows, every fill running where it is: the pass from the
+    // same seed places everything alike in every band. A band no thread is free for is drawn
+    // here.
+    const int bands = std::clamp(QThreadPool::globalInstance()->maxThreadCount(), 1, kBands);
+    const int rowsPerBand = (pixels.height() + bands - 1) / bands;
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     QSemaphore done;
-    if (QThreadPool::globalInstance()->tryStart([&] {
+    int started = 0;
+    for (int top = 0, band = 0; top < pixels.height(); top += rowsPerBand, ++band) {
+        const int rows = std::min(rowsPerBand, pixels.height() - top);
+        // The trace of one band is the pass's.
+        Trace *const traced = band == 0 ? trace : nullptr;
+        const auto paint = [=, &scene] {
+            QImage rowsImage(bits + top * stride, pixels.width(), rows, stride, QImage::Format_ARGB32_Premultiplied);
+            rowsImage.setDevicePixelRatio(devicePixelRatio);
+            QPainter painter(&rowsImage);
+            painter.translate(0, -top / devicePixelRatio);
+            draw(painter, size, scene, traced);
+        };
+        if (QThreadPool::globalInstance()->tryStart([&done, paint] {
+                paint();
+                done.release();
+            })) {
+            ++started;
+        } else {
             paint();
-            done.release();
-        })) {
-        done.acquire();
-    } else {
-        paint();
+        }
     }
+    done.acquire(started);
 }
 
-SeasonalArtwork::SeasonalArtwork(QWidget *parent) : QWidget(parent), m_fade(new QVariantAnimation(this)) {
+SeasonalArtwork::SeasonalArtwork(QWidget *parent, LastPicture *last)
+    : QWidget(parent), m_last(last), m_fade(new QVariantAnimation(this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_fade->setStartValue(0.0);
     m_fade->setEndValue(1.0);
@@ -490,14 +448,27 @@ bool SeasonalArtwork::isFading() const {
 
 void SeasonalArtwork::paintEvent(QPaintEvent *) {
     const qreal dpr = devicePixelRatioF();
-    if (m_picture.isNull() || m_picture.deviceIndependentSize().toSize() != size() ||
-        m_picture.devicePixelRatio() != dpr) {
-        if (m_spare.isNull())
-            m_spare = std::move(m_picture);
-        render(m_spare, size(), dpr, m_scene);
-        m_picture = std::move(m_spare);
-        m_spare = {};
-        ++m_passes;
+    const auto fits = [&](const QImage &picture) {
+        return !picture.isNull() && picture.deviceIndependentSize().toSize() == size() &&
+               picture.devicePixelRatio() == dpr;
+    };
+    if (!fits(m_picture)) {
+        if (m_last && m_last->scene == m_scene && fits(m_last->picture)) {
+            m_picture = m_last->picture;
+        } else {
+            if (m_spare.isNull())
+                m_spare = std::move(m_picture);
+            // The last picture is about to be this one: holding the old one would keep its
+            // memory from being drawn over.
+            if (m_last)
+                m_last->picture = {};
+            render(m_spare, size(), dpr, m_scene);
+            m_picture = std::move(m_spare);
+            m_spare = {};
+            ++m_passes;
+            if (m_last)
+                *m_last = {m_scene, m_picture};
+        }
     }
     QPainter painter(this);
     if (m_previous.isNull()) {

@@ -35,6 +35,8 @@ public:
     // never finish.
     static constexpr int kSamplerAttempts = 256;
     static constexpr std::uint64_t kSeed = 7;
+    // The most bands of rows a picture is drawn in at once, each by a thread of its own.
+    static constexpr int kBands = 4;
 
     struct Scene {
         HomeMoment moment;
@@ -53,15 +55,22 @@ public:
         int longestSampling = 0;
     };
 
-    // One drawing pass for a canvas of size points; the painter's device must be an image (the
-    // blurred layers are drawn apart at its resolution).
+    // One drawing pass for a canvas of size points.
     static void draw(QPainter &painter, QSizeF size, const Scene &scene, Trace *trace = nullptr);
     // The picture at a size in points and a device pixel ratio.
     static QImage render(QSize size, qreal devicePixelRatio, const Scene &scene, Trace *trace = nullptr);
     // The same into image, whose memory is drawn over when it has the size and no one shares it.
     static void render(QImage &image, QSize size, qreal devicePixelRatio, const Scene &scene, Trace *trace = nullptr);
 
-    explicit SeasonalArtwork(QWidget *parent = nullptr);
+    // The last picture a view drew, kept apart from the views: a view made anew for a scene and
+    // size it holds paints it at once instead of drawing it again.
+    struct LastPicture {
+        Scene scene;
+        QImage picture;
+    };
+
+    // last: where views share their last picture; may be null.
+    explicit SeasonalArtwork(QWidget *parent = nullptr, LastPicture *last = nullptr);
 
     // How long a new scene takes to fade in over the old one, whatever the Reduce Motion setting.
     static constexpr int kFadeMilliseconds = 220;
@@ -70,8 +79,8 @@ public:
     // Shows a scene; with fade the old picture fades out as the new one fades in (ease-out).
     void setScene(const Scene &scene, bool fade = false);
     bool isFading() const;
-    // How many times the picture has been drawn; a paint that finds the same scene and size
-    // reuses it.
+    // How many times the picture has been drawn; a paint that finds the same scene and size,
+    // here or in the last picture, reuses it.
     int passes() const { return m_passes; }
 
 protected:
@@ -79,6 +88,7 @@ protected:
 
 private:
     Scene m_scene;
+    LastPicture *m_last;
     QImage m_picture;
     QImage m_previous;
     QImage m_spare;

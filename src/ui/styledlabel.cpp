@@ -106,6 +106,17 @@ StyledLabel::Measured &StyledLabel::measured(TextSize size) const {
     return m_measured;
 }
 
+const WrappedText &StyledLabel::wrapped(TextSize size, int width) const {
+    Measured &m = measured(size);
+    if (!m.wrapped || m.wrappedWidth != width || m.wrappedAlignment != m_alignment) {
+        m.wrapped = std::make_shared<const WrappedText>(m_text, fontFor(m_style, size), lineSpacing(m_style, size),
+                                                        width, m_alignment, m_maxLines);
+        m.wrappedWidth = width;
+        m.wrappedAlignment = m_alignment;
+    }
+    return *m.wrapped;
+}
+
 qreal StyledLabel::idealTextWidth() const {
     const TextSize size = Environment::textSize(this);
     Measured &m = measured(size);
@@ -127,7 +138,7 @@ qreal StyledLabel::firstBaseline() const {
     const QFont f = fontFor(m_style, size);
     const int pad = padding();
     if (m_wrap) {
-        const WrappedText text(m_text, f, lineSpacing(m_style, size), width(), m_alignment, m_maxLines);
+        const WrappedText &text = wrapped(size, width());
         const qreal top = (m_alignment & Qt::AlignVCenter) ? (height() - text.height()) / 2 : qreal(pad);
         return top + text.firstBaseline();
     }
@@ -185,9 +196,9 @@ int StyledLabel::heightForWidth(int width) const {
     Measured &m = measured(size);
     if (m.heightFor && m.heightFor->first == width)
         return m.heightFor->second;
-    const WrappedText text(m_text, fontFor(m_style, size), lineSpacing(m_style, size), width, Qt::AlignLeft,
-                           m_maxLines);
-    const int height = int(text.height()) + 2 * padding();
+    // Laid out with the label's alignment, which moves lines but not their breaks, so the paint
+    // at this width draws these lines.
+    const int height = int(wrapped(size, width).height()) + 2 * padding();
     m.heightFor = {width, height};
     return height;
 }
@@ -216,7 +227,7 @@ void StyledLabel::paintEvent(QPaintEvent *) {
     painter.setFont(f);
     const int pad = padding();
     if (m_wrap) {
-        const WrappedText text(m_text, f, lineSpacing(m_style, size), width(), m_alignment, m_maxLines);
+        const WrappedText &text = wrapped(size, width());
         qreal y = pad;
         if (m_alignment & Qt::AlignVCenter)
             y = (height() - text.height()) / 2;

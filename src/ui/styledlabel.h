@@ -5,10 +5,13 @@
 #include <QColor>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace velmora {
+
+class WrappedText;
 
 // A text set in one of the kit's styles: the style's font, line spacing and colour at the
 // environment's text size and colour scheme. One line, elided at the end when too narrow, or
@@ -87,9 +90,16 @@ private:
         std::optional<qreal> idealWidth;
         std::optional<int> lineHeight;
         std::optional<std::pair<int, int>> heightFor; // width, height
+        // The wrapped lines last laid out, which the paint that follows draws: shaping a text
+        // is what its lines cost.
+        std::shared_ptr<const WrappedText> wrapped;
+        int wrappedWidth = 0;
+        Qt::Alignment wrappedAlignment;
     };
     mutable Measured m_measured;
     Measured &measured(TextSize size) const;
+    // The wrapped lines at a width, laid out once until something they depend on changes.
+    const WrappedText &wrapped(TextSize size, int width) const;
 };
 
 } // namespace velmora

@@ -16,6 +16,10 @@
 #include "history/historyentrypage.h"
 #include "history/historyfeed.h"
 #include "history/historyview.h"
+#include "home/homebanner.h"
+#include "home/homekeys.h"
+#include "home/homeview.h"
+#include "home/seasonalartwork.h"
 #include "library/historywritequeue.h"
 #include "library/librarylog.h"
 #include "library/migrations.h"
@@ -93,6 +97,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
+#include <QVBoxLayout>
 
 #include <csignal>
 
@@ -324,6 +329,43 @@ TEST_F(AppServicesTest, ANoteWrittenAfterTheHandOffRaisesTheRevision) {
     ASSERT_TRUE(services->feature<NotesFeature>()->store().create(QStringLiteral("A note")));
     test::run(services->feature<NotesFeature>()->store().flush());
     ASSERT_TRUE(test::waitUntil([&] { return feed.revision() > before; }));
+}
+
+// Home is made anew on each visit; its landscape, of the same moment and size, is not drawn again.
+TEST_F(AppServicesTest, HomeMadeAgainPaintsTheLandscapeItDrewBefore) {
+    auto services = build();
+    // A moment of its own, which the clock cannot move on between the visits.
+    services->defaults().set(kHomeTime, QStringLiteral("evening"));
+    services->defaults().set(kHomeSeason, QStringLiteral("summer"));
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    window.resize(1000, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Each visit's landscape once on screen, and how many passes drew it.
+    const auto visit = [&] {
+        auto *home = qobject_cast<HomeView *>(services->pages().createPage(WorkspacePage::home(), &window));
+        EXPECT_NE(home, nullptr);
+        if (!home)
+            return std::pair(QImage(), -1);
+        layout->addWidget(home);
+        home->show();
+        SeasonalArtwork *artwork = home->banner()->artwork();
+        // Laid out across the page.
+        EXPECT_TRUE(
+            test::waitUntil([&] { return artwork->width() > 0 && artwork->width() == home->viewport()->width(); }));
+        const QImage picture = artwork->grab().toImage();
+        const int passes = artwork->passes();
+        delete home;
+        return std::pair(picture, passes);
+    };
+    const auto [first, firstPasses] = visit();
+    const auto [second, secondPasses] = visit();
+    EXPECT_GE(firstPasses, 1);
+    EXPECT_EQ(secondPasses, 0);
+    EXPECT_FALSE(second.isNull());
+    EXPECT_EQ(second, first);
 }
 
 // Deleting a run on the History page as the composition root builds it: the row leaves the list

@@ -206,3 +206,43 @@ TEST(SeasonalArtwork, APictureDrawnOverAnOtherIsTheSameAsAFreshOne) {
         EXPECT_EQ(image, nightAlone);
     }
 }
+
+// Home is made anew on each visit: the new page's landscape is the last one drawn, when it is of
+// the same scene and size, and is drawn again otherwise.
+TEST(SeasonalArtwork, AViewMadeAnewPaintsTheLastPictureOfItsSceneAndSize) {
+    SeasonalArtwork::LastPicture last;
+    const Scene summer{{Time::Evening, Season::Summer}};
+    const QImage drawn = SeasonalArtwork::render(QSize(640, 380), 1, summer);
+    {
+        SeasonalArtwork first(nullptr, &last);
+        first.resize(640, 380);
+        first.setScene(summer);
+        EXPECT_EQ(first.grab().toImage().convertToFormat(QImage::Format_RGB32),
+                  drawn.convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(first.passes(), 1);
+    }
+    EXPECT_EQ(last.scene, summer);
+    const struct {
+        const char *name;
+        Scene scene;
+        QSize size;
+        int passes;
+    } cases[] = {
+        {"the same", summer, {640, 380}, 0},
+        {"another scene", Scene{{Time::Night, Season::Summer}}, {640, 380}, 1},
+        {"back to the first", summer, {640, 380}, 1},
+        {"the same again", summer, {640, 380}, 0},
+        {"another size", summer, {700, 380}, 1},
+        {"in the dark", Scene{{Time::Evening, Season::Summer}, true}, {700, 380}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SeasonalArtwork view(nullptr, &last);
+        view.resize(c.size);
+        view.setScene(c.scene);
+        EXPECT_EQ(view.grab().toImage().convertToFormat(QImage::Format_RGB32),
+                  SeasonalArtwork::render(c.size, 1, c.scene).convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(view.passes(), c.passes);
+        EXPECT_EQ(last.scene, c.scene);
+    }
+}

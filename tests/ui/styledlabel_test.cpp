@@ -249,3 +249,44 @@ TEST(StyledLabel, AMeasuredLabelFollowsEveryChangeItsSizeDependsOn) {
         EXPECT_EQ(measured->heightForWidth(120), fresh->heightForWidth(120)) << c.name;
     }
 }
+
+// A wrapped label paints the lines it laid out to measure itself; each change made after it was
+// measured and painted paints as a label made with that change from the start.
+TEST(StyledLabel, APaintedWrappedLabelFollowsEveryChangeItsLinesDependOn) {
+    const QString text = QStringLiteral("Summaries of long documents, kept on this computer and read later");
+    struct Case {
+        const char *name;
+        std::function<void(QWidget &root, StyledLabel &label)> change;
+    };
+    const Case cases[] = {
+        {"nothing", [](QWidget &, StyledLabel &) {}},
+        {"text", [](QWidget &, StyledLabel &l) { l.setText(QStringLiteral("Short, then a few more words")); }},
+        {"alignment", [](QWidget &, StyledLabel &l) { l.setAlignment(Qt::AlignRight | Qt::AlignTop); }},
+        {"typography", [](QWidget &, StyledLabel &l) { l.setTypography(Typography::Title); }},
+        {"line limit", [](QWidget &, StyledLabel &l) { l.setMaximumLineCount(1); }},
+        {"text size", [](QWidget &root, StyledLabel &) { Environment::setTextSize(&root, TextSize::Largest); }},
+    };
+    const auto wrapped = [&](QWidget &root) {
+        auto *label = new StyledLabel(text, Typography::Body, &root);
+        label->setWordWrap(true);
+        label->setMaximumLineCount(3);
+        return label;
+    };
+    // Shown at the width it was measured at, as a card's label is.
+    const auto shown = [](StyledLabel &label) {
+        label.resize(140, label.heightForWidth(140));
+        return label.grab().toImage();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget paintedRoot;
+        StyledLabel *painted = wrapped(paintedRoot);
+        (void)shown(*painted);
+        c.change(paintedRoot, *painted);
+
+        QWidget freshRoot;
+        StyledLabel *fresh = wrapped(freshRoot);
+        c.change(freshRoot, *fresh);
+        EXPECT_EQ(shown(*painted), shown(*fresh));
+    }
+}
