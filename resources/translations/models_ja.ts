@@ -49,9 +49,11 @@
         <translation>ダウンロードをこのコンピュータに保存できませんでした。Velmora を再起動してもう一度お試しください。</translation>
     </message>
     <message>
-        <source>The speech model can&apos;t be loaded. Reinstall the %1 package: sudo apt install --reinstall %1</source>
-        <comment>The system package&apos;s speech model is damaged; placeholder is a Debian package name</comment>
-        <translation>音声モデルを読み込めません。%1 パッケージを再インストールしてください: sudo apt install --reinstall %1</translation>
+        <source>The speech model can&apos;t be loaded. Reinstall the %1 package:
+sudo apt install --reinstall %1</source>
+        <comment>The system package&apos;s speech model is damaged; placeholder is a Debian package name; the command has a line of its own so that it is never broken</comment>
+        <translation>音声モデルを読み込めません。%1 パッケージを再インストールしてください:
+sudo apt install --reinstall %1</translation>
     </message>
     <message>
         <source>The model can&apos;t be loaded. Replace its files, then try again.</source>

@@ -349,9 +349,11 @@
         <translation>米国英語（システムの %1 パッケージ）</translation>
     </message>
     <message>
-        <source>Not installed. Install the %1 package: sudo apt install %1</source>
-        <comment>The speech model&apos;s package is missing; placeholder is a Debian package name</comment>
-        <translation>インストールされていません。%1 パッケージをインストールしてください: sudo apt install %1</translation>
+        <source>Not installed. Install the %1 package:
+sudo apt install %1</source>
+        <comment>The speech model&apos;s package is missing; placeholder is a Debian package name; the command has a line of its own so that it is never broken</comment>
+        <translation>インストールされていません。%1 パッケージをインストールしてください:
+sudo apt install %1</translation>
     </message>
     <message>
         <source>Turns your voice into text for Dictation, Voice Compose, and the quick note on Home. The speech engine on this computer hears US English only.</source>

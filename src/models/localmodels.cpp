@@ -147,8 +147,9 @@ std::optional<QString> LocalModels::failureMessage() const {
         if (store->state().failure == ModelFailure::Unloadable && system && !system->package.isEmpty())
             return QCoreApplication::translate(
                        "Models",
-                       "The speech model can't be loaded. Reinstall the %1 package: sudo apt install --reinstall %1",
-                       "The system package's speech model is damaged; placeholder is a Debian package name")
+                       "The speech model can't be loaded. Reinstall the %1 package:\nsudo apt install --reinstall %1",
+                       "The system package's speech model is damaged; placeholder is a Debian package name; the "
+                       "command has a line of its own so that it is never broken")
                 .arg(system->package);
         return message(store->state().failure, requiredFreeBytes());
     }

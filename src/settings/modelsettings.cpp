@@ -160,8 +160,9 @@ QString ModelSettings::systemSpeechText(const Snapshot &s) {
         return ModelsTr::tr("US English, from the system's %1 package",
                             "Where the speech model comes from; placeholder is a Debian package name")
             .arg(package);
-    return ModelsTr::tr("Not installed. Install the %1 package: sudo apt install %1",
-                        "The speech model's package is missing; placeholder is a Debian package name")
+    return ModelsTr::tr("Not installed. Install the %1 package:\nsudo apt install %1",
+                        "The speech model's package is missing; placeholder is a Debian package name; the command has "
+                        "a line of its own so that it is never broken")
         .arg(package);
 }
 

@@ -945,7 +945,7 @@ TEST_F(AppServicesTest, ASpeechModelTheEngineCannotLoadNamesThePackageToReinstal
     const QString dictationText =
         QStringLiteral("The speech model can't be loaded. Reinstall the %1 package.").arg(package);
     const QString settingsText =
-        QStringLiteral("The speech model can't be loaded. Reinstall the %1 package: sudo apt install --reinstall %1")
+        QStringLiteral("The speech model can't be loaded. Reinstall the %1 package:\nsudo apt install --reinstall %1")
             .arg(package);
 
     // The package's model with one file damaged: the rest are the installed files themselves.

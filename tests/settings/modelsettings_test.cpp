@@ -159,7 +159,7 @@ TEST(ModelSettingsPane, SpeechReadyTextMissingOffersTheTextStoreOnly) {
 TEST(ModelSettingsPane, ASystemSpeechModelSaysWhereItComesFromOrHowToInstallIt) {
     const QString ready = QStringLiteral("US English, from the system's pocketsphinx-en-us package");
     const QString missing =
-        QStringLiteral("Not installed. Install the pocketsphinx-en-us package: sudo apt install pocketsphinx-en-us");
+        QStringLiteral("Not installed. Install the pocketsphinx-en-us package:\nsudo apt install pocketsphinx-en-us");
     for (const bool present : {true, false}) {
         SCOPED_TRACE(present ? "present" : "missing");
         SettingsFixture f;

@@ -229,8 +229,9 @@ int main(int argc, char **argv) {
                 quint64 memory;
                 bool download;
                 QString host;
-                // The speech engine's own model from a system package: none, present or missing.
-                enum { Downloaded, SystemPresent, SystemMissing } speechModel = Downloaded;
+                // The speech engine's own model from a system package: none, present, missing, or
+                // present but refused by the engine.
+                enum { Downloaded, SystemPresent, SystemMissing, SystemDamaged } speechModel = Downloaded;
             };
             const State states[] = {
                 {"models-none", false, false, 32, false, host},
@@ -240,6 +241,7 @@ int main(int argc, char **argv) {
                 {"models-8gb", false, false, 8, false, host},
                 {"models-system-ready", false, false, 32, false, host, State::SystemPresent},
                 {"models-system-missing", false, true, 32, false, host, State::SystemMissing},
+                {"models-system-damaged", false, true, 32, false, host, State::SystemDamaged},
             };
             for (const State &state : states) {
                 SettingsFixture f(state.memory);
@@ -254,13 +256,15 @@ int main(int argc, char **argv) {
                     manifest(text, QStringLiteral("text.bin"), QByteArray(8192, 't'), state.host, state.textOnDisk)};
                 if (state.speechModel != State::Downloaded) {
                     const QString folder = f.home.dataHome() + QStringLiteral("/Shots/pocketsphinx/en-us");
-                    if (state.speechModel == State::SystemPresent)
+                    if (state.speechModel == State::SystemPresent || state.speechModel == State::SystemDamaged)
                         writeFile(folder + QStringLiteral("/mdef"), "x");
                     setup.speechSystemModel =
                         SystemModel{folder, {QStringLiteral("mdef")}, QStringLiteral("pocketsphinx-en-us")};
                 }
                 LocalModels models(f.defaults, f.sleep, setup);
                 waitUntil([&] { return !models.speech().hasOperation() && !models.text().hasOperation(); });
+                if (state.speechModel == State::SystemDamaged)
+                    models.speech().reportLoadFailure();
                 if (state.download) {
                     models.download();
                     waitUntil([&] {
