@@ -22,6 +22,20 @@ bool isSpace(char32_t c) {
     return c == U'\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
 }
 
+// The line breaks that end a note's lines: LF, CR (or CR LF), NEL, and the Unicode line and
+// paragraph separators.
+bool isLineEnd(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u'\n' || u == u'\r' || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+// Where the line that starts at from ends: its line break, or the end of text.
+qsizetype lineEnd(const QString &text, qsizetype from) {
+    while (from < text.size() && !isLineEnd(text.at(from)))
+        ++from;
+    return from;
+}
+
 // Where the leading white space (by code point) of text ends, from offset on.
 qsizetype skipWhiteSpace(const QString &text, qsizetype from = 0) {
     qsizetype i = from;
@@ -82,11 +96,10 @@ QStringList NoteSummary::lines(const QString &text) {
     QStringList out;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c != u'\n' && c != u'\r' && c != 0x85 && c != 0x2028 && c != 0x2029)
+        if (!isLineEnd(text.at(i)))
             continue;
         out.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+        if (text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
             ++i;
         start = i + 1;
     }
@@ -100,13 +113,7 @@ QStringList NoteSummary::leadingLines(const QString &text) {
     qsizetype start = 0;
     // Walked by hand rather than through lines(), so a 1 MB note stops at its first lines.
     while (start <= text.size() && out.size() < 2) {
-        qsizetype end = start;
-        while (end < text.size()) {
-            const char16_t c = text.at(end).unicode();
-            if (c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029)
-                break;
-            ++end;
-        }
+        qsizetype end = lineEnd(text, start);
         if (start == text.size())
             break;
         const QString stripped = stripMarkers(text.mid(start, end - start));
@@ -122,14 +129,7 @@ QStringList NoteSummary::leadingLines(const QString &text) {
 bool NoteSummary::hasTitle(const QString &text) {
     qsizetype start = 0;
     while (start < text.size()) {
-        qsizetype end = start;
-        // The line ends leadingLines cuts at.
-        while (end < text.size()) {
-            const char16_t c = text.at(end).unicode();
-            if (c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029)
-                break;
-            ++end;
-        }
+        const qsizetype end = lineEnd(text, start);
         const qsizetype at = skipWhiteSpace(text, start);
         if (at >= text.size())
             return false;
@@ -137,9 +137,7 @@ bool NoteSummary::hasTitle(const QString &text) {
             // Blank lines up to the one where the text goes on: taken at once, so a run of blank
             // lines is walked once.
             start = at;
-            while (start > end && text.at(start - 1) != u'\n' && text.at(start - 1) != u'\r' &&
-                   text.at(start - 1) != QChar(0x85) && text.at(start - 1) != QChar(0x2028) &&
-                   text.at(start - 1) != QChar(0x2029))
+            while (start > end && !isLineEnd(text.at(start - 1)))
                 --start;
             continue;
         }
