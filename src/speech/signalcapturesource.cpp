@@ -11,13 +11,6 @@ namespace velmora {
 
 namespace {
 
-void runOn(QObject *context, const std::function<void()> &job) {
-    if (QThread::currentThread() == context->thread())
-        job();
-    else
-        QMetaObject::invokeMethod(context, job, Qt::BlockingQueuedConnection);
-}
-
 // count frames of a looped signal of total frames, starting at frame start.
 QByteArray slice(const SpeechAudioFormat &format, const QByteArray &signal, qint64 start, qint64 count) {
     const qint64 frameBytes = qint64(format.channelCount) * format.bytesPerSample();

@@ -22,6 +22,13 @@ int SpeechAudioFormat::bytesPerSample() const {
     return 0;
 }
 
+void runOn(QObject *context, const std::function<void()> &job) {
+    if (QThread::currentThread() == context->thread())
+        job();
+    else
+        QMetaObject::invokeMethod(context, job, Qt::BlockingQueuedConnection);
+}
+
 namespace {
 
 SpeechSampleFormat sampleFormatOf(AudioStreamFormat::Sample sample) {
@@ -37,14 +44,6 @@ SpeechSampleFormat sampleFormatOf(AudioStreamFormat::Sample sample) {
 
 SpeechDevice deviceOf(const AudioDevice &device) {
     return {QString::fromUtf8(device.id), device.description};
-}
-
-// Runs job on the thread that owns context, waiting for it.
-void runOn(QObject *context, const std::function<void()> &job) {
-    if (QThread::currentThread() == context->thread())
-        job();
-    else
-        QMetaObject::invokeMethod(context, job, Qt::BlockingQueuedConnection);
 }
 
 // An input stream in the device's preferred format, living on the delivery thread.

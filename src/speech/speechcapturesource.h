@@ -23,6 +23,10 @@ struct SpeechDevice {
     bool operator==(const SpeechDevice &) const = default;
 };
 
+// Runs job on the thread that owns context and waits for it; at once when called there. How a
+// source's streams start and stop on their delivery thread.
+void runOn(QObject *context, const std::function<void()> &job);
+
 // One running device: delivers buffers in the device's own format until stopped. Released
 // by its capture worker.
 class SpeechCaptureStream {

@@ -14,13 +14,6 @@ namespace velmora {
 
 namespace {
 
-void runOn(QObject *context, const std::function<void()> &job) {
-    if (QThread::currentThread() == context->thread())
-        job();
-    else
-        QMetaObject::invokeMethod(context, job, Qt::BlockingQueuedConnection);
-}
-
 void storeSample(char *to, SpeechSampleFormat format, double value) {
     switch (format) {
     case SpeechSampleFormat::UInt8: {
