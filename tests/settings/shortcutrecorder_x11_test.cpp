@@ -171,10 +171,12 @@ TEST_F(ShortcutRecorderX11, ChordsThatCannotWorkAreRefusedAndNothingIsStored) {
 }
 
 TEST_F(ShortcutRecorderX11, AHeldChordRecordsOnceWhateverTheRepeats) {
-    // A fast repeat, so the held key repeats within the test.
-    XkbSetAutoRepeatRate(client->display(), XkbUseCoreKbd, 100, 20);
-    XAutoRepeatOn(client->display());
-    XSync(client->display(), False);
+    // The held key repeats only once the chord is recorded: recording probes it with a moment's
+    // grab on the root window, and a repeat meeting that grab would take the keyboard to it
+    // until the key is released.
+    Display *display = client->display();
+    XAutoRepeatOff(display);
+    XSync(display, False);
     int stores = 0;
     QObject::connect(&f.defaults, &Defaults::changed, &window, [&](const QString &key) {
         if (key == kToggleChord.name)
@@ -186,6 +188,18 @@ TEST_F(ShortcutRecorderX11, AHeldChordRecordsOnceWhateverTheRepeats) {
     const unsigned d = code(XK_d);
     client->press(ctrl);
     client->press(shift);
+    client->press(d);
+    ASSERT_TRUE(waitUntil([&] { return stores == 1; }));
+    // The probe's grab is gone once another client can grab the chord.
+    ASSERT_TRUE(waitUntil([&] {
+        if (!client->grabKey(d, ControlMask | ShiftMask))
+            return false;
+        client->ungrabKey(d, ControlMask | ShiftMask);
+        return true;
+    }));
+    // A fast repeat; pressing the held key again starts it.
+    XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 100, 20);
+    XAutoRepeatOn(display);
     client->press(d);
     // Ctrl, Shift and D, then D again and again.
     ASSERT_TRUE(waitUntil([&] { return counter.presses >= 6; }));
