@@ -50,7 +50,7 @@ QCoro::Task<QList<HistoryEntry>> HistoryFeed::entries(std::optional<QSet<Workspa
 QCoro::Task<QList<HistoryEntry>> HistoryFeed::entries(std::optional<QSet<WorkspaceTool>> tools,
                                                       std::optional<QString> query, std::optional<int> limit,
                                                       CancellationToken cancel) {
-    auto reading = window(std::move(tools), query.value_or(QString()), 0, limit, std::move(cancel));
+    auto reading = window(std::move(tools), query.value_or(QString()), limit, std::move(cancel));
     try {
         co_return co_await std::move(reading);
     } catch (...) {
@@ -59,13 +59,13 @@ QCoro::Task<QList<HistoryEntry>> HistoryFeed::entries(std::optional<QSet<Workspa
 }
 
 QCoro::Task<QList<HistoryEntry>> HistoryFeed::window(std::optional<QSet<WorkspaceTool>> tools, QString query,
-                                                     int offset, std::optional<int> limit, CancellationToken cancel) {
+                                                     std::optional<int> limit, CancellationToken cancel) {
     if (!isReady())
         co_return {};
     // The frame keeps the Library alive while it reads, whatever happens to the feed.
     const std::shared_ptr<Library> library = m_library;
     auto reading =
-        library->historyEntries(Library::Tasks, toolNames(tools), std::move(query), limit, std::move(cancel), offset);
+        library->historyEntries(Library::Tasks, toolNames(tools), std::move(query), limit, std::move(cancel));
     try {
         co_return co_await std::move(reading);
     } catch (const CancelledError &) {

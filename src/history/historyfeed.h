@@ -46,9 +46,9 @@ public:
     // next keystroke); a cancelled read answers empty.
     QCoro::Task<QList<HistoryEntry>> entries(std::optional<QSet<WorkspaceTool>> tools, std::optional<QString> query,
                                              std::optional<int> limit, CancellationToken cancel);
-    // The part of that list that starts offset runs in, at most limit long. Unlike entries() a
-    // read that fails fails (the list keeps what it shows); a cancelled one answers empty.
-    QCoro::Task<QList<HistoryEntry>> window(std::optional<QSet<WorkspaceTool>> tools, QString query, int offset,
+    // The same list, but unlike entries() a read that fails fails (the list keeps what it
+    // shows); a cancelled one answers empty.
+    QCoro::Task<QList<HistoryEntry>> window(std::optional<QSet<WorkspaceTool>> tools, QString query,
                                             std::optional<int> limit, CancellationToken cancel);
     // Where a run stands in the whole list entries() gives for the same tools and query, to read
     // a window around it; none when it is not in it or nothing can be read.

@@ -93,12 +93,12 @@ SectionedListModel::MadeItems rowsOf(QList<HistoryEntry> entries, const QStringL
 }
 
 QCoro::Task<SectionedListModel::MadeItems> loadPage(QPointer<HistoryFeed> feed,
-                                                    std::optional<QSet<WorkspaceTool>> tools, QString query, int offset,
-                                                    int limit, CancellationToken cancel) {
+                                                    std::optional<QSet<WorkspaceTool>> tools, QString query, int limit,
+                                                    CancellationToken cancel) {
     if (!feed)
         co_return {};
     const QStringList terms = Library::searchTerms(query).value_or(QStringList());
-    auto reading = feed->window(std::move(tools), query, offset, limit, std::move(cancel));
+    auto reading = feed->window(std::move(tools), query, limit, std::move(cancel));
     QList<HistoryEntry> entries = co_await std::move(reading);
     if (!feed)
         co_return {};
@@ -229,7 +229,7 @@ void HistoryView::revisionChanged() {
         m_model->setWindowLoader(
             [self, feed](int offset, int limit) -> QCoro::Task<SectionedListModel::MadeItems> {
                 if (!self)
-                    return loadPage(nullptr, std::nullopt, QString(), offset, limit, CancellationToken());
+                    return loadPage(nullptr, std::nullopt, QString(), limit, CancellationToken());
                 // Only the newest read counts: the one it overtakes stops in the Library too.
                 if (self->m_reading)
                     self->m_reading->cancel();
@@ -238,7 +238,7 @@ void HistoryView::revisionChanged() {
                 if (self->m_anchor && offset > 0)
                     return loadAround(feed, self->filter(), self->m_query, *self->m_anchor, offset, limit,
                                       self->m_reading->token());
-                return loadPage(feed, self->filter(), self->m_query, offset, limit, self->m_reading->token());
+                return loadPage(feed, self->filter(), self->m_query, limit, self->m_reading->token());
             },
             kPageSize);
         return;

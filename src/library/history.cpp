@@ -357,15 +357,12 @@ QList<HistoryEntry> readEntries(SQLite::Database &db, const HistoryEntry::Statem
 
 QList<HistoryEntry> HistoryEntry::fetchAll(SQLite::Database &db, const std::optional<QStringList> &terms, int sources,
                                            const std::optional<QSet<QString>> &tools, std::optional<int> limit,
-                                           QList<Statement> *ran, int offset) {
+                                           QList<Statement> *ran) {
     Plan plan = terms ? Plan::Hits : Plan::Plain;
     QStringList hitRows;
     if (terms && limit) {
         // A bounded look at the hits decides the plan; when they are few, it has found them all.
-        // A window far in is walked to once the hits reach it: gathering tens of thousands of hits
-        // in order costs more than testing the runs up to it.
-        const qsizetype bound =
-            offset > 0 ? std::max(probeLimit(*limit), qsizetype(*limit) + offset) : probeLimit(*limit);
+        const qsizetype bound = probeLimit(*limit);
         const Statement probe = hitProbe(*terms, sources, bound);
         if (ran)
             ran->append(probe);
@@ -378,8 +375,8 @@ QList<HistoryEntry> HistoryEntry::fetchAll(SQLite::Database &db, const std::opti
         else if (hitRows.isEmpty())
             return {};
     }
-    const Statement statement = listStatement({terms, sources, tools, limit, false, offset}, plan,
-                                              plan == Plan::Hits ? hitRows : QStringList());
+    const Statement statement =
+        listStatement({terms, sources, tools, limit}, plan, plan == Plan::Hits ? hitRows : QStringList());
     if (ran)
         ran->append(statement);
     return readEntries(db, statement);

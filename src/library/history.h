@@ -33,11 +33,10 @@ struct HistoryEntry {
     };
     // The list is in one order: newest first, entries of the same time by id, highest first.
     // sources: Library::Tasks and/or Library::Notes; terms from Library::searchTerms. The
-    // statements run are appended to `ran` when given. With an offset the list starts that many
-    // entries in (a window around an entry far back).
+    // statements run are appended to `ran` when given.
     static QList<HistoryEntry> fetchAll(SQLite::Database &db, const std::optional<QStringList> &terms, int sources,
                                         const std::optional<QSet<QString>> &tools, std::optional<int> limit,
-                                        QList<Statement> *ran = nullptr, int offset = 0);
+                                        QList<Statement> *ran = nullptr);
     // A run that a window of the list is read around (one far back, opened from elsewhere): its
     // place in the list's order.
     struct Anchor {

@@ -700,15 +700,12 @@ Library::HitQuery Library::searchHitQuery(const QStringList &terms) {
 }
 
 QCoro::Task<QList<HistoryEntry>> Library::historyEntries(int sources, std::optional<QSet<QString>> tools, QString query,
-                                                         std::optional<int> limit, CancellationToken cancel,
-                                                         int offset) {
+                                                         std::optional<int> limit, CancellationToken cancel) {
     const std::optional<QStringList> terms = searchTerms(query);
     const auto started = ContinuousClock::now();
-    auto reading = read(
-        [terms, sources, tools, limit, offset](SQLite::Database &db) {
-            return HistoryEntry::fetchAll(db, terms, sources, tools, limit, nullptr, offset);
-        },
-        std::move(cancel));
+    auto reading = read([terms, sources, tools, limit](
+                            SQLite::Database &db) { return HistoryEntry::fetchAll(db, terms, sources, tools, limit); },
+                        std::move(cancel));
     QList<HistoryEntry> entries = co_await std::move(reading);
     if (terms) {
         const auto elapsed =

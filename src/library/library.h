@@ -114,10 +114,9 @@ public:
 
     // The History list, searched when query has terms. A caller that searches as the user types
     // cancels the previous search's token when a newer one starts: the old one stops at once and
-    // fails with CancelledError. With an offset the list starts that many entries in.
+    // fails with CancelledError.
     QCoro::Task<QList<HistoryEntry>> historyEntries(int sources, std::optional<QSet<QString>> tools, QString query,
-                                                    std::optional<int> limit, CancellationToken cancel = {},
-                                                    int offset = 0);
+                                                    std::optional<int> limit, CancellationToken cancel = {});
     // Whitespace-separated terms without case-insensitive repeats; none when there are none.
     static std::optional<QStringList> searchTerms(const std::optional<QString> &query);
     struct HitQuery {

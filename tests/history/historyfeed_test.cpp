@@ -190,14 +190,14 @@ TEST_F(HistoryFeedTest, AWindowThatCannotBeReadFailsWhereEntriesAnswersEmpty) {
     seed(*library, {"translate", 1});
     seed(*library, {"translate", 2});
     feed.setLibrary(library);
-    EXPECT_EQ(idsOf(test::run(feed.window(std::nullopt, QString(), 1, 10, CancellationSource().token()))),
-              idsOf(test::run(feed.entries(std::nullopt, std::nullopt, 10))).mid(1));
+    EXPECT_EQ(idsOf(test::run(feed.window(std::nullopt, QString(), 1, CancellationSource().token()))),
+              idsOf(test::run(feed.entries(std::nullopt, std::nullopt, 10))).mid(0, 1));
     CancellationSource cancel;
     cancel.cancel();
-    EXPECT_TRUE(test::run(feed.window(std::nullopt, QString(), 0, 10, cancel.token())).isEmpty());
+    EXPECT_TRUE(test::run(feed.window(std::nullopt, QString(), 10, cancel.token())).isEmpty());
 
     test::run(library->write([](SQLite::Database &db) { db.exec("ALTER TABLE task RENAME TO taskAway"); }));
-    EXPECT_ANY_THROW(test::run(feed.window(std::nullopt, QString(), 0, 10, CancellationSource().token())));
+    EXPECT_ANY_THROW(test::run(feed.window(std::nullopt, QString(), 10, CancellationSource().token())));
     EXPECT_TRUE(test::run(feed.entries(std::nullopt, std::nullopt, 10)).isEmpty());
 }
 
