@@ -194,17 +194,6 @@ void SectionedListModel::refresh() {
     load();
 }
 
-void SectionedListModel::loadAtLeast(int count) {
-    const int pages = std::max(1, (count + m_pageSize - 1) / m_pageSize);
-    m_limit = pages * m_pageSize;
-    m_offset = 0;
-    load();
-}
-
-void SectionedListModel::setGrowWhile(std::function<bool(const MadeItems &)> wanted) {
-    m_growWhile = std::move(wanted);
-}
-
 void SectionedListModel::load() {
     if (!m_loader)
         return;
@@ -217,11 +206,6 @@ void SectionedListModel::load() {
             if (offset > 0 && items.count == 0) {
                 // The window lies past the list's end now (runs went): from the start again.
                 reload();
-                return;
-            }
-            if (m_growWhile && items.count >= limit && m_growWhile(items)) {
-                m_limit = limit + m_pageSize;
-                load();
                 return;
             }
             m_full = items.count >= limit;

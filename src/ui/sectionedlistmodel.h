@@ -126,13 +126,6 @@ public:
     void reload();
     // The same length again (the stored items changed).
     void refresh();
-    // Loads at once as many whole pages as hold at least count items (the entry to show lies
-    // that far back), dropping a load under way; never fewer than one page.
-    void loadAtLeast(int count);
-    // Before a full page is shown, asks whether a longer one is wanted instead (the selected
-    // History entry lies further back): while it answers true, the list loads one page more
-    // without showing the shorter one. A page shorter than asked for is always shown.
-    void setGrowWhile(std::function<bool(const MadeItems &page)> wanted);
 
     // An accepted load (or setItems) has filled the list, even with nothing; before that a view
     // shows neither rows nor an empty state.
@@ -198,7 +191,6 @@ private:
     QList<Row> m_rows;
     QStringList m_terms;
     WindowLoader m_loader;
-    std::function<bool(const MadeItems &)> m_growWhile;
     int m_pageSize = kDefaultPageSize;
     int m_limit = kDefaultPageSize;
     int m_offset = 0;

@@ -158,55 +158,6 @@ TEST(SectionedListModel, AFailedLoadKeepsTheRowsAndStopsGrowing) {
     EXPECT_EQ(model.itemCount(), 250);
 }
 
-TEST(SectionedListModel, GrowsBeforeShowingWhileALongerPageIsWanted) {
-    // The selected entry lies 450 back: 200 and 400 are not shown, 600 (all 500) is.
-    auto source = sourceOf(500);
-    SectionedListModel model;
-    QSignalSpy loaded(&model, &SectionedListModel::loaded);
-    model.setGrowWhile([](const SectionedListModel::MadeItems &page) {
-        for (int i = 0; i < page.count; ++i)
-            if (page.idAt(i) == "450")
-                return false;
-        return true;
-    });
-    model.setLoader(loaderOf(source));
-    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
-    EXPECT_EQ(source->requests, (QList<int>{200, 400, 600}));
-    EXPECT_EQ(model.itemCount(), 500);
-    EXPECT_GE(model.rowOf("450"), 0);
-
-    // An entry that is nowhere makes it load until a page comes back short, then shows that.
-    source->requests.clear();
-    model.setGrowWhile([](const SectionedListModel::MadeItems &) { return true; });
-    model.reload();
-    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 2; }));
-    EXPECT_EQ(source->requests, (QList<int>{200, 400, 600}));
-}
-
-TEST(SectionedListModel, LoadsAsManyWholePagesAsReachAnItemInOneGo) {
-    auto source = sourceOf(1000);
-    SectionedListModel model;
-    QSignalSpy loaded(&model, &SectionedListModel::loaded);
-    model.setLoader(loaderOf(source));
-    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
-    const struct {
-        int count;
-        int asked;
-    } cases[] = {{451, 600}, {600, 600}, {601, 800}, {0, 200}, {1, 200}};
-    for (const auto &c : cases) {
-        source->requests.clear();
-        model.loadAtLeast(c.count);
-        ASSERT_TRUE(waitUntil([&] { return !model.isLoading(); }));
-        EXPECT_EQ(source->requests, QList<int>{c.asked}) << c.count;
-        EXPECT_EQ(model.itemCount(), c.asked) << c.count;
-    }
-    // Paging goes on from there.
-    source->requests.clear();
-    model.fetchMore({});
-    ASSERT_TRUE(waitUntil([&] { return !model.isLoading(); }));
-    EXPECT_EQ(source->requests, QList<int>{400});
-}
-
 TEST(SectionedListModel, HeadsEachRunOfASectionWithARowOfItsOwn) {
     SectionedListModel model;
     model.setItems({item("a", "today"), item("b", "today"), item("c", "march"), item("d", "today")});
