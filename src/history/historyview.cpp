@@ -226,7 +226,7 @@ void HistoryView::revisionChanged() {
     QPointer<HistoryFeed> feed(m_services.feed);
     QPointer<HistoryView> self(this);
     if (!m_model->isLoaded() && !m_model->isLoading()) {
-        m_model->setWindowLoader(
+        m_model->setLoader(
             [self, feed](int offset, int limit) -> QCoro::Task<SectionedListModel::MadeItems> {
                 if (!self)
                     return loadPage(nullptr, std::nullopt, QString(), limit, CancellationToken());

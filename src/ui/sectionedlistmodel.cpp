@@ -15,7 +15,6 @@ void SectionedListModel::setItems(QList<ListItem> items) {
 void SectionedListModel::setMadeItems(MadeItems made) {
     m_loads.cancel();
     m_loader = {};
-    m_full = false;
     showMade(std::move(made));
 }
 
@@ -70,6 +69,7 @@ bool SectionedListModel::removeItem(const QString &id) {
     const auto skip = [index](int i) { return i < index ? i : i + 1; };
     made.idAt = [idAt = m_made.idAt, skip](int i) { return idAt(skip(i)); };
     made.make = [make = m_made.make, skip](int i) { return make(skip(i)); };
+    made.more = m_made.more;
 
     const int firstRow = alone ? row - 1 : row;
     beginRemoveRows(QModelIndex(), firstRow, row);
@@ -152,11 +152,7 @@ const SectionedListModel::Section &SectionedListModel::sectionIn(const QList<Sec
     return sections.at(sectionIndexOf(sections, index));
 }
 
-void SectionedListModel::setLoader(PageLoader loader, int pageSize) {
-    setWindowLoader([loader = std::move(loader)](int, int limit) { return loader(limit); }, pageSize);
-}
-
-void SectionedListModel::setWindowLoader(WindowLoader loader, int pageSize) {
+void SectionedListModel::setLoader(Loader loader, int pageSize) {
     m_loader = std::move(loader);
     m_pageSize = std::max(1, pageSize);
     m_limit = m_pageSize;
@@ -208,7 +204,14 @@ void SectionedListModel::load() {
                 reload();
                 return;
             }
-            m_full = items.count >= limit;
+            // A full page: the list may go on past it.
+            items.more = nullptr;
+            if (items.count >= limit) {
+                items.more = [this] {
+                    m_limit += m_pageSize;
+                    load();
+                };
+            }
             if (items.fromStart)
                 m_offset = 0;
             showMade(std::move(items));
@@ -216,7 +219,7 @@ void SectionedListModel::load() {
                 emit grewAtStart(*firstBefore);
         },
         [this](const std::exception_ptr &) {
-            m_full = false;
+            m_made.more = nullptr;
             emit loadFailed();
         });
 }
@@ -301,24 +304,15 @@ Qt::ItemFlags SectionedListModel::flags(const QModelIndex &index) const {
 }
 
 bool SectionedListModel::canFetchMore(const QModelIndex &parent) const {
-    if (parent.isValid())
-        return false;
-    if (!m_loader)
-        return bool(m_made.more);
-    return m_loaded && m_full && !m_loads.isLoading();
+    return !parent.isValid() && m_made.more && !m_loads.isLoading();
 }
 
 void SectionedListModel::fetchMore(const QModelIndex &parent) {
     if (!canFetchMore(parent))
         return;
-    if (!m_loader) {
-        // A copy: asking may give the model a longer list at once.
-        const std::function<void()> more = m_made.more;
-        more();
-        return;
-    }
-    m_limit += m_pageSize;
-    load();
+    // A copy: asking may give the model a longer list at once.
+    const std::function<void()> more = m_made.more;
+    more();
 }
 
 } // namespace velmora

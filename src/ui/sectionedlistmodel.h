@@ -38,11 +38,12 @@ struct ListItem {
 
 // A list of ListItems cut into sections, each heading a row of its own before its items, so a
 // QListView can draw and scroll both. The items are made as something reads them: given all at
-// once (setMadeItems, or setItems for items already made) or by a page loader that is asked for
-// the first `limit` items: the list starts with one page and grows by a page each time the view reaches its
-// end (canFetchMore/fetchMore) while the last page came back full. Only the newest load is ever
-// shown: a reload, a refresh or a longer page started while another load runs drops that load's
-// result. Main thread only.
+// once (setMadeItems, or setItems for items already made) or by a loader asked for `limit` items
+// from `offset` on. A loaded list starts with the first page and grows by a page each time the
+// view reaches its end (canFetchMore/fetchMore) while the last page came back full; one loaded
+// around an item far in (loadAround) grows at its start too (fetchBefore). Only the newest load
+// is ever shown: a reload, a refresh or a longer page started while another load runs drops that
+// load's result. Main thread only.
 class SectionedListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -85,10 +86,11 @@ public:
         // in the same order): the model then keeps them without comparing every id, which at
         // tens of thousands of rows costs more than the rest of the change.
         bool sameRowsAsBefore = false;
-        // Set by a maker whose list goes on past these items: called when the view reaches the
-        // end, it asks for more, which come as a longer list through setMadeItems.
+        // Set when the list goes on past these items: called when the view reaches the end, it
+        // asks for more. A maker's gives a longer list through setMadeItems; the model sets it on
+        // a loaded page that came back full.
         std::function<void()> more;
-        // Set by a window loader whose items begin the whole list though they were asked for
+        // Set by a loader whose items begin the whole list though they were asked for
         // from further in (it knew where the window lies only as a bound): the list holds them
         // from its start and grows there no more.
         bool fromStart = false;
@@ -100,18 +102,15 @@ public:
     // index stands: the last that starts at or before it.
     static qsizetype sectionIndexOf(const QList<Section> &sections, int index);
 
-    // Answers the first `limit` items (fewer when there are no more), in list order; a page of
-    // thousands makes only the rows something reads. The task may outlive the model: a coroutine
-    // lambda must not capture (its captures go with the model); a plain lambda that calls a
-    // service's coroutine may.
-    using PageLoader = std::function<QCoro::Task<MadeItems>(int limit)>;
+    // Answers `limit` items (fewer when there are no more) from `offset` on, the whole list's
+    // index of the first, in list order; a page of thousands makes only the rows something
+    // reads. The offset is 0 unless the list was loaded around an item far in. The task may
+    // outlive the model: a coroutine lambda must not capture (its captures go with the model); a
+    // plain lambda that calls a service's coroutine may.
+    using Loader = std::function<QCoro::Task<MadeItems>(int offset, int limit)>;
 
     // Pages through loader from now on; the first page loads at once.
-    void setLoader(PageLoader loader, int pageSize = kDefaultPageSize);
-    // The same for a loader asked for `limit` items from `offset` on (the whole list's index of
-    // the first), which can hold a window far into the list (loadAround) and grow it both ways.
-    using WindowLoader = std::function<QCoro::Task<MadeItems>(int offset, int limit)>;
-    void setWindowLoader(WindowLoader loader, int pageSize = kDefaultPageSize);
+    void setLoader(Loader loader, int pageSize = kDefaultPageSize);
     // Loads a page around the item at this index of the whole list instead of every item up to
     // it, dropping a load under way; the list then grows at its end (fetchMore) and at its start
     // (fetchBefore).
@@ -190,13 +189,12 @@ private:
     mutable std::unordered_map<int, ListItem> m_madeCache;
     QList<Row> m_rows;
     QStringList m_terms;
-    WindowLoader m_loader;
+    Loader m_loader;
     int m_pageSize = kDefaultPageSize;
     int m_limit = kDefaultPageSize;
     int m_offset = 0;
     std::optional<QString> m_firstBefore; // of a load that grows the list at its start
     bool m_loaded = false;
-    bool m_full = false; // the last page shown came back as long as asked
     NewestLoad m_loads{this};
 };
 

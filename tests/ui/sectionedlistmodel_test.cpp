@@ -45,8 +45,8 @@ QCoro::Task<SectionedListModel::MadeItems> firstItems(std::shared_ptr<Source> so
     co_return SectionedListModel::madeOf(snapshot.mid(0, limit));
 }
 
-SectionedListModel::PageLoader loaderOf(const std::shared_ptr<Source> &source) {
-    return [source](int limit) { return firstItems(source, limit); };
+SectionedListModel::Loader loaderOf(const std::shared_ptr<Source> &source) {
+    return [source](int, int limit) { return firstItems(source, limit); };
 }
 
 std::shared_ptr<Source> sourceOf(int count) {
@@ -156,6 +156,32 @@ TEST(SectionedListModel, AFailedLoadKeepsTheRowsAndStopsGrowing) {
     model.refresh();
     ASSERT_TRUE(waitUntil([&] { return loaded.count() == 2; }));
     EXPECT_EQ(model.itemCount(), 250);
+}
+
+TEST(SectionedListModel, ARemovedItemGoesAtOnceAndTheListStillGrows) {
+    // A list paged by a loader, and made items whose owner gives more.
+    auto source = sourceOf(450);
+    SectionedListModel paged;
+    QSignalSpy loaded(&paged, &SectionedListModel::loaded);
+    paged.setLoader(loaderOf(source));
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+    SectionedListModel made;
+    int asked = 0;
+    SectionedListModel::MadeItems items = SectionedListModel::madeOf(source->all.mid(0, 200));
+    items.more = [&] { ++asked; };
+    made.setMadeItems(items);
+    for (SectionedListModel *model : {&paged, &made}) {
+        ASSERT_TRUE(model->removeItem("5"));
+        EXPECT_EQ(model->rowOf("5"), -1);
+        EXPECT_EQ(model->itemCount(), 199);
+        EXPECT_TRUE(model->canFetchMore({}));
+    }
+    source->all.removeAt(5);
+    paged.fetchMore({});
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 2; }));
+    EXPECT_EQ(paged.itemCount(), 400);
+    made.fetchMore({});
+    EXPECT_EQ(asked, 1);
 }
 
 TEST(SectionedListModel, HeadsEachRunOfASectionWithARowOfItsOwn) {
@@ -290,7 +316,7 @@ TEST(SectionedListModel, MadeItemsShowAsWholeOnesAndAreMadeOnlyWhenTheirTextsAre
     const Maker page = makerOf(items);
     SectionedListModel paged;
     QSignalSpy loaded(&paged, &SectionedListModel::loaded);
-    paged.setLoader([page](int) { return answer(page.items()); });
+    paged.setLoader([page](int, int) { return answer(page.items()); });
     ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
     EXPECT_EQ(paged.rowCount(), whole.rowCount());
     EXPECT_EQ(paged.rowOf("d"), 6);
@@ -362,7 +388,7 @@ TEST(SectionedListModel, AWindowPlacedByABoundStopsGrowingAtItsStartOnceItMeetsI
     static constexpr int kAnchor = 250, kBound = 380;
     SectionedListModel model;
     QSignalSpy loaded(&model, &SectionedListModel::loaded);
-    model.setWindowLoader(
+    model.setLoader(
         [source](int offset, int limit) -> QCoro::Task<SectionedListModel::MadeItems> {
             // The items before the anchor the offset asks for, as far as there are any.
             const int wanted = kBound - offset;

@@ -106,7 +106,7 @@ TEST_F(SectionedListViewTest, SelectsByIdAndClearsForAnIdNotInTheList) {
 
 TEST_F(SectionedListViewTest, ScrollingToTheEndLoadsTheNextPage) {
     view.show();
-    model.setLoader([](int limit) { return numbered(120, limit); }, 50);
+    model.setLoader([](int, int limit) { return numbered(120, limit); }, 50);
     ASSERT_TRUE(waitUntil([&] { return model.itemCount() == 50; }));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -120,7 +120,7 @@ TEST_F(SectionedListViewTest, ScrollingToTheEndLoadsTheNextPage) {
 
 TEST_F(SectionedListViewTest, AListThatFitsAsksForMoreAsSoonAsItIsShown) {
     view.show();
-    model.setLoader([](int limit) { return numbered(7, limit); }, 3);
+    model.setLoader([](int, int limit) { return numbered(7, limit); }, 3);
     ASSERT_TRUE(waitUntil([&] { return model.itemCount() == 7; }));
     EXPECT_EQ(model.limit(), 9);
 }
