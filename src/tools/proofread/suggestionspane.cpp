@@ -189,6 +189,7 @@ SuggestionsPane::SuggestionsPane(ProofreadSession &session, QWidget *parent)
     m_list->viewport()->setCursor(Qt::PointingHandCursor);
     listColumn->addWidget(m_list, 1);
     m_footer = new StyledLabel(QString(), Typography::Body);
+    m_footer->setObjectName(QStringLiteral("suggestionsFooter"));
     m_footer->setColor(ColorName::TextSecondary);
     m_footer->setWordWrap(true);
     // Inset as the cards' lines are; the margins go with the footer while it is hidden.
@@ -226,6 +227,8 @@ SuggestionsPane::SuggestionsPane(ProofreadSession &session, QWidget *parent)
     // The buttons grow with the text size after the pane has heard of it: the selected card
     // follows their height.
     m_actions->installEventFilter(this);
+    // The cards' heights follow the list's width.
+    m_list->viewport()->installEventFilter(this);
 
     connect(m_list, &SectionedListView::currentIdChanged, this, [this](const QString &id) {
         if (!m_following && !id.isEmpty())
@@ -423,6 +426,8 @@ bool SuggestionsPane::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_actions && event->type() == QEvent::LayoutRequest &&
         m_actions->sizeHint().height() != m_delegate->actionsHeight() && !m_following)
         updateList();
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        fitList();
     return WorkspacePane::eventFilter(watched, event);
 }
 

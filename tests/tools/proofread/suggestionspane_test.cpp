@@ -9,8 +9,10 @@
 #include "ui/environment.h"
 #include "ui/sectionedlistmodel.h"
 #include "ui/sectionedlistview.h"
+#include "ui/styledlabel.h"
 
 #include <QAbstractButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -360,4 +362,30 @@ TEST(SuggestionsPane, TheButtonsFollowTheInAppLanguage) {
     EXPECT_EQ(t.pane->list()->accessibleName(), ProofreadText::suggestionsLabel());
     translators.reset();
     EXPECT_TRUE(test::waitUntil([&] { return accept->text() == english; }));
+}
+
+// A check stopped early says so below the last card, at every width the pane takes, with every
+// card whole above it.
+TEST(SuggestionsPane, TheFooterFollowsTheLastCard) {
+    FakeTextGenerator model;
+    auto session = sampleSession(model, QStringLiteral("stopped"));
+    SuggestionsPane pane(*session);
+    pane.resize(340, 500);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    auto *footer = pane.findChild<StyledLabel *>(QStringLiteral("suggestionsFooter"));
+    ASSERT_NE(footer, nullptr);
+    ASSERT_TRUE(footer->isVisible());
+    for (const int width : {340, 240, 420}) {
+        SCOPED_TRACE(width);
+        pane.resize(width, 500);
+        const QUuid last = pane.suggestionId(pane.suggestionCount() - 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QRect card = pane.cardRect(last);
+            const int footerTop = footer->mapTo(&pane, QPoint(0, 0)).y();
+            const int cardBottom = pane.list()->viewport()->mapTo(&pane, card.bottomLeft()).y();
+            return !pane.list()->verticalScrollBar()->isVisible() &&
+                   card.bottom() < pane.list()->viewport()->height() && footerTop > cardBottom;
+        }));
+    }
 }
