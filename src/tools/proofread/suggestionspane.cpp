@@ -208,20 +208,18 @@ SuggestionsPane::SuggestionsPane(ProofreadSession &session, QWidget *parent)
     row->setSpacing(8);
     m_accept = new Button(ProofreadText::accept(), QString(), SmallButtonStyle{});
     m_ignore = new Button(ProofreadText::ignore(), QString(), SmallButtonStyle{});
-    Button *accept = m_accept;
-    Button *ignore = m_ignore;
-    accept->setObjectName(QStringLiteral("accept"));
-    ignore->setObjectName(QStringLiteral("ignore"));
-    connect(accept, &QAbstractButton::clicked, this, [this] {
+    m_accept->setObjectName(QStringLiteral("accept"));
+    m_ignore->setObjectName(QStringLiteral("ignore"));
+    connect(m_accept, &QAbstractButton::clicked, this, [this] {
         if (const std::optional<QUuid> id = actionsFor())
             m_session.accept(*id);
     });
-    connect(ignore, &QAbstractButton::clicked, this, [this] {
+    connect(m_ignore, &QAbstractButton::clicked, this, [this] {
         if (const std::optional<QUuid> id = actionsFor())
             m_session.ignore(*id);
     });
-    row->addWidget(accept);
-    row->addWidget(ignore);
+    row->addWidget(m_accept);
+    row->addWidget(m_ignore);
     row->addStretch(1);
     m_actions->hide();
     // The buttons grow with the text size after the pane has heard of it: the selected card
