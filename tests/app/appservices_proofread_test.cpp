@@ -7,6 +7,7 @@
 #include "tools/proofread/proofreadtextview.h"
 #include "tools/proofread/proofreadview.h"
 #include "tools/proofread/suggestionspane.h"
+#include "ui/sectionedlistview.h"
 #include "workspace/appnavigation.h"
 
 #include <QAbstractButton>
@@ -44,18 +45,20 @@ protected:
         pane = page->panes()->suggestionsPane();
         editor = page->panes()->editor();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&shots->window));
-        ASSERT_EQ(pane->cardCount(), 3);
+        ASSERT_EQ(pane->suggestionCount(), 3);
     }
 
-    QWidget *cardOf(const QUuid &id) const {
-        for (int i = 0; i < pane->cardCount(); ++i)
-            if (pane->card(i)->property("suggestionId").toUuid() == id)
-                return pane->card(i);
-        return nullptr;
+    bool showsCard(const QUuid &id) const { return !pane->cardRect(id).isEmpty(); }
+    void clickCard(const QUuid &id) const {
+        ASSERT_TRUE(showsCard(id));
+        QTest::mouseClick(pane->list()->viewport(), Qt::LeftButton, {}, pane->cardRect(id).topLeft() + QPoint(4, 4));
     }
+    // A button shown on the card of this suggestion, none when the card has none.
     QAbstractButton *button(const QUuid &id, const char *name) const {
-        QWidget *card = cardOf(id);
-        return card ? card->findChild<QAbstractButton *>(QLatin1String(name)) : nullptr;
+        QWidget *actions = pane->actions();
+        if (pane->actionsFor() != id || !actions->isVisible() || !pane->cardRect(id).contains(actions->geometry()))
+            return nullptr;
+        return actions->findChild<QAbstractButton *>(QLatin1String(name));
     }
 
     test::TempHome home;
@@ -75,7 +78,7 @@ protected:
 // one and keeps the selection where it was.
 TEST_F(ProofreadPageTest, TypingKeepsTheSelectedSuggestionWhenItSurvives) {
     EXPECT_EQ(session->selectedId(), suggestions[0].id);
-    QTest::mouseClick(cardOf(suggestions[2].id), Qt::LeftButton, {}, QPoint(4, 4));
+    clickCard(suggestions[2].id);
     ASSERT_EQ(session->selectedId(), suggestions[2].id);
     EXPECT_NE(button(suggestions[2].id, "accept"), nullptr);
     EXPECT_EQ(button(suggestions[0].id, "accept"), nullptr);
@@ -85,9 +88,9 @@ TEST_F(ProofreadPageTest, TypingKeepsTheSelectedSuggestionWhenItSurvives) {
     cursor.setPosition(int(text.indexOf(QStringLiteral("teh")) + 1));
     editor->setTextCursor(cursor);
     QTest::keyClick(editor, Qt::Key_X);
-    ASSERT_TRUE(test::waitUntil([&] { return pane->cardCount() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return pane->suggestionCount() == 2; }));
     EXPECT_EQ(session->text(), QStringLiteral("one txeh x\ntwo adn y\nthree becuase z"));
-    EXPECT_EQ(cardOf(suggestions[0].id), nullptr);
+    EXPECT_FALSE(showsCard(suggestions[0].id));
     EXPECT_EQ(session->selectedId(), suggestions[2].id);
     EXPECT_NE(button(suggestions[2].id, "accept"), nullptr);
 }
@@ -99,14 +102,14 @@ TEST_F(ProofreadPageTest, AcceptAndIgnoreOnTheSelectedCard) {
     ASSERT_NE(accept, nullptr);
     QTest::mouseClick(accept, Qt::LeftButton);
     EXPECT_EQ(session->text(), QStringLiteral("one the x\ntwo adn y\nthree becuase z"));
-    ASSERT_EQ(pane->cardCount(), 2);
+    ASSERT_EQ(pane->suggestionCount(), 2);
     ASSERT_EQ(session->selectedId(), suggestions[1].id);
 
     QAbstractButton *ignore = button(suggestions[1].id, "ignore");
     ASSERT_NE(ignore, nullptr);
     QTest::mouseClick(ignore, Qt::LeftButton);
     EXPECT_EQ(session->text(), QStringLiteral("one the x\ntwo adn y\nthree becuase z"));
-    ASSERT_EQ(pane->cardCount(), 1);
+    ASSERT_EQ(pane->suggestionCount(), 1);
     EXPECT_EQ(session->selectedId(), suggestions[2].id);
     EXPECT_EQ(editor->rawText(), session->text());
 }

@@ -3,30 +3,25 @@
 #include "tools/proofread/phrasewrapped.h"
 #include "tools/proofread/proofreadsession.h"
 #include "tools/proofread/proofreadtext.h"
+#include "tools/proofread/suggestiondelegate.h"
 #include "ui/badge.h"
 #include "ui/button.h"
 #include "ui/buttonstyle.h"
 #include "ui/environment.h"
 #include "ui/namedcolors.h"
-#include "ui/scrollarea.h"
+#include "ui/sectionedlistmodel.h"
+#include "ui/sectionedlistview.h"
 #include "ui/styledlabel.h"
 #include "ui/typography.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QHash>
-#include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QItemSelectionModel>
 #include <QStackedWidget>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace velmora {
@@ -38,106 +33,12 @@ bool isLineBreak(QChar c) {
            c == u'\u000B' || c == u'\u000C';
 }
 
-// A card's line. Its text is set once, so its height for a width never changes: kept, the pane's
-// relayout after one card changed asks it of every card at no cost.
-class CardLine : public QLabel {
-public:
-    int heightForWidth(int width) const override {
-        for (const auto &[w, h] : m_heights)
-            if (w == width)
-                return h;
-        const int height = QLabel::heightForWidth(width);
-        m_heights[m_next] = {width, height};
-        m_next = (m_next + 1) % int(m_heights.size());
-        return height;
-    }
+// The list's one section: it has no heading to show.
+const QString kSection = QStringLiteral("suggestions");
 
-protected:
-    void changeEvent(QEvent *event) override {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            m_heights.fill({-1, -1});
-        QLabel::changeEvent(event);
-    }
-
-private:
-    mutable std::array<std::pair<int, int>, 2> m_heights{{{-1, -1}, {-1, -1}}};
-    mutable int m_next = 0;
-};
-
-// One card: the change line, and Accept and Ignore while it is the selected one.
-class SuggestionCard : public QWidget {
-public:
-    SuggestionCard(ProofreadSession &session, const QUuid &id, const QString &html, bool selected,
-                   QWidget *parent = nullptr)
-        : QWidget(parent), m_session(session), m_id(id), m_html(html), m_selected(selected) {
-        setAttribute(Qt::WA_Hover);
-        setCursor(Qt::PointingHandCursor);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(12, 12, 12, 12);
-        column->setSpacing(12);
-        m_line = new CardLine;
-        m_line->setTextFormat(Qt::RichText);
-        m_line->setWordWrap(true);
-        m_line->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_line->setFont(fontFor(Typography::Body, Environment::textSize(parent)));
-        m_line->setText(html);
-        QPalette palette = m_line->palette();
-        palette.setColor(QPalette::WindowText, Environment::color(this, ColorName::TextSecondary));
-        m_line->setPalette(palette);
-        // Three lines at most.
-        m_line->setMaximumHeight(QFontMetrics(m_line->font()).lineSpacing() * 3 + 2);
-        column->addWidget(m_line);
-        if (selected) {
-            auto *row = new QHBoxLayout;
-            row->setSpacing(8);
-            auto *accept = new Button(ProofreadText::accept(), QString(), SmallButtonStyle{});
-            auto *ignore = new Button(ProofreadText::ignore(), QString(), SmallButtonStyle{});
-            accept->setObjectName(QStringLiteral("accept"));
-            ignore->setObjectName(QStringLiteral("ignore"));
-            const QUuid id = m_id;
-            QObject::connect(accept, &QAbstractButton::clicked, this, [&session, id] { session.accept(id); });
-            QObject::connect(ignore, &QAbstractButton::clicked, this, [&session, id] { session.ignore(id); });
-            row->addWidget(accept);
-            row->addWidget(ignore);
-            row->addStretch(1);
-            column->addLayout(row);
-        }
-        setAccessibleName(m_line->text());
-    }
-
-    const QUuid &id() const { return m_id; }
-    // Whether the card already shows this line in this state, and can stay as it is.
-    bool shows(const QString &html, bool selected) const { return html == m_html && selected == m_selected; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        const bool hovered = underMouse();
-        if (!m_selected && !hovered)
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(path,
-                         Environment::color(this, m_selected ? ColorName::SurfaceSelection : ColorName::SurfaceHover));
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_session.setSelectedId(m_id);
-    }
-    bool event(QEvent *event) override {
-        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
-            update();
-        return QWidget::event(event);
-    }
-
-private:
-    ProofreadSession &m_session;
-    QUuid m_id;
-    QString m_html;
-    bool m_selected;
-    QLabel *m_line;
-};
+QString idString(const QUuid &id) {
+    return id.toString(QUuid::WithoutBraces);
+}
 
 StyledLabel *paneTitle() {
     auto *label = new StyledLabel(QString(), Typography::BodyEmphasis);
@@ -234,6 +135,14 @@ QString SuggestionChange::html(const ProofreadSuggestion &suggestion, const QStr
     return line;
 }
 
+QString SuggestionChange::plain(const ProofreadSuggestion &suggestion, const QString &text, bool isJapanese) {
+    const Context c = context(suggestion, text, isJapanese);
+    QString line = c.before + visible(suggestion.original);
+    if (!suggestion.original.isEmpty() && !suggestion.replacement.isEmpty())
+        line += QChar(0x2002);
+    return line + visible(suggestion.replacement) + c.after;
+}
+
 // MARK: - The pane
 
 SuggestionsPane::SuggestionsPane(ProofreadSession &session, QWidget *parent)
@@ -262,32 +171,70 @@ SuggestionsPane::SuggestionsPane(ProofreadSession &session, QWidget *parent)
     center->addLayout(texts);
     center->addStretch(1);
 
-    m_scroll = new ScrollArea;
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_list = new QWidget;
-    m_list->setAutoFillBackground(false);
-    auto *listColumn = new QVBoxLayout(m_list);
-    listColumn->setContentsMargins(8, 8, 8, 8);
-    listColumn->setSpacing(4);
-    m_cards = new QVBoxLayout;
-    m_cards->setSpacing(4);
-    listColumn->addLayout(m_cards);
+    m_listPage = new QWidget;
+    auto *listColumn = new QVBoxLayout(m_listPage);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    m_model = new SectionedListModel(this);
+    m_list = new SectionedListView;
+    m_list->setListModel(m_model);
+    m_delegate = new SuggestionDelegate(m_list);
+    m_list->setItemDelegate(m_delegate);
+    // The cards' margins, so the gaps between them take neither clicks nor hover.
+    ListRowStyle style;
+    style.outer = {SuggestionDelegate::kInset, 0, SuggestionDelegate::kInset, SuggestionDelegate::kGap};
+    m_list->setRowStyle(style);
+    // Each card's line wraps to the list's width.
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->viewport()->setCursor(Qt::PointingHandCursor);
+    listColumn->addWidget(m_list, 1);
     m_footer = new StyledLabel(QString(), Typography::Body);
+    m_footer->setObjectName(QStringLiteral("suggestionsFooter"));
     m_footer->setColor(ColorName::TextSecondary);
     m_footer->setWordWrap(true);
     // Inset as the cards' lines are; the margins go with the footer while it is hidden.
     auto *footerBox = new QVBoxLayout;
-    footerBox->setContentsMargins(12, 12, 12, 12);
+    const int inset = SuggestionDelegate::kInset + SuggestionDelegate::kPadding;
+    footerBox->setContentsMargins(inset, SuggestionDelegate::kPadding, inset, inset);
     footerBox->addWidget(m_footer);
     listColumn->addLayout(footerBox);
-    listColumn->addStretch(1);
-    m_scroll->setWidget(m_list);
+    listColumn->addStretch(0);
+
+    // Accept and Ignore, moved onto the selected card.
+    m_actions = new QWidget(m_list->viewport());
+    m_actions->setObjectName(QStringLiteral("suggestionActions"));
+    auto *row = new QHBoxLayout(m_actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_accept = new Button(ProofreadText::accept(), QString(), SmallButtonStyle{});
+    m_ignore = new Button(ProofreadText::ignore(), QString(), SmallButtonStyle{});
+    m_accept->setObjectName(QStringLiteral("accept"));
+    m_ignore->setObjectName(QStringLiteral("ignore"));
+    connect(m_accept, &QAbstractButton::clicked, this, [this] {
+        if (const std::optional<QUuid> id = actionsFor())
+            m_session.accept(*id);
+    });
+    connect(m_ignore, &QAbstractButton::clicked, this, [this] {
+        if (const std::optional<QUuid> id = actionsFor())
+            m_session.ignore(*id);
+    });
+    row->addWidget(m_accept);
+    row->addWidget(m_ignore);
+    row->addStretch(1);
+    m_actions->hide();
+    // The buttons grow with the text size after the pane has heard of it: the selected card
+    // follows their height.
+    m_actions->installEventFilter(this);
+    // The cards' heights follow the list's width.
+    m_list->viewport()->installEventFilter(this);
+
+    connect(m_list, &SectionedListView::currentIdChanged, this, [this](const QString &id) {
+        if (!m_following && !id.isEmpty())
+            m_session.setSelectedId(QUuid(id));
+    });
 
     m_stack->addWidget(m_messageBox);
-    m_stack->addWidget(m_scroll);
+    m_stack->addWidget(m_listPage);
 
     for (auto signal :
          {&ProofreadSession::suggestionsChanged, &ProofreadSession::selectedIdChanged, &ProofreadSession::phaseChanged,
@@ -327,17 +274,32 @@ bool SuggestionsPane::showsMessage() const {
     return m_stack->currentWidget() == m_messageBox;
 }
 
-int SuggestionsPane::cardCount() const {
-    return m_cards->count();
+int SuggestionsPane::suggestionCount() const {
+    return m_model->itemCount();
 }
 
-QWidget *SuggestionsPane::card(int index) const {
-    QLayoutItem *item = m_cards->itemAt(index);
-    return item ? item->widget() : nullptr;
+QUuid SuggestionsPane::suggestionId(int index) const {
+    return QUuid(m_model->idAt(index));
+}
+
+QRect SuggestionsPane::cardRect(const QUuid &id) const {
+    const int row = m_model->rowOf(idString(id));
+    if (row < 0)
+        return {};
+    return SuggestionDelegate::cardRect(m_list->visualRect(m_model->index(row)));
+}
+
+std::optional<QUuid> SuggestionsPane::actionsFor() const {
+    if (!m_actionsAt.isValid() || m_list->indexWidget(m_actionsAt) != m_actions)
+        return std::nullopt;
+    return QUuid(m_actionsAt.data(SectionedListModel::IdRole).toString());
 }
 
 void SuggestionsPane::refresh() {
     m_label->setText(ProofreadText::suggestionsLabel());
+    m_list->setAccessibleName(ProofreadText::suggestionsLabel());
+    m_accept->setText(ProofreadText::accept());
+    m_ignore->setText(ProofreadText::ignore());
     setNotes(notes(m_session));
     const qsizetype open = m_session.suggestions().size();
     setCount(open == 0 ? std::nullopt : std::optional<QString>(ProofreadText::suggestionCount(open)));
@@ -350,79 +312,121 @@ void SuggestionsPane::refresh() {
         m_detail->setVisible(m_message.detail.has_value());
         m_stack->setCurrentWidget(m_messageBox);
     } else {
-        m_stack->setCurrentWidget(m_scroll);
+        m_stack->setCurrentWidget(m_listPage);
     }
-    updateCards();
     const std::optional<ProofreadCheckEnd> end = m_session.checkEnd();
     const QString footer = end == ProofreadCheckEnd::Stopped   ? ProofreadText::stoppedEarly()
                            : end == ProofreadCheckEnd::Partial ? ProofreadText::partsFailedLine()
                                                                : QString();
     m_footer->setText(phraseWrapped(footer));
     m_footer->setVisible(!footer.isEmpty() && open > 0);
+    updateList();
 }
 
-void SuggestionsPane::rebuildCards() {
-    while (QLayoutItem *item = m_cards->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    updateCards();
-}
-
-void SuggestionsPane::updateCards() {
-    // Typing moves every suggestion after the caret but changes the line of few: a card whose
-    // line and state are unchanged stays, so a keystroke does not build a hundred labels anew.
+void SuggestionsPane::updateList() {
     const bool japanese = m_session.language() == ProofreadLanguage::Japanese;
     const QString primary = Environment::color(this, ColorName::TextPrimary).name();
     const QString tertiary = Environment::color(this, ColorName::TextTertiary).name();
     const QString &text = m_session.text();
     const QList<ProofreadSuggestion> &suggestions = m_session.suggestions();
-    QHash<QUuid, SuggestionCard *> shown;
-    for (int i = 0; i < m_cards->count(); ++i)
-        if (auto *card = static_cast<SuggestionCard *>(m_cards->itemAt(i)->widget()))
-            shown.insert(card->id(), card);
-    QList<SuggestionCard *> wanted;
-    wanted.reserve(suggestions.size());
+    const std::optional<QUuid> selected = m_session.selectedId();
+    QList<ListItem> items;
+    items.reserve(suggestions.size());
     for (const ProofreadSuggestion &s : suggestions) {
-        const QString html = SuggestionChange::html(s, text, japanese, primary, tertiary);
-        const bool selected = m_session.selectedId() == s.id;
-        SuggestionCard *card = shown.take(s.id);
-        if (card && !card->shows(html, selected)) {
-            m_cards->removeWidget(card);
-            delete card;
-            card = nullptr;
-        }
-        if (!card) {
-            card = new SuggestionCard(m_session, s.id, html, selected, m_list);
-            card->setProperty("suggestionId", s.id);
-        }
-        wanted.append(card);
+        ListItem item;
+        item.id = idString(s.id);
+        item.section = kSection;
+        item.title = SuggestionChange::plain(s, text, japanese);
+        item.subtitle = SuggestionChange::html(s, text, japanese, primary, tertiary);
+        item.payload = selected == s.id;
+        items.append(std::move(item));
     }
-    for (SuggestionCard *card : std::as_const(shown)) {
-        m_cards->removeWidget(card);
-        delete card;
+
+    m_following = true;
+    // One suggestion gone (accepted, ignored, typed over) is taken out alone, so the cards around
+    // it stay where they stand; the same suggestions keep their rows and only change their lines.
+    const int before = m_model->itemCount();
+    if (items.size() == before - 1) {
+        int gone = 0;
+        while (gone < items.size() && items.at(gone).id == m_model->idAt(gone))
+            ++gone;
+        bool rest = true;
+        for (int i = gone; rest && i < items.size(); ++i)
+            rest = items.at(i).id == m_model->idAt(i + 1);
+        if (rest)
+            m_model->removeItem(m_model->idAt(gone));
     }
-    // Put the cards in the suggestions' order, touching the layout only where it differs.
-    for (int i = 0; i < wanted.size(); ++i) {
-        QLayoutItem *item = m_cards->itemAt(i);
-        if (item && item->widget() == wanted.at(i))
-            continue;
-        m_cards->removeWidget(wanted.at(i));
-        m_cards->insertWidget(i, wanted.at(i));
+    m_model->setItems(std::move(items));
+    // A card's height follows its line and whether it carries the buttons.
+    m_delegate->setActionsHeight(m_actions->sizeHint().height());
+    m_list->doItemsLayout();
+    followSelection();
+    placeActions();
+    fitList();
+    m_following = false;
+}
+
+void SuggestionsPane::followSelection() {
+    QItemSelectionModel *selection = m_list->selectionModel();
+    const std::optional<QUuid> id = m_session.selectedId();
+    const int row = id ? m_model->rowOf(idString(*id)) : -1;
+    if (row < 0) {
+        if (selection->hasSelection() || selection->currentIndex().isValid())
+            selection->clear();
+        return;
     }
+    const QModelIndex target = m_model->index(row);
+    if (target != selection->currentIndex() || !selection->isSelected(target))
+        selection->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+}
+
+void SuggestionsPane::placeActions() {
+    QModelIndex at;
+    if (const std::optional<QUuid> id = m_session.selectedId()) {
+        const int row = m_model->rowOf(idString(*id));
+        if (row >= 0)
+            at = m_model->index(row);
+    }
+    if (m_actionsAt.isValid() && m_actionsAt != at && m_list->indexWidget(m_actionsAt) == m_actions)
+        m_list->setIndexWidget(m_actionsAt, nullptr);
+    m_actionsAt = at;
+    if (!at.isValid()) {
+        m_actions->hide();
+        return;
+    }
+    if (m_list->indexWidget(at) != m_actions)
+        m_list->setIndexWidget(at, m_actions);
+    QStyleOptionViewItem option;
+    option.rect = m_list->visualRect(at);
+    m_delegate->updateEditorGeometry(m_actions, option, at);
+    m_actions->show();
+}
+
+void SuggestionsPane::fitList() {
+    if (m_footer->isHidden()) {
+        m_list->setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    int height = 0;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        height += m_list->sizeHintForRow(row);
+    m_list->setMaximumHeight(std::max(height, 1));
 }
 
 void SuggestionsPane::scrollToSelection() {
     const std::optional<QUuid> id = m_session.selectedId();
-    if (!id)
-        return;
-    for (int i = 0; i < m_cards->count(); ++i) {
-        QWidget *card = m_cards->itemAt(i)->widget();
-        if (card && card->property("suggestionId").toUuid() == *id) {
-            m_scroll->ensureWidgetVisible(card, 0, 0);
-            return;
-        }
-    }
+    const int row = id ? m_model->rowOf(idString(*id)) : -1;
+    if (row >= 0)
+        m_list->scrollTo(m_model->index(row), QAbstractItemView::EnsureVisible);
+}
+
+bool SuggestionsPane::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_actions && event->type() == QEvent::LayoutRequest &&
+        m_actions->sizeHint().height() != m_delegate->actionsHeight() && !m_following)
+        updateList();
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        fitList();
+    return WorkspacePane::eventFilter(watched, event);
 }
 
 void SuggestionsPane::changeEvent(QEvent *event) {
@@ -434,7 +438,7 @@ void SuggestionsPane::changeEvent(QEvent *event) {
 bool SuggestionsPane::event(QEvent *event) {
     const bool handled = WorkspacePane::event(event);
     if (Environment::isChange(event) && m_stack)
-        rebuildCards();
+        updateList();
     return handled;
 }
 

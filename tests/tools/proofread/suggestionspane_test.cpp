@@ -1,12 +1,20 @@
 #include "tools/proofread/suggestionspane.h"
 
 #include "llm/faketextgenerator.h"
+#include "support/testsupport.h"
 #include "tools/proofread/proofreadpanes.h"
 #include "tools/proofread/proofreadsession.h"
 #include "tools/proofread/proofreadtext.h"
+#include "tools/proofread/suggestiondelegate.h"
+#include "ui/environment.h"
+#include "ui/sectionedlistmodel.h"
+#include "ui/sectionedlistview.h"
+#include "ui/styledlabel.h"
 
 #include <QAbstractButton>
-#include <QPointer>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -47,15 +55,19 @@ TEST(SuggestionsPane, EachSampleStateShowsItsMessageOrCards) {
         auto session = sampleSession(model, QString::fromUtf8(c.state));
         SuggestionsPane pane(*session);
         pane.resize(340, 500);
+        pane.show();
         EXPECT_EQ(SuggestionsPane::notes(*session), c.notes);
-        EXPECT_EQ(pane.cardCount(), c.cards);
+        EXPECT_EQ(pane.suggestionCount(), c.cards);
         EXPECT_EQ(pane.showsMessage(), c.cards == 0);
         if (c.cards == 0) {
             EXPECT_EQ(pane.shownMessage().title, c.title);
         } else {
             // Only the selected card, the first, carries Accept and Ignore.
-            EXPECT_NE(pane.card(0)->findChild<QAbstractButton *>("accept"), nullptr);
-            EXPECT_EQ(pane.card(1)->findChild<QAbstractButton *>("accept"), nullptr);
+            EXPECT_EQ(pane.actionsFor(), pane.suggestionId(0));
+            ASSERT_TRUE(pane.actions()->isVisible());
+            EXPECT_TRUE(pane.cardRect(pane.suggestionId(0)).contains(pane.actions()->geometry()));
+            EXPECT_FALSE(pane.cardRect(pane.suggestionId(1)).intersects(pane.actions()->geometry()));
+            EXPECT_EQ(pane.list()->currentId(), pane.suggestionId(0).toString(QUuid::WithoutBraces));
         }
     }
 }
@@ -178,41 +190,202 @@ TEST(ProofreadText, TheCountShowsTheLimitFrom4500) {
     EXPECT_TRUE(ProofreadText::characterCount(5001)->contains(u'/'));
 }
 
-TEST(SuggestionsPane, TypingRebuildsOnlyTheCardsWhoseLineChanged) {
+namespace {
+
+// A pane on three suggestions, one a line, shown.
+struct ThreeSuggestions {
     FakeTextGenerator model;
-    auto session = sampleSession(model, std::nullopt);
+    std::unique_ptr<ProofreadSession> session = sampleSession(model, std::nullopt);
     const QString text = QStringLiteral("one teh x\ntwo adn y\nthree becuase z");
-    session->applyUserEdit({0, 0}, text, text);
-    const auto on = [&](const QString &original, const QString &replacement) {
-        const qsizetype at = text.indexOf(original);
-        return ProofreadSuggestion{QUuid::createUuid(), {at, at + original.size()}, original, replacement};
-    };
-    const QList<ProofreadSuggestion> suggestions = {on("teh", "the"), on("adn", "and"), on("becuase", "because")};
-    session->addSuggestions(suggestions);
+    QList<ProofreadSuggestion> suggestions;
+    std::optional<SuggestionsPane> pane;
+
+    ThreeSuggestions() {
+        session->applyUserEdit({0, 0}, text, text);
+        const auto on = [&](const QString &original, const QString &replacement) {
+            const qsizetype at = text.indexOf(original);
+            return ProofreadSuggestion{QUuid::createUuid(), {at, at + original.size()}, original, replacement};
+        };
+        suggestions = {on("teh", "the"), on("adn", "and"), on("becuase", "because")};
+        session->addSuggestions(suggestions);
+        pane.emplace(*session);
+        pane->resize(340, 500);
+        pane->show();
+    }
+    // What assistive technology reads of the card at an index of the list.
+    QString spoken(int index) const {
+        const int row = pane->listModel()->rowOf(pane->suggestionId(index).toString(QUuid::WithoutBraces));
+        return pane->listModel()->index(row).data(Qt::AccessibleTextRole).toString();
+    }
+};
+
+} // namespace
+
+TEST(SuggestionsPane, TypingChangesTheLinesOfTheSameRows) {
+    ThreeSuggestions t;
+    SuggestionsPane &pane = *t.pane;
+    ASSERT_EQ(pane.suggestionCount(), 3);
+    const QStringList before = {t.spoken(0), t.spoken(1), t.spoken(2)};
+    EXPECT_EQ(before[1], QStringLiteral("two adn\u2002and y"));
+    QSignalSpy resets(pane.listModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy removed(pane.listModel(), &QAbstractItemModel::rowsRemoved);
+
+    // A word typed on the first line moves every suggestion, but changes the first line only:
+    // the rows stay, so the list keeps its place.
+    t.session->applyUserEdit({0, 0}, QStringLiteral("Here "), QStringLiteral("Here ") + t.text);
+    ASSERT_EQ(pane.suggestionCount(), 3);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_TRUE(t.spoken(0).contains(QStringLiteral("Here"))) << t.spoken(0).toStdString();
+    EXPECT_FALSE(t.spoken(0).contains(u'<')) << "plain text, not the card's markup";
+    EXPECT_EQ(t.spoken(1), before[1]);
+    EXPECT_EQ(t.spoken(2), before[2]);
+
+    // Ignoring the middle one takes out its row alone; a new selection moves the buttons.
+    t.session->ignore(t.suggestions[1].id);
+    ASSERT_EQ(pane.suggestionCount(), 2);
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(1).toInt(), 2); // the heading's row, then the first suggestion's
+    EXPECT_EQ(removed.at(0).at(2).toInt(), 2);
+    EXPECT_EQ(pane.suggestionId(0), t.suggestions[0].id);
+    EXPECT_EQ(pane.suggestionId(1), t.suggestions[2].id);
+    t.session->setSelectedId(t.suggestions[2].id);
+    EXPECT_EQ(pane.actionsFor(), t.suggestions[2].id);
+    EXPECT_TRUE(pane.cardRect(t.suggestions[2].id).contains(pane.actions()->geometry()));
+    EXPECT_EQ(pane.list()->currentId(), t.suggestions[2].id.toString(QUuid::WithoutBraces));
+    EXPECT_EQ(pane.suggestionId(0), t.suggestions[0].id);
+    EXPECT_EQ(pane.suggestionId(1), t.suggestions[2].id);
+}
+
+// The selected card makes room for its buttons below its line; a card of many words shows three
+// lines at most; the cards follow one another without overlapping.
+TEST(SuggestionsPane, CardsMakeRoomForTheButtonsAndThreeLinesAtMost) {
+    ThreeSuggestions t;
+    SuggestionsPane &pane = *t.pane;
+    const QRect first = pane.cardRect(t.suggestions[0].id);
+    const QRect second = pane.cardRect(t.suggestions[1].id);
+    EXPECT_GE(first.height(), second.height() + pane.actions()->height() + SuggestionDelegate::kPadding);
+    EXPECT_EQ(second.top(), first.bottom() + 1 + SuggestionDelegate::kGap);
+    EXPECT_GE(pane.actions()->height(), pane.actions()->findChild<QAbstractButton *>("accept")->sizeHint().height());
+    EXPECT_GE(pane.actions()->geometry().top(), first.top() + SuggestionDelegate::kPadding);
+
+    // A suggestion inside a line of many short words (every word of it in the context shown).
+    QString words;
+    for (int i = 0; i < 12; ++i)
+        words += QStringLiteral("ab cd ");
+    const QString text = words + QStringLiteral("teh ") + words;
+    t.session->applyUserEdit({0, t.session->text().size()}, text, text);
+    const qsizetype at = text.indexOf(QStringLiteral("teh"));
+    const ProofreadSuggestion wide{QUuid::createUuid(), {at, at + 3}, QStringLiteral("teh"), QStringLiteral("the")};
+    t.session->addSuggestions({wide});
+    pane.resize(140, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QRect card = pane.cardRect(wide.id);
+        return !card.isEmpty() && card.width() <= 140;
+    }));
+    t.session->setSelectedId(std::nullopt);
+    const QRect card = pane.cardRect(wide.id);
+    const int lines = QFontMetrics(fontFor(Typography::Body, TextSize::Standard)).lineSpacing();
+    EXPECT_GT(card.height(), 2 * SuggestionDelegate::kPadding + 2 * lines) << "it wraps";
+    EXPECT_LT(card.height(), 2 * SuggestionDelegate::kPadding + 3 * lines + lines / 2) << "to three lines at most";
+}
+
+// Up and Down in the list move the session's selection; a click selects the card under it.
+TEST(SuggestionsPane, TheKeyboardAndTheMouseSelectSuggestions) {
+    ThreeSuggestions t;
+    SuggestionsPane &pane = *t.pane;
+    pane.list()->setFocus();
+    QTest::keyClick(pane.list(), Qt::Key_Down);
+    EXPECT_EQ(t.session->selectedId(), t.suggestions[1].id);
+    EXPECT_EQ(pane.actionsFor(), t.suggestions[1].id);
+    QTest::keyClick(pane.list(), Qt::Key_End);
+    EXPECT_EQ(t.session->selectedId(), t.suggestions[2].id);
+    QTest::keyClick(pane.list(), Qt::Key_Up);
+    EXPECT_EQ(t.session->selectedId(), t.suggestions[1].id);
+
+    QTest::mouseClick(pane.list()->viewport(), Qt::LeftButton, {},
+                      pane.cardRect(t.suggestions[0].id).topLeft() + QPoint(4, 4));
+    EXPECT_EQ(t.session->selectedId(), t.suggestions[0].id);
+    EXPECT_EQ(pane.actionsFor(), t.suggestions[0].id);
+    // The gap between two cards belongs to neither.
+    const QRect first = pane.cardRect(t.suggestions[0].id);
+    QTest::mouseClick(pane.list()->viewport(), Qt::LeftButton, {}, QPoint(first.center().x(), first.bottom() + 2));
+    EXPECT_EQ(t.session->selectedId(), t.suggestions[0].id);
+
+    // The buttons take the keyboard too.
+    auto *accept = pane.actions()->findChild<QAbstractButton *>("accept");
+    ASSERT_NE(accept, nullptr);
+    EXPECT_EQ(accept->text(), ProofreadText::accept());
+    EXPECT_NE(accept->focusPolicy() & Qt::TabFocus, 0);
+    accept->setFocus();
+    QTest::keyClick(accept, Qt::Key_Space);
+    EXPECT_EQ(t.session->text(), QStringLiteral("one the x\ntwo adn y\nthree becuase z"));
+    EXPECT_EQ(pane.suggestionCount(), 2);
+    EXPECT_EQ(pane.actionsFor(), t.session->selectedId());
+}
+
+// At every text size the selected card is as tall as its line and its buttons at that size, and
+// every card's line grows with the text.
+TEST(SuggestionsPane, TheCardsFollowTheTextSize) {
+    ThreeSuggestions t;
+    SuggestionsPane &pane = *t.pane;
+    const int standardLine = pane.cardRect(t.suggestions[1].id).height();
+    for (const TextSize size : {TextSize::Largest, TextSize::Large, TextSize::Standard}) {
+        SCOPED_TRACE(int(size));
+        Environment::setTextSize(&pane, size);
+        auto *accept = pane.actions()->findChild<QAbstractButton *>("accept");
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const QRect card = pane.cardRect(t.suggestions[0].id);
+            return pane.actions()->height() == accept->sizeHint().height() &&
+                   card.contains(pane.actions()->geometry()) &&
+                   card.bottom() + 1 - pane.actions()->geometry().bottom() - 1 == SuggestionDelegate::kPadding;
+        })) << pane.actions()->height()
+            << " " << accept->sizeHint().height();
+        const int line = pane.cardRect(t.suggestions[1].id).height();
+        if (size == TextSize::Standard)
+            EXPECT_EQ(line, standardLine);
+        else
+            EXPECT_GT(line, standardLine);
+    }
+}
+
+// The buttons speak the in-app language, as every other text of the pane.
+TEST(SuggestionsPane, TheButtonsFollowTheInAppLanguage) {
+    ThreeSuggestions t;
+    auto *accept = t.pane->actions()->findChild<QAbstractButton *>("accept");
+    auto *ignore = t.pane->actions()->findChild<QAbstractButton *>("ignore");
+    const QString english = accept->text();
+    std::optional<test::JapaneseTranslators> translators(std::in_place);
+    EXPECT_TRUE(test::waitUntil([&] { return accept->text() != english; }));
+    EXPECT_EQ(accept->text(), ProofreadText::accept());
+    EXPECT_EQ(ignore->text(), ProofreadText::ignore());
+    EXPECT_EQ(t.pane->list()->accessibleName(), ProofreadText::suggestionsLabel());
+    translators.reset();
+    EXPECT_TRUE(test::waitUntil([&] { return accept->text() == english; }));
+}
+
+// A check stopped early says so below the last card, at every width the pane takes, with every
+// card whole above it.
+TEST(SuggestionsPane, TheFooterFollowsTheLastCard) {
+    FakeTextGenerator model;
+    auto session = sampleSession(model, QStringLiteral("stopped"));
     SuggestionsPane pane(*session);
     pane.resize(340, 500);
-    ASSERT_EQ(pane.cardCount(), 3);
-    const QList<QPointer<QWidget>> before = {pane.card(0), pane.card(1), pane.card(2)};
-    const auto idOf = [&](int i) { return pane.card(i)->property("suggestionId").toUuid(); };
-
-    // A word typed on the first line moves every suggestion, but changes the first line only.
-    session->applyUserEdit({0, 0}, QStringLiteral("Here "), QStringLiteral("Here ") + text);
-    ASSERT_EQ(pane.cardCount(), 3);
-    EXPECT_TRUE(before[0].isNull()) << "its line shows the new word";
-    EXPECT_TRUE(pane.card(0)->accessibleName().contains(QStringLiteral("Here")))
-        << pane.card(0)->accessibleName().toStdString();
-    EXPECT_EQ(pane.card(1), before[1]);
-    EXPECT_EQ(pane.card(2), before[2]);
-
-    // Ignoring the middle one drops its card; a new selection rebuilds the two cards it concerns.
-    session->ignore(suggestions[1].id);
-    ASSERT_EQ(pane.cardCount(), 2);
-    EXPECT_EQ(idOf(0), suggestions[0].id);
-    EXPECT_EQ(idOf(1), suggestions[2].id);
-    EXPECT_EQ(pane.card(1), before[2]);
-    session->setSelectedId(suggestions[2].id);
-    EXPECT_EQ(pane.card(0)->findChild<QAbstractButton *>("accept"), nullptr);
-    EXPECT_NE(pane.card(1)->findChild<QAbstractButton *>("accept"), nullptr);
-    EXPECT_EQ(idOf(0), suggestions[0].id);
-    EXPECT_EQ(idOf(1), suggestions[2].id);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    auto *footer = pane.findChild<StyledLabel *>(QStringLiteral("suggestionsFooter"));
+    ASSERT_NE(footer, nullptr);
+    ASSERT_TRUE(footer->isVisible());
+    for (const int width : {340, 240, 420}) {
+        SCOPED_TRACE(width);
+        pane.resize(width, 500);
+        const QUuid last = pane.suggestionId(pane.suggestionCount() - 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QRect card = pane.cardRect(last);
+            const int footerTop = footer->mapTo(&pane, QPoint(0, 0)).y();
+            const int cardBottom = pane.list()->viewport()->mapTo(&pane, card.bottomLeft()).y();
+            return !pane.list()->verticalScrollBar()->isVisible() &&
+                   card.bottom() < pane.list()->viewport()->height() && footerTop > cardBottom;
+        }));
+    }
 }
