@@ -127,6 +127,8 @@ void DictationCoordinator::setStage(std::optional<State> stage) {
 
 void DictationCoordinator::attach(std::shared_ptr<HistoryStore> history, Library::Status status) {
     m_history = std::move(history);
+    if (m_pending)
+        std::exchange(m_pending, nullptr)->resolve(m_history);
     if (m_libraryStatus == status)
         return;
     m_libraryStatus = status;
@@ -150,6 +152,7 @@ void DictationCoordinator::toggle() {
 
 void DictationCoordinator::start() {
     const std::shared_ptr<HistoryStore> history = m_history;
+    const std::shared_ptr<PendingRecordingHistory> pending = m_pending;
 
     // The new run's state is in place before the recorder begins, since its first owner calls
     // may come before begin() returns; a refused start puts the previous values back.
@@ -167,6 +170,7 @@ void DictationCoordinator::start() {
     m_endedWhileBeginning = false;
     std::swap(m_measurements, measurements);
     std::shared_ptr<HistoryStore> previousHistory = std::exchange(m_operationHistory, history);
+    std::shared_ptr<PendingRecordingHistory> previousPending = std::exchange(m_operationPending, pending);
     const bool previousCleans = std::exchange(m_operationCleans, cleans);
     CleanupContext previousContext =
         std::exchange(m_operationContext, cleans && m_deps.cleanupContext ? m_deps.cleanupContext() : CleanupContext{});
@@ -179,12 +183,14 @@ void DictationCoordinator::start() {
     m_runText.reset();
     m_runTextDelivered = false;
 
-    const SpeechRecorder::BeginResult result = m_deps.recorder->begin(this, std::nullopt, true, history.get());
+    RecordingHistoryStore *store = pending ? static_cast<RecordingHistoryStore *>(pending.get()) : history.get();
+    const SpeechRecorder::BeginResult result = m_deps.recorder->begin(this, std::nullopt, true, store);
     m_beginning = false;
 
     if (result != SpeechRecorder::BeginResult::Started) {
         std::swap(m_measurements, measurements);
         m_operationHistory = std::move(previousHistory);
+        m_operationPending = std::move(previousPending);
         m_operationCleans = previousCleans;
         m_operationContext = std::move(previousContext);
         m_stage = before.stage;
@@ -388,7 +394,8 @@ QCoro::Task<> DictationCoordinator::saveHistory(QUuid id, ActivityEvent::Outcome
     if (!m_deps.recorder->takeHistory(id))
         co_return;
     const std::shared_ptr<HistoryStore> store = m_operationHistory;
-    if (!store)
+    const std::shared_ptr<PendingRecordingHistory> pending = m_operationPending;
+    if (!store && !pending)
         co_return;
     DictationMeasurements copy = m_measurements;
     copy.micInterrupted = m_deps.recorder->interrupted();
@@ -402,7 +409,32 @@ QCoro::Task<> DictationCoordinator::saveHistory(QUuid id, ActivityEvent::Outcome
     } else {
         copy.delivery = DictationMeasurements::Delivery::None;
     }
+    if (pending) {
+        // Not awaited: while the Library is still opening the recorder lets the run go, so the
+        // pill leaves and the next run can start.
+        std::erase_if(m_pendingSaves, [](const SharedTask<void> &save) { return save.isDone(); });
+        QCoro::Task<> writing = saveAfterHandOff(pending, id, outcome, std::move(text), copy);
+        m_pendingSaves.emplace_back(reportSave(std::move(writing)));
+        co_return;
+    }
     QCoro::Task<> writing = store->save(id, outcome, text, copy);
+    QCoro::Task<> reporting = reportSave(std::move(writing));
+    co_await std::move(reporting);
+}
+
+QCoro::Task<> DictationCoordinator::saveAfterHandOff(std::shared_ptr<PendingRecordingHistory> pending, QUuid id,
+                                                     ActivityEvent::Outcome outcome, std::optional<QString> text,
+                                                     DictationMeasurements measurements) {
+    QPointer<DictationCoordinator> self(this);
+    QCoro::Task<> staging = pending->handOver(id);
+    co_await guarded(self, std::move(staging));
+    const std::shared_ptr<HistoryStore> store = m_history;
+    QCoro::Task<> writing = store->save(id, outcome, std::move(text), std::move(measurements));
+    co_await std::move(writing);
+}
+
+QCoro::Task<> DictationCoordinator::reportSave(QCoro::Task<> writing) {
+    QPointer<DictationCoordinator> self(this);
     bool failed = false;
     try {
         co_await std::move(writing);
@@ -414,6 +446,16 @@ QCoro::Task<> DictationCoordinator::saveHistory(QUuid id, ActivityEvent::Outcome
     if (failed)
         setHistorySaveFailed(true);
     emit historySaved();
+}
+
+QCoro::Task<> DictationCoordinator::finishPendingSaves() {
+    const std::vector<SharedTask<void>> saves = m_pendingSaves;
+    for (const SharedTask<void> &save : saves) {
+        try {
+            co_await save;
+        } catch (...) {
+        }
+    }
 }
 
 void DictationCoordinator::logFinish(bool complete) {

@@ -7,10 +7,12 @@
 
 #include "core/cancellationtoken.h"
 #include "core/continuousclock.h"
+#include "core/sharedtask.h"
 #include "dictation/cleanupcontext.h"
 #include "dictation/dictationmeasurements.h"
 #include "library/library.h"
 #include "llm/modelhold.h"
+#include "speech/pendingrecordinghistory.h"
 #include "speech/recordinghistory.h"
 #include "speech/speechrecorder.h"
 
@@ -22,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velmora {
 
@@ -70,8 +73,12 @@ public:
     // The shared recorder (the quit sequence lets it finish with this coordinator as owner).
     SpeechRecorder &recorder() const { return *m_deps.recorder; }
 
-    // Hands over the History store (none when the Library could not be opened) and its status.
+    // Hands over the History store (none when the Library could not be opened) and its status;
+    // the runs begun before it are kept there too.
     void attach(std::shared_ptr<HistoryStore> history, Library::Status status);
+    // Waits until the runs begun before the hand-off are in History (at quit, after the
+    // recorder has let go).
+    QCoro::Task<> finishPendingSaves();
     // Follows the keys' requests and tells them whether a run is active.
     void connectHotkeys(DictationHotkeys &hotkeys);
 
@@ -137,6 +144,10 @@ private:
     QCoro::Task<std::optional<QString>> cleanUp(QString text, QUuid id, CancellationToken token);
     QCoro::Task<bool> deliver(QString text, QUuid id, CancellationToken token);
     QCoro::Task<> saveHistory(QUuid id, ActivityEvent::Outcome outcome, std::optional<QString> text);
+    QCoro::Task<> saveAfterHandOff(std::shared_ptr<PendingRecordingHistory> pending, QUuid id,
+                                   ActivityEvent::Outcome outcome, std::optional<QString> text,
+                                   DictationMeasurements measurements);
+    QCoro::Task<> reportSave(QCoro::Task<> writing);
     void logFinish(bool complete);
 
     Dependencies m_deps;
@@ -151,6 +162,11 @@ private:
 
     std::shared_ptr<HistoryStore> m_history;
     std::shared_ptr<HistoryStore> m_operationHistory;
+    // Until the hand-off, the runs record into this and are saved once the store has come.
+    std::shared_ptr<PendingRecordingHistory> m_pending = std::make_shared<PendingRecordingHistory>();
+    std::shared_ptr<PendingRecordingHistory> m_operationPending;
+    // Their saves: the recorder does not wait for the Library, the quit does.
+    std::vector<SharedTask<void>> m_pendingSaves;
     bool m_operationCleans = false;
     CleanupContext m_operationContext;
     ModelHold m_hold;

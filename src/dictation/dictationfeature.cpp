@@ -100,9 +100,14 @@ std::function<QCoro::Task<>(std::shared_ptr<Library>)> DictationFeature::stagedR
 
 QCoro::Task<> DictationFeature::flush() {
     QPointer<DictationCoordinator> dictation = m_dictation.get();
-    // A recording stops (its save finishes or it is cancelled), then the last transcript goes.
+    // A recording stops (its save finishes or it is cancelled), the runs begun before the hand-off
+    // are saved, then the last transcript goes.
     auto quitting = dictation->recorder().prepareToQuit(dictation.data());
     co_await std::move(quitting);
+    if (!dictation)
+        co_return;
+    auto saving = dictation->finishPendingSaves();
+    co_await std::move(saving);
     if (dictation)
         dictation->clearLatestText();
 }

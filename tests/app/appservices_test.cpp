@@ -38,6 +38,7 @@
 #include "notes/notetextview.h"
 #include "platform/audioplayback.h"
 #include "platform/fakeaudioplayback.h"
+#include "platform/fakekeyboardstate.h"
 #include "platform/fakekeyeventtaps.h"
 #include "platform/fakememorypressure.h"
 #include "platform/fakesystemlocale.h"
@@ -51,6 +52,7 @@
 #include "speech/recordersetup.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
+#include "speech/speechcapture.h"
 #include "speech/speechhelperclient.h"
 #include "speech/speechlog.h"
 #include "support/testsupport.h"
@@ -118,6 +120,7 @@ protected:
     QString root = home.dataHome() + QStringLiteral("/com.velmora.app");
     QString llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
     QString speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+    std::chrono::milliseconds libraryBusyWait = Library::kBusyWait;
 
     // The services once the Library has been handed over (a test that looks at the opening
     // itself passes false and waits on its own: nothing may outlive the test still opening).
@@ -135,6 +138,7 @@ protected:
         options.llmServerPath = llmServerPath;
         options.speechHelperPath = speechHelperPath;
         options.llmLoadTimeout = 20s;
+        options.libraryBusyWait = libraryBusyWait;
         return std::make_unique<AppServices>(defaults, std::move(platform), options);
     }
 
@@ -158,12 +162,12 @@ protected:
 
     // Launches with the stand-in model files in place and waits until both stores have
     // verified them.
-    std::unique_ptr<AppServices> buildWithModels(const QStringList &arguments = {}) {
+    std::unique_ptr<AppServices> buildWithModels(const QStringList &arguments = {}, bool handedOff = true) {
         test::placeStandInModels();
         defaults.setArguments(QStringList{QStringLiteral("velmora"), QStringLiteral("-modelManifests"),
                                           QLatin1String(StandIns::kModelSet)} +
                               arguments);
-        auto services = build();
+        auto services = build(handedOff);
         const auto ready = [&services](ModelStore &store) {
             return store.state().kind == ModelStore::State::Kind::Ready;
         };
@@ -183,6 +187,27 @@ protected:
 
     static bool processGone(qint64 pid) { return pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH); }
 };
+
+// Another program in the Library's database: the opening waits (for the busy wait) until it
+// lets go.
+class LibraryLock {
+public:
+    explicit LibraryLock(const QString &database)
+        : m_db(database.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {
+        m_db.exec("BEGIN EXCLUSIVE");
+    }
+    void release() { m_db.exec("COMMIT"); }
+
+private:
+    SQLite::Database m_db;
+};
+
+// The recordings left outside History: in the capture's folder or in staging.
+QStringList strayRecordings(const QString &root) {
+    QStringList files = QDir(SpeechCapture::defaultDirectory()).entryList(QDir::Files);
+    files += QDir(root + QStringLiteral("/Staging")).entryList(QDir::Files);
+    return files;
+}
 
 FakeMemoryPressure &pressureOf(AppServices &services) {
     return static_cast<FakeMemoryPressure &>(*services.platform().memoryPressure);
@@ -1065,4 +1090,154 @@ TEST_F(AppServicesTest, TheBuiltInSpeechEngineUsesItsPackagedModelAndHearsEnglis
     EXPECT_NE(services->recorder().state(), SpeechRecorder::State::Idle);
     dictationOf(*services).cancel();
     ASSERT_TRUE(test::waitUntil([&] { return services->recorder().state() == SpeechRecorder::State::Idle; }));
+}
+
+// A dictation begun with a Right Ctrl tap while the Library is still opening is kept in History
+// with its text and its recording once the hand-off comes, whether it ended before (the pill
+// let go of it at once, not waiting for the Library) or the hand-off came while it recorded.
+class AppServicesHandOffTest : public AppServicesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AppServicesHandOffTest, ADictationBegunBeforeTheHandOffIsKeptInHistory) {
+    const bool handOffWhileRecording = GetParam();
+    libraryBusyWait = 10min;
+    ASSERT_TRUE(QDir().mkpath(root));
+    LibraryLock lock(root + QStringLiteral("/Library.sqlite"));
+    auto services = buildWithModels({}, false);
+    services->speechPreferences().setCleanupEnabled(false);
+    // A modifier held past the wait: the paste fails soon, and the text is still the run's.
+    static_cast<FakeKeyboardState &>(*services->platform().keyboardState).held = true;
+    auto &source = static_cast<FakeCaptureSource &>(*services->platform().captureSource);
+    test::speakInBursts(source);
+    auto &taps = static_cast<FakeKeyEventTaps &>(*services->platform().keyTaps);
+    DictationCoordinator &dictation = dictationOf(*services);
+    SpeechReadinessMonitor monitor(services->speechPermissions(), &services->feature<DictationFeature>()->hotkeys(),
+                                   &dictation, services->lifetime(), [](bool) {});
+    monitor.start();
+    QSignalSpy saved(&dictation, &DictationCoordinator::historySaved);
+    const qint64 revision = services->history().revision();
+
+    taps.tapFn();
+    ASSERT_TRUE(test::waitUntil([&] { return dictation.state() == DictationCoordinator::State::Recording; }))
+        << dictation.failureText().value_or(QString()).toStdString();
+    ASSERT_FALSE(services->isLibraryHandedOff());
+    if (handOffWhileRecording) {
+        lock.release();
+        test::run(services->libraryHandedOff());
+    }
+    ASSERT_TRUE(source.deliver(40000));
+    ASSERT_TRUE(test::waitUntil([&] { return !services->recorder().isModelLoading(); }));
+    taps.tapFn();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return dictation.completed() && services->recorder().owner() == nullptr && !services->isRecorderBusy();
+    }));
+    const std::optional<QString> text = dictation.latestText();
+    ASSERT_TRUE(text && !text->isEmpty());
+    if (!handOffWhileRecording) {
+        EXPECT_FALSE(services->isLibraryHandedOff());
+        EXPECT_EQ(saved.count(), 0);
+        lock.release();
+        test::run(services->libraryHandedOff());
+    }
+
+    ASSERT_TRUE(test::waitUntil([&] { return saved.count() == 1; }));
+    EXPECT_FALSE(dictation.historySaveFailed());
+    EXPECT_EQ(dictation.historyNote(), std::nullopt);
+    EXPECT_GT(services->history().revision(), revision);
+    const test::StoredRun run = test::onlyStoredRun(*services->library(), QStringLiteral("dictation"));
+    EXPECT_EQ(run.output(), text);
+    EXPECT_EQ(run.outcome(), ActivityEvent::Outcome::Completed);
+    ASSERT_TRUE(run.audio() && run.audio()->filePath);
+    EXPECT_TRUE(run.audio()->filePath->endsWith(QStringLiteral(".m4a")));
+    EXPECT_TRUE(QFileInfo(root + QLatin1Char('/') + *run.audio()->filePath).size() > 0);
+    EXPECT_EQ(strayRecordings(root), QStringList());
+    EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, AppServicesHandOffTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "HandOffWhileRecording" : "EndedBeforeTheHandOff";
+                         });
+
+// A Library that fails to open takes a run begun before it as it takes one begun after: nothing
+// is saved, the page says why, and no recording is left behind.
+TEST_F(AppServicesTest, ADictationBegunBeforeAFailedHandOffIsNotCalledSaved) {
+    libraryBusyWait = 10min;
+    ASSERT_TRUE(QDir().mkpath(root));
+    const QString database = root + QStringLiteral("/Library.sqlite");
+    {
+        SQLite::Database db(database.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec(std::string("CREATE TABLE \"") + LibraryMigrations::kTrackingTable +
+                "\" (identifier TEXT NOT NULL PRIMARY KEY)");
+        db.exec(std::string("INSERT INTO \"") + LibraryMigrations::kTrackingTable + "\" VALUES ('v99')");
+    }
+    LibraryLock lock(database);
+    auto services = buildWithModels({}, false);
+    services->speechPreferences().setCleanupEnabled(false);
+    static_cast<FakeKeyboardState &>(*services->platform().keyboardState).held = true;
+    auto &source = static_cast<FakeCaptureSource &>(*services->platform().captureSource);
+    test::speakInBursts(source);
+    DictationCoordinator &dictation = dictationOf(*services);
+    const auto dictate = [&] {
+        dictation.toggle();
+        ASSERT_TRUE(test::waitUntil([&] { return dictation.state() == DictationCoordinator::State::Recording; }));
+        ASSERT_TRUE(source.deliver(40000));
+        ASSERT_TRUE(test::waitUntil([&] { return !services->recorder().isModelLoading(); }));
+        dictation.toggle();
+        ASSERT_TRUE(test::waitUntil([&] { return dictation.completed() && !services->isRecorderBusy(); }));
+    };
+    ASSERT_NO_FATAL_FAILURE(dictate());
+    ASSERT_FALSE(services->isLibraryHandedOff());
+    QSignalSpy saved(&dictation, &DictationCoordinator::historySaved);
+    lock.release();
+    test::run(services->libraryHandedOff());
+    ASSERT_FALSE(services->library()->status().isReady());
+    const QString note = QStringLiteral("History can't be opened. Update Velmora to save dictations.");
+    ASSERT_TRUE(test::waitUntil([&] { return dictation.historySaveFailed(); }));
+    EXPECT_EQ(dictation.historyNote(), note);
+    EXPECT_EQ(strayRecordings(root), QStringList());
+    EXPECT_TRUE(test::run(services->history().entries(std::nullopt, std::nullopt, 12)).isEmpty());
+
+    // A run after the hand-off: the same.
+    ASSERT_NO_FATAL_FAILURE(dictate());
+    EXPECT_TRUE(dictation.historySaveFailed());
+    EXPECT_EQ(dictation.historyNote(), note);
+    EXPECT_EQ(strayRecordings(root), QStringList());
+    EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
+}
+
+// Voice Compose started while the Library is still opening: its run waits for the hand-off and
+// is then in History with the result shown and its recording, and its result's id is the run's.
+TEST_F(AppServicesTest, AVoiceComposeRunBegunBeforeTheHandOffIsKeptInHistory) {
+    libraryBusyWait = 10min;
+    ASSERT_TRUE(QDir().mkpath(root));
+    LibraryLock lock(root + QStringLiteral("/Library.sqlite"));
+    auto services = buildWithModels({}, false);
+    auto &source = static_cast<FakeCaptureSource &>(*services->platform().captureSource);
+    test::speakInBursts(source);
+    VoiceComposeSession &session = services->feature<VoiceComposeFeature>()->session();
+    session.setSpokenLanguage(QStringLiteral("en"));
+    session.select(ComposeFormat::CleanText);
+    session.record();
+    ASSERT_TRUE(test::waitUntil([&] { return session.phase() == VoiceComposeSession::Phase::Listening; }))
+        << (session.failure() ? VoiceComposeSession::message(*session.failure()).toStdString() : std::string());
+    ASSERT_TRUE(source.deliver(40000));
+    ASSERT_TRUE(test::waitUntil([&] { return !services->recorder().isModelLoading(); }));
+    services->recorder().stop();
+    ASSERT_TRUE(test::waitUntil([&] { return !session.result().isEmpty(); }));
+    ASSERT_FALSE(services->isLibraryHandedOff());
+    lock.release();
+    test::run(services->libraryHandedOff());
+
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return session.phase() == VoiceComposeSession::Phase::Idle && !services->isRecorderBusy(); }, 60s));
+    ASSERT_TRUE(session.taskId());
+    EXPECT_FALSE(session.historySaveFailed());
+    const test::StoredRun run = test::storedRun(*services->library(), *session.taskId());
+    ASSERT_TRUE(run.task);
+    EXPECT_EQ(run.task->tool, QStringLiteral("voiceCompose"));
+    EXPECT_EQ(run.output(), session.result());
+    ASSERT_TRUE(run.audio() && run.audio()->filePath);
+    EXPECT_TRUE(QFileInfo(root + QLatin1Char('/') + *run.audio()->filePath).size() > 0);
+    EXPECT_EQ(strayRecordings(root), QStringList());
+    EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
 }

@@ -130,7 +130,9 @@ void VoiceComposeSession::record() {
         return;
     }
     const std::shared_ptr<HistoryStore> history = m_history;
-    const SpeechRecorder::BeginResult began = m_deps.recorder->begin(this, m_spokenLanguage, false, history.get());
+    const std::shared_ptr<PendingRecordingHistory> pending = m_pending;
+    RecordingHistoryStore *store = pending ? static_cast<RecordingHistoryStore *>(pending.get()) : history.get();
+    const SpeechRecorder::BeginResult began = m_deps.recorder->begin(this, m_spokenLanguage, false, store);
     if (began == SpeechRecorder::BeginResult::Busy)
         return;
     if (began == SpeechRecorder::BeginResult::LanguageNotHeard) {
@@ -156,6 +158,7 @@ void VoiceComposeSession::record() {
     m_measurements = VoiceComposeMeasurements();
     m_measurements.speechModel = m_deps.speechModel;
     m_operationHistory = history;
+    m_operationPending = pending;
     m_stoppedBy.reset();
     notify();
 }
@@ -229,6 +232,8 @@ void VoiceComposeSession::attach(std::shared_ptr<HistoryStore> history, Library:
                                  std::chrono::milliseconds editDelay) {
     m_history = std::move(history);
     m_libraryStatus = status;
+    if (m_pending)
+        std::exchange(m_pending, nullptr)->resolve(m_history);
     if (m_history) {
         const std::shared_ptr<HistoryStore> store = m_history;
         m_writes = std::make_unique<HistoryWriteQueue>(
@@ -430,7 +435,8 @@ QCoro::Task<> VoiceComposeSession::saveRun(QUuid id, ActivityEvent::Outcome outc
     if (!m_deps.recorder->takeHistory(id))
         co_return;
     const std::shared_ptr<HistoryStore> store = m_operationHistory;
-    if (!store)
+    const std::shared_ptr<PendingRecordingHistory> pending = m_operationPending;
+    if (!store && !pending)
         co_return;
     VoiceComposeMeasurements copy = m_measurements;
     copy.micInterrupted = m_deps.recorder->interrupted();
@@ -440,9 +446,12 @@ QCoro::Task<> VoiceComposeSession::saveRun(QUuid id, ActivityEvent::Outcome outc
         copy.words = countWords(text, language);
         copy.countVersion = VoiceComposeMeasurements::kCountVersion;
     }
-    QCoro::Task<> writing =
-        store->saveComposed(id, outcome, text.isEmpty() ? std::nullopt : std::optional(text),
-                            language.isEmpty() ? std::nullopt : std::optional(language), std::move(transcript), copy);
+    std::optional<QString> output = text.isEmpty() ? std::nullopt : std::optional(text);
+    std::optional<QString> outputLanguage = language.isEmpty() ? std::nullopt : std::optional(language);
+    QCoro::Task<> writing = pending ? saveAfterHandOff(pending, id, outcome, std::move(output),
+                                                       std::move(outputLanguage), std::move(transcript), copy)
+                                    : store->saveComposed(id, outcome, std::move(output), std::move(outputLanguage),
+                                                          std::move(transcript), copy);
     bool failed = false;
     try {
         co_await std::move(writing);
@@ -458,6 +467,19 @@ QCoro::Task<> VoiceComposeSession::saveRun(QUuid id, ActivityEvent::Outcome outc
         assign(m_taskId, std::optional(id));
     }
     emit historySaved();
+}
+
+QCoro::Task<> VoiceComposeSession::saveAfterHandOff(std::shared_ptr<PendingRecordingHistory> pending, QUuid id,
+                                                    ActivityEvent::Outcome outcome, std::optional<QString> text,
+                                                    std::optional<QString> language, std::optional<QString> transcript,
+                                                    VoiceComposeMeasurements measurements) {
+    QPointer<VoiceComposeSession> self(this);
+    QCoro::Task<> staging = pending->handOver(id);
+    co_await guarded(self, std::move(staging));
+    const std::shared_ptr<HistoryStore> store = m_history;
+    QCoro::Task<> writing = store->saveComposed(id, outcome, std::move(text), std::move(language),
+                                                std::move(transcript), std::move(measurements));
+    co_await std::move(writing);
 }
 
 void VoiceComposeSession::logFinish(const Composition::Result &result, ActivityEvent::Outcome outcome) const {

@@ -11,6 +11,7 @@
 #include "library/historywritequeue.h"
 #include "library/library.h"
 #include "llm/modelhold.h"
+#include "speech/pendingrecordinghistory.h"
 #include "speech/recordinghistory.h"
 #include "speech/speechrecorder.h"
 #include "tools/voicecompose/composeformat.h"
@@ -96,7 +97,8 @@ public:
     void interrupt();
     void select(ComposeFormat format);
     void editResult(const QString &text);
-    // Once, when the Library has opened: the store only when it opened ready.
+    // Once, when the Library has opened: the store only when it opened ready. The runs begun
+    // before it are kept there too.
     void attach(std::shared_ptr<HistoryStore> history, Library::Status status, std::chrono::milliseconds editDelay);
     // At quit, before the language model stops: a run being written is stopped and saved as it
     // stands, the recorder lets go of this owner, and every queued History write finishes.
@@ -142,6 +144,10 @@ private:
     // transcript: the cleaned transcript the text was written from, kept with the run.
     QCoro::Task<> saveRun(QUuid id, ActivityEvent::Outcome outcome, QString text,
                           std::optional<QString> transcript = std::nullopt);
+    QCoro::Task<> saveAfterHandOff(std::shared_ptr<PendingRecordingHistory> pending, QUuid id,
+                                   ActivityEvent::Outcome outcome, std::optional<QString> text,
+                                   std::optional<QString> language, std::optional<QString> transcript,
+                                   VoiceComposeMeasurements measurements);
     void logFinish(const Composition::Result &result, ActivityEvent::Outcome outcome) const;
     void rerun(QString cleanedText);
     QCoro::Task<> runRerun(QString cleanedText, ComposeFormat format, QString language, std::optional<QUuid> taskId,
@@ -167,6 +173,10 @@ private:
     ModelHold m_hold;
     std::shared_ptr<HistoryStore> m_history;
     std::shared_ptr<HistoryStore> m_operationHistory;
+    // Until the hand-off, the runs record into this and are saved once the store has come; the
+    // run holds the recorder until then, so its result is edited and written again in History.
+    std::shared_ptr<PendingRecordingHistory> m_pending = std::make_shared<PendingRecordingHistory>();
+    std::shared_ptr<PendingRecordingHistory> m_operationPending;
     VoiceComposeMeasurements m_measurements;
 
     // The first compose of the current run: the whole pipeline (awaited at quit) and the
