@@ -38,14 +38,16 @@ void ChunkedTranscription::progress(qint64 samplesWritten) {
 }
 
 Promise<std::optional<qint64>> ChunkedTranscription::cutAhead(qint64 offset) const {
-    // Only what the cut can fall in is read, into memory left as it comes: the read fills it.
+    // Only the windows the cut can fall in are read (up to the window's end, which the file must
+    // hold), into memory left as it comes: the read fills it.
     return runInBackground([file = m_url, policy = m_policy, offset]() -> std::optional<qint64> {
         const qint64 count = std::min(kStreamingWindowSamples, ChunkPlanner::firstCutReach(policy));
-        const std::unique_ptr<float[]> samples(new float[size_t(count)]);
-        const std::span<float> window(samples.get(), size_t(count));
-        if (!readInto(file, offset, window))
+        const qint64 from = std::min(ChunkPlanner::firstCutStart(policy), count - 1);
+        const std::unique_ptr<float[]> samples(new float[size_t(count - from)]);
+        const std::span<float> tail(samples.get(), size_t(count - from));
+        if (!readInto(file, offset + from, tail))
             return std::nullopt;
-        const auto cut = ChunkPlanner::firstCut(window, {}, policy);
+        const auto cut = ChunkPlanner::firstCutFrom(tail, from, policy);
         if (!cut)
             return std::nullopt;
         return cut->upper;
