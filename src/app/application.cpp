@@ -10,6 +10,7 @@
 #include "app/workspacecommands.h"
 #include "dictation/dictationcoordinator.h"
 #include "dictation/dictationfeature.h"
+#include "platform/processmemory.h"
 #include "quickswitcher/quickswitcher.h"
 #include "quickswitcher/quickswitcheroverlay.h"
 #include "settings/appappearance.h"
@@ -130,6 +131,9 @@ void Application::launch() {
     QTimer::singleShot(0, lifetime, [lifetime, sessionEvents, version = m_options.version, build = m_options.build] {
         lifetime->didFinishLaunching(*sessionEvents, version, build);
     });
+    // The start-up's scratch memory (the window's first layout and paint, the Library's open,
+    // the pool's jobs) is freed by then, but the allocator would keep it for the idle program.
+    QTimer::singleShot(kStartUpSettles, lifetime, [] { ProcessMemory::releaseFree(); });
     // Before the window shows, so it never flashes in the other appearance.
     m_services->appearance().apply();
     m_window->present();

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -39,6 +40,9 @@ public:
         // The software-update switch this build was made with.
         QString updaterSwitch;
     };
+
+    // How long after launch the start-up's freed memory is handed back to the system.
+    static constexpr std::chrono::milliseconds kStartUpSettles{1000};
 
     Application(Defaults &defaults, AppPlatform platform, AppServices::Options services, Options options,
                 QObject *parent = nullptr);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -37,41 +38,69 @@ void ChunkedTranscription::progress(qint64 samplesWritten) {
     runWorker(shared_from_this(), m_workerCancel.token());
 }
 
-Promise<std::optional<qint64>> ChunkedTranscription::cutAhead(qint64 offset) const {
-    // Only what the cut can fall in is read, into memory left as it comes: the read fills it.
-    return runInBackground([file = m_url, policy = m_policy, offset]() -> std::optional<qint64> {
-        const qint64 count = std::min(kStreamingWindowSamples, ChunkPlanner::firstCutReach(policy));
-        const std::unique_ptr<float[]> samples(new float[size_t(count)]);
-        const std::span<float> window(samples.get(), size_t(count));
-        if (!readInto(file, offset, window))
-            return std::nullopt;
-        const auto cut = ChunkPlanner::firstCut(window, {}, policy);
-        if (!cut)
-            return std::nullopt;
-        return cut->upper;
+std::vector<Promise<ChunkedTranscription::PlannedCut>> ChunkedTranscription::cutAhead(qint64 offset, qint64 limit,
+                                                                                      CancellationToken stop) const {
+    std::vector<Promise<PlannedCut>> cuts(kCutsAhead);
+    // One job cuts them all, so the pool thread wakes once for as many chunks as are written.
+    // Only the windows a cut can fall in are read (up to the window's end, which the file must
+    // hold), into one buffer the reads fill.
+    runInBackground([file = m_url, policy = m_policy, offset, limit, stop, cuts]() mutable {
+        size_t next = 0;
+        try {
+            const qint64 count = std::min(kStreamingWindowSamples, ChunkPlanner::firstCutReach(policy));
+            const qint64 from = std::min(ChunkPlanner::firstCutStart(policy), count - 1);
+            const std::unique_ptr<float[]> samples(new float[size_t(count - from)]);
+            const std::span<float> tail(samples.get(), size_t(count - from));
+            qint64 at = offset;
+            while (next < cuts.size() && !stop.isCancelled() && limit - at >= kStreamingWindowSamples) {
+                std::optional<qint64> length;
+                if (readInto(file, at + from, tail)) {
+                    if (const auto cut = ChunkPlanner::firstCutFrom(tail, from, policy))
+                        length = cut->upper;
+                }
+                cuts[next++].resolve(PlannedCut{at, length});
+                if (!length)
+                    break;
+                at += *length;
+            }
+        } catch (...) {
+            for (; next < cuts.size(); ++next)
+                cuts[next].reject(std::current_exception());
+        }
+        for (; next < cuts.size(); ++next)
+            cuts[next].resolve(PlannedCut{});
     });
+    return cuts;
 }
 
 QCoro::Task<> ChunkedTranscription::runWorker(std::shared_ptr<ChunkedTranscription> self, CancellationToken token) {
-    // The next chunk is cut on a pool thread while the helper works on the one before it; the
-    // requests still go out one at a time, in order.
-    std::optional<std::pair<qint64, Promise<std::optional<qint64>>>> ahead;
+    // The chunks are cut on a pool thread ahead of the requests, as far as the recording has
+    // been written, while the helper works; the requests still go out one at a time, in order.
+    CancellationSource cutting(token);
+    std::deque<Promise<PlannedCut>> ahead;
     while (!self->m_failed && !token.isCancelled() && self->m_written - self->m_committed >= kStreamingWindowSamples) {
         const qint64 at = self->m_committed;
-        Promise<std::optional<qint64>> planning = ahead && ahead->first == at ? ahead->second : self->cutAhead(at);
-        ahead.reset();
-        const std::optional<qint64> cut = co_await planning;
-        if (!cut) {
+        if (ahead.empty()) {
+            auto cuts = self->cutAhead(at, self->m_written, cutting.token());
+            ahead.assign(cuts.begin(), cuts.end());
+        }
+        const Promise<PlannedCut> planned = ahead.front();
+        ahead.pop_front();
+        const PlannedCut cut = co_await planned;
+        if (cut.at != at) {
+            // The cutting stopped short of here, and the recording has grown since it began.
+            ahead.clear();
+            continue;
+        }
+        if (!cut.length) {
             self->m_failed = true;
             break;
         }
         if (self->m_failed || token.isCancelled())
             break;
-        const qint64 next = at + *cut;
-        if (self->m_written - next >= kStreamingWindowSamples)
-            ahead.emplace(next, self->cutAhead(next));
-        co_await self->transcribeChunk(*cut);
+        co_await self->transcribeChunk(*cut.length);
     }
+    cutting.cancel();
     Promise<void> done = *self->m_workerDone;
     self->m_workerDone.reset();
     done.resolve();

@@ -76,10 +76,20 @@ private:
     ChunkedTranscription(SpeechHelper &helper, QString sampleFile, QString language, QUuid id, ChunkPolicy policy,
                          std::function<QCoro::Task<>()> ready);
 
+    // A chunk cut ahead of its request: where it starts and its length (none when the file
+    // cannot give the samples); at is -1 for one the cutting stopped before.
+    struct PlannedCut {
+        qint64 at = -1;
+        std::optional<qint64> length;
+    };
+    // The most chunks one run of the cutter cuts ahead.
+    static constexpr size_t kCutsAhead = 16;
+
     static QCoro::Task<> runWorker(std::shared_ptr<ChunkedTranscription> self, CancellationToken token);
-    // The length of the first chunk from offset, found on a pool thread; none when the file
-    // cannot give the samples.
-    Promise<std::optional<qint64>> cutAhead(qint64 offset) const;
+    // The chunks from offset on, cut one after the other on a pool thread while a full window
+    // remains before limit: one promise per chunk, in order, each settled as soon as its cut is
+    // found. The cutting stops at a cut the file cannot give, or when stop is cancelled.
+    std::vector<Promise<PlannedCut>> cutAhead(qint64 offset, qint64 limit, CancellationToken stop) const;
     // Fills samples from offset; false when the file cannot give them all (or there are none).
     static bool readInto(const QString &sampleFile, qint64 offset, std::span<float> samples);
     QCoro::Task<> transcribeChunk(qint64 count);

@@ -77,6 +77,12 @@ double cutCost(qint64 length, const BoundaryCandidate &candidate, const ChunkPol
     return base;
 }
 
+// The first regular candidate a first cut may fall on.
+qint64 firstCutCandidate(const ChunkPolicy &policy) {
+    const qint64 w = policy.energyWindowSamples;
+    return (policy.softMinSamples + w - 1) / w * w;
+}
+
 } // namespace
 
 double windowEnergy(std::span<const float> samples, qint64 start, qint64 end) {
@@ -179,6 +185,38 @@ qint64 firstCutReach(const ChunkPolicy &policy) {
     // The last candidate it weighs lies at or before the longest chunk, and its window ends at
     // most one window further.
     return policy.hardMaxSamples + policy.energyWindowSamples;
+}
+
+qint64 firstCutStart(const ChunkPolicy &policy) {
+    requirePolicy(policy);
+    return std::max<qint64>(firstCutCandidate(policy) - policy.energyWindowSamples / 2, 0);
+}
+
+std::optional<SampleRange> firstCutFrom(std::span<const float> tail, qint64 from, const ChunkPolicy &policy) {
+    if (from < 0 || from > firstCutStart(policy))
+        throw std::invalid_argument("first cut from beyond its first window");
+    const qint64 n = from + qint64(tail.size());
+    if (n == 0)
+        return std::nullopt;
+    if (n <= policy.hardMaxSamples)
+        return SampleRange{0, n};
+    // The candidates and costs of firstCut, in the same order: only energy candidates can lie
+    // between the soft minimum and the hard maximum, and the earliest of equal costs wins.
+    const qint64 w = policy.energyWindowSamples;
+    const qint64 last = policy.hardMaxSamples; // below n here
+    std::optional<qint64> best;
+    double bestCost = 0;
+    for (qint64 p = firstCutCandidate(policy); p <= last; p += w) {
+        const qint64 start = std::max<qint64>(p - w / 2, 0);
+        const qint64 end = std::min(start + w, n);
+        const float rms = float(std::sqrt(windowEnergy(tail, start - from, end - from) / double(end - start)));
+        const double cost = cutCost(p, {p, BoundaryCandidate::Kind::Energy, 0, rms}, policy, false, false);
+        if (!best || cost < bestCost) {
+            best = p;
+            bestCost = cost;
+        }
+    }
+    return SampleRange{0, best.value_or(policy.hardMaxSamples)};
 }
 
 std::optional<std::vector<qint64>> search(const std::vector<BoundaryCandidate> &list, const ChunkPolicy &policy) {

@@ -77,6 +77,14 @@ std::optional<SampleRange> firstCut(std::span<const float> samples, const std::v
 // their first firstCutReach, so a reader needs no more than these.
 qint64 firstCutReach(const ChunkPolicy &policy);
 
+// The first sample firstCut without pauses looks at: a cut falls no earlier than the soft
+// minimum, so the samples before that candidate's window never count.
+qint64 firstCutStart(const ChunkPolicy &policy);
+
+// firstCut without pauses over from + tail.size() samples, of which only those from `from` on
+// are given (from at most firstCutStart); it weighs only the candidates a cut can fall on.
+std::optional<SampleRange> firstCutFrom(std::span<const float> tail, qint64 from, const ChunkPolicy &policy);
+
 // Chunks covering [0, count) without gaps.
 std::vector<SampleRange> plan(std::span<const float> samples, const std::vector<SampleRange> &pauses,
                               const ChunkPolicy &policy);

@@ -105,6 +105,43 @@ protected:
 
 using Ranges = std::vector<std::pair<qint64, qint64>>;
 
+// Loud stretches of changing length with quiet gaps, so that every cut falls elsewhere.
+std::vector<float> speechLike(size_t samples, unsigned seed) {
+    std::vector<float> audio(samples, 0.0f);
+    std::mt19937 rng(seed);
+    for (size_t i = 0; i < audio.size();) {
+        const size_t loud = 8000 + rng() % 40000;
+        for (size_t j = i; j < std::min(audio.size(), i + loud); ++j)
+            audio[j] = (j % 2 ? 0.3f : -0.3f) * float(1 + rng() % 3);
+        i += loud + 3200 + rng() % 9600;
+    }
+    return audio;
+}
+
+// The chunks of a recording written whole: the planner's first cuts over 50 s windows one after
+// the other, then the plan of the rest.
+Ranges chunksInTurn(const std::vector<float> &audio) {
+    Ranges chunks;
+    qint64 at = 0;
+    const qint64 window = ChunkedTranscription::kStreamingWindowSamples;
+    const std::span<const float> all(audio);
+    while (qint64(audio.size()) - at >= window) {
+        const auto cut = ChunkPlanner::firstCut(all.subspan(size_t(at), size_t(window)), {}, ChunkPolicy::standard());
+        if (!cut)
+            return {};
+        chunks.emplace_back(at, cut->upper);
+        at += cut->upper;
+    }
+    const qint64 rest = qint64(audio.size()) - at;
+    if (rest <= ChunkPolicy::standard().hardMaxSamples) {
+        chunks.emplace_back(at, rest);
+    } else {
+        for (const SampleRange &chunk : ChunkPlanner::plan(all.subspan(size_t(at)), {}, ChunkPolicy::standard()))
+            chunks.emplace_back(at + chunk.lower, chunk.length());
+    }
+    return chunks;
+}
+
 } // namespace
 
 TEST_F(ChunkedTranscriptionTest, ShortRecordingsAreTranscribedAtTheStop) {
@@ -312,32 +349,8 @@ TEST_F(ChunkedTranscriptionTest, CancellingKeepsTheAnswerInFlightAndRequestsNoMo
 // cuts the planner gives one after the other over 50 s windows, sent one at a time, also when
 // the recording grows while a chunk is out.
 TEST_F(ChunkedTranscriptionTest, CuttingAheadKeepsTheCutsAndTheirOrder) {
-    // Loud stretches of changing length with quiet gaps, so that every cut falls elsewhere.
-    std::vector<float> audio(3000000, 0.0f);
-    std::mt19937 rng(3);
-    for (size_t i = 0; i < audio.size();) {
-        const size_t loud = 8000 + rng() % 40000;
-        for (size_t j = i; j < std::min(audio.size(), i + loud); ++j)
-            audio[j] = (j % 2 ? 0.3f : -0.3f) * float(1 + rng() % 3);
-        i += loud + 3200 + rng() % 9600;
-    }
-    Ranges expected;
-    qint64 at = 0;
-    const qint64 window = ChunkedTranscription::kStreamingWindowSamples;
-    const std::span<const float> all(audio);
-    while (qint64(audio.size()) - at >= window) {
-        const auto cut = ChunkPlanner::firstCut(all.subspan(size_t(at), size_t(window)), {}, ChunkPolicy::standard());
-        ASSERT_TRUE(cut);
-        expected.emplace_back(at, cut->upper);
-        at += cut->upper;
-    }
-    const qint64 rest = qint64(audio.size()) - at;
-    if (rest <= ChunkPolicy::standard().hardMaxSamples) {
-        expected.emplace_back(at, rest);
-    } else {
-        for (const SampleRange &chunk : ChunkPlanner::plan(all.subspan(size_t(at)), {}, ChunkPolicy::standard()))
-            expected.emplace_back(at + chunk.lower, chunk.length());
-    }
+    const std::vector<float> audio = speechLike(3000000, 3);
+    const Ranges expected = chunksInTurn(audio);
     ASSERT_GT(expected.size(), 5u);
 
     appendSamples(file, std::vector<float>(audio.begin(), audio.begin() + 1300000));
@@ -363,6 +376,57 @@ TEST_F(ChunkedTranscriptionTest, CuttingAheadKeepsTheCutsAndTheirOrder) {
     ASSERT_TRUE(test::waitUntil([&] { return finished; }));
     EXPECT_EQ(helper.ranges(), expected);
     EXPECT_TRUE(result.complete);
+}
+
+// With the chunks of the whole recording cut ahead, what befalls a chunk still happens in its
+// turn: a helper that dies on it is asked once more and the next chunks follow, while an
+// incomplete answer, a second failure or a cut the file cannot give ends the run right there.
+TEST_F(ChunkedTranscriptionTest, ChunksCutAheadMeetFailuresInTheirTurn) {
+    const std::vector<float> audio = speechLike(3000000, 4);
+    const Ranges chunks = chunksInTurn(audio);
+    ASSERT_GT(chunks.size(), 5u);
+    using Answer = std::variant<SpeechTranscription, std::exception_ptr>;
+    const Answer exited = std::make_exception_ptr(SpeechHelperError(SpeechHelperError::Kind::Exited));
+    const Answer first = SpeechTranscription{"one", true, 0};
+    const Answer half = SpeechTranscription{"half", false, 3};
+    const Ranges firstTwo(chunks.begin(), chunks.begin() + 2);
+    Ranges secondAskedAgain = firstTwo;
+    secondAskedAgain.push_back(chunks[1]);
+    Ranges allAskedAgain = secondAskedAgain;
+    allAskedAgain.insert(allAskedAgain.end(), chunks.begin() + 2, chunks.end());
+    struct Case {
+        const char *name;
+        std::deque<Answer> answers;
+        qint64 fileSamples; // the capture reports all of them
+        Ranges requests;
+        bool complete;
+        bool helperFailed;
+    };
+    const std::vector<Case> cases = {
+        {"the helper dies on the second chunk, a fresh one answers",
+         {first, exited},
+         3000000,
+         allAskedAgain,
+         true,
+         false},
+        {"the helper dies on the second chunk twice", {first, exited, exited}, 3000000, secondAskedAgain, false, true},
+        {"the second answer is incomplete", {first, half}, 3000000, firstTwo, false, false},
+        {"the file cannot give the third chunk's window", {}, chunks[2].first + 500000, firstTwo, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        helper.calls.clear();
+        helper.answers = c.answers;
+        appendSamples(file, std::vector<float>(audio.begin(), audio.begin() + c.fileSamples));
+        auto run = make();
+        run->progress(3000000);
+        const auto result = test::run(run->finish(3000000));
+        EXPECT_EQ(helper.ranges(), c.requests);
+        EXPECT_EQ(result.complete, c.complete);
+        EXPECT_EQ(run->isHelperFailed(), c.helperFailed);
+        EXPECT_FALSE(run->isRequesting());
+    }
 }
 
 TEST_F(ChunkedTranscriptionTest, TextsAreJoinedPerLanguage) {

@@ -122,6 +122,63 @@ TEST(ChunkPlanner, TheFirstCutNeedsNoSamplesBeyondItsReach) {
     EXPECT_EQ(ChunkPlanner::firstCut(edge, {}, policy), (SampleRange{0, 560000}));
 }
 
+// Given only the samples from its first window on, the first cut is the one all samples give.
+TEST(ChunkPlanner, TheFirstCutNeedsNoSamplesBeforeItsFirstWindow) {
+    auto loud = constant(800000, 0.5f);
+    // Silent around the first candidate at or after the soft minimum: the cut goes there.
+    auto quietFirst = loud;
+    std::fill(quietFirst.begin() + 239200, quietFirst.begin() + 240800, 0.0f);
+    // Two equally quiet windows either side of the preferred length cost the same.
+    auto quietPair = loud;
+    std::fill(quietPair.begin() + 477600, quietPair.begin() + 479200, 0.0f);
+    std::fill(quietPair.begin() + 480800, quietPair.begin() + 482400, 0.0f);
+    auto damaged = noise(700000, 9);
+    damaged[400000] = std::numeric_limits<float>::quiet_NaN();
+    damaged[520000] = std::numeric_limits<float>::infinity();
+    ChunkPolicy odd = policy;
+    odd.softMinSamples = 240001;
+    odd.hardMaxSamples = 560500;
+    odd.energyWindowSamples = 1701;
+    ChunkPolicy tiny;
+    tiny.softMinSamples = 3;
+    tiny.preferredSamples = 5;
+    tiny.hardMaxSamples = 7;
+    tiny.energyWindowSamples = 2;
+    struct Case {
+        const char *name;
+        std::vector<float> samples;
+        ChunkPolicy policy;
+    };
+    const Case cases[] = {
+        {"noise", noise(800000, 5), policy},
+        {"loud throughout, equal costs", loud, policy},
+        {"equal costs, the earlier wins", quietPair, policy},
+        {"quiet at the first window", quietFirst, policy},
+        {"quiet at the first window, odd windows", quietFirst, odd},
+        {"noise, odd windows", noise(900000, 6), odd},
+        {"non-finite samples", damaged, policy},
+        {"one sample over the hard maximum", noise(560001, 7), policy},
+        {"within the hard maximum", noise(500000, 8), policy},
+        {"tiny windows", noise(12, 10), tiny},
+        {"single sample", noise(1, 11), tiny},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::span<const float> all(c.samples);
+        const auto expected = ChunkPlanner::firstCut(all, {}, c.policy);
+        const qint64 start = std::min(ChunkPlanner::firstCutStart(c.policy), qint64(all.size()));
+        for (const qint64 from : {qint64(0), start / 2, start})
+            EXPECT_EQ(ChunkPlanner::firstCutFrom(all.subspan(size_t(from)), from, c.policy), expected) << from;
+    }
+    EXPECT_EQ(ChunkPlanner::firstCut(quietFirst, {}, policy), (SampleRange{0, 240000}));
+    EXPECT_EQ(ChunkPlanner::firstCut(quietPair, {}, policy), (SampleRange{0, 478400}));
+    EXPECT_FALSE(ChunkPlanner::firstCutFrom({}, 0, policy));
+    EXPECT_THROW(ChunkPlanner::firstCutFrom(
+                     std::span<const float>(loud).subspan(size_t(ChunkPlanner::firstCutStart(policy) + 1)),
+                     ChunkPlanner::firstCutStart(policy) + 1, policy),
+                 std::invalid_argument);
+}
+
 TEST(ChunkPlanner, CutsAtTheQuietestPlace) {
     // Loud audio with one silent stretch: the cut moves there from the preferred length.
     auto samples = constant(800000, 0.5f);
