@@ -72,6 +72,24 @@ struct ListRequest {
     std::optional<Bound> bound = std::nullopt;
 };
 
+// A run History lists (of the task `alias`): finished, its content kept.
+QString listedRun(const QString &alias) {
+    return QStringLiteral("%1.status != 'active' AND %1.contentDeletedAt IS NULL").arg(alias);
+}
+
+// The WHERE clause of the runs (task t) History lists, of the tools when filtered; `byDate` keeps
+// SQLite from choosing the tool index over the walk along the dates.
+void addListedRun(Builder &b, const std::optional<QSet<QString>> &tools, bool byDate) {
+    b.add(QStringLiteral(" WHERE ") + listedRun(QStringLiteral("t")));
+    if (!tools)
+        return;
+    QStringList sorted(tools->begin(), tools->end());
+    std::sort(sorted.begin(), sorted.end());
+    b.add((byDate ? QStringLiteral(" AND +t.tool IN (") : QStringLiteral(" AND t.tool IN (")) +
+              QStringList(sorted.size(), QStringLiteral("?")).join(u',') + QStringLiteral(")"),
+          sorted);
+}
+
 // The runs (alias.createdAt and alias.id) on one side of the anchor. The date's range comes
 // first, so the walk goes along the date index.
 void addBound(Builder &b, const QString &alias, const Bound &bound) {
@@ -208,15 +226,8 @@ HistoryEntry::Statement listStatement(const ListRequest &request, Plan plan, con
         b.add(QStringLiteral(" AS matchText FROM task t"));
         if (plan == Plan::Hits)
             b.add(QStringLiteral(" JOIN hit h ON h.taskId = t.id AND h.rank = 1"));
-        b.add(QStringLiteral(" WHERE t.status != 'active' AND t.contentDeletedAt IS NULL"));
-        if (request.tools) {
-            QStringList sorted(request.tools->begin(), request.tools->end());
-            std::sort(sorted.begin(), sorted.end());
-            // A search walks the runs newest first whatever the tools.
-            b.add((plan == Plan::RunsFirst ? QStringLiteral(" AND +t.tool IN (") : QStringLiteral(" AND t.tool IN (")) +
-                      QStringList(sorted.size(), QStringLiteral("?")).join(u',') + QStringLiteral(")"),
-                  sorted);
-        }
+        // A search walks the runs newest first whatever the tools.
+        addListedRun(b, request.tools, plan == Plan::RunsFirst);
         if (request.bound)
             addBound(b, QStringLiteral("t"), *request.bound);
         closePart(b, plan, partOrder(QStringLiteral("t.createdAt"), QStringLiteral("t.id"), request.bound), partLimit,
@@ -439,14 +450,7 @@ QStringList probeHits(SQLite::Database &db, const QStringList &terms, int probeR
 // a hit: one of the runs of hitRows when they are every hit, else by testing the run's texts.
 void addListed(Builder &b, const std::optional<QStringList> &terms, const std::optional<QSet<QString>> &tools,
                const QStringList &hitRows) {
-    b.add(QStringLiteral(" WHERE t.status != 'active' AND t.contentDeletedAt IS NULL"));
-    if (tools) {
-        QStringList sorted(tools->begin(), tools->end());
-        std::sort(sorted.begin(), sorted.end());
-        b.add(QStringLiteral(" AND t.tool IN (") + QStringList(sorted.size(), QStringLiteral("?")).join(u',') +
-                  QStringLiteral(")"),
-              sorted);
-    }
+    addListedRun(b, tools, false);
     if (!terms)
         return;
     if (!hitRows.isEmpty()) {
@@ -580,13 +584,14 @@ constexpr const char *kToolsSql = "WITH RECURSIVE tools(tool) AS (\n"
                                   "  SELECT (SELECT MIN(tool) FROM task WHERE tool > tools.tool) FROM tools\n"
                                   "  WHERE tools.tool IS NOT NULL)\n";
 // The runs of one tool that History lists, read through the tool's index.
-constexpr const char *kListedRunsOfTool =
-    "FROM task WHERE task.tool = tools.tool AND status != 'active' AND contentDeletedAt IS NULL";
+std::string listedRunsOfTool() {
+    return "FROM task WHERE task.tool = tools.tool AND " + listedRun(QStringLiteral("task")).toStdString();
+}
 } // namespace
 
 QSet<QString> HistoryEntry::fetchUsedTools(SQLite::Database &db) {
     SQLite::Statement s(db, std::string(kToolsSql) + "SELECT tool FROM tools WHERE tool IS NOT NULL\n" +
-                                "AND EXISTS (SELECT 1 " + kListedRunsOfTool + ")");
+                                "AND EXISTS (SELECT 1 " + listedRunsOfTool() + ")");
     QSet<QString> out;
     while (s.executeStep())
         out.insert(column::text(s, "tool"));
@@ -595,7 +600,7 @@ QSet<QString> HistoryEntry::fetchUsedTools(SQLite::Database &db) {
 
 QStringList HistoryEntry::fetchRecentTools(SQLite::Database &db, int limit) {
     SQLite::Statement s(db, std::string(kToolsSql) + "SELECT tool FROM (SELECT tool, (SELECT createdAt " +
-                                kListedRunsOfTool +
+                                listedRunsOfTool() +
                                 " ORDER BY createdAt DESC LIMIT 1) AS lastAt\n"
                                 "  FROM tools WHERE tool IS NOT NULL)\n"
                                 "WHERE lastAt IS NOT NULL ORDER BY lastAt DESC LIMIT ?");
