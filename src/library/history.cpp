@@ -2,10 +2,13 @@
 
 #include "core/uuid.h"
 #include "library/library.h"
+#include "library/migrations.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace velmora {
 
@@ -68,6 +71,24 @@ struct ListRequest {
     // Runs of one side of an anchor only (runs alone).
     std::optional<Bound> bound = std::nullopt;
 };
+
+// A run History lists (of the task `alias`): finished, its content kept.
+QString listedRun(const QString &alias) {
+    return QStringLiteral("%1.status != 'active' AND %1.contentDeletedAt IS NULL").arg(alias);
+}
+
+// The WHERE clause of the runs (task t) History lists, of the tools when filtered; `byDate` keeps
+// SQLite from choosing the tool index over the walk along the dates.
+void addListedRun(Builder &b, const std::optional<QSet<QString>> &tools, bool byDate) {
+    b.add(QStringLiteral(" WHERE ") + listedRun(QStringLiteral("t")));
+    if (!tools)
+        return;
+    QStringList sorted(tools->begin(), tools->end());
+    std::sort(sorted.begin(), sorted.end());
+    b.add((byDate ? QStringLiteral(" AND +t.tool IN (") : QStringLiteral(" AND t.tool IN (")) +
+              QStringList(sorted.size(), QStringLiteral("?")).join(u',') + QStringLiteral(")"),
+          sorted);
+}
 
 // The runs (alias.createdAt and alias.id) on one side of the anchor. The date's range comes
 // first, so the walk goes along the date index.
@@ -205,15 +226,8 @@ HistoryEntry::Statement listStatement(const ListRequest &request, Plan plan, con
         b.add(QStringLiteral(" AS matchText FROM task t"));
         if (plan == Plan::Hits)
             b.add(QStringLiteral(" JOIN hit h ON h.taskId = t.id AND h.rank = 1"));
-        b.add(QStringLiteral(" WHERE t.status != 'active' AND t.contentDeletedAt IS NULL"));
-        if (request.tools) {
-            QStringList sorted(request.tools->begin(), request.tools->end());
-            std::sort(sorted.begin(), sorted.end());
-            // A search walks the runs newest first whatever the tools.
-            b.add((plan == Plan::RunsFirst ? QStringLiteral(" AND +t.tool IN (") : QStringLiteral(" AND t.tool IN (")) +
-                      QStringList(sorted.size(), QStringLiteral("?")).join(u',') + QStringLiteral(")"),
-                  sorted);
-        }
+        // A search walks the runs newest first whatever the tools.
+        addListedRun(b, request.tools, plan == Plan::RunsFirst);
         if (request.bound)
             addBound(b, QStringLiteral("t"), *request.bound);
         closePart(b, plan, partOrder(QStringLiteral("t.createdAt"), QStringLiteral("t.id"), request.bound), partLimit,
@@ -263,8 +277,10 @@ HistoryEntry::Statement listStatement(const ListRequest &request, Plan plan, con
 
 // Up to `bound` hit rows of the search. Short terms alone the index cannot help with: the listed
 // sources' own texts are read in their tables' order, where the shards would read every note's
-// text besides for a search of the runs.
-HistoryEntry::Statement hitProbe(const QStringList &terms, int sources, qsizetype bound) {
+// text besides for a search of the runs; or, when `candidates` are given (searchSource rows that
+// every hit is among), only those.
+HistoryEntry::Statement hitProbe(const QStringList &terms, int sources, qsizetype bound,
+                                 const std::optional<QString> &candidates = std::nullopt) {
     const QString limit = QStringLiteral(" LIMIT ") + QString::number(bound);
     const Library::SearchFilter filter = Library::searchFilter(terms);
     if (filter.phrases) {
@@ -274,22 +290,136 @@ HistoryEntry::Statement hitProbe(const QStringList &terms, int sources, qsizetyp
                     (where.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.sql) + limit,
                 rows.arguments + where.arguments};
     }
+    const QString rows = QStringLiteral("json_each(?) c CROSS JOIN searchSource s ON s.id = c.value CROSS JOIN ");
     QStringList arms, arguments;
     if (sources & Library::Tasks) {
         const Library::HitQuery where = Library::searchFilter(terms, QStringLiteral("a.text")).where();
-        arms.append(QStringLiteral("SELECT s.id FROM artifact a CROSS JOIN searchSource s ON s.sourceId = a.id "
-                                   "WHERE a.text IS NOT NULL AND ") +
-                    where.sql);
+        arms.append(QStringLiteral("SELECT s.id FROM ") +
+                    (candidates ? rows + QStringLiteral("artifact a ON a.id = s.sourceId")
+                                : QStringLiteral("artifact a CROSS JOIN searchSource s ON s.sourceId = a.id")) +
+                    QStringLiteral(" WHERE a.text IS NOT NULL AND ") + where.sql);
+        if (candidates)
+            arguments.append(*candidates);
         arguments += where.arguments;
     }
     if (sources & Library::Notes) {
         const Library::HitQuery where = Library::searchFilter(terms, QStringLiteral("n.text")).where();
-        arms.append(QStringLiteral("SELECT s.id FROM note n CROSS JOIN searchSource s ON s.sourceId = n.id WHERE ") +
-                    where.sql);
+        arms.append(QStringLiteral("SELECT s.id FROM ") +
+                    (candidates ? rows + QStringLiteral("note n ON n.id = s.sourceId")
+                                : QStringLiteral("note n CROSS JOIN searchSource s ON s.sourceId = n.id")) +
+                    QStringLiteral(" WHERE ") + where.sql);
+        if (candidates)
+            arguments.append(*candidates);
         arguments += where.arguments;
     }
     return {QStringLiteral("SELECT id FROM (") + arms.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(')') + limit,
             arguments};
+}
+
+// Occurrences of a short term in the index past this many, and its texts are read instead: a
+// term found that often is in most texts, and reading them in order meets a page of hits sooner.
+constexpr int kShortTermOccurrences = 20000;
+
+// The term (of one or two characters) as the index folds it: the trigram tokenizer's first token
+// of the term followed by spaces begins with it. None when the tokenizer is out of reach.
+std::optional<QString> indexFolded(SQLite::Database &db, const QString &term) {
+    fts5_api *api = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db.getHandle(), "SELECT fts5(?1)", -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_pointer(statement, 1, static_cast<void *>(&api), "fts5_api_ptr", nullptr);
+        sqlite3_step(statement);
+    }
+    sqlite3_finalize(statement);
+    void *context = nullptr;
+    fts5_tokenizer tokenizer;
+    Fts5Tokenizer *trigram = nullptr;
+    if (!api || api->xFindTokenizer(api, "trigram", &context, &tokenizer) != SQLITE_OK ||
+        tokenizer.xCreate(context, nullptr, 0, &trigram) != SQLITE_OK)
+        return std::nullopt;
+    const QByteArray text = (term + QStringLiteral("  ")).toUtf8();
+    std::optional<QByteArray> first;
+    const auto take = [](void *out, int, const char *token, int size, int, int) {
+        auto *found = static_cast<std::optional<QByteArray> *>(out);
+        if (!*found)
+            *found = QByteArray(token, size);
+        return SQLITE_OK;
+    };
+    const int tokenized =
+        tokenizer.xTokenize(trigram, &first, FTS5_TOKENIZE_DOCUMENT, text.constData(), int(text.size()), take);
+    tokenizer.xDelete(trigram);
+    if (tokenized != SQLITE_OK || !first)
+        return std::nullopt;
+    const QList<uint> folded = QString::fromUtf8(*first).toUcs4();
+    const qsizetype length = term.toUcs4().size();
+    if (folded.size() < length)
+        return std::nullopt;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(folded.constData()), length);
+}
+
+// The searchSource rows that may hold a term of one or two characters, as a JSON array: those
+// with a trigram that starts with it, and those whose last characters hold it. None when it
+// occurs too often for that to pay.
+std::optional<QString> shortTermRows(SQLite::Database &db, const QString &term) {
+    const std::optional<QString> folded = indexFolded(db, term);
+    if (!folded)
+        return std::nullopt;
+    const QList<uint> scalars = term.toUcs4();
+    const auto scalar = [&](qsizetype i) {
+        return QString::fromUcs4(reinterpret_cast<const char32_t *>(scalars.constData() + i), 1);
+    };
+    // Every trigram that starts with the term lies between it and it followed by the highest
+    // two characters.
+    const QString highest = QString::fromUcs4(U"\U0010FFFF\U0010FFFF", 2);
+    QStringList arms;
+    for (int k = 0; k < LibraryMigrations::kSearchShards; ++k)
+        arms.append(QStringLiteral("SELECT doc FROM %1 WHERE term >= ?1 AND term <= ?2")
+                        .arg(LibraryMigrations::searchShardTerms(k)));
+    QStringList arguments{*folded, *folded + highest};
+    if (scalars.size() == 1) {
+        arms.append(QStringLiteral("SELECT id FROM searchTail WHERE last = lower(?3)"));
+        arms.append(QStringLiteral("SELECT id FROM searchTail WHERE penult = lower(?3)"));
+        arguments.append(term);
+    } else {
+        arms.append(QStringLiteral("SELECT id FROM searchTail WHERE penult = lower(?3) AND last = lower(?4)"));
+        arguments += {scalar(0), scalar(1)};
+    }
+    SQLite::Statement s(db, (QStringLiteral("SELECT doc FROM (") + arms.join(QStringLiteral(" UNION ALL ")) +
+                             QStringLiteral(") LIMIT ") + QString::number(kShortTermOccurrences + 1))
+                                .toStdString());
+    for (int i = 0; i < arguments.size(); ++i)
+        bind::text(s, i + 1, arguments[i]);
+    std::vector<qint64> rows;
+    while (s.executeStep())
+        rows.push_back(s.getColumn(0).getInt64());
+    if (rows.size() > std::size_t(kShortTermOccurrences))
+        return std::nullopt;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QString array(QLatin1Char('['));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        array += (i ? QStringLiteral(",") : QString()) + QString::number(rows[i]);
+    return array + QLatin1Char(']');
+}
+
+// The rows every hit of short terms alone is among, from the first of them (the longest first)
+// that does not occur too often; none with a long term, or when each is too frequent.
+std::optional<QString> shortTermCandidates(SQLite::Database &db, const QStringList &terms) {
+    QStringList order;
+    for (const QString &term : terms) {
+        const qsizetype length = term.toUcs4().size();
+        if (length >= 3)
+            return std::nullopt;
+        if (length == 2)
+            order.prepend(term);
+        else
+            order.append(term);
+    }
+    // Each try costs a look at the vocabularies: two at most.
+    for (qsizetype i = 0; i < std::min<qsizetype>(order.size(), 2); ++i) {
+        if (std::optional<QString> rows = shortTermRows(db, order.at(i)))
+            return rows;
+    }
+    return std::nullopt;
 }
 
 void bindAll(SQLite::Statement &s, const QStringList &arguments) {
@@ -297,9 +427,12 @@ void bindAll(SQLite::Statement &s, const QStringList &arguments) {
         bind::text(s, i + 1, arguments[i]);
 }
 
-// Up to `probeRows` hit rows of a search of the runs.
-QStringList probeHits(SQLite::Database &db, const QStringList &terms, int probeRows) {
-    const HistoryEntry::Statement probe = hitProbe(terms, Library::Tasks, probeRows);
+// Up to `bound` hit rows of the search (all of them when fewer), the statement appended to `ran`.
+QStringList findHits(SQLite::Database &db, const QStringList &terms, int sources, qsizetype bound,
+                     QList<HistoryEntry::Statement> *ran = nullptr) {
+    const HistoryEntry::Statement probe = hitProbe(terms, sources, bound, shortTermCandidates(db, terms));
+    if (ran)
+        ran->append(probe);
     SQLite::Statement s(db, probe.sql.toStdString());
     bindAll(s, probe.arguments);
     QStringList rows;
@@ -308,18 +441,16 @@ QStringList probeHits(SQLite::Database &db, const QStringList &terms, int probeR
     return rows;
 }
 
+// Up to `probeRows` hit rows of a search of the runs.
+QStringList probeHits(SQLite::Database &db, const QStringList &terms, int probeRows) {
+    return findHits(db, terms, Library::Tasks, probeRows);
+}
+
 // The runs (task t) History lists: kept, of the tools when filtered, and when terms are given
 // a hit: one of the runs of hitRows when they are every hit, else by testing the run's texts.
 void addListed(Builder &b, const std::optional<QStringList> &terms, const std::optional<QSet<QString>> &tools,
                const QStringList &hitRows) {
-    b.add(QStringLiteral(" WHERE t.status != 'active' AND t.contentDeletedAt IS NULL"));
-    if (tools) {
-        QStringList sorted(tools->begin(), tools->end());
-        std::sort(sorted.begin(), sorted.end());
-        b.add(QStringLiteral(" AND t.tool IN (") + QStringList(sorted.size(), QStringLiteral("?")).join(u',') +
-                  QStringLiteral(")"),
-              sorted);
-    }
+    addListedRun(b, tools, false);
     if (!terms)
         return;
     if (!hitRows.isEmpty()) {
@@ -363,13 +494,7 @@ QList<HistoryEntry> HistoryEntry::fetchAll(SQLite::Database &db, const std::opti
     if (terms && limit) {
         // A bounded look at the hits decides the plan; when they are few, it has found them all.
         const qsizetype bound = probeLimit(*limit);
-        const Statement probe = hitProbe(*terms, sources, bound);
-        if (ran)
-            ran->append(probe);
-        SQLite::Statement s(db, probe.sql.toStdString());
-        bindAll(s, probe.arguments);
-        while (s.executeStep())
-            hitRows.append(QString::number(s.getColumn(0).getInt64()));
+        hitRows = findHits(db, *terms, sources, bound, ran);
         if (hitRows.size() >= bound)
             plan = Plan::RunsFirst;
         else if (hitRows.isEmpty())
@@ -456,13 +581,14 @@ constexpr const char *kToolsSql = "WITH RECURSIVE tools(tool) AS (\n"
                                   "  SELECT (SELECT MIN(tool) FROM task WHERE tool > tools.tool) FROM tools\n"
                                   "  WHERE tools.tool IS NOT NULL)\n";
 // The runs of one tool that History lists, read through the tool's index.
-constexpr const char *kListedRunsOfTool =
-    "FROM task WHERE task.tool = tools.tool AND status != 'active' AND contentDeletedAt IS NULL";
+std::string listedRunsOfTool() {
+    return "FROM task WHERE task.tool = tools.tool AND " + listedRun(QStringLiteral("task")).toStdString();
+}
 } // namespace
 
 QSet<QString> HistoryEntry::fetchUsedTools(SQLite::Database &db) {
     SQLite::Statement s(db, std::string(kToolsSql) + "SELECT tool FROM tools WHERE tool IS NOT NULL\n" +
-                                "AND EXISTS (SELECT 1 " + kListedRunsOfTool + ")");
+                                "AND EXISTS (SELECT 1 " + listedRunsOfTool() + ")");
     QSet<QString> out;
     while (s.executeStep())
         out.insert(column::text(s, "tool"));
@@ -471,7 +597,7 @@ QSet<QString> HistoryEntry::fetchUsedTools(SQLite::Database &db) {
 
 QStringList HistoryEntry::fetchRecentTools(SQLite::Database &db, int limit) {
     SQLite::Statement s(db, std::string(kToolsSql) + "SELECT tool FROM (SELECT tool, (SELECT createdAt " +
-                                kListedRunsOfTool +
+                                listedRunsOfTool() +
                                 " ORDER BY createdAt DESC LIMIT 1) AS lastAt\n"
                                 "  FROM tools WHERE tool IS NOT NULL)\n"
                                 "WHERE lastAt IS NOT NULL ORDER BY lastAt DESC LIMIT ?");

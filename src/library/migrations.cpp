@@ -201,6 +201,54 @@ void v7(SQLite::Database &db) {
     db.exec(shardedSearchScript().toStdString());
 }
 
+// Terms of one or two characters, too short for a trigram, are looked up among the trigrams that
+// start with them, in each shard's vocabulary. A text's last two characters start no trigram (and
+// a shorter text has none), so they are kept beside, folded as LIKE folds (ASCII letters alone),
+// for each searchSource row: the searchSource triggers follow every text's coming and going, and
+// a note's edit keeps its row.
+QString shortTermScript() {
+    QString script;
+    for (int k = 0; k < kSearchShards; ++k)
+        script += QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5vocab(%2, 'instance');\n")
+                      .arg(searchShardTerms(k), searchShard(k));
+    const QString penult = QStringLiteral("lower(substr(%1, -2, 1))");
+    const QString last = QStringLiteral("lower(substr(%1, -1))");
+    const auto ends = [&](const QString &text) { return penult.arg(text) + QStringLiteral(", ") + last.arg(text); };
+    script += QStringLiteral("CREATE TABLE searchTail (\n"
+                             "    id INTEGER PRIMARY KEY,\n"
+                             "    penult TEXT NOT NULL,\n"
+                             "    last TEXT NOT NULL\n"
+                             ");\n");
+    // Filled from the shards' own copies of the texts, read in their order: looking each text up
+    // by its owner's id would read the Library's pages in no order at all.
+    for (int k = 0; k < kSearchShards; ++k)
+        script += QStringLiteral("INSERT INTO searchTail (id, penult, last) SELECT rowid, %1 FROM %2;\n")
+                      .arg(ends(QStringLiteral("text")), searchShard(k));
+    script += QStringLiteral("CREATE INDEX searchTail_on_last ON searchTail(last);\n"
+                             "CREATE INDEX searchTail_on_penult_last ON searchTail(penult, last);\n"
+                             "CREATE TRIGGER searchSource_tail_insert AFTER INSERT ON searchSource BEGIN\n"
+                             "    INSERT INTO searchTail (id, penult, last) SELECT new.id, ") +
+              ends(QStringLiteral("text")) +
+              QStringLiteral(" FROM (SELECT coalesce((SELECT text FROM artifact WHERE id = new.sourceId), "
+                             "(SELECT text FROM note WHERE id = new.sourceId)) AS text) WHERE text IS NOT NULL;\n"
+                             "END;\n"
+                             "CREATE TRIGGER searchSource_tail_delete AFTER DELETE ON searchSource BEGIN\n"
+                             "    DELETE FROM searchTail WHERE id = old.id;\n"
+                             "END;\n"
+                             "CREATE TRIGGER note_tail_update AFTER UPDATE OF text ON note "
+                             "WHEN old.text IS NOT new.text BEGIN\n"
+                             "    UPDATE searchTail SET (penult, last) = (SELECT ") +
+              ends(QStringLiteral("new.text")) +
+              QStringLiteral(") WHERE id = (SELECT id FROM searchSource WHERE sourceId = new.id);\n"
+                             "END;\n");
+    return script;
+}
+
+// The vocabularies of the shards and the texts' last characters, for terms of one or two characters.
+void v8(SQLite::Database &db) {
+    db.exec(shortTermScript().toStdString());
+}
+
 bool trackingTableExists(SQLite::Database &db) {
     SQLite::Statement s(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
     s.bind(1, kTrackingTable);
@@ -238,7 +286,7 @@ void applyOne(SQLite::Database &db, const LibraryMigration &migration) {
 const std::vector<LibraryMigration> &registered() {
     static const std::vector<LibraryMigration> list{
         {QStringLiteral("v1"), v1}, {QStringLiteral("v2"), v2}, {QStringLiteral("v3"), v3}, {QStringLiteral("v4"), v4},
-        {QStringLiteral("v5"), v5}, {QStringLiteral("v6"), v6}, {QStringLiteral("v7"), v7},
+        {QStringLiteral("v5"), v5}, {QStringLiteral("v6"), v6}, {QStringLiteral("v7"), v7}, {QStringLiteral("v8"), v8},
     };
     return list;
 }
@@ -256,6 +304,10 @@ const char *searchScript() {
 
 QString searchShard(int k) {
     return QStringLiteral("searchShard") + QString::number(k);
+}
+
+QString searchShardTerms(int k) {
+    return searchShard(k) + QStringLiteral("Terms");
 }
 
 const char *searchShardOfSource() {

@@ -24,7 +24,7 @@ namespace LibraryMigrations {
 
 constexpr const char *kTrackingTable = "migration";
 
-// "v1" to "v7", in order.
+// "v1" to "v8", in order.
 const std::vector<LibraryMigration> &registered();
 QStringList registeredIdentifiers();
 // The search tables, their triggers and the back-fill of existing texts, as "v4" made them.
@@ -35,6 +35,10 @@ const char *searchScript();
 constexpr int kSearchShards = 16;
 // The full-text table of shard k ("searchShard0" ...).
 QString searchShard(int k);
+// Since "v8": the trigrams of shard k, one row per occurrence (an fts5vocab table of type
+// "instance": term, doc, col, offset), and the table searchTail (id: the searchSource row, penult
+// and last: the text's last two characters, lower-cased as LIKE folds case, empty when missing).
+QString searchShardTerms(int k);
 // The shard of a searchSource row (its taskId and noteId in scope) as an SQL expression: from the
 // first character of the owner's id, 0 to kSearchShards - 1.
 const char *searchShardOfSource();

@@ -55,7 +55,7 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
                                                          std::optional<qsizetype> limit) {
     if (m_found && m_found->notes.isSharedWith(notes) && m_found->limit == limit && m_found->foldedTerms == foldedTerms)
         return m_found->items;
-    NotesFound found{notes, foldedTerms, limit, {}, {}};
+    NotesFound found{notes, foldedTerms, limit, {}, {}, {}};
     if (foldedTerms.isEmpty()) {
         // The first notes with a title: a handful, summarised at once to know that they have one.
         for (qsizetype i = 0; i < notes.size() && (!limit || found.items.size() < *limit); ++i) {
@@ -96,8 +96,7 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
     for (const QString &term : foldedTerms)
         matchers.emplace_back(term, Qt::CaseSensitive);
     // The last search's notes all had a title: only a fresh search asks.
-    const auto holdsAll = [&](const LibraryNote &note) {
-        const QString folded = foldedText(note);
+    const auto holdsAll = [&](const LibraryNote &note, const QString &folded) {
         for (std::size_t k = 0; k < matchers.size(); ++k) {
             // One character is found by the vectorised search, many times faster over a note
             // without it than a matcher's skip table, which moves one character at a time then.
@@ -109,15 +108,20 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
     };
     const qsizetype count = fromLast ? candidates.size() : notes.size();
     // A grown query keeps most of the notes the last one found.
-    if (fromLast)
+    if (fromLast) {
         found.matched.reserve(count);
+        found.folded.reserve(count);
+    }
     QList<qsizetype> kept; // of a grown query: which of the last notes found
     for (qsizetype k = 0; k < count; ++k) {
         const qsizetype i = fromLast ? candidates.at(k) : k;
         if (limit && found.matched.size() >= *limit)
             break;
-        if (holdsAll(notes.at(i))) {
+        // The last notes found keep their folded texts at hand, without a lookup per note.
+        const QString folded = fromLast ? m_found->folded.at(k) : foldedText(notes.at(i));
+        if (holdsAll(notes.at(i), folded)) {
             found.matched.append(i);
+            found.folded.append(folded);
             if (fromLast)
                 kept.append(k);
         }

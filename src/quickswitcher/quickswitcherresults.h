@@ -62,6 +62,7 @@ private:
         QStringList foldedTerms;
         std::optional<qsizetype> limit;
         QList<qsizetype> matched; // indexes into notes
+        QList<QString> folded;    // their folded texts, of a search with terms
         QList<QuickSwitcherItem> items;
     };
     std::optional<NotesFound> m_found;

@@ -169,6 +169,70 @@ TEST_F(LibraryTest, SearchFindsRunsByTheirTexts) {
     EXPECT_EQ(hit[0].text, "budget review summary");
 }
 
+// A term of one or two characters finds exactly the texts LIKE finds (ASCII letters in any case,
+// every other character as written) wherever it stands in them: at the start, in the middle, in a
+// text's last two characters, in a text shorter than a trigram. Such a search reads the rows the
+// index's vocabulary and the texts' last characters name, not every text.
+TEST_F(LibraryTest, ShortTermsFindWhatLikeFindsFromTheIndexVocabulary) {
+    auto library = openReady();
+    const QStringList texts{"Zebra crossing",
+                            "a lazy afternoon",
+                            "the quiz",
+                            "fizz",
+                            "z",
+                            "Az",
+                            "ab",
+                            "é",
+                            "É",
+                            "au café",
+                            "AU CAFÉ",
+                            "会議",
+                            "議",
+                            "明日の会議の資料",
+                            QString(QChar(0x212A)) + "elvin", // the Kelvin sign, folded to "k" by the index
+                            "Kelvin",
+                            "ſtraße",
+                            "STRASSE",
+                            "smile 🙂",
+                            "🙂",
+                            "🙂 end",
+                            "a_b 50% x\\y",
+                            "ﬀ ligature"};
+    const QStringList noteTexts{"note z", "Zz", "会", "ends with é", "q"};
+    test::run(library->write([&](SQLite::Database &db) {
+        for (int i = 0; i < texts.size(); ++i)
+            test::SeededRun{.tool = "translate", .at = at(i), .input = "-", .output = texts[i]}.insert(db);
+        for (int i = 0; i < noteTexts.size(); ++i)
+            LibraryNote{QUuid::createUuid(), noteTexts[i], at(i), at(i)}.upsert(db);
+    }));
+    const QStringList terms{"z",  "Z",    "zz", "az", "AZ", "za", "é",  "É",  "fé",   "é ",    "会",
+                            "議", "会議", "k",  "K",  "s",  "S",  "ß",  "ſ",  "🙂", "e🙂", "🙂 ",
+                            "_",  "%",    "\\", "a_", "y",  "ab", "AB", "ff", "ﬀ",    "q",     "w"};
+    for (const QString &term : terms) {
+        SCOPED_TRACE(term.toStdString());
+        const auto [found, expected, probe] = test::run(library->read([&](SQLite::Database &db) {
+            QList<HistoryEntry::Statement> ran;
+            QStringList found;
+            for (const HistoryEntry &entry : HistoryEntry::fetchAll(
+                     db, QStringList{term}, Library::Tasks | Library::Notes, std::nullopt, 100, &ran))
+                found.append(uuidString(entry.id));
+            found.sort();
+            QString pattern = term;
+            pattern.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
+            SQLite::Statement like(db, "SELECT taskId FROM artifact WHERE role = 'output' AND text LIKE ? ESCAPE '\\' "
+                                       "UNION SELECT id FROM note WHERE text LIKE ? ESCAPE '\\' ORDER BY 1");
+            like.bind(1, ("%" + pattern + "%").toStdString());
+            like.bind(2, ("%" + pattern + "%").toStdString());
+            QStringList expected;
+            while (like.executeStep())
+                expected.append(QString::fromStdString(like.getColumn(0).getString()));
+            return std::make_tuple(found, expected, ran.value(0).sql);
+        }));
+        EXPECT_EQ(found, expected);
+        EXPECT_TRUE(probe.contains("json_each(?) c CROSS JOIN searchSource")) << probe.toStdString();
+    }
+}
+
 // A passage pasted as one term: a hit is a text that holds all of it, whatever the shortcuts the
 // index takes with so long a term.
 TEST_F(LibraryTest, AVeryLongTermFindsExactlyTheTextsThatHoldIt) {

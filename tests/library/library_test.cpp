@@ -25,7 +25,7 @@ QByteArray fileHash(const QString &path) {
     return QCryptographicHash::hash(test::readFile(path), QCryptographicHash::Sha256);
 }
 
-const QStringList kAllMigrations{"v1", "v2", "v3", "v4", "v5", "v6", "v7"};
+const QStringList kAllMigrations{"v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8"};
 
 // The search tables, "searchShard0" to "searchShard15".
 QStringList searchShards() {
@@ -57,20 +57,24 @@ TEST_F(LibraryTest, FirstOpeningCreatesFoldersAndFullSchema) {
 
     QStringList tables = query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'searchShard%' "
                                "ORDER BY name");
-    QStringList expectedTables{"activityEvent", "artifact",     "draft", LibraryMigrations::kTrackingTable,
-                               "note",          "searchSource", "task"};
+    QStringList expectedTables{"activityEvent", "artifact",     "draft",      LibraryMigrations::kTrackingTable,
+                               "note",          "searchSource", "searchTail", "task"};
     expectedTables.sort();
     EXPECT_EQ(tables, expectedTables);
     QStringList shards = searchShards();
+    for (int k = 0; k < LibraryMigrations::kSearchShards; ++k)
+        shards.append(LibraryMigrations::searchShardTerms(k));
     shards.sort();
     EXPECT_EQ(query("SELECT name FROM sqlite_master WHERE sql LIKE 'CREATE VIRTUAL TABLE%' ORDER BY name"), shards);
     EXPECT_EQ(query("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
               (QStringList{"activityEvent_on_tool_occurredAt", "activityEvent_one_attemptFinished",
                            "index_activityEvent_on_taskId", "index_artifact_on_taskId", "note_on_updatedAt",
-                           "task_on_createdAt", "task_on_tool_createdAt"}));
+                           "searchTail_on_last", "searchTail_on_penult_last", "task_on_createdAt",
+                           "task_on_tool_createdAt"}));
     EXPECT_EQ(query("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
               (QStringList{"artifact_search_delete", "artifact_search_insert", "artifact_search_update",
-                           "note_search_delete", "note_search_insert", "note_search_update"}));
+                           "note_search_delete", "note_search_insert", "note_search_update", "note_tail_update",
+                           "searchSource_tail_delete", "searchSource_tail_insert"}));
     EXPECT_EQ(query("SELECT name FROM pragma_table_info('task')"),
               (QStringList{"id", "tool", "status", "createdAt", "updatedAt", "contentDeletedAt"}));
     for (const QString &shard : searchShards())
@@ -91,7 +95,7 @@ TEST_F(LibraryTest, ConnectionSettingsHoldOnTheLibrarysConnection) {
 }
 
 TEST_F(LibraryTest, DatabaseAtLatestMigrationOpensWithoutBackup) {
-    makeDatabaseAt(7);
+    makeDatabaseAt(8);
     LogCapture capture;
     openReady();
     EXPECT_FALSE(QFileInfo::exists(root + "/Backups"));
@@ -195,6 +199,89 @@ TEST_F(LibraryTest, SearchIndexOfThePreviousBuildMovesIntoShardsWithEveryTextInI
     EXPECT_EQ(indexed("common").size(), kept.size() + 1);
 }
 
+// A Library of the previous build gains every text's last characters; the runs and notes written,
+// edited and deleted afterwards keep them right.
+TEST_F(LibraryTest, TextsOfThePreviousBuildGainTheirLastCharactersAndKeepThemAfterward) {
+    // The table's rows as "sourceId:penult:last", sorted.
+    const auto tails = [&] {
+        QStringList out = query("SELECT s.sourceId || ':' || t.penult || ':' || t.last FROM searchTail t "
+                                "JOIN searchSource s ON s.id = t.id");
+        out.sort();
+        return out;
+    };
+    // What it must hold: each indexed text's last two characters, ASCII letters lower-cased (as
+    // LIKE folds case), none where the text is shorter.
+    const auto expectedTails = [&] {
+        QStringList out;
+        for (const QString &row : query("SELECT s.sourceId || char(31) || coalesce(a.text, n.text) FROM searchSource s "
+                                        "LEFT JOIN artifact a ON a.id = s.sourceId "
+                                        "LEFT JOIN note n ON n.id = s.sourceId")) {
+            const QList<uint> text = row.section(QChar(31), 1).toUcs4();
+            const auto folded = [&](qsizetype i) {
+                if (i < 0)
+                    return QString();
+                const char32_t c = text.at(i);
+                return c < 0x80 ? QString(QChar(c).toLower()) : QString::fromUcs4(&c, 1);
+            };
+            out.append(row.section(QChar(31), 0, 0) + ":" + folded(text.size() - 2) + ":" + folded(text.size() - 1));
+        }
+        out.sort();
+        return out;
+    };
+    const QDateTime when(QDate(2026, 1, 2), QTime(10, 0), Qt::UTC);
+    makeDatabaseAt(7);
+    {
+        SQLite::Database db(dbPath().toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO task VALUES ('T1', 'translate', 'completed', '2026-01-01 10:00:00.000', "
+                "'2026-01-01 10:00:00.000', NULL)");
+        const QStringList texts{"hello WORLD", "Z", "ab", "", "café É", "会議", "smile 🙂", "x🙂"};
+        for (int i = 0; i < texts.size(); ++i) {
+            SQLite::Statement text(db, "INSERT INTO artifact VALUES (?, 'T1', NULL, 'input', 'text', 'en', ?, NULL, "
+                                       "'2026-01-01 10:00:00.000')");
+            text.bind(1, QString("A%1").arg(i).toStdString());
+            text.bind(2, texts[i].toStdString());
+            text.exec();
+        }
+        db.exec("INSERT INTO artifact VALUES ('R1', 'T1', NULL, 'input', 'audio', NULL, NULL, 'Staging/x.f32', "
+                "'2026-01-01 10:00:00.000')");
+        db.exec("INSERT INTO note VALUES ('N1', 'a note ending in Q', '2026-01-01 10:00:00.000', "
+                "'2026-01-01 10:00:00.000')");
+    }
+    auto library = openReady();
+    EXPECT_EQ(tails().size(), 9); // every text but the recording
+    EXPECT_EQ(tails(), expectedTails());
+    EXPECT_TRUE(tails().contains("A0:l:d"));
+    EXPECT_TRUE(tails().contains("A1::z"));
+
+    // A run added, its output edited, another run's content deleted; a note added, edited and
+    // another deleted.
+    TextTaskHistory history(library, "translate");
+    TextTaskHistory::Run run;
+    run.input = "freshly written words";
+    run.output = "a reply";
+    const QUuid fresh = test::run(history.record(run, std::nullopt));
+    EXPECT_TRUE(tails().contains(QString("%1:l:y").arg(test::run(library->read([fresh](SQLite::Database &db) {
+        SQLite::Statement s(db, "SELECT id FROM artifact WHERE taskId = ? AND role = 'output'");
+        bind::uuid(s, 1, fresh);
+        s.executeStep();
+        return QString::fromStdString(s.getColumn(0).getString());
+    })))));
+    EXPECT_TRUE(test::run(library->updateOutput(fresh, "an edited reply ÉÀ")));
+    const QUuid note = QUuid::createUuid();
+    test::run(library->write([note, when](SQLite::Database &db) {
+        LibraryNote{note, "new note", when, when}.upsert(db);
+        LibraryNote{note, "new note, edited Xy", when, when.addSecs(1)}.upsert(db);
+        db.exec("DELETE FROM note WHERE id = 'N1'");
+    }));
+    EXPECT_EQ(tails(), expectedTails());
+    EXPECT_TRUE(tails().contains(uuidString(note) + ":x:y"));
+    test::run(library->deleteContent(fresh));
+    test::run(library->write([](SQLite::Database &db) { db.exec("DELETE FROM artifact WHERE id = 'A5'"); }));
+    EXPECT_EQ(tails(), expectedTails());
+    EXPECT_EQ(tails().size(), 8); // the old run's eight texts less one, and the new note
+    EXPECT_EQ(query("SELECT count(*) FROM searchTail"), query("SELECT count(*) FROM searchSource"));
+}
+
 TEST_F(LibraryTest, SearchIndexIsFilledWithTextsThatExistedBefore) {
     makeDatabaseAt(3);
     {
@@ -218,10 +305,10 @@ TEST_F(LibraryTest, SearchIndexIsFilledWithTextsThatExistedBefore) {
 }
 
 TEST_F(LibraryTest, NewerDatabaseIsRefusedAndLeftAsItWas) {
-    makeDatabaseAt(7);
+    makeDatabaseAt(8);
     {
         SQLite::Database db(dbPath().toStdString(), SQLite::OPEN_READWRITE);
-        db.exec(std::string("INSERT INTO \"") + LibraryMigrations::kTrackingTable + "\" VALUES ('v8')");
+        db.exec(std::string("INSERT INTO \"") + LibraryMigrations::kTrackingTable + "\" VALUES ('v9')");
     }
     const QByteArray before = fileHash(dbPath());
     LogCapture capture;

@@ -472,6 +472,51 @@ TEST_F(QuickSwitcherTest, EachKeystrokeFindsTheNotesAFreshSearchFinds) {
     EXPECT_EQ(meeting.date, notes->notes().at(1).updatedAt);
 }
 
+// History's runs as the user types, the first character on: the runs whose texts hold every term
+// as LIKE finds it (ASCII letters in any case, any other character as written), wherever it
+// stands, in texts shorter than three characters too.
+TEST_F(QuickSwitcherTest, EachKeystrokeFindsTheRunsWhoseTextsHoldTheTerms) {
+    const QStringList outputs{"Zebra crossing", "a lazy day", "the quiz", "z",  "Az",         "ze",
+                              "au café",        "AU CAFÉ",    "会議",     "議", "明日の会議", "ſtraße",
+                              "smile 🙂",     "🙂",       "a_b 50%"};
+    QList<test::SeededRun> runs;
+    for (int i = 0; i < outputs.size(); ++i)
+        runs.append(run("translate", i, outputs[i]));
+    library({}, runs);
+    auto switcher = make();
+    QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->toggle(); }));
+    switcher->setScope(QuickSwitcherScope::History);
+    // ASCII letters folded alone, as LIKE folds them.
+    const auto asciiFolded = [](const QString &text) {
+        QString out = text;
+        for (QChar &c : out)
+            if (c.unicode() < 0x80)
+                c = c.toLower();
+        return out;
+    };
+    const QStringList typed{"z", "ze", "zeb", "z", "Z", "é", "É", "caf", "会", "会議", "s", "🙂", "_", "a z", "q"};
+    for (const QString &query : typed) {
+        SCOPED_TRACE(query.toStdString());
+        ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->setQuery(query); }));
+        const QStringList terms = Library::searchTerms(query).value_or(QStringList());
+        QStringList expected;
+        // A run is found by one of its texts (its output or its input) holding every term.
+        const auto holdsAll = [&](const QString &text) {
+            return std::all_of(terms.cbegin(), terms.cend(),
+                               [&](const QString &term) { return asciiFolded(text).contains(asciiFolded(term)); });
+        };
+        for (qsizetype i = outputs.size() - 1; i >= 0; --i) {
+            if (holdsAll(outputs[i]) || holdsAll(runs[i].input))
+                expected.append(outputs[i]);
+        }
+        QStringList found;
+        for (const QuickSwitcherItem &item : switcher->history())
+            found.append(item.summarized().title);
+        EXPECT_EQ(found, expected);
+    }
+}
+
 TEST_F(QuickSwitcherTest, ScrollingToTheEndPagesThroughEveryMatchingRunOnce) {
     // A few thousand runs, most holding the word; one more is written while the list is read.
     const std::shared_ptr<Library> opened = library({}, {});
