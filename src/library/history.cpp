@@ -67,7 +67,6 @@ struct ListRequest {
     const std::optional<QSet<QString>> &tools;
     std::optional<int> limit;
     bool idsOnly = false; // the ids of the page alone, in its order
-    int offset = 0;       // entries passed over before the page
     // Runs of one side of an anchor only (runs alone).
     std::optional<Bound> bound = std::nullopt;
 };
@@ -110,11 +109,8 @@ QString partOrder(const QString &newest, const QString &id, const std::optional<
     return newest + way + QStringLiteral(", ") + id + way;
 }
 
-QString limitClause(std::optional<int> limit, int offset = 0) {
-    if (!limit)
-        return offset > 0 ? QStringLiteral(" LIMIT -1 OFFSET ") + QString::number(offset) : QString();
-    return QStringLiteral(" LIMIT ") + QString::number(*limit) +
-           (offset > 0 ? QStringLiteral(" OFFSET ") + QString::number(offset) : QString());
+QString limitClause(std::optional<int> limit) {
+    return limit ? QStringLiteral(" LIMIT ") + QString::number(*limit) : QString();
 }
 
 // A source's part of the page, newest first by `newest`. A RunsFirst part tests the runs newest
@@ -125,12 +121,12 @@ void openPart(Builder &b, Plan plan) {
         b.add(QStringLiteral("SELECT * FROM ("));
 }
 
-void closePart(Builder &b, Plan plan, const QString &order, std::optional<int> limit, int offset) {
+void closePart(Builder &b, Plan plan, const QString &order, std::optional<int> limit) {
     if (plan == Plan::RunsFirst)
         b.add(QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT -1) WHERE matchText IS NOT NULL") +
-              limitClause(limit, offset));
+              limitClause(limit));
     else
-        b.add(QStringLiteral(" ORDER BY ") + order + limitClause(limit, offset));
+        b.add(QStringLiteral(" ORDER BY ") + order + limitClause(limit));
 }
 
 // Whether the index row s.id, a text of its owner named `text`, holds the long terms. A text
@@ -184,10 +180,6 @@ void addBestHit(Builder &b, const QStringList &terms, bool note) {
 HistoryEntry::Statement listStatement(const ListRequest &request, Plan plan, const QStringList &hitRows) {
     Builder b;
     const bool both = (request.sources & Library::Tasks) && (request.sources & Library::Notes);
-    // Each source's part reaches the window's end; the merged list passes over the offset once.
-    const std::optional<int> partLimit =
-        both && request.limit ? std::optional<int>(*request.limit + request.offset) : request.limit;
-    const int partOffset = both ? 0 : request.offset;
 
     b.add(QStringLiteral("WITH "));
     if (plan == Plan::Hits && hitRows.isEmpty()) {
@@ -230,8 +222,8 @@ HistoryEntry::Statement listStatement(const ListRequest &request, Plan plan, con
         addListedRun(b, request.tools, plan == Plan::RunsFirst);
         if (request.bound)
             addBound(b, QStringLiteral("t"), *request.bound);
-        closePart(b, plan, partOrder(QStringLiteral("t.createdAt"), QStringLiteral("t.id"), request.bound), partLimit,
-                  partOffset);
+        closePart(b, plan, partOrder(QStringLiteral("t.createdAt"), QStringLiteral("t.id"), request.bound),
+                  request.limit);
     }
     if (both)
         b.add(QStringLiteral(") UNION ALL SELECT * FROM ("));
@@ -247,11 +239,11 @@ HistoryEntry::Statement listStatement(const ListRequest &request, Plan plan, con
             addBestHit(b, *request.terms, true);
             b.add(QStringLiteral(" AS matchText FROM note n"));
         }
-        closePart(b, plan, partOrder(QStringLiteral("n.updatedAt"), QStringLiteral("n.id"), std::nullopt), partLimit,
-                  partOffset);
+        closePart(b, plan, partOrder(QStringLiteral("n.updatedAt"), QStringLiteral("n.id"), std::nullopt),
+                  request.limit);
     }
     if (both)
-        b.add(QStringLiteral(") ORDER BY createdAt DESC, id DESC") + limitClause(request.limit, request.offset));
+        b.add(QStringLiteral(") ORDER BY createdAt DESC, id DESC") + limitClause(request.limit));
     b.add(QStringLiteral(")\n"));
 
     const QString order = QStringLiteral("p.createdAt DESC, p.id DESC");
@@ -562,7 +554,7 @@ HistoryEntry::Window HistoryEntry::fetchAround(SQLite::Database &db, const std::
         if (limit <= 0)
             return QList<HistoryEntry>();
         return readEntries(
-            db, listStatement({terms, Library::Tasks, tools, limit, false, 0, Bound{anchor, side}}, plan, hitRows));
+            db, listStatement({terms, Library::Tasks, tools, limit, false, Bound{anchor, side}}, plan, hitRows));
     };
     Window window;
     window.entries = part(Side::Before, before);
