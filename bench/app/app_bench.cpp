@@ -425,7 +425,11 @@ QuitTimes quitHelpersThemselves(const QString &helpers, const StandInFiles &file
     bench::ExitWatch speechExit(pid_t(speech.processId()));
     if (!llmExit.isWatching() || !speechExit.isWatching())
         fail("cannot watch the helpers' exit (pidfd)");
+    // As the program's child processes are stopped: their input closed, then SIGTERM. A loaded
+    // server run as a router's child ignores SIGTERM and leaves when its input closes.
     const SteadyClock::time_point signalled = SteadyClock::now();
+    llm.closeWriteChannel();
+    speech.closeWriteChannel();
     ::kill(pid_t(llm.processId()), SIGTERM);
     ::kill(pid_t(speech.processId()), SIGTERM);
     if (!bench::waitFor([&] { return llmExit.hasEnded() && speechExit.hasEnded(); }))
