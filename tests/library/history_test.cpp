@@ -602,8 +602,17 @@ TEST_F(LibraryTest, ListsPickTheSameRowsInTheSameOrderAsTheFullStatement) {
 
 // A run's anchor bounds its place in the full list (exactly where that is cheap) and the window
 // read around it is the part of the full list around it, whether the search is read from its
-// hits or by walking the runs (a probe of one row).
-TEST_F(LibraryTest, AWindowAroundARunIsThePartOfTheFullListAroundIt) {
+// hits or by walking the runs (a probe of one row). One test per probe, as each reads thousands
+// of windows.
+class LibraryWindowTest : public LibraryTest, public ::testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Probes, LibraryWindowTest, ::testing::Values(4000, 1),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return info.param > 1 ? std::string("FromTheHits") : std::string("WalkingTheRuns");
+                         });
+
+TEST_P(LibraryWindowTest, AWindowAroundARunIsThePartOfTheFullListAroundIt) {
+    const int probeRows = GetParam();
     auto library = openReady();
     seedSearchedRuns(*library);
     const QList<QUuid> every = test::run(library->read([](SQLite::Database &db) {
@@ -616,47 +625,42 @@ TEST_F(LibraryTest, AWindowAroundARunIsThePartOfTheFullListAroundIt) {
     }));
     const QStringList queries{"", "common", "rare", "ab", "café", "kelvin", "kelvin common", "Café ab", "nothing"};
     const std::vector<std::optional<QSet<QString>>> toolSets{std::nullopt, QSet<QString>{"translate", "summarize"}};
-    for (int probeRows : {4000, 1})
-        for (const QString &query : queries)
-            for (const auto &tools : toolSets) {
-                SCOPED_TRACE(QString("%1, %2 tools, probe %3")
-                                 .arg(query)
-                                 .arg(tools ? tools->size() : -1)
-                                 .arg(probeRows)
-                                 .toStdString());
-                const auto terms = Library::searchTerms(query);
-                const auto [listed, anchors, windows] = test::run(library->read([&](SQLite::Database &db) {
-                    const QList<HistoryEntry> listed =
-                        HistoryEntry::fetchAll(db, terms, Library::Tasks, tools, std::nullopt);
-                    QList<std::optional<HistoryEntry::Anchor>> anchors;
-                    QList<HistoryEntry::Window> windows;
-                    for (const QUuid &id : every) {
-                        anchors.append(HistoryEntry::fetchAnchor(db, terms, tools, id, probeRows));
-                        windows.append(anchors.last() ? HistoryEntry::fetchAround(db, terms, tools, *anchors.last(), 3,
-                                                                                  7, probeRows)
-                                                      : HistoryEntry::Window{});
-                    }
-                    return std::make_tuple(listed, anchors, windows);
-                }));
-                QList<QUuid> ids;
-                for (const HistoryEntry &entry : listed)
-                    ids.append(entry.id);
-                for (qsizetype i = 0; i < every.size(); ++i) {
-                    const int at = int(ids.indexOf(every.at(i)));
-                    const std::optional<HistoryEntry::Anchor> &anchor = anchors.at(i);
-                    ASSERT_EQ(anchor.has_value(), at >= 0);
-                    if (!anchor)
-                        continue;
-                    // Counted exactly without a search and from few hits, else bounded.
-                    if (!terms || probeRows > 1)
-                        EXPECT_EQ(anchor->before, at);
-                    else
-                        EXPECT_GE(anchor->before, at);
-                    const int before = std::min(at, 3);
-                    EXPECT_EQ(windows.at(i).before, before);
-                    EXPECT_EQ(windows.at(i).entries, listed.mid(at - before, 7));
+    for (const QString &query : queries)
+        for (const auto &tools : toolSets) {
+            SCOPED_TRACE(QString("%1, %2 tools").arg(query).arg(tools ? tools->size() : -1).toStdString());
+            const auto terms = Library::searchTerms(query);
+            const auto [listed, anchors, windows] = test::run(library->read([&](SQLite::Database &db) {
+                const QList<HistoryEntry> listed =
+                    HistoryEntry::fetchAll(db, terms, Library::Tasks, tools, std::nullopt);
+                QList<std::optional<HistoryEntry::Anchor>> anchors;
+                QList<HistoryEntry::Window> windows;
+                for (const QUuid &id : every) {
+                    anchors.append(HistoryEntry::fetchAnchor(db, terms, tools, id, probeRows));
+                    windows.append(anchors.last()
+                                       ? HistoryEntry::fetchAround(db, terms, tools, *anchors.last(), 3, 7, probeRows)
+                                       : HistoryEntry::Window{});
                 }
+                return std::make_tuple(listed, anchors, windows);
+            }));
+            QList<QUuid> ids;
+            for (const HistoryEntry &entry : listed)
+                ids.append(entry.id);
+            for (qsizetype i = 0; i < every.size(); ++i) {
+                const int at = int(ids.indexOf(every.at(i)));
+                const std::optional<HistoryEntry::Anchor> &anchor = anchors.at(i);
+                ASSERT_EQ(anchor.has_value(), at >= 0);
+                if (!anchor)
+                    continue;
+                // Counted exactly without a search and from few hits, else bounded.
+                if (!terms || probeRows > 1)
+                    EXPECT_EQ(anchor->before, at);
+                else
+                    EXPECT_GE(anchor->before, at);
+                const int before = std::min(at, 3);
+                EXPECT_EQ(windows.at(i).before, before);
+                EXPECT_EQ(windows.at(i).entries, listed.mid(at - before, 7));
             }
+        }
 }
 
 TEST_F(LibraryTest, SupersededSearchEndsCancelledAndUnlogged) {
