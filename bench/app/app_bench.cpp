@@ -320,9 +320,13 @@ QuitTimes quitProgram(const QString &velmora, const StandInFiles &files, Display
     process.setProcessChannelMode(QProcess::MergedChannels);
     QByteArray log;
     QObject::connect(&process, &QProcess::readyRead, [&] { log += process.readAll(); });
-    process.start(velmora,
-                  {QStringLiteral("-modelManifests"), QString::fromLatin1(StandIns::kModelSet),
-                   QStringLiteral("-modelHubURL"), files.hubUrl, QStringLiteral("-microphoneFile"), files.microphone});
+    process.start(
+        velmora,
+        {QStringLiteral("-modelManifests"), QString::fromLatin1(StandIns::kModelSet), QStringLiteral("-modelHubURL"),
+         files.hubUrl, QStringLiteral("-microphoneFile"), files.microphone,
+         // The same speech helper as the reference starts, on the stand-in model placed.
+         QStringLiteral("-speechHelperPath"),
+         QFileInfo(velmora).path() + QLatin1Char('/') + QLatin1String(SpeechHelperClient::kStandInExecutableName)});
     // Loading both models takes seconds on an idle machine and can take minutes under the load of
     // a parallel build.
     auto waitForLines = [&](std::initializer_list<const char *> lines, const char *what) {
@@ -346,7 +350,10 @@ QuitTimes quitProgram(const QString &velmora, const StandInFiles &files, Display
 
     const Helpers helpers = runningHelpers(process.processId());
     if (!helpers.llm || !helpers.speech)
-        fail("the language-model server and the speech helper are not both running", log);
+        fail(!helpers.llm && !helpers.speech ? "neither the language-model server nor the speech helper is running"
+             : !helpers.llm                  ? "the language-model server is not running"
+                                             : "the speech helper is not running",
+             log);
     bench::ExitWatch programExit(pid_t(process.processId()));
     bench::ExitWatch llmExit(helpers.llm);
     bench::ExitWatch speechExit(helpers.speech);
