@@ -267,6 +267,11 @@ HistoryEntry::Statement listStatement(const ListRequest &request, Plan plan, con
     return {b.sql, b.arguments};
 }
 
+void bindAll(SQLite::Statement &s, const QStringList &arguments) {
+    for (int i = 0; i < arguments.size(); ++i)
+        bind::text(s, i + 1, arguments[i]);
+}
+
 // Up to `bound` hit rows of the search. Short terms alone the index cannot help with: the listed
 // sources' own texts are read in their tables' order, where the shards would read every note's
 // text besides for a search of the runs; or, when `candidates` are given (searchSource rows that
@@ -282,28 +287,27 @@ HistoryEntry::Statement hitProbe(const QStringList &terms, int sources, qsizetyp
                     (where.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.sql) + limit,
                 rows.arguments + where.arguments};
     }
-    const QString rows = QStringLiteral("json_each(?) c CROSS JOIN searchSource s ON s.id = c.value CROSS JOIN ");
     QStringList arms, arguments;
-    if (sources & Library::Tasks) {
-        const Library::HitQuery where = Library::searchFilter(terms, QStringLiteral("a.text")).where();
+    // One source's texts (`table` as `alias`), tested with the terms; `kept` is the text's own
+    // condition.
+    const auto arm = [&](const QString &table, const QString &alias, const QString &kept) {
+        const Library::HitQuery where = Library::searchFilter(terms, alias + QStringLiteral(".text")).where();
+        const QString source = table + QLatin1Char(' ') + alias;
         arms.append(QStringLiteral("SELECT s.id FROM ") +
-                    (candidates ? rows + QStringLiteral("artifact a ON a.id = s.sourceId")
-                                : QStringLiteral("artifact a CROSS JOIN searchSource s ON s.sourceId = a.id")) +
-                    QStringLiteral(" WHERE a.text IS NOT NULL AND ") + where.sql);
+                    (candidates ? QStringLiteral("json_each(?) c CROSS JOIN searchSource s ON s.id = c.value "
+                                                 "CROSS JOIN ") +
+                                      source + QStringLiteral(" ON ") + alias + QStringLiteral(".id = s.sourceId")
+                                : source + QStringLiteral(" CROSS JOIN searchSource s ON s.sourceId = ") + alias +
+                                      QStringLiteral(".id")) +
+                    QStringLiteral(" WHERE ") + kept + where.sql);
         if (candidates)
             arguments.append(*candidates);
         arguments += where.arguments;
-    }
-    if (sources & Library::Notes) {
-        const Library::HitQuery where = Library::searchFilter(terms, QStringLiteral("n.text")).where();
-        arms.append(QStringLiteral("SELECT s.id FROM ") +
-                    (candidates ? rows + QStringLiteral("note n ON n.id = s.sourceId")
-                                : QStringLiteral("note n CROSS JOIN searchSource s ON s.sourceId = n.id")) +
-                    QStringLiteral(" WHERE ") + where.sql);
-        if (candidates)
-            arguments.append(*candidates);
-        arguments += where.arguments;
-    }
+    };
+    if (sources & Library::Tasks)
+        arm(QStringLiteral("artifact"), QStringLiteral("a"), QStringLiteral("a.text IS NOT NULL AND "));
+    if (sources & Library::Notes)
+        arm(QStringLiteral("note"), QStringLiteral("n"), QString());
     return {QStringLiteral("SELECT id FROM (") + arms.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(')') + limit,
             arguments};
 }
@@ -378,8 +382,7 @@ std::optional<QString> shortTermRows(SQLite::Database &db, const QString &term) 
     SQLite::Statement s(db, (QStringLiteral("SELECT doc FROM (") + arms.join(QStringLiteral(" UNION ALL ")) +
                              QStringLiteral(") LIMIT ") + QString::number(kShortTermOccurrences + 1))
                                 .toStdString());
-    for (int i = 0; i < arguments.size(); ++i)
-        bind::text(s, i + 1, arguments[i]);
+    bindAll(s, arguments);
     std::vector<qint64> rows;
     while (s.executeStep())
         rows.push_back(s.getColumn(0).getInt64());
@@ -412,11 +415,6 @@ std::optional<QString> shortTermCandidates(SQLite::Database &db, const QStringLi
             return rows;
     }
     return std::nullopt;
-}
-
-void bindAll(SQLite::Statement &s, const QStringList &arguments) {
-    for (int i = 0; i < arguments.size(); ++i)
-        bind::text(s, i + 1, arguments[i]);
 }
 
 // Up to `bound` hit rows of the search (all of them when fewer), the statement appended to `ran`.
