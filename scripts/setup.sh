@@ -12,7 +12,7 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswresample-dev libsamplerate0-dev
   libhunspell-dev hunspell-en-us hunspell-en-gb
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx pocketsphinx-en-us pocketsphinx-testdata
-  libx11-dev libxi-dev libxtst-dev libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev libxcb-present-dev libxcb-shm0-dev libpulse-dev
+  libx11-dev libxi-dev libxtst-dev libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev libxcb-present-dev libxcb-shm0-dev libxdamage-dev libpulse-dev
   pulseaudio
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg sox curl openssl xvfb xauth clang-format clang-tidy clazy

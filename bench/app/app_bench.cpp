@@ -1,6 +1,7 @@
-// Start-up and quit of the program. Cold start to the window shown (the launch line, written on
-// the first event-loop turn after the window is shown) and the memory of an idle program,
-// against a minimal Qt Widgets program with one window started the same way in the same run.
+// Start-up and quit of the program. Cold start to the first frame on the screen (the window
+// painted with its content and flushed, as the X server reports it) and the memory of an idle
+// program, against a minimal Qt Widgets program with one window started the same way in the
+// same run.
 // Quit as the real program: the stand-in models in place and a sound file as the microphone, a
 // dictation started and stopped by Right Ctrl taps typed into its display, so that the Library,
 // the language-model server and the speech helper are all up; then SIGTERM until the program
@@ -52,11 +53,13 @@
 #include <utility>
 #include <vector>
 
+#include <poll.h>
 #include <unistd.h>
 
 // Xlib's macros clash with Qt's names: its headers come last.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 
 using namespace velmora;
@@ -81,8 +84,65 @@ double procField(qint64 pid, const char *file, const char *field) {
     return 0;
 }
 
-// Runs the program in a fresh home until its launch line, then idles it and reads its memory.
-Sample measure(const QString &program, const QProcessEnvironment &base) {
+// The first frame a program puts on the screen, seen from the X server: the server reports
+// every area drawn on the screen, and the first large one after the start is the program's window
+// painted and flushed (a window is created without a background, so its mapping draws nothing).
+class FirstFrameWatch {
+public:
+    explicit FirstFrameWatch(Display *x) : m_x(x) {
+        int error = 0;
+        if (!m_x || !XDamageQueryExtension(m_x, &m_damageEvent, &error))
+            return;
+        m_damage = XDamageCreate(m_x, DefaultRootWindow(m_x), XDamageReportRawRectangles);
+        XSync(m_x, False);
+        drain();
+    }
+    ~FirstFrameWatch() {
+        if (m_damage)
+            XDamageDestroy(m_x, m_damage);
+    }
+    FirstFrameWatch(const FirstFrameWatch &) = delete;
+    FirstFrameWatch &operator=(const FirstFrameWatch &) = delete;
+
+    bool isWatching() const { return m_damage != 0; }
+
+    // Waits up to a few ms for the server's reports; true once a frame has come.
+    bool waitBriefly() {
+        pollfd fd{ConnectionNumber(m_x), POLLIN, 0};
+        if (!XPending(m_x))
+            ::poll(&fd, 1, 5);
+        while (XPending(m_x)) {
+            XEvent event;
+            XNextEvent(m_x, &event);
+            if (event.type != m_damageEvent + XDamageNotify)
+                continue;
+            const auto &damage = reinterpret_cast<const XDamageNotifyEvent &>(event);
+            if (int(damage.area.width) * int(damage.area.height) >= kFrameArea)
+                m_seen = true;
+        }
+        return m_seen;
+    }
+
+private:
+    // Smaller than either program's window, larger than anything else a start draws.
+    static constexpr int kFrameArea = 400 * 300;
+
+    void drain() {
+        while (XPending(m_x)) {
+            XEvent event;
+            XNextEvent(m_x, &event);
+        }
+    }
+
+    Display *m_x = nullptr;
+    int m_damageEvent = 0;
+    Damage m_damage = 0;
+    bool m_seen = false;
+};
+
+// Runs the program in a fresh home until its first frame is on the screen (without a display
+// to watch, until its launch line), then idles it and reads its memory.
+Sample measure(const QString &program, const QProcessEnvironment &base, Display *x) {
     QTemporaryDir home;
     QProcessEnvironment env = base;
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
@@ -92,12 +152,25 @@ Sample measure(const QString &program, const QProcessEnvironment &base) {
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    FirstFrameWatch frame(x);
     QElapsedTimer clock;
     clock.start();
     process.start(program, {});
     QByteArray out;
-    while (!out.contains("Launched") && process.waitForReadyRead(30000))
-        out += process.readAll();
+    if (frame.isWatching()) {
+        while (!frame.waitBriefly() && clock.elapsed() < 30000 && process.state() != QProcess::NotRunning) {
+            process.waitForReadyRead(0);
+            out += process.readAll();
+        }
+        if (!frame.waitBriefly()) {
+            std::fprintf(stderr, "%s put no window on the screen in 30 s; its output:\n%s\n",
+                         qPrintable(QFileInfo(program).fileName()), out.right(4000).constData());
+            std::exit(1);
+        }
+    } else {
+        while (!out.contains("Launched") && process.waitForReadyRead(30000))
+            out += process.readAll();
+    }
     Sample s;
     s.startMs = double(clock.nsecsElapsed()) / 1e6;
     // Idle: the Library has opened, nothing else runs.
@@ -465,13 +538,16 @@ int main(int argc, char **argv) {
     std::printf("platform: %s, %d runs each, alternating, medians\n",
                 display.name().empty() ? "offscreen" : "Xvfb (xcb)", runs);
 
+    Display *x = XOpenDisplay(display.name().empty() ? nullptr : display.name().c_str());
+    // The first frames are watched on the benchmark's own server only.
+    Display *screen = display.name().empty() ? nullptr : x;
     std::vector<double> vStart, vRss, vPss, rStart, rRss, rPss;
     // A first run of each warms the file cache, as a second launch by a user would find it.
-    measure(reference, env);
-    measure(velmora, env);
+    measure(reference, env, screen);
+    measure(velmora, env, screen);
     for (int i = 0; i < runs; ++i) {
-        const Sample r = measure(reference, env);
-        const Sample v = measure(velmora, env);
+        const Sample r = measure(reference, env, screen);
+        const Sample v = measure(velmora, env, screen);
         rStart.push_back(r.startMs);
         rRss.push_back(r.rssMiB);
         rPss.push_back(r.pssMiB);
@@ -480,20 +556,19 @@ int main(int argc, char **argv) {
         vPss.push_back(v.pssMiB);
     }
     std::printf("%-28s %12s %12s %8s\n", "", "Velmora", "reference", "ratio");
-    std::printf("%-28s %9.1f ms %9.1f ms %7.2fx  (aim: within 2x)\n", "start to window shown", median(vStart),
+    std::printf("%-28s %9.1f ms %9.1f ms %7.2fx  (aim: within 2x)\n", "start to first frame", median(vStart),
                 median(rStart), median(vStart) / median(rStart));
     std::printf("%-28s %8.1f MiB %8.1f MiB %7.2fx\n", "idle memory (RSS)", median(vRss), median(rRss),
                 median(vRss) / median(rRss));
     std::printf("%-28s %8.1f MiB %8.1f MiB %7.2fx  (aim: within 3x)\n", "idle memory (PSS)", median(vPss), median(rPss),
                 median(vPss) / median(rPss));
-    bench::row("Start to window shown vs minimal Qt", median(vStart), median(rStart), "ms", bench::Aim::ratioUnder(2));
+    bench::row("Start to first frame vs minimal Qt", median(vStart), median(rStart), "ms", bench::Aim::ratioUnder(2));
     // Shared pages count once for all who map them: the program's own share of memory.
     bench::row("Idle memory (PSS) vs minimal Qt", median(vPss), median(rPss), "MiB", bench::Aim::ratioUnder(3));
     bench::row("Idle memory (RSS) vs minimal Qt", median(vRss), median(rRss), "MiB");
 
     // Quit as the real program beside the helpers' own exit, alternating, after one of each that
     // warms the file cache.
-    Display *x = XOpenDisplay(display.name().empty() ? nullptr : display.name().c_str());
     if (!x) {
         std::printf("quit as the program: not measured, no X display to type the Right Ctrl taps into\n");
     } else {

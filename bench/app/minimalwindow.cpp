@@ -1,5 +1,6 @@
 // The reference for the start-up benchmark: a Qt Widgets program with one window of the same
-// size, reporting on the same event-loop turn as Velmora's launch line.
+// size, whose first frame the benchmark watches for as it does Velmora's. It writes a launch line
+// too, for a run without a display to watch.
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>

@@ -15,6 +15,7 @@
 #include "quickswitcher/quickswitcheroverlay.h"
 #include "settings/appappearance.h"
 #include "speech/speechhelperclient.h"
+#include "ui/firstframe.h"
 #include "ui/textsizecommands.h"
 #include "ui/textsizeenvironment.h"
 #include "workspace/appnavigation.h"
@@ -23,7 +24,9 @@
 #include "workspace/workspaceview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -98,6 +101,11 @@ Application::Application(Defaults &defaults, AppPlatform platform, AppServices::
                                 [this] { quitAsked(); }});
     MenuBarContent *tray = m_tray.get();
     m_lifetime->setTrayAvailable([tray] { return tray->isTrayAvailable(); });
+    // Neither the tray item nor the window's icon is in the window's first frame: drawn from
+    // their vector image, they would hold it up.
+    FirstFrame::after(m_window.get(), tray, [tray] { tray->follow(); });
+    FirstFrame::after(m_window.get(), this,
+                      [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg"))); });
 
     // The keys work from the first showing of the window on; a start refused for want of a grant
     // or the model brings the window forward at the pane that helps.

@@ -19,9 +19,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QIcon>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -100,8 +98,6 @@ int main(int argc, char **argv) {
         QObject::connect(&application, &Application::quitConfirmed, &app, [] { QCoreApplication::exit(0); });
 
         application.launch();
-        // Drawing the icon's sizes from its vector image would hold up the window's first showing.
-        QTimer::singleShot(0, &app, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg"))); });
 
         status = QApplication::exec();
         // Work that ended with the event loop may still have coroutines queued to resume here.

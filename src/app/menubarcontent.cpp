@@ -9,7 +9,6 @@
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 namespace velmora {
 
@@ -44,9 +43,6 @@ MenuBarContent::MenuBarContent(AppLanguage &language, Defaults &defaults, Action
         if (key == kShowInMenuBar.name)
             follow();
     });
-    // Drawing the icon from its vector image and asking the display for a tray would hold up
-    // the window's first showing: the item follows on the first turn of the event loop.
-    QTimer::singleShot(0, this, &MenuBarContent::follow);
 }
 
 MenuBarContent::~MenuBarContent() {

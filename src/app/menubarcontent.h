@@ -13,7 +13,6 @@ namespace velmora {
 class AppLanguage;
 class Defaults;
 
-// The tray item and its menu: open the window, open Settings, free model memory, quit. Shown while
 // The tray item and its menu: open the window, copy the last dictation, free model memory, quit. Shown while
 // "showInMenuBar" is true; the titles are built in the in-app language each time the menu
 // opens. Without a tray on the desktop nothing is shown and the program works on.
@@ -40,10 +39,12 @@ public:
     void refresh();
     static bool isTrayAvailable();
     bool isShown() const;
-
-private:
+    // Puts the item up or down as "showInMenuBar" says, and follows the setting from then on.
+    // Drawing the icon from its vector image and asking the display for a tray would hold up the
+    // window's first frame: the program calls this once that frame is up.
     void follow();
 
+private:
     AppLanguage &m_language;
     Defaults &m_defaults;
     Actions m_actions;

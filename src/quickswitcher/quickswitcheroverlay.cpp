@@ -5,13 +5,13 @@
 #include "quickswitcher/quickswitcherheader.h"
 #include "quickswitcher/quickswitcherlist.h"
 #include "ui/environment.h"
+#include "ui/firstframe.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -93,7 +93,7 @@ bool QuickSwitcherOverlay::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_covered && event->type() == QEvent::Resize)
         setGeometry(m_covered->rect());
     if (watched == m_covered && event->type() == QEvent::Show && !m_panel)
-        QTimer::singleShot(0, this, [this] { panel(); });
+        FirstFrame::after(m_covered->window(), this, [this] { panel(); });
     // Stays above whatever the covered widget shows later.
     if (watched == m_covered && event->type() == QEvent::ChildAdded && isVisible())
         raise();

@@ -23,6 +23,7 @@
 #include "platform/fakemicrophoneaccess.h"
 #include "platform/microphoneaccess.h"
 #include "quickswitcher/quickswitcher.h"
+#include "quickswitcher/quickswitcheroverlay.h"
 #include "settings/appappearance.h"
 #include "support/readonlyfolder.h"
 #include "support/testsupport.h"
@@ -41,6 +42,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -60,6 +62,19 @@ namespace {
 DictationCoordinator &dictationOf(AppServices &services) {
     return services.feature<DictationFeature>()->coordinator();
 }
+
+// Sees the events of the objects it is installed on, and lets them through.
+class EventWatch : public QObject {
+public:
+    explicit EventWatch(std::function<void(QObject *, QEvent *)> seen) : m_seen(std::move(seen)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        m_seen(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *, QEvent *)> m_seen;
+};
 
 class ApplicationTest : public ::testing::Test {
 protected:
@@ -99,6 +114,38 @@ TEST_F(ApplicationTest, LaunchShowsTheWindowAndLogsTheVersion) {
     EXPECT_TRUE(application->window().isVisible());
     ASSERT_TRUE(test::waitUntil([&] { return log.contains("app", "Launched 1.2 (34)"); }));
     EXPECT_EQ(log.messages("app").count(QStringLiteral("Launched 1.2 (34)")), 1);
+}
+
+// What the window's first frame doesn't show is made only once that frame is up: the Quick
+// Switcher's panel built ahead of its first use, the tray item and the window's icon, each drawn
+// from a vector image. Then all of them follow at once.
+TEST_F(ApplicationTest, WhatTheFirstFrameDoesNotShowFollowsIt) {
+    auto application = build();
+    MainWindow &window = application->window();
+    struct State {
+        bool panel = false;
+        bool tray = false;
+        bool icon = false;
+    };
+    const auto now = [&] {
+        return State{window.findChild<QuickSwitcherPanel *>() != nullptr, application->tray().isShown(),
+                     !QApplication::windowIcon().isNull()};
+    };
+    std::optional<State> atFirstPaint;
+    EventWatch firstPaint([&](QObject *, QEvent *event) {
+        if (event->type() == QEvent::Paint && !atFirstPaint)
+            atFirstPaint = now();
+    });
+    window.installEventFilter(&firstPaint);
+    application->launch();
+    ASSERT_TRUE(test::waitUntil([&] { return atFirstPaint.has_value(); }));
+    EXPECT_FALSE(atFirstPaint->panel);
+    EXPECT_FALSE(atFirstPaint->tray);
+    EXPECT_FALSE(atFirstPaint->icon);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const State after = now();
+        return after.panel && after.tray && after.icon;
+    }));
 }
 
 // Quit from the File menu runs the one quit sequence and confirms it once, however often it is

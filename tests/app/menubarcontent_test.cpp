@@ -76,25 +76,27 @@ TEST(MenuBarContent, NoTrayIsHarmless) {
     EXPECT_NE(content.menu(), nullptr);
 }
 
-// The item is put up on the first turn of the event loop, not while the window is being built,
-// and with its icon: never an empty item. Switched off, it stays down.
-TEST(MenuBarContent, TheItemGoesUpOnTheFirstTurnWithItsIcon) {
+// Nothing is put up while the window is being built: the item goes up, with its icon, when the
+// program asks it to follow the setting (never an empty item). Switched off, it stays down.
+TEST(MenuBarContent, TheItemGoesUpWhenAskedWithItsIcon) {
     Defaults defaults{QString()};
     AppLanguage language(defaults, [] { return QStringList{QStringLiteral("en-US")}; });
     MenuBarContent content(language, defaults,
                            {[] {}, [] {}, [] { return false; }, [] {}, [] { return false; }, [] {}, [] {}});
     auto *item = content.findChild<QSystemTrayIcon *>();
     ASSERT_NE(item, nullptr);
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return turned; }));
     EXPECT_FALSE(content.isShown());
     EXPECT_TRUE(item->icon().isNull());
-    ASSERT_TRUE(test::waitUntil([&] { return content.isShown(); }));
+    content.follow();
+    EXPECT_TRUE(content.isShown());
     EXPECT_FALSE(item->icon().isNull());
 
     defaults.set(kShowInMenuBar, false);
     MenuBarContent hidden(language, defaults,
                           {[] {}, [] {}, [] { return false; }, [] {}, [] { return false; }, [] {}, [] {}});
-    bool turned = false;
-    QTimer::singleShot(0, [&] { turned = true; });
-    ASSERT_TRUE(test::waitUntil([&] { return turned; }));
+    hidden.follow();
     EXPECT_FALSE(hidden.isShown());
 }
