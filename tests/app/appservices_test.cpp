@@ -1234,7 +1234,9 @@ void startRecording(AppServices &services, const QString &tool) {
 }
 
 // A run still recording when the user quits is kept as a recording for the next launch, which
-// closes it as interrupted with its audio, whichever tool's quit step comes after it.
+// closes it as interrupted with its audio, whichever tool's quit step comes after it: after the
+// hand-off, and the same when it began before the hand-off and the Library opens while the quit
+// waits for it.
 struct QuitWhileRecording {
     const char *name;
     const char *tool;
@@ -1303,10 +1305,52 @@ TEST_P(AppServicesQuitWhileRecordingTest, TheRunIsKeptForTheNextLaunch) {
 
 INSTANTIATE_TEST_SUITE_P(Moments, AppServicesQuitWhileRecordingTest,
                          ::testing::Values(QuitWhileRecording{"DictationAfterTheHandOff", "dictation", true},
-                                           QuitWhileRecording{"VoiceComposeAfterTheHandOff", "voiceCompose", true}),
+                                           QuitWhileRecording{"DictationBeforeTheHandOff", "dictation", false},
+                                           QuitWhileRecording{"VoiceComposeAfterTheHandOff", "voiceCompose", true},
+                                           QuitWhileRecording{"VoiceComposeBeforeTheHandOff", "voiceCompose", false}),
                          [](const ::testing::TestParamInfo<QuitWhileRecording> &info) {
                              return std::string(info.param.name);
                          });
+
+// A run recording when the user quits before a Library that then fails to open: the quit ends
+// cleanly, nothing is called saved, the log says why, and no recording is left behind.
+TEST_F(AppServicesTest, ARunRecordingAtQuitBeforeAFailedHandOffIsNotCalledSaved) {
+    libraryBusyWait = 10min;
+    ASSERT_TRUE(QDir().mkpath(root));
+    const QString database = root + QStringLiteral("/Library.sqlite");
+    {
+        SQLite::Database db(database.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec(std::string("CREATE TABLE \"") + LibraryMigrations::kTrackingTable +
+                "\" (identifier TEXT NOT NULL PRIMARY KEY)");
+        db.exec(std::string("INSERT INTO \"") + LibraryMigrations::kTrackingTable + "\" VALUES ('v99')");
+    }
+    LibraryLock lock(database);
+    LogCapture logs;
+    auto services = buildWithModels({}, false);
+    services->speechPreferences().setCleanupEnabled(false);
+    test::speakInBursts(static_cast<FakeCaptureSource &>(*services->platform().captureSource));
+    DictationCoordinator &dictation = dictationOf(*services);
+    SpeechReadinessMonitor monitor(services->speechPermissions(), &services->feature<DictationFeature>()->hotkeys(),
+                                   &dictation, services->lifetime(), [](bool) {});
+    monitor.start();
+    const std::unique_ptr<AppLifetime> lifetime = programLifetime(*services, defaults);
+    QSignalSpy confirmed(lifetime.get(), &AppLifetime::quitConfirmed);
+    QSignalSpy saved(&dictation, &DictationCoordinator::historySaved);
+    ASSERT_NO_FATAL_FAILURE(startRecording(*services, QStringLiteral("dictation")));
+
+    lifetime->requestQuit();
+    ASSERT_FALSE(services->isLibraryHandedOff());
+    lock.release();
+    ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }, 60s));
+    EXPECT_FALSE(lifetime->wasCutShort());
+    ASSERT_FALSE(services->library()->status().isReady());
+    EXPECT_TRUE(dictation.historySaveFailed());
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_TRUE(logs.contains(QStringLiteral("speech"), LogLevel::Error,
+                              QStringLiteral("Recording begun before the Library opened was not kept at quit: the "
+                                             "Library is unavailable (newerVersion)")));
+    EXPECT_EQ(strayRecordings(root), QStringList());
+}
 
 // Voice Compose started while the Library is still opening: its run waits for the hand-off and
 // is then in History with the result shown and its recording, and its result's id is the run's.
