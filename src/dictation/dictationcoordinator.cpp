@@ -449,12 +449,23 @@ QCoro::Task<> DictationCoordinator::reportSave(QCoro::Task<> writing) {
 }
 
 QCoro::Task<> DictationCoordinator::finishPendingSaves() {
+    QPointer<DictationCoordinator> self(this);
     const std::vector<SharedTask<void>> saves = m_pendingSaves;
+    const std::shared_ptr<PendingRecordingHistory> pending = m_operationPending;
     for (const SharedTask<void> &save : saves) {
         try {
             co_await save;
         } catch (...) {
         }
+    }
+    if (!pending)
+        co_return;
+    QCoro::Task<> keeping = pending->keepLeftRuns();
+    try {
+        co_await std::move(keeping);
+    } catch (...) {
+        if (self)
+            setHistorySaveFailed(true);
     }
 }
 

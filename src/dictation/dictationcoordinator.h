@@ -77,7 +77,8 @@ public:
     // the runs begun before it are kept there too.
     void attach(std::shared_ptr<HistoryStore> history, Library::Status status);
     // Waits until the runs begun before the hand-off are in History (at quit, after the
-    // recorder has let go).
+    // recorder has let go); one the quit stopped while it recorded is kept as the quit keeps
+    // a run after the hand-off.
     QCoro::Task<> finishPendingSaves();
     // Follows the keys' requests and tells them whether a run is active.
     void connectHotkeys(DictationHotkeys &hotkeys);

@@ -83,6 +83,70 @@ qint64 firstCutCandidate(const ChunkPolicy &policy) {
     return (policy.softMinSamples + w - 1) / w * w;
 }
 
+// The regular candidate at p (0 < p < n) of a recording of n samples, of which samples holds
+// those from `from` on: the loudness of the window around it.
+BoundaryCandidate energyCandidate(std::span<const float> samples, qint64 from, qint64 n, qint64 p, qint64 window) {
+    const qint64 start = std::max<qint64>(p - window / 2, 0);
+    const qint64 end = std::min(start + window, n);
+    const float rms = float(std::sqrt(windowEnergy(samples, start - from, end - from) / double(end - start)));
+    return {p, BoundaryCandidate::Kind::Energy, 0, rms};
+}
+
+// The pause candidates, by position, the first of those at one position.
+std::vector<BoundaryCandidate> pauseCandidates(std::span<const float> samples, const std::vector<SampleRange> &pauses,
+                                               qint64 minPause, qint64 energyWindow) {
+    const qint64 n = qint64(samples.size());
+    std::vector<BoundaryCandidate> list;
+    for (const SampleRange &pause : pauses) {
+        const qint64 lo = std::min(pause.lower, n);
+        const qint64 hi = std::min(pause.upper, n);
+        if (!(pause.lower < hi) || hi - lo < minPause)
+            continue;
+        const auto [centre, rms] = quietestWindowCentre(samples, lo, hi, energyWindow);
+        if (centre >= 1 && centre < n)
+            list.push_back({centre, BoundaryCandidate::Kind::Pause, hi - lo, rms});
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const BoundaryCandidate &a, const BoundaryCandidate &b) { return a.sample < b.sample; });
+    list.erase(std::unique(list.begin(), list.end(),
+                           [](const BoundaryCandidate &a, const BoundaryCandidate &b) { return a.sample == b.sample; }),
+               list.end());
+    return list;
+}
+
+// The first cut of a recording of n samples, over the hard maximum, of which samples holds those
+// from `from` on (from at most firstCutStart): the cheapest candidate from the soft minimum to
+// the hard maximum, walked by position, a pause taking the place of the regular candidate at
+// its position; of equal costs the earlier kind wins, then the earlier position.
+qint64 cheapestFirstCut(std::span<const float> samples, qint64 from, const std::vector<BoundaryCandidate> &pauses,
+                        const ChunkPolicy &policy) {
+    const qint64 n = from + qint64(samples.size());
+    std::optional<BoundaryCandidate> best;
+    double bestCost = 0;
+    const auto weigh = [&](const BoundaryCandidate &c) {
+        if (c.sample < policy.softMinSamples || c.sample > policy.hardMaxSamples)
+            return;
+        const double cost = cutCost(c.sample, c, policy, false, false);
+        if (!best || cost < bestCost || (cost == bestCost && raw(c.kind) < raw(best->kind))) {
+            best = c;
+            bestCost = cost;
+        }
+    };
+    auto pause = pauses.begin();
+    for (qint64 p = firstCutCandidate(policy); p <= policy.hardMaxSamples; p += policy.energyWindowSamples) {
+        bool paused = false;
+        for (; pause != pauses.end() && pause->sample <= p; ++pause) {
+            weigh(*pause);
+            paused = pause->sample == p;
+        }
+        if (!paused)
+            weigh(energyCandidate(samples, from, n, p, policy.energyWindowSamples));
+    }
+    for (; pause != pauses.end(); ++pause)
+        weigh(*pause);
+    return best ? best->sample : policy.hardMaxSamples;
+}
+
 } // namespace
 
 double windowEnergy(std::span<const float> samples, qint64 start, qint64 end) {
@@ -122,24 +186,10 @@ std::vector<BoundaryCandidate> candidates(std::span<const float> samples, const 
     std::vector<BoundaryCandidate> list;
     list.reserve(size_t(n / energyWindow) + pauses.size() + 2);
     list.push_back({0, Kind::Start, 0, 0});
-
-    for (const SampleRange &pause : pauses) {
-        const qint64 lo = std::min(pause.lower, n);
-        const qint64 hi = std::min(pause.upper, n);
-        if (!(pause.lower < hi) || hi - lo < minPause)
-            continue;
-        const auto [centre, rms] = quietestWindowCentre(samples, lo, hi, energyWindow);
-        if (centre >= 1 && centre < n)
-            list.push_back({centre, Kind::Pause, hi - lo, rms});
-    }
-
-    for (qint64 p = energyWindow; p < n; p += energyWindow) {
-        const qint64 start = std::max<qint64>(p - energyWindow / 2, 0);
-        const qint64 end = std::min(start + energyWindow, n);
-        const qint64 length = end - start;
-        const float rms = length > 0 ? float(std::sqrt(windowEnergy(samples, start, end) / double(length))) : 0.0f;
-        list.push_back({p, Kind::Energy, 0, rms});
-    }
+    for (const BoundaryCandidate &pause : pauseCandidates(samples, pauses, minPause, energyWindow))
+        list.push_back(pause);
+    for (qint64 p = energyWindow; p < n; p += energyWindow)
+        list.push_back(energyCandidate(samples, 0, n, p, energyWindow));
 
     list.push_back({n, Kind::End, 0, 0});
 
@@ -164,20 +214,10 @@ std::optional<SampleRange> firstCut(std::span<const float> samples, const std::v
     if (n <= policy.hardMaxSamples)
         return SampleRange{0, n};
 
-    const auto list = candidates(samples, pauses, policy.minPauseSamples, policy.energyWindowSamples);
-    const BoundaryCandidate *best = nullptr;
-    double bestCost = 0;
-    for (const BoundaryCandidate &c : list) {
-        if (c.kind == BoundaryCandidate::Kind::End || c.sample < policy.softMinSamples ||
-            c.sample > policy.hardMaxSamples)
-            continue;
-        const double cost = cutCost(c.sample, c, policy, false, false);
-        if (!best || cost < bestCost || (cost == bestCost && raw(c.kind) < raw(best->kind))) {
-            best = &c;
-            bestCost = cost;
-        }
-    }
-    return SampleRange{0, best ? best->sample : policy.hardMaxSamples};
+    return SampleRange{
+        0,
+        cheapestFirstCut(samples, 0,
+                         pauseCandidates(samples, pauses, policy.minPauseSamples, policy.energyWindowSamples), policy)};
 }
 
 qint64 firstCutReach(const ChunkPolicy &policy) {
@@ -200,23 +240,7 @@ std::optional<SampleRange> firstCutFrom(std::span<const float> tail, qint64 from
         return std::nullopt;
     if (n <= policy.hardMaxSamples)
         return SampleRange{0, n};
-    // The candidates and costs of firstCut, in the same order: only energy candidates can lie
-    // between the soft minimum and the hard maximum, and the earliest of equal costs wins.
-    const qint64 w = policy.energyWindowSamples;
-    const qint64 last = policy.hardMaxSamples; // below n here
-    std::optional<qint64> best;
-    double bestCost = 0;
-    for (qint64 p = firstCutCandidate(policy); p <= last; p += w) {
-        const qint64 start = std::max<qint64>(p - w / 2, 0);
-        const qint64 end = std::min(start + w, n);
-        const float rms = float(std::sqrt(windowEnergy(tail, start - from, end - from) / double(end - start)));
-        const double cost = cutCost(p, {p, BoundaryCandidate::Kind::Energy, 0, rms}, policy, false, false);
-        if (!best || cost < bestCost) {
-            best = p;
-            bestCost = cost;
-        }
-    }
-    return SampleRange{0, best.value_or(policy.hardMaxSamples)};
+    return SampleRange{0, cheapestFirstCut(tail, from, {}, policy)};
 }
 
 std::optional<std::vector<qint64>> search(const std::vector<BoundaryCandidate> &list, const ChunkPolicy &policy) {

@@ -1,5 +1,6 @@
 #include "speech/pendingrecordinghistory.h"
 
+#include "core/error.h"
 #include "core/log.h"
 #include "core/runinbackground.h"
 #include "core/uuid.h"
@@ -11,6 +12,23 @@
 #include <QFile>
 
 namespace velmora {
+
+namespace {
+
+// Why a run begun before the hand-off could not be kept, for the log.
+QString lossCause(const std::exception_ptr &error) {
+    if (isCancellation(error))
+        return QStringLiteral("the program went before its Library");
+    try {
+        std::rethrow_exception(error);
+    } catch (const Library::UnavailableError &e) {
+        return QStringLiteral("the Library is unavailable (") + e.message() + QLatin1Char(')');
+    } catch (...) {
+        return Log::errorCode(error);
+    }
+}
+
+} // namespace
 
 PendingRecordingHistory::PendingRecordingHistory(QString folder)
     : m_folder(folder.isEmpty() ? SpeechCapture::defaultDirectory() : std::move(folder)) {}
@@ -39,6 +57,22 @@ QCoro::Task<> PendingRecordingHistory::handOver(QUuid taskId) {
     // Awaits without holding the store's producer: a pending History dropped unresolved (the
     // program going before its Library) cancels the wait instead of keeping it forever.
     return stage(m_store.waiter(), stagedURL(taskId), taskId, run);
+}
+
+QCoro::Task<> PendingRecordingHistory::keepLeftRuns() {
+    std::exception_ptr lost;
+    for (const QUuid &id : m_runs.keys()) {
+        QCoro::Task<> staging = handOver(id);
+        try {
+            co_await std::move(staging);
+        } catch (...) {
+            lost = std::current_exception();
+            Log::speech().error("Recording begun before the Library opened was not kept at quit: %{public}s",
+                                {lossCause(lost)});
+        }
+    }
+    if (lost)
+        std::rethrow_exception(lost);
 }
 
 QCoro::Task<> PendingRecordingHistory::stage(Handed::Awaiter handed, QString samples, QUuid taskId, Run run) {

@@ -36,6 +36,11 @@ public:
     // into that store's staging. Throws (the samples gone) when the run cannot be kept: no
     // store, a Library that did not open, a record that could not be opened.
     QCoro::Task<> handOver(QUuid taskId);
+    // At quit, once the recorder has let go: every run it left (neither saved nor discarded) is
+    // handed over and stays an active record with its samples staged, as a run stopped by the
+    // quit after the hand-off does, for the next launch's recovery to close. Waits for the
+    // hand-off; throws when a run could not be kept (its samples gone, the cause logged).
+    QCoro::Task<> keepLeftRuns();
 
 private:
     struct Run {

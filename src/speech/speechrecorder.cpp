@@ -549,8 +549,9 @@ QCoro::Task<> SpeechRecorder::runCleanup(CancelReason reason, std::vector<Shared
         co_await m_deps.capture->cancel(false);
     } else {
         const bool stays = co_await guarded(self, settleHistory(*id, reason, owner));
-        if (!stays)
-            co_await m_deps.capture->cancel(m_stagedID == id);
+        // A run left for the next launch keeps its file: the capture lets go of it now, so a
+        // later cancel (another owner's quit) cannot delete it.
+        co_await m_deps.capture->cancel(stays || m_stagedID == id);
     }
     if (!self)
         co_return;

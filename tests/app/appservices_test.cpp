@@ -8,6 +8,7 @@
 #include "app/standinmodels.h"
 #include "core/defaults.h"
 #include "core/log.h"
+#include "core/uuid.h"
 #include "dictation/dictationcontext.h"
 #include "dictation/dictationcoordinator.h"
 #include "dictation/dictationfeature.h"
@@ -1203,6 +1204,152 @@ TEST_F(AppServicesTest, ADictationBegunBeforeAFailedHandOffIsNotCalledSaved) {
     EXPECT_EQ(dictation.historyNote(), note);
     EXPECT_EQ(strayRecordings(root), QStringList());
     EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
+}
+
+namespace {
+
+// The quit as the program runs it: first waiting for the Library's hand-off, then the features.
+std::unique_ptr<AppLifetime> programLifetime(AppServices &services, Defaults &defaults) {
+    auto lifetime = std::make_unique<AppLifetime>(services.lifetime(), defaults);
+    AppServices *app = &services;
+    lifetime->setPreludeSteps({{QStringLiteral("library"), [app] { return app->libraryHandedOff(); }}});
+    return lifetime;
+}
+
+// Starts a recording of the tool ("dictation" or "voiceCompose") and lets it hear some speech.
+void startRecording(AppServices &services, const QString &tool) {
+    auto &source = static_cast<FakeCaptureSource &>(*services.platform().captureSource);
+    if (tool == QStringLiteral("dictation")) {
+        DictationCoordinator &dictation = dictationOf(services);
+        dictation.toggle();
+        ASSERT_TRUE(test::waitUntil([&] { return dictation.state() == DictationCoordinator::State::Recording; }))
+            << dictation.failureText().value_or(QString()).toStdString();
+    } else {
+        VoiceComposeSession &session = services.feature<VoiceComposeFeature>()->session();
+        session.setSpokenLanguage(QStringLiteral("en"));
+        session.record();
+        ASSERT_TRUE(test::waitUntil([&] { return session.phase() == VoiceComposeSession::Phase::Listening; }));
+    }
+    ASSERT_TRUE(source.deliver(16000));
+}
+
+// A run still recording when the user quits is kept as a recording for the next launch, which
+// closes it as interrupted with its audio, whichever tool's quit step comes after it: after the
+// hand-off, and the same when it began before the hand-off and the Library opens while the quit
+// waits for it.
+struct QuitWhileRecording {
+    const char *name;
+    const char *tool;
+    bool handedOffFirst;
+};
+
+class AppServicesQuitWhileRecordingTest : public AppServicesTest,
+                                          public ::testing::WithParamInterface<QuitWhileRecording> {};
+
+} // namespace
+
+TEST_P(AppServicesQuitWhileRecordingTest, TheRunIsKeptForTheNextLaunch) {
+    const QuitWhileRecording c = GetParam();
+    const QString tool = QLatin1String(c.tool);
+    libraryBusyWait = 10min;
+    ASSERT_TRUE(QDir().mkpath(root));
+    LibraryLock lock(root + QStringLiteral("/Library.sqlite"));
+    QUuid id;
+    {
+        auto services = buildWithModels({}, false);
+        services->speechPreferences().setCleanupEnabled(false);
+        test::speakInBursts(static_cast<FakeCaptureSource &>(*services->platform().captureSource));
+        SpeechReadinessMonitor monitor(services->speechPermissions(), &services->feature<DictationFeature>()->hotkeys(),
+                                       &dictationOf(*services), services->lifetime(), [](bool) {});
+        monitor.start();
+        const std::unique_ptr<AppLifetime> lifetime = programLifetime(*services, defaults);
+        QSignalSpy confirmed(lifetime.get(), &AppLifetime::quitConfirmed);
+        if (c.handedOffFirst) {
+            lock.release();
+            test::run(services->libraryHandedOff());
+        }
+        ASSERT_NO_FATAL_FAILURE(startRecording(*services, tool));
+
+        lifetime->requestQuit();
+        if (!c.handedOffFirst) {
+            ASSERT_FALSE(services->isLibraryHandedOff());
+            lock.release();
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }, 60s));
+        EXPECT_FALSE(lifetime->wasCutShort());
+        EXPECT_FALSE(services->isRecorderBusy());
+        EXPECT_FALSE(dictationOf(*services).historySaveFailed());
+        EXPECT_FALSE(services->feature<VoiceComposeFeature>()->session().historySaveFailed());
+
+        // Left as the quit leaves a run: active, its samples staged, nothing in the capture's folder.
+        const test::StoredRun run = test::onlyStoredRun(*services->library(), tool);
+        ASSERT_TRUE(run.task);
+        id = run.task->id;
+        EXPECT_EQ(run.task->status, LibraryTask::Status::Active);
+        EXPECT_EQ(strayRecordings(root), QStringList{uuidString(id) + QStringLiteral(".f32")});
+        EXPECT_GT(QFileInfo(root + QStringLiteral("/Staging/") + uuidString(id) + QStringLiteral(".f32")).size(), 0);
+    }
+
+    // The next launch closes it as interrupted, with its recording.
+    auto next = build();
+    const test::StoredRun run = test::storedRun(*next->library(), id);
+    ASSERT_TRUE(run.task);
+    EXPECT_EQ(run.task->tool, tool);
+    EXPECT_EQ(run.outcome(), ActivityEvent::Outcome::Interrupted);
+    ASSERT_TRUE(run.audio() && run.audio()->filePath);
+    EXPECT_TRUE(run.audio()->filePath->endsWith(QStringLiteral(".m4a")));
+    EXPECT_GT(QFileInfo(root + QLatin1Char('/') + *run.audio()->filePath).size(), 0);
+    EXPECT_EQ(strayRecordings(root), QStringList());
+    EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(next->lifetime()), 30s)).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, AppServicesQuitWhileRecordingTest,
+                         ::testing::Values(QuitWhileRecording{"DictationAfterTheHandOff", "dictation", true},
+                                           QuitWhileRecording{"DictationBeforeTheHandOff", "dictation", false},
+                                           QuitWhileRecording{"VoiceComposeAfterTheHandOff", "voiceCompose", true},
+                                           QuitWhileRecording{"VoiceComposeBeforeTheHandOff", "voiceCompose", false}),
+                         [](const ::testing::TestParamInfo<QuitWhileRecording> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A run recording when the user quits before a Library that then fails to open: the quit ends
+// cleanly, nothing is called saved, the log says why, and no recording is left behind.
+TEST_F(AppServicesTest, ARunRecordingAtQuitBeforeAFailedHandOffIsNotCalledSaved) {
+    libraryBusyWait = 10min;
+    ASSERT_TRUE(QDir().mkpath(root));
+    const QString database = root + QStringLiteral("/Library.sqlite");
+    {
+        SQLite::Database db(database.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec(std::string("CREATE TABLE \"") + LibraryMigrations::kTrackingTable +
+                "\" (identifier TEXT NOT NULL PRIMARY KEY)");
+        db.exec(std::string("INSERT INTO \"") + LibraryMigrations::kTrackingTable + "\" VALUES ('v99')");
+    }
+    LibraryLock lock(database);
+    LogCapture logs;
+    auto services = buildWithModels({}, false);
+    services->speechPreferences().setCleanupEnabled(false);
+    test::speakInBursts(static_cast<FakeCaptureSource &>(*services->platform().captureSource));
+    DictationCoordinator &dictation = dictationOf(*services);
+    SpeechReadinessMonitor monitor(services->speechPermissions(), &services->feature<DictationFeature>()->hotkeys(),
+                                   &dictation, services->lifetime(), [](bool) {});
+    monitor.start();
+    const std::unique_ptr<AppLifetime> lifetime = programLifetime(*services, defaults);
+    QSignalSpy confirmed(lifetime.get(), &AppLifetime::quitConfirmed);
+    QSignalSpy saved(&dictation, &DictationCoordinator::historySaved);
+    ASSERT_NO_FATAL_FAILURE(startRecording(*services, QStringLiteral("dictation")));
+
+    lifetime->requestQuit();
+    ASSERT_FALSE(services->isLibraryHandedOff());
+    lock.release();
+    ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }, 60s));
+    EXPECT_FALSE(lifetime->wasCutShort());
+    ASSERT_FALSE(services->library()->status().isReady());
+    EXPECT_TRUE(dictation.historySaveFailed());
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_TRUE(logs.contains(QStringLiteral("speech"), LogLevel::Error,
+                              QStringLiteral("Recording begun before the Library opened was not kept at quit: the "
+                                             "Library is unavailable (newerVersion)")));
+    EXPECT_EQ(strayRecordings(root), QStringList());
 }
 
 // Voice Compose started while the Library is still opening: its run waits for the hand-off and

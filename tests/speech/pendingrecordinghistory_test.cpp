@@ -116,3 +116,29 @@ TEST_F(PendingRecordingHistoryTest, ADiscardDropsTheSamples) {
     pending->resolve(history);
     EXPECT_TRUE(storedTasks(*library, QStringLiteral("dictation")).isEmpty());
 }
+
+// At quit, a run the recorder left (neither saved nor discarded) waits for the store and stays
+// an active task with its samples staged, which the next launch's recovery closes as
+// interrupted with its audio; a discarded run is not brought back.
+TEST_F(PendingRecordingHistoryTest, TheRunsLeftAtQuitAreKeptForTheNextLaunch) {
+    const QUuid left = recorded();
+    const QUuid cancelled = recorded();
+    run(pending->discard(cancelled));
+    QCoro::Task<> keeping = pending->keepLeftRuns();
+    EXPECT_FALSE(storedRun(*library, left).task);
+    pending->resolve(history);
+    run(std::move(keeping));
+
+    const StoredRun kept = storedRun(*library, left);
+    ASSERT_TRUE(kept.task);
+    EXPECT_EQ(kept.task->status, LibraryTask::Status::Active);
+    EXPECT_FALSE(QFile::exists(pending->stagedURL(left)));
+    EXPECT_EQ(QFile(history->stagedURL(left)).size(), 16000 * 4);
+    EXPECT_FALSE(storedRun(*library, cancelled).task);
+
+    run(history->recoverStagedRecordings());
+    const StoredRun recovered = storedRun(*library, left);
+    EXPECT_EQ(recovered.outcome(), ActivityEvent::Outcome::Interrupted);
+    ASSERT_TRUE(recovered.audio());
+    EXPECT_EQ(storedTasks(*library, QStringLiteral("dictation")), QList<QUuid>{left});
+}

@@ -602,6 +602,8 @@ TEST_F(SpeechRecorderTest, QuittingDuringARecordingLeavesItsStagedFileAndRecord)
     run(recorder->prepareToQuit(&owner));
     EXPECT_FALSE(journal.entries.contains("history.discard"));
     EXPECT_FALSE(journal.entries.contains("capture.cancel delete"));
+    // The capture lets go of the file, so another owner's quit cannot take it.
+    EXPECT_TRUE(journal.entries.contains("capture.cancel keep"));
     EXPECT_TRUE(QFileInfo::exists(capture.url));
     EXPECT_EQ(QFileInfo(capture.url).size(), 1600 * 4);
 }

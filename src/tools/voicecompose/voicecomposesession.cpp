@@ -269,6 +269,17 @@ QCoro::Task<> VoiceComposeSession::flush() {
     }
     QCoro::Task<> quitting = m_deps.recorder->prepareToQuit(this);
     co_await std::move(quitting);
+    // A run begun before the hand-off that the quit stopped while it recorded is kept as the
+    // quit keeps a run after it.
+    if (const std::shared_ptr<PendingRecordingHistory> pending = self ? m_operationPending : nullptr) {
+        QCoro::Task<> keeping = pending->keepLeftRuns();
+        try {
+            co_await std::move(keeping);
+        } catch (...) {
+            if (self)
+                assign(m_historySaveFailed, true);
+        }
+    }
     if (self && m_writes) {
         QCoro::Task<> writing = m_writes->flushAndWait();
         co_await std::move(writing);
