@@ -170,14 +170,14 @@ void NotesStore::warmSearch(qsizetype from) {
         QTimer::singleShot(0, this, [this, end] { warmSearch(end); });
 }
 
-const QString &NotesStore::foldedText(const LibraryNote &note) const {
+const NotesStore::Searched &NotesStore::searched(const LibraryNote &note) const {
     Folded &cached = m_folded[note.id];
     // The same shared buffer is the same text: no need to fold it again.
     if (cached.text.constData() != note.text.constData() || cached.text.size() != note.text.size()) {
         cached.text = note.text;
-        cached.folded = folded(note.text);
+        cached.searched = {folded(note.text), NoteSummary::hasTitle(note.text)};
     }
-    return cached.folded;
+    return cached.searched;
 }
 
 bool NotesStore::quickNoteUnsaved() const {

@@ -104,8 +104,14 @@ public:
 
     // Text folded for search: decomposed, without non-spacing marks, case-folded.
     static QString folded(const QString &text);
-    // A note's text folded, kept while its text is the same (made when missing or stale).
-    const QString &foldedText(const LibraryNote &note) const;
+    // A note as searches look at it: its text folded, and whether it has a title line.
+    struct Searched {
+        QString folded;
+        bool hasTitle = false;
+    };
+    // A note's search form, kept while its text is the same (made when missing or stale).
+    const Searched &searched(const LibraryNote &note) const;
+    const QString &foldedText(const LibraryNote &note) const { return searched(note).folded; }
 
 signals:
     void stateChanged();
@@ -136,10 +142,10 @@ private:
     QSet<QUuid> m_stored;
     std::function<void()> m_changed = [] {};
 
-    // The folded text of each note, kept while its text is the same.
+    // The search form of each note, kept while its text is the same.
     struct Folded {
         QString text;
-        QString folded;
+        Searched searched;
     };
     mutable QHash<QUuid, Folded> m_folded;
 };
