@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace velmora {
@@ -69,6 +70,8 @@ struct ListRequest {
     bool idsOnly = false; // the ids of the page alone, in its order
     // Runs of one side of an anchor only (runs alone).
     std::optional<Bound> bound = std::nullopt;
+    // A RunsFirst part tests only this many of the newest runs.
+    std::optional<qsizetype> walk = std::nullopt;
 };
 
 // A run History lists (of the task `alias`): finished, its content kept.
@@ -121,9 +124,11 @@ void openPart(Builder &b, Plan plan) {
         b.add(QStringLiteral("SELECT * FROM ("));
 }
 
-void closePart(Builder &b, Plan plan, const QString &order, std::optional<int> limit) {
+void closePart(Builder &b, Plan plan, const QString &order, std::optional<int> limit,
+               std::optional<qsizetype> walk = std::nullopt) {
     if (plan == Plan::RunsFirst)
-        b.add(QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT -1) WHERE matchText IS NOT NULL") +
+        b.add(QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ") +
+              (walk ? QString::number(*walk) : QStringLiteral("-1")) + QStringLiteral(") WHERE matchText IS NOT NULL") +
               limitClause(limit));
     else
         b.add(QStringLiteral(" ORDER BY ") + order + limitClause(limit));
@@ -223,7 +228,7 @@ HistoryEntry::Statement listStatement(const ListRequest &request, Plan plan, con
         if (request.bound)
             addBound(b, QStringLiteral("t"), *request.bound);
         closePart(b, plan, partOrder(QStringLiteral("t.createdAt"), QStringLiteral("t.id"), request.bound),
-                  request.limit);
+                  request.limit, request.walk);
     }
     if (both)
         b.add(QStringLiteral(") UNION ALL SELECT * FROM ("));
@@ -316,6 +321,16 @@ HistoryEntry::Statement hitProbe(const QStringList &terms, int sources, qsizetyp
 // term found that often is in most texts, and reading them in order meets a page of hits sooner.
 constexpr int kShortTermOccurrences = 20000;
 
+// Tried once while a short term's occurrences are gathered, when they pass `after`: a term found
+// that often is likely in most runs, whose newest page may be had without its rows. `found` tells
+// that the page was, and the gathering stops.
+struct OftenFound {
+    qsizetype after;
+    std::function<bool()> pageFound;
+    bool tried = false;
+    bool found = false;
+};
+
 // The term (of one or two characters) as the index folds it: the trigram tokenizer's first token
 // of the term followed by spaces begins with it. None when the tokenizer is out of reach.
 std::optional<QString> indexFolded(SQLite::Database &db, const QString &term) {
@@ -355,7 +370,7 @@ std::optional<QString> indexFolded(SQLite::Database &db, const QString &term) {
 // The searchSource rows that may hold a term of one or two characters, as a JSON array: those
 // with a trigram that starts with it, and those whose last characters hold it. None when it
 // occurs too often for that to pay.
-std::optional<QString> shortTermRows(SQLite::Database &db, const QString &term) {
+std::optional<QString> shortTermRows(SQLite::Database &db, const QString &term, OftenFound *often) {
     const std::optional<QString> folded = indexFolded(db, term);
     if (!folded)
         return std::nullopt;
@@ -384,8 +399,15 @@ std::optional<QString> shortTermRows(SQLite::Database &db, const QString &term) 
                                 .toStdString());
     bindAll(s, arguments);
     std::vector<qint64> rows;
-    while (s.executeStep())
+    while (s.executeStep()) {
         rows.push_back(s.getColumn(0).getInt64());
+        if (often && !often->tried && qsizetype(rows.size()) > often->after) {
+            often->tried = true;
+            often->found = often->pageFound();
+            if (often->found)
+                return std::nullopt;
+        }
+    }
     if (rows.size() > std::size_t(kShortTermOccurrences))
         return std::nullopt;
     std::sort(rows.begin(), rows.end());
@@ -398,7 +420,7 @@ std::optional<QString> shortTermRows(SQLite::Database &db, const QString &term) 
 
 // The rows every hit of short terms alone is among, from the first of them (the longest first)
 // that does not occur too often; none with a long term, or when each is too frequent.
-std::optional<QString> shortTermCandidates(SQLite::Database &db, const QStringList &terms) {
+std::optional<QString> shortTermCandidates(SQLite::Database &db, const QStringList &terms, OftenFound *often) {
     QStringList order;
     for (const QString &term : terms) {
         const qsizetype length = term.toUcs4().size();
@@ -411,16 +433,22 @@ std::optional<QString> shortTermCandidates(SQLite::Database &db, const QStringLi
     }
     // Each try costs a look at the vocabularies: two at most.
     for (qsizetype i = 0; i < std::min<qsizetype>(order.size(), 2); ++i) {
-        if (std::optional<QString> rows = shortTermRows(db, order.at(i)))
+        if (std::optional<QString> rows = shortTermRows(db, order.at(i), often))
             return rows;
+        if (often && often->found)
+            return std::nullopt;
     }
     return std::nullopt;
 }
 
-// Up to `bound` hit rows of the search (all of them when fewer), the statement appended to `ran`.
+// Up to `bound` hit rows of the search (all of them when fewer), the statement appended to `ran`;
+// none when `often` found the page first.
 QStringList findHits(SQLite::Database &db, const QStringList &terms, int sources, qsizetype bound,
-                     QList<HistoryEntry::Statement> *ran = nullptr) {
-    const HistoryEntry::Statement probe = hitProbe(terms, sources, bound, shortTermCandidates(db, terms));
+                     QList<HistoryEntry::Statement> *ran = nullptr, OftenFound *often = nullptr) {
+    const std::optional<QString> candidates = shortTermCandidates(db, terms, often);
+    if (often && often->found)
+        return {};
+    const HistoryEntry::Statement probe = hitProbe(terms, sources, bound, candidates);
     if (ran)
         ran->append(probe);
     SQLite::Statement s(db, probe.sql.toStdString());
@@ -484,7 +512,23 @@ QList<HistoryEntry> HistoryEntry::fetchAll(SQLite::Database &db, const std::opti
     if (terms && limit) {
         // A bounded look at the hits decides the plan; when they are few, it has found them all.
         const qsizetype bound = probeLimit(*limit);
-        hitRows = findHits(db, *terms, sources, bound, ran);
+        // Short terms found more often than that in the index: the newest `bound` runs are walked
+        // first, and a page found among them is the page, without gathering the term's rows or
+        // reading its texts from the oldest.
+        QList<HistoryEntry> newest;
+        OftenFound often{bound, [&] {
+                             if (sources != Library::Tasks)
+                                 return false;
+                             const Statement walk = listStatement(
+                                 {terms, sources, tools, limit, false, std::nullopt, bound}, Plan::RunsFirst, {});
+                             if (ran)
+                                 ran->append(walk);
+                             newest = readEntries(db, walk);
+                             return newest.size() >= *limit;
+                         }};
+        hitRows = findHits(db, *terms, sources, bound, ran, &often);
+        if (often.found)
+            return newest;
         if (hitRows.size() >= bound)
             plan = Plan::RunsFirst;
         else if (hitRows.isEmpty())

@@ -170,14 +170,31 @@ void NotesStore::warmSearch(qsizetype from) {
         QTimer::singleShot(0, this, [this, end] { warmSearch(end); });
 }
 
-const QString &NotesStore::foldedText(const LibraryNote &note) const {
+NotesStore::Searched::Units NotesStore::Searched::unitsOf(QStringView text) {
+    Units units{};
+    for (const QChar c : text)
+        units[(c.unicode() >> 6) & 3] |= quint64(1) << (c.unicode() & 63);
+    return units;
+}
+
+bool NotesStore::Searched::mayHold(const Units &term) const {
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if ((units[i] & term[i]) != term[i])
+            return false;
+    }
+    return true;
+}
+
+const NotesStore::Searched &NotesStore::searched(const LibraryNote &note) const {
     Folded &cached = m_folded[note.id];
     // The same shared buffer is the same text: no need to fold it again.
     if (cached.text.constData() != note.text.constData() || cached.text.size() != note.text.size()) {
         cached.text = note.text;
-        cached.folded = folded(note.text);
+        QString text = folded(note.text);
+        const Searched::Units units = Searched::unitsOf(text);
+        cached.searched = {std::move(text), NoteSummary::hasTitle(note.text), units};
     }
-    return cached.folded;
+    return cached.searched;
 }
 
 bool NotesStore::quickNoteUnsaved() const {

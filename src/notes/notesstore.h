@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -104,8 +105,21 @@ public:
 
     // Text folded for search: decomposed, without non-spacing marks, case-folded.
     static QString folded(const QString &text);
-    // A note's text folded, kept while its text is the same (made when missing or stale).
-    const QString &foldedText(const LibraryNote &note) const;
+    // A note as searches look at it: its text folded, whether it has a title line, and which
+    // UTF-16 units the folded text holds (by their low byte), so a search passes over a note that
+    // lacks one of a term's units without reading it.
+    struct Searched {
+        using Units = std::array<quint64, 4>;
+        QString folded;
+        bool hasTitle = false;
+        Units units{};
+        static Units unitsOf(QStringView text);
+        // Whether every unit of `term` (made by unitsOf) is among the note's.
+        bool mayHold(const Units &term) const;
+    };
+    // A note's search form, kept while its text is the same (made when missing or stale).
+    const Searched &searched(const LibraryNote &note) const;
+    const QString &foldedText(const LibraryNote &note) const { return searched(note).folded; }
 
 signals:
     void stateChanged();
@@ -136,10 +150,10 @@ private:
     QSet<QUuid> m_stored;
     std::function<void()> m_changed = [] {};
 
-    // The folded text of each note, kept while its text is the same.
+    // The search form of each note, kept while its text is the same.
     struct Folded {
         QString text;
-        QString folded;
+        Searched searched;
     };
     mutable QHash<QUuid, Folded> m_folded;
 };

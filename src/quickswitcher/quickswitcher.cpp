@@ -23,7 +23,7 @@ QuickSwitcher::QuickSwitcher(const Defaults &defaults, Services services, QObjec
     Q_ASSERT(services.navigation && services.feed && services.pins);
     // The store folds every note soon after loading them: the first search finds them ready.
     if (NotesStore *store = m_services.notes)
-        m_results = QuickSwitcherResults([store](const LibraryNote &note) { return store->foldedText(note); });
+        m_results = QuickSwitcherResults([store](const LibraryNote &note) { return store->searched(note); });
     m_isOpen = defaults.get(kQuickSwitcherOverride);
     setQuery(defaults.get(kQuickSwitcherQueryOverride));
     m_scope = quickSwitcherScopeFromString(defaults.get(kQuickSwitcherScopeOverride)).value_or(QuickSwitcherScope::All);

@@ -39,15 +39,17 @@ bool hasTitle(const LibraryNote &note) {
 
 QuickSwitcherResults::QuickSwitcherResults(Folding folding) : m_folding(std::move(folding)) {}
 
-QString QuickSwitcherResults::foldedText(const LibraryNote &note) {
+NotesStore::Searched QuickSwitcherResults::searched(const LibraryNote &note) {
     if (m_folding)
         return m_folding(note);
     Folded &cached = m_folded[note.id];
     if (!cached.text.isSharedWith(note.text) && (cached.text.isNull() || cached.text != note.text)) {
         cached.text = note.text;
-        cached.folded = NotesStore::folded(note.text);
+        QString folded = NotesStore::folded(note.text);
+        const NotesStore::Searched::Units units = NotesStore::Searched::unitsOf(folded);
+        cached.searched = {std::move(folded), hasTitle(note), units};
     }
-    return cached.folded;
+    return cached.searched;
 }
 
 QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote> &notes,
@@ -92,19 +94,26 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
     if (fromLast)
         candidates = m_found->matched;
     std::vector<QStringMatcher> matchers;
+    std::vector<NotesStore::Searched::Units> termUnits;
     matchers.reserve(foldedTerms.size());
-    for (const QString &term : foldedTerms)
+    for (const QString &term : foldedTerms) {
         matchers.emplace_back(term, Qt::CaseSensitive);
-    // The last search's notes all had a title: only a fresh search asks.
-    const auto holdsAll = [&](const LibraryNote &note, const QString &folded) {
+        termUnits.push_back(NotesStore::Searched::unitsOf(term));
+    }
+    // The last search's notes all had a title: only a fresh search asks, and only it has each
+    // note's units at hand.
+    const auto holdsAll = [&](const NotesStore::Searched &note) {
+        const QString &folded = note.folded;
         for (std::size_t k = 0; k < matchers.size(); ++k) {
+            if (!fromLast && !note.mayHold(termUnits[k]))
+                return false;
             // One character is found by the vectorised search, many times faster over a note
             // without it than a matcher's skip table, which moves one character at a time then.
             const QString &term = foldedTerms.at(qsizetype(k));
             if ((term.size() == 1 ? folded.indexOf(term.front()) : matchers[k].indexIn(folded)) < 0)
                 return false;
         }
-        return fromLast || hasTitle(note);
+        return fromLast || note.hasTitle;
     };
     const qsizetype count = fromLast ? candidates.size() : notes.size();
     // A grown query keeps most of the notes the last one found.
@@ -118,10 +127,11 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
         if (limit && found.matched.size() >= *limit)
             break;
         // The last notes found keep their folded texts at hand, without a lookup per note.
-        const QString folded = fromLast ? m_found->folded.at(k) : foldedText(notes.at(i));
-        if (holdsAll(notes.at(i), folded)) {
+        const NotesStore::Searched note =
+            fromLast ? NotesStore::Searched{m_found->folded.at(k), true} : searched(notes.at(i));
+        if (holdsAll(note)) {
             found.matched.append(i);
-            found.folded.append(folded);
+            found.folded.append(note.folded);
             if (fromLast)
                 kept.append(k);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/records.h"
+#include "notes/notesstore.h"
 #include "quickswitcher/quickswitcheritem.h"
 #include "quickswitcher/quickswitcherscope.h"
 #include "quickswitcher/quickswitchersection.h"
@@ -31,9 +32,9 @@ public:
     static constexpr int kAllHistory = 4;
     static constexpr int kScopeNotes = 50;
 
-    // A note's text folded as NotesStore::folded does; the store keeps them made. Without one the
-    // results fold and keep them themselves.
-    using Folding = std::function<QString(const LibraryNote &note)>;
+    // A note's text folded as NotesStore::folded does, and whether it has a title; the store keeps
+    // them made. Without one the results make and keep them themselves.
+    using Folding = std::function<NotesStore::Searched(const LibraryNote &note)>;
     explicit QuickSwitcherResults(Folding folding = {});
 
     QList<QuickSwitcherSection> build(const QString &query, QuickSwitcherScope scope,
@@ -41,7 +42,7 @@ public:
                                       const QList<QuickSwitcherItem> &history);
 
 private:
-    QString foldedText(const LibraryNote &note);
+    NotesStore::Searched searched(const LibraryNote &note);
     // The items of the notes, in order, at most limit; with terms (folded) only those holding
     // every term.
     QList<QuickSwitcherItem> noteItems(const QList<LibraryNote> &notes, const QStringList &foldedTerms,
@@ -52,7 +53,7 @@ private:
     Folding m_folding;
     struct Folded {
         QString text;
-        QString folded;
+        NotesStore::Searched searched;
     };
     QHash<QUuid, Folded> m_folded; // without a folding given
     // The last notes found. Holding the list keeps its data from being changed or reused, so the

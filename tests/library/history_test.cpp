@@ -233,6 +233,50 @@ TEST_F(LibraryTest, ShortTermsFindWhatLikeFindsFromTheIndexVocabulary) {
     }
 }
 
+// A short term found often in the index is looked for in the newest runs first; where they hold
+// too few hits for the page, it is read from the term's rows as before. Either way the page is the
+// newest runs whose texts LIKE finds the term in.
+TEST_F(LibraryTest, AShortTermFoundOftenGivesTheNewestRunsThatHoldIt) {
+    auto library = openReady();
+    // The older half holds "q" over and over, the newer half "m" but for two runs with one "Q".
+    test::run(library->write([&](SQLite::Database &db) {
+        for (int i = 0; i < 200; ++i) {
+            const QString text = i < 100 ? "qq qq qq qq" : i % 40 == 0 ? "a Q b" : "m m m m";
+            test::SeededRun{.tool = "translate", .at = at(i), .input = "-", .output = text}.insert(db);
+        }
+    }));
+    struct Case {
+        QString term;
+        int limit;
+        bool newestOnly; // the page found among the newest runs, without the term's rows
+    };
+    const std::vector<Case> cases{
+        {"m", 5, true},  {"M", 1, true},   {"m", 60, false}, {"q", 5, false},
+        {"Q", 1, false}, {"qq", 5, false}, {"q", 90, false}, {"m", 150, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("%1, limit %2").arg(c.term).arg(c.limit).toStdString());
+        const auto [found, expected, ran] = test::run(library->read([&](SQLite::Database &db) {
+            QList<HistoryEntry::Statement> ran;
+            QStringList found;
+            for (const HistoryEntry &entry :
+                 HistoryEntry::fetchAll(db, QStringList{c.term}, Library::Tasks, std::nullopt, c.limit, &ran))
+                found.append(uuidString(entry.id));
+            SQLite::Statement like(db, "SELECT t.id FROM task t WHERE EXISTS (SELECT 1 FROM artifact a "
+                                       "WHERE a.taskId = t.id AND a.text LIKE ?) "
+                                       "ORDER BY t.createdAt DESC, t.id DESC LIMIT ?");
+            like.bind(1, ("%" + c.term + "%").toStdString());
+            like.bind(2, c.limit);
+            QStringList expected;
+            while (like.executeStep())
+                expected.append(QString::fromStdString(like.getColumn(0).getString()));
+            return std::make_tuple(found, expected, ran);
+        }));
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(ran.size() == 1, c.newestOnly);
+    }
+}
+
 // A passage pasted as one term: a hit is a text that holds all of it, whatever the shortcuts the
 // index takes with so long a term.
 TEST_F(LibraryTest, AVeryLongTermFindsExactlyTheTextsThatHoldIt) {

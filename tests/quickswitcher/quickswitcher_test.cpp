@@ -398,6 +398,15 @@ TEST_F(QuickSwitcherTest, FindsNotesByTheirBodyAndOpensWhatIsChosen) {
     EXPECT_TRUE(switcher->items().isEmpty());
     switcher->setQuery("balloon");
     EXPECT_EQ(switcher->items().size(), 1);
+    // Edited down to block markers it has no title, and leaves the list though it holds the term.
+    notes->update(ideas, "- [ ] a balloon");
+    switcher->setQuery("[");
+    EXPECT_EQ(switcher->items().size(), 1);
+    notes->update(ideas, "- [ ] ");
+    EXPECT_TRUE(switcher->items().isEmpty());
+    notes->update(ideas, "# Ideas\n- a balloon");
+    switcher->setQuery("balloon");
+    EXPECT_EQ(switcher->items().size(), 1);
     // A note deleted while listed leaves the list at once; one deleted just before it is
     // opened still goes to navigation unchanged, which decides what the Notes page shows.
     const QuickSwitcherItem listed = switcher->items().first();

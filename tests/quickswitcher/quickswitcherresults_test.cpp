@@ -193,6 +193,40 @@ TEST_F(QuickSwitcherResultsTest, OneCharacterTermsFindTheNotesHoldingThemFolded)
     }
 }
 
+// A note is found by the units of its folded text, whatever their place or kind: letters that
+// fold from capitals and accented ones, ideographs, surrogate pairs, a word far into a long note.
+TEST_F(QuickSwitcherResultsTest, TermsFindTheNotesWhoseFoldedTextsHoldThem) {
+    QString longNote = "Long note\n";
+    while (longNote.size() < 20000)
+        longNote += "x y ";
+    longNote += "zebra";
+    const QList<LibraryNote> texts{note(1, "会議の資料\nagenda"), note(2, "Smile 🙂 today"), note(3, "ĀBC title"),
+                                   note(4, longNote), note(5, "Plain text")};
+    const struct {
+        QString query;
+        QStringList titles;
+    } cases[] = {
+        {"会", {"会議の資料"}},
+        {"資料 AGENDA", {"会議の資料"}},
+        {"🙂", {"Smile 🙂 today"}},
+        {"😀", {}},
+        {"abc", {"ĀBC title"}},
+        {"ā", {"会議の資料", "Smile 🙂 today", "ĀBC title", "Long note", "Plain text"}},
+        {"zeb", {"Long note"}},
+        {"z", {"Long note"}},
+        {"T", {"Smile 🙂 today", "ĀBC title", "Long note", "Plain text"}},
+    };
+    for (const auto &c : cases) {
+        QuickSwitcherResults fresh;
+        QStringList titles;
+        for (const QuickSwitcherSection &section :
+             fresh.build(c.query, QuickSwitcherScope::Notes, suggested, texts, {}))
+            for (const QuickSwitcherItem &item : section.items)
+                titles.append(item.summarized().title);
+        EXPECT_EQ(titles, c.titles) << c.query.toStdString();
+    }
+}
+
 TEST_F(QuickSwitcherResultsTest, ItemsCarryStableIdsKindsDetailsAndDates) {
     const QList<QuickSwitcherSection> all = results.build("trip", QuickSwitcherScope::All, suggested, notes, {});
     const QList<QuickSwitcherSection> scoped = results.build("trip", QuickSwitcherScope::Notes, suggested, notes, {});
