@@ -21,7 +21,9 @@ FirstFrame::FirstFrame(QWidget *window) : QObject(window), m_window(window) {
     m_longestWait.setTimerType(Qt::PreciseTimer);
     m_longestWait.setInterval(kLongestWait);
     connect(&m_longestWait, &QTimer::timeout, this, &FirstFrame::runAll);
-    m_longestWait.start();
+    // The wait is counted from the showing: building a large window can take a while.
+    if (window->isVisible())
+        m_longestWait.start();
 }
 
 void FirstFrame::after(QWidget *window, QObject *context, std::function<void()> work) {
@@ -36,6 +38,8 @@ void FirstFrame::after(QWidget *window, QObject *context, std::function<void()> 
 }
 
 bool FirstFrame::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_window && event->type() == QEvent::Show && !m_longestWait.isActive())
+        m_longestWait.start();
     // The window is painted before its children and the whole frame is flushed after them: work
     // queued now runs once the frame is on the screen.
     if (watched == m_window && event->type() == QEvent::Paint && !m_painted) {

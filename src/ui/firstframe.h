@@ -20,8 +20,9 @@ class FirstFrame final : public QObject {
     Q_OBJECT
 
 public:
-    // A window that stays hidden or is never exposed holds the work back this long at most.
-    static constexpr std::chrono::milliseconds kLongestWait{1000};
+    // A window shown but never painted (on another desktop, say) holds the work back this long
+    // from its showing at most; a hidden window holds it until it is shown.
+    static constexpr std::chrono::milliseconds kLongestWait{3000};
 
     // Runs work in context's turn once window (a top-level widget) has put its first frame on the
     // screen; on the next turn where it already has. Nothing runs once context is gone.

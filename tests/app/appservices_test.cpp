@@ -132,6 +132,17 @@ protected:
         return services;
     }
 
+    // A Library written by a newer version, which this one cannot open; returns its database.
+    QString writeNewerLibrary() const {
+        EXPECT_TRUE(QDir().mkpath(root));
+        const QString database = root + QStringLiteral("/Library.sqlite");
+        SQLite::Database db(database.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec(std::string("CREATE TABLE \"") + LibraryMigrations::kTrackingTable +
+                "\" (identifier TEXT NOT NULL PRIMARY KEY)");
+        db.exec(std::string("INSERT INTO \"") + LibraryMigrations::kTrackingTable + "\" VALUES ('v99')");
+        return database;
+    }
+
     std::unique_ptr<AppServices> buildOpening(AppPlatform platform = fakeAppPlatform()) {
         AppServices::Options options;
         options.libraryRoot = root;
@@ -313,14 +324,7 @@ TEST_F(AppServicesTest, NoSweepAfterAFailedRecovery) {
 // A Library written by a newer version is not an error for the program: it starts, the status
 // is handed over, and nothing is swept.
 TEST_F(AppServicesTest, UnavailableLibraryIsHandedOverWithItsReason) {
-    QDir().mkpath(root);
-    {
-        SQLite::Database db((root + QStringLiteral("/Library.sqlite")).toStdString(),
-                            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db.exec(std::string("CREATE TABLE \"") + LibraryMigrations::kTrackingTable +
-                "\" (identifier TEXT NOT NULL PRIMARY KEY)");
-        db.exec(std::string("INSERT INTO \"") + LibraryMigrations::kTrackingTable + "\" VALUES ('v99')");
-    }
+    writeNewerLibrary();
     const QString staged = root + QStringLiteral("/Staging/kept.f32");
     test::writeFile(staged, "x");
     auto services = build();
@@ -1163,15 +1167,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, AppServicesHandOffTest, ::testing::Values(fals
 // is saved, the page says why, and no recording is left behind.
 TEST_F(AppServicesTest, ADictationBegunBeforeAFailedHandOffIsNotCalledSaved) {
     libraryBusyWait = 10min;
-    ASSERT_TRUE(QDir().mkpath(root));
-    const QString database = root + QStringLiteral("/Library.sqlite");
-    {
-        SQLite::Database db(database.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db.exec(std::string("CREATE TABLE \"") + LibraryMigrations::kTrackingTable +
-                "\" (identifier TEXT NOT NULL PRIMARY KEY)");
-        db.exec(std::string("INSERT INTO \"") + LibraryMigrations::kTrackingTable + "\" VALUES ('v99')");
-    }
-    LibraryLock lock(database);
+    LibraryLock lock(writeNewerLibrary());
     auto services = buildWithModels({}, false);
     services->speechPreferences().setCleanupEnabled(false);
     static_cast<FakeKeyboardState &>(*services->platform().keyboardState).held = true;
@@ -1316,15 +1312,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, AppServicesQuitWhileRecordingTest,
 // cleanly, nothing is called saved, the log says why, and no recording is left behind.
 TEST_F(AppServicesTest, ARunRecordingAtQuitBeforeAFailedHandOffIsNotCalledSaved) {
     libraryBusyWait = 10min;
-    ASSERT_TRUE(QDir().mkpath(root));
-    const QString database = root + QStringLiteral("/Library.sqlite");
-    {
-        SQLite::Database db(database.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db.exec(std::string("CREATE TABLE \"") + LibraryMigrations::kTrackingTable +
-                "\" (identifier TEXT NOT NULL PRIMARY KEY)");
-        db.exec(std::string("INSERT INTO \"") + LibraryMigrations::kTrackingTable + "\" VALUES ('v99')");
-    }
-    LibraryLock lock(database);
+    LibraryLock lock(writeNewerLibrary());
     LogCapture logs;
     auto services = buildWithModels({}, false);
     services->speechPreferences().setCleanupEnabled(false);

@@ -3,6 +3,7 @@
 #include "support/testsupport.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -49,13 +50,26 @@ TEST(FirstFrame, WorkFollowsTheFirstPaint) {
     EXPECT_EQ(ran.last(), "later");
 }
 
-// A window that is never painted holds the work back for a while, not for ever.
-TEST(FirstFrame, AHiddenWindowHoldsTheWorkBackForAWhileOnly) {
+// A window that is shown but never painted holds the work back for a while from its showing, not
+// for ever; a hidden one holds it until it is shown.
+TEST(FirstFrame, AnUnpaintedWindowHoldsTheWorkBackForAWhileOnly) {
     QWidget window;
+    window.resize(400, 300);
+    // Painting nothing stands in for a window the display never asks to paint.
+    struct NoPaint : QObject {
+        bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Paint; }
+    } noPaint;
     bool ran = false;
+    FirstFrame::after(&window, &window, [&] { ran = true; });
+    window.installEventFilter(&noPaint);
+    bool turned = false;
+    QTimer::singleShot(FirstFrame::kLongestWait * 2, [&] { turned = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return turned; }));
+    EXPECT_FALSE(ran);
+
     QElapsedTimer clock;
     clock.start();
-    FirstFrame::after(&window, &window, [&] { ran = true; });
+    window.show();
     ASSERT_TRUE(test::waitUntil([&] { return ran; }));
     // Not on the first turns: a good part of the wait has passed.
     EXPECT_GE(clock.elapsed(), FirstFrame::kLongestWait.count() / 2);
