@@ -61,8 +61,9 @@ QCoro::Task<> PendingRecordingHistory::handOver(QUuid taskId) {
 
 QCoro::Task<> PendingRecordingHistory::keepLeftRuns() {
     std::exception_ptr lost;
-    for (const QUuid &id : m_runs.keys()) {
-        QCoro::Task<> staging = handOver(id);
+    // Each hand-over takes its run out of the list.
+    while (!m_runs.isEmpty()) {
+        QCoro::Task<> staging = handOver(m_runs.constBegin().key());
         try {
             co_await std::move(staging);
         } catch (...) {
