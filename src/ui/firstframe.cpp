@@ -42,8 +42,7 @@ bool FirstFrame::eventFilter(QObject *watched, QEvent *event) {
         m_longestWait.start();
     // The window is painted before its children and the whole frame is flushed after them: work
     // queued now runs once the frame is on the screen.
-    if (watched == m_window && event->type() == QEvent::Paint && !m_painted) {
-        m_painted = true;
+    if (watched == m_window && event->type() == QEvent::Paint) {
         m_window->removeEventFilter(this);
         QTimer::singleShot(0, this, &FirstFrame::runAll);
     }

@@ -41,7 +41,6 @@ private:
     QWidget *m_window;
     std::vector<Pending> m_pending;
     QTimer m_longestWait;
-    bool m_painted = false;
     bool m_ran = false;
 };
 
