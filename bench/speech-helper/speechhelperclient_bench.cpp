@@ -24,6 +24,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <random>
+#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -43,12 +44,28 @@ double wallMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double childrenCpuMs() {
+double cpuMs(int who) {
     rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
+    getrusage(who, &usage);
     auto ms = [](const timeval &tv) { return double(tv.tv_sec) * 1e3 + double(tv.tv_usec) / 1e3; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
+
+// Helpers that have been waited for count here.
+double childrenCpuMs() {
+    return cpuMs(RUSAGE_CHILDREN);
+}
+
+// Every thread of this program.
+double processCpuMs() {
+    return cpuMs(RUSAGE_SELF);
+}
+
+// One whole run: its wall time and the processor time it took, this program's and the helper's.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
 
 // Speech-like audio: bursts of noise of varying loudness with short, quiet gaps.
 bool writeRecording(const QString &path, qint64 total) {
@@ -121,19 +138,20 @@ struct BareHelper {
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
             return false;
-        const QByteArray program = QFile::encodeName(path);
-        pid = fork();
-        if (pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            execl(program.constData(), program.constData(), static_cast<char *>(nullptr));
-            _exit(127);
-        }
+        // Spawned as the client spawns it (no copy of this process's pages to fault back in).
+        QByteArray program = QFile::encodeName(path);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        char *arguments[] = {program.data(), nullptr};
+        const int failed = posix_spawn(&pid, program.constData(), &actions, nullptr, arguments, environ);
+        posix_spawn_file_actions_destroy(&actions);
         close(in[0]);
         close(out[1]);
         toHelper = in[1];
         fromHelper = out[0];
-        return pid > 0;
+        return failed == 0;
     }
     // Sends one request and reads lines until the reply of the given type (or an error).
     bool exchange(const QByteArray &request, const char *type) {
@@ -171,8 +189,10 @@ struct BareHelper {
     }
 };
 
-double bareLoop(const QString &recording, const QString &model, const std::vector<SampleRange> &chunks) {
+Timing bareLoop(const QString &recording, const QString &model, const std::vector<SampleRange> &chunks) {
     BareHelper helper;
+    const double childrenBefore = childrenCpuMs();
+    const double selfBefore = processCpuMs();
     const double wall0 = wallMs();
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!helper.start(helperPath()) || !helper.exchange(SpeechHelperRequest::load(id, model).encode(), "loaded")) {
@@ -190,11 +210,11 @@ double bareLoop(const QString &recording, const QString &model, const std::vecto
     }
     const double wall = wallMs() - wall0;
     helper.stop();
-    return wall;
+    return {wall, childrenCpuMs() - childrenBefore + processCpuMs() - selfBefore};
 }
 
 struct Whole {
-    double wall = 0;
+    Timing timing;
     bool complete = false;
     qsizetype chunks = 0;
 };
@@ -202,6 +222,7 @@ struct Whole {
 Whole runWhole(const QString &recording, const QString &model, qint64 total, double factor) {
     SpeechHelperClient client(helperPath());
     const double childrenBefore = childrenCpuMs();
+    const double selfBefore = processCpuMs();
     const double wall0 = wallMs();
     const double cpu0 = threadCpuMs();
     bench::run(loadModel(client, model));
@@ -216,6 +237,7 @@ Whole runWhole(const QString &recording, const QString &model, qint64 total, dou
     const auto result = bench::run(run->finish(total));
     const double wall = wallMs() - wall0;
     const double mainCpu = threadCpuMs() - cpu0;
+    const double selfCpu = processCpuMs() - selfBefore;
     bench::run(stop(client));
     // The stand-in's own time: its processor time plus the engine work it simulates.
     const double helperMs = childrenCpuMs() - childrenBefore + double(total) / 16.0 * factor;
@@ -226,27 +248,56 @@ Whole runWhole(const QString &recording, const QString &model, qint64 total, dou
     std::printf("  client overhead: %.1f ms beyond the stand-in = %.2f%% of the run (aim < 5%%); main thread busy "
                 "%.2f%% of the run\n",
                 wall - helperMs, 100.0 * (wall - helperMs) / wall, 100.0 * mainCpu / wall);
-    return {wall, result.complete, run->chunkCount()};
+    return {{wall, selfCpu + childrenCpuMs() - childrenBefore}, result.complete, run->chunkCount()};
 }
 
-// Ours and the bare loop taken in turns, each by its median.
+// Ours and the bare loop taken in turns. The machine's pace drifts from one run to the next: in
+// slow spells the helper itself takes half as long again over the same chunks (its own processor
+// time shows it), whichever client asks. So each side is warmed once, the order alternates, and
+// each is judged by its faster quarter of runs, which such spells leave alone as long as they
+// cover fewer than three quarters of the runs; the medians are printed beside. The processor
+// time both took is shown as well.
 bool compare(const QString &recording, const QString &model, qint64 total, double factor,
              const std::vector<SampleRange> &chunks, int rounds) {
-    std::vector<double> ours, bare;
+    std::vector<double> ours, bare, oursCpu, bareCpu;
     bool complete = true;
+    if (rounds > 1) {
+        complete = runWhole(recording, model, total, factor).complete;
+        bareLoop(recording, model, chunks);
+        std::printf("  (the two above warm the file and the helper; they are not counted)\n");
+    }
     for (int i = 0; i < rounds; ++i) {
+        Timing bareTiming;
+        if (i % 2 == 1)
+            bareTiming = bareLoop(recording, model, chunks);
         const Whole whole = runWhole(recording, model, total, factor);
+        if (i % 2 == 0)
+            bareTiming = bareLoop(recording, model, chunks);
         complete = complete && whole.complete;
         if (whole.chunks != qsizetype(chunks.size()))
             std::printf("  NOTE: the run sent %lld chunks, the plan has %zu\n", (long long)whole.chunks, chunks.size());
-        ours.push_back(whole.wall);
-        bare.push_back(bareLoop(recording, model, chunks));
-        std::printf("  bare pipe loop over the same %zu chunks: %.1f ms\n", chunks.size(), bare.back());
+        ours.push_back(whole.timing.wall);
+        oursCpu.push_back(whole.timing.cpu);
+        bare.push_back(bareTiming.wall);
+        bareCpu.push_back(bareTiming.cpu);
+        std::printf("  bare pipe loop over the same %zu chunks: %.1f ms, processor %.1f ms (ours %.1f ms)\n",
+                    chunks.size(), bareTiming.wall, bareTiming.cpu, whole.timing.cpu);
     }
-    char road[128];
+    const double quarter = 0.25;
+    const char *over = rounds > 1 ? " (faster quarters)" : "";
+    if (rounds > 1)
+        std::printf("  medians: ours %.1f ms, bare loop %.1f ms (%.2fx); processor ours %.1f ms, bare loop %.1f ms\n",
+                    bench::median(ours), bench::median(bare), bench::median(ours) / bench::median(bare),
+                    bench::median(oursCpu), bench::median(bareCpu));
+    char road[160];
     std::snprintf(road, sizeof road, "Speech run, engine factor %.3f, vs bare pipe loop over the same chunks%s", factor,
-                  rounds > 1 ? " (medians)" : "");
-    bench::row(road, bench::median(ours), bench::median(bare), "ms", bench::Aim::ratioUnder(1.2));
+                  over);
+    bench::row(road, bench::percentile(ours, quarter), bench::percentile(bare, quarter), "ms",
+               bench::Aim::ratioUnder(1.2));
+    std::snprintf(road, sizeof road,
+                  "Speech run, engine factor %.3f, processor time with the helper's, vs the bare loop's%s", factor,
+                  over);
+    bench::row(road, bench::percentile(oursCpu, quarter), bench::percentile(bareCpu, quarter), "ms");
     return complete;
 }
 
@@ -303,11 +354,11 @@ int main(int argc, char **argv) {
     bench::row("Speech chunk planning, first cut per chunk", planMs[planMs.size() / 2], NAN, "ms",
                bench::Aim::under(2));
 
-    // 2. The whole run through the client and the stand-in beside the bare loop: five times with
+    // 2. The whole run through the client and the stand-in beside the bare loop: 31 times with
     // a stand-in that answers at once, once with one that takes 1/200 of the audio's duration,
     // as a fast engine would.
     bool complete = true;
-    for (const auto &[factor, rounds] : {std::pair{0.0, 5}, std::pair{0.005, 1}}) {
+    for (const auto &[factor, rounds] : {std::pair{0.0, 31}, std::pair{0.005, 1}}) {
         test::writeModel(model, factor);
         complete = compare(recording, model, total, factor, chunks, rounds) && complete;
     }

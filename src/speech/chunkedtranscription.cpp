@@ -40,8 +40,14 @@ void ChunkedTranscription::progress(qint64 samplesWritten) {
 
 std::vector<Promise<ChunkedTranscription::PlannedCut>> ChunkedTranscription::cutAhead(qint64 offset, qint64 limit,
                                                                                       CancellationToken stop) const {
-    std::vector<Promise<PlannedCut>> cuts(kCutsAhead);
-    // One job cuts them all, so the pool thread wakes once for as many chunks as are written.
+    // A first cut is never shorter than the soft minimum, so this many promises hold every chunk
+    // the written part can give.
+    const qint64 most =
+        std::max<qint64>(limit - offset - kStreamingWindowSamples, 0) / std::max<qint64>(m_policy.softMinSamples, 1) +
+        1;
+    std::vector<Promise<PlannedCut>> cuts(static_cast<size_t>(most));
+    // One job cuts them all, so the pool thread wakes once for as many chunks as are written, and
+    // the requests never wait on a fresh job while the helper is idle.
     // Only the windows a cut can fall in are read (up to the window's end, which the file must
     // hold), into one buffer the reads fill.
     runInBackground([file = m_url, policy = m_policy, offset, limit, stop, cuts]() mutable {

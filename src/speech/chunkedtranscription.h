@@ -82,13 +82,10 @@ private:
         qint64 at = -1;
         std::optional<qint64> length;
     };
-    // The most chunks one run of the cutter cuts ahead.
-    static constexpr size_t kCutsAhead = 16;
-
     static QCoro::Task<> runWorker(std::shared_ptr<ChunkedTranscription> self, CancellationToken token);
-    // The chunks from offset on, cut one after the other on a pool thread while a full window
-    // remains before limit: one promise per chunk, in order, each settled as soon as its cut is
-    // found. The cutting stops at a cut the file cannot give, or when stop is cancelled.
+    // The chunks from offset on, all of them, cut one after the other on a pool thread while a
+    // full window remains before limit: one promise per chunk, in order, each settled as soon as
+    // its cut is found. The cutting stops at a cut the file cannot give, or when stop is cancelled.
     std::vector<Promise<PlannedCut>> cutAhead(qint64 offset, qint64 limit, CancellationToken stop) const;
     // Fills samples from offset; false when the file cannot give them all (or there are none).
     static bool readInto(const QString &sampleFile, qint64 offset, std::span<float> samples);

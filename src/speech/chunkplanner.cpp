@@ -30,15 +30,11 @@ std::optional<BoundaryCandidate::Kind> BoundaryCandidate::fromString(const QStri
 namespace ChunkPlanner {
 namespace {
 
-// Non-finite samples count as full scale.
+// Non-finite samples count as full scale (a NaN fails the comparison). No branches, so the
+// loops over a window are vectorised.
 inline double clampedSquare(float x) {
-    double c;
-    if (!std::isfinite(x) || x > 1.0f)
-        c = 1.0;
-    else if (x <= -1.0f)
-        c = -1.0;
-    else
-        c = double(x);
+    const float a = std::fabs(x);
+    const double c = a <= 1.0f ? a : 1.0f;
     return c * c;
 }
 
@@ -152,11 +148,20 @@ qint64 cheapestFirstCut(std::span<const float> samples, qint64 from, const std::
 double windowEnergy(std::span<const float> samples, qint64 start, qint64 end) {
     if (end < start || start < 0 || end > qint64(samples.size()))
         throw std::invalid_argument("window out of range");
-    double sum = 0;
-    const float *p = samples.data();
-    for (qint64 i = start; i < end; ++i)
-        sum += clampedSquare(p[i]);
-    return sum;
+    // Eight running sums, so no addition waits on the one before. Their order depends on the
+    // window alone, so a window has the same energy whichever buffer it is read from.
+    constexpr qint64 kLanes = 8;
+    double lanes[kLanes] = {};
+    const float *p = samples.data() + start;
+    const qint64 n = end - start;
+    qint64 i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        for (qint64 k = 0; k < kLanes; ++k)
+            lanes[k] += clampedSquare(p[i + k]);
+    }
+    for (; i < n; ++i)
+        lanes[i % kLanes] += clampedSquare(p[i]);
+    return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
 }
 
 std::pair<qint64, float> quietestWindowCentre(std::span<const float> samples, qint64 start, qint64 end, qint64 width) {

@@ -195,6 +195,11 @@ TEST(ChunkPlanner, NonFiniteSamplesCountAsFullScale) {
     const std::vector<float> odd = {inf, -inf, nan, 2.0f, -3.0f, 0.5f, -1.0f};
     EXPECT_DOUBLE_EQ(ChunkPlanner::windowEnergy(odd, 0, 7), 1 + 1 + 1 + 1 + 1 + 0.25 + 1);
     EXPECT_DOUBLE_EQ(ChunkPlanner::windowEnergy(odd, 3, 3), 0.0);
+    std::vector<float> many;
+    for (int i = 0; i < 3; ++i)
+        many.insert(many.end(), odd.begin(), odd.end());
+    EXPECT_DOUBLE_EQ(ChunkPlanner::windowEnergy(many, 0, 21), 3 * 6.25);
+    EXPECT_DOUBLE_EQ(ChunkPlanner::windowEnergy(many, 5, 18), 0.25 + 1 + 6.25 + 4);
 
     // A recording with a burst of bad samples plans like one with full-scale samples there.
     auto bad = silence(900000);
@@ -206,6 +211,23 @@ TEST(ChunkPlanner, NonFiniteSamplesCountAsFullScale) {
     EXPECT_EQ(ChunkPlanner::plan(bad, {}, policy), ChunkPlanner::plan(full, {}, policy));
     EXPECT_EQ(ChunkPlanner::firstCut(bad, {}, policy), ChunkPlanner::firstCut(full, {}, policy));
     EXPECT_NE(ChunkPlanner::firstCut(bad, {}, policy), (SampleRange{0, 480000}));
+}
+
+TEST(ChunkPlanner, AWindowHasTheSameEnergyWhereverItIsRead) {
+    // The planner reads a window from the whole recording or from a tail that starts anywhere;
+    // the cut must not depend on which, so the sum's order follows the window, not the buffer.
+    // Loud and faint samples side by side, so adding them in another order rounds differently.
+    auto window = noise(1603, 11);
+    for (size_t i = 0; i < window.size(); i += 3)
+        window[i] *= 1e-3f;
+    const double alone = ChunkPlanner::windowEnergy(window, 0, qint64(window.size()));
+    EXPECT_GT(alone, 0.0);
+    for (qint64 lead = 1; lead <= 9; ++lead) {
+        std::vector<float> placed(size_t(lead), 0.7f);
+        placed.insert(placed.end(), window.begin(), window.end());
+        placed.push_back(0.3f);
+        EXPECT_EQ(ChunkPlanner::windowEnergy(placed, lead, lead + qint64(window.size())), alone) << lead;
+    }
 }
 
 TEST(ChunkPlanner, WithoutACoveringThePlanSplitsEvenly) {
