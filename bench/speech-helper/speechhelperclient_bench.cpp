@@ -240,7 +240,8 @@ Whole runWhole(const QString &recording, const QString &model, qint64 total, dou
     const double selfCpu = processCpuMs() - selfBefore;
     bench::run(stop(client));
     // The stand-in's own time: its processor time plus the engine work it simulates.
-    const double helperMs = childrenCpuMs() - childrenBefore + double(total) / 16.0 * factor;
+    const double standInCpu = childrenCpuMs() - childrenBefore;
+    const double helperMs = standInCpu + double(total) / 16.0 * factor;
     std::printf("run (engine factor %.3f): %lld chunks, %s, %lld characters; wall %.1f ms, main thread %.1f ms, "
                 "stand-in %.1f ms\n",
                 factor, (long long)run->chunkCount(), result.complete ? "complete" : "INCOMPLETE",
@@ -248,7 +249,7 @@ Whole runWhole(const QString &recording, const QString &model, qint64 total, dou
     std::printf("  client overhead: %.1f ms beyond the stand-in = %.2f%% of the run (aim < 5%%); main thread busy "
                 "%.2f%% of the run\n",
                 wall - helperMs, 100.0 * (wall - helperMs) / wall, 100.0 * mainCpu / wall);
-    return {{wall, selfCpu + childrenCpuMs() - childrenBefore}, result.complete, run->chunkCount()};
+    return {{wall, selfCpu + standInCpu}, result.complete, run->chunkCount()};
 }
 
 // Ours and the bare loop taken in turns. The machine's pace drifts from one run to the next: in
