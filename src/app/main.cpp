@@ -14,11 +14,14 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/threadcallqueue.h"
+#include "home/homebanner.h"
 #include "platform/terminationsignals.h"
 #include "ui/appstyle.h"
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDateTime>
+#include <QLocale>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -26,6 +29,8 @@
 #include <cstdio>
 #include <limits>
 #include <unistd.h>
+
+#include <fontconfig/fontconfig.h>
 
 using namespace velmora;
 
@@ -47,6 +52,17 @@ int main(int argc, char **argv) {
             return 1;
         }
     }
+
+    // The first frame writes today's date and sets text: the font configuration and ICU's date
+    // data are read on a worker while Qt connects to the display. The date is written as the
+    // interface language (English or Japanese) of the system's region formats it.
+    QThreadPool::globalInstance()->start([] {
+        FcInit();
+        const QLocale system = QLocale::system();
+        const QLocale formatting(system.language() == QLocale::Japanese ? QLocale::Japanese : QLocale::English,
+                                 system.territory());
+        HomeBanner::dateLine(QDateTime::currentDateTime(), formatting);
+    });
 
     QApplication app(argc, argv);
     QApplication::setStyle(new AppStyle);

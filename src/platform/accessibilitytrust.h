@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 namespace velmora {
@@ -15,14 +16,18 @@ public:
     virtual bool isTrusted(bool prompt) = 0;
 };
 
-// The real check against the X11 display named by DISPLAY (or the given one).
+// The real check against the X11 display named by DISPLAY (or the given one). A server offers
+// XTest for as long as it runs, so its answer is kept; a display that could not be reached is
+// asked again next time.
 class X11AccessibilityTrust : public AccessibilityTrust {
 public:
     explicit X11AccessibilityTrust(QString displayName = {});
     bool isTrusted(bool prompt) override;
 
 private:
+    static constexpr int kUnknown = -1;
     QString m_displayName;
+    std::atomic<int> m_answer{kUnknown};
 };
 
 } // namespace velmora

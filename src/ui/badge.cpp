@@ -32,8 +32,9 @@ QSize Badge::sizeHint() const {
     const TextSize size = Environment::textSize(this);
     const QFont f = fontFor(Typography::Badge, size);
     const int minimum = int(scaled(size, 16, 4));
-    const int width = int(std::ceil(singleLineWidth(text(), f))) + 10;
-    const int height = int(std::ceil(singleLineHeight(text(), f)));
+    const QSizeF extent = m_extent.of(text(), f);
+    const int width = int(std::ceil(extent.width())) + 10;
+    const int height = int(std::ceil(extent.height()));
     return {std::max(minimum, width), std::max(minimum, height)};
 }
 

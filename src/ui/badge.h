@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/textlayout.h"
+
 #include <QWidget>
 
 namespace velmora {
@@ -25,6 +27,7 @@ protected:
 
 private:
     qint64 m_count;
+    mutable SingleLineExtent m_extent;
 };
 
 // An empty state's picture: a symbol in a rounded tile with a soft fill and a fine border,

@@ -306,15 +306,15 @@ QSize Button::sizeHint() const {
     if (m.iconBox > 0)
         width += m.iconBox;
     if (m.showTitle && !text().isEmpty()) {
-        const QFont f = fontFor(m.textStyle, size);
-        width += singleLineWidth(text(), f);
-        textHeight = singleLineHeight(text(), f);
+        const QSizeF title = m_title.of(text(), fontFor(m.textStyle, size));
+        width += title.width();
+        textHeight = title.height();
         if (m.iconBox > 0)
             width += m.iconGap;
     }
     if (const auto *primary = std::get_if<PrimaryButtonStyle>(&m_style)) {
         if (!primary->keyHint.isEmpty() && Environment::showsKeyHints(this))
-            width += m.hintGap + singleLineWidth(primary->keyHint, fontFor(Typography::Meta, size));
+            width += m.hintGap + m_keyHint.of(primary->keyHint, fontFor(Typography::Meta, size)).width();
     }
     int height = m.height > 0 ? m.height : std::max<int>(m.minHeight, int(std::ceil(textHeight)));
     return QSize(std::max(m.minWidth, int(std::ceil(width))), height);

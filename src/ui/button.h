@@ -2,6 +2,7 @@
 
 #include "ui/buttonstyle.h"
 #include "ui/hoverfade.h"
+#include "ui/textlayout.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -79,6 +80,8 @@ private:
     std::optional<qreal> m_disabledOpacity;
     QPointer<QWidget> m_label;
     HoverFade *m_hover;
+    mutable SingleLineExtent m_title;
+    mutable SingleLineExtent m_keyHint;
 };
 
 } // namespace velmora

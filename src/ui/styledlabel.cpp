@@ -210,11 +210,15 @@ void StyledLabel::changed() {
 }
 
 bool StyledLabel::event(QEvent *event) {
-    if (Environment::isChange(event))
+    // Of the surroundings, what was measured depends on the text size alone, and is kept for one
+    // size: a new colour scheme, a new parent or the polish before the first showing ask for a new
+    // look and maybe a new size, not for measuring again.
+    if (Environment::isChange(event)) {
+        updateGeometry();
+        update();
+    } else if (event->type() == QEvent::ApplicationFontChange) {
         changed();
-    // The text size is looked up through the parents, and the fonts follow the application's.
-    else if (event->type() == QEvent::ParentChange || event->type() == QEvent::ApplicationFontChange)
-        m_measured = {};
+    }
     return QWidget::event(event);
 }
 

@@ -114,6 +114,12 @@ QStringList &searchPaths() {
     return paths;
 }
 
+// The file found for each symbol and box size: finding one looks for up to 72 files.
+QHash<QString, QString> &foundFiles() {
+    static QHash<QString, QString> files;
+    return files;
+}
+
 QStringList effectiveSearchPaths() {
     if (!searchPaths().isEmpty())
         return searchPaths();
@@ -152,30 +158,32 @@ QString breezeFile(const QString &name, int pixelSize) {
     static const std::array<const char *, 9> contexts{"actions", "status",    "places",      "devices",   "emblems",
                                                       "apps",    "mimetypes", "preferences", "categories"};
     static const std::array<int, 8> sizes{12, 16, 22, 24, 32, 48, 64, 96};
+    // The drawn sizes from the closest to the box outwards: the smallest at or above it, then
+    // the largest below.
+    std::vector<int> order(sizes.begin(), sizes.end());
+    const auto below =
+        std::stable_partition(order.begin(), order.end(), [pixelSize](int size) { return size >= pixelSize; });
+    std::reverse(below, order.end());
     for (const QString &root : effectiveSearchPaths()) {
         const QDir theme(root + QStringLiteral("/breeze"));
         if (!theme.exists())
             continue;
         for (const char *context : contexts) {
-            // The drawn sizes from the closest to the box outwards: the smallest at or above it,
-            // then the largest below. Only the files looked at are read, closest first, so an
-            // icon costs one read where its closest drawing is line art.
-            std::vector<std::pair<int, QString>> drawn;
-            for (int size : sizes) {
+            // Looked for closest first, so an icon whose closest drawing is line art costs one
+            // look and one read.
+            QString closest;
+            for (int size : order) {
                 QString path =
                     theme.filePath(QStringLiteral("%1/%2/%3.svg").arg(QLatin1String(context)).arg(size).arg(name));
-                if (QFileInfo::exists(path))
-                    drawn.emplace_back(size, std::move(path));
+                if (!QFileInfo::exists(path))
+                    continue;
+                if (isLineArt(path))
+                    return path;
+                if (closest.isEmpty())
+                    closest = std::move(path);
             }
-            std::stable_partition(drawn.begin(), drawn.end(), [&](const auto &d) { return d.first >= pixelSize; });
-            const auto below =
-                std::find_if(drawn.begin(), drawn.end(), [&](const auto &d) { return d.first < pixelSize; });
-            std::reverse(below, drawn.end());
-            for (const auto &candidate : drawn)
-                if (isLineArt(candidate.second))
-                    return candidate.second;
-            if (!drawn.empty())
-                return drawn.front().second;
+            if (!closest.isEmpty())
+                return closest;
             QString symbolic = theme.filePath(QStringLiteral("%1/symbolic/%2.svg").arg(QLatin1String(context), name));
             if (QFileInfo::exists(symbolic))
                 return symbolic;
@@ -205,12 +213,17 @@ QString filePath(const QString &symbol, int pixelSize) {
         const QString own = QStringLiteral(":/ui/symbols/%1.svg").arg(symbol);
         return QFileInfo::exists(own) ? own : QString();
     }
+    const QString key = symbol + u'/' + QString::number(pixelSize);
+    if (const auto found = foundFiles().constFind(key); found != foundFiles().cend())
+        return *found;
+    QString path;
     for (const char *name : entry->breeze) {
-        QString path = breezeFile(QString::fromLatin1(name), pixelSize);
+        path = breezeFile(QString::fromLatin1(name), pixelSize);
         if (!path.isEmpty())
-            return path;
+            break;
     }
-    return {};
+    foundFiles().insert(key, path);
+    return path;
 }
 
 QString fallbackGlyph(const QString &symbol) {
@@ -274,6 +287,7 @@ void paint(QPainter *painter, const QRectF &rect, const QString &symbol, int pix
 
 void setThemeSearchPaths(const QStringList &paths) {
     searchPaths() = paths;
+    foundFiles().clear();
     QPixmapCache::clear();
 }
 

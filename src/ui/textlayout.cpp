@@ -174,4 +174,13 @@ qreal singleLineHeight(const QString &text, const QFont &font) {
     return height;
 }
 
+QSizeF SingleLineExtent::of(const QString &text, const QFont &font) {
+    if (!m_extent || text != m_text || font != m_font) {
+        m_extent = QSizeF(singleLineWidth(text, font), singleLineHeight(text, font));
+        m_text = text;
+        m_font = font;
+    }
+    return *m_extent;
+}
+
 } // namespace velmora

@@ -8,7 +8,10 @@
 #include <QString>
 #include <QTextLayout>
 
+#include <QSizeF>
+
 #include <memory>
+#include <optional>
 
 class QPainter;
 
@@ -53,5 +56,17 @@ private:
 qreal singleLineWidth(const QString &text, const QFont &font);
 // The height of one line of a text in a font: taller when a fallback font (Japanese) is used.
 qreal singleLineHeight(const QString &text, const QFont &font);
+
+// The width and height of one line, kept for the last text and font measured: layouts ask a
+// widget for its size hint many times over, and shaping the text is what the hint costs.
+class SingleLineExtent {
+public:
+    QSizeF of(const QString &text, const QFont &font);
+
+private:
+    QString m_text;
+    QFont m_font;
+    std::optional<QSizeF> m_extent;
+};
 
 } // namespace velmora

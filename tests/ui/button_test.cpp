@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace velmora;
 
 namespace {
@@ -130,6 +132,38 @@ TEST(Button, KeyHintsShowUnlessTheContainerHidesThem) {
     EXPECT_EQ(withHint.sizeHint().width(), plain.sizeHint().width());
     Environment::setShowsKeyHints(container, true);
     EXPECT_EQ(withHint.sizeHint().width(), shown);
+}
+
+// A button keeps its title's measure between layout passes: each change its size depends on, made
+// after it was measured, gives the size of a button made with that change from the start.
+TEST(Button, AMeasuredButtonFollowsEveryChangeItsSizeDependsOn) {
+    const PrimaryButtonStyle hinted{false, QStringLiteral("Ctrl+\u21A9")};
+    struct Case {
+        const char *name;
+        std::function<void(QWidget &root, Button &button)> change;
+    };
+    const Case cases[] = {
+        {"text", [](QWidget &, Button &b) { b.setText(QStringLiteral("Translate the whole document")); }},
+        {"text size", [](QWidget &root, Button &) { Environment::setTextSize(&root, TextSize::Largest); }},
+        {"style", [](QWidget &, Button &b) { b.setButtonStyle(SmallButtonStyle{}); }},
+        {"key hint",
+         [](QWidget &, Button &b) {
+             b.setButtonStyle(PrimaryButtonStyle{false, QStringLiteral("Ctrl+T")});
+         }},
+        {"key hints hidden", [](QWidget &root, Button &) { Environment::setShowsKeyHints(&root, false); }},
+    };
+    for (const Case &c : cases) {
+        QWidget measuredRoot;
+        Button measured(QStringLiteral("Translate"), QStringLiteral("doc.on.doc"), hinted, &measuredRoot);
+        (void)measured.sizeHint();
+        c.change(measuredRoot, measured);
+
+        QWidget freshRoot;
+        Button fresh(QStringLiteral("Translate"), QStringLiteral("doc.on.doc"), hinted);
+        c.change(freshRoot, fresh);
+        fresh.setParent(&freshRoot);
+        EXPECT_EQ(measured.sizeHint(), fresh.sizeHint()) << c.name;
+    }
 }
 
 TEST(Button, FillStyleWrapsTheCallersLabelAndClicksThroughIt) {

@@ -250,6 +250,25 @@ TEST(StyledLabel, AMeasuredLabelFollowsEveryChangeItsSizeDependsOn) {
     }
 }
 
+// Measures are kept across a new colour scheme or a move, but never given at another text size:
+// a label moved under a larger text measures as one made there.
+TEST(StyledLabel, AMeasuredLabelMovedUnderAnotherTextSizeMeasuresAtThatSize) {
+    const QString text = QStringLiteral("Summaries of long documents, kept on this computer");
+    QWidget root;
+    auto *label = new StyledLabel(text, Typography::Body, &root);
+    const QSize standard = label->sizeHint();
+    Environment::setColorScheme(&root, ColorScheme::Dark);
+    EXPECT_EQ(label->sizeHint(), standard);
+
+    auto *larger = new QWidget(&root);
+    Environment::setTextSize(larger, TextSize::Largest);
+    label->setParent(larger);
+    auto *fresh = new StyledLabel(text, Typography::Body, larger);
+    EXPECT_GT(label->sizeHint().width(), standard.width());
+    EXPECT_EQ(label->sizeHint(), fresh->sizeHint());
+    EXPECT_EQ(label->heightForWidth(120), fresh->heightForWidth(120));
+}
+
 // A wrapped label paints the lines it laid out to measure itself; each change made after it was
 // measured and painted paints as a label made with that change from the start.
 TEST(StyledLabel, APaintedWrappedLabelFollowsEveryChangeItsLinesDependOn) {
