@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-multimedia-dev qt6-tools-dev qt6-tools-dev-tools
   qt6-l10n-tools qt6-translations-l10n qt6-svg-dev libqt6svg6 qt6-qpa-plugins qcoro-qt6-dev
   libsqlite3-dev libsqlitecpp-dev sqlite3
-  libicu-dev libssl-dev libcld2-dev libdtl-dev libfontconfig-dev
+  libicu-dev libssl-dev libcld2-dev libdtl-dev
   libavcodec-dev libavformat-dev libavutil-dev libswresample-dev libsamplerate0-dev
   libhunspell-dev hunspell-en-us hunspell-en-gb
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx pocketsphinx-en-us pocketsphinx-testdata

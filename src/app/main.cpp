@@ -30,8 +30,6 @@
 #include <limits>
 #include <unistd.h>
 
-#include <fontconfig/fontconfig.h>
-
 using namespace velmora;
 
 int main(int argc, char **argv) {
@@ -53,11 +51,10 @@ int main(int argc, char **argv) {
         }
     }
 
-    // The first frame writes today's date and sets text: the font configuration and ICU's date
-    // data are read on a worker while Qt connects to the display. The date is written as the
-    // interface language (English or Japanese) of the system's region formats it.
+    // The first frame writes today's date: ICU's date data is read on a worker while Qt connects
+    // to the display. The date is written as the interface language (English or Japanese) of the
+    // system's region formats it.
     QThreadPool::globalInstance()->start([] {
-        FcInit();
         const QLocale system = QLocale::system();
         const QLocale formatting(system.language() == QLocale::Japanese ? QLocale::Japanese : QLocale::English,
                                  system.territory());
