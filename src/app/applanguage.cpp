@@ -83,8 +83,8 @@ QString AppLanguage::resolve(Preference preference, const QStringList &preferred
     return code == QLatin1String("ja") ? QStringLiteral("ja") : QStringLiteral("en");
 }
 
-QLocale AppLanguage::formattingLocale() const {
-    return QLocale(m_locale.language(), QLocale::system().territory());
+QLocale AppLanguage::formattingLocale(const QLocale &language) {
+    return QLocale(language.language(), QLocale::system().territory());
 }
 
 QStringList AppLanguage::translationFiles(const QString &languageCode) {

@@ -46,7 +46,8 @@ public:
     bool isJapanese() const { return m_locale.language() == QLocale::Japanese; }
 
     // The region of the system's locale with the app's language.
-    QLocale formattingLocale() const;
+    QLocale formattingLocale() const { return formattingLocale(m_locale); }
+    static QLocale formattingLocale(const QLocale &language);
 
     // "ja" or "en": Japanese only when asked for, or when following a system whose first
     // preferred language is Japanese.

@@ -1,6 +1,7 @@
 // The program entry: one copy per user, SIGPIPE ignored, the application built once, and an
 // orderly quit however the program is asked to end.
 
+#include "app/applanguage.h"
 #include "app/application.h"
 #include "app/applifetime.h"
 #include "app/appplatform.h"
@@ -52,13 +53,12 @@ int main(int argc, char **argv) {
     }
 
     // The first frame writes today's date: ICU's date data is read on a worker while Qt connects
-    // to the display. The date is written as the interface language (English or Japanese) of the
-    // system's region formats it.
+    // to the display, in the formatting locale of the language the system asks for (the setting's
+    // default).
     QThreadPool::globalInstance()->start([] {
-        const QLocale system = QLocale::system();
-        const QLocale formatting(system.language() == QLocale::Japanese ? QLocale::Japanese : QLocale::English,
-                                 system.territory());
-        HomeBanner::dateLine(QDateTime::currentDateTime(), formatting);
+        const QLocale language(
+            AppLanguage::resolve(AppLanguage::Preference::System, AppLanguage::systemPreferredLanguages()));
+        HomeBanner::dateLine(QDateTime::currentDateTime(), AppLanguage::formattingLocale(language));
     });
 
     QApplication app(argc, argv);

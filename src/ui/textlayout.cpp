@@ -146,37 +146,40 @@ void WrappedText::setHighlights(const QList<TextRange> &ranges, const QColor &ba
     layOut(m_lineSpacing, m_width, m_maxLines);
 }
 
-qreal singleLineWidth(const QString &text, const QFont &font) {
+namespace {
+
+// One line laid out once: its natural width, and its height (never less than the font's own).
+QSizeF oneLine(const QString &text, const QFont &font) {
+    const qreal fontHeight = QFontMetricsF(font).height();
+    if (text.isEmpty())
+        return {0, fontHeight};
     QTextLayout layout(text, font);
     layout.setTextOption(optionFor(text, false));
     layout.beginLayout();
     QTextLine line = layout.createLine();
-    qreal width = 0;
+    QSizeF size(0, fontHeight);
     if (line.isValid()) {
+        size.setHeight(std::max(fontHeight, line.height()));
         line.setNumColumns(int(text.size()) + 1);
-        width = line.naturalTextWidth();
+        size.setWidth(line.naturalTextWidth());
     }
     layout.endLayout();
-    return width;
+    return size;
+}
+
+} // namespace
+
+qreal singleLineWidth(const QString &text, const QFont &font) {
+    return oneLine(text, font).width();
 }
 
 qreal singleLineHeight(const QString &text, const QFont &font) {
-    if (text.isEmpty())
-        return QFontMetricsF(font).height();
-    QTextLayout layout(text, font);
-    layout.setTextOption(optionFor(text, false));
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    qreal height = QFontMetricsF(font).height();
-    if (line.isValid())
-        height = std::max(height, line.height());
-    layout.endLayout();
-    return height;
+    return oneLine(text, font).height();
 }
 
 QSizeF SingleLineExtent::of(const QString &text, const QFont &font) {
     if (!m_extent || text != m_text || font != m_font) {
-        m_extent = QSizeF(singleLineWidth(text, font), singleLineHeight(text, font));
+        m_extent = oneLine(text, font);
         m_text = text;
         m_font = font;
     }

@@ -5,10 +5,9 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QSizeF>
 #include <QString>
 #include <QTextLayout>
-
-#include <QSizeF>
 
 #include <memory>
 #include <optional>
