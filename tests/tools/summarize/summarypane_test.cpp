@@ -182,6 +182,9 @@ TEST_F(SummaryPaneTest, ARunStoppedBeforeAnyTextLeavesTheEmptyStageAndOneThatFai
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(p.shownStage(), SummaryPane::Stage::Empty);
 
+    // The server reads its script when it starts, and the stopped run may have left one loading
+    // (a loaded machine): the failing run gets a server of its own.
+    run(server->terminate());
     write({{"httpStatus", 500}});
     session().start();
     ASSERT_TRUE(waitForEnd());
