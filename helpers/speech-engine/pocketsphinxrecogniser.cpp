@@ -1,6 +1,7 @@
 #include "pocketsphinxrecogniser.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <pocketsphinx.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace velmora::helper {
@@ -21,6 +23,63 @@ constexpr double kFloorRms = 0.002;       // quieter than this is always silence
 
 // The hidden Markov model folder, the language model and the dictionary.
 const char *const kFiles[] = {"en-us", "en-us.lm.bin", "cmudict-en-us.dict"};
+
+// Whether a binary model definition holds all that its header declares. PocketSphinx maps the
+// file and reads a short one past its end: it crashes, or, where the memory after the file
+// happens to be readable, loads a damaged model as if it were whole. A text definition is left
+// to PocketSphinx, which reads it line by line.
+bool binaryDefinitionIsWhole(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(8);
+    if (head.size() < 4 || (head.left(4) != "BMDF" && head.left(4) != "FDMB"))
+        return true;
+    const bool swapped = head.left(4) == "FDMB";
+    const qint64 size = file.size();
+    qint64 offset = 8;
+    const auto int32At = [&](qint64 at, qint32 &value) {
+        if (at + 4 > size || !file.seek(at))
+            return false;
+        const QByteArray bytes = file.read(4);
+        if (bytes.size() != 4)
+            return false;
+        quint32 v = 0;
+        std::memcpy(&v, bytes.constData(), 4);
+        if (swapped)
+            v = __builtin_bswap32(v);
+        value = qint32(v);
+        return true;
+    };
+    // The format description, then the ten counts of the header.
+    qint32 descriptionLength = 0;
+    if (!int32At(offset, descriptionLength) || descriptionLength < 0)
+        return false;
+    offset += 4 + descriptionLength;
+    qint32 counts[10] = {};
+    for (qint32 &count : counts) {
+        if (!int32At(offset, count) || count < 0)
+            return false;
+        offset += 4;
+    }
+    const qint64 ciPhones = counts[0], phones = counts[1], emitStates = counts[2], sequences = counts[6],
+                 treeNodes = counts[8];
+    // The phone names, each ended by a NUL, padded to four bytes.
+    if (!file.seek(offset))
+        return false;
+    for (qint64 i = 0; i < ciPhones; ++i) {
+        char c = 1;
+        while (c != 0) {
+            if (!file.getChar(&c))
+                return false;
+        }
+    }
+    offset = (file.pos() + 3) & ~qint64(3);
+    // The context tree (8 bytes a node), the phones (12 bytes each) and the senone sequences.
+    offset += treeNodes * 8 + phones * 12;
+    offset += emitStates > 0 ? sequences * emitStates * 2 : sequences;
+    return offset <= size;
+}
 } // namespace
 
 QStringList PocketSphinxRecogniser::requiredFiles() {
@@ -47,6 +106,10 @@ std::unique_ptr<PocketSphinxRecogniser> PocketSphinxRecogniser::open(const QStri
             error = QStringLiteral("The speech model is missing %1").arg(dir.filePath(file));
             return nullptr;
         }
+    }
+    if (!binaryDefinitionIsWhole(dir.filePath(QStringLiteral("en-us/mdef")))) {
+        error = QStringLiteral("The speech model in %1 is damaged").arg(folder);
+        return nullptr;
     }
     // The library logs to standard error by default; the protocol has no use for it.
     err_set_logfp(nullptr);

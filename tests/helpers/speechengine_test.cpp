@@ -150,38 +150,45 @@ TEST_F(SpeechEngineTest, AModelThatCannotLoadIsNamed) {
             test::writeFile(folder + QLatin1Char('/') + QLatin1String(file), "damaged\n");
     }
     test::writeFile(damaged + QStringLiteral("/en-us.lm.bin"), "damaged\n");
-    // The installed model with its model definition cut short, which PocketSphinx reads past.
-    const QString truncated = home.path() + QStringLiteral("/truncated");
+    // The installed model with its model definition cut short, which PocketSphinx would read
+    // past: after its first block, and by its last few bytes.
     const QString installed = QString::fromLatin1(test::kSpeechModel);
-    for (const QString &dir : {QString(), QStringLiteral("/en-us")}) {
-        ASSERT_TRUE(QDir().mkpath(truncated + dir));
-        const QDir from(installed + dir);
-        for (const QString &name : from.entryList(QDir::Files)) {
-            if (name != QLatin1String("mdef")) {
-                ASSERT_TRUE(QFile::link(from.filePath(name), truncated + dir + QLatin1Char('/') + name));
-            }
-        }
-    }
     QFile mdef(installed + QStringLiteral("/en-us/mdef"));
     ASSERT_TRUE(mdef.open(QIODevice::ReadOnly));
-    test::writeFile(truncated + QStringLiteral("/en-us/mdef"), mdef.read(4096));
+    const QByteArray definition = mdef.readAll();
+    const auto cutShort = [&](const QString &folder, qsizetype length) {
+        for (const QString &dir : {QString(), QStringLiteral("/en-us")}) {
+            ASSERT_TRUE(QDir().mkpath(folder + dir));
+            const QDir from(installed + dir);
+            for (const QString &name : from.entryList(QDir::Files)) {
+                if (name != QLatin1String("mdef")) {
+                    ASSERT_TRUE(QFile::link(from.filePath(name), folder + dir + QLatin1Char('/') + name));
+                }
+            }
+        }
+        test::writeFile(folder + QStringLiteral("/en-us/mdef"), definition.left(length));
+    };
+    const QString truncated = home.path() + QStringLiteral("/truncated");
+    const QString endCut = home.path() + QStringLiteral("/end-cut");
+    cutShort(truncated, 4096);
+    cutShort(endCut, definition.size() - 64);
 
     // A damaged model ends the engine after its answer (PocketSphinx does not recover from
-    // one: it exits, or crashes on a file it reads past); a missing one leaves it able to load
-    // another.
+    // one: it exits on it); a missing one, or a model definition cut short, which the engine
+    // finds before PocketSphinx reads it, leaves it able to load another.
     struct Case {
         QString folder;
         QString named;
         bool survives;
-        QProcess::ExitStatus ends = QProcess::NormalExit;
     };
     const std::vector<Case> cases = {
         {partial, partial + QStringLiteral("/en-us.lm.bin"), true},
         {damaged, damaged, false},
-        {truncated, truncated, false, QProcess::CrashExit},
+        {truncated, truncated, true},
+        {endCut, endCut, true},
         {home.path() + QStringLiteral("/none"), home.path() + QStringLiteral("/none/en-us"), true},
     };
-    for (const auto &[folder, named, survives, ends] : cases) {
+    for (const auto &[folder, named, survives] : cases) {
         SCOPED_TRACE(folder.toStdString());
         test::HelperConversation helper(test::helperPath(kEngine));
         ASSERT_TRUE(helper.next());
@@ -196,7 +203,7 @@ TEST_F(SpeechEngineTest, AModelThatCannotLoadIsNamed) {
         if (!survives) {
             // It leaves on its own, after the answer.
             EXPECT_TRUE(helper.process().waitForFinished(test::kPatienceMs));
-            EXPECT_EQ(helper.process().exitStatus(), ends);
+            EXPECT_EQ(helper.process().exitStatus(), QProcess::NormalExit);
             continue;
         }
         helper.send(
