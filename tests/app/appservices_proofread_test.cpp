@@ -1,5 +1,9 @@
+#include "app/applifetime.h"
 #include "app/fakeappplatform.h"
 #include "app/screenshotwindow.h"
+#include "app/standinmodels.h"
+#include "models/localmodels.h"
+#include "models/modelstore.h"
 #include "support/testsupport.h"
 #include "tools/proofread/proofreadfeature.h"
 #include "tools/proofread/proofreadpanes.h"
@@ -11,8 +15,12 @@
 #include "workspace/appnavigation.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <QUuid>
+
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -112,4 +120,190 @@ TEST_F(ProofreadPageTest, AcceptAndIgnoreOnTheSelectedCard) {
     ASSERT_EQ(pane->suggestionCount(), 1);
     EXPECT_EQ(session->selectedId(), suggestions[2].id);
     EXPECT_EQ(editor->rawText(), session->text());
+}
+
+namespace {
+
+// The Proofread page as the program assembles it with the stand-in writing model, which takes
+// doubled words out; the user types, checks and moves about with the mouse and the keyboard.
+class ProofreadCheckPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::placeStandInModels();
+        defaults.setArguments(QStringList{QStringLiteral("velmora"), QStringLiteral("-modelManifests"),
+                                          QLatin1String(StandIns::kModelSet)});
+        options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
+        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
+        options.llmLoadTimeout = std::chrono::seconds(20);
+        launch();
+    }
+
+    void launch() {
+        shots.emplace(defaults, options);
+        test::run(shots->services.libraryHandedOff());
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return shots->services.models().text().state().kind == ModelStore::State::Kind::Ready; }));
+        session = &shots->services.feature<ProofreadFeature>()->session();
+        shots->services.navigation().open(WorkspacePage::tool(WorkspaceTool::Proofread), true);
+        auto *page = shots->window.findChild<ProofreadView *>();
+        ASSERT_NE(page, nullptr);
+        pane = page->panes()->suggestionsPane();
+        editor = page->panes()->editor();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shots->window));
+    }
+
+    void quit() {
+        EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(shots->services.lifetime()),
+                                                    std::chrono::seconds(10)))
+                        .isEmpty());
+        shots.reset();
+    }
+
+    // What the program's event loop does after each input: an input made outside a running loop
+    // leaves the widgets it let go of for later, where a user's would see them gone at once.
+    static void afterInput() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // Ctrl+Return where the keyboard is, and the check to its end.
+    void check() {
+        // A text checked before comes back from the cache before the key returns.
+        int began = 0;
+        const QMetaObject::Connection counting = QObject::connect(session, &ProofreadSession::phaseChanged, [&] {
+            if (session->phase() == ProofreadSession::Phase::Checking)
+                ++began;
+        });
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : editor, Qt::Key_Return, Qt::ControlModifier);
+        afterInput();
+        const bool ended =
+            test::waitUntil([&] { return began == 1 && session->phase() == ProofreadSession::Phase::Done; });
+        QObject::disconnect(counting);
+        ASSERT_TRUE(ended);
+    }
+
+    // A click in the editor's empty area below the last line.
+    void clickBelowTheText() const {
+        QWidget *viewport = editor->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(viewport->width() / 2, viewport->height() - 8));
+        afterInput();
+    }
+
+    // The Accept button shown on the selected card, none while no card shows it.
+    QAbstractButton *shownAccept() const {
+        const std::optional<QUuid> id = pane->actionsFor();
+        QWidget *actions = pane->actions();
+        if (!id || !actions->isVisible() || !pane->cardRect(*id).contains(actions->geometry()))
+            return nullptr;
+        return actions->findChild<QAbstractButton *>(QStringLiteral("accept"));
+    }
+
+    QStringList offered() const {
+        QStringList list;
+        for (const ProofreadSuggestion &suggestion : session->suggestions())
+            list.append(suggestion.original + QStringLiteral(" -> ") + suggestion.replacement);
+        return list;
+    }
+
+    test::TempHome home;
+    Defaults defaults{QString()};
+    AppServices::Options options;
+    std::optional<test::ScreenshotWindow> shots;
+    ProofreadSession *session = nullptr;
+    SuggestionsPane *pane = nullptr;
+    ProofreadTextView *editor = nullptr;
+    const QString text = QStringLiteral("The colour colour of the wall is grey. The centre centre is open.");
+};
+
+} // namespace
+
+// A check after the selected suggestion lost its selection to a click in the text shows the
+// new suggestions with their buttons, and keeps every word typed in between.
+TEST_F(ProofreadCheckPageTest, ACheckAfterTheSelectionWasLostShowsTheNewSuggestions) {
+    editor->setFocus();
+    QTest::keyClicks(editor, text);
+    ASSERT_EQ(session->text(), text);
+    check();
+    ASSERT_EQ(pane->suggestionCount(), 2);
+    ASSERT_NE(shownAccept(), nullptr);
+
+    clickBelowTheText();
+    ASSERT_EQ(session->selectedId(), std::nullopt);
+    EXPECT_EQ(shownAccept(), nullptr);
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    afterInput();
+    QTest::keyClicks(editor, QStringLiteral(" Again again."));
+    afterInput();
+    ASSERT_EQ(session->text(), text + QStringLiteral(" Again again."));
+    check();
+    EXPECT_EQ(session->text(), text + QStringLiteral(" Again again."));
+    ASSERT_EQ(pane->suggestionCount(), session->suggestions().size());
+    ASSERT_GE(pane->suggestionCount(), 2);
+    EXPECT_EQ(session->selectedId(), session->suggestions().first().id);
+
+    // The buttons are there and work, also after a second loss of the selection.
+    QAbstractButton *accept = shownAccept();
+    ASSERT_NE(accept, nullptr);
+    QTest::mouseClick(accept, Qt::LeftButton);
+    afterInput();
+    EXPECT_TRUE(session->text().startsWith(QStringLiteral("The colour of the wall"))) << session->text().toStdString();
+    clickBelowTheText();
+    check();
+    ASSERT_NE(shownAccept(), nullptr);
+    quit();
+}
+
+// The buttons move from card to card with the selection and stay the pane's: a check after a
+// few clicks on the cards shows them on the first new card.
+TEST_F(ProofreadCheckPageTest, TheButtonsFollowClicksOnTheCardsAcrossChecks) {
+    editor->setFocus();
+    QTest::keyClicks(editor, text);
+    check();
+    ASSERT_EQ(pane->suggestionCount(), 2);
+    for (const int index : {1, 0, 1}) {
+        const QUuid id = pane->suggestionId(index);
+        QTest::mouseClick(pane->list()->viewport(), Qt::LeftButton, {}, pane->cardRect(id).topLeft() + QPoint(4, 4));
+        afterInput();
+        ASSERT_EQ(session->selectedId(), id);
+        ASSERT_NE(shownAccept(), nullptr);
+    }
+    check();
+    ASSERT_EQ(pane->suggestionCount(), 2);
+    QAbstractButton *accept = shownAccept();
+    ASSERT_NE(accept, nullptr);
+    QTest::mouseClick(accept, Qt::LeftButton);
+    afterInput();
+    EXPECT_EQ(pane->suggestionCount(), 1);
+    EXPECT_NE(shownAccept(), nullptr);
+    quit();
+}
+
+// After a restart that brings the suggestions back, a click in the text, a word typed and a
+// check do the same.
+TEST_F(ProofreadCheckPageTest, ACheckAfterARestartWithSuggestionsShowsTheNewSuggestions) {
+    editor->setFocus();
+    QTest::keyClicks(editor, text);
+    check();
+    const QStringList before = offered();
+    ASSERT_EQ(before.size(), 2);
+    quit();
+
+    launch();
+    ASSERT_TRUE(test::waitUntil([&] { return offered() == before; }));
+    ASSERT_TRUE(test::waitUntil([&] { return pane->suggestionCount() == 2; }));
+    // A click after the end of the first line's text: in the text, on no suggestion.
+    editor->setFocus();
+    QTextCursor end = editor->textCursor();
+    end.movePosition(QTextCursor::End);
+    const QRect last = editor->cursorRect(end);
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, last.center() + QPoint(2, 0));
+    afterInput();
+    ASSERT_EQ(session->selectedId(), std::nullopt);
+    QTest::keyClicks(editor, QStringLiteral(" Again again."));
+    afterInput();
+    ASSERT_EQ(session->text(), text + QStringLiteral(" Again again."));
+    check();
+    EXPECT_EQ(session->text(), text + QStringLiteral(" Again again."));
+    ASSERT_GE(pane->suggestionCount(), 2);
+    EXPECT_NE(shownAccept(), nullptr);
+    quit();
 }

@@ -387,8 +387,11 @@ void SuggestionsPane::placeActions() {
         if (row >= 0)
             at = m_model->index(row);
     }
+    // The card the buttons leave lets go of them as of an editor (the delegate only hides
+    // them): taking an index widget away by setting none deletes it later, and the pane would
+    // be left with freed buttons.
     if (m_actionsAt.isValid() && m_actionsAt != at && m_list->indexWidget(m_actionsAt) == m_actions)
-        m_list->setIndexWidget(m_actionsAt, nullptr);
+        m_list->closePersistentEditor(m_actionsAt);
     m_actionsAt = at;
     if (!at.isValid()) {
         m_actions->hide();
