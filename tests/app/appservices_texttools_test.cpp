@@ -184,6 +184,23 @@ TEST_F(AppServicesTextToolsTest, ProofreadKeepsBritishSpellingsWithTheSystemsDic
     quit(*services);
 }
 
+// A real fix that the model merged with a swap of spellings is offered with the writer's own
+// spelling: the doubled words go, "colour" and "centre" stay.
+TEST_F(AppServicesTextToolsTest, ProofreadKeepsBritishSpellingsInsideALongerFix) {
+    auto services = build();
+    loadWritingModel(*services,
+                     QJsonObject{{"reply", "<corrected>\nThe color of the wall is grey. The center is open.\n"}});
+    ProofreadSession &session = services->feature<ProofreadFeature>()->session();
+    test::run(
+        session.receive(QStringLiteral("The colour colour of the wall is grey. The centre centre is open."), true));
+    ASSERT_TRUE(test::waitUntil([&] { return session.phase() == ProofreadSession::Phase::Done; }, 60s));
+    ASSERT_EQ(session.suggestions().size(), 2);
+    while (!session.suggestions().isEmpty())
+        session.accept(session.suggestions().first().id);
+    EXPECT_EQ(session.text(), QStringLiteral("The colour of the wall is grey. The centre is open."));
+    quit(*services);
+}
+
 // A text whose language is not detected is stored without a language, not with an empty one,
 // so its entry names no language in its facts.
 TEST_F(AppServicesTextToolsTest, AnUndetectedLanguageIsStoredAsNone) {

@@ -2,6 +2,10 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -81,6 +85,108 @@ bool isSpellingSwap(const EditExtractor::Edit &edit, const LanguageProfile &prof
     return newUs && newGb && *newUs != *newGb;
 }
 
+qsizetype editDistance(QStringView a, QStringView b) {
+    QList<qsizetype> row(b.size() + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// Two spellings of one word ("colour" and "color", "centre" and "center", "cheque" and "check"),
+// as far as the letters tell: only such pairs inside a longer edit are asked about.
+bool mayBeVariants(const QString &a, const QString &b) {
+    const qsizetype longer = std::max(a.size(), b.size());
+    return editDistance(a.toLower(), b.toLower()) <= std::max<qsizetype>(2, longer / 2);
+}
+
+// The words of a longer edit that it takes out and those it brings in, and which of them may be
+// two spellings of one word: the pairs the spelling rule judges.
+struct WordChange {
+    QList<TextToken> replacement;
+    QList<TextToken> removed;
+    // Per word of the replacement that the original lacks, the removed words it may be a
+    // spelling of.
+    QList<std::pair<qsizetype, QList<qsizetype>>> candidates;
+};
+
+WordChange wordChange(const EditExtractor::Edit &edit, const LanguageProfile &profile) {
+    WordChange change;
+    const QList<TextToken> original = profile.tokenize(edit.original);
+    change.replacement = profile.tokenize(edit.replacement);
+    const auto holds = [](const QList<TextToken> &tokens, const QString &word) {
+        return std::any_of(tokens.cbegin(), tokens.cend(),
+                           [&](const TextToken &t) { return t.kind == TokenKind::Word && t.text == word; });
+    };
+    for (const TextToken &token : original) {
+        if (token.kind == TokenKind::Word && !holds(change.replacement, token.text))
+            change.removed.append(token);
+    }
+    for (qsizetype i = 0; i < change.replacement.size(); ++i) {
+        const TextToken &added = change.replacement[i];
+        if (added.kind != TokenKind::Word || holds(original, added.text))
+            continue;
+        QList<qsizetype> variants;
+        for (qsizetype r = 0; r < change.removed.size(); ++r) {
+            if (mayBeVariants(change.removed[r].text, added.text))
+                variants.append(r);
+        }
+        if (!variants.isEmpty())
+            change.candidates.append({i, variants});
+    }
+    return change;
+}
+
+// Whether `replacement` is the other variety's spelling of `original`: a word only one variety
+// spells this way into one the other variety accepts, or a word both accept into one only one
+// accepts. None when the dictionaries cannot tell.
+bool isVarietySwap(const QString &original, const QString &replacement, const EditFilter::Spelling &spelling) {
+    const auto us = spelling(original, QStringLiteral("en_US"));
+    const auto gb = spelling(original, QStringLiteral("en_GB"));
+    const auto newUs = spelling(replacement, QStringLiteral("en_US"));
+    const auto newGb = spelling(replacement, QStringLiteral("en_GB"));
+    if (!us || !gb || !newUs || !newGb)
+        return false;
+    if (*us != *gb)
+        return *us ? *newGb : *newUs;
+    return *us && *newUs != *newGb;
+}
+
+// The replacement of a longer edit with every word the model respelled in the other variety
+// back in the original's spelling ("colour colour" corrected to "color" keeps "colour").
+QString keepingVarieties(const EditExtractor::Edit &edit, const LanguageProfile &profile,
+                         const EditFilter::Spelling &spelling) {
+    WordChange change = wordChange(edit, profile);
+    QList<bool> used(change.removed.size(), false);
+    for (const auto &[index, variants] : std::as_const(change.candidates)) {
+        TextToken &added = change.replacement[index];
+        std::optional<qsizetype> best;
+        for (const qsizetype r : variants) {
+            if (used[r] || !isVarietySwap(change.removed[r].text, added.text, spelling))
+                continue;
+            if (!best ||
+                editDistance(change.removed[r].text, added.text) < editDistance(change.removed[*best].text, added.text))
+                best = r;
+        }
+        if (best) {
+            used[*best] = true;
+            added.text = change.removed[*best].text;
+        }
+    }
+    QString replacement;
+    for (const TextToken &token : std::as_const(change.replacement))
+        replacement += token.text;
+    return replacement;
+}
+
 } // namespace
 
 qsizetype EditFilter::wordCount(const QString &text, const LanguageProfile &profile) {
@@ -112,14 +218,23 @@ QStringList EditFilter::spellingWords(const QList<EditExtractor::Edit> &edits, c
     QStringList words;
     if (!profile.checkUSUKSpelling)
         return words;
+    const auto add = [&words](const QString &word) {
+        if (!words.contains(word))
+            words.append(word);
+    };
     for (const EditExtractor::Edit &edit : edits) {
         const auto original = singleWord(edit.original, profile);
         const auto replacement = singleWord(edit.replacement, profile);
-        if (!original || !replacement)
+        if (original && replacement) {
+            add(*original);
+            add(*replacement);
             continue;
-        for (const QString &word : {*original, *replacement}) {
-            if (!words.contains(word))
-                words.append(word);
+        }
+        const WordChange change = wordChange(edit, profile);
+        for (const auto &[index, variants] : change.candidates) {
+            add(change.replacement[index].text);
+            for (const qsizetype r : variants)
+                add(change.removed[r].text);
         }
     }
     return words;
@@ -133,7 +248,7 @@ EditFilter::Result EditFilter::filter(const QList<EditExtractor::Edit> &edits, c
         result.dropped = edits.size();
         return result;
     }
-    for (const EditExtractor::Edit &edit : edits) {
+    for (EditExtractor::Edit edit : edits) {
         if (isTooLarge(edit.original, profile) || isTooLarge(edit.replacement, profile))
             continue;
         if (touchesProtected({offset + edit.range.start, offset + edit.range.end}, protectedRanges))
@@ -143,6 +258,12 @@ EditFilter::Result EditFilter::filter(const QList<EditExtractor::Edit> &edits, c
             continue;
         if (isSpellingSwap(edit, profile, spelling))
             continue;
+        // A swap inside a longer edit is taken back and the rest of the edit kept.
+        if (profile.checkUSUKSpelling && spelling) {
+            edit.replacement = keepingVarieties(edit, profile, spelling);
+            if (edit.replacement == edit.original)
+                continue;
+        }
         if (endRule && edit.range.length() == 0 && edit.range.start == chunk.size() && !edit.replacement.isEmpty() &&
             !hasPunctuation(edit.replacement))
             continue;

@@ -2,7 +2,8 @@
 
 // Drops the edits of a correction that a proofreader should not offer: rewrites, long
 // rephrasings, changes of protected syntax, line-break and quote-style changes, swaps between
-// US and British spelling, and words run on past the end of a heading or list item.
+// US and British spelling, and words run on past the end of a heading or list item. A swap
+// inside a longer edit ("colour colour" into "color") is taken back and the rest kept.
 
 #include "tools/proofread/editextractor.h"
 #include "tools/proofread/languageprofile.h"
@@ -21,7 +22,8 @@ struct EditFilter {
     using Spelling = std::function<std::optional<bool>(const QString &word, const QString &language)>;
 
     struct Result {
-        QList<EditExtractor::Edit> kept; // in input order
+        // In input order; a kept edit's replacement keeps the original's US or British spellings.
+        QList<EditExtractor::Edit> kept;
         qsizetype dropped = 0;
     };
 

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -214,7 +216,7 @@ TEST(EditFilter, SpellingSwapsBetweenUSAndBritishEnglishAreDropped) {
         {"wrong in both", QStringLiteral("recieve"), QStringLiteral("receive"), true, true},
         {"right in both, into one variety only", QStringLiteral("organize"), QStringLiteral("organise"), false, true},
         {"right in both, into another right in both", QStringLiteral("gray"), QStringLiteral("grey"), true, true},
-        {"two words are never judged", QStringLiteral("the colour"), QStringLiteral("the color"), true, true},
+        {"a swap with a word around it", QStringLiteral("the colour"), QStringLiteral("the color"), false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,6 +232,70 @@ TEST(EditFilter, SpellingSwapsBetweenUSAndBritishEnglishAreDropped) {
                    replacing(QStringLiteral("the cat"), QStringLiteral("the cat"), QStringLiteral("a cat"))},
                   LanguageProfile::english()),
               (QStringList{QStringLiteral("colour"), QStringLiteral("color")}));
+}
+
+// A real fix merged with a swap keeps the fix and the original's spelling: a British writer's
+// doubled "colour colour" is offered as "colour", never as "color".
+TEST(EditFilter, ASwapInsideALongerEditIsTakenBackAndTheFixKept) {
+    const QHash<QString, QSet<QString>> dictionaries{
+        {QStringLiteral("en_US"),
+         {QStringLiteral("color"), QStringLiteral("center"), QStringLiteral("gray"), QStringLiteral("grey"),
+          QStringLiteral("organize"), QStringLiteral("the"), QStringLiteral("receive"), QStringLiteral("is")}},
+        {QStringLiteral("en_GB"),
+         {QStringLiteral("colour"), QStringLiteral("centre"), QStringLiteral("gray"), QStringLiteral("grey"),
+          QStringLiteral("organize"), QStringLiteral("organise"), QStringLiteral("the"), QStringLiteral("receive"),
+          QStringLiteral("is")}},
+    };
+    QStringList asked;
+    const EditFilter::Spelling spelling = [&](const QString &word, const QString &language) -> std::optional<bool> {
+        asked.append(word);
+        // As Hunspell does, a word spelled right takes a capital at the start of a sentence.
+        return dictionaries.value(language).contains(word.toLower());
+    };
+    const struct {
+        const char *name;
+        QString original;
+        QString replacement;
+        std::optional<QString> offered; // none: dropped
+    } cases[] = {
+        {"a doubled British word", QStringLiteral("colour colour"), QStringLiteral("color"), QStringLiteral("colour")},
+        {"another", QStringLiteral("centre centre"), QStringLiteral("center"), QStringLiteral("centre")},
+        {"a doubled US word", QStringLiteral("color color"), QStringLiteral("colour"), QStringLiteral("color")},
+        {"a typo beside a swap", QStringLiteral("teh colour"), QStringLiteral("the color"),
+         QStringLiteral("the colour")},
+        {"a swap of two words", QStringLiteral("colour centre"), QStringLiteral("color center"), std::nullopt},
+        {"into one variety only", QStringLiteral("organize it"), QStringLiteral("organise it"), std::nullopt},
+        {"a capital kept", QStringLiteral("Colour colour"), QStringLiteral("Color"), QStringLiteral("Colour")},
+        {"punctuation around", QStringLiteral("colour, colour."), QStringLiteral("color."), QStringLiteral("colour.")},
+        {"both right in both", QStringLiteral("gray colour"), QStringLiteral("grey color"),
+         QStringLiteral("grey colour")},
+        {"no swap", QStringLiteral("colour colour"), QStringLiteral("colour"), QStringLiteral("colour")},
+        {"a typo only", QStringLiteral("recieve is"), QStringLiteral("receive is"), QStringLiteral("receive is")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString chunk = QStringLiteral("We saw ") + c.original + QStringLiteral(" there.");
+        const Edit edit = replacing(chunk, c.original, c.replacement);
+        asked.clear();
+        const EditFilter::Result result =
+            EditFilter::filter({edit}, chunk, 0, false, {}, LanguageProfile::english(), spelling);
+        // The checker looks up only the words the rule asks about.
+        const QStringList looked = EditFilter::spellingWords({edit}, LanguageProfile::english());
+        for (const QString &word : std::as_const(asked))
+            EXPECT_TRUE(looked.contains(word)) << word.toStdString();
+        if (!c.offered) {
+            EXPECT_TRUE(result.kept.isEmpty());
+            EXPECT_EQ(result.dropped, 1);
+            continue;
+        }
+        ASSERT_EQ(result.kept.size(), 1);
+        EXPECT_EQ(result.kept[0].range, edit.range);
+        EXPECT_EQ(result.kept[0].original, c.original);
+        EXPECT_EQ(result.kept[0].replacement, *c.offered);
+        // Without the dictionaries the model's edit stands as it came.
+        EXPECT_EQ(EditFilter::filter({edit}, chunk, 0, false, {}, LanguageProfile::english(), {}).kept,
+                  QList<Edit>{edit});
+    }
 }
 
 TEST(EditFilter, DebiansDictionariesTellTheVarietiesApart) {
@@ -257,5 +323,15 @@ TEST(EditFilter, DebiansDictionariesTellTheVarietiesApart) {
         const QString chunk = QStringLiteral("We ") + c.original + QStringLiteral(" it.");
         EXPECT_EQ(keptCount({replacing(chunk, c.original, c.replacement)}, chunk, LanguageProfile::english(), spelling),
                   c.kept ? 1 : 0);
+    }
+    // Inside a longer edit too.
+    for (const auto &[doubled, corrected, offered] :
+         {std::tuple{"colour colour", "color", "colour"}, std::tuple{"centre centre", "center", "centre"}}) {
+        const QString chunk = QStringLiteral("The %1 is open.").arg(QLatin1String(doubled));
+        const EditFilter::Result result =
+            EditFilter::filter({replacing(chunk, QLatin1String(doubled), QLatin1String(corrected))}, chunk, 0, false,
+                               {}, LanguageProfile::english(), spelling);
+        ASSERT_EQ(result.kept.size(), 1) << doubled;
+        EXPECT_EQ(result.kept[0].replacement, QLatin1String(offered));
     }
 }
