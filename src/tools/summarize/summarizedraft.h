@@ -6,33 +6,20 @@
 
 #include "tools/summarize/summarylanguage.h"
 #include "tools/summarize/summarystyle.h"
-
-#include <QJsonObject>
-#include <QString>
-#include <QUuid>
-
-#include <optional>
+#include "tools/texttool/texttooldraft.h"
 
 namespace velmora {
 
-struct SummarizeDraft {
-    QString source;
+struct SummarizeDraft : TextToolDraft {
     SummaryStyle style = SummaryStyle::KeyPoints;
     SummaryLanguage language = SummaryLanguage::SameAsText;
-    QString result;
-    std::optional<QUuid> taskId;
-    // The summary stopped before its end; stored only when true, so older drafts read as they
-    // were.
-    bool resultCut = false;
 
     bool operator==(const SummarizeDraft &) const = default;
 
-    // Four keys, "taskId" (upper-case UUID) only when there is a task and "resultCut" only when
-    // set.
+    // The kit's keys with "style" and "language".
     QJsonObject toJson() const;
-    // Throws LibraryDecodingError when one of the four keys is missing or not of its type, the
-    // style or language is not one of its raw strings, or the task id is not a UUID string; a
-    // missing or null task id is no task.
+    // Throws LibraryDecodingError as the kit's keys do, and when the style or language is missing
+    // or not one of its raw strings.
     static SummarizeDraft fromJson(const QJsonObject &object);
 };
 

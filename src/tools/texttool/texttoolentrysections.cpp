@@ -1,5 +1,6 @@
 #include "tools/texttool/texttoolentrysections.h"
 
+#include "text/countlabel.h"
 #include "text/searchmatches.h"
 #include "ui/copybutton.h"
 #include "ui/environment.h"
@@ -55,6 +56,15 @@ TextToolEntrySections::Texts TextToolEntrySections::Texts::from(const HistoryEnt
     }
     texts.unfinished = detail.outcome && *detail.outcome != ActivityEvent::Outcome::Completed;
     return texts;
+}
+
+QStringList TextToolEntrySections::Texts::inputFacts(const std::optional<QString> &languageName) const {
+    QStringList facts;
+    if (languageName)
+        facts.append(*languageName);
+    if (inputText)
+        facts.append(countLabel(*inputText, inputLanguage));
+    return facts;
 }
 
 TextToolEntrySections::TextToolEntrySections(const HistoryEntryDetail &detail, const QStringList &searchTerms,

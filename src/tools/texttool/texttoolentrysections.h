@@ -34,12 +34,32 @@ public:
         std::optional<QString> outputLanguage;
         // The run has an outcome other than completed.
         bool unfinished = false;
+        // What an unfinished run's result section says above it, in the in-app language.
+        std::optional<QString> note;
 
         static Texts from(const HistoryEntryDetail &detail);
+        // The texts as a tool's content, whose note is `stopped` when an unfinished run left
+        // some text and `failed` when it left none.
+        template <typename Content>
+        static Content of(const HistoryEntryDetail &detail, const QString &stopped, const QString &failed) {
+            Content content;
+            static_cast<Texts &>(content) = from(detail);
+            if (content.unfinished)
+                content.note = content.outputText ? stopped : failed;
+            return content;
+        }
         bool hasInput() const { return inputText.has_value(); }
         // An unfinished run shows its note even without text.
         bool hasResult() const { return outputText.has_value() || unfinished; }
+        // The input's facts: its language's name when there is one, then its length.
+        QStringList inputFacts(const std::optional<QString> &languageName) const;
     };
+
+    // The run's measurements; none when there are none or they do not decode.
+    template <typename Measurements>
+    static std::optional<Measurements> measurements(const HistoryEntryDetail &detail) {
+        return detail.measurements ? Measurements::decode(*detail.measurements) : std::nullopt;
+    }
 
     // What a section says above its text.
     struct Heading {
@@ -89,6 +109,32 @@ private:
     QVBoxLayout *m_layout = nullptr;
     Section m_original;
     Section m_result;
+};
+
+// The sections of a tool whose view of the entry is a `Content`: a `Texts` that makes itself
+// from the entry (`Content::from`) and gives the two sections' headings (`headings()`, in the
+// in-app language).
+template <typename C, WorkspaceTool tool>
+class TextToolEntrySectionsOf : public TextToolEntrySections {
+public:
+    using Content = C;
+
+    TextToolEntrySectionsOf(const HistoryEntryDetail &detail, const QStringList &searchTerms, ToolHandoff &handoff,
+                            QWidget *parent = nullptr)
+        : TextToolEntrySections(detail, searchTerms, handoff, tool, parent), m_content(Content::from(detail)) {
+        build(m_content);
+    }
+
+    const Content &content() const { return m_content; }
+
+protected:
+    // Notes, facts and names are texts of the in-app language.
+    void derive() override { m_content = Content::from(detail()); }
+    Heading originalHeading() const override { return m_content.headings().first; }
+    Heading resultHeading() const override { return m_content.headings().second; }
+
+private:
+    Content m_content;
 };
 
 } // namespace velmora

@@ -4,28 +4,19 @@
 // source text, the source-language choice, target, tone, the result (with the user's edits)
 // and the History task the result belongs to.
 
+#include "tools/texttool/texttooldraft.h"
 #include "tools/translate/translatelanguage.h"
 #include "tools/translate/translatetone.h"
-
-#include <QJsonObject>
-#include <QString>
-#include <QUuid>
 
 #include <optional>
 
 namespace velmora {
 
-struct TranslateDraft {
-    QString source;
+struct TranslateDraft : TextToolDraft {
     // "auto", "ja" or "en" as written; any other string reads as "auto".
     QString sourceMode = QStringLiteral("auto");
     TranslateLanguage target = TranslateLanguage::English;
     TranslateTone tone = TranslateTone::Natural;
-    QString result;
-    std::optional<QUuid> taskId;
-    // The result stopped before the translation's end; stored only when true, so older drafts
-    // read as they were.
-    bool resultCut = false;
 
     bool operator==(const TranslateDraft &) const = default;
 
@@ -34,11 +25,10 @@ struct TranslateDraft {
     // "auto" for none, else the language's code.
     static QString sourceModeFor(std::optional<TranslateLanguage> chosen);
 
-    // Five keys, and "taskId" (upper-case UUID) only when there is a task.
+    // The kit's keys with "sourceMode", "target" and "tone".
     QJsonObject toJson() const;
-    // Throws LibraryDecodingError when one of the five keys is missing or not of its type, the
-    // target or tone is not one of its raw strings, or the task id is not a UUID string; a
-    // missing or null task id is no task.
+    // Throws LibraryDecodingError as the kit's keys do, and when the source mode is missing or not
+    // a string, or the target or tone is missing or not one of its raw strings.
     static TranslateDraft fromJson(const QJsonObject &object);
 };
 
