@@ -28,6 +28,16 @@ using namespace velmora;
 
 namespace {
 
+// Opens the Proofread page in the window and finds its two panes.
+void openPage(test::ScreenshotWindow &shots, SuggestionsPane *&pane, ProofreadTextView *&editor) {
+    shots.services.navigation().open(WorkspacePage::tool(WorkspaceTool::Proofread), true);
+    auto *page = shots.window.findChild<ProofreadView *>();
+    ASSERT_NE(page, nullptr);
+    pane = page->panes()->suggestionsPane();
+    editor = page->panes()->editor();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shots.window));
+}
+
 // The Proofread page as the program assembles it, with three open suggestions on its text.
 class ProofreadPageTest : public ::testing::Test {
 protected:
@@ -47,12 +57,7 @@ protected:
                                 QString::fromLatin1(replacement)});
         }
         session->addSuggestions(suggestions);
-        shots->services.navigation().open(WorkspacePage::tool(WorkspaceTool::Proofread), true);
-        auto *page = shots->window.findChild<ProofreadView *>();
-        ASSERT_NE(page, nullptr);
-        pane = page->panes()->suggestionsPane();
-        editor = page->panes()->editor();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shots->window));
+        openPage(*shots, pane, editor);
         ASSERT_EQ(pane->suggestionCount(), 3);
     }
 
@@ -145,12 +150,7 @@ protected:
         ASSERT_TRUE(test::waitUntil(
             [&] { return shots->services.models().text().state().kind == ModelStore::State::Kind::Ready; }));
         session = &shots->services.feature<ProofreadFeature>()->session();
-        shots->services.navigation().open(WorkspacePage::tool(WorkspaceTool::Proofread), true);
-        auto *page = shots->window.findChild<ProofreadView *>();
-        ASSERT_NE(page, nullptr);
-        pane = page->panes()->suggestionsPane();
-        editor = page->panes()->editor();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shots->window));
+        openPage(*shots, pane, editor);
     }
 
     void quit() {
@@ -197,6 +197,32 @@ protected:
         return actions->findChild<QAbstractButton *>(QStringLiteral("accept"));
     }
 
+    // The text typed into the empty page and checked: two suggestions, the first selected with
+    // its buttons.
+    void typeAndCheck() {
+        editor->setFocus();
+        QTest::keyClicks(editor, text);
+        afterInput();
+        ASSERT_EQ(session->text(), text);
+        check();
+        ASSERT_EQ(pane->suggestionCount(), 2);
+        ASSERT_NE(shownAccept(), nullptr);
+    }
+
+    // More words typed where the cursor is (the end of the text).
+    void typeMore() {
+        QTest::keyClicks(editor, more);
+        afterInput();
+        ASSERT_EQ(session->text(), text + more);
+    }
+
+    void acceptShown() {
+        QAbstractButton *accept = shownAccept();
+        ASSERT_NE(accept, nullptr);
+        QTest::mouseClick(accept, Qt::LeftButton);
+        afterInput();
+    }
+
     QStringList offered() const {
         QStringList list;
         for (const ProofreadSuggestion &suggestion : session->suggestions())
@@ -212,6 +238,7 @@ protected:
     SuggestionsPane *pane = nullptr;
     ProofreadTextView *editor = nullptr;
     const QString text = QStringLiteral("The colour colour of the wall is grey. The centre centre is open.");
+    const QString more = QStringLiteral(" Again again.");
 };
 
 } // namespace
@@ -219,32 +246,21 @@ protected:
 // A check after the selected suggestion lost its selection to a click in the text shows the
 // new suggestions with their buttons, and keeps every word typed in between.
 TEST_F(ProofreadCheckPageTest, ACheckAfterTheSelectionWasLostShowsTheNewSuggestions) {
-    editor->setFocus();
-    QTest::keyClicks(editor, text);
-    ASSERT_EQ(session->text(), text);
-    check();
-    ASSERT_EQ(pane->suggestionCount(), 2);
-    ASSERT_NE(shownAccept(), nullptr);
-
+    typeAndCheck();
     clickBelowTheText();
     ASSERT_EQ(session->selectedId(), std::nullopt);
     EXPECT_EQ(shownAccept(), nullptr);
     QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
     afterInput();
-    QTest::keyClicks(editor, QStringLiteral(" Again again."));
-    afterInput();
-    ASSERT_EQ(session->text(), text + QStringLiteral(" Again again."));
+    typeMore();
     check();
-    EXPECT_EQ(session->text(), text + QStringLiteral(" Again again."));
+    EXPECT_EQ(session->text(), text + more);
     ASSERT_EQ(pane->suggestionCount(), session->suggestions().size());
     ASSERT_GE(pane->suggestionCount(), 2);
     EXPECT_EQ(session->selectedId(), session->suggestions().first().id);
 
     // The buttons are there and work, also after a second loss of the selection.
-    QAbstractButton *accept = shownAccept();
-    ASSERT_NE(accept, nullptr);
-    QTest::mouseClick(accept, Qt::LeftButton);
-    afterInput();
+    acceptShown();
     EXPECT_TRUE(session->text().startsWith(QStringLiteral("The colour of the wall"))) << session->text().toStdString();
     clickBelowTheText();
     check();
@@ -255,10 +271,7 @@ TEST_F(ProofreadCheckPageTest, ACheckAfterTheSelectionWasLostShowsTheNewSuggesti
 // The buttons move from card to card with the selection and stay the pane's: a check after a
 // few clicks on the cards shows them on the first new card.
 TEST_F(ProofreadCheckPageTest, TheButtonsFollowClicksOnTheCardsAcrossChecks) {
-    editor->setFocus();
-    QTest::keyClicks(editor, text);
-    check();
-    ASSERT_EQ(pane->suggestionCount(), 2);
+    typeAndCheck();
     for (const int index : {1, 0, 1}) {
         const QUuid id = pane->suggestionId(index);
         QTest::mouseClick(pane->list()->viewport(), Qt::LeftButton, {}, pane->cardRect(id).topLeft() + QPoint(4, 4));
@@ -268,10 +281,7 @@ TEST_F(ProofreadCheckPageTest, TheButtonsFollowClicksOnTheCardsAcrossChecks) {
     }
     check();
     ASSERT_EQ(pane->suggestionCount(), 2);
-    QAbstractButton *accept = shownAccept();
-    ASSERT_NE(accept, nullptr);
-    QTest::mouseClick(accept, Qt::LeftButton);
-    afterInput();
+    acceptShown();
     EXPECT_EQ(pane->suggestionCount(), 1);
     EXPECT_NE(shownAccept(), nullptr);
     quit();
@@ -280,17 +290,14 @@ TEST_F(ProofreadCheckPageTest, TheButtonsFollowClicksOnTheCardsAcrossChecks) {
 // After a restart that brings the suggestions back, a click in the text, a word typed and a
 // check do the same.
 TEST_F(ProofreadCheckPageTest, ACheckAfterARestartWithSuggestionsShowsTheNewSuggestions) {
-    editor->setFocus();
-    QTest::keyClicks(editor, text);
-    check();
+    typeAndCheck();
     const QStringList before = offered();
-    ASSERT_EQ(before.size(), 2);
     quit();
 
     launch();
     ASSERT_TRUE(test::waitUntil([&] { return offered() == before; }));
     ASSERT_TRUE(test::waitUntil([&] { return pane->suggestionCount() == 2; }));
-    // A click after the end of the first line's text: in the text, on no suggestion.
+    // A click just after the end of the text: in the text, on no suggestion.
     editor->setFocus();
     QTextCursor end = editor->textCursor();
     end.movePosition(QTextCursor::End);
@@ -298,12 +305,14 @@ TEST_F(ProofreadCheckPageTest, ACheckAfterARestartWithSuggestionsShowsTheNewSugg
     QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, last.center() + QPoint(2, 0));
     afterInput();
     ASSERT_EQ(session->selectedId(), std::nullopt);
-    QTest::keyClicks(editor, QStringLiteral(" Again again."));
-    afterInput();
-    ASSERT_EQ(session->text(), text + QStringLiteral(" Again again."));
+    typeMore();
     check();
-    EXPECT_EQ(session->text(), text + QStringLiteral(" Again again."));
+    EXPECT_EQ(session->text(), text + more);
     ASSERT_GE(pane->suggestionCount(), 2);
     EXPECT_NE(shownAccept(), nullptr);
+    quit();
+    // Nothing typed is lost.
+    launch();
+    EXPECT_TRUE(test::waitUntil([&] { return session->text() == text + more; }));
     quit();
 }
