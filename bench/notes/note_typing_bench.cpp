@@ -1,7 +1,9 @@
 // Typing into the note editor: one key typed and taken back, alternately, from the key event until
 // the event loop is idle with the paragraph styled, in a note of 100 KB and of 1 MB; beside it, in
 // the same run, the same keys into a plain QTextEdit holding the same text. Then a fence line
-// typed and taken back at the top of a 100 KB note (every paragraph below it is restyled).
+// typed and taken back at the top of a 100 KB note (every paragraph below it is restyled). Last, a
+// note of 1 MB in one paragraph beside a plain QPlainTextEdit: a key, and the processor time of an
+// idle second with the caret blinking in it.
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include "notes/columntextview.h"
@@ -12,11 +14,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QUuid>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace velmora;
 using namespace velmora::bench;
@@ -86,6 +90,115 @@ std::vector<double> typeFence(NoteTextView &view, int rounds) {
     return times;
 }
 
+// One paragraph of inline Markdown, about the given size, without a line break.
+QString oneParagraph(qsizetype size) {
+    const QString sentence = QStringLiteral("Plain text with **bold**, *italic*, `code` and a "
+                                            "[link](https://example.com/page) running on and on. ");
+    QString text;
+    text.reserve(size + sentence.size());
+    while (text.size() < size)
+        text += sentence;
+    return text;
+}
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Counts the paints of a view's viewport: the caret's blinks while nothing else happens.
+class PaintCount : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+struct IdleSecond {
+    double ms;
+    int paints;
+};
+
+// The main thread's processor time over a second of the event loop with the caret in the middle
+// of the paragraph and blinking, in ms.
+IdleSecond idleSecond(QWidget *window, QAbstractScrollArea *editor) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    editor->setFocus(Qt::OtherFocusReason);
+    settle();
+    PaintCount count;
+    editor->viewport()->installEventFilter(&count);
+    const double before = threadSeconds();
+    waitFor([] { return false; }, std::chrono::seconds(1));
+    const double ms = (threadSeconds() - before) * 1000;
+    editor->viewport()->removeEventFilter(&count);
+    return {ms, count.paints};
+}
+
+template <typename Editor>
+void placeCaretInTheMiddle(Editor *editor) {
+    QTextCursor c(editor->document());
+    c.setPosition(editor->document()->characterCount() / 2);
+    editor->setTextCursor(c);
+}
+
+void oneLongParagraph(NoteEditorFocus &focus) {
+    const QString text = oneParagraph(1024 * 1024);
+    NoteTextView view(focus);
+    view.resize(1000, 800);
+    view.show();
+    view.showNote(QUuid::createUuid(), text);
+    settle();
+    placeCaretInTheMiddle(view.editor());
+    view.editor()->ensureCursorVisible();
+    QPlainTextEdit plain;
+    plain.resize(1000, 800);
+    plain.show();
+    plain.setPlainText(text);
+    settle();
+    placeCaretInTheMiddle(&plain);
+    plain.ensureCursorVisible();
+    settle();
+    std::vector<double> idleOurs, idleReference;
+    int paintsOurs = 0, paintsReference = 0;
+    for (int round = 0; round < 3; ++round) {
+        const IdleSecond ours = idleSecond(&view, view.editor());
+        idleOurs.push_back(ours.ms);
+        paintsOurs += ours.paints;
+        const IdleSecond reference = idleSecond(&plain, &plain);
+        idleReference.push_back(reference.ms);
+        paintsReference += reference.paints;
+    }
+    view.activateWindow();
+    QApplication::setActiveWindow(&view);
+    view.editor()->setFocus();
+    settle();
+    type(view.editor(), 4);
+    const std::vector<double> ours = type(view.editor(), 20);
+    plain.activateWindow();
+    QApplication::setActiveWindow(&plain);
+    plain.setFocus();
+    settle();
+    type(&plain, 4);
+    const std::vector<double> reference = type(&plain, 20);
+    std::printf("a 1 MB note of one paragraph (%lld characters), the caret in its middle\n", qlonglong(text.size()));
+    print("note editor, key", ours);
+    print("plain QPlainTextEdit, key", reference);
+    print("note editor, idle second", idleOurs);
+    print("plain QPlainTextEdit, idle", idleReference);
+    // A second without a blink would measure nothing.
+    std::printf("  caret paints in 3 idle seconds: note editor %d, plain QPlainTextEdit %d\n", paintsOurs,
+                paintsReference);
+    row("Note typing, 1 MB in one paragraph, key to styled paragraph", median(ours), median(reference), "ms",
+        Aim::addedUnder(16));
+    row("Note idle second, 1 MB in one paragraph, caret blinking (processor time)",
+        paintsOurs > 0 ? median(idleOurs) : NAN, median(idleReference), "ms", Aim::addedUnder(10));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -152,5 +265,6 @@ int main(int argc, char **argv) {
         print("plain QTextEdit", reference);
         row("Note fence at the top of 100 KB", median(fence), median(reference), "ms", Aim::under(100));
     }
+    oneLongParagraph(focus);
     return 0;
 }

@@ -39,11 +39,6 @@
         <translation>ダウンロードしたファイルが破損していました。「再試行」をクリックしてもう一度ダウンロードしてください。</translation>
     </message>
     <message>
-        <source>Not enough disk space. The download needs %1 free. Free up some space, then click Retry.</source>
-        <comment>Model download failure; placeholder is the free space needed</comment>
-        <translation>ディスクの空き容量が足りません。ダウンロードには %1 の空き容量が必要です。空き容量を確保してから「再試行」をクリックしてください。</translation>
-    </message>
-    <message>
         <source>Couldn&apos;t save the download to this computer. Restart Velmora and try again.</source>
         <comment>Model download failure: the file could not be written or moved into place</comment>
         <translation>ダウンロードをこのコンピュータに保存できませんでした。Velmora を再起動してもう一度お試しください。</translation>
@@ -59,6 +54,11 @@ sudo apt install --reinstall %1</translation>
         <source>The model can&apos;t be loaded. Replace its files, then try again.</source>
         <comment>The model&apos;s files are in place but can&apos;t be loaded</comment>
         <translation>モデルを読み込めません。ファイルを置き換えてから、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Not enough disk space. The download needs %1 free: while its parts are joined into one file, it takes about twice its size. Free up some space, then click Retry.</source>
+        <comment>Model download failure; placeholder is the free space needed</comment>
+        <translation>ディスクの空き容量が足りません。ダウンロードには %1 の空き容量が必要です（分割して受け取った部分を1つのファイルにまとめる間、サイズのおよそ2倍を使います）。空き容量を確保してから「再試行」をクリックしてください。</translation>
     </message>
 </context>
 </TS>

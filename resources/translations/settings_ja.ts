@@ -485,6 +485,11 @@ sudo apt install %1</translation>
         <source>Show in tray</source>
         <translation>トレイに表示</translation>
     </message>
+    <message>
+        <source>Set for this launch by -textSizeOverride. A choice here is kept for later launches.</source>
+        <comment>Text size row detail while a launch argument sets the size</comment>
+        <translation>今回の起動では -textSizeOverride で設定されています。ここでの選択は次回以降の起動で使われます。</translation>
+    </message>
 </context>
 <context>
     <name>ShortcutList</name>

@@ -16,6 +16,7 @@
 #include "settings/appappearance.h"
 #include "speech/speechhelperclient.h"
 #include "ui/firstframe.h"
+#include "ui/popuptext.h"
 #include "ui/textsizecommands.h"
 #include "ui/textsizeenvironment.h"
 #include "workspace/appnavigation.h"
@@ -39,7 +40,7 @@ namespace velmora {
 
 Application::Application(Defaults &defaults, AppPlatform platform, AppServices::Options services, Options options,
                          QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_options(std::move(options)),
+    : QObject(parent), m_defaults(defaults), m_options(std::move(options)), m_popupText(std::make_unique<PopupText>()),
       m_services(std::make_unique<AppServices>(defaults, std::move(platform), std::move(services))) {
     AppServices &app = *m_services;
     m_lifetime = std::make_unique<AppLifetime>(app.lifetime(), defaults);
@@ -100,6 +101,8 @@ Application::Application(Defaults &defaults, AppPlatform platform, AppServices::
                                 [servicesPtr] { servicesPtr->freeUpMemory(servicesPtr->isRecorderBusy()); },
                                 [this] { quitAsked(); }});
     MenuBarContent *tray = m_tray.get();
+    // The tray's menu is a window of its own, with no window above it to take the size from.
+    new TextSizeEnvironment(tray->menu(), defaults);
     m_lifetime->setTrayAvailable([tray] { return tray->isTrayAvailable(); });
     // Neither the tray item nor the window's icon is in the window's first frame: drawn from
     // their vector image, they would hold it up.

@@ -21,6 +21,7 @@ class AppCommands;
 class AppLifetime;
 class MainWindow;
 class MenuBarContent;
+class PopupText;
 class SpeechReadinessMonitor;
 class TextSizeCommands;
 class Updater;
@@ -84,6 +85,8 @@ private:
 
     Defaults &m_defaults;
     Options m_options;
+    // Before any menu or message box is built, so each is polished at the text size.
+    std::unique_ptr<PopupText> m_popupText;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<AppLifetime> m_lifetime;
     std::unique_ptr<MainWindow> m_window;

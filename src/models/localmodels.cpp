@@ -240,9 +240,12 @@ QString LocalModels::message(ModelFailure failure, qint64 requiredBytes, const Q
         return QCoreApplication::translate("Models", "The download was damaged. Click Retry to download it again.",
                                            "Model download failure: the file's checksum is wrong");
     case ModelFailure::Space:
-        return QCoreApplication::translate(
-                   "Models", "Not enough disk space. The download needs %1 free. Free up some space, then click Retry.",
-                   "Model download failure; placeholder is the free space needed")
+        // The need is about twice the download's size, which is shown beside this text: say why.
+        return QCoreApplication::translate("Models",
+                                           "Not enough disk space. The download needs %1 free: while its parts are "
+                                           "joined into one file, it takes about twice its size. Free up some space, "
+                                           "then click Retry.",
+                                           "Model download failure; placeholder is the free space needed")
             .arg(formatFileSize(requiredBytes, locale));
     case ModelFailure::FileSystem:
         return QCoreApplication::translate(

@@ -109,8 +109,26 @@ public:
         : m_document(document), m_text(text), m_p(paragraphs), m_look(look), m_cells(size_t(paragraphs.length)) {}
 
     void run() {
-        const QTextBlock first = m_document->findBlock(int(m_p.location));
-        const QList<NoteMarkdown::Span> spans = NoteMarkdown::spans(m_text, m_p, openBefore(first, m_text));
+        QList<NoteMarkdown::Span> spans;
+        // The Markdown is read over each run of ordinary paragraphs; a very long paragraph is
+        // shown as plain text (or code inside a fenced block), so a key in it costs one layout
+        // of its characters and not a reading and a format per marker besides.
+        qsizetype runStart = m_p.location;
+        const auto readRun = [&](qsizetype runEnd) {
+            if (runEnd > runStart)
+                spans += NoteMarkdown::spans(m_text, {runStart, runEnd - runStart},
+                                             openBefore(m_document->findBlock(int(runStart)), m_text));
+        };
+        for (QTextBlock b = m_document->findBlock(int(m_p.location)); b.isValid() && b.position() < m_p.end();
+             b = b.next()) {
+            if (b.length() - 1 < NoteStyler::kLongParagraph || NoteMarkdown::isFenceLine(m_text, b.position()))
+                continue;
+            readRun(b.position());
+            if (openBefore(b, m_text))
+                spans.append({{b.position(), b.length() - 1}, NoteMarkdown::Style::of(Kind::CodeBlock)});
+            runStart = b.position() + b.length();
+        }
+        readRun(m_p.end());
         for (const auto &span : spans)
             block(span);
         if (m_p.location == 0)
@@ -382,6 +400,9 @@ private:
                         {int(runStart - start), int(i - runStart), format(m_cells[size_t(runStart - m_p.location)])});
                 runStart = i;
             }
+            // Qt lays a paragraph out from its characters again for every caret it draws and every
+            // position it looks up, unless it keeps what it made: a long one keeps it.
+            b.layout()->setCacheEnabled(b.length() > NoteStyler::kKeptLayout);
             if (b.layout()->formats() != ranges) {
                 edit();
                 b.layout()->setFormats(ranges);

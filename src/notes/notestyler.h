@@ -41,6 +41,13 @@ public:
         QColor primary, secondary, tertiary, accent, chip;
     };
 
+    // A paragraph of this many characters or more is shown as plain text: no Markdown is read in
+    // it, so its markers show and nothing is hidden (inside a fenced block it is code as usual).
+    static constexpr qsizetype kLongParagraph = 10000;
+    // A paragraph longer than this keeps its layout between uses (Qt otherwise makes it again for
+    // each drawing of the caret).
+    static constexpr qsizetype kKeptLayout = 4096;
+
     // Restyles every paragraph the range touches. The first paragraph is always the title.
     // text is the document's text with line feeds between paragraphs.
     static void style(QTextDocument *document, const QString &text, NoteMarkdown::Range range, const Look &look);

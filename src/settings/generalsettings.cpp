@@ -11,6 +11,7 @@
 #include "settings/settingstextfield.h"
 #include "ui/environment.h"
 #include "ui/textsize.h"
+#include "ui/textsizeenvironment.h"
 #include "ui/typography.h"
 #include "ui/uisettings.h"
 
@@ -93,8 +94,8 @@ GeneralSettings::GeneralSettings(const SettingsServices &services, QWidget *pare
             [defaults](const QString &text) { defaults->set(kNickname, text); });
     connect(m_tray, &QAbstractButton::toggled, defaults, [defaults](bool on) { defaults->set(kShowInMenuBar, on); });
     connect(defaults, &Defaults::changed, this, [this](const QString &key) {
-        if (key == kAppearance.name || key == kTextSize.name || key == kNickname.name || key == kShowInMenuBar.name ||
-            key == QLatin1String("appLanguage"))
+        if (key == kAppearance.name || key == kTextSize.name || key == kTextSizeOverride.name ||
+            key == kNickname.name || key == kShowInMenuBar.name || key == QLatin1String("appLanguage"))
             refresh();
     });
     refresh();
@@ -128,8 +129,15 @@ void GeneralSettings::refresh() {
                             {SettingsTr::tr("Large"), std::nullopt},
                             {SettingsTr::tr("Larger"), std::nullopt},
                             {SettingsTr::tr("Largest"), std::nullopt}});
-    const TextSize size = textSizeFromString(defaults.storedOrDefault(kTextSize)).value_or(TextSize::Standard);
-    m_textSize->setSelectedIndex(position(size));
+    // The size in force, as the window shows it: a launch's override holds over the stored choice,
+    // which a click still stores for the launches after.
+    m_textSize->setSelectedIndex(position(TextSizeEnvironment::effectiveSize(defaults)));
+    const bool overridden = textSizeFromString(defaults.get(kTextSizeOverride)).has_value();
+    m_textSizeRow->setDetail(overridden ? std::optional<QString>(SettingsTr::tr(
+                                              "Set for this launch by -textSizeOverride. A choice here "
+                                              "is kept for later launches.",
+                                              "Text size row detail while a launch argument sets the size"))
+                                        : std::nullopt);
 
     const QString nicknameLabel = SettingsTr::tr("Nickname");
     m_nicknameRow->setLabel(nicknameLabel);

@@ -26,6 +26,7 @@ public:
     SettingsMenu *languageMenu() const { return m_language; }
     SettingsSegmented *appearanceControl() const { return m_appearance; }
     SettingsSegmented *textSizeControl() const { return m_textSize; }
+    SettingsRow *textSizeRow() const { return m_textSizeRow; }
     SettingsTextField *nicknameField() const { return m_nickname; }
     SettingsSwitch *traySwitch() const { return m_tray; }
 

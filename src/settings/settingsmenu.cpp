@@ -107,7 +107,7 @@ QSize SettingsMenu::sizeHint() const {
     const QFontMetricsF metrics(fontFor(Typography::Body, size));
     const int ideal =
         int(std::ceil(metrics.horizontalAdvance(m_title))) + kChevronGap + chevronSize(size) + 2 * kPadding;
-    return {std::min(ideal, kMaximumWidth) - kTrailingBleed, int(scaled(size, 24, 4))};
+    return {ideal - kTrailingBleed, int(scaled(size, 24, 4))};
 }
 
 QRect SettingsMenu::surfaceRect() const {

@@ -10,15 +10,15 @@ namespace velmora {
 class HoverFade;
 class Overhang;
 
-// A compact pop-up menu button: the title of the current choice and a chevron, drawn at most
-// 220 px wide, opening a menu of one exclusive group of choices. Choosing an item reports its
+// A compact pop-up menu button: the title of the current choice and a chevron, opening a menu of
+// one exclusive group of choices. It asks for its whole title's width; its row gives it what
+// room there is, and only a title longer than that room is cut. Choosing an item reports its
 // value; the owner stores it and passes the new title and selection back. Its layout frame ends
 // at the chevron, so the chevron lines up with the trailing edge of the row's other controls,
 // while its surface (hover, focus ring) reaches 8 px further.
 class SettingsMenu : public QToolButton {
     Q_OBJECT
 public:
-    static constexpr int kMaximumWidth = 220;
     // How far the drawn surface reaches past the layout frame's trailing edge.
     static constexpr int kTrailingBleed = 8;
 

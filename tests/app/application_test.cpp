@@ -35,6 +35,8 @@
 #include "ui/button.h"
 #include "ui/focusring.h"
 #include "ui/styledlabel.h"
+#include "ui/typography.h"
+#include "ui/uisettings.h"
 #include "workspace/appnavigation.h"
 #include "workspace/commandregistry.h"
 #include "workspace/homeshelf.h"
@@ -511,4 +513,27 @@ TEST_F(ApplicationTest, TheExportFolderDialogHasAShortTitleAndTheProgramsAppeara
     EXPECT_TRUE(message->text().startsWith(QStringLiteral("Each note is saved as a Markdown file.")));
     EXPECT_LT(dialog->palette().color(QPalette::Window).lightness(), 100);
     dialog->reject();
+}
+
+// The menus and the tray's menu are windows of their own (and the menu bar is styled apart): at the text size the
+// launch asks for they are drawn larger with the rest of the program, and follow a change of the size.
+TEST_F(ApplicationTest, MenusAndTheTrayMenuTakeTheTextSize) {
+    defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-textSizeOverride"), QStringLiteral("largest")});
+    auto application = build();
+    application->launch();
+    const auto points = [](TextSize size) {
+        return QApplication::font("QMenu").pointSizeF() * pointSize(Typography::Body, size) /
+               pointSize(Typography::Body, TextSize::Standard);
+    };
+    QMenu *file = application->commands().fileMenu();
+    QMenu *tray = application->tray().menu();
+    for (QMenu *menu : {file, tray}) {
+        menu->ensurePolished();
+        EXPECT_DOUBLE_EQ(menu->font().pointSizeF(), points(TextSize::Largest)) << menu->objectName().toStdString();
+    }
+    EXPECT_GT(application->window().menuBar()->font().pointSizeF(), QApplication::font("QMenuBar").pointSizeF());
+    defaults.setArguments({QStringLiteral("velmora")});
+    defaults.set(kTextSize, QStringLiteral("large"));
+    for (QMenu *menu : {file, tray})
+        EXPECT_DOUBLE_EQ(menu->font().pointSizeF(), points(TextSize::Large)) << menu->objectName().toStdString();
 }

@@ -72,8 +72,10 @@ TEST_F(PairTest, TooLittleSpaceFailsBothStoresAndNamesTheNeed) {
     EXPECT_EQ(models.text().state(), ModelStore::State::failed(ModelFailure::Space));
     EXPECT_FALSE(models.speech().hasOperation());
     EXPECT_EQ(requests(), 0);
-    EXPECT_EQ(models.failureMessage(), QStringLiteral("Not enough disk space. The download needs %1 free. Free up "
-                                                      "some space, then click Retry.")
+    // The need is about twice the size the pane shows beside it: the text says why.
+    EXPECT_EQ(models.failureMessage(), QStringLiteral("Not enough disk space. The download needs %1 free: while its "
+                                                      "parts are joined into one file, it takes about twice its "
+                                                      "size. Free up some space, then click Retry.")
                                            .arg(LocalModels::formatFileSize(need)));
 }
 
@@ -297,7 +299,8 @@ TEST(ModelTexts, EveryFailureHasItsText) {
          "Couldn't reach the download server. Check your internet connection, then click Retry."},
         {ModelFailure::Checksum, "The download was damaged. Click Retry to download it again."},
         {ModelFailure::Space,
-         "Not enough disk space. The download needs 12.16 GB free. Free up some space, then click Retry."},
+         "Not enough disk space. The download needs 12.16 GB free: while its parts are joined into one file, it "
+         "takes about twice its size. Free up some space, then click Retry."},
         {ModelFailure::FileSystem, "Couldn't save the download to this computer. Restart Velmora and try again."},
     };
     const qint64 firstDownload = kMargin + 2 * (1770270208LL + 4215695776LL + 59678016LL);

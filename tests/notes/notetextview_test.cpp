@@ -767,3 +767,52 @@ TEST_F(EditorTest, ListParagraphsStopTabsAtTheIndentAndKeepTheBodyLineHeight) {
         }
     }
 }
+
+// A paragraph of thousands of markers would cost a reading of its Markdown and a layout of
+// every marker's run at each key; past the limit it is plain text (code inside a fenced block),
+// and a long paragraph keeps its layout for the caret's blinks. The paragraphs around it are
+// styled as ever, typing included.
+TEST_F(EditorTest, AVeryLongParagraphIsPlainTextAndKeepsItsLayout) {
+    QString run;
+    while (run.size() < NoteStyler::kLongParagraph)
+        run += QStringLiteral("Some **bold** and *italic* text. ");
+    struct Case {
+        const char *name;
+        QString text;
+        bool code;
+    };
+    const Case cases[] = {
+        {"between styled paragraphs", QStringLiteral("# Title\nA **b** c\n") + run + QStringLiteral("\nD **e** f"),
+         false},
+        {"inside a fenced block",
+         QStringLiteral("# Title\nA **b** c\n```\n") + run + QStringLiteral("\n```\nD **e** f"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        show(c.text);
+        const qsizetype long_ = view.text().indexOf(run);
+        const auto check = [&] {
+            const QString text = view.text();
+            const QTextBlock block = editor()->document()->findBlock(int(long_));
+            ASSERT_GE(block.length() - 1, NoteStyler::kLongParagraph);
+            EXPECT_EQ(block.layout()->formats().size(), 1);
+            EXPECT_TRUE(block.layout()->cacheEnabled());
+            EXPECT_FALSE(hidden(long_ + 5)); // its "**" shows
+            EXPECT_EQ(formatAt(long_ + 5).boolProperty(NoteStyler::CodeBlock), c.code);
+            // Above and below it Markdown is read as before, and short paragraphs make their
+            // layout afresh.
+            const qsizetype before = text.indexOf(QLatin1String("**b**"));
+            const qsizetype after = text.lastIndexOf(QLatin1String("**e**"));
+            EXPECT_TRUE(hidden(before));
+            EXPECT_TRUE(hidden(after));
+            EXPECT_EQ(formatAt(after + 2).font().weight(), QFont::Bold);
+            EXPECT_FALSE(editor()->document()->findBlock(int(after)).layout()->cacheEnabled());
+        };
+        check();
+        focusEditor();
+        caret(long_ + run.size() / 2);
+        QTest::keyClicks(editor(), QStringLiteral("**x**"));
+        EXPECT_EQ(view.text().size(), c.text.size() + 5);
+        check();
+    }
+}

@@ -5,6 +5,7 @@
 #include "settings/appappearance.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsmenu.h"
+#include "settings/settingsrow.h"
 #include "settings/settingssegmented.h"
 #include "settings/settingsswitch.h"
 #include "settings/settingstextfield.h"
@@ -91,6 +92,37 @@ TEST(GeneralSettingsTest, ControlsWriteAtOnceAndFollowWritesFromElsewhere) {
     pane.languageMenu()->items()[2]->trigger();
     EXPECT_EQ(f.language, QStringLiteral("ja"));
     EXPECT_EQ(pane.languageMenu()->title(), QStringLiteral("日本語"));
+}
+
+// A launch's "-textSizeOverride" holds the window at its size: the row shows that size and says
+// why, while a click still stores the choice for the launches after.
+TEST(GeneralSettingsTest, TheTextSizeRowShowsTheLaunchOverrideInForce) {
+    struct Case {
+        const char *name;
+        QStringList arguments;
+        int shown;
+        bool detail;
+    };
+    const Case cases[] = {
+        {"no override", {"velmora"}, 1, false},
+        {"largest for this launch", {"velmora", "-textSizeOverride", "largest"}, 3, true},
+        {"an override naming no size is ignored", {"velmora", "-textSizeOverride", "huge"}, 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GeneralFixture f;
+        f.defaults.set(kTextSize, QStringLiteral("large"));
+        f.defaults.setArguments(c.arguments);
+        GeneralSettings pane(f.general());
+        pane.show();
+        EXPECT_EQ(pane.textSizeControl()->selectedIndex(), c.shown);
+        EXPECT_EQ(pane.textSizeRow()->detail().has_value(), c.detail);
+        EXPECT_EQ(pane.textSizeRow()->detail().value_or(QString()).contains(QLatin1String("-textSizeOverride")),
+                  c.detail);
+        QTest::mouseClick(pane.textSizeControl()->segment(2), Qt::LeftButton);
+        EXPECT_EQ(f.defaults.get(kTextSize), QStringLiteral("larger"));
+        EXPECT_EQ(pane.textSizeControl()->selectedIndex(), c.detail ? 3 : 2);
+    }
 }
 
 // The nickname field is drawn 180 wide at every text size; only its text grows.

@@ -1,9 +1,17 @@
 #include "settings/settingsmenu.h"
 
+#include "settings/settingsrow.h"
+#include "ui/environment.h"
+#include "ui/typography.h"
+
+#include <QFontMetricsF>
+
 #include <QMenu>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace velmora;
 
@@ -28,11 +36,40 @@ TEST(SettingsMenuTest, ItemsFormOneExclusiveGroupAndReportTheirValue) {
         EXPECT_FALSE(item->isChecked());
 }
 
-TEST(SettingsMenuTest, LongTitleIsCutAt220) {
-    SettingsMenu menu(QStringLiteral("Language"));
-    menu.setTitle(QString(200, u'x'));
-    // Drawn 220 wide; the layout frame ends before the bleed.
-    EXPECT_EQ(menu.sizeHint().width(), SettingsMenu::kMaximumWidth - SettingsMenu::kTrailingBleed);
-    menu.setTitle(QStringLiteral("English"));
-    EXPECT_LT(menu.sizeHint().width(), SettingsMenu::kMaximumWidth);
+// A value is cut only where its row has no room left: side by side while the label and the whole
+// title fit, under the label while the title fits the row's width, cut at the row's width beyond.
+// The long titles are the spoken-language menu's and the language menu's, in both interface
+// languages.
+TEST(SettingsMenuTest, ATitleIsCutOnlyWhereItsRowRunsOut) {
+    const QString titles[] = {QStringLiteral("French (not understood by the speech engine)"),
+                              QStringLiteral("日本語（このコンピューターの音声エンジンでは聞き取れません）"),
+                              QStringLiteral("システムのデフォルト"), QStringLiteral("English")};
+    for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
+        for (const QString &title : titles) {
+            SCOPED_TRACE(title.toStdString() + " at " + toString(size).toStdString());
+            QWidget window;
+            Environment::setTextSize(&window, size);
+            auto *menu = new SettingsMenu(QStringLiteral("Spoken language"));
+            menu->setTitle(title);
+            auto *row = new SettingsRow(QStringLiteral("Spoken language"), menu, {false, true}, &window);
+            const QFontMetricsF metrics(fontFor(Typography::Body, size));
+            // The title, the chevron and the padding, less the bleed past the frame.
+            const int whole = menu->sizeHint().width();
+            EXPECT_GE(whole + SettingsMenu::kTrailingBleed - 16, int(std::ceil(metrics.horizontalAdvance(title))));
+            for (const int width : {640, 420, 240}) {
+                row->resize(width, row->heightForWidth(width));
+                window.show();
+                EXPECT_EQ(menu->width(), std::min(whole, width)) << "row " << width;
+            }
+        }
+    }
+    // A title is cut, with the chevron kept, only in a row narrower than it.
+    QWidget window;
+    auto *menu = new SettingsMenu(QStringLiteral("Language"));
+    menu->setTitle(QString(200, u'x'));
+    auto *row = new SettingsRow(QStringLiteral("Language"), menu, {false, true}, &window);
+    row->resize(300, row->heightForWidth(300));
+    window.show();
+    EXPECT_EQ(menu->width(), 300);
+    EXPECT_EQ(menu->chevronRect().right(), 299);
 }
