@@ -157,16 +157,17 @@ TEST_F(NoteSaverTest, AWriteThatAlwaysFailsIsTriedSixTimesThenGivenUpWithOneLogL
 TEST_F(NoteSaverTest, LaterWritesWaitBehindARetry) {
     int failures = 1;
     library->fails = [&](const LibraryNote *n) { return n && n->id == a && failures-- > 0; };
+    const QUuid c = QUuid::createUuid();
     saver.schedule(note(a, "a1"));
     saver.schedule(note(b, "b1"));
     saver.saveNow();
-    saver.remove(a);
+    saver.remove(c);
     ASSERT_TRUE(test::waitUntil([&] { return sleeper->waits.size() == 1; }));
     test::spin(20ms);
     EXPECT_EQ(library->calls, QStringList({"save a1"}));
     sleeper->endWait(1);
     test::run(saver.flush());
-    EXPECT_EQ(library->calls, QStringList({"save a1", "save a1", "save b1", deletion(a)}));
+    EXPECT_EQ(library->calls, QStringList({"save a1", "save a1", "save b1", deletion(c)}));
 }
 
 TEST_F(NoteSaverTest, FlushDuringALongRetryWaitTriesEachQueuedWriteOnceMore) {
@@ -262,6 +263,33 @@ TEST_F(NoteSaverTest, AGivenUpWriteNeverLandsAfterANewerWriteOfTheSameNote) {
         EXPECT_EQ(outcomes.last(), true);
         EXPECT_FALSE(saver.hasUnwritten());
     }
+}
+
+// The disk is back while a note's write waits for its next attempt: a newer write of the same
+// note, or its deletion, ends that wait and is tried at once instead of the older text.
+TEST_F(NoteSaverTest, ANewerWriteOfTheNoteEndsTheOlderOnesRetryWaitAndTakesItsPlace) {
+    bool broken = true;
+    library->fails = [&](const LibraryNote *) { return broken; };
+    saver.schedule(note(a, "a1"));
+    saver.saveNow();
+    ASSERT_TRUE(test::waitUntil([&] { return sleeper->waits.size() == 1; }));
+    broken = false;
+    saver.schedule(note(a, "a2"));
+    saver.saveNow();
+    ASSERT_TRUE(test::waitUntil([&] { return !saver.hasUnwritten(); })) << library->calls.join(", ").toStdString();
+    EXPECT_EQ(library->calls, QStringList({"save a1", "save a2"}));
+    EXPECT_EQ(results, QList<bool>({false, true}));
+
+    broken = true;
+    saver.schedule(note(b, "b1"));
+    saver.saveNow();
+    ASSERT_TRUE(test::waitUntil([&] { return sleeper->waits.size() == 2; }));
+    broken = false;
+    saver.remove(b);
+    ASSERT_TRUE(test::waitUntil([&] { return !saver.hasUnwritten(); })) << library->calls.join(", ").toStdString();
+    EXPECT_EQ(library->calls.mid(2), QStringList({"save b1", deletion(b)}));
+    EXPECT_EQ(results.last(), true);
+    EXPECT_TRUE(saveFailures().isEmpty());
 }
 
 TEST_F(NoteSaverTest, QuitTriesAGivenUpNoteOnceMore) {
