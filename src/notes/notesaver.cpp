@@ -71,8 +71,10 @@ void NoteSaver::perform(Job job) {
         m_givenUp.remove(job.id);
     job.serial = ++m_serial;
     m_latest.insert(job.id, job.serial);
-    // The note's older write waiting for its next attempt is done with: its place goes to this one now.
-    if (m_retryWait && m_retryWaitNote == job.id)
+    // A write waiting for its next attempt is tried again now rather than hold this one back
+    // for minutes: the queue follows the disk as it is now (and an older write of the same
+    // note is done with).
+    if (m_retryWait)
         m_retryWait->cancel();
     const QPointer<NoteSaver> self(this);
     m_queue.post(
@@ -111,7 +113,6 @@ QCoro::Task<> NoteSaver::run(QPointer<NoteSaver> self, Job job, Writes writes, S
         }
         CancellationSource wait;
         self->m_retryWait = wait;
-        self->m_retryWaitNote = job.id;
         try {
             auto sleeping = sleep(kRetryWaits[attempt], wait.token());
             co_await std::move(sleeping);

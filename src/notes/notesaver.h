@@ -2,7 +2,8 @@
 
 // Writes the notes store's edits to the Library: throttled (the first edit of a note starts the
 // interval and the note's latest text is written when it ends), one write or deletion at a time
-// in the order they were asked for, each failed write retried after 2, 6, 18, 54 and 162 s.
+// in the order they were asked for, each failed write retried after 2, 6, 18, 54 and 162 s, or
+// at once when another write is queued behind it.
 // A write given up after its last retry is not forgotten: it is queued again after the next
 // write that succeeds and once more at quit, and until it is written the saver keeps saying
 // that writing fails. A newer write or the deletion of the same note takes its place, whenever
@@ -100,8 +101,6 @@ private:
     Debouncer m_timer;
     SerialQueue m_queue;
     std::optional<CancellationSource> m_retryWait;
-    // The note whose write waits to be tried again.
-    QUuid m_retryWaitNote;
     bool m_quitting = false;
     // Notes whose latest queued write failed and has not succeeded since.
     QSet<QUuid> m_failing;
