@@ -308,10 +308,14 @@ void NotesStore::newNote() {
 }
 
 std::optional<QUuid> NotesStore::create(const QString &text) {
+    return create(text, QUuid::createUuid());
+}
+
+std::optional<QUuid> NotesStore::create(const QString &text, const QUuid &id) {
     if (!m_state.isReady() || !m_saver || NoteSummary::isBlank(text))
         return std::nullopt;
     const QDateTime now = libraryNow();
-    const LibraryNote note{QUuid::createUuid(), text, now, now};
+    const LibraryNote note{id, text, now, now};
     QList<LibraryNote> notes = m_notes;
     notes.prepend(note);
     m_stored.insert(note.id);
@@ -325,11 +329,13 @@ std::optional<QUuid> NotesStore::create(const QString &text) {
 bool NotesStore::saveQuickNote(const QString &noteText) {
     if (m_quickSave)
         return false;
-    const std::optional<QUuid> id = create(noteText);
-    if (!id)
-        return false;
-    m_quickSave = QuickSave{*id, m_quickNote, noteText};
-    return true;
+    // Known as on its way before anyone hears of the note.
+    const QUuid id = QUuid::createUuid();
+    m_quickSave = QuickSave{id, m_quickNote, noteText};
+    if (create(noteText, id))
+        return true;
+    m_quickSave.reset();
+    return false;
 }
 
 void NotesStore::noteWriteEnded(const QUuid &id, bool written) {

@@ -102,6 +102,10 @@ public:
     // last one is on its way.
     bool saveQuickNote(const QString &noteText);
     bool isSavingQuickNote() const { return m_quickSave.has_value(); }
+    // The note saveQuickNote made, until its first write ends.
+    std::optional<QUuid> quickNoteOnItsWay() const {
+        return m_quickSave ? std::optional<QUuid>(m_quickSave->id) : std::nullopt;
+    }
 
     // The notes as navigation and the text hand-off see them.
     std::optional<QUuid> selectedNoteId() const override { return m_selectedID; }
@@ -145,6 +149,7 @@ private:
     void setSelectedID(const std::optional<QUuid> &id);
     void setSaveFailed(bool failed);
     void followQuickNote();
+    std::optional<QUuid> create(const QString &text, const QUuid &id);
     void noteWriteEnded(const QUuid &id, bool written);
     // Folds the notes for search a slice per event-loop turn, so the first search finds them ready.
     void warmSearch(qsizetype from);

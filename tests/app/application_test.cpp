@@ -16,6 +16,7 @@
 #include "home/homelaunchpad.h"
 #include "home/homeview.h"
 #include "home/launchpadeditor.h"
+#include "home/onboardingprogress.h"
 #include "library/library.h"
 #include "notes/notesfeature.h"
 #include "notes/notesstore.h"
@@ -341,6 +342,9 @@ TEST_F(ApplicationTest, SaveNoteOnARefusingDiskKeepsTheTextAndTheStatusFollowsTh
     EXPECT_TRUE(notes.notes().isEmpty());
     ASSERT_TRUE(test::waitUntil([&] { return !notes.saveFailed(); }));
     EXPECT_TRUE(stored().isEmpty());
+    // Nor does Home's list of first steps take it for a saved note.
+    test::spin(100ms);
+    EXPECT_FALSE(application->services().onboarding().completed().contains(OnboardingStep::SaveNote));
 
     ASSERT_TRUE(test::waitUntil([&] { return notes.quickNoteUnsaved(); }));
     const std::optional<QString> question = askToQuit(*application);
@@ -358,6 +362,8 @@ TEST_F(ApplicationTest, SaveNoteOnARefusingDiskKeepsTheTextAndTheStatusFollowsTh
     ASSERT_EQ(notes.notes().size(), 1);
     EXPECT_FALSE(notes.saveFailed());
     EXPECT_EQ(stored().size(), 1);
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return application->services().onboarding().completed().contains(OnboardingStep::SaveNote); }));
     QSignalSpy confirmed(application.get(), &Application::quitConfirmed);
     EXPECT_EQ(askToQuit(*application), std::nullopt);
     ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }));
