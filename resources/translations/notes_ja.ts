@@ -301,5 +301,10 @@
         <comment>Menu item and button: show the note list</comment>
         <translation>メモ一覧を表示</translation>
     </message>
+    <message>
+        <source>The text in Quick start on Home couldn&apos;t be saved.</source>
+        <comment>Quit question: writing the quick-start text failed</comment>
+        <translation>ホームのクイックスタートのテキストを保存できませんでした。</translation>
+    </message>
 </context>
 </TS>

@@ -18,5 +18,15 @@
         <comment>Banner link to Settings &gt; Models</comment>
         <translation>設定でダウンロード</translation>
     </message>
+    <message>
+        <source>The text in %1 isn&apos;t saved because History can&apos;t be opened.</source>
+        <comment>Quit question: a writing tool&apos;s text; %1 is the tool&apos;s name</comment>
+        <translation>履歴を開けないため、%1のテキストは保存されていません。</translation>
+    </message>
+    <message>
+        <source>The text in %1 couldn&apos;t be saved.</source>
+        <comment>Quit question: writing a tool&apos;s text failed; %1 is the tool&apos;s name</comment>
+        <translation>%1のテキストを保存できませんでした。</translation>
+    </message>
 </context>
 </TS>

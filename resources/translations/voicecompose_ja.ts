@@ -305,5 +305,15 @@
         <comment>Result pane: the speech engine cannot load the downloaded speech model</comment>
         <translation>音声モデルを読み込めません。設定の「モデル」で確認してください。</translation>
     </message>
+    <message>
+        <source>The result in Voice Compose isn&apos;t saved because History can&apos;t be opened.</source>
+        <comment>Quit question: the result shown on the Voice Compose page</comment>
+        <translation>履歴を開けないため、ボイス作文の結果は保存されていません。</translation>
+    </message>
+    <message>
+        <source>The result in Voice Compose couldn&apos;t be saved to History.</source>
+        <comment>Quit question: saving the shown Voice Compose result failed</comment>
+        <translation>ボイス作文の結果を履歴に保存できませんでした。</translation>
+    </message>
 </context>
 </TS>

@@ -115,6 +115,7 @@ HomeLaunchpad::HomeLaunchpad(Services services, QWidget *parent)
     if (m_services.notes) {
         connect(m_services.notes, &NotesStore::quickNoteChanged, this, &HomeLaunchpad::updateStatus);
         connect(m_services.notes, &NotesStore::stateChanged, this, &HomeLaunchpad::updateNotice);
+        connect(m_services.notes, &NotesStore::quickNoteSaved, this, &HomeLaunchpad::saveEnded);
     }
     retranslate();
 }
@@ -177,15 +178,20 @@ void HomeLaunchpad::saveNote() {
         m_editor->setFocus(Qt::OtherFocusReason);
         return;
     }
-    // A store that is not ready makes nothing: the text stays, and the box says why.
-    if (!notes->create(NoteTitle::noteText(notes->quickNote()))) {
-        m_saveFailed = true;
-        updateNotice();
+    // One save at a time: a second press while the first is on its way would make the note twice.
+    if (notes->isSavingQuickNote())
         return;
-    }
-    m_saveFailed = false;
+    // A store that is not ready makes nothing: the text stays, and the box says why. Otherwise
+    // the box lets its text go once the note is on disk.
+    if (!notes->saveQuickNote(NoteTitle::noteText(notes->quickNote())))
+        saveEnded(false);
+}
+
+void HomeLaunchpad::saveEnded(bool saved) {
+    m_saveFailed = !saved;
     updateNotice();
-    notes->setQuickNote(QString());
+    if (!saved)
+        return;
     m_saved = true;
     updateStatus();
     // A second save within the time does not extend it: the first timer ends the status.

@@ -50,7 +50,8 @@ public:
     QString noticeText() const;
     StyledLabel *notice() const { return m_notice; }
 
-    // Save Note (and Ctrl+Return): a blank box only takes the focus.
+    // Save Note (and Ctrl+Return): a blank box only takes the focus. The text stays in the box
+    // until its note has reached the Library.
     void saveNote();
     // A tool button: the tool's page opens with the box's text, or empty for a blank box.
     void send(WorkspaceTool tool);
@@ -64,6 +65,8 @@ private:
     void updateStatus();
     void updateNotice();
     void chooseRow();
+    // A Save Note's note reached the Library, or did not.
+    void saveEnded(bool saved);
     void applyCandidate(int candidate);
 
     Services m_services;

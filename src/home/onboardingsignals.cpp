@@ -24,6 +24,7 @@ OnboardingSignals::OnboardingSignals(Services services, QObject *parent) : QObje
     if (m_services.notes) {
         connect(m_services.notes, &NotesStore::stateChanged, this, &OnboardingSignals::inputsChanged);
         connect(m_services.notes, &NotesStore::notesChanged, this, &OnboardingSignals::inputsChanged);
+        connect(m_services.notes, &NotesStore::quickNoteSaved, this, &OnboardingSignals::inputsChanged);
     }
 }
 
@@ -45,7 +46,12 @@ OnboardingSignals::Inputs OnboardingSignals::inputs() const {
         inputs.modelsReady = conditions.speechReady && conditions.textReady;
         inputs.accessReady = conditions.accessGranted;
     }
-    inputs.hasNotes = m_services.notes && !m_services.notes->notes().isEmpty();
+    // A note from Home's box counts once it is written: one that fails is taken back.
+    if (const NotesStore *notes = m_services.notes) {
+        const std::optional<QUuid> onItsWay = notes->quickNoteOnItsWay();
+        inputs.hasNotes = std::any_of(notes->notes().cbegin(), notes->notes().cend(),
+                                      [&](const LibraryNote &note) { return note.id != onItsWay; });
+    }
     return inputs;
 }
 

@@ -69,6 +69,13 @@ void NoteSaver::perform(Job job) {
     // A newer row of the note replaces its given-up one, which must never land after it.
     if (job.note)
         m_givenUp.remove(job.id);
+    job.serial = ++m_serial;
+    m_latest.insert(job.id, job.serial);
+    // A write waiting for its next attempt is tried again now rather than hold this one back
+    // for minutes: the queue follows the disk as it is now (and an older write of the same
+    // note is done with).
+    if (m_retryWait)
+        m_retryWait->cancel();
     const QPointer<NoteSaver> self(this);
     m_queue.post(
         [self, job = std::move(job), writes = m_writes, sleep = m_sleep] { return run(self, job, writes, sleep); });
@@ -96,6 +103,10 @@ QCoro::Task<> NoteSaver::run(QPointer<NoteSaver> self, Job job, Writes writes, S
         }
         if (attempt == 0)
             self->failedFirst(job);
+        // The newer write (or the deletion) queued behind holds what must be on disk: trying
+        // this older one again could only land it after that.
+        if (self->superseded(job))
+            co_return;
         if (attempt == kRetryWaits.size() || self->m_quitting) {
             self->gaveUp(std::move(job), error);
             co_return;
@@ -111,13 +122,24 @@ QCoro::Task<> NoteSaver::run(QPointer<NoteSaver> self, Job job, Writes writes, S
         if (!self)
             co_return;
         self->m_retryWait.reset();
+        if (self->superseded(job))
+            co_return;
     }
+}
+
+bool NoteSaver::superseded(const Job &job) const {
+    const auto latest = m_latest.constFind(job.id);
+    return latest != m_latest.cend() && *latest != job.serial;
 }
 
 void NoteSaver::succeeded(const Job &job) {
     m_failing.remove(job.id);
+    if (!superseded(job))
+        m_latest.remove(job.id);
     if (onResult)
         onResult(m_failing.isEmpty());
+    if (onNoteResult)
+        onNoteResult(job.id, true);
     // Writing works again: what was given up gets its turn behind what is queued.
     if (!m_quitting)
         requeueGivenUp();
@@ -127,6 +149,8 @@ void NoteSaver::failedFirst(const Job &job) {
     m_failing.insert(job.id);
     if (onResult)
         onResult(false);
+    if (onNoteResult)
+        onNoteResult(job.id, false);
 }
 
 void NoteSaver::gaveUp(Job job, const std::exception_ptr &error) {

@@ -2,11 +2,13 @@
 
 // Writes the notes store's edits to the Library: throttled (the first edit of a note starts the
 // interval and the note's latest text is written when it ends), one write or deletion at a time
-// in the order they were asked for, each failed write retried after 2, 6, 18, 54 and 162 s.
+// in the order they were asked for, each failed write retried after 2, 6, 18, 54 and 162 s, or
+// at once when another write is queued behind it.
 // A write given up after its last retry is not forgotten: it is queued again after the next
 // write that succeeds and once more at quit, and until it is written the saver keeps saying
-// that writing fails. A newer write of the same note takes its place: the older text never
-// lands after it.
+// that writing fails. A newer write or the deletion of the same note takes its place, whenever
+// it was queued: the older text stops retrying, is never kept as given up, and never lands
+// after it.
 
 #include "core/cancellationtoken.h"
 #include "core/debouncer.h"
@@ -56,6 +58,9 @@ public:
     // Told after every write that succeeds (true unless a note's latest text is still unwritten)
     // and after the first failure of each write (false).
     std::function<void(bool)> onResult;
+    // The same for the note the write was of: true once it is written, false at the first
+    // failure of each write.
+    std::function<void(const QUuid &id, bool written)> onNoteResult;
 
     // A note changed; its whole row is given. Another note's waiting edit is queued at once.
     void schedule(const LibraryNote &note);
@@ -78,6 +83,8 @@ private:
     struct Job {
         QUuid id;
         std::optional<LibraryNote> note;
+        // Counts the jobs as they are queued; the note's latest has the highest.
+        quint64 serial = 0;
     };
     void perform(Job job);
     static QCoro::Task<> run(QPointer<NoteSaver> self, Job job, Writes writes, Sleep sleep);
@@ -85,6 +92,8 @@ private:
     void failedFirst(const Job &job);
     void gaveUp(Job job, const std::exception_ptr &error);
     void requeueGivenUp();
+    // A newer write or the deletion of the job's note has been queued since.
+    bool superseded(const Job &job) const;
 
     Writes m_writes;
     Sleep m_sleep;
@@ -97,6 +106,9 @@ private:
     QSet<QUuid> m_failing;
     // The writes given up after their last retry, newest per note.
     QHash<QUuid, Job> m_givenUp;
+    // The serial of each note's latest queued job, until it succeeds.
+    QHash<QUuid, quint64> m_latest;
+    quint64 m_serial = 0;
 };
 
 } // namespace velmora

@@ -65,10 +65,13 @@ QCoro::Task<> NotesFeature::attach(std::shared_ptr<Library> library) {
 
 std::optional<QString> NotesFeature::unsavedWork() const {
     QStringList lost;
-    if (m_store->quickNoteUnsaved())
+    if (m_store->quickNoteUnsaved() && !m_store->state().isReady())
         lost.append(QCoreApplication::translate("Notes", "The text in Quick start on Home isn't saved. %1",
                                                 "Quit question: the quick-start text; %1 says why")
                         .arg(m_store->unavailableText()));
+    else if (m_store->quickNoteUnsaved())
+        lost.append(QCoreApplication::translate("Notes", "The text in Quick start on Home couldn't be saved.",
+                                                "Quit question: writing the quick-start text failed"));
     if (m_store->saveFailed())
         lost.append(QCoreApplication::translate("Notes", "Some note edits couldn't be saved.",
                                                 "Quit question: note writes keep failing"));

@@ -1,6 +1,7 @@
 #include "notes/notesstore.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/continuousclock.h"
 #include "core/defaults.h"
@@ -139,6 +140,10 @@ QCoro::Task<> NotesStore::load(std::shared_ptr<Library> library, std::chrono::mi
         store->setSaveFailed(!ok);
         store->m_changed();
     };
+    m_saver->onNoteResult = [store](const QUuid &id, bool written) {
+        if (store)
+            store->noteWriteEnded(id, written);
+    };
 
     auto draft = std::make_unique<DraftStore<QuickNoteDraft>>(library, QString::fromLatin1(QuickNoteDraft::kTool));
     std::optional<QString> restored;
@@ -198,14 +203,16 @@ const NotesStore::Searched &NotesStore::searched(const LibraryNote &note) const 
 }
 
 bool NotesStore::quickNoteUnsaved() const {
-    return m_state.reason() && !NoteSummary::isBlank(m_quickNote);
+    if (NoteSummary::isBlank(m_quickNote))
+        return false;
+    return m_state.reason() || (m_quickNoteDraft && m_quickNoteDraft->saveFailed());
 }
 
 QCoro::Task<> NotesStore::flush() {
     const QPointer<NotesStore> self(this);
     // Nothing can keep it: say so where a quit without a question (a signal, a log-out) leaves
     // a trace.
-    if (quickNoteUnsaved())
+    if (quickNoteUnsaved() && m_state.reason())
         Log::notes().error("Quick note lost at quit: %{public}s", {toString(*m_state.reason())});
     leaveSelectedNote();
     if (m_saver) {
@@ -215,6 +222,8 @@ QCoro::Task<> NotesStore::flush() {
     if (self && m_quickNoteDraft) {
         auto flushing = m_quickNoteDraft->flush();
         co_await std::move(flushing);
+        if (self && quickNoteUnsaved())
+            Log::notes().error("Quick note lost at quit: draftNotSaved");
     }
 }
 
@@ -299,10 +308,14 @@ void NotesStore::newNote() {
 }
 
 std::optional<QUuid> NotesStore::create(const QString &text) {
+    return create(text, QUuid::createUuid());
+}
+
+std::optional<QUuid> NotesStore::create(const QString &text, const QUuid &id) {
     if (!m_state.isReady() || !m_saver || NoteSummary::isBlank(text))
         return std::nullopt;
     const QDateTime now = libraryNow();
-    const LibraryNote note{QUuid::createUuid(), text, now, now};
+    const LibraryNote note{id, text, now, now};
     QList<LibraryNote> notes = m_notes;
     notes.prepend(note);
     m_stored.insert(note.id);
@@ -311,6 +324,39 @@ std::optional<QUuid> NotesStore::create(const QString &text) {
     m_saver->saveNow();
     Log::notes().notice("Created");
     return note.id;
+}
+
+bool NotesStore::saveQuickNote(const QString &noteText) {
+    if (m_quickSave)
+        return false;
+    // Known as on its way before anyone hears of the note.
+    const QUuid id = QUuid::createUuid();
+    m_quickSave = QuickSave{id, m_quickNote, noteText};
+    if (create(noteText, id))
+        return true;
+    m_quickSave.reset();
+    return false;
+}
+
+void NotesStore::noteWriteEnded(const QUuid &id, bool written) {
+    if (!m_quickSave || m_quickSave->id != id)
+        return;
+    const QuickSave save = *std::exchange(m_quickSave, std::nullopt);
+    if (written) {
+        // Text typed into the box meanwhile is the user's next note: it stays.
+        if (m_quickNote == save.quickNote)
+            setQuickNote(QString());
+        emit quickNoteSaved(true);
+        return;
+    }
+    // Nothing reached the disk: the text stays where the user typed it, and the note goes
+    // rather than wait in the list as a copy of it.
+    const bool unchanged = std::any_of(m_notes.cbegin(), m_notes.cend(), [&](const LibraryNote &note) {
+        return note.id == id && note.text == save.noteText;
+    });
+    if (unchanged)
+        remove(id);
+    emit quickNoteSaved(false);
 }
 
 void NotesStore::update(const QUuid &id, const QString &text) {

@@ -72,7 +72,8 @@ public:
     // Why the notes can't be used, naming the Library folder where that is the cause; for an
     // unavailable store.
     QString unavailableText() const;
-    // The quick-start text lives only in memory: the Library is unavailable, so a quit loses it.
+    // The quick-start text lives only in memory: the Library is unavailable, or its draft
+    // could not be written, so a quit loses it.
     bool quickNoteUnsaved() const;
     const QString &searchText() const { return m_searchText; }
     const QString &quickNote() const { return m_quickNote; }
@@ -94,6 +95,17 @@ public:
     void remove(const QUuid &id);
     void setSearchText(const QString &text);
     void setQuickNote(const QString &text);
+    // Makes a note of this text (the quick-start text as a note) and leaves the quick-start text
+    // in place until the note's first write ends: written, the quick-start text empties (unless
+    // it changed meanwhile); failed, the note is taken back (unless edited meanwhile) and the
+    // text stays. quickNoteSaved tells which. False when no note could be made, or while the
+    // last one is on its way.
+    bool saveQuickNote(const QString &noteText);
+    bool isSavingQuickNote() const { return m_quickSave.has_value(); }
+    // The note saveQuickNote made, until its first write ends.
+    std::optional<QUuid> quickNoteOnItsWay() const {
+        return m_quickSave ? std::optional<QUuid>(m_quickSave->id) : std::nullopt;
+    }
 
     // The notes as navigation and the text hand-off see them.
     std::optional<QUuid> selectedNoteId() const override { return m_selectedID; }
@@ -128,6 +140,8 @@ signals:
     void saveFailedChanged();
     void searchTextChanged();
     void quickNoteChanged();
+    // The note saveQuickNote made reached the Library, or could not be written and was taken back.
+    void quickNoteSaved(bool saved);
 
 private:
     void setState(const State &state);
@@ -135,6 +149,8 @@ private:
     void setSelectedID(const std::optional<QUuid> &id);
     void setSaveFailed(bool failed);
     void followQuickNote();
+    std::optional<QUuid> create(const QString &text, const QUuid &id);
+    void noteWriteEnded(const QUuid &id, bool written);
     // Folds the notes for search a slice per event-loop turn, so the first search finds them ready.
     void warmSearch(qsizetype from);
 
@@ -147,6 +163,13 @@ private:
     QString m_libraryFolder;
     NoteSaver *m_saver = nullptr;
     std::unique_ptr<DraftStore<QuickNoteDraft>> m_quickNoteDraft;
+    // The note saveQuickNote made, until its first write ends, with the texts it was made of.
+    struct QuickSave {
+        QUuid id;
+        QString quickNote;
+        QString noteText;
+    };
+    std::optional<QuickSave> m_quickSave;
     QSet<QUuid> m_stored;
     std::function<void()> m_changed = [] {};
 

@@ -16,6 +16,8 @@
 #include "home/homelaunchpad.h"
 #include "home/homeview.h"
 #include "home/launchpadeditor.h"
+#include "home/onboardingprogress.h"
+#include "library/library.h"
 #include "notes/notesfeature.h"
 #include "notes/notesstore.h"
 #include "platform/accessibilitytrust.h"
@@ -27,6 +29,8 @@
 #include "settings/appappearance.h"
 #include "support/readonlyfolder.h"
 #include "support/testsupport.h"
+#include "tools/proofread/proofreadfeature.h"
+#include "tools/proofread/proofreadsession.h"
 #include "tools/summarize/summarizefeature.h"
 #include "tools/summarize/summarizesession.h"
 #include "tools/texttool/texttoolrunbutton.h"
@@ -103,6 +107,43 @@ protected:
                 return item;
         }
         return nullptr;
+    }
+
+    // Makes the running program's Library refuse (or take again) every write of these tables'
+    // rows, as a full disk does.
+    static void refuseWrites(Library &library, const QStringList &tables, bool refuse) {
+        test::run(library.write([tables, refuse](SQLite::Database &db) {
+            for (const QString &table : tables) {
+                for (const char *event : {"INSERT", "UPDATE", "DELETE"}) {
+                    const std::string name = "refuse_" + table.toStdString() + "_" + event;
+                    db.exec(refuse ? "CREATE TEMP TRIGGER " + name + " BEFORE " + event + " ON " + table.toStdString() +
+                                         " BEGIN SELECT RAISE(ABORT, 'full'); END"
+                                   : "DROP TRIGGER temp." + name);
+                }
+            }
+        }));
+    }
+
+    // Asks to quit from the File menu; the question's text, or none when it quit without one.
+    static std::optional<QString> askToQuit(Application &application) {
+        action(application.commands().fileMenu(), QStringLiteral("quit"))->trigger();
+        QMessageBox *question = application.quitQuestion();
+        if (!question || !question->isVisible())
+            return std::nullopt;
+        return question->informativeText();
+    }
+    // Answers the open quit question with the button of this title.
+    static bool answer(Application &application, const QString &button) {
+        QMessageBox *question = application.quitQuestion();
+        if (!question || !question->isVisible())
+            return false;
+        for (QAbstractButton *b : question->buttons()) {
+            if (b->text() == button) {
+                b->click();
+                return true;
+            }
+        }
+        return false;
     }
 };
 
@@ -269,6 +310,103 @@ TEST_F(ApplicationTest, AnUnwritableLibraryFolderIsNamedAndItsTextNeverGoesSilen
     EXPECT_TRUE(application->lifetime().isTerminating());
     ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }));
     EXPECT_TRUE(log.contains("notes", "Quick note lost at quit: notWritable"));
+}
+
+// The disk refuses writes while the program runs: Save Note on Home keeps the text in the box
+// and says it couldn't save (never "Saved to Notes."), no note stays behind as if saved, the
+// Notes page does not go on saying a save failed, and a quit asks about the box's text, whose
+// draft couldn't be written either. Once the disk takes writes again, Save Note saves, empties
+// the box and says so, and a quit asks nothing.
+TEST_F(ApplicationTest, SaveNoteOnARefusingDiskKeepsTheTextAndTheStatusFollowsTheDisk) {
+    auto application = build();
+    application->launch();
+    application->window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&application->window()));
+    auto *box = application->window().findChild<HomeLaunchpad *>();
+    ASSERT_NE(box, nullptr);
+    NotesStore &notes = application->services().feature<NotesFeature>()->store();
+    Library &library = *application->services().library();
+    const QStringList tables{QStringLiteral("note"), QStringLiteral("draft")};
+    const auto stored = [&] {
+        return test::run(library.read([](SQLite::Database &db) { return LibraryNote::fetchOrdered(db); }));
+    };
+
+    refuseWrites(library, tables, true);
+    box->editor()->setFocus();
+    QTest::keyClicks(box->editor(), QStringLiteral("Call the printer"));
+    QTest::keyClick(box->editor(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return !notes.isSavingQuickNote(); }));
+    EXPECT_EQ(notes.quickNote(), QStringLiteral("Call the printer"));
+    EXPECT_EQ(box->editor()->toPlainText(), QStringLiteral("Call the printer"));
+    EXPECT_FALSE(box->saved());
+    EXPECT_TRUE(box->notice()->isVisibleTo(box));
+    EXPECT_EQ(box->notice()->text(), QStringLiteral("Couldn't save the note. Your text stays in the box."));
+    EXPECT_TRUE(notes.notes().isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return !notes.saveFailed(); }));
+    EXPECT_TRUE(stored().isEmpty());
+    // Nor does Home's list of first steps take it for a saved note.
+    test::spin(100ms);
+    EXPECT_FALSE(application->services().onboarding().completed().contains(OnboardingStep::SaveNote));
+
+    ASSERT_TRUE(test::waitUntil([&] { return notes.quickNoteUnsaved(); }));
+    const std::optional<QString> question = askToQuit(*application);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(*question, QStringLiteral("The text in Quick start on Home couldn't be saved."));
+    ASSERT_TRUE(answer(*application, QStringLiteral("Don't Quit")));
+    EXPECT_FALSE(application->lifetime().isTerminating());
+
+    refuseWrites(library, tables, false);
+    box->saveButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return notes.quickNote().isEmpty(); }));
+    EXPECT_TRUE(box->saved());
+    EXPECT_EQ(box->editor()->status(), QStringLiteral("Saved to Notes."));
+    EXPECT_FALSE(box->notice()->isVisibleTo(box));
+    ASSERT_EQ(notes.notes().size(), 1);
+    EXPECT_FALSE(notes.saveFailed());
+    EXPECT_EQ(stored().size(), 1);
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return application->services().onboarding().completed().contains(OnboardingStep::SaveNote); }));
+    QSignalSpy confirmed(application.get(), &Application::quitConfirmed);
+    EXPECT_EQ(askToQuit(*application), std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }));
+}
+
+// A ready Library whose drafts can't be written: the quit question names each page whose text
+// it would lose (Translate, Summarize, Proofread and Home's quick start), and nothing of an
+// empty page.
+TEST_F(ApplicationTest, AQuitNamesEveryPageWhoseTextCouldNotBeWritten) {
+    auto application = build();
+    AppServices &services = application->services();
+    ASSERT_TRUE(services.library()->status().isReady());
+    refuseWrites(*services.library(), {QStringLiteral("draft")}, true);
+    services.feature<TranslateFeature>()->session().setText(QStringLiteral("Bonjour"));
+    services.feature<SummarizeFeature>()->session().setText(QStringLiteral("A long text to summarize."));
+    services.feature<ProofreadFeature>()->session().applyUserEdit({0, 0}, QStringLiteral("A text to check."),
+                                                                  QStringLiteral("A text to check."));
+    NotesStore &notes = services.feature<NotesFeature>()->store();
+    notes.setQuickNote(QStringLiteral("Call the printer"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return notes.quickNoteUnsaved() && services.feature<TranslateFeature>()->unsavedWork() &&
+               services.feature<SummarizeFeature>()->unsavedWork() &&
+               services.feature<ProofreadFeature>()->unsavedWork();
+    }));
+    const std::optional<QString> question = askToQuit(*application);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->split(QStringLiteral("\n\n")),
+              QStringList({QStringLiteral("The text in Translate couldn't be saved."),
+                           QStringLiteral("The text in Summarize couldn't be saved."),
+                           QStringLiteral("The text in Proofread couldn't be saved."),
+                           QStringLiteral("The text in Quick start on Home couldn't be saved.")}));
+    ASSERT_TRUE(answer(*application, QStringLiteral("Don't Quit")));
+
+    // Emptied pages lose nothing.
+    services.feature<TranslateFeature>()->session().setText(QString());
+    services.feature<SummarizeFeature>()->session().setText(QString());
+    services.feature<ProofreadFeature>()->session().applyUserEdit({0, 16}, QString(), QString());
+    notes.setQuickNote(QString());
+    QSignalSpy confirmed(application.get(), &Application::quitConfirmed);
+    EXPECT_EQ(askToQuit(*application), std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }));
 }
 
 // Without a tray to bring it back (as under the offscreen platform), closing the window quits.

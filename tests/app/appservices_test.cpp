@@ -337,6 +337,47 @@ TEST_F(AppServicesTest, UnavailableLibraryIsHandedOverWithItsReason) {
     EXPECT_TRUE(test::run(services->history().entries(std::nullopt, std::nullopt, 12)).isEmpty());
 }
 
+// With a Library that can't be used, what a quit would lose is named by each feature whose page
+// holds it: a result shown in Voice Compose, the text typed into Translate, Summarize and
+// Proofread. An empty page names nothing.
+TEST_F(AppServicesTest, WithoutALibraryEveryPageThatHoldsTextSaysAQuitWouldLoseIt) {
+    writeNewerLibrary();
+    auto services = buildWithModels();
+    ASSERT_FALSE(services->library()->status().isReady());
+    auto *voiceCompose = services->feature<VoiceComposeFeature>();
+    auto *translate = services->feature<TranslateFeature>();
+    auto *summarize = services->feature<SummarizeFeature>();
+    auto *proofread = services->feature<ProofreadFeature>();
+    for (Feature *feature : std::initializer_list<Feature *>{voiceCompose, translate, summarize, proofread})
+        EXPECT_EQ(feature->unsavedWork(), std::nullopt) << feature->id().toStdString();
+
+    auto &source = static_cast<FakeCaptureSource &>(*services->platform().captureSource);
+    test::speakInBursts(source);
+    VoiceComposeSession &session = voiceCompose->session();
+    session.setSpokenLanguage(QStringLiteral("en"));
+    session.select(ComposeFormat::CleanText);
+    session.record();
+    ASSERT_TRUE(test::waitUntil([&] { return session.phase() == VoiceComposeSession::Phase::Listening; }));
+    ASSERT_TRUE(source.deliver(40000));
+    ASSERT_TRUE(test::waitUntil([&] { return !services->recorder().isModelLoading(); }));
+    services->recorder().stop();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return session.phase() == VoiceComposeSession::Phase::Idle && !session.result().isEmpty(); }, 60s));
+    EXPECT_EQ(voiceCompose->unsavedWork(),
+              QStringLiteral("The result in Voice Compose isn't saved because History can't be opened."));
+
+    translate->session().setText(QStringLiteral("Bonjour"));
+    summarize->session().setText(QStringLiteral("A long text to summarize."));
+    proofread->session().applyUserEdit({0, 0}, QStringLiteral("A text to check."), QStringLiteral("A text to check."));
+    EXPECT_EQ(translate->unsavedWork(),
+              QStringLiteral("The text in Translate isn't saved because History can't be opened."));
+    EXPECT_EQ(summarize->unsavedWork(),
+              QStringLiteral("The text in Summarize isn't saved because History can't be opened."));
+    EXPECT_EQ(proofread->unsavedWork(),
+              QStringLiteral("The text in Proofread isn't saved because History can't be opened."));
+    EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
+}
+
 // Each History writer raises the feed's revision by one after it has written.
 TEST_F(AppServicesTest, EveryHistoryWriterRaisesTheRevision) {
     auto services = build();

@@ -54,7 +54,8 @@ TEST_F(HomeLaunchpadTest, SaveNoteStoresTheTextAndEmptiesTheBox) {
     launchpad->saveButton()->click();
     ASSERT_EQ(store->notes().size(), 1);
     EXPECT_TRUE(store->notes().first().text.startsWith(QStringLiteral("The quick brown fox jumps over the lazy…\n\n")));
-    EXPECT_TRUE(store->quickNote().isEmpty());
+    // The box lets the text go once the note is written.
+    ASSERT_TRUE(waitUntil([&] { return store->quickNote().isEmpty(); }));
     EXPECT_TRUE(launchpad->editor()->toPlainText().isEmpty());
     EXPECT_EQ(launchpad->editor()->status(), QStringLiteral("Saved to Notes."));
     // The status goes after its time, by itself.

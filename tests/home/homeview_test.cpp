@@ -313,7 +313,8 @@ TEST_F(HomeViewTest, CtrlReturnSavesTheBoxFromAnywhereOnThePage) {
         QTest::keyClick(place, key, modifiers);
         ASSERT_EQ(store->notes().size(), ++notes) << place->metaObject()->className();
         EXPECT_EQ(store->notes().first().text, QStringLiteral("Saved from %1").arg(notes - 1));
-        EXPECT_TRUE(store->quickNote().isEmpty());
+        // The box lets the text go once the note is written.
+        EXPECT_TRUE(waitUntil([&] { return store->quickNote().isEmpty(); }));
     }
 }
 

@@ -154,19 +154,23 @@ TEST_F(NoteSaverTest, AWriteThatAlwaysFailsIsTriedSixTimesThenGivenUpWithOneLogL
     EXPECT_TRUE(saver.hasUnwritten());
 }
 
+// Writes queued during a retry wait run only after the retried write: they end its wait, and it
+// is tried again first.
 TEST_F(NoteSaverTest, LaterWritesWaitBehindARetry) {
     int failures = 1;
     library->fails = [&](const LibraryNote *n) { return n && n->id == a && failures-- > 0; };
+    const QUuid c = QUuid::createUuid();
     saver.schedule(note(a, "a1"));
-    saver.schedule(note(b, "b1"));
     saver.saveNow();
-    saver.remove(a);
     ASSERT_TRUE(test::waitUntil([&] { return sleeper->waits.size() == 1; }));
     test::spin(20ms);
     EXPECT_EQ(library->calls, QStringList({"save a1"}));
-    sleeper->endWait(1);
+    saver.schedule(note(b, "b1"));
+    saver.saveNow();
+    saver.remove(c);
     test::run(saver.flush());
-    EXPECT_EQ(library->calls, QStringList({"save a1", "save a1", "save b1", deletion(a)}));
+    EXPECT_EQ(library->calls, QStringList({"save a1", "save a1", "save b1", deletion(c)}));
+    EXPECT_EQ(sleeper->waits.size(), 1u);
 }
 
 TEST_F(NoteSaverTest, FlushDuringALongRetryWaitTriesEachQueuedWriteOnceMore) {
@@ -262,6 +266,60 @@ TEST_F(NoteSaverTest, AGivenUpWriteNeverLandsAfterANewerWriteOfTheSameNote) {
         EXPECT_EQ(outcomes.last(), true);
         EXPECT_FALSE(saver.hasUnwritten());
     }
+}
+
+// The disk is back while a note's write waits for its next attempt: a newer write of the same
+// note, or its deletion, ends that wait and is tried at once instead of the older text.
+TEST_F(NoteSaverTest, ANewerWriteOfTheNoteEndsTheOlderOnesRetryWaitAndTakesItsPlace) {
+    bool broken = true;
+    library->fails = [&](const LibraryNote *) { return broken; };
+    saver.schedule(note(a, "a1"));
+    saver.saveNow();
+    ASSERT_TRUE(test::waitUntil([&] { return sleeper->waits.size() == 1; }));
+    broken = false;
+    saver.schedule(note(a, "a2"));
+    saver.saveNow();
+    ASSERT_TRUE(test::waitUntil([&] { return !saver.hasUnwritten(); })) << library->calls.join(", ").toStdString();
+    EXPECT_EQ(library->calls, QStringList({"save a1", "save a2"}));
+    EXPECT_EQ(results, QList<bool>({false, true}));
+
+    broken = true;
+    saver.schedule(note(b, "b1"));
+    saver.saveNow();
+    ASSERT_TRUE(test::waitUntil([&] { return sleeper->waits.size() == 2; }));
+    broken = false;
+    saver.remove(b);
+    ASSERT_TRUE(test::waitUntil([&] { return !saver.hasUnwritten(); })) << library->calls.join(", ").toStdString();
+    EXPECT_EQ(library->calls.mid(2), QStringList({"save b1", deletion(b)}));
+    EXPECT_EQ(results.last(), true);
+    EXPECT_TRUE(saveFailures().isEmpty());
+}
+
+// A write queued while another note's write waits for its retry ends that wait: the waiting
+// write is tried again at once and the queue follows the disk as it is now, so a note saved
+// once the disk is back is written without waiting out minutes of retries.
+TEST_F(NoteSaverTest, AWriteQueuedBehindARetryWaitHasTheWaitingWriteTriedAtOnce) {
+    const QUuid c = QUuid::createUuid();
+    bool broken = true;
+    library->fails = [&](const LibraryNote *) { return broken; };
+    saver.schedule(note(a, "a1"));
+    saver.saveNow();
+    ASSERT_TRUE(test::waitUntil([&] { return sleeper->waits.size() == 1; }));
+
+    // Still refused: tried once more, then the next wait; the new write stays behind it.
+    saver.schedule(note(b, "b1"));
+    saver.saveNow();
+    ASSERT_TRUE(test::waitUntil([&] { return sleeper->waits.size() == 2; }));
+    EXPECT_EQ(library->calls, QStringList({"save a1", "save a1"}));
+
+    broken = false;
+    saver.schedule(note(c, "c1"));
+    saver.saveNow();
+    ASSERT_TRUE(test::waitUntil([&] { return !saver.hasUnwritten(); })) << library->calls.join(", ").toStdString();
+    EXPECT_EQ(library->calls, QStringList({"save a1", "save a1", "save a1", "save b1", "save c1"}));
+    EXPECT_EQ(sleeper->seconds(), QList<qint64>({2, 6}));
+    EXPECT_EQ(results.last(), true);
+    EXPECT_TRUE(saveFailures().isEmpty());
 }
 
 TEST_F(NoteSaverTest, QuitTriesAGivenUpNoteOnceMore) {

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <mutex>
+
 using namespace velmora;
 using namespace std::chrono_literals;
 using velmora::test::FakeSleep;
@@ -17,6 +21,48 @@ namespace {
 LibraryNote storedNote(const QString &text, const QDateTime &updated) {
     return {QUuid::createUuid(), text, updated.addDays(-1), updated};
 }
+
+// A disk under the Library's note rows that refuses each write the test's rule says, asked on
+// the connection's thread at every attempt: "save <text>" or "delete". Outlives the Library.
+class RefusingDisk {
+public:
+    using Rule = std::function<bool(const QString &attempt, const QStringList &earlier)>;
+
+    // From now on every note write and deletion asks the rule.
+    void install(const std::shared_ptr<Library> &library, Rule rule) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_rule = std::move(rule);
+        }
+        test::run(library->write([this](SQLite::Database &db) {
+            db.createFunction("diskRefuses", 1, false, this, &RefusingDisk::ask);
+            for (const char *event : {"INSERT", "UPDATE"})
+                db.exec(std::string("CREATE TEMP TRIGGER refuse") + event + " BEFORE " + event +
+                        " ON note WHEN diskRefuses(new.text) BEGIN SELECT RAISE(ABORT, 'full'); END");
+            db.exec("CREATE TEMP TRIGGER refuseDELETE BEFORE DELETE ON note WHEN diskRefuses(NULL) "
+                    "BEGIN SELECT RAISE(ABORT, 'full'); END");
+        }));
+    }
+    QStringList attempts() const {
+        const std::lock_guard lock(m_mutex);
+        return m_attempts;
+    }
+
+private:
+    static void ask(sqlite3_context *context, int, sqlite3_value **values) {
+        auto *self = static_cast<RefusingDisk *>(sqlite3_user_data(context));
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(values[0]));
+        const QString attempt = text ? QStringLiteral("save ") + QString::fromUtf8(text) : QStringLiteral("delete");
+        const std::lock_guard lock(self->m_mutex);
+        const bool refused = self->m_rule(attempt, self->m_attempts);
+        self->m_attempts.append(attempt);
+        sqlite3_result_int(context, refused ? 1 : 0);
+    }
+
+    mutable std::mutex m_mutex;
+    Rule m_rule;
+    QStringList m_attempts;
+};
 
 class NotesStoreTest : public test::LibraryTest {
 protected:
@@ -279,6 +325,68 @@ TEST_F(NotesStoreTest, NoNoteIsLostThroughAFailingDiskItsRecoveryAndAQuit) {
     QStringList stored = texts(rows(library));
     stored.sort();
     EXPECT_EQ(stored, QStringList({"first, edited", "second"}));
+}
+
+// The disk refuses every write while the note's write "a1" is tried and retried; meanwhile the
+// user types on ("a2" queues behind it) or deletes the note; the disk comes back at that later
+// write's first attempt or its retry. Whatever the order, the older text never lands after it:
+// the Library ends with "a2" or without the note, the next launch shows that, and the store no
+// longer says that saving fails.
+TEST_F(NotesStoreTest, AnOlderWriteRetriedOnARefusingDiskNeverLandsAfterTheEditOrDeletionQueuedBehindIt) {
+    struct Case {
+        const char *name;
+        bool deleted;
+        // The attempt of the later write at which the disk takes writes again.
+        int diskBackAt;
+    };
+    const std::vector<Case> cases{
+        {"typed on, the disk back at a2's first attempt", false, 1},
+        {"typed on, the disk back at a2's retry", false, 2},
+        {"deleted, the disk back at the deletion", true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RefusingDisk disk;
+        auto library = Library::open(home.path() + "/" + QString::number(&c - cases.data()));
+        ASSERT_TRUE(library->status().isReady());
+        auto sleeps = std::make_shared<FakeSleep>();
+        const LibraryNote a = storedNote("a0", libraryNow());
+        test::run(library->write([a](SQLite::Database &db) { a.upsert(db); }));
+        std::unique_ptr<NotesStore> store = std::make_unique<NotesStore>(defaults);
+        test::run(store->load(library, 10s, FakeSleep::function(sleeps), [] {}));
+
+        const QString later = c.deleted ? QStringLiteral("delete") : QStringLiteral("save a2");
+        disk.install(library, [&](const QString &attempt, const QStringList &earlier) {
+            return earlier.count(later) + (attempt == later ? 1 : 0) < c.diskBackAt;
+        });
+        store->select(a.id);
+        store->update(a.id, "a1");
+        store->leaveSelectedNote();
+        ASSERT_TRUE(test::waitUntil([&] { return sleeps->waits.size() == 1; }));
+        EXPECT_TRUE(store->saveFailed());
+
+        if (c.deleted) {
+            store->remove(a.id);
+        } else {
+            store->update(a.id, "a2");
+            store->leaveSelectedNote();
+        }
+        // Every retry wait ends as soon as it begins, as if its minutes had passed.
+        size_t ended = 0;
+        ASSERT_TRUE(test::waitUntil([&] {
+            while (ended < sleeps->waits.size())
+                sleeps->waits.at(ended++)->done.resolve();
+            return disk.attempts().count(later) >= c.diskBackAt && !store->saveFailed();
+        })) << disk.attempts().join(", ").toStdString();
+        test::run(store->flush());
+        const QStringList attempts = disk.attempts();
+        EXPECT_LT(attempts.lastIndexOf("save a1"), attempts.indexOf(later)) << attempts.join(", ").toStdString();
+        const QStringList expected = c.deleted ? QStringList() : QStringList({"a2"});
+        EXPECT_EQ(texts(rows(library)), expected);
+        EXPECT_FALSE(store->saveFailed());
+        store.reset();
+        EXPECT_EQ(texts(loaded(library)->notes()), expected) << "at the next launch";
+    }
 }
 
 } // namespace

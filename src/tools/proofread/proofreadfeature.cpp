@@ -66,6 +66,10 @@ QCoro::Task<> ProofreadFeature::flush() {
     co_await m_session->flush();
 }
 
+std::optional<QString> ProofreadFeature::unsavedWork() const {
+    return m_session->unsavedWork();
+}
+
 QWidget *ProofreadFeature::createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
                                                QWidget *parent) {
     return context.handoff ? new ProofreadEntrySections(detail, context.searchTerms, *context.handoff, parent)

@@ -32,6 +32,7 @@ public:
     bool flushesAtQuit() const override { return true; }
     bool completesTryATool() const override { return true; }
     QCoro::Task<> flush() override;
+    std::optional<QString> unsavedWork() const override;
     QWidget *createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
                                  QWidget *parent) override;
     std::optional<EntrySectionLabels> entrySectionLabels() const override;

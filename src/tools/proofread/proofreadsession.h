@@ -89,6 +89,8 @@ public:
     HistoryWriteQueue *history() const { return m_storage->history(); }
     DraftStoreBase *drafts() const { return m_storage->drafts(); }
     bool isHistoryUnavailable() const { return m_storage->isHistoryUnavailable(); }
+    // What a quit now would lose of the page, for the quit question; none when it is kept.
+    std::optional<QString> unsavedWork() const { return m_storage->unsavedWork(); }
     ProofreadUndoStack *undoStack() const { return m_undo; }
 
     // The number of user-perceived characters of the text.

@@ -86,6 +86,7 @@ public:
     QCoro::Task<> attach(std::shared_ptr<Library> library) override;
     bool flushesAtQuit() const override { return true; }
     QCoro::Task<> flush() override;
+    std::optional<QString> unsavedWork() const override { return m_session->unsavedWork(); }
     bool completesTryATool() const override { return true; }
     std::optional<QString> historyPlaceholder(const HistoryEntry &entry) const override;
     // The kit's result pane draws list lines' "- " as bullets.

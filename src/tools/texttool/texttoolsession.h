@@ -117,6 +117,8 @@ public:
     HistoryWriteQueue *history() const { return m_storage->history(); }
     DraftStoreBase *drafts() const { return m_storage->drafts(); }
     bool isHistoryUnavailable() const { return m_storage->isHistoryUnavailable(); }
+    // What a quit now would lose of the page, for the quit question; none when it is kept.
+    std::optional<QString> unsavedWork() const { return m_storage->unsavedWork(); }
     bool isVisible() const { return m_visible; }
     bool isHolding() const { return m_hold.isHeld(); }
     // Whether a run task exists (a preview's running look has none).

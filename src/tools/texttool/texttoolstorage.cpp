@@ -1,6 +1,9 @@
 #include "tools/texttool/texttoolstorage.h"
 
 #include "library/library.h"
+#include "workspace/workspacetool.h"
+
+#include <QCoreApplication>
 
 #include <QMetaObject>
 
@@ -56,6 +59,21 @@ std::optional<TextToolStorage::SaveProblem> TextToolStorage::saveProblem() const
     if (m_history && m_history->saveFailed())
         return SaveProblem::RunNotSaved;
     return std::nullopt;
+}
+
+std::optional<QString> TextToolStorage::unsavedWork() const {
+    const bool unkept = m_historyUnavailable || (m_drafts && m_drafts->saveFailed());
+    if (!unkept || !m_holdsWork || !m_holdsWork())
+        return std::nullopt;
+    const std::optional<WorkspaceTool> tool = workspaceToolFromString(m_tool);
+    const QString name = tool ? toolName(*tool) : m_tool;
+    if (m_historyUnavailable)
+        return QCoreApplication::translate("TextTool", "The text in %1 isn't saved because History can't be opened.",
+                                           "Quit question: a writing tool's text; %1 is the tool's name")
+            .arg(name);
+    return QCoreApplication::translate("TextTool", "The text in %1 couldn't be saved.",
+                                       "Quit question: writing a tool's text failed; %1 is the tool's name")
+        .arg(name);
 }
 
 void TextToolStorage::saveDraft() {

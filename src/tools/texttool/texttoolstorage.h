@@ -35,6 +35,7 @@ public:
     template <DraftValue T>
     void useDraft(std::function<std::optional<T>()> current, std::function<void(const T &)> restore,
                   std::function<bool()> mayRestore) {
+        m_holdsWork = [current] { return current().has_value(); };
         m_makeDrafts = [this, current, restore, mayRestore](std::shared_ptr<Library> library) {
             auto *drafts = new DraftStore<T>(std::move(library), m_tool, this);
             Drafts made;
@@ -70,6 +71,9 @@ public:
     // The tool's History tasks, once attached to a ready Library.
     const std::optional<TextTaskHistory> &tasks() const { return m_tasks; }
     std::optional<SaveProblem> saveProblem() const;
+    // What a quit now would lose, in the user's words for the quit question: the page holds
+    // something to keep, and the Library could not open or its draft could not be written.
+    std::optional<QString> unsavedWork() const;
 
     // Saves the draft now (or deletes it when there is nothing to keep).
     void saveDraft();
@@ -99,6 +103,8 @@ private:
 
     QString m_tool;
     std::function<Drafts(std::shared_ptr<Library>)> m_makeDrafts;
+    // Whether the page holds something its draft would keep.
+    std::function<bool()> m_holdsWork;
     std::function<void()> m_saveDraft;
     QPointer<DraftStoreBase> m_drafts;
     QPointer<HistoryWriteQueue> m_history;

@@ -15,6 +15,8 @@
 #include "tools/voicecompose/voicecomposesettings.h"
 #include "workspace/textmodelreadiness.h"
 
+#include <QCoreApplication>
+
 namespace velmora {
 
 namespace {
@@ -99,6 +101,20 @@ std::optional<EntrySectionLabels> VoiceComposeFeature::entrySectionLabels() cons
 QCoro::Task<> VoiceComposeFeature::flush() {
     QCoro::Task<> flushing = m_session->flush();
     co_await std::move(flushing);
+}
+
+std::optional<QString> VoiceComposeFeature::unsavedWork() const {
+    if (m_session->result().trimmed().isEmpty())
+        return std::nullopt;
+    const std::optional<Library::Status> status = m_session->libraryStatus();
+    if (status && !status->isReady())
+        return QCoreApplication::translate("VoiceCompose",
+                                           "The result in Voice Compose isn't saved because History can't be opened.",
+                                           "Quit question: the result shown on the Voice Compose page");
+    if (m_session->historySaveFailed())
+        return QCoreApplication::translate("VoiceCompose", "The result in Voice Compose couldn't be saved to History.",
+                                           "Quit question: saving the shown Voice Compose result failed");
+    return std::nullopt;
 }
 
 void VoiceComposeFeature::interrupt() {

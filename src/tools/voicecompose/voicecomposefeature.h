@@ -57,6 +57,7 @@ public:
 
     bool flushesAtQuit() const override { return true; }
     QCoro::Task<> flush() override;
+    std::optional<QString> unsavedWork() const override;
     void interrupt() override;
 
 private:
