@@ -11,6 +11,7 @@
 #include "app/standins.h"
 #include "core/defaults.h"
 #include "dictation/dictationcoordinator.h"
+#include "dictation/dictationdelivery.h"
 #include "dictation/dictationfeature.h"
 #include "library/storedruns.h"
 #include "llm/llmruntime.h"
@@ -153,7 +154,8 @@ TEST_F(AppServicesRealServerTest, TranslateCleanupAndProofreadRecordTheModelsRep
         EXPECT_FALSE(dictation.cleanupSkipped());
         EXPECT_EQ(dictation.latestText(), kTinyReply);
         EXPECT_FALSE(dictation.failure().has_value());
-        EXPECT_EQ(pasted, QList<QByteArray>{kTinyReply.toUtf8()});
+        // Pasted once, with the space that lets the next dictation follow on.
+        EXPECT_EQ(pasted, QList<QByteArray>{DictationDelivery::pasteText(kTinyReply).toUtf8()});
         const test::StoredRun run = test::onlyStoredRun(*services->library(), QStringLiteral("dictation"));
         EXPECT_EQ(run.output(), kTinyReply);
     }
