@@ -306,7 +306,7 @@ QCoro::Task<bool> LLMServer::waitUntilIdle(QUrl base, QString key) {
         if (!tasks || *tasks <= 0)
             co_return true;
         if (ContinuousClock::now() - began >= m_timings.idleWait) {
-            Log::llm().error("LLM still busy after %ld ms; stopping it with SIGKILL", {elapsedMs(began)});
+            Log::llm().notice("LLM still busy after %ld ms; stopping it with SIGKILL", {elapsedMs(began)});
             co_return false;
         }
         try {
@@ -391,9 +391,9 @@ void LLMServer::handleExit(ChildProcess *process, quint64 serial, int status) {
         }
         m_lastExitUnloadable = !m_ready && m_errorOutput && saysModelUnloadable(*m_errorOutput);
     } else if (status == SIGKILL) {
-        Log::llm().error("LLM stopped by SIGKILL after %ld ms", {elapsedMs(m_stopBegan)});
+        Log::llm().notice("LLM stopped by SIGKILL after %ld ms", {elapsedMs(m_stopBegan)});
     } else {
-        Log::llm().notice("LLM stopped in %ld ms", {elapsedMs(m_stopBegan)});
+        Log::llm().notice("LLM stopped in %ld ms with status %d", {elapsedMs(m_stopBegan), status});
     }
     m_errorOutput = nullptr;
     m_chats.clear();
