@@ -61,10 +61,12 @@ sudo apt install --reinstall %1</translation>
         <translation>モデルを読み込めません。ファイルを置き換えてから、もう一度お試しください。</translation>
     </message>
     <message>
-        <source>The writing model file can&apos;t be loaded: %1
+        <source>The writing model file can&apos;t be loaded:
+%1
 Replace it with a working model.</source>
         <comment>The model file the user named can&apos;t be loaded; placeholder is its path, on a line of its own</comment>
-        <translation>文章作成モデルのファイルを読み込めません：%1
+        <translation>文章作成モデルのファイルを読み込めません：
+%1
 使えるモデルのファイルに置き換えてください。</translation>
     </message>
 </context>

@@ -154,7 +154,7 @@ std::optional<QString> LocalModels::failureMessage() const {
                 .arg(system->package);
         if (store->state().failure == ModelFailure::Unloadable && system)
             return QCoreApplication::translate(
-                       "Models", "The writing model file can't be loaded: %1\nReplace it with a working model.",
+                       "Models", "The writing model file can't be loaded:\n%1\nReplace it with a working model.",
                        "The model file the user named can't be loaded; placeholder is its path, on a line of its own")
                 .arg(QDir::toNativeSeparators(store->fileURLs().value(0)));
         return message(store->state().failure, requiredFreeBytes());
