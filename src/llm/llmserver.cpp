@@ -237,17 +237,37 @@ quint16 LLMServer::freePort() {
 }
 
 QStringList LLMServer::arguments(const QString &model, const QString &draft, quint16 port) {
-    QStringList arguments{
-        QStringLiteral("--model"), model, QStringLiteral("--spec-draft-model"), draft, QStringLiteral("--spec-type"),
-        QStringLiteral("draft-mtp"), QStringLiteral("--spec-draft-n-max"), QStringLiteral("3"),
-        QStringLiteral("--ctx-size"), QStringLiteral("16384"), QStringLiteral("--parallel"), QStringLiteral("1"),
-        QStringLiteral("--temp"), QStringLiteral("1.0"), QStringLiteral("--top-k"), QStringLiteral("64"),
-        QStringLiteral("--top-p"), QStringLiteral("0.95"), QStringLiteral("--n-gpu-layers"), QStringLiteral("999"),
-        QStringLiteral("--reasoning"), QStringLiteral("off"), QStringLiteral("--jinja"), QStringLiteral("--host"),
-        QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(port), QStringLiteral("--no-webui"),
-        QStringLiteral("--no-slots"),
-        // The counts of chats in progress, so a stop can wait until it ends.
-        QStringLiteral("--metrics")};
+    // The last, --metrics, gives the counts of chats in progress, so a stop can wait until none is.
+    QStringList arguments{QStringLiteral("--model"),
+                          model,
+                          QStringLiteral("--spec-draft-model"),
+                          draft,
+                          QStringLiteral("--spec-type"),
+                          QStringLiteral("draft-mtp"),
+                          QStringLiteral("--spec-draft-n-max"),
+                          QStringLiteral("3"),
+                          QStringLiteral("--ctx-size"),
+                          QStringLiteral("16384"),
+                          QStringLiteral("--parallel"),
+                          QStringLiteral("1"),
+                          QStringLiteral("--temp"),
+                          QStringLiteral("1.0"),
+                          QStringLiteral("--top-k"),
+                          QStringLiteral("64"),
+                          QStringLiteral("--top-p"),
+                          QStringLiteral("0.95"),
+                          QStringLiteral("--n-gpu-layers"),
+                          QStringLiteral("999"),
+                          QStringLiteral("--reasoning"),
+                          QStringLiteral("off"),
+                          QStringLiteral("--jinja"),
+                          QStringLiteral("--host"),
+                          QStringLiteral("127.0.0.1"),
+                          QStringLiteral("--port"),
+                          QString::number(port),
+                          QStringLiteral("--no-webui"),
+                          QStringLiteral("--no-slots"),
+                          QStringLiteral("--metrics")};
     // No thread count: the server takes one per physical core, all the compute a 4 GB model on
     // the CPU can get on an idle machine; a fixed smaller count would only help a busy one.
     // A model set without a draft (a user's own single model, a test model): speculative
