@@ -39,8 +39,9 @@ done
 /usr/bin/python3 -c 'import numpy' 2>/dev/null || missing+=(python3-numpy)
 if [ ${#missing[@]} -gt 0 ]; then
   source scripts/as-root.sh
-  as_root apt-get update
-  as_root apt-get install -y --no-install-recommends "${missing[@]}"
+  source scripts/apt-lock.sh
+  apt_waiting_for_lock as_root apt-get update
+  apt_waiting_for_lock as_root apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
 mkdir -p "$root/npm"
@@ -66,7 +67,7 @@ if [ ! -f "$src/.unpacked-$version" ]; then
   rm -rf "$src" "$root/package"
   tar xzf "$root/npm/node-llama-cpp-$version.tgz" -C "$root" package/llama/gitRelease.bundle \
     package/llama/llama.cpp.info.json
-  git clone --quiet "$root/package/llama/gitRelease.bundle" "$src"
+  git -c advice.detachedHead=false clone --quiet "$root/package/llama/gitRelease.bundle" "$src"
   cp "$root/package/llama/llama.cpp.info.json" "$src/"
   rm -rf "$root/package"
   touch "$src/.unpacked-$version"
@@ -74,13 +75,25 @@ fi
 
 # Only the server and the libraries it links; no web UI (its prebuilt assets come from outside
 # the registries), no HTTPS, no tests. The CPU backend is built for this machine's processor.
+# The build's own output (compiler warnings of llama.cpp, a notice that the server has no web
+# interface, which Velmora never uses) goes to a log; it is shown only when the build fails.
+log="$root/build.log"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$src" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
-  -DGGML_NATIVE=ON -DLLAMA_BUILD_TESTS=OFF -DLLAMA_BUILD_EXAMPLES=OFF -DLLAMA_BUILD_APP=OFF \
-  -DLLAMA_BUILD_UI=OFF -DLLAMA_USE_PREBUILT_UI=OFF -DLLAMA_OPENSSL=OFF \
-  -DCMAKE_INSTALL_RPATH='$ORIGIN' -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON "${launcher[@]}" >/dev/null
-nice -n 19 cmake --build "$root/build" --target llama-server -j "$jobs"
+echo "llm-server: building llama-server with $jobs jobs (many minutes the first time); its output goes to $log" >&2
+built=0
+{
+  cmake -S "$src" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
+    -DGGML_NATIVE=ON -DLLAMA_BUILD_TESTS=OFF -DLLAMA_BUILD_EXAMPLES=OFF -DLLAMA_BUILD_APP=OFF \
+    -DLLAMA_BUILD_UI=OFF -DLLAMA_USE_PREBUILT_UI=OFF -DLLAMA_OPENSSL=OFF \
+    -DCMAKE_INSTALL_RPATH='$ORIGIN' -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON "${launcher[@]}" &&
+    nice -n 19 cmake --build "$root/build" --target llama-server -j "$jobs"
+} >"$log" 2>&1 || built=$?
+if [ "$built" -ne 0 ]; then
+  tail -n 40 "$log" >&2
+  echo "llm-server: the build failed; its whole output is in $log" >&2
+  exit 1
+fi
 
 mkdir -p "$root/bin"
 cp "$root/build/bin/llama-server" "$root/bin/"

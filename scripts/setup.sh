@@ -41,5 +41,6 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-apt-get update
-apt-get install -y --no-install-recommends "${missing[@]}"
+source "$(dirname "$0")/apt-lock.sh"
+apt_waiting_for_lock apt-get update
+apt_waiting_for_lock apt-get install -y --no-install-recommends "${missing[@]}"

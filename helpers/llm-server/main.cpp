@@ -1,7 +1,9 @@
 // llm-helper: a stand-in for the local language-model server.
 //
 // Started with the server's fixed command line and an environment of exactly LLAMA_API_KEY and
-// LLAMA_SERVER_ROUTER_PORT, it serves GET /health and POST /v1/chat/completions (plain and
+// LLAMA_SERVER_ROUTER_PORT, it serves GET /health, GET /metrics (llama-server's counts, of which
+// "llamacpp:requests_processing": the chats it works on, each until its end or until it notices
+// at its next piece that the client went away) and POST /v1/chat/completions (plain and
 // streamed) on 127.0.0.1, checking the bearer key. What it answers is scripted by the model
 // file: a JSON object with any of these keys (a file that is not such an object, like a real
 // model, gives the defaults). It runs as llama-server does as a router's child (the variable
@@ -42,6 +44,8 @@
 //   cutAfter        end the body after N pieces, without finish reason or end marker
 //   dropMidLineAfter  after N pieces, send half a line and drop the connection
 //   endlessLine     stream one "data:" line that never ends, 64 KiB a millisecond, until the client goes away
+//   endlessLines    stream comment lines of 256 KiB (which carry no chunk) without end, as fast as
+//                   the connection takes them, until the client goes away
 //   plainDropAfter  answer a plain request with its full Content-Length but drop the
 //                   connection after this many bytes of the body
 //   injectAfter / injectLine   write the raw line after N pieces (e.g. "data: {oops")
@@ -52,6 +56,10 @@
 //   noMtp           a model without MTP layers: the draft-model options make it exit at load
 //                   with status 1, as the real server does
 //   ignoreStop      a hung server: ignores SIGTERM and the end of its input; only SIGKILL ends it
+//   crashIfStoppedBusy  as llama-server does now and then: when its input closes while it works on a
+//                   chat, it dies of SIGSEGV (recorded in <path>.crashes first)
+//   unloadable      a file it cannot load: writes llama-server's lines about it to standard error
+//                   and exits with status 1 during loading
 //   plainBody       answer plain requests with this raw body
 //   recordTo        append one JSON line per launch (arguments, environment) to <path>.launches,
 //                   each request body as one line to <path>.requests, a line per streamed piece
@@ -101,6 +109,7 @@ struct Script {
     long cutAfter = -1;
     long dropMidLineAfter = -1;
     bool endlessLine = false;
+    bool endlessLines = false;
     long plainDropAfter = -1;
     long injectAfter = -1;
     std::string injectLine = "data: {oops";
@@ -110,6 +119,8 @@ struct Script {
     std::string errorMessage = "scripted failure";
     bool noMtp = false;
     bool ignoreStop = false;
+    bool crashIfStoppedBusy = false;
+    bool unloadable = false;
     std::optional<std::string> plainBody;
     std::string recordTo;
 };
@@ -150,6 +161,7 @@ Script readScript(const std::string &path) {
     num("cutAfter", s.cutAfter);
     num("dropMidLineAfter", s.dropMidLineAfter);
     s.endlessLine = o.value(QLatin1String("endlessLine")).toBool();
+    s.endlessLines = o.value(QLatin1String("endlessLines")).toBool();
     num("plainDropAfter", s.plainDropAfter);
     num("injectAfter", s.injectAfter);
     str("injectLine", s.injectLine);
@@ -159,6 +171,8 @@ Script readScript(const std::string &path) {
     str("errorMessage", s.errorMessage);
     s.noMtp = o.value(QLatin1String("noMtp")).toBool();
     s.ignoreStop = o.value(QLatin1String("ignoreStop")).toBool();
+    s.crashIfStoppedBusy = o.value(QLatin1String("crashIfStoppedBusy")).toBool();
+    s.unloadable = o.value(QLatin1String("unloadable")).toBool();
     str("recordTo", s.recordTo);
     if (o.contains(QLatin1String("plainBody")))
         s.plainBody = o.value(QLatin1String("plainBody")).toString().toStdString();
@@ -196,20 +210,21 @@ bool parseArguments(int argc, char **argv, std::string &model, std::string &draf
                                      "--port",
                                      nullptr,
                                      "--no-webui",
-                                     "--no-slots"};
+                                     "--no-slots",
+                                     "--metrics"};
     std::vector<const char *> wanted(std::begin(expected), std::end(expected));
-    if (argc == 24)
+    if (argc == 25)
         wanted.erase(wanted.begin() + 2, wanted.begin() + 8);
-    else if (argc != 30)
+    else if (argc != 31)
         return false;
     for (int i = 0; i + 1 < argc; ++i) {
         if (wanted[size_t(i)] && std::string(argv[i + 1]) != wanted[size_t(i)])
             return false;
     }
     model = argv[2];
-    draft = argc == 30 ? argv[4] : "";
+    draft = argc == 31 ? argv[4] : "";
     char *end = nullptr;
-    const long p = std::strtol(argv[argc - 3], &end, 10);
+    const long p = std::strtol(argv[argc - 4], &end, 10);
     if (*end != '\0' || p <= 0 || p > 65535)
         return false;
     port = int(p);
@@ -242,6 +257,17 @@ void pause(long ms) {
 }
 
 std::mutex recordMutex;
+
+// The chats being worked on, as llama-server's metrics count them.
+std::atomic<int> chatsInProgress = 0;
+
+// Counts one chat for as long as it lives.
+struct ChatInProgress {
+    ChatInProgress() { ++chatsInProgress; }
+    ~ChatInProgress() { --chatsInProgress; }
+    ChatInProgress(const ChatInProgress &) = delete;
+    ChatInProgress &operator=(const ChatInProgress &) = delete;
+};
 
 // Appends one line to <recordTo><suffix>.
 void record(const Script &script, const char *suffix, const std::string &line) {
@@ -454,6 +480,17 @@ int main(int argc, char **argv) {
         pause(50);
         std::_Exit(script.exitStatus);
     }
+    if (script.unloadable) {
+        pause(50);
+        std::fprintf(stderr,
+                     "gguf_init_from_file_impl: invalid magic characters: 'x', expected 'GGUF'\n"
+                     "llama_model_load: error loading model: llama_model_loader: failed to load model from %s\n"
+                     "srv    load_model: failed to load model, '%s'\n"
+                     "srv    operator(): cleaning up before exit...\n"
+                     "main: exiting due to model loading error\n",
+                     model.c_str(), model.c_str());
+        std::_Exit(1);
+    }
     if (script.noMtp && !draft.empty()) {
         pause(50);
         std::fprintf(stderr, "llm-helper: failed to create MTP context\n");
@@ -468,6 +505,11 @@ int main(int argc, char **argv) {
         }
         if (script.ignoreStop)
             return;
+        if (script.crashIfStoppedBusy && chatsInProgress > 0) {
+            record(script, ".crashes", "crashed while busy");
+            std::signal(SIGSEGV, SIG_DFL);
+            std::raise(SIGSEGV);
+        }
         record(script, ".ends", "input closed");
         std::_Exit(1);
     }).detach();
@@ -499,12 +541,31 @@ int main(int argc, char **argv) {
         }
     });
 
+    server.Get("/metrics", [&](const httplib::Request &req, httplib::Response &res) {
+        if (req.get_header_value("Authorization") != expectedAuth) {
+            res.status = 401;
+            res.set_content("{\"error\":{\"message\":\"Invalid API Key\"}}", "application/json");
+            return;
+        }
+        res.set_content("# HELP llamacpp:requests_processing Number of requests processing\n"
+                        "# TYPE llamacpp:requests_processing gauge\n"
+                        "llamacpp:requests_processing " +
+                            std::to_string(chatsInProgress.load()) +
+                            "\n"
+                            "# HELP llamacpp:requests_deferred Number of requests deferred\n"
+                            "# TYPE llamacpp:requests_deferred gauge\n"
+                            "llamacpp:requests_deferred 0\n",
+                        "text/plain; version=0.0.4");
+    });
+
     server.Post("/v1/chat/completions", [&](const httplib::Request &req, httplib::Response &res) {
         if (req.get_header_value("Authorization") != expectedAuth) {
             res.status = 401;
             res.set_content("{\"error\":{\"message\":\"Invalid API Key\"}}", "application/json");
             return;
         }
+        // Until the handler returns, or a streamed body's last piece went out or failed.
+        auto inProgress = std::make_shared<ChatInProgress>();
         record(script, ".requests", req.body);
         if (!isReady()) {
             res.status = 503;
@@ -568,7 +629,7 @@ int main(int argc, char **argv) {
         }
 
         res.set_chunked_content_provider(
-            "text/event-stream", [&script, pieces, usage, usageJson](size_t, httplib::DataSink &sink) {
+            "text/event-stream", [&script, pieces, usage, usageJson, inProgress](size_t, httplib::DataSink &sink) {
                 auto send = [&](const std::string &text) {
                     if (sink.write(text.data(), text.size()))
                         return true;
@@ -584,6 +645,14 @@ int main(int argc, char **argv) {
                     // always outruns it is never let go of.
                     while (send(block))
                         pause(1);
+                    return false;
+                }
+                if (script.endlessLines) {
+                    const std::string block = ":" + std::string(262144, 'f') + "\n";
+                    // As fast as the connection takes it: a reader that falls behind for a
+                    // moment always finds more waiting.
+                    while (send(block)) {
+                    }
                     return false;
                 }
                 // What happens before piece i (i == the number of pieces: before the end);

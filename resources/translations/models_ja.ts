@@ -60,5 +60,14 @@ sudo apt install --reinstall %1</translation>
         <comment>Model download failure; placeholder is the free space needed</comment>
         <translation>ディスクの空き容量が足りません。ダウンロードには %1 の空き容量が必要です（分割して受け取った部分を1つのファイルにまとめる間、サイズのおよそ2倍を使います）。空き容量を確保してから「再試行」をクリックしてください。</translation>
     </message>
+    <message>
+        <source>The writing model file can&apos;t be loaded:
+%1
+Replace it with a working model.</source>
+        <comment>The model file the user named can&apos;t be loaded; placeholder is its path, on a line of its own</comment>
+        <translation>文章作成モデルのファイルを読み込めません：
+%1
+使えるモデルのファイルに置き換えてください。</translation>
+    </message>
 </context>
 </TS>

@@ -384,6 +384,11 @@ sudo apt install %1</translation>
         <comment>Speech model row when its package&apos;s files can&apos;t be loaded; placeholder is a Debian package name</comment>
         <translation>破損していて読み込めません（%1 パッケージ）</translation>
     </message>
+    <message>
+        <source>Can&apos;t be loaded (%1)</source>
+        <comment>Writing model row when the server could not load the model file the user named; placeholder is the file&apos;s name</comment>
+        <translation>読み込めません（%1）</translation>
+    </message>
 </context>
 <context>
     <name>Permissions</name>

@@ -28,5 +28,20 @@
         <comment>Quit question: writing a tool&apos;s text failed; %1 is the tool&apos;s name</comment>
         <translation>%1のテキストを保存できませんでした。</translation>
     </message>
+    <message>
+        <source>The writing model file %1 can&apos;t be loaded. Replace it with a working model, then try again.</source>
+        <comment>Banner on a writing tool&apos;s page: the server could not load the model file the user named; placeholder is its path</comment>
+        <translation>文章作成モデルのファイル %1 を読み込めません。使えるモデルに置き換えてから、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>The writing model file %1 can&apos;t be found. Put it back, then try again.</source>
+        <comment>Banner on a writing tool&apos;s page: the model file the user named is missing; placeholder is its path</comment>
+        <translation>文章作成モデルのファイル %1 が見つかりません。元の場所に戻してから、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Try Again</source>
+        <comment>Banner link: looks at the user&apos;s own writing model file again</comment>
+        <translation>もう一度試す</translation>
+    </message>
 </context>
 </TS>

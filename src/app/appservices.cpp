@@ -91,6 +91,12 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     m_llm = std::make_unique<LLMRuntime>(
         *m_llmServer, [models] { return models->text().readyFileURLs(); },
         [preferences] { return unloadSeconds(preferences->unloadInterval()); });
+    // A model file the server cannot load is no longer offered as ready (the pages and Settings
+    // name it) until the file changes.
+    connect(m_llmServer.get(), &LLMServer::modelUnloadable, models, [models](const QString &model) {
+        if (models->text().fileURLs().value(0) == model)
+            models->text().reportLoadFailure();
+    });
     // One spell checker for the whole program, over the system's dictionaries.
     m_spelling = std::make_unique<SpellingService>(std::make_unique<HunspellChecker>());
 

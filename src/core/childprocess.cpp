@@ -11,10 +11,12 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <vector>
 
 extern char **environ;
@@ -60,6 +62,39 @@ public:
     }
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
+};
+
+// The core size limit of this process lowered to 0 while it lives: a child started meanwhile
+// inherits the limit from its first instruction on (posix_spawn cannot set limits of its own).
+// Spawns that ask for it are serialised, so each puts back what was there before.
+class NoCoreWhileSpawning {
+public:
+    explicit NoCoreWhileSpawning(bool active) : m_active(active) {
+        if (!m_active)
+            return;
+        s_mutex.lock();
+        m_saved = ::getrlimit(RLIMIT_CORE, &m_limit) == 0;
+        if (m_saved) {
+            rlimit none = m_limit;
+            none.rlim_cur = 0;
+            ::setrlimit(RLIMIT_CORE, &none);
+        }
+    }
+    ~NoCoreWhileSpawning() {
+        if (!m_active)
+            return;
+        if (m_saved)
+            ::setrlimit(RLIMIT_CORE, &m_limit);
+        s_mutex.unlock();
+    }
+    NoCoreWhileSpawning(const NoCoreWhileSpawning &) = delete;
+    NoCoreWhileSpawning &operator=(const NoCoreWhileSpawning &) = delete;
+
+private:
+    static inline std::mutex s_mutex;
+    bool m_active;
+    bool m_saved = false;
+    rlimit m_limit{};
 };
 
 } // namespace
@@ -112,8 +147,12 @@ ChildProcess::ChildProcess(const Options &options, QObject *parent) : QObject(pa
     }
 
     pid_t pid = 0;
-    const int result = posix_spawn(&pid, program.constData(), &setup.actions, &setup.attributes, argv.data(),
-                                   options.environment ? envp.data() : environ);
+    int result = 0;
+    {
+        const NoCoreWhileSpawning noCore(options.noCoreFile);
+        result = posix_spawn(&pid, program.constData(), &setup.actions, &setup.attributes, argv.data(),
+                             options.environment ? envp.data() : environ);
+    }
     if (result != 0)
         throw PosixError(result);
     m_pid = pid;

@@ -40,6 +40,9 @@ public:
         // The input pipe's capacity in bytes (0 keeps the system's), so writes up to it never
         // wait for the child.
         int inputCapacity = 0;
+        // The child never writes a core file (its core size limit is 0): a crash of a big helper
+        // would otherwise leave its whole memory in the working folder, the user's as a rule.
+        bool noCoreFile = false;
     };
 
     // Starts the program with default signal handling and no blocked signals, whatever this

@@ -201,6 +201,7 @@ QCoro::Task<LLMChatReply> LLMServer::complete(LLMChatRequest request, Cancellati
     const PreparedRequest prepared = chatRequest(request);
     token.throwIfCancelled();
     QPointer<QNetworkReply> reply = m_network->post(prepared.request, prepared.body);
+    track(reply);
     bool cancelled = false;
     {
         auto link = token.onCancelled([&cancelled, reply] {
@@ -242,6 +243,11 @@ LLMEventStream LLMServer::stream(LLMChatRequest request) {
         return std::move(events);
     }
     QNetworkReply *reply = m_network->post(prepared->request, prepared->body);
+    // Qt's HTTP thread stops reading once this much waits for us: a server that sends faster
+    // than we read can neither fill our memory nor keep that thread (and with it every other
+    // request and the abort of this one) busy for as long as it sends.
+    reply->setReadBufferSize(kMaxLineBytes);
+    track(reply);
     new StreamReader(reply, producer);
     return std::move(events);
 }

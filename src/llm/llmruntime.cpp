@@ -227,6 +227,7 @@ QCoro::Task<> LLMRuntime::produce(QPointer<LLMRuntime> self, LLMChatRequest requ
 QCoro::Task<bool> LLMRuntime::unloadNow() {
     if (m_requests == 0 && !m_quitting && m_server.isReady() && !m_loading) {
         cancelPlannedUnload();
+        Log::llm().notice("LLM unloaded to free memory");
         co_await m_server.terminate();
         co_return true;
     }
@@ -236,6 +237,8 @@ QCoro::Task<bool> LLMRuntime::unloadNow() {
 QCoro::Task<> LLMRuntime::prepareToQuit() {
     m_quitting = true;
     cancelPlannedUnload();
+    if (m_server.processId() != 0)
+        Log::llm().notice("LLM stopping at quit");
     co_await m_server.terminate();
 }
 

@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "llm/llmlog.h"
 #include "llm/llmsettings.h"
+#include "llm/outputtail.h"
 #include "platform/networkreply.h"
 
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <utility>
 
 namespace velmora {
@@ -38,6 +40,15 @@ QString makeApiKey() {
 qint64 elapsedMs(ContinuousClock::time_point since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(ContinuousClock::now() - since).count();
 }
+
+// What llama-server writes when it cannot load its model file (and then exits with status 1).
+bool saysModelUnloadable(const OutputTail &output) {
+    return output.contains("failed to load model") || output.contains("model loading error");
+}
+
+// The metrics that count the chats a llama-server works on or holds back.
+constexpr QLatin1StringView kBusyMetrics[] = {QLatin1StringView("llamacpp:requests_processing"),
+                                              QLatin1StringView("llamacpp:requests_deferred")};
 
 } // namespace
 
@@ -126,7 +137,13 @@ QCoro::Task<> LLMServer::load(QString model, QString draft, qint64 generation) {
     }
     if (retry) {
         Log::llm().notice("LLM exited while loading; retrying on a new port");
-        co_await launch(model, draft, generation);
+        try {
+            co_await launch(model, draft, generation);
+        } catch (const LLMServerError &e) {
+            if (self && e.kind() == LLMServerError::Kind::Exited && m_generation == generation && m_lastExitUnloadable)
+                emit modelUnloadable(model);
+            throw;
+        }
     }
     Log::llm().notice("LLM ready in %ld ms", {elapsedMs(began)});
 }
@@ -145,6 +162,10 @@ QCoro::Task<> LLMServer::launch(QString model, QString draft, qint64 generation)
         QStringList{QStringLiteral("LLAMA_API_KEY=") + key, QStringLiteral("LLAMA_SERVER_ROUTER_PORT=0")};
     // Its input is a pipe that stays open while we live, so the server sees our end.
     options.input = ChildProcess::Stream::Pipe;
+    // Its last words go to our log when it ends by itself (why it could not load its model).
+    options.errors = ChildProcess::Stream::Pipe;
+    // A crash would write the server's whole memory (the model with it) into our working folder.
+    options.noCoreFile = true;
     ChildProcess *process = nullptr;
     try {
         process = new ChildProcess(options, this);
@@ -157,6 +178,10 @@ QCoro::Task<> LLMServer::launch(QString model, QString draft, qint64 generation)
 
     m_process = process;
     m_processSerial = serial;
+    m_errorOutput = new OutputTail(process->errorsFd(), process);
+    m_lastExitUnloadable = false;
+    m_chats.clear();
+    m_chatsSent = false;
     m_apiKey = key;
     m_baseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
     const QUrl base = m_baseUrl;
@@ -212,6 +237,7 @@ quint16 LLMServer::freePort() {
 }
 
 QStringList LLMServer::arguments(const QString &model, const QString &draft, quint16 port) {
+    // The last, --metrics, gives the counts of chats in progress, so a stop can wait until none is.
     QStringList arguments{QStringLiteral("--model"),
                           model,
                           QStringLiteral("--spec-draft-model"),
@@ -240,7 +266,8 @@ QStringList LLMServer::arguments(const QString &model, const QString &draft, qui
                           QStringLiteral("--port"),
                           QString::number(port),
                           QStringLiteral("--no-webui"),
-                          QStringLiteral("--no-slots")};
+                          QStringLiteral("--no-slots"),
+                          QStringLiteral("--metrics")};
     // No thread count: the server takes one per physical core, all the compute a 4 GB model on
     // the CPU can get on an idle machine; a fixed smaller count would only help a busy one.
     // A model set without a draft (a user's own single model, a test model): speculative
@@ -262,6 +289,61 @@ QCoro::Task<bool> LLMServer::isHealthy(QUrl base) {
     co_return status.isValid() && status.toInt() == 200;
 }
 
+QCoro::Task<std::optional<int>> LLMServer::tasksInProgress(QUrl base, QString key) {
+    QNetworkRequest request(QUrl(base.toString() + QStringLiteral("/metrics")));
+    request.setTransferTimeout(int(m_timings.healthTimeout.count()));
+    request.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + key.toUtf8());
+    QPointer<QNetworkReply> reply = m_network->get(request);
+    co_await replyFinished(reply);
+    if (!reply)
+        co_return std::nullopt;
+    reply->deleteLater();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || status.toInt() != 200)
+        co_return std::nullopt;
+    // Prometheus text: "name value" lines between "#" comments; the body is a few kilobytes.
+    std::optional<int> tasks;
+    for (const QByteArray &line : reply->read(1 << 20).split('\n')) {
+        for (const QLatin1StringView name : kBusyMetrics) {
+            if (!line.startsWith(name.data()) || line.size() <= name.size() || line.at(name.size()) != ' ')
+                continue;
+            bool ok = false;
+            const double value = line.mid(name.size() + 1).trimmed().toDouble(&ok);
+            if (ok)
+                tasks = tasks.value_or(0) + int(value);
+        }
+    }
+    co_return tasks;
+}
+
+QCoro::Task<bool> LLMServer::waitUntilIdle(QUrl base, QString key) {
+    QPointer<LLMServer> self(this);
+    const auto began = ContinuousClock::now();
+    for (;;) {
+        auto asking = tasksInProgress(base, key);
+        const std::optional<int> tasks = co_await guarded(self, std::move(asking));
+        // A server that does not say (or has gone) is stopped as one that is idle.
+        if (!tasks || *tasks <= 0)
+            co_return true;
+        if (ContinuousClock::now() - began >= m_timings.idleWait) {
+            Log::llm().notice("LLM still busy after %ld ms; stopping it with SIGKILL", {elapsedMs(began)});
+            co_return false;
+        }
+        try {
+            co_await sleepFor(m_timings.pollInterval);
+        } catch (...) {
+        }
+        if (!self)
+            throw CancelledError();
+    }
+}
+
+void LLMServer::track(QNetworkReply *reply) {
+    m_chatsSent = true;
+    m_chats.removeIf([](const QPointer<QNetworkReply> &chat) { return !chat || chat->isFinished(); });
+    m_chats.append(reply);
+}
+
 QCoro::Task<> LLMServer::terminate() {
     const SharedTask<void> loading = std::exchange(m_loading, {});
     co_await stopProcess();
@@ -277,15 +359,39 @@ QCoro::Task<> LLMServer::terminate() {
 QCoro::Task<> LLMServer::stopProcess() {
     ++m_generation;
     m_starting.reset();
+    // Only a server that was sent a chat can be working on one.
+    const bool mayBeBusy = m_ready && m_chatsSent;
     setReady(false);
     if (!m_process)
         co_return;
-    if (!m_stopping) {
-        m_stopping = true;
-        m_process->terminate(m_timings.killGrace);
-    }
     Promise<void> exited;
     m_exitWaiters.push_back(exited);
+    if (!m_stopping) {
+        m_stopping = true;
+        m_stopBegan = ContinuousClock::now();
+        const quint64 serial = m_processSerial;
+        bool killed = false;
+        if (mayBeBusy) {
+            // Our end of each chat goes first, which the server notices at its next token; it
+            // is stopped once it has let go of them.
+            const QList<QPointer<QNetworkReply>> chats = std::exchange(m_chats, {});
+            for (const QPointer<QNetworkReply> &chat : chats) {
+                if (chat && !chat->isFinished())
+                    chat->abort();
+            }
+            QPointer<LLMServer> self(this);
+            auto waiting = waitUntilIdle(m_baseUrl, m_apiKey);
+            const bool idle = co_await guarded(self, std::move(waiting));
+            // Still decoding, the server would crash as its input closes; SIGKILL leaves nothing.
+            if (!idle && currentSerial() == serial) {
+                m_process->kill();
+                killed = true;
+            }
+        }
+        // Unless it ended by itself meanwhile.
+        if (!killed && currentSerial() == serial)
+            m_process->terminate(m_timings.killGrace);
+    }
     co_await exited;
 }
 
@@ -294,8 +400,23 @@ void LLMServer::handleExit(ChildProcess *process, quint64 serial, int status) {
         process->deleteLater();
         return;
     }
-    if (!m_stopping)
+    if (m_errorOutput)
+        m_errorOutput->drain();
+    if (!m_stopping) {
         Log::llm().error("LLM helper exited unexpectedly with status %d", {status});
+        // Its own last words say why.
+        if (m_errorOutput) {
+            for (const QString &line : m_errorOutput->lines())
+                Log::llm().error("LLM helper: %{public}s", {line});
+        }
+        m_lastExitUnloadable = !m_ready && m_errorOutput && saysModelUnloadable(*m_errorOutput);
+    } else if (status == SIGKILL) {
+        Log::llm().notice("LLM stopped by SIGKILL after %ld ms", {elapsedMs(m_stopBegan)});
+    } else {
+        Log::llm().notice("LLM stopped in %ld ms with status %d", {elapsedMs(m_stopBegan), status});
+    }
+    m_errorOutput = nullptr;
+    m_chats.clear();
     m_process->deleteLater();
     m_process = nullptr;
     m_processSerial = 0;

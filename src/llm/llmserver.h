@@ -20,11 +20,13 @@
 #include <vector>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace velmora {
 
 class ChildProcess;
 class Defaults;
+class OutputTail;
 
 // Timings that tests shorten; the defaults are the program's.
 struct LLMServerTimings {
@@ -33,6 +35,9 @@ struct LLMServerTimings {
     std::chrono::milliseconds healthTimeout{1000};    // one health check
     std::chrono::milliseconds killGrace{500};         // SIGTERM to SIGKILL
     std::chrono::milliseconds requestTimeout{60'000}; // one chat request
+    // How long a stop waits for the server to end the chat it is working on: until its next
+    // token, which on a loaded machine may take seconds; the quit's deadline is 10 s in all.
+    std::chrono::milliseconds idleWait{5000};
 
     friend bool operator==(const LLMServerTimings &, const LLMServerTimings &) = default;
 };
@@ -59,8 +64,11 @@ public:
     // Throws LLMServerError (unavailable, exited, timeout) or CancelledError when a terminate()
     // overtook the load.
     QCoro::Task<> start(QString model, QString draft);
-    // Stops the server (SIGTERM, then SIGKILL after the grace) and returns once its exit was
-    // handled and a load it overtook has ended.
+    // Stops the server and returns once its exit was handled and a load it overtook has ended.
+    // A server that may still be working on a chat has its chats cancelled and is stopped once it
+    // reports no task in progress: llama-server crashes when its input closes while it decodes.
+    // Then its input closes, SIGTERM follows, SIGKILL after the grace; one still busy after
+    // idleWait gets SIGKILL at once.
     QCoro::Task<> terminate();
 
     // A plain chat request. Throws LLMServerError or CancelledError.
@@ -81,6 +89,9 @@ public:
     static QStringList arguments(const QString &model, const QString &draft, quint16 port);
     // Whether GET health at base answers 200.
     QCoro::Task<bool> isHealthy(QUrl base);
+    // The chats the server at base reports in progress or waiting (its metrics); none when it
+    // does not say.
+    QCoro::Task<std::optional<int>> tasksInProgress(QUrl base, QString key);
     // The error a failed transfer reports.
     static std::exception_ptr mapTransportError(std::exception_ptr error, const CancellationToken &token = {});
 
@@ -92,12 +103,20 @@ public:
 
 signals:
     void readyChanged(bool ready);
+    // The server could not load this model file (its own output said so) on any launch of a
+    // start.
+    void modelUnloadable(const QString &model);
 
 private:
     QCoro::Task<> load(QString model, QString draft, qint64 generation);
     QCoro::Task<> launch(QString model, QString draft, qint64 generation);
     QCoro::Task<> stopProcess();
+    // Waits until the server reports no chat in progress, for at most idleWait; false when it
+    // was still busy then.
+    QCoro::Task<bool> waitUntilIdle(QUrl base, QString key);
     void handleExit(ChildProcess *process, quint64 serial, int status);
+    // A chat sent to the current launch, cancelled should the server stop before it ends.
+    void track(QNetworkReply *reply);
     void setReady(bool ready);
     quint64 currentSerial() const;
 
@@ -107,6 +126,11 @@ private:
 
     bool m_ready = false;
     ChildProcess *m_process = nullptr;
+    OutputTail *m_errorOutput = nullptr;    // the current process's error output, its last lines
+    bool m_lastExitUnloadable = false;      // the last launch exited saying it cannot load its model
+    QList<QPointer<QNetworkReply>> m_chats; // sent to the current launch, maybe still running
+    bool m_chatsSent = false;               // since the current launch
+    ContinuousClock::time_point m_stopBegan{};
     quint64 m_processSerial = 0; // identity of m_process; launches are numbered from 1
     quint64 m_launches = 0;
     QUrl m_baseUrl;

@@ -5,6 +5,7 @@
 #include "models/modelssettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -151,6 +152,11 @@ std::optional<QString> LocalModels::failureMessage() const {
                        "The system package's speech model is damaged; placeholder is a Debian package name; the "
                        "command has a line of its own so that it is never broken")
                 .arg(system->package);
+        if (store->state().failure == ModelFailure::Unloadable && system)
+            return QCoreApplication::translate(
+                       "Models", "The writing model file can't be loaded:\n%1\nReplace it with a working model.",
+                       "The model file the user named can't be loaded; placeholder is its path, on a line of its own")
+                .arg(QDir::toNativeSeparators(store->fileURLs().value(0)));
         return message(store->state().failure, requiredFreeBytes());
     }
     return std::nullopt;

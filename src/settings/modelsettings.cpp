@@ -172,6 +172,10 @@ QString ModelSettings::textFileText(const Snapshot &s) {
         return ModelsTr::tr("Your own file (%1)", "Writing model row for a model file the user named; placeholder is "
                                                   "the file's name")
             .arg(name);
+    if (s.text.kind == Kind::Failed)
+        return ModelsTr::tr("Can't be loaded (%1)", "Writing model row when the server could not load the model file "
+                                                    "the user named; placeholder is the file's name")
+            .arg(name);
     return ModelsTr::tr("File not found (%1)",
                         "Writing model row when the model file the user named is missing; placeholder is its name")
         .arg(name);

@@ -37,7 +37,11 @@ TextModelReadiness::TextModelReadiness(ModelStore &store, Source source, QObject
 }
 
 TextModelReadiness::Source TextModelReadiness::sourceOf(ModelStore &store) {
-    return {[&store] { return store.state(); }, [&store] { return store.readyFileURLs(); }};
+    Source source{[&store] { return store.state(); }, [&store] { return store.readyFileURLs(); }};
+    if (const std::optional<SystemModel> &own = store.systemModel(); own && own->package.isEmpty())
+        source.ownFile = store.fileURLs().value(0);
+    source.recheck = [&store] { store.check(); };
+    return source;
 }
 
 bool TextModelReadiness::isRunnable(const QString &program) {
@@ -53,6 +57,19 @@ void TextModelReadiness::recheckServerProgram() {
         return;
     m_serverFound = found;
     emit changed();
+}
+
+void TextModelReadiness::recheckModel() {
+    if (m_source.recheck)
+        m_source.recheck();
+}
+
+std::optional<TextModelReadiness::OwnFileProblem> TextModelReadiness::ownFileProblem() const {
+    if (!m_source.ownFile || !m_serverFound || !modelMissing())
+        return std::nullopt;
+    const ModelStore::State state = m_source.state();
+    return OwnFileProblem{*m_source.ownFile,
+                          state.kind == ModelStore::State::Kind::Failed && state.failure == ModelFailure::Unloadable};
 }
 
 bool TextModelReadiness::modelMissing() const {

@@ -24,6 +24,10 @@ public:
         // The program the model runs in; none: not looked for. A run cannot start without it,
         // and downloading the model would not help.
         std::optional<QString> serverProgram = std::nullopt;
+        // The model file the user named, when the model is one: nothing to download then.
+        std::optional<QString> ownFile = std::nullopt;
+        // Has the store look at its files again.
+        std::function<void()> recheck = nullptr;
     };
     // What keeps a run from starting, in the order a banner names it.
     enum class Missing { Nothing, ServerProgram, Model };
@@ -47,6 +51,13 @@ public:
     bool isReady() const;
     // The server program's path as looked for, absolute; none when it is not looked for.
     std::optional<QString> serverProgram() const { return m_source.serverProgram; }
+    // The user's own model file when it is what keeps a run from starting: it is missing, or the
+    // server could not load it (unloadable).
+    struct OwnFileProblem {
+        QString path;
+        bool unloadable = false;
+    };
+    std::optional<OwnFileProblem> ownFileProblem() const;
 
 public slots:
     // The store's state moved.
@@ -54,6 +65,8 @@ public slots:
     // Looks for the server program again (a page coming on screen, the user asking); tells
     // when it came or went.
     void recheckServerProgram();
+    // Looks at the model's files again (the user replaced them); the store tells what changed.
+    void recheckModel();
 
 signals:
     void changed();

@@ -11,10 +11,13 @@
 #include "app/standins.h"
 #include "core/defaults.h"
 #include "dictation/dictationcoordinator.h"
+#include "dictation/dictationdelivery.h"
 #include "dictation/dictationfeature.h"
 #include "library/storedruns.h"
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
+#include "platform/fakeclipboard.h"
+#include "platform/fakekeysender.h"
 #include "speech/fakecapturesource.h"
 #include "speech/recordersetup.h"
 #include "speech/speechhelperclient.h"
@@ -29,6 +32,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -131,6 +135,13 @@ TEST_F(AppServicesRealServerTest, TranslateCleanupAndProofreadRecordTheModelsRep
         // cleanup's reply is what is pasted and recorded.
         SCOPED_TRACE("dictation");
         auto &source = static_cast<FakeCaptureSource &>(*services->platform().captureSource);
+        // The focused program pastes when the chord comes, as a text field does.
+        auto &keys = static_cast<FakeKeySender &>(*services->platform().keySender);
+        auto &board = static_cast<FakeClipboard &>(*services->platform().clipboard);
+        QList<QByteArray> pasted;
+        keys.onPress = [&board, &pasted] {
+            QTimer::singleShot(10ms, [&board, &pasted] { pasted.append(board.paste().value_or(QByteArray())); });
+        };
         DictationCoordinator &dictation = dictationOf(*services);
         dictation.toggle();
         ASSERT_TRUE(test::waitUntil([&] { return dictation.state() == DictationCoordinator::State::Recording; }, 60s))
@@ -142,6 +153,9 @@ TEST_F(AppServicesRealServerTest, TranslateCleanupAndProofreadRecordTheModelsRep
             << dictation.failureText().value_or(QString()).toStdString();
         EXPECT_FALSE(dictation.cleanupSkipped());
         EXPECT_EQ(dictation.latestText(), kTinyReply);
+        EXPECT_FALSE(dictation.failure().has_value());
+        // Pasted once, with the space that lets the next dictation follow on.
+        EXPECT_EQ(pasted, QList<QByteArray>{DictationDelivery::pasteText(kTinyReply).toUtf8()});
         const test::StoredRun run = test::onlyStoredRun(*services->library(), QStringLiteral("dictation"));
         EXPECT_EQ(run.output(), kTinyReply);
     }

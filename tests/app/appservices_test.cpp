@@ -781,6 +781,54 @@ TEST_F(AppServicesTest, TheToolsRunAWritingModelFileOfTheUsersOwnWithoutADraft) 
     EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
 }
 
+// A writing model file of the user's own that the server cannot load (it is no model at all): the
+// run fails, and from then on the tools' pages and Settings › Models name the file and say it
+// can't be loaded, not "download" and not "all models downloaded", and no run tries it again.
+// Replaced with a working file, the banner's link tries again and the tools run.
+TEST_F(AppServicesTest, AModelFileTheServerCannotLoadIsNamedOnThePagesAndInSettings) {
+    const QString model = home.path() + QStringLiteral("/own/x.gguf");
+    test::writeFile(model, R"({"unloadable":true})");
+    defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-textModelFile"), model});
+    auto services = build();
+    ASSERT_TRUE(services->featureServices().textModel->isReady());
+    QWidget window;
+    auto *page = qobject_cast<TranslateView *>(
+        services->pages().createPage(WorkspacePage::tool(WorkspaceTool::Translate), &window));
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->showsBanner());
+
+    TranslateSession &session = services->feature<TranslateFeature>()->session();
+    session.setText(QStringLiteral("Bonjour tout le monde."));
+    session.start();
+    ASSERT_TRUE(test::waitUntil([&] { return !session.isRunning(); }, 60s));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return services->models().text().state().kind == ModelStore::State::Kind::Failed; }));
+    EXPECT_EQ(services->models().text().state().failure, ModelFailure::Unloadable);
+    EXPECT_FALSE(services->featureServices().textModel->isReady());
+
+    EXPECT_TRUE(page->showsBanner());
+    EXPECT_EQ(page->banner()->messageLabel()->text(), TextToolPage::ownFileBannerMessage(model, true));
+    EXPECT_TRUE(page->banner()->messageLabel()->text().contains(model));
+    EXPECT_EQ(page->banner()->linkButton()->text(), TextToolPage::ownFileBannerLink());
+    const ModelSettings::Snapshot settings = ModelSettings::Snapshot::of(services->models(), QLocale());
+    EXPECT_FALSE(settings.allReady());
+    EXPECT_TRUE(ModelSettings::statusText(settings).contains(model))
+        << ModelSettings::statusText(settings).toStdString();
+    EXPECT_EQ(ModelSettings::textFileText(settings), QStringLiteral("Can't be loaded (x.gguf)"));
+
+    // The banner's link looks again: the same file is still refused, a working one runs.
+    emit page->banner()->linkActivated();
+    EXPECT_TRUE(page->showsBanner());
+    test::writeFile(model, "{}");
+    emit page->banner()->linkActivated();
+    ASSERT_TRUE(test::waitUntil([&] { return services->featureServices().textModel->isReady(); }));
+    EXPECT_FALSE(page->showsBanner());
+    session.start();
+    ASSERT_TRUE(test::waitUntil([&] { return !session.isRunning(); }, 60s));
+    EXPECT_FALSE(session.result().isEmpty());
+    EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
+}
+
 // Summarize is one session for the whole run as well: its page, text sent to it, a preview state
 // from the settings, and a quit that writes the draft the user was still typing.
 TEST_F(AppServicesTest, SummarizeIsWiredToThePageTheHandOffAndTheQuit) {

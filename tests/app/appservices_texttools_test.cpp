@@ -20,6 +20,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -275,4 +276,31 @@ TEST_F(AppServicesTextToolsTest, ATranslationStoppedByTheQuitIsCutAfterARestart)
     ASSERT_TRUE(test::waitUntil([&] { return restored.result() == translation; }));
     EXPECT_TRUE(restored.isCut());
     quit(*again);
+}
+
+// The quit during a run: Translate keeps the words so far, and the server, still working on the
+// run when the quit cancels it, is stopped only once it has let go of it (llama-server dies of
+// SIGSEGV when its input closes while it decodes, which this stand-in acts out).
+TEST_F(AppServicesTextToolsTest, AQuitDuringARunStopsTheServerOnlyOnceItHasLetGoOfTheRun) {
+    auto services = build();
+    const QString record = home.path() + QStringLiteral("/server");
+    loadWritingModel(*services, {{"tokenDelayMs", 400}, {"crashIfStoppedBusy", true}, {"recordTo", record}});
+    TranslateSession &session = services->feature<TranslateFeature>()->session();
+    session.setText(longText());
+    std::optional<QCoro::Task<QStringList>> quitting;
+    AppServices *running = services.get();
+    stopAtFirstWords(session, [&quitting, running] {
+        quitting.emplace(AppLifetime::runSteps(AppLifetime::quitSteps(running->lifetime()), 10s));
+    });
+    session.start();
+    ASSERT_TRUE(test::waitUntil([&] { return quitting.has_value(); }, 60s));
+    EXPECT_TRUE(test::run(std::move(*quitting)).isEmpty());
+    EXPECT_EQ(services->llm().server().processId(), 0);
+    EXPECT_FALSE(QFile::exists(record + QStringLiteral(".crashes")));
+    EXPECT_EQ(test::readFile(record + QStringLiteral(".ends")).trimmed(), QByteArray("input closed"));
+    EXPECT_FALSE(session.result().isEmpty());
+    ASSERT_TRUE(session.taskId());
+    const std::optional<HistoryEntryDetail> entry = detail(*services, *session.taskId());
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->outcome, ActivityEvent::Outcome::Partial);
 }

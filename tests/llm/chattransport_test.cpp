@@ -238,6 +238,26 @@ TEST_F(TransportTest, AnEndlessLineFailsAsAProtocolViolation) {
     EXPECT_TRUE(server->isReady());
 }
 
+// A server that floods a stream with lines that carry nothing never ends it by itself. The reader
+// that gives up on it (a run whose budget ran out) drops the connection at once, and the next
+// request goes out at once: Qt's HTTP thread, reading for as long as the socket has bytes, would
+// otherwise neither let go of the flood nor send anything else, and buffer what it read for us.
+TEST_F(TransportTest, AFloodedStreamThatIsGivenUpLetsTheNextRequestOutAtOnce) {
+    LLMServerTimings timings = fastTimings();
+    // Far more than an answer takes, far less than a flood lasts.
+    timings.requestTimeout = 5s;
+    startWith({{"endlessLines", true}}, timings);
+    auto stream = server->stream(ask(QStringLiteral("x")));
+    // The run's budget.
+    QTimer::singleShot(300ms, [&stream] { stream.cancel(); });
+    EXPECT_TRUE(isCancellation(failureOf(stream.next())));
+    ASSERT_TRUE(waitUntil([&] { return standIn->abortedStreams() == 1; }));
+    const auto reply = failureOf(server->complete(ask(QStringLiteral("again"))));
+    EXPECT_FALSE(reply) << "the next request was not answered";
+    EXPECT_EQ(standIn->requests().size(), 2);
+    EXPECT_TRUE(server->isReady());
+}
+
 TEST_F(TransportTest, ServerExitMidStreamEndsWithExited) {
     startWith({{"tokens", QJsonArray{"a", "b", "c"}}, {"exitAfter", 2}, {"tokenDelayMs", 20}});
     const Collected c = run(collect(server->stream(ask(QStringLiteral("x")))));

@@ -103,7 +103,7 @@ TEST_F(LLMRuntimeTest, AModelWithoutADraftIsLoadedAlone) {
     EXPECT_EQ(texts.join(QString()), QStringLiteral("Alone."));
     ASSERT_EQ(standIn->launches().size(), 1);
     const QJsonArray arguments = standIn->launches().at(0).value(QStringLiteral("arguments")).toArray();
-    EXPECT_EQ(arguments.size(), 23);
+    EXPECT_EQ(arguments.size(), 24);
     EXPECT_FALSE(arguments.contains(QStringLiteral("--spec-type")));
 }
 
@@ -147,8 +147,11 @@ TEST_F(LLMRuntimeTest, ALoadTimeoutIsLoggedOnceAndFailsTheWaitingRequest) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), LLMServerError::Kind::Timeout);
     ASSERT_TRUE(waitUntil([&] { return !runtime->isLoading(); }));
-    EXPECT_EQ(log.messages(QStringLiteral("llm")),
-              QStringList{QStringLiteral("LLM load failed: Velmora.LLMServerError 3")});
+    // The server stopped at the timeout, then the one failure line.
+    const QStringList lines = log.messages(QStringLiteral("llm"));
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("LLM stopped in "))) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("LLM load failed: Velmora.LLMServerError 3"));
     EXPECT_EQ(runtime->requests(), 0);
     EXPECT_EQ(server->processId(), 0);
 }

@@ -7,11 +7,13 @@
 
 #include "support/testsupport.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <csignal>
+#include <sys/resource.h>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -43,7 +45,7 @@ TEST_F(LLMServerTest, LaunchesWithTheFixedCommandLineAndOnlyTwoVariables) {
     const auto launches = standIn.launches();
     ASSERT_EQ(launches.size(), 1);
     const QJsonArray args = launches[0].value(QStringLiteral("arguments")).toArray();
-    ASSERT_EQ(args.size(), 29);
+    ASSERT_EQ(args.size(), 30);
     QStringList argList;
     for (const auto &a : args)
         argList.append(a.toString());
@@ -87,7 +89,7 @@ TEST_F(LLMServerTest, AStopClosesTheInputSoALoadedServerLeavesWithoutSIGKILL) {
 // a model that has no MTP layers makes the server exit at load.
 TEST_F(LLMServerTest, AModelWithoutADraftRunsWithoutTheDraftOptions) {
     const QStringList alone = LLMServer::arguments(QStringLiteral("/m/a.gguf"), QString(), 40123);
-    EXPECT_EQ(alone.size(), 23);
+    EXPECT_EQ(alone.size(), 24);
     for (const QString &argument : alone)
         EXPECT_FALSE(argument.startsWith(QLatin1String("--spec-"))) << argument.toStdString();
     EXPECT_EQ(alone.mid(0, 2), (QStringList{QStringLiteral("--model"), QStringLiteral("/m/a.gguf")}));
@@ -115,7 +117,7 @@ TEST_F(LLMServerTest, AModelWithoutADraftRunsWithoutTheDraftOptions) {
 
 TEST_F(LLMServerTest, CommandLineCarriesBothModelsThePortAndTheFixedSettings) {
     const QStringList args = LLMServer::arguments(QStringLiteral("/m/a.gguf"), QStringLiteral("/m/b.gguf"), 40123);
-    ASSERT_EQ(args.size(), 29);
+    ASSERT_EQ(args.size(), 30);
     const auto valueOf = [&](const char *flag) {
         const qsizetype at = args.indexOf(QLatin1String(flag));
         return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QStringLiteral("<missing>");
@@ -130,7 +132,8 @@ TEST_F(LLMServerTest, CommandLineCarriesBothModelsThePortAndTheFixedSettings) {
     EXPECT_EQ(valueOf("--ctx-size"), QStringLiteral("16384"));
     EXPECT_EQ(valueOf("--parallel"), QStringLiteral("1"));
     EXPECT_EQ(valueOf("--reasoning"), QStringLiteral("off"));
-    for (const char *flag : {"--jinja", "--no-webui", "--no-slots"})
+    // The metrics say when a stop may close the input: once no chat is in progress.
+    for (const char *flag : {"--jinja", "--no-webui", "--no-slots", "--metrics"})
         EXPECT_TRUE(args.contains(QLatin1String(flag))) << flag;
 }
 
@@ -311,4 +314,148 @@ TEST_F(LLMServerTest, StandInEndsWhenItsParentsPipeCloses) {
     ASSERT_TRUE(exited.wait(test::kPatienceMs));
     // As the real server's child mode does when its input ends.
     EXPECT_EQ(exited.at(0).at(0).toInt(), 1);
+}
+
+namespace {
+
+// Many pieces a token apart: a stream still running when the test stops the server.
+QJsonObject slowStream(int tokenDelayMs) {
+    QJsonArray pieces;
+    for (int i = 0; i < 200; ++i)
+        pieces.append(QStringLiteral("w%1 ").arg(i));
+    return {{"tokens", pieces}, {"tokenDelayMs", tokenDelayMs}, {"crashIfStoppedBusy", true}};
+}
+
+} // namespace
+
+// llama-server dies of SIGSEGV when its input closes while it decodes. A stop during a stream
+// cancels the chat and closes the input only once the server reports no chat in progress, which
+// it does at its next token: the server leaves by itself, and the stream ends as cut off.
+TEST_F(LLMServerTest, AStopDuringAStreamWaitsUntilTheServerHasLetGoOfTheChat) {
+    StandIn standIn(slowStream(300));
+    auto server = makeServer();
+    for (int round = 1; round <= 2; ++round) {
+        run(server->start(standIn.model(), standIn.draft()));
+        auto stream = server->stream(userRequest(QStringLiteral("x")));
+        const auto first = run(stream.next());
+        ASSERT_TRUE(first);
+        // Just after a piece: the stand-in is as far from its next token as it gets.
+        run(server->terminate());
+        EXPECT_EQ(standIn.crashes(), 0);
+        EXPECT_EQ(standIn.endsByInput(), round);
+        EXPECT_EQ(standIn.abortedStreams(), round);
+        const auto error = serverError(failureOf(stream.next()));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), LLMServerError::Kind::Exited);
+    }
+    EXPECT_EQ(countLlmLines(log, QStringLiteral("LLM helper exited unexpectedly")), 0);
+    EXPECT_EQ(countLlmLines(log, QStringLiteral("LLM stopped in ")), 2);
+}
+
+// A server that holds on to a chat past the wait (a prompt it is still reading, a machine too
+// busy for its next token) is ended with SIGKILL, which never crashes it, and the log says so.
+// An idle server, never sent a chat, is stopped at once as before.
+TEST_F(LLMServerTest, AServerStillBusyAfterTheWaitIsKilledWithoutACrash) {
+    QJsonObject script = slowStream(0);
+    script.insert(QStringLiteral("stallMs"), 20000);
+    StandIn standIn(script);
+    LLMServerTimings timings = fastTimings();
+    timings.idleWait = 400ms;
+    timings.requestTimeout = 60s;
+    LLMServer server(helperProgram(), timings);
+    run(server.start(standIn.model(), standIn.draft()));
+    std::exception_ptr failure;
+    bool answered = false;
+    auto asking = [](LLMServer &server, std::exception_ptr *failure, bool *answered) -> QCoro::Task<> {
+        try {
+            co_await server.complete(userRequest(QStringLiteral("x")));
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+        *answered = true;
+    }(server, &failure, &answered);
+    ASSERT_TRUE(waitUntil([&] { return standIn.requests().size() == 1; }));
+    run(server.terminate());
+    EXPECT_EQ(standIn.crashes(), 0);
+    EXPECT_EQ(standIn.endsByInput(), 0);
+    EXPECT_EQ(countLlmLines(log, QStringLiteral("LLM still busy after ")), 1);
+    EXPECT_EQ(countLlmLines(log, QStringLiteral("LLM stopped by SIGKILL after ")), 1);
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    const auto error = serverError(failure);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), LLMServerError::Kind::Exited);
+
+    run(server.start(standIn.model(), standIn.draft()));
+    run(server.terminate());
+    EXPECT_EQ(standIn.endsByInput(), 1);
+    EXPECT_EQ(countLlmLines(log, QStringLiteral("LLM stopped in ")), 1);
+}
+
+// A crash of the server never leaves a core file (its whole memory, the model with it) in the
+// working folder: the server runs with a core size limit of 0, whatever ours is.
+TEST_F(LLMServerTest, TheServerRunsWithoutCoreFiles) {
+    rlimit ours{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &ours), 0);
+    if (ours.rlim_max == 0)
+        GTEST_SKIP() << "core files are off for this test already";
+    // As on a desktop that keeps cores; put back when the test ends.
+    const rlimit saved = ours;
+    rlimit keeps = ours;
+    keeps.rlim_cur = ours.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &keeps), 0);
+    struct Restore {
+        rlimit limit;
+        ~Restore() { ::setrlimit(RLIMIT_CORE, &limit); }
+    } restore{saved};
+
+    // The stand-in's sanitiser turns core files off by itself: the limit it starts with is read
+    // by a shell in its place, which then becomes the stand-in.
+    const QString limitsCopy = home.path() + QStringLiteral("/limits");
+    const QString wrapper = home.path() + QStringLiteral("/llm-helper");
+    writeFile(wrapper,
+              QStringLiteral("#!/bin/sh\ncat /proc/$$/limits > '%1'\nexec env -i LLAMA_API_KEY=\"$LLAMA_API_KEY\" "
+                             "LLAMA_SERVER_ROUTER_PORT=0 '%2' \"$@\"\n")
+                  .arg(limitsCopy, helperProgram())
+                  .toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    StandIn standIn;
+    LLMServer server(wrapper, fastTimings());
+    run(server.start(standIn.model(), standIn.draft()));
+    QFile limits(limitsCopy);
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(limits.readAll());
+    const QRegularExpressionMatch core = QRegularExpression(QStringLiteral("^Max core file size\\s+(\\S+)\\s+(\\S+)"),
+                                                            QRegularExpression::MultilineOption)
+                                             .match(text);
+    ASSERT_TRUE(core.hasMatch()) << text.toStdString();
+    EXPECT_EQ(core.captured(1), QStringLiteral("0"));
+    // Ours is as it was: only the child's is 0.
+    rlimit now{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &now), 0);
+    EXPECT_EQ(now.rlim_cur, keeps.rlim_cur);
+    terminateAndExpectGone(server);
+}
+
+// A model file the server cannot load: it says why on its error output and exits while loading,
+// on both launches. Its last lines reach the log, and the server reports the file it could not
+// load (once), so the program can say so instead of "try again".
+TEST_F(LLMServerTest, AModelTheServerCannotLoadIsReportedWithTheServersOwnReason) {
+    StandIn standIn({{"unloadable", true}});
+    auto server = makeServer();
+    QSignalSpy unloadable(server.get(), &LLMServer::modelUnloadable);
+    const auto error = serverError(failureOf(server->start(standIn.model(), QString())));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), LLMServerError::Kind::Exited);
+    ASSERT_EQ(unloadable.size(), 1);
+    EXPECT_EQ(unloadable.at(0).at(0).toString(), standIn.model());
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("llm"), LogLevel::Error,
+        QStringLiteral("LLM helper: gguf_init_from_file_impl: invalid magic characters: 'x', expected 'GGUF'")));
+    EXPECT_EQ(countLlmLines(log, QStringLiteral("LLM helper: main: exiting due to model loading error")), 2);
+
+    // A server that exits for another reason names no model.
+    StandIn other({{"exitWhileLoading", 2}});
+    QSignalSpy otherUnloadable(server.get(), &LLMServer::modelUnloadable);
+    EXPECT_TRUE(failureOf(server->start(other.model(), other.draft())));
+    EXPECT_TRUE(otherUnloadable.isEmpty());
 }

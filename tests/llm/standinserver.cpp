@@ -69,6 +69,10 @@ int StandIn::endsByInput() const {
     return int(recorded(".ends").size());
 }
 
+int StandIn::crashes() const {
+    return int(recorded(".crashes").size());
+}
+
 void StandIn::dropDraft() {
     QFile::remove(m_draft);
     m_draftless = true;

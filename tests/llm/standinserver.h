@@ -49,6 +49,8 @@ public:
     int abortedStreams() const;
     // How many servers left because their input closed (a loaded server ignores SIGTERM).
     int endsByInput() const;
+    // How many servers crashed because their input closed while they worked on a chat.
+    int crashes() const;
 
 private:
     QList<QByteArray> recorded(const char *suffix) const;

@@ -99,11 +99,36 @@ QString TextToolPage::serverBannerLink() {
                                        "Banner link: looks for the language-model server again");
 }
 
+QString TextToolPage::ownFileBannerMessage(const QString &path, bool unloadable) {
+    const QString file = QDir::toNativeSeparators(path);
+    if (unloadable)
+        return QCoreApplication::translate(
+                   "TextTool",
+                   "The writing model file %1 can't be loaded. Replace it with a working model, then try again.",
+                   "Banner on a writing tool's page: the server could not load the model file the user named; "
+                   "placeholder is its path")
+            .arg(file);
+    return QCoreApplication::translate("TextTool",
+                                       "The writing model file %1 can't be found. Put it back, then try again.",
+                                       "Banner on a writing tool's page: the model file the user named is missing; "
+                                       "placeholder is its path")
+        .arg(file);
+}
+
+QString TextToolPage::ownFileBannerLink() {
+    return QCoreApplication::translate("TextTool", "Try Again",
+                                       "Banner link: looks at the user's own writing model file again");
+}
+
 void TextToolPage::updateBannerTexts() {
     if (m_model.missing() == TextModelReadiness::Missing::ServerProgram) {
         m_banner->setMessage(
             serverBannerMessage(QDir::toNativeSeparators(m_model.serverProgram().value_or(QString()))));
         m_banner->setLink(serverBannerLink());
+    } else if (const auto problem = m_model.ownFileProblem()) {
+        // Nothing to download: the file is the user's to fix.
+        m_banner->setMessage(ownFileBannerMessage(problem->path, problem->unloadable));
+        m_banner->setLink(ownFileBannerLink());
     } else {
         m_banner->setMessage(m_description.bannerMessage());
         m_banner->setLink(m_description.bannerLink());
@@ -113,6 +138,8 @@ void TextToolPage::updateBannerTexts() {
 void TextToolPage::bannerLinkActivated() {
     if (m_model.missing() == TextModelReadiness::Missing::ServerProgram)
         m_model.recheckServerProgram();
+    else if (m_model.ownFileProblem())
+        m_model.recheckModel();
     else if (m_navigation)
         m_navigation->openSettings(SettingsCategory::Models);
 }

@@ -50,6 +50,9 @@ public:
     // The banner's texts while the server program is not there to start.
     static QString serverBannerMessage(const QString &program);
     static QString serverBannerLink();
+    // The banner's texts while the user's own model file is missing or can't be loaded.
+    static QString ownFileBannerMessage(const QString &path, bool unloadable);
+    static QString ownFileBannerLink();
 
     ToolPageScaffold *scaffold() const { return m_scaffold; }
     ToolPageHeader *header() const { return m_header; }

@@ -210,3 +210,26 @@ TEST_F(RealServerTest, TheRuntimeStreamsUnloadsAndQuitsBesideTheStandIn) {
                 static_cast<long long>(standing.load), static_cast<long long>(standing.firstText),
                 static_cast<long long>(standing.unload), static_cast<long long>(standing.quit));
 }
+
+// A file of random bytes named like a model: the server says why it cannot load it, that reason
+// reaches the log, and the server reports the file, so the program can name it to the user.
+TEST_F(RealServerTest, AFileThatIsNoModelIsReportedWithTheServersReason) {
+    const QString garbage = home.path() + QStringLiteral("/x.gguf");
+    QByteArray bytes(4096, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919 + 13) % 251);
+    writeFile(garbage, bytes);
+    LLMServer server(program, realTimings());
+    QSignalSpy unloadable(&server, &LLMServer::modelUnloadable);
+    const auto error = serverError(failureOf(server.start(garbage, QString())));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), LLMServerError::Kind::Exited);
+    ASSERT_EQ(unloadable.size(), 1);
+    EXPECT_EQ(unloadable.at(0).at(0).toString(), garbage);
+    bool reason = false;
+    for (const auto &line : log.lines())
+        reason = reason ||
+                 (line.category == QStringLiteral("llm") && line.message.startsWith(QStringLiteral("LLM helper: ")) &&
+                  line.message.contains(QStringLiteral("invalid magic characters")));
+    EXPECT_TRUE(reason);
+}
