@@ -336,6 +336,7 @@ FeatureServices AppServices::featureServices() const {
 DictationFeature::Services AppServices::dictationServices() const {
     DictationFeature::Services services;
     services.recorder = m_recorder.get();
+    services.libraryRoot = m_options.libraryRoot;
     services.llm = m_llm.get();
     services.textModel = m_textModelReadiness.get();
     services.speech = m_speechPreferences.get();
@@ -367,6 +368,7 @@ DictationFeature::Services AppServices::dictationServices() const {
 VoiceComposeFeature::Services AppServices::voiceComposeServices() const {
     VoiceComposeFeature::Services services;
     services.recorder = m_recorder.get();
+    services.libraryRoot = m_options.libraryRoot;
     services.llm = m_llm.get();
     services.models = m_models.get();
     services.textModel = m_textModelReadiness.get();

@@ -8,6 +8,7 @@
 #include "dictation/dictationoverlay.h"
 #include "dictation/overlayclock.h"
 #include "library/library.h"
+#include "speech/pendingrecordinghistory.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
 #include "speech/speechpreferences.h"
@@ -34,6 +35,8 @@ DictationFeature::DictationFeature(Services services, QObject *parent)
 
     DictationCoordinator::Dependencies dictation;
     dictation.recorder = m_services.recorder;
+    if (!m_services.libraryRoot.isEmpty())
+        dictation.libraryRoot = m_services.libraryRoot;
     dictation.delivery = m_delivery.get();
     dictation.llm = m_services.llm;
     SpeechPreferences *speech = m_services.speech;
@@ -92,9 +95,9 @@ QCoro::Task<> DictationFeature::attach(std::shared_ptr<Library> library) {
 }
 
 std::function<QCoro::Task<>(std::shared_ptr<Library>)> DictationFeature::stagedRecovery() const {
-    return [](std::shared_ptr<Library> library) -> QCoro::Task<> {
-        auto history = historyOf(std::move(library));
-        co_await history->recoverStagedRecordings();
+    // This launch's own runs begun before the hand-off are its own to save.
+    return [own = m_dictation->pendingFolder()](std::shared_ptr<Library> library) -> QCoro::Task<> {
+        co_await PendingRecordingHistory::recoverAll(historyOf(std::move(library)), own);
     };
 }
 
@@ -102,7 +105,7 @@ QCoro::Task<> DictationFeature::flush() {
     QPointer<DictationCoordinator> dictation = m_dictation.get();
     // A recording stops (its save finishes or it is cancelled), the runs begun before the hand-off
     // are saved, then the last transcript goes.
-    auto quitting = dictation->recorder().prepareToQuit(dictation.data());
+    auto quitting = dictation->prepareToQuit();
     co_await std::move(quitting);
     if (!dictation)
         co_return;

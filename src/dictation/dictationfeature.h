@@ -31,6 +31,8 @@ class DictationFeature : public Feature {
 public:
     struct Services {
         SpeechRecorder *recorder = nullptr;
+        // The Library's folder, where a run begun before its hand-off records.
+        QString libraryRoot;
         // The writing model that cleans a transcript, and whether it is ready; cleanup also
         // asks the speech settings and the speaker's context.
         TextGenerator *llm = nullptr;

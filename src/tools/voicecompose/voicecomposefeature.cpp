@@ -6,6 +6,7 @@
 #include "llm/llmruntime.h"
 #include "models/localmodels.h"
 #include "models/modelmanifest.h"
+#include "speech/pendingrecordinghistory.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
 #include "speech/speechpreferences.h"
@@ -31,6 +32,8 @@ std::shared_ptr<RecordingHistory<VoiceComposeMeasurements>> historyOf(std::share
 VoiceComposeFeature::VoiceComposeFeature(Services services, QObject *parent) : Feature(parent), m_services(services) {
     VoiceComposeSession::Dependencies deps;
     deps.recorder = m_services.recorder;
+    if (!m_services.libraryRoot.isEmpty())
+        deps.libraryRoot = m_services.libraryRoot;
     deps.llm = m_services.llm;
     TextModelReadiness *textModel = m_services.textModel;
     deps.composeReady = [textModel] { return textModel && textModel->isReady(); };
@@ -77,9 +80,9 @@ QCoro::Task<> VoiceComposeFeature::attach(std::shared_ptr<Library> library) {
 }
 
 std::function<QCoro::Task<>(std::shared_ptr<Library>)> VoiceComposeFeature::stagedRecovery() const {
-    return [](std::shared_ptr<Library> library) -> QCoro::Task<> {
-        auto history = historyOf(std::move(library));
-        co_await history->recoverStagedRecordings();
+    // This launch's own runs begun before the hand-off are its own to save.
+    return [own = m_session->pendingFolder()](std::shared_ptr<Library> library) -> QCoro::Task<> {
+        co_await PendingRecordingHistory::recoverAll(historyOf(std::move(library)), own);
     };
 }
 

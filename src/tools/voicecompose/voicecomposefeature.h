@@ -23,6 +23,8 @@ class VoiceComposeFeature : public Feature {
 public:
     struct Services {
         SpeechRecorder *recorder = nullptr;
+        // The Library's folder, where a run begun before its hand-off records.
+        QString libraryRoot;
         LLMRuntime *llm = nullptr;
         LocalModels *models = nullptr;
         // The writing model with its server program, as every writing tool asks it.
