@@ -7,6 +7,7 @@
 #include "dictation/dictationmeasurements.h"
 #include "dictation/dictationoverlay.h"
 #include "dictation/overlayclock.h"
+#include "llm/llmruntime.h"
 #include "library/library.h"
 #include "speech/pendingrecordinghistory.h"
 #include "speech/recordingaudioarchive.h"
@@ -74,6 +75,37 @@ DictationFeature::DictationFeature(Services services, QObject *parent)
     connect(m_hotkeys.get(), &DictationHotkeys::blocked, pill,
             [pill] { pill->showMessage(DictationCoordinator::secureInputMessage()); });
 }
+
+namespace {
+
+DictationFeature::Services servicesOf(const FeatureServices &features, const RecordingServices &recording,
+                                      DictationFeature::Desktop desktop) {
+    DictationFeature::Services services;
+    services.recorder = recording.recorder;
+    services.libraryRoot = recording.libraryRoot;
+    services.llm = features.llm;
+    services.textModel = features.textModel;
+    services.speech = recording.speech;
+    services.context = recording.context;
+    services.defaults = features.defaults;
+    services.hotkeys = desktop.hotkeys;
+    services.delivery = desktop.delivery;
+    services.windows = desktop.windows;
+    DictationView::Services &page = services.page;
+    page.permissions = recording.permissions;
+    page.models = features.models;
+    page.shortcuts = services.hotkeys.shortcuts;
+    page.registry = services.hotkeys.registry;
+    page.trayAvailable = std::move(desktop.trayAvailable);
+    page.workspace = features.workspace;
+    return services;
+}
+
+} // namespace
+
+DictationFeature::DictationFeature(const FeatureServices &features, const RecordingServices &recording, Desktop desktop,
+                                   QObject *parent)
+    : DictationFeature(servicesOf(features, recording, std::move(desktop)), parent) {}
 
 DictationFeature::~DictationFeature() = default;
 
