@@ -6,6 +6,7 @@
 #include "core/uuid.h"
 #include "library/migrations.h"
 #include "speech/recordingaudioarchive.h"
+#include "support/readonlyfolder.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -237,4 +238,28 @@ TEST_F(PendingRecordingHistoryTest, TheRecoveryTakesOverOnlyWhatIsItsOwn) {
     expected.sort();
     EXPECT_EQ(left, expected);
     EXPECT_EQ(QDir(library->root() + QStringLiteral("/Staging")).entryList(QDir::Files), QStringList());
+}
+
+// Samples that cannot be moved into the Library's staging (a folder that refuses them) fail the
+// save before any record is opened: the run is not left in History without its audio, and its
+// samples and ending wait for the next launch, which keeps it whole.
+TEST_F(PendingRecordingHistoryTest, SamplesThatCannotBeStagedKeepTheRunForTheNextLaunch) {
+    pending = launch();
+    const QUuid id = recorded(*pending);
+    {
+        ReadOnlyFolder staging(library->root() + QStringLiteral("/Staging"));
+        if (!staging.ok())
+            GTEST_SKIP() << "no read-only folder can be made here";
+        QCoro::Task<> saving = pending->save(id, ended(QStringLiteral("moved later")));
+        pending->resolve(history);
+        EXPECT_ANY_THROW(run(std::move(saving)));
+        EXPECT_FALSE(storedRun(*library, id).task);
+        EXPECT_EQ(pendingFiles().size(), 2);
+    }
+    run(PendingRecordingHistory::recoverAll(history, launch()->folder()));
+    const StoredRun stored = storedRun(*library, id);
+    EXPECT_EQ(stored.output(), QStringLiteral("moved later"));
+    ASSERT_TRUE(stored.audio() && stored.audio()->filePath);
+    EXPECT_GT(QFile(library->root() + QLatin1Char('/') + *stored.audio()->filePath).size(), 0);
+    EXPECT_EQ(pendingFiles(), QStringList());
 }
