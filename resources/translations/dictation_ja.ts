@@ -272,6 +272,16 @@
         <comment>Dictation failure when the speech engine cannot load the downloaded model</comment>
         <translation>音声モデルを読み込めません。設定の「モデル」で確認してください。</translation>
     </message>
+    <message>
+        <source>History isn&apos;t kept: the disk holding %1 is full. Dictation still pastes what you say.</source>
+        <comment>Note on the Dictation page when the data folder&apos;s disk is full; placeholder is the folder</comment>
+        <translation>%1 のディスクがいっぱいのため、履歴は保存されません。話した内容は引き続き貼り付けられます。</translation>
+    </message>
+    <message>
+        <source>History isn&apos;t kept: Velmora can&apos;t write to %1. Dictation still pastes what you say.</source>
+        <comment>Note on the Dictation page when the data folder can&apos;t be written; placeholder is the folder</comment>
+        <translation>Velmora が %1 に書き込めないため、履歴は保存されません。話した内容は引き続き貼り付けられます。</translation>
+    </message>
 </context>
 <context>
     <name>Workspace</name>

@@ -78,10 +78,12 @@ std::vector<QuitStep> AppLifetime::quitSteps(LifetimeRegistry &registry) {
     for (const QPointer<Feature> &feature : registry.features()) {
         if (!feature->flushesAtQuit())
             continue;
-        steps.push_back({feature->id(), [feature]() -> QCoro::Task<> {
+        steps.push_back({feature->id(),
+                         [feature]() -> QCoro::Task<> {
                              if (feature)
                                  co_await feature->flush();
-                         }});
+                         },
+                         false, feature->libraryAttach() == Feature::LibraryAttach::BeforeHistoryFeed});
     }
     if (QPointer<LLMRuntime> llm = registry.llm) {
         steps.push_back({QStringLiteral("llm"),
@@ -130,9 +132,18 @@ QCoro::Task<QStringList> AppLifetime::runSteps(std::vector<QuitStep> steps, std:
 
 QCoro::Task<> AppLifetime::finishQuitting() {
     QPointer<AppLifetime> self(this);
-    std::vector<QuitStep> steps = m_prelude;
-    for (QuitStep &step : quitSteps(m_registry))
+    std::vector<QuitStep> steps;
+    bool waited = false;
+    const auto waitForLibrary = [&] {
+        if (!std::exchange(waited, true))
+            steps.insert(steps.end(), m_prelude.begin(), m_prelude.end());
+    };
+    for (QuitStep &step : quitSteps(m_registry)) {
+        if (!step.beforeLibrary)
+            waitForLibrary();
         steps.push_back(std::move(step));
+    }
+    waitForLibrary();
     for (const QuitStep &step : m_final)
         steps.push_back(step);
     auto running = runSteps(std::move(steps), m_deadline);

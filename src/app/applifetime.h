@@ -21,6 +21,9 @@ struct QuitStep {
     std::function<QCoro::Task<>()> run;
     // Runs even after the deadline passed: the steps that stop child processes.
     bool final = false;
+    // Needs nothing of the Library's hand-off: a recording tool keeps a run begun before it
+    // beside its samples, so its quit never waits behind a slow Library.
+    bool beforeLibrary = false;
 };
 
 // The application's lifetime: the launch line, interrupting a recording when the machine
@@ -36,7 +39,8 @@ public:
 
     AppLifetime(LifetimeRegistry &registry, Defaults &defaults, QObject *parent = nullptr);
 
-    // Steps the program adds ahead of the services' ones (waiting for the Library's hand-off).
+    // Steps the program adds ahead of the services' ones that need the Library (waiting for its
+    // hand-off): after the recording tools' steps, before every other.
     void setPreludeSteps(std::vector<QuitStep> steps) { m_prelude = std::move(steps); }
     // Steps the program adds after the services' ones (stopping the speech engine).
     void setFinalSteps(std::vector<QuitStep> steps) { m_final = std::move(steps); }

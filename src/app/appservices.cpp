@@ -31,13 +31,12 @@
 #include "settings/modelprogressbar.h"
 #include "settings/settingsview.h"
 #include "settings/standardsettingspanes.h"
-#include "speech/builtinspeechengine.h"
-#include "speech/speechcapture.h"
 #include "speech/speechdevices.h"
 #include "speech/speechhelperclient.h"
 #include "speech/speechpermissions.h"
 #include "speech/speechpreferences.h"
 #include "speech/speechrecorder.h"
+#include "speech/speechservices.h"
 #include "text/spellingservice.h"
 #include "tools/proofread/proofreadfeature.h"
 #include "tools/summarize/summarizefeature.h"
@@ -100,9 +99,6 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     // One spell checker for the whole program, over the system's dictionaries.
     m_spelling = std::make_unique<SpellingService>(std::make_unique<HunspellChecker>());
 
-    m_speechCapture = std::make_unique<SpeechCapture>(SpeechCapture::defaultDirectory(), *m_platform.captureSource);
-    m_speechHelper = std::make_unique<SpeechHelperClient>(helperPath, m_options.speechRequestTimeout);
-
     m_notes = std::make_unique<AbsentNotes>();
     m_noteFocus = std::make_unique<NoteEditorFocus>();
     m_navigation = std::make_unique<AppNavigation>(defaults, *m_notes);
@@ -125,44 +121,9 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     // Gives back an output that a killed run left muted.
     m_mute = std::make_unique<SystemAudioMute>(*m_platform.audioOutput, defaults);
 
-    SpeechPermissions *permissions = m_speechPermissions.get();
-    SpeechRecorder::Dependencies recorder;
-    recorder.capture = m_speechCapture.get();
-    recorder.helper = m_speechHelper.get();
-    recorder.sounds = m_sounds.get();
-    recorder.muter = m_mute.get();
-    recorder.readyModel = [permissions, models](bool requiresAccessibility) -> std::optional<QString> {
-        permissions->refresh();
-        if (permissions->microphone() != SpeechPermissions::MicrophoneStatus::Authorized ||
-            (requiresAccessibility && !permissions->accessibility()))
-            return std::nullopt;
-        const std::optional<QStringList> files = models->speech().readyFileURLs();
-        if (!files || files->isEmpty())
-            return std::nullopt;
-        return files->first();
-    };
-    // The built-in engine hears English only; another engine is trusted with every language.
-    m_builtInSpeech = BuiltInSpeechEngine::isProgram(helperPath);
-    if (m_builtInSpeech)
-        recorder.heardLanguages = [] { return BuiltInSpeechEngine::languages(); };
-    recorder.soundsEnabled = [preferences] { return preferences->soundsEnabled(); };
-    recorder.muteEnabled = [preferences] { return preferences->muteOutputEnabled(); };
-    recorder.snapshot = [preferences] {
-        return SpeechPreferenceSnapshot{preferences->languageCode(), preferences->selectedDeviceID()};
-    };
-    recorder.unloadSeconds = [preferences] { return unloadSeconds(preferences->unloadInterval()); };
-    recorder.modelPackage = [models]() -> std::optional<QString> {
-        const auto &system = models->speech().systemModel();
-        if (!system || system->package.isEmpty())
-            return std::nullopt;
-        return system->package;
-    };
-    m_recorder = std::make_unique<SpeechRecorder>(std::move(recorder));
-    // A model the engine cannot load is no longer offered as ready (Settings says what to do).
-    connect(m_recorder.get(), &SpeechRecorder::modelLoadFailed, models, [models](const QString &modelPath) {
-        if (models->speech().fileURLs().value(0) == modelPath)
-            models->speech().reportLoadFailure();
-    });
+    m_speech = std::make_unique<SpeechServices>(SpeechServices::Parts{
+        m_models.get(), m_speechPreferences.get(), m_speechPermissions.get(), m_platform.captureSource.get(),
+        m_sounds.get(), m_mute.get(), helperPath, m_options.speechRequestTimeout});
 
     m_history = std::make_unique<HistoryFeed>();
     // The cards of the tool pages' Recent sections.
@@ -191,7 +152,7 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
 
     // The interval applies to whatever is loaded now, not only to the next load.
     QPointer<LLMRuntime> llm(m_llm.get());
-    QPointer<SpeechRecorder> speechRecorder(m_recorder.get());
+    QPointer<SpeechRecorder> speechRecorder(&m_speech->recorder());
     m_speechPreferences->onUnloadChange = [speechRecorder, llm] {
         if (speechRecorder)
             speechRecorder->scheduleUnload();
@@ -239,8 +200,7 @@ SettingsServices AppServices::settingsServices() const {
         }
         return QString();
     };
-    if (m_builtInSpeech)
-        services.heardLanguages = [] { return BuiltInSpeechEngine::languages(); };
+    services.heardLanguages = m_speech->heardLanguages();
     services.setLanguagePreference = [language](const QString &code) {
         language->setPreference(AppLanguage::preferenceFromString(code));
     };
@@ -308,8 +268,12 @@ ToolPageServices AppServices::toolPageServices() const {
 
 std::vector<AppServices::FeatureMaker> AppServices::standardFeatures() {
     return {
-        [](AppServices &services) { return std::make_unique<DictationFeature>(services.dictationServices()); },
-        [](AppServices &services) { return std::make_unique<VoiceComposeFeature>(services.voiceComposeServices()); },
+        [](AppServices &s) {
+            return std::make_unique<DictationFeature>(s.featureServices(), s.recordingServices(), s.dictationDesktop());
+        },
+        [](AppServices &s) {
+            return std::make_unique<VoiceComposeFeature>(s.featureServices(), s.recordingServices());
+        },
         [](AppServices &services) { return std::make_unique<TranslateFeature>(services.featureServices()); },
         [](AppServices &services) { return std::make_unique<SummarizeFeature>(services.featureServices()); },
         [](AppServices &services) { return std::make_unique<ProofreadFeature>(services.featureServices()); },
@@ -339,50 +303,28 @@ FeatureServices AppServices::featureServices() const {
             m_handoff.get(), toolPageServices(), m_spelling.get()};
 }
 
-DictationFeature::Services AppServices::dictationServices() const {
-    DictationFeature::Services services;
-    services.recorder = m_recorder.get();
-    services.llm = m_llm.get();
-    services.textModel = m_textModelReadiness.get();
-    services.speech = m_speechPreferences.get();
-    services.context = m_dictationContext.get();
-    services.defaults = &m_defaults;
-    DictationHotkeys::Dependencies &hotkeys = services.hotkeys;
+RecordingServices AppServices::recordingServices() const {
+    return {&m_speech->recorder(), m_options.libraryRoot, m_speechPreferences.get(), m_speechPermissions.get(),
+            m_dictationContext.get()};
+}
+
+DictationFeature::Desktop AppServices::dictationDesktop() const {
+    DictationFeature::Desktop desktop;
+    DictationHotkeys::Dependencies &hotkeys = desktop.hotkeys;
     hotkeys.shortcuts = m_speechShortcuts.get();
     hotkeys.registry = m_platform.shortcutRegistry.get();
     hotkeys.taps = m_platform.keyTaps.get();
     hotkeys.secureInput = m_platform.secureInput.get();
     hotkeys.trust = m_platform.accessibility.get();
-    DictationDelivery::Dependencies &delivery = services.delivery;
+    DictationDelivery::Dependencies &delivery = desktop.delivery;
     delivery.board = m_platform.clipboard.get();
     delivery.keyboard = m_platform.keyboardState.get();
     delivery.trust = m_platform.accessibility.get();
     delivery.secureInput = m_platform.secureInput.get();
     delivery.keys = m_platform.keySender.get();
-    services.windows = m_platform.floatingWindows.get();
-    DictationView::Services &page = services.page;
-    page.permissions = m_speechPermissions.get();
-    page.models = m_models.get();
-    page.shortcuts = m_speechShortcuts.get();
-    page.registry = m_platform.shortcutRegistry.get();
-    page.trayAvailable = &MenuBarContent::isTrayAvailable;
-    page.workspace = toolPageServices();
-    return services;
-}
-
-VoiceComposeFeature::Services AppServices::voiceComposeServices() const {
-    VoiceComposeFeature::Services services;
-    services.recorder = m_recorder.get();
-    services.llm = m_llm.get();
-    services.models = m_models.get();
-    services.textModel = m_textModelReadiness.get();
-    services.permissions = m_speechPermissions.get();
-    services.speech = m_speechPreferences.get();
-    services.dictation = m_dictationContext.get();
-    services.defaults = &m_defaults;
-    services.handoff = m_handoff.get();
-    services.workspace = toolPageServices();
-    return services;
+    desktop.windows = m_platform.floatingWindows.get();
+    desktop.trayAvailable = &MenuBarContent::isTrayAvailable;
+    return desktop;
 }
 
 void AppServices::addFeature(std::unique_ptr<Feature> feature) {
@@ -474,17 +416,17 @@ QCoro::Task<bool> AppServices::recoverThenSweep(std::shared_ptr<Library> library
 }
 
 bool AppServices::hasLoadedModels() const {
-    return m_speechHelper->isLoaded() || m_llmServer->isReady();
+    return m_speech->helper().isLoaded() || m_llmServer->isReady();
 }
 
 bool AppServices::isRecorderBusy() const {
-    return m_recorder->state() != SpeechRecorder::State::Idle;
+    return m_speech->recorder().state() != SpeechRecorder::State::Idle;
 }
 
 QCoro::Task<> AppServices::freeUpMemory(bool recorderBusy) {
     QPointer<AppServices> self(this);
     // Both unloads start at once; the recorder itself refuses while a run needs the model.
-    QCoro::Task<bool> speechUnload = m_recorder->freeUpMemory();
+    QCoro::Task<bool> speechUnload = m_speech->recorder().freeUpMemory();
     bool text = false;
     // A held runtime means a feature is between requests of one run (or records with cleanup):
     // stopping the server under it would fail that run or make it load again at once.

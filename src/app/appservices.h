@@ -11,6 +11,7 @@
 #include "library/library.h"
 #include "notes/notesview.h"
 #include "settings/settingsservices.h"
+#include "speech/speechservices.h"
 #include "tools/voicecompose/voicecomposefeature.h"
 #include "workspace/feature.h"
 #include "workspace/featureservices.h"
@@ -98,7 +99,7 @@ public:
     SpeechPermissions &speechPermissions() const { return *m_speechPermissions; }
     DictationContext &dictationContext() const { return *m_dictationContext; }
     LLMRuntime &llm() const { return *m_llm; }
-    SpeechHelperClient &speechHelper() const { return *m_speechHelper; }
+    SpeechHelperClient &speechHelper() const { return m_speech->helper(); }
     // The workspace: the notes as navigation sees them, the one navigation state, the pinned
     // tools, the text hand-off between tools, what Settings needs of the user, and the pages'
     // views (each feature registers its page here before the main window shows it).
@@ -119,7 +120,7 @@ public:
     SettingsServices settingsServices() const;
     AppPages &pages() { return m_pages; }
     SpeechShortcuts &speechShortcuts() const { return *m_speechShortcuts; }
-    SpeechRecorder &recorder() const { return *m_recorder; }
+    SpeechRecorder &recorder() const { return m_speech->recorder(); }
     // The one reader of History; every History writer raises its revision.
     HistoryFeed &history() const { return *m_history; }
     // The quick switcher's state, built after every feature.
@@ -130,9 +131,11 @@ public:
     FeatureServices featureServices() const;
     // What the Home page is built with.
     HomeView::Services homeServices() const;
-    // What the Dictation feature builds its coordinator, keys, delivery, pill and page with.
-    DictationFeature::Services dictationServices() const;
-    VoiceComposeFeature::Services voiceComposeServices() const;
+    // What the recording tools are built with beside featureServices(): the one recorder and
+    // what surrounds it.
+    RecordingServices recordingServices() const;
+    // Dictation's keys, paste, pill windows and tray on this desktop.
+    DictationFeature::Desktop dictationDesktop() const;
     // The features in the order they were built.
     const std::vector<std::unique_ptr<Feature>> &features() const { return m_features; }
     // The feature of one type; none when it is not built.
@@ -200,8 +203,6 @@ private:
     std::unique_ptr<LLMServer> m_llmServer;
     std::unique_ptr<LLMRuntime> m_llm;
     std::unique_ptr<SpellingService> m_spelling;
-    std::unique_ptr<SpeechCapture> m_speechCapture;
-    std::unique_ptr<SpeechHelperClient> m_speechHelper;
     std::unique_ptr<AbsentNotes> m_notes;
     std::unique_ptr<NoteEditorFocus> m_noteFocus;
     std::unique_ptr<AppNavigation> m_navigation;
@@ -219,7 +220,8 @@ private:
     std::unique_ptr<SpeechShortcuts> m_speechShortcuts;
     std::unique_ptr<DictationSounds> m_sounds;
     std::unique_ptr<SystemAudioMute> m_mute;
-    std::unique_ptr<SpeechRecorder> m_recorder;
+    // The capture, the speech helper and the one recorder.
+    std::unique_ptr<SpeechServices> m_speech;
     std::unique_ptr<HistoryFeed> m_history;
     std::unique_ptr<HomeHistoryCardFactory> m_historyCards;
     std::vector<std::unique_ptr<Feature>> m_features;
@@ -230,8 +232,6 @@ private:
     std::shared_ptr<Library> m_library;
     Promise<void> m_libraryHandedOff;
     bool m_memoryPressureStarted = false;
-    // The speech helper is the built-in engine, which hears English only.
-    bool m_builtInSpeech = false;
 };
 
 } // namespace velmora

@@ -13,6 +13,9 @@
 #include "text/wordcount.h"
 
 #include <QCoreApplication>
+#include <QDir>
+
+#include <cerrno>
 
 namespace velmora {
 
@@ -25,7 +28,8 @@ QCoro::Task<> nothing() {
 } // namespace
 
 DictationCoordinator::DictationCoordinator(Dependencies dependencies, QObject *parent)
-    : QObject(parent), m_deps(std::move(dependencies)), m_hold(m_deps.llm) {
+    : QObject(parent), m_deps(std::move(dependencies)), m_saver(m_deps.libraryRoot, QStringLiteral("dictation")),
+      m_hold(m_deps.llm) {
     SpeechRecorder *recorder = m_deps.recorder;
     for (auto signal : {&SpeechRecorder::stateChanged, &SpeechRecorder::ownerChanged,
                         &SpeechRecorder::isCleaningUpChanged, &SpeechRecorder::isModelLoadingChanged})
@@ -126,9 +130,7 @@ void DictationCoordinator::setStage(std::optional<State> stage) {
 // Actions.
 
 void DictationCoordinator::attach(std::shared_ptr<HistoryStore> history, Library::Status status) {
-    m_history = std::move(history);
-    if (m_pending)
-        std::exchange(m_pending, nullptr)->resolve(m_history);
+    m_saver.attach(std::move(history));
     if (m_libraryStatus == status)
         return;
     m_libraryStatus = status;
@@ -151,8 +153,7 @@ void DictationCoordinator::toggle() {
 }
 
 void DictationCoordinator::start() {
-    const std::shared_ptr<HistoryStore> history = m_history;
-    const std::shared_ptr<PendingRecordingHistory> pending = m_pending;
+    const RecordingSaver::Run run = m_saver.nextRun();
 
     // The new run's state is in place before the recorder begins, since its first owner calls
     // may come before begin() returns; a refused start puts the previous values back.
@@ -160,8 +161,9 @@ void DictationCoordinator::start() {
         std::optional<State> stage;
         std::optional<Failure> failure;
         bool cleanupSkipped, historySaveFailed, completed;
+        std::optional<int> historyNotKept;
     };
-    const Published before{m_stage, m_failure, m_cleanupSkipped, m_historySaveFailed, m_completed};
+    const Published before{m_stage, m_failure, m_cleanupSkipped, m_historySaveFailed, m_completed, m_historyNotKept};
     DictationMeasurements measurements;
     measurements.speechModel = ModelManifest::speech().filename;
     const bool cleans = m_deps.llm && m_deps.cleanupReady && m_deps.cleanupReady();
@@ -169,8 +171,8 @@ void DictationCoordinator::start() {
     m_beginning = true;
     m_endedWhileBeginning = false;
     std::swap(m_measurements, measurements);
-    std::shared_ptr<HistoryStore> previousHistory = std::exchange(m_operationHistory, history);
-    std::shared_ptr<PendingRecordingHistory> previousPending = std::exchange(m_operationPending, pending);
+    RecordingSaver::Run previousRun = std::exchange(m_operationRun, run);
+    ++m_runSerial;
     const bool previousCleans = std::exchange(m_operationCleans, cleans);
     CleanupContext previousContext =
         std::exchange(m_operationContext, cleans && m_deps.cleanupContext ? m_deps.cleanupContext() : CleanupContext{});
@@ -178,25 +180,26 @@ void DictationCoordinator::start() {
     m_failure.reset();
     m_cleanupSkipped = false;
     m_historySaveFailed = false;
+    m_historyNotKept.reset();
     m_completed = false;
     m_runCancel = std::make_shared<CancellationSource>();
     m_runText.reset();
     m_runTextDelivered = false;
 
-    RecordingHistoryStore *store = pending ? static_cast<RecordingHistoryStore *>(pending.get()) : history.get();
-    const SpeechRecorder::BeginResult result = m_deps.recorder->begin(this, std::nullopt, true, store);
+    const SpeechRecorder::BeginResult result = m_deps.recorder->begin(this, std::nullopt, true, run.recording());
     m_beginning = false;
 
     if (result != SpeechRecorder::BeginResult::Started) {
         std::swap(m_measurements, measurements);
-        m_operationHistory = std::move(previousHistory);
-        m_operationPending = std::move(previousPending);
+        m_operationRun = std::move(previousRun);
+        --m_runSerial;
         m_operationCleans = previousCleans;
         m_operationContext = std::move(previousContext);
         m_stage = before.stage;
         m_failure = before.failure;
         m_cleanupSkipped = before.cleanupSkipped;
         m_historySaveFailed = before.historySaveFailed;
+        m_historyNotKept = before.historyNotKept;
         m_completed = before.completed;
         m_runCancel.reset();
         if (result == SpeechRecorder::BeginResult::Busy) {
@@ -222,7 +225,7 @@ void DictationCoordinator::start() {
         emit failureChanged();
     if (m_cleanupSkipped != before.cleanupSkipped)
         emit cleanupSkippedChanged();
-    if (m_historySaveFailed != before.historySaveFailed)
+    if (m_historySaveFailed != before.historySaveFailed || m_historyNotKept != before.historyNotKept)
         emit historySaveFailedChanged();
     if (m_completed != before.completed)
         emit completedChanged();
@@ -285,6 +288,15 @@ void DictationCoordinator::historySaveDidFail() {
     setHistorySaveFailed(true);
 }
 
+void DictationCoordinator::historyNotKept(const QString &folder, int cause) {
+    Q_UNUSED(folder);
+    m_historyNotKept = cause;
+    setHistorySaveFailed(true);
+    // The note changes with the cause even when the run was already marked not saved.
+    if (!m_beginning)
+        emit historySaveFailedChanged();
+}
+
 void DictationCoordinator::ownershipDidEnd() {
     m_hold.release();
     setStage(std::nullopt);
@@ -340,6 +352,12 @@ QCoro::Task<std::optional<QString>> DictationCoordinator::cleanUp(QString text, 
         m_measurements.cleanup = DictationMeasurements::Cleanup::Off;
         co_return text;
     }
+    // The program is quitting: the words are kept as heard rather than waiting for the model.
+    if (m_deps.recorder->isQuitting()) {
+        Log::dictation().notice("Cleanup skipped: quitting");
+        m_measurements.cleanup = DictationMeasurements::Cleanup::Skipped;
+        co_return text;
+    }
     if (text.isEmpty())
         co_return text;
     setStage(State::Cleaning);
@@ -371,6 +389,11 @@ QCoro::Task<bool> DictationCoordinator::deliver(QString text, QUuid id, Cancella
         m_measurements.delivery = DictationMeasurements::Delivery::None;
         co_return true;
     }
+    // Nothing is pasted while the program quits: the user has left, and the text goes to History.
+    if (m_deps.recorder->isQuitting()) {
+        m_measurements.delivery = DictationMeasurements::Delivery::None;
+        co_return true;
+    }
     setLatestText(text);
     m_runTextDelivered = true;
     setStage(State::Delivering);
@@ -390,12 +413,10 @@ QCoro::Task<bool> DictationCoordinator::deliver(QString text, QUuid id, Cancella
 }
 
 QCoro::Task<> DictationCoordinator::saveHistory(QUuid id, ActivityEvent::Outcome outcome, std::optional<QString> text) {
-    QPointer<DictationCoordinator> self(this);
     if (!m_deps.recorder->takeHistory(id))
         co_return;
-    const std::shared_ptr<HistoryStore> store = m_operationHistory;
-    const std::shared_ptr<PendingRecordingHistory> pending = m_operationPending;
-    if (!store && !pending)
+    const RecordingSaver::Run run = m_operationRun;
+    if (!run.recording())
         co_return;
     DictationMeasurements copy = m_measurements;
     copy.micInterrupted = m_deps.recorder->interrupted();
@@ -409,64 +430,38 @@ QCoro::Task<> DictationCoordinator::saveHistory(QUuid id, ActivityEvent::Outcome
     } else {
         copy.delivery = DictationMeasurements::Delivery::None;
     }
-    if (pending) {
-        // Not awaited: while the Library is still opening the recorder lets the run go, so the
-        // pill leaves and the next run can start.
-        std::erase_if(m_pendingSaves, [](const SharedTask<void> &save) { return save.isDone(); });
-        QCoro::Task<> writing = saveAfterHandOff(pending, id, outcome, std::move(text), copy);
-        m_pendingSaves.emplace_back(reportSave(std::move(writing)));
-        co_return;
-    }
-    QCoro::Task<> writing = store->save(id, outcome, text, copy);
-    QCoro::Task<> reporting = reportSave(std::move(writing));
-    co_await std::move(reporting);
+    const SharedTask<bool> saving = m_saver.save(run, id, RecordingEnding::of(outcome, std::move(text), {}, copy));
+    QCoro::Task<> reporting = reportSave(saving, m_runSerial);
+    // A run begun before the hand-off is not awaited: while the Library is still opening the
+    // recorder lets the run go, so the pill leaves and the next run can start.
+    if (!run.isPending())
+        co_await std::move(reporting);
 }
 
-QCoro::Task<> DictationCoordinator::saveAfterHandOff(std::shared_ptr<PendingRecordingHistory> pending, QUuid id,
-                                                     ActivityEvent::Outcome outcome, std::optional<QString> text,
-                                                     DictationMeasurements measurements) {
+QCoro::Task<> DictationCoordinator::reportSave(SharedTask<bool> saving, quint64 run) {
     QPointer<DictationCoordinator> self(this);
-    QCoro::Task<> staging = pending->handOver(id);
-    co_await guarded(self, std::move(staging));
-    const std::shared_ptr<HistoryStore> store = m_history;
-    QCoro::Task<> writing = store->save(id, outcome, std::move(text), std::move(measurements));
-    co_await std::move(writing);
-}
-
-QCoro::Task<> DictationCoordinator::reportSave(QCoro::Task<> writing) {
-    QPointer<DictationCoordinator> self(this);
-    bool failed = false;
-    try {
-        co_await std::move(writing);
-    } catch (...) {
-        failed = true;
-    }
+    const bool saved = co_await saving;
     if (!self)
         co_return;
-    if (failed)
+    if (!saved && run == m_runSerial)
         setHistorySaveFailed(true);
     emit historySaved();
 }
 
+QCoro::Task<> DictationCoordinator::prepareToQuit() {
+    // A cleanup under way gives up at once: the transcript is kept as heard.
+    if (m_runCancel && m_stage == State::Cleaning)
+        m_runCancel->cancel();
+    QCoro::Task<> quitting = m_deps.recorder->prepareToQuit(this);
+    co_await std::move(quitting);
+}
+
 QCoro::Task<> DictationCoordinator::finishPendingSaves() {
     QPointer<DictationCoordinator> self(this);
-    const std::vector<SharedTask<void>> saves = m_pendingSaves;
-    const std::shared_ptr<PendingRecordingHistory> pending = m_operationPending;
-    for (const SharedTask<void> &save : saves) {
-        try {
-            co_await save;
-        } catch (...) {
-        }
-    }
-    if (!pending)
-        co_return;
-    QCoro::Task<> keeping = pending->keepLeftRuns();
-    try {
-        co_await std::move(keeping);
-    } catch (...) {
-        if (self)
-            setHistorySaveFailed(true);
-    }
+    QCoro::Task<bool> finishing = m_saver.finish();
+    const bool kept = co_await std::move(finishing);
+    if (self && !kept)
+        setHistorySaveFailed(true);
 }
 
 void DictationCoordinator::logFinish(bool complete) {
@@ -563,6 +558,19 @@ std::optional<QString> DictationCoordinator::overlayFailureText() const {
 }
 
 std::optional<QString> DictationCoordinator::historyNote() const {
+    if (m_historyNotKept) {
+        const QString folder = QDir::toNativeSeparators(m_deps.libraryRoot);
+        if (*m_historyNotKept == ENOSPC)
+            return QCoreApplication::translate(
+                       "Dictation",
+                       "History isn't kept: the disk holding %1 is full. Dictation still pastes what you say.",
+                       "Note on the Dictation page when the data folder's disk is full; placeholder is the folder")
+                .arg(folder);
+        return QCoreApplication::translate(
+                   "Dictation", "History isn't kept: Velmora can't write to %1. Dictation still pastes what you say.",
+                   "Note on the Dictation page when the data folder can't be written; placeholder is the folder")
+            .arg(folder);
+    }
     if (m_libraryStatus && !m_libraryStatus->isReady()) {
         switch (m_libraryStatus->reason().value_or(Library::UnavailableReason::Other)) {
         case Library::UnavailableReason::NewerVersion:

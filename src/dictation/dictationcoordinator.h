@@ -12,8 +12,8 @@
 #include "dictation/dictationmeasurements.h"
 #include "library/library.h"
 #include "llm/modelhold.h"
-#include "speech/pendingrecordinghistory.h"
 #include "speech/recordinghistory.h"
+#include "speech/recordingsaver.h"
 #include "speech/speechrecorder.h"
 
 #include <QObject>
@@ -50,6 +50,8 @@ public:
         std::function<bool()> cleanupReady;
         // The speaker's context, read at each start of a run that cleans.
         std::function<CleanupContext()> cleanupContext;
+        // The Library's folder: a run begun before its hand-off records there.
+        QString libraryRoot = Library::defaultRoot();
     };
 
     explicit DictationCoordinator(Dependencies dependencies, QObject *parent = nullptr);
@@ -76,10 +78,14 @@ public:
     // Hands over the History store (none when the Library could not be opened) and its status;
     // the runs begun before it are kept there too.
     void attach(std::shared_ptr<HistoryStore> history, Library::Status status);
-    // Waits until the runs begun before the hand-off are in History (at quit, after the
-    // recorder has let go); one the quit stopped while it recorded is kept as the quit keeps
-    // a run after the hand-off.
+    // At quit: a recording stops and stays for the next launch; a run whose recording had
+    // stopped is transcribed to its end and saved to History without cleanup or paste.
+    QCoro::Task<> prepareToQuit();
+    // At quit, after the recorder has let go: the runs begun before the hand-off are saved or
+    // kept for the next launch (RecordingSaver::finish).
     QCoro::Task<> finishPendingSaves();
+    // This launch's folder of the runs begun before the hand-off.
+    const QString &pendingFolder() const { return m_saver.pendingFolder(); }
     // Follows the keys' requests and tells them whether a run is active.
     void connectHotkeys(DictationHotkeys &hotkeys);
 
@@ -108,6 +114,7 @@ public:
     QCoro::Task<> operationDidEnd(QUuid id, ActivityEvent::Outcome outcome) override;
     void historySaveDidFail() override;
     void ownershipDidEnd() override;
+    void historyNotKept(const QString &folder, int cause) override;
 
 signals:
     void stateChanged();
@@ -145,10 +152,8 @@ private:
     QCoro::Task<std::optional<QString>> cleanUp(QString text, QUuid id, CancellationToken token);
     QCoro::Task<bool> deliver(QString text, QUuid id, CancellationToken token);
     QCoro::Task<> saveHistory(QUuid id, ActivityEvent::Outcome outcome, std::optional<QString> text);
-    QCoro::Task<> saveAfterHandOff(std::shared_ptr<PendingRecordingHistory> pending, QUuid id,
-                                   ActivityEvent::Outcome outcome, std::optional<QString> text,
-                                   DictationMeasurements measurements);
-    QCoro::Task<> reportSave(QCoro::Task<> writing);
+    // Marks the run not saved only while it is the one shown.
+    QCoro::Task<> reportSave(SharedTask<bool> saving, quint64 run);
     void logFinish(bool complete);
 
     Dependencies m_deps;
@@ -158,16 +163,16 @@ private:
     std::optional<QString> m_latestText;
     bool m_cleanupSkipped = false;
     bool m_historySaveFailed = false;
+    // The current run records without History: the errno of why the Library's folder could not
+    // take its samples.
+    std::optional<int> m_historyNotKept;
     std::optional<Library::Status> m_libraryStatus;
     std::optional<State> m_stage;
 
-    std::shared_ptr<HistoryStore> m_history;
-    std::shared_ptr<HistoryStore> m_operationHistory;
-    // Until the hand-off, the runs record into this and are saved once the store has come.
-    std::shared_ptr<PendingRecordingHistory> m_pending = std::make_shared<PendingRecordingHistory>();
-    std::shared_ptr<PendingRecordingHistory> m_operationPending;
-    // Their saves: the recorder does not wait for the Library, the quit does.
-    std::vector<SharedTask<void>> m_pendingSaves;
+    RecordingSaver m_saver;
+    RecordingSaver::Run m_operationRun;
+    // Counts the runs started, so a late report of an earlier run's save leaves the shown one alone.
+    quint64 m_runSerial = 0;
     bool m_operationCleans = false;
     CleanupContext m_operationContext;
     ModelHold m_hold;

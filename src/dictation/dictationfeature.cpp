@@ -7,7 +7,9 @@
 #include "dictation/dictationmeasurements.h"
 #include "dictation/dictationoverlay.h"
 #include "dictation/overlayclock.h"
+#include "llm/llmruntime.h"
 #include "library/library.h"
+#include "speech/pendingrecordinghistory.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
 #include "speech/speechpreferences.h"
@@ -34,6 +36,8 @@ DictationFeature::DictationFeature(Services services, QObject *parent)
 
     DictationCoordinator::Dependencies dictation;
     dictation.recorder = m_services.recorder;
+    if (!m_services.libraryRoot.isEmpty())
+        dictation.libraryRoot = m_services.libraryRoot;
     dictation.delivery = m_delivery.get();
     dictation.llm = m_services.llm;
     SpeechPreferences *speech = m_services.speech;
@@ -72,6 +76,37 @@ DictationFeature::DictationFeature(Services services, QObject *parent)
             [pill] { pill->showMessage(DictationCoordinator::secureInputMessage()); });
 }
 
+namespace {
+
+DictationFeature::Services servicesOf(const FeatureServices &features, const RecordingServices &recording,
+                                      DictationFeature::Desktop desktop) {
+    DictationFeature::Services services;
+    services.recorder = recording.recorder;
+    services.libraryRoot = recording.libraryRoot;
+    services.llm = features.llm;
+    services.textModel = features.textModel;
+    services.speech = recording.speech;
+    services.context = recording.context;
+    services.defaults = features.defaults;
+    services.hotkeys = desktop.hotkeys;
+    services.delivery = desktop.delivery;
+    services.windows = desktop.windows;
+    DictationView::Services &page = services.page;
+    page.permissions = recording.permissions;
+    page.models = features.models;
+    page.shortcuts = services.hotkeys.shortcuts;
+    page.registry = services.hotkeys.registry;
+    page.trayAvailable = std::move(desktop.trayAvailable);
+    page.workspace = features.workspace;
+    return services;
+}
+
+} // namespace
+
+DictationFeature::DictationFeature(const FeatureServices &features, const RecordingServices &recording, Desktop desktop,
+                                   QObject *parent)
+    : DictationFeature(servicesOf(features, recording, std::move(desktop)), parent) {}
+
 DictationFeature::~DictationFeature() = default;
 
 QString DictationFeature::id() const {
@@ -92,9 +127,9 @@ QCoro::Task<> DictationFeature::attach(std::shared_ptr<Library> library) {
 }
 
 std::function<QCoro::Task<>(std::shared_ptr<Library>)> DictationFeature::stagedRecovery() const {
-    return [](std::shared_ptr<Library> library) -> QCoro::Task<> {
-        auto history = historyOf(std::move(library));
-        co_await history->recoverStagedRecordings();
+    // This launch's own runs begun before the hand-off are its own to save.
+    return [own = m_dictation->pendingFolder()](std::shared_ptr<Library> library) -> QCoro::Task<> {
+        co_await PendingRecordingHistory::recoverAll(historyOf(std::move(library)), own);
     };
 }
 
@@ -102,7 +137,7 @@ QCoro::Task<> DictationFeature::flush() {
     QPointer<DictationCoordinator> dictation = m_dictation.get();
     // A recording stops (its save finishes or it is cancelled), the runs begun before the hand-off
     // are saved, then the last transcript goes.
-    auto quitting = dictation->recorder().prepareToQuit(dictation.data());
+    auto quitting = dictation->prepareToQuit();
     co_await std::move(quitting);
     if (!dictation)
         co_return;

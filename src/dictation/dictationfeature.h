@@ -3,7 +3,9 @@
 #include "dictation/dictationdelivery.h"
 #include "dictation/dictationhotkeys.h"
 #include "dictation/dictationview.h"
+#include "dictation/recordingservices.h"
 #include "workspace/feature.h"
+#include "workspace/featureservices.h"
 
 #include <memory>
 
@@ -31,6 +33,8 @@ class DictationFeature : public Feature {
 public:
     struct Services {
         SpeechRecorder *recorder = nullptr;
+        // The Library's folder, where a run begun before its hand-off records.
+        QString libraryRoot;
         // The writing model that cleans a transcript, and whether it is ready; cleanup also
         // asks the speech settings and the speaker's context.
         TextGenerator *llm = nullptr;
@@ -47,7 +51,19 @@ public:
         DictationView::Services page;
     };
 
+    // What the desktop gives Dictation: its keys, the paste into the frontmost program, the
+    // pill's windows and the tray.
+    struct Desktop {
+        DictationHotkeys::Dependencies hotkeys;
+        DictationDelivery::Dependencies delivery;
+        FloatingWindows *windows = nullptr;
+        std::function<bool()> trayAvailable;
+    };
+
     explicit DictationFeature(Services services, QObject *parent = nullptr);
+    // As the composition root builds it: the page's keys are the hotkeys' own.
+    DictationFeature(const FeatureServices &features, const RecordingServices &recording, Desktop desktop,
+                     QObject *parent = nullptr);
     ~DictationFeature() override;
 
     DictationCoordinator &coordinator() const { return *m_dictation; }

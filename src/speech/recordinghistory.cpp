@@ -80,40 +80,47 @@ QString RecordingHistoryCore::pendingSavePath(const QUuid &taskId) const {
     return absolutePath(QStringLiteral("Staging/") + uuidString(taskId) + QStringLiteral(".save"));
 }
 
-void RecordingHistoryCore::keepPendingSave(const QUuid &taskId, const PendingSave &save) const {
-    QJsonObject object{{QStringLiteral("outcome"), ActivityEvent::toString(save.outcome)},
-                       {QStringLiteral("version"), save.version},
-                       {QStringLiteral("measurements"), save.measurements}};
-    if (save.text)
-        object.insert(QStringLiteral("text"), *save.text);
-    if (save.language)
-        object.insert(QStringLiteral("language"), *save.language);
-    if (save.transcript)
-        object.insert(QStringLiteral("transcript"), *save.transcript);
-    // Whole or absent: an empty file would read as a run that ended without its transcript.
-    AtomicFile::write(pendingSavePath(taskId), QJsonDocument(object).toJson(QJsonDocument::Compact));
+QJsonObject RecordingEnding::toJson() const {
+    QJsonObject object{{QStringLiteral("outcome"), ActivityEvent::toString(outcome)},
+                       {QStringLiteral("version"), version},
+                       {QStringLiteral("measurements"), measurements}};
+    if (text)
+        object.insert(QStringLiteral("text"), *text);
+    if (language)
+        object.insert(QStringLiteral("language"), *language);
+    if (transcript)
+        object.insert(QStringLiteral("transcript"), *transcript);
+    return object;
 }
 
-std::optional<RecordingHistoryCore::PendingSave> RecordingHistoryCore::readPendingSave(const QUuid &taskId) const {
-    QFile file(pendingSavePath(taskId));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+std::optional<RecordingEnding> RecordingEnding::fromJson(const QJsonObject &object) {
     const std::optional<ActivityEvent::Outcome> outcome =
         ActivityEvent::outcomeFromString(object.value(QStringLiteral("outcome")).toString());
     if (!outcome)
         return std::nullopt;
-    PendingSave save;
-    save.outcome = *outcome;
+    RecordingEnding ending;
+    ending.outcome = *outcome;
     if (object.value(QStringLiteral("text")).isString())
-        save.text = object.value(QStringLiteral("text")).toString();
+        ending.text = object.value(QStringLiteral("text")).toString();
     if (object.value(QStringLiteral("language")).isString())
-        save.language = object.value(QStringLiteral("language")).toString();
+        ending.language = object.value(QStringLiteral("language")).toString();
     if (object.value(QStringLiteral("transcript")).isString())
-        save.transcript = object.value(QStringLiteral("transcript")).toString();
-    save.version = object.value(QStringLiteral("version")).toInteger();
-    save.measurements = object.value(QStringLiteral("measurements")).toObject();
-    return save;
+        ending.transcript = object.value(QStringLiteral("transcript")).toString();
+    ending.version = object.value(QStringLiteral("version")).toInteger();
+    ending.measurements = object.value(QStringLiteral("measurements")).toObject();
+    return ending;
+}
+
+void RecordingHistoryCore::keepEnding(const QUuid &taskId, const RecordingEnding &ending) const {
+    // Whole or absent: an empty file would read as a run that ended without its transcript.
+    AtomicFile::write(pendingSavePath(taskId), QJsonDocument(ending.toJson()).toJson(QJsonDocument::Compact));
+}
+
+std::optional<RecordingEnding> RecordingHistoryCore::readPendingSave(const QUuid &taskId) const {
+    QFile file(pendingSavePath(taskId));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return RecordingEnding::fromJson(QJsonDocument::fromJson(file.readAll()).object());
 }
 
 RecordingHistoryCore::MeasurementsJson RecordingHistoryCore::measurementsOf(const QJsonObject &kept) {
@@ -199,12 +206,11 @@ void RecordingHistoryCore::saveTransaction(SQLite::Database &db, const QString &
     attemptFinishedEvent(taskId, taskId, tool, version, outcome, measurements(archivedSeconds), now).insert(db);
 }
 
-QCoro::Task<> RecordingHistoryCore::save(QUuid taskId, ActivityEvent::Outcome outcome, std::optional<QString> text,
-                                         std::optional<QString> language, qint64 version, MeasurementsJson measurements,
-                                         std::optional<QString> transcript) {
+QCoro::Task<> RecordingHistoryCore::save(QUuid taskId, RecordingEnding ending) {
     ensureReady();
     const QString staged = stagedPath(taskId);
     const QString tool = m_tool;
+    const MeasurementsJson measurements = measurementsOf(ending.measurements);
     try {
         // A conversion failure keeps the raw samples instead of failing the save: failing it
         // would leave the run to the next launch's recovery, which stores no transcript.
@@ -215,8 +221,8 @@ QCoro::Task<> RecordingHistoryCore::save(QUuid taskId, ActivityEvent::Outcome ou
         std::exception_ptr writeError;
         try {
             auto job = [=](SQLite::Database &db) {
-                saveTransaction(db, tool, taskId, outcome, text, language, version, measurements, seconds, archivePath,
-                                transcript);
+                saveTransaction(db, tool, taskId, ending.outcome, ending.text, ending.language, ending.version,
+                                measurements, seconds, archivePath, ending.transcript);
             };
             co_await m_library->write(std::move(job));
         } catch (...) {
@@ -228,14 +234,8 @@ QCoro::Task<> RecordingHistoryCore::save(QUuid taskId, ActivityEvent::Outcome ou
             // The run stays active for the next launch's recovery; what it ended with waits
             // beside its samples, so the transcript is not lost with the write.
             if (!isNotActive(writeError)) {
-                const PendingSave pending{outcome,
-                                          text,
-                                          language,
-                                          version,
-                                          QJsonDocument::fromJson(measurements(std::nullopt).toUtf8()).object(),
-                                          transcript};
                 try {
-                    keepPendingSave(taskId, pending);
+                    keepEnding(taskId, ending);
                 } catch (...) {
                     logFailure("keep", std::current_exception());
                 }
@@ -248,6 +248,27 @@ QCoro::Task<> RecordingHistoryCore::save(QUuid taskId, ActivityEvent::Outcome ou
     }
     QFile::remove(staged);
     QFile::remove(pendingSavePath(taskId));
+}
+
+QCoro::Task<bool> RecordingHistoryCore::adopt(QUuid taskId, std::optional<QString> language, QDateTime startedAt) {
+    ensureReady();
+    const QString staged = stagedRelativePath(taskId);
+    const QString tool = m_tool;
+    try {
+        auto job = [=](SQLite::Database &db) {
+            if (std::optional<LibraryTask> task = LibraryTask::fetch(db, taskId))
+                return task->status == LibraryTask::Status::Active;
+            newTask(taskId, tool, LibraryTask::Status::Active, startedAt).insert(db);
+            LibraryArtifact audio = inputArtifact(taskId, LibraryArtifact::Kind::Audio, language, startedAt);
+            audio.filePath = staged;
+            audio.insert(db);
+            return true;
+        };
+        co_return co_await m_library->write(std::move(job));
+    } catch (...) {
+        logFailure("begin", std::current_exception());
+        throw;
+    }
 }
 
 void RecordingHistoryCore::discardTransaction(SQLite::Database &db, const QUuid &taskId) {
@@ -395,7 +416,7 @@ QCoro::Task<> RecordingHistoryCore::recoverStagedRecordings(qint64 version, Meas
 
         // A run whose save the database refused is recorded as it ended; any other as
         // interrupted, without text.
-        const std::optional<PendingSave> pending = readPendingSave(id);
+        const std::optional<RecordingEnding> pending = readPendingSave(id);
         const ActivityEvent::Outcome outcome = pending ? pending->outcome : ActivityEvent::Outcome::Interrupted;
         const std::optional<QString> text = pending ? pending->text : std::nullopt;
         const std::optional<QString> language = pending ? pending->language : std::nullopt;

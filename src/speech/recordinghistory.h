@@ -45,9 +45,40 @@ public:
     virtual QCoro::Task<> discard(QUuid taskId) = 0;
 };
 
+// What a run ended with, as its save writes it: kept beside the samples while it cannot be
+// written yet, so a crash, a kill or a refused write does not lose the transcript.
+struct RecordingEnding {
+    ActivityEvent::Outcome outcome = ActivityEvent::Outcome::Interrupted;
+    std::optional<QString> text;
+    // The output text's language; none for the language stored when the run began.
+    std::optional<QString> language;
+    qint64 version = 0;
+    // Without the archive's length when the caller had none: the save adds it.
+    QJsonObject measurements;
+    // What the text was written from, kept as the run's input text.
+    std::optional<QString> transcript;
+
+    template <RecordingMeasurements M>
+    static RecordingEnding of(ActivityEvent::Outcome outcome, std::optional<QString> text,
+                              std::optional<QString> language, const M &measurements,
+                              std::optional<QString> transcript = std::nullopt) {
+        return {outcome,    std::move(text),       std::move(language),
+                M::version, measurements.toJson(), std::move(transcript)};
+    }
+    QJsonObject toJson() const;
+    // None for an object that holds no outcome.
+    static std::optional<RecordingEnding> fromJson(const QJsonObject &object);
+};
+
+// A store that saves what a run ended with, whatever its tool's measurements.
+class RecordingHistoryWriter : public RecordingHistoryStore {
+public:
+    virtual QCoro::Task<> finish(QUuid taskId, RecordingEnding ending) = 0;
+};
+
 // What the owning tool adds: saving the finished run with its measurements.
 template <RecordingMeasurements M>
-class RecordingHistorySaver : public RecordingHistoryStore {
+class RecordingHistorySaver : public RecordingHistoryWriter {
 public:
     using Measurements = M;
     virtual QCoro::Task<> save(QUuid taskId, ActivityEvent::Outcome outcome, std::optional<QString> text,
@@ -99,10 +130,13 @@ public:
     QString absolutePath(const QString &relative) const;
 
     QCoro::Task<> begin(QUuid taskId, std::optional<QString> language, QDateTime startedAt);
-    // transcript: what the text was written from, kept as the run's input text.
-    QCoro::Task<> save(QUuid taskId, ActivityEvent::Outcome outcome, std::optional<QString> text,
-                       std::optional<QString> language, qint64 version, MeasurementsJson measurements,
-                       std::optional<QString> transcript = std::nullopt);
+    QCoro::Task<> save(QUuid taskId, RecordingEnding ending);
+    // Opens the record of a run begun before the Library was there, unless it has one already;
+    // true when the run's record is active (its save is still to come).
+    QCoro::Task<bool> adopt(QUuid taskId, std::optional<QString> language, QDateTime startedAt);
+    // Keeps what a run ended with beside its staged samples, for the recovery; written
+    // atomically and synced, throws PosixError when it cannot be.
+    void keepEnding(const QUuid &taskId, const RecordingEnding &ending) const;
     QCoro::Task<> discard(QUuid taskId);
     QCoro::Task<bool> rerun(QUuid taskId, ActivityEvent::Outcome outcome, QString text, std::optional<QString> language,
                             qint64 version, MeasurementsJson measurements);
@@ -117,16 +151,6 @@ public:
     void undoArchive(const QString &path, const QString &stagedPath) const;
 
 private:
-    // A save the database refused: what the run ended with, kept for the next launch.
-    struct PendingSave {
-        ActivityEvent::Outcome outcome = ActivityEvent::Outcome::Interrupted;
-        std::optional<QString> text;
-        std::optional<QString> language;
-        qint64 version = 0;
-        QJsonObject measurements; // without the archive's length, which the recovery adds
-        std::optional<QString> transcript;
-    };
-
     void ensureReady() const;
     void logFailure(const char *operation, const std::exception_ptr &error) const;
     // The save transaction, shared by save and the recovery.
@@ -138,9 +162,7 @@ private:
     static void discardTransaction(SQLite::Database &db, const QUuid &taskId);
     QString discardMarkerPath(const QUuid &taskId) const;
     QString pendingSavePath(const QUuid &taskId) const;
-    // Written atomically and synced; throws PosixError when it cannot be.
-    void keepPendingSave(const QUuid &taskId, const PendingSave &save) const;
-    std::optional<PendingSave> readPendingSave(const QUuid &taskId) const;
+    std::optional<RecordingEnding> readPendingSave(const QUuid &taskId) const;
     // The measurements of a pending save, completed with the archive's length when absent.
     static MeasurementsJson measurementsOf(const QJsonObject &kept);
 
@@ -172,15 +194,11 @@ public:
     QCoro::Task<> saveComposed(QUuid taskId, ActivityEvent::Outcome outcome, std::optional<QString> text,
                                std::optional<QString> language, std::optional<QString> transcript,
                                M measurements) override {
-        return m_core.save(
-            taskId, outcome, std::move(text), std::move(language), M::version,
-            [measurements](std::optional<double> archivedSeconds) {
-                M copy = measurements;
-                if (!copy.audioSeconds && archivedSeconds)
-                    copy.audioSeconds = archivedSeconds;
-                return encodeMeasurements(copy.toJson());
-            },
-            std::move(transcript));
+        return m_core.save(taskId, RecordingEnding::of(outcome, std::move(text), std::move(language), measurements,
+                                                       std::move(transcript)));
+    }
+    QCoro::Task<> finish(QUuid taskId, RecordingEnding ending) override {
+        return m_core.save(taskId, std::move(ending));
     }
     QCoro::Task<> discard(QUuid taskId) override { return m_core.discard(taskId); }
     QCoro::Task<bool> rerun(QUuid taskId, ActivityEvent::Outcome outcome, QString text, std::optional<QString> language,

@@ -5,11 +5,44 @@
 #include "speech/recordinghistory.h"
 #include "speech/speechlog.h"
 
+#include <QFileInfo>
 #include <QPointer>
+#include <QStorageInfo>
+
+#include <cerrno>
 
 namespace velmora {
 
 namespace {
+
+// Below this much room the History's staging counts as full: the recording would be cut at once.
+constexpr qint64 kStagingRoom = 4096;
+
+// Why History's staging folder cannot take a recording's samples, before the capture starts:
+// ENOSPC when its disk is full; none otherwise (a folder that refuses the file fails the start).
+std::optional<int> stagingProblem(const QString &staged) {
+    QString folder = QFileInfo(staged).absolutePath();
+    while (!QFileInfo::exists(folder) && folder != QFileInfo(folder).absolutePath())
+        folder = QFileInfo(folder).absolutePath();
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < kStagingRoom)
+        return ENOSPC;
+    return std::nullopt;
+}
+
+// A failure to make the sample file (not the microphone's): the folder is to blame.
+std::optional<int> fileProblem(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const PosixError &e) {
+        return e.errnoValue();
+    } catch (const SpeechCaptureError &e) {
+        if (e.kind() == SpeechCaptureError::Kind::WriteFailed)
+            return EIO;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
 
 // Awaits a task and drops its failure.
 // (Tasks given a lambda are made first and awaited as a local: the coroutine rule in
@@ -136,7 +169,22 @@ SpeechRecorder::BeginResult SpeechRecorder::begin(SpeechRecorderOwner *owner, st
 QCoro::Task<> SpeechRecorder::start(QUuid id, RecordingHistoryStore *history, QString modelPath,
                                     std::optional<QString> selectedDeviceID, CancellationToken token) {
     QPointer<SpeechRecorder> self(this);
-    const std::optional<QString> staged = history ? std::optional<QString>(history->stagedURL(id)) : std::nullopt;
+    std::optional<QString> staged = history ? std::optional<QString>(history->stagedURL(id)) : std::nullopt;
+    // A History folder that cannot take the samples costs the run its History, not its words:
+    // it records in the capture's own folder instead.
+    const auto withoutHistory = [&](int cause) {
+        const QString folder = QFileInfo(*staged).absolutePath();
+        Log::speech().error("Recording not kept in History: %{public}s can't be written, error %{public}s",
+                            {folder, Log::errorCode(PosixError(cause))});
+        history = nullptr;
+        staged.reset();
+        if (m_owner)
+            m_owner->historyNotKept(folder, cause);
+    };
+    if (staged) {
+        if (const std::optional<int> problem = stagingProblem(*staged))
+            withoutHistory(*problem);
+    }
 
     QString url;
     std::exception_ptr error;
@@ -145,6 +193,17 @@ QCoro::Task<> SpeechRecorder::start(QUuid id, RecordingHistoryStore *history, QS
         url = co_await std::move(starting);
     } catch (...) {
         error = std::current_exception();
+    }
+    if (const std::optional<int> problem =
+            error && staged && self && isCurrent(id) ? fileProblem(error) : std::nullopt) {
+        withoutHistory(*problem);
+        error = nullptr;
+        try {
+            QCoro::Task<QString> starting = m_deps.capture->start(selectedDeviceID, id, std::nullopt);
+            url = co_await std::move(starting);
+        } catch (...) {
+            error = std::current_exception();
+        }
     }
     if (!goesOn(self, id, error, Failure::Capture))
         co_return;
@@ -607,6 +666,15 @@ QCoro::Task<bool> SpeechRecorder::settleHistory(QUuid id, CancelReason reason, S
 QCoro::Task<> SpeechRecorder::prepareToQuit(SpeechRecorderOwner *owner) {
     QPointer<SpeechRecorder> self(this);
     m_quitting = true;
+    // A recording already stopped is transcribed to its end and handed to its owner, who keeps
+    // it without pasting or writing (isQuitting); the quit's deadline bounds the wait.
+    if (m_operation && m_owner && m_owner == owner && m_state == State::Processing && !m_isCleaningUp) {
+        const SharedTask<void> processing = m_operation->task;
+        QCoro::Task<> waiting = settle(processing);
+        co_await guarded(self, std::move(waiting));
+        if (!self)
+            co_return;
+    }
     if (m_saving) {
         const SharedTask<void> saving = m_saving->task;
         QCoro::Task<> waiting = settle(saving);

@@ -134,6 +134,8 @@ public:
     void cancel(CancelReason reason, SpeechRecorderOwner *owner);
     // Runs the owner's saving work; new runs, cancels and unloads wait until it is done.
     QCoro::Task<> finishOperation(std::function<QCoro::Task<>()> work);
+    // The quit of owner's runs: a recording stops and stays for the next launch; one already
+    // stopped is transcribed to its end and handed to owner first.
     QCoro::Task<> prepareToQuit(SpeechRecorderOwner *owner);
     void scheduleUnload();
     // Unloads an idle speech model at once; false when a run, a cleanup or quitting is in the
@@ -235,7 +237,8 @@ private:
 
 // What the recorder tells the owner of a run, in this order: the model has loaded; the run
 // failed; the transcript is ready; the run is being cancelled; it ended without a transcript;
-// its History record could not be opened or discarded; the run is handed back (always last).
+// its History record could not be opened or discarded (or History's folder could not take it
+// at the start); the run is handed back (always last).
 class SpeechRecorderOwner {
 public:
     virtual ~SpeechRecorderOwner() = default;
@@ -246,6 +249,13 @@ public:
     virtual QCoro::Task<> operationDidEnd(QUuid id, ActivityEvent::Outcome outcome) = 0;
     virtual void historySaveDidFail() = 0;
     virtual void ownershipDidEnd() = 0;
+    // History's folder cannot take the run's samples (errno cause): the run records and is
+    // transcribed without a History record.
+    virtual void historyNotKept(const QString &folder, int cause) {
+        Q_UNUSED(folder);
+        Q_UNUSED(cause);
+        historySaveDidFail();
+    }
 
     // The phases an owner shows for the recorder's states.
     template <class Phase>

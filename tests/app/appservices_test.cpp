@@ -41,6 +41,7 @@
 #include "platform/fakeaudioplayback.h"
 #include "platform/fakekeyboardstate.h"
 #include "platform/fakekeyeventtaps.h"
+#include "platform/fakekeysender.h"
 #include "platform/fakememorypressure.h"
 #include "platform/fakesystemlocale.h"
 #include "platform/keyeventtap.h"
@@ -56,6 +57,8 @@
 #include "speech/speechcapture.h"
 #include "speech/speechhelperclient.h"
 #include "speech/speechlog.h"
+#include "support/readonlyfolder.h"
+#include "support/smallfilesystem.h"
 #include "support/testsupport.h"
 #include "tools/proofread/proofreadfeature.h"
 #include "tools/proofread/proofreadmeasurements.h"
@@ -91,6 +94,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -103,6 +107,8 @@
 #include <QVBoxLayout>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -214,10 +220,14 @@ private:
     SQLite::Database m_db;
 };
 
-// The recordings left outside History: in the capture's folder or in staging.
+// The recordings left outside History: in the capture's folder, in staging, or kept with their
+// notes for a launch that opens the Library.
 QStringList strayRecordings(const QString &root) {
     QStringList files = QDir(SpeechCapture::defaultDirectory()).entryList(QDir::Files);
     files += QDir(root + QStringLiteral("/Staging")).entryList(QDir::Files);
+    QDirIterator pending(root + QStringLiteral("/Pending"), QDir::Files, QDirIterator::Subdirectories);
+    while (pending.hasNext())
+        files.append(QFileInfo(pending.next()).fileName());
     return files;
 }
 
@@ -1253,7 +1263,8 @@ INSTANTIATE_TEST_SUITE_P(Moments, AppServicesHandOffTest, ::testing::Values(fals
                          });
 
 // A Library that fails to open takes a run begun before it as it takes one begun after: nothing
-// is saved, the page says why, and no recording is left behind.
+// is saved and the page says why; the early run's samples and what it ended with wait beside
+// the Library for a launch that can open it, and the later run leaves nothing behind.
 TEST_F(AppServicesTest, ADictationBegunBeforeAFailedHandOffIsNotCalledSaved) {
     libraryBusyWait = 10min;
     LibraryLock lock(writeNewerLibrary());
@@ -1280,20 +1291,88 @@ TEST_F(AppServicesTest, ADictationBegunBeforeAFailedHandOffIsNotCalledSaved) {
     const QString note = QStringLiteral("History can't be opened. Update Velmora to save dictations.");
     ASSERT_TRUE(test::waitUntil([&] { return dictation.historySaveFailed(); }));
     EXPECT_EQ(dictation.historyNote(), note);
-    EXPECT_EQ(strayRecordings(root), QStringList());
+    const QStringList kept = strayRecordings(root);
+    EXPECT_EQ(kept.size(), 2) << kept.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(test::run(services->history().entries(std::nullopt, std::nullopt, 12)).isEmpty());
 
     // A run after the hand-off: the same.
     ASSERT_NO_FATAL_FAILURE(dictate());
     EXPECT_TRUE(dictation.historySaveFailed());
     EXPECT_EQ(dictation.historyNote(), note);
-    EXPECT_EQ(strayRecordings(root), QStringList());
+    EXPECT_EQ(strayRecordings(root), kept);
     EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
 }
 
+// A Library folder that cannot take a recording (turned read-only, or its disk full) costs a
+// dictation its History, not its words: it is transcribed and pasted, and the Dictation page
+// names the folder and says that History isn't kept, instead of blaming the microphone.
+class AppServicesUnwritableStagingTest : public AppServicesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AppServicesUnwritableStagingTest, DictationStillPastesAndSaysHistoryIsNotKept) {
+    const bool full = GetParam();
+    auto services = buildWithModels();
+    services->speechPreferences().setCleanupEnabled(false);
+    auto &source = static_cast<FakeCaptureSource &>(*services->platform().captureSource);
+    test::speakInBursts(source);
+    DictationCoordinator &dictation = dictationOf(*services);
+    const QString staging = root + QStringLiteral("/Staging");
+    std::optional<test::ReadOnlyFolder> readOnly;
+    std::optional<test::SmallFileSystem> small;
+    if (full) {
+        small.emplace(staging, 64 * 1024);
+        if (!small->mounted())
+            GTEST_SKIP() << "no file system can be mounted here: " << small->error().toStdString();
+        ASSERT_GT(small->fill(), 0);
+    } else {
+        readOnly.emplace(staging);
+        if (!readOnly->ok())
+            GTEST_SKIP() << "no read-only folder can be made here";
+    }
+
+    dictation.toggle();
+    ASSERT_TRUE(test::waitUntil([&] { return dictation.state() == DictationCoordinator::State::Recording; }))
+        << dictation.failureText().value_or(QString()).toStdString();
+    ASSERT_TRUE(source.deliver(40000));
+    ASSERT_TRUE(test::waitUntil([&] { return !services->recorder().isModelLoading(); }));
+    dictation.toggle();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !services->isRecorderBusy() && services->recorder().owner() == nullptr; }));
+    // Transcribed and handed to the paste (which the test's desktop may refuse), not a capture failure.
+    EXPECT_NE(dictation.failure(), DictationCoordinator::Failure::Capture);
+    EXPECT_TRUE(dictation.completed());
+    ASSERT_TRUE(dictation.latestText() && !dictation.latestText()->isEmpty());
+    EXPECT_TRUE(dictation.measurements().delivery &&
+                *dictation.measurements().delivery != DictationMeasurements::Delivery::None);
+    const std::optional<QString> note = dictation.historyNote();
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->contains(root)) << note->toStdString();
+    EXPECT_TRUE(note->contains(full ? QStringLiteral("full") : QStringLiteral("can't write"))) << note->toStdString();
+    EXPECT_TRUE(test::storedTasks(*services->library(), QStringLiteral("dictation")).isEmpty());
+    EXPECT_EQ(QDir(SpeechCapture::defaultDirectory()).entryList(QDir::Files), QStringList());
+
+    // The next run, once the folder takes files again, is kept as before.
+    readOnly.reset();
+    small.reset();
+    dictation.toggle();
+    ASSERT_TRUE(test::waitUntil([&] { return dictation.state() == DictationCoordinator::State::Recording; }));
+    EXPECT_EQ(dictation.historyNote(), std::nullopt);
+    ASSERT_TRUE(source.deliver(40000));
+    dictation.toggle();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !services->isRecorderBusy() && services->recorder().owner() == nullptr; }));
+    EXPECT_TRUE(test::onlyStoredRun(*services->library(), QStringLiteral("dictation")).task);
+    EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, AppServicesUnwritableStagingTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "FullDisk" : "ReadOnlyFolder";
+                         });
+
 namespace {
 
-// The quit as the program runs it: first waiting for the Library's hand-off, then the features.
+// The quit as the program runs it: the recording tools, then waiting for the Library's hand-off,
+// then the other features.
 std::unique_ptr<AppLifetime> programLifetime(AppServices &services, Defaults &defaults) {
     auto lifetime = std::make_unique<AppLifetime>(services.lifetime(), defaults);
     AppServices *app = &services;
@@ -1320,8 +1399,8 @@ void startRecording(AppServices &services, const QString &tool) {
 
 // A run still recording when the user quits is kept as a recording for the next launch, which
 // closes it as interrupted with its audio, whichever tool's quit step comes after it: after the
-// hand-off, and the same when it began before the hand-off and the Library opens while the quit
-// waits for it.
+// hand-off as an active record with its samples staged; before the hand-off (the recording
+// tools' quit steps do not wait for the Library) with its samples and note beside the Library.
 struct QuitWhileRecording {
     const char *name;
     const char *tool;
@@ -1366,13 +1445,25 @@ TEST_P(AppServicesQuitWhileRecordingTest, TheRunIsKeptForTheNextLaunch) {
         EXPECT_FALSE(dictationOf(*services).historySaveFailed());
         EXPECT_FALSE(services->feature<VoiceComposeFeature>()->session().historySaveFailed());
 
-        // Left as the quit leaves a run: active, its samples staged, nothing in the capture's folder.
-        const test::StoredRun run = test::onlyStoredRun(*services->library(), tool);
-        ASSERT_TRUE(run.task);
-        id = run.task->id;
-        EXPECT_EQ(run.task->status, LibraryTask::Status::Active);
-        EXPECT_EQ(strayRecordings(root), QStringList{uuidString(id) + QStringLiteral(".f32")});
-        EXPECT_GT(QFileInfo(root + QStringLiteral("/Staging/") + uuidString(id) + QStringLiteral(".f32")).size(), 0);
+        if (c.handedOffFirst) {
+            const test::StoredRun run = test::onlyStoredRun(*services->library(), tool);
+            // Left as the quit leaves a run: active, its samples staged, nothing in the capture's folder.
+            ASSERT_TRUE(run.task);
+            id = run.task->id;
+            EXPECT_EQ(run.task->status, LibraryTask::Status::Active);
+            EXPECT_EQ(strayRecordings(root), QStringList{uuidString(id) + QStringLiteral(".f32")});
+            EXPECT_GT(QFileInfo(root + QStringLiteral("/Staging/") + uuidString(id) + QStringLiteral(".f32")).size(),
+                      0);
+        } else {
+            // Its samples and note wait beside the Library.
+            EXPECT_TRUE(test::storedTasks(*services->library(), tool).isEmpty());
+            QStringList left = strayRecordings(root);
+            ASSERT_EQ(left.size(), 2) << left.join(QLatin1Char(' ')).toStdString();
+            left.sort();
+            id = parseUuid(left.first().chopped(4));
+            EXPECT_EQ(left,
+                      (QStringList{uuidString(id) + QStringLiteral(".f32"), uuidString(id) + QStringLiteral(".json")}));
+        }
     }
 
     // The next launch closes it as interrupted, with its recording.
@@ -1398,7 +1489,8 @@ INSTANTIATE_TEST_SUITE_P(Moments, AppServicesQuitWhileRecordingTest,
                          });
 
 // A run recording when the user quits before a Library that then fails to open: the quit ends
-// cleanly, nothing is called saved, the log says why, and no recording is left behind.
+// cleanly without waiting for the Library, nothing is called saved or failed, and the run's
+// samples and note stay for a launch that can open the Library.
 TEST_F(AppServicesTest, ARunRecordingAtQuitBeforeAFailedHandOffIsNotCalledSaved) {
     libraryBusyWait = 10min;
     LibraryLock lock(writeNewerLibrary());
@@ -1421,13 +1513,180 @@ TEST_F(AppServicesTest, ARunRecordingAtQuitBeforeAFailedHandOffIsNotCalledSaved)
     ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }, 60s));
     EXPECT_FALSE(lifetime->wasCutShort());
     ASSERT_FALSE(services->library()->status().isReady());
-    EXPECT_TRUE(dictation.historySaveFailed());
     EXPECT_EQ(saved.count(), 0);
-    EXPECT_TRUE(logs.contains(QStringLiteral("speech"), LogLevel::Error,
-                              QStringLiteral("Recording begun before the Library opened was not kept at quit: the "
-                                             "Library is unavailable (newerVersion)")));
+    QStringList left = strayRecordings(root);
+    left.sort();
+    ASSERT_EQ(left.size(), 2);
+    EXPECT_TRUE(left.first().endsWith(QStringLiteral(".f32")));
+    EXPECT_TRUE(left.last().endsWith(QStringLiteral(".json")));
+}
+
+// A run begun while the Library is still opening (a long migration) is not lost when the program
+// ends before the hand-off: by a quit whose wait for the Library outlasts its deadline, or by a
+// crash or kill. A finished run comes back at the next launch as it ended, with its text and
+// recording; a run still recording as interrupted with its recording. Either tool.
+struct EndBeforeTheHandOff {
+    const char *name;
+    const char *tool;
+    bool finished; // the run ended before the program did
+    bool quit;     // a quit cut short by its deadline; else a crash
+};
+
+class AppServicesEndBeforeTheHandOffTest : public AppServicesTest,
+                                           public ::testing::WithParamInterface<EndBeforeTheHandOff> {};
+
+TEST_P(AppServicesEndBeforeTheHandOffTest, TheNextLaunchRecoversTheRun) {
+    const EndBeforeTheHandOff c = GetParam();
+    const QString tool = QLatin1String(c.tool);
+    libraryBusyWait = 10min;
+    ASSERT_TRUE(QDir().mkpath(root));
+    LibraryLock lock(root + QStringLiteral("/Library.sqlite"));
+    std::optional<QString> text;
+    LogCapture logs;
+    {
+        auto services = buildWithModels({}, false);
+        services->speechPreferences().setCleanupEnabled(false);
+        test::speakInBursts(static_cast<FakeCaptureSource &>(*services->platform().captureSource));
+        DictationCoordinator &dictation = dictationOf(*services);
+        SpeechReadinessMonitor monitor(services->speechPermissions(), &services->feature<DictationFeature>()->hotkeys(),
+                                       &dictation, services->lifetime(), [](bool) {});
+        monitor.start();
+        VoiceComposeSession &session = services->feature<VoiceComposeFeature>()->session();
+        session.select(ComposeFormat::CleanText);
+        ASSERT_NO_FATAL_FAILURE(startRecording(*services, tool));
+        if (c.finished) {
+            auto &source = static_cast<FakeCaptureSource &>(*services->platform().captureSource);
+            ASSERT_TRUE(source.deliver(40000));
+            ASSERT_TRUE(test::waitUntil([&] { return !services->recorder().isModelLoading(); }));
+            services->recorder().stop();
+            ASSERT_TRUE(test::waitUntil([&] { return services->recorder().owner() == nullptr; }, 60s));
+            text = tool == QStringLiteral("dictation") ? dictation.latestText() : std::optional(session.result());
+            ASSERT_TRUE(text && !text->isEmpty());
+        }
+        if (c.quit) {
+            const std::unique_ptr<AppLifetime> lifetime = programLifetime(*services, defaults);
+            lifetime->setQuitDeadline(1s);
+            QSignalSpy confirmed(lifetime.get(), &AppLifetime::quitConfirmed);
+            lifetime->requestQuit();
+            ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }, 60s));
+            EXPECT_TRUE(lifetime->wasCutShort());
+            // The recorders' quit ran in full: the recording stopped, the last transcript went.
+            EXPECT_FALSE(services->isRecorderBusy());
+            EXPECT_EQ(dictation.latestText(), std::nullopt);
+        }
+        ASSERT_FALSE(services->isLibraryHandedOff());
+        // The program ends here, the Library still opening.
+    }
+    lock.release();
+    // That opening goes on without its program; the next launch opens after it.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QStringList lines = logs.messages(QStringLiteral("library"));
+        return lines.contains(QStringLiteral("Library opened")) ||
+               lines.filter(QStringLiteral("Library unavailable")).size() > 0;
+    }));
+
+    auto next = build();
+    const test::StoredRun run = test::onlyStoredRun(*next->library(), tool);
+    ASSERT_TRUE(run.task);
+    if (c.finished) {
+        EXPECT_EQ(run.outcome(), ActivityEvent::Outcome::Completed);
+        EXPECT_EQ(run.output(), text);
+    } else {
+        EXPECT_EQ(run.outcome(), ActivityEvent::Outcome::Interrupted);
+    }
+    ASSERT_TRUE(run.audio() && run.audio()->filePath);
+    EXPECT_TRUE(run.audio()->filePath->endsWith(QStringLiteral(".m4a")));
+    EXPECT_GT(QFileInfo(root + QLatin1Char('/') + *run.audio()->filePath).size(), 0);
+    EXPECT_EQ(strayRecordings(root), QStringList());
+    EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(next->lifetime()), 30s)).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, AppServicesEndBeforeTheHandOffTest,
+    ::testing::Values(EndBeforeTheHandOff{"DictationFinishedThenQuit", "dictation", true, true},
+                      EndBeforeTheHandOff{"DictationRecordingAtQuit", "dictation", false, true},
+                      EndBeforeTheHandOff{"DictationFinishedThenCrash", "dictation", true, false},
+                      EndBeforeTheHandOff{"DictationRecordingAtCrash", "dictation", false, false},
+                      EndBeforeTheHandOff{"VoiceComposeFinishedThenQuit", "voiceCompose", true, true},
+                      EndBeforeTheHandOff{"VoiceComposeRecordingAtQuit", "voiceCompose", false, true},
+                      EndBeforeTheHandOff{"VoiceComposeFinishedThenCrash", "voiceCompose", true, false},
+                      EndBeforeTheHandOff{"VoiceComposeRecordingAtCrash", "voiceCompose", false, false}),
+    [](const ::testing::TestParamInfo<EndBeforeTheHandOff> &info) { return std::string(info.param.name); });
+
+namespace {
+
+// Gives the verified stand-in speech model a script, in place: same size, file and dates, so
+// its store still counts it as the model it checked.
+void scriptSpeechModel(const QByteArray &script) {
+    const QByteArray path = QFile::encodeName(modelsFolder(QStringLiteral("StandIn/Speech")) +
+                                              QStringLiteral("/velmora-standin-speech.bin"));
+    struct stat before {};
+    ASSERT_EQ(::stat(path.constData(), &before), 0);
+    {
+        QFile file(QFile::decodeName(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(script), script.size());
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+}
+
+class AppServicesQuitWhileTranscribingTest : public AppServicesTest,
+                                             public ::testing::WithParamInterface<const char *> {};
+
+} // namespace
+
+// A quit (SIGTERM) while a stopped recording is still being transcribed lets the transcription
+// finish into History, within the quit's deadline: the words are kept with the recording,
+// nothing is pasted into the program the user has left, and the next launch shows the run as it
+// ended, not as interrupted.
+TEST_P(AppServicesQuitWhileTranscribingTest, TheWordsAreKeptInHistory) {
+    const QString tool = QLatin1String(GetParam());
+    QUuid id;
+    {
+        auto services = buildWithModels();
+        services->speechPreferences().setCleanupEnabled(false);
+        ASSERT_NO_FATAL_FAILURE(scriptSpeechModel(R"({"transcribeDefault":[{"sleepMs":1500},{"result":true}]})"));
+        auto &source = static_cast<FakeCaptureSource &>(*services->platform().captureSource);
+        test::speakInBursts(source);
+        DictationCoordinator &dictation = dictationOf(*services);
+        SpeechReadinessMonitor monitor(services->speechPermissions(), &services->feature<DictationFeature>()->hotkeys(),
+                                       &dictation, services->lifetime(), [](bool) {});
+        monitor.start();
+        VoiceComposeSession &session = services->feature<VoiceComposeFeature>()->session();
+        session.select(ComposeFormat::CleanText);
+        const std::unique_ptr<AppLifetime> lifetime = programLifetime(*services, defaults);
+        QSignalSpy confirmed(lifetime.get(), &AppLifetime::quitConfirmed);
+        auto &keys = static_cast<FakeKeySender &>(*services->platform().keySender);
+
+        ASSERT_NO_FATAL_FAILURE(startRecording(*services, tool));
+        ASSERT_TRUE(source.deliver(40000));
+        ASSERT_TRUE(test::waitUntil([&] { return !services->recorder().isModelLoading(); }));
+        services->recorder().stop();
+        ASSERT_TRUE(test::waitUntil([&] { return services->speechHelper().isBusy(); }));
+        lifetime->requestQuit();
+        ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }, 60s));
+        EXPECT_FALSE(lifetime->wasCutShort());
+        EXPECT_TRUE(keys.presses.empty());
+
+        const test::StoredRun run = test::onlyStoredRun(*services->library(), tool);
+        ASSERT_TRUE(run.task);
+        id = run.task->id;
+        EXPECT_NE(run.task->status, LibraryTask::Status::Active);
+        EXPECT_TRUE(run.output() && run.output()->startsWith(QLatin1Char('w')))
+            << run.output().value_or(QString()).toStdString();
+        EXPECT_NE(run.outcome(), ActivityEvent::Outcome::Interrupted);
+        ASSERT_TRUE(run.audio() && run.audio()->filePath);
+        EXPECT_TRUE(run.audio()->filePath->endsWith(QStringLiteral(".m4a")));
+    }
+    auto next = build();
+    const test::StoredRun run = test::storedRun(*next->library(), id);
+    EXPECT_TRUE(run.output() && !run.output()->isEmpty());
+    EXPECT_NE(run.outcome(), ActivityEvent::Outcome::Interrupted);
     EXPECT_EQ(strayRecordings(root), QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(Tools, AppServicesQuitWhileTranscribingTest, ::testing::Values("dictation", "voiceCompose"));
 
 // Voice Compose started while the Library is still opening: its run waits for the hand-off and
 // is then in History with the result shown and its recording, and its result's id is the run's.
@@ -1454,7 +1713,8 @@ TEST_F(AppServicesTest, AVoiceComposeRunBegunBeforeTheHandOffIsKeptInHistory) {
 
     ASSERT_TRUE(test::waitUntil(
         [&] { return session.phase() == VoiceComposeSession::Phase::Idle && !services->isRecorderBusy(); }, 60s));
-    ASSERT_TRUE(session.taskId());
+    // The recorder let the run go before the hand-off; its result is History's once saved.
+    ASSERT_TRUE(test::waitUntil([&] { return session.taskId().has_value(); }));
     EXPECT_FALSE(session.historySaveFailed());
     const test::StoredRun run = test::storedRun(*services->library(), *session.taskId());
     ASSERT_TRUE(run.task);

@@ -330,12 +330,42 @@ TEST_F(SpeechRecordingFlowTest, ATranscriptThatCannotBeKeptOnAFullDiskIsLoggedNo
     EXPECT_EQ(storedRun(*library, lastId).task->status, LibraryTask::Status::Active);
 }
 
-TEST_F(SpeechRecordingFlowTest, QuittingDuringProcessingLeavesTheRecordingForTheNextLaunch) {
-    useModel({{"transcribeDefault", QJsonArray{QJsonObject{{"sleepMs", 5000}}, QJsonObject{{"result", true}}}}});
+// A quit while a stopped recording is transcribed lets the transcription finish: the owner gets
+// the transcript (told that the program quits) and saves it before the recorder lets go, and
+// the helper stops after it.
+TEST_F(SpeechRecordingFlowTest, QuittingDuringProcessingHandsTheTranscriptOverFirst) {
+    useModel({{"transcribeDefault", QJsonArray{QJsonObject{{"sleepMs", 1500}}, QJsonObject{{"result", true}}}}});
     record(32000);
     ASSERT_TRUE(waitUntil([&] { return !recorder->isModelLoading(); }));
     recorder->stop();
     ASSERT_TRUE(waitUntil([&] { return helper->isBusy(); }));
+    std::optional<bool> quittingAtTranscript;
+    const auto save = owner.onTranscript;
+    owner.onTranscript = [&, save](SpeechRecorder::Transcript t, QUuid id) {
+        quittingAtTranscript = recorder->isQuitting();
+        return save(std::move(t), id);
+    };
+
+    run(recorder->prepareToQuit(&owner));
+    EXPECT_EQ(quittingAtTranscript, true);
+    ASSERT_GE(owner.calls.size(), 3) << owner.calls.join(" | ").toStdString();
+    EXPECT_EQ(owner.calls[0], QStringLiteral("willBegin"));
+    EXPECT_TRUE(owner.calls[1].startsWith(QStringLiteral("transcript w"))) << owner.calls[1].toStdString();
+    EXPECT_EQ(owner.calls[2], QStringLiteral("ownershipDidEnd"));
+    EXPECT_FALSE(helper->isLoaded());
+    EXPECT_EQ(saveFailures, 0);
+    const StoredRun rows = storedRun(*library, lastId);
+    ASSERT_TRUE(rows.task && rows.audio() && rows.artifact(LibraryArtifact::Role::Output));
+    EXPECT_EQ(rows.task->status, LibraryTask::Status::Completed);
+    EXPECT_EQ(decodeAudio(library->root() + QLatin1Char('/') + *rows.audio()->filePath).samples.size(), 32000u);
+}
+
+// A quit while a run records leaves it for the next launch, which closes it as interrupted with
+// its audio.
+TEST_F(SpeechRecordingFlowTest, QuittingDuringARecordingLeavesItForTheNextLaunch) {
+    useModel({});
+    record(32000);
+    ASSERT_TRUE(waitUntil([&] { return !recorder->isModelLoading(); }));
     const QUuid id = run(library->read([](SQLite::Database &db) {
         SQLite::Statement query(db, "SELECT id FROM task WHERE status = 'active'");
         return query.executeStep() ? column::uuid(query, "id") : QUuid();

@@ -6,6 +6,7 @@
 #include "llm/llmruntime.h"
 #include "models/localmodels.h"
 #include "models/modelmanifest.h"
+#include "speech/pendingrecordinghistory.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
 #include "speech/speechpreferences.h"
@@ -30,16 +31,20 @@ std::shared_ptr<RecordingHistory<VoiceComposeMeasurements>> historyOf(std::share
 
 } // namespace
 
-VoiceComposeFeature::VoiceComposeFeature(Services services, QObject *parent) : Feature(parent), m_services(services) {
+VoiceComposeFeature::VoiceComposeFeature(const FeatureServices &features, const RecordingServices &recording,
+                                         QObject *parent)
+    : Feature(parent), m_features(features), m_recording(recording) {
     VoiceComposeSession::Dependencies deps;
-    deps.recorder = m_services.recorder;
-    deps.llm = m_services.llm;
-    TextModelReadiness *textModel = m_services.textModel;
+    deps.recorder = m_recording.recorder;
+    if (!m_recording.libraryRoot.isEmpty())
+        deps.libraryRoot = m_recording.libraryRoot;
+    deps.llm = m_features.llm;
+    TextModelReadiness *textModel = m_features.textModel;
     deps.composeReady = [textModel] { return textModel && textModel->isReady(); };
-    DictationContext *context = m_services.dictation;
+    DictationContext *context = m_recording.context;
     deps.cleanupContext = [context] { return context ? context->cleanupContext() : CleanupContext{}; };
-    deps.defaults = m_services.defaults;
-    deps.speechLanguage = m_services.speech ? m_services.speech->languageCode() : QStringLiteral("en");
+    deps.defaults = m_features.defaults;
+    deps.speechLanguage = m_recording.speech ? m_recording.speech->languageCode() : QStringLiteral("en");
     deps.speechModel = ModelManifest::speech().filename;
     deps.textModel = ModelManifest::writing().filename;
     m_session = std::make_unique<VoiceComposeSession>(std::move(deps));
@@ -59,13 +64,13 @@ const Logger &VoiceComposeFeature::log() const {
 QWidget *VoiceComposeFeature::createPage(QWidget *parent) {
     VoiceComposeView::Services page;
     page.session = m_session.get();
-    page.permissions = m_services.permissions;
-    page.models = m_services.models;
-    page.writingModel = m_services.textModel;
-    page.handoff = m_services.handoff;
-    page.workspace = m_services.workspace;
-    if (m_services.defaults) {
-        const QString preview = m_services.defaults->get(kVoiceComposePreviewState);
+    page.permissions = m_recording.permissions;
+    page.models = m_features.models;
+    page.writingModel = m_features.textModel;
+    page.handoff = m_features.handoff;
+    page.workspace = m_features.workspace;
+    if (m_features.defaults) {
+        const QString preview = m_features.defaults->get(kVoiceComposePreviewState);
         if (!preview.isEmpty())
             page.preview = preview;
     }
@@ -79,9 +84,9 @@ QCoro::Task<> VoiceComposeFeature::attach(std::shared_ptr<Library> library) {
 }
 
 std::function<QCoro::Task<>(std::shared_ptr<Library>)> VoiceComposeFeature::stagedRecovery() const {
-    return [](std::shared_ptr<Library> library) -> QCoro::Task<> {
-        auto history = historyOf(std::move(library));
-        co_await history->recoverStagedRecordings();
+    // This launch's own runs begun before the hand-off are its own to save.
+    return [own = m_session->pendingFolder()](std::shared_ptr<Library> library) -> QCoro::Task<> {
+        co_await PendingRecordingHistory::recoverAll(historyOf(std::move(library)), own);
     };
 }
 

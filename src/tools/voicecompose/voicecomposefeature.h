@@ -1,7 +1,9 @@
 #pragma once
 
+#include "dictation/recordingservices.h"
 #include "tools/voicecompose/voicecomposeview.h"
 #include "workspace/feature.h"
+#include "workspace/featureservices.h"
 
 #include <memory>
 
@@ -21,21 +23,7 @@ class VoiceComposeSession;
 class VoiceComposeFeature : public Feature {
     Q_OBJECT
 public:
-    struct Services {
-        SpeechRecorder *recorder = nullptr;
-        LLMRuntime *llm = nullptr;
-        LocalModels *models = nullptr;
-        // The writing model with its server program, as every writing tool asks it.
-        TextModelReadiness *textModel = nullptr;
-        SpeechPermissions *permissions = nullptr;
-        SpeechPreferences *speech = nullptr;
-        DictationContext *dictation = nullptr;
-        Defaults *defaults = nullptr;
-        ToolHandoff *handoff = nullptr;
-        ToolPageServices workspace;
-    };
-
-    explicit VoiceComposeFeature(Services services, QObject *parent = nullptr);
+    VoiceComposeFeature(const FeatureServices &features, const RecordingServices &recording, QObject *parent = nullptr);
     ~VoiceComposeFeature() override;
 
     VoiceComposeSession &session() const { return *m_session; }
@@ -61,7 +49,8 @@ public:
     void interrupt() override;
 
 private:
-    Services m_services;
+    FeatureServices m_features;
+    RecordingServices m_recording;
     std::unique_ptr<VoiceComposeSession> m_session;
 };
 

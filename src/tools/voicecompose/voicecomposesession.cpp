@@ -27,7 +27,8 @@ QString orDash(const std::optional<qint64> &value) {
 } // namespace
 
 VoiceComposeSession::VoiceComposeSession(Dependencies dependencies, QObject *parent)
-    : QObject(parent), m_deps(std::move(dependencies)), m_hold(m_deps.llm) {
+    : QObject(parent), m_deps(std::move(dependencies)), m_hold(m_deps.llm),
+      m_saver(m_deps.libraryRoot, QStringLiteral("voiceCompose")) {
     const QString storedLanguage = m_deps.defaults ? m_deps.defaults->get(kVoiceComposeLanguage) : QString();
     m_spokenLanguage =
         SpeechPreferences::supportedLanguages().contains(storedLanguage) ? storedLanguage : m_deps.speechLanguage;
@@ -129,10 +130,8 @@ void VoiceComposeSession::record() {
         assign(m_failure, std::optional(Failure::Readiness));
         return;
     }
-    const std::shared_ptr<HistoryStore> history = m_history;
-    const std::shared_ptr<PendingRecordingHistory> pending = m_pending;
-    RecordingHistoryStore *store = pending ? static_cast<RecordingHistoryStore *>(pending.get()) : history.get();
-    const SpeechRecorder::BeginResult began = m_deps.recorder->begin(this, m_spokenLanguage, false, store);
+    const RecordingSaver::Run run = m_saver.nextRun();
+    const SpeechRecorder::BeginResult began = m_deps.recorder->begin(this, m_spokenLanguage, false, run.recording());
     if (began == SpeechRecorder::BeginResult::Busy)
         return;
     if (began == SpeechRecorder::BeginResult::LanguageNotHeard) {
@@ -157,8 +156,9 @@ void VoiceComposeSession::record() {
     m_cleanedText.reset();
     m_measurements = VoiceComposeMeasurements();
     m_measurements.speechModel = m_deps.speechModel;
-    m_operationHistory = history;
-    m_operationPending = pending;
+    m_operationRun = run;
+    ++m_runSerial;
+    ++m_resultSerial;
     m_stoppedBy.reset();
     notify();
 }
@@ -232,8 +232,7 @@ void VoiceComposeSession::attach(std::shared_ptr<HistoryStore> history, Library:
                                  std::chrono::milliseconds editDelay) {
     m_history = std::move(history);
     m_libraryStatus = status;
-    if (m_pending)
-        std::exchange(m_pending, nullptr)->resolve(m_history);
+    m_saver.attach(m_history);
     if (m_history) {
         const std::shared_ptr<HistoryStore> store = m_history;
         m_writes = std::make_unique<HistoryWriteQueue>(
@@ -269,16 +268,12 @@ QCoro::Task<> VoiceComposeSession::flush() {
     }
     QCoro::Task<> quitting = m_deps.recorder->prepareToQuit(this);
     co_await std::move(quitting);
-    // A run begun before the hand-off that the quit stopped while it recorded is kept as the
-    // quit keeps a run after it.
-    if (const std::shared_ptr<PendingRecordingHistory> pending = self ? m_operationPending : nullptr) {
-        QCoro::Task<> keeping = pending->keepLeftRuns();
-        try {
-            co_await std::move(keeping);
-        } catch (...) {
-            if (self)
-                assign(m_historySaveFailed, true);
-        }
+    // The runs begun before the hand-off are saved, or kept for the next launch.
+    if (self) {
+        QCoro::Task<bool> finishing = m_saver.finish();
+        const bool kept = co_await std::move(finishing);
+        if (self && !kept)
+            assign(m_historySaveFailed, true);
     }
     if (self && m_writes) {
         QCoro::Task<> writing = m_writes->flushAndWait();
@@ -362,6 +357,11 @@ QCoro::Task<> VoiceComposeSession::compose(SpeechRecorder::Transcript transcript
     const CleanupContext context = m_deps.cleanupContext ? m_deps.cleanupContext() : CleanupContext{};
 
     m_composeCancel = std::make_shared<CancellationSource>();
+    // A transcript that arrives while the program quits is kept as heard, not written.
+    if (m_deps.recorder->isQuitting()) {
+        m_stoppedBy = Stop::Quit;
+        m_composeCancel->cancel();
+    }
     QCoro::Task<Composition::Result> running =
         runComposition(transcript.text, format, output, context, id, m_composeCancel->token());
     const Composition::Result result = co_await std::move(running);
@@ -442,12 +442,10 @@ void VoiceComposeSession::streamProgress(const QString &text, const QUuid &id) {
 
 QCoro::Task<> VoiceComposeSession::saveRun(QUuid id, ActivityEvent::Outcome outcome, QString text,
                                            std::optional<QString> transcript) {
-    QPointer<VoiceComposeSession> self(this);
     if (!m_deps.recorder->takeHistory(id))
         co_return;
-    const std::shared_ptr<HistoryStore> store = m_operationHistory;
-    const std::shared_ptr<PendingRecordingHistory> pending = m_operationPending;
-    if (!store && !pending)
+    const RecordingSaver::Run run = m_operationRun;
+    if (!run.recording())
         co_return;
     VoiceComposeMeasurements copy = m_measurements;
     copy.micInterrupted = m_deps.recorder->interrupted();
@@ -459,38 +457,36 @@ QCoro::Task<> VoiceComposeSession::saveRun(QUuid id, ActivityEvent::Outcome outc
     }
     std::optional<QString> output = text.isEmpty() ? std::nullopt : std::optional(text);
     std::optional<QString> outputLanguage = language.isEmpty() ? std::nullopt : std::optional(language);
-    QCoro::Task<> writing = pending ? saveAfterHandOff(pending, id, outcome, std::move(output),
-                                                       std::move(outputLanguage), std::move(transcript), copy)
-                                    : store->saveComposed(id, outcome, std::move(output), std::move(outputLanguage),
-                                                          std::move(transcript), copy);
-    bool failed = false;
-    try {
-        co_await std::move(writing);
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    if (failed) {
-        assign(m_historySaveFailed, true);
-    } else {
-        m_resultInHistory = true;
-        assign(m_taskId, std::optional(id));
-    }
-    emit historySaved();
+    const SharedTask<bool> saving = m_saver.save(
+        run, id,
+        RecordingEnding::of(outcome, std::move(output), std::move(outputLanguage), copy, std::move(transcript)));
+    QCoro::Task<> reporting = reportSave(saving, id, m_runSerial, m_resultSerial);
+    // A run begun before the hand-off lets the recorder go at once; its result becomes History's
+    // once the Library has come.
+    if (!run.isPending())
+        co_await std::move(reporting);
 }
 
-QCoro::Task<> VoiceComposeSession::saveAfterHandOff(std::shared_ptr<PendingRecordingHistory> pending, QUuid id,
-                                                    ActivityEvent::Outcome outcome, std::optional<QString> text,
-                                                    std::optional<QString> language, std::optional<QString> transcript,
-                                                    VoiceComposeMeasurements measurements) {
+QCoro::Task<> VoiceComposeSession::reportSave(SharedTask<bool> saving, QUuid id, quint64 run, quint64 result) {
     QPointer<VoiceComposeSession> self(this);
-    QCoro::Task<> staging = pending->handOver(id);
-    co_await guarded(self, std::move(staging));
-    const std::shared_ptr<HistoryStore> store = m_history;
-    QCoro::Task<> writing = store->saveComposed(id, outcome, std::move(text), std::move(language),
-                                                std::move(transcript), std::move(measurements));
-    co_await std::move(writing);
+    const bool saved = co_await saving;
+    if (!self)
+        co_return;
+    if (run == m_runSerial) {
+        if (!saved) {
+            assign(m_historySaveFailed, true);
+        } else {
+            assign(m_taskId, std::optional(id));
+            // Not once the result has been written again: History still holds the first text.
+            if (result == m_resultSerial) {
+                m_resultInHistory = true;
+                // An edit made while the run waited for the Library is written now.
+                if (m_isEdited && m_writes)
+                    m_writes->scheduleEdit(id, m_result);
+            }
+        }
+    }
+    emit historySaved();
 }
 
 void VoiceComposeSession::logFinish(const Composition::Result &result, ActivityEvent::Outcome outcome) const {
@@ -521,6 +517,7 @@ void VoiceComposeSession::rerun(QString cleanedText) {
     m_isEdited = false;
     // Until it is written as the run's output, the re-run's text is not the one in History.
     m_resultInHistory = false;
+    ++m_resultSerial;
     VoiceComposeMeasurements measurements;
     measurements.format = format;
     measurements.spokenLanguage = language;

@@ -11,8 +11,8 @@
 #include "library/historywritequeue.h"
 #include "library/library.h"
 #include "llm/modelhold.h"
-#include "speech/pendingrecordinghistory.h"
 #include "speech/recordinghistory.h"
+#include "speech/recordingsaver.h"
 #include "speech/speechrecorder.h"
 #include "tools/voicecompose/composeformat.h"
 #include "tools/voicecompose/composition.h"
@@ -57,6 +57,8 @@ public:
         // The model files named in the measurements.
         QString speechModel;
         QString textModel;
+        // The Library's folder: a run begun before its hand-off records there.
+        QString libraryRoot = Library::defaultRoot();
     };
 
     explicit VoiceComposeSession(Dependencies dependencies, QObject *parent = nullptr);
@@ -85,6 +87,8 @@ public:
     bool isRerunning() const { return m_rerun.has_value(); }
     const VoiceComposeMeasurements &measurements() const { return m_measurements; }
     SpeechRecorder &recorder() const { return *m_deps.recorder; }
+    // This launch's folder of the runs begun before the hand-off.
+    const QString &pendingFolder() const { return m_saver.pendingFolder(); }
 
     // The result pane's text of a failure, in the in-app language; modelPackage is the system
     // package that installs the speech model, when there is one.
@@ -144,10 +148,8 @@ private:
     // transcript: the cleaned transcript the text was written from, kept with the run.
     QCoro::Task<> saveRun(QUuid id, ActivityEvent::Outcome outcome, QString text,
                           std::optional<QString> transcript = std::nullopt);
-    QCoro::Task<> saveAfterHandOff(std::shared_ptr<PendingRecordingHistory> pending, QUuid id,
-                                   ActivityEvent::Outcome outcome, std::optional<QString> text,
-                                   std::optional<QString> language, std::optional<QString> transcript,
-                                   VoiceComposeMeasurements measurements);
+    // The run's result becomes History's once saved, while it is still the one shown.
+    QCoro::Task<> reportSave(SharedTask<bool> saving, QUuid id, quint64 run, quint64 result);
     void logFinish(const Composition::Result &result, ActivityEvent::Outcome outcome) const;
     void rerun(QString cleanedText);
     QCoro::Task<> runRerun(QString cleanedText, ComposeFormat format, QString language, std::optional<QUuid> taskId,
@@ -172,11 +174,12 @@ private:
     std::optional<Phase> m_stage;
     ModelHold m_hold;
     std::shared_ptr<HistoryStore> m_history;
-    std::shared_ptr<HistoryStore> m_operationHistory;
-    // Until the hand-off, the runs record into this and are saved once the store has come; the
-    // run holds the recorder until then, so its result is edited and written again in History.
-    std::shared_ptr<PendingRecordingHistory> m_pending = std::make_shared<PendingRecordingHistory>();
-    std::shared_ptr<PendingRecordingHistory> m_operationPending;
+    RecordingSaver m_saver;
+    RecordingSaver::Run m_operationRun;
+    // Count the runs started and the results written again, so a save reported late touches
+    // only the run and the result it was made for.
+    quint64 m_runSerial = 0;
+    quint64 m_resultSerial = 0;
     VoiceComposeMeasurements m_measurements;
 
     // The first compose of the current run: the whole pipeline (awaited at quit) and the
