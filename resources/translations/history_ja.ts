@@ -139,14 +139,14 @@
         <translation>%1 にあるライブラリが破損しているため、履歴を開けません。このフォルダのコピーを残してください。新しいライブラリで始めるには、Velmora を終了し、Library.sqlite をこのフォルダの外へ移動してください。</translation>
     </message>
     <message>
-        <source>The Library in %1 is damaged, so nothing new is saved to History. This is what can still be read. Keep a copy of that folder; to start a new Library, quit Velmora and move Library.sqlite out of it.</source>
-        <comment>Above the History list when the library file is damaged but partly readable; %1 is the folder</comment>
-        <translation>%1 にあるライブラリが破損しているため、履歴には何も新しく保存されません。ここに表示されているのは、まだ読み取れる分です。このフォルダのコピーを残してください。新しいライブラリで始めるには、Velmora を終了し、Library.sqlite をこのフォルダの外へ移動してください。</translation>
-    </message>
-    <message>
         <source>Nothing new is saved to History: Velmora can&apos;t write to its folder %1. Make the folder writable, then restart Velmora.</source>
         <comment>Above the History list when the library folder can&apos;t be written but can be read; %1 is the folder</comment>
         <translation>履歴には何も新しく保存されません。Velmora がフォルダ %1 に書き込めません。フォルダを書き込み可能にしてから Velmora を再起動してください。</translation>
+    </message>
+    <message>
+        <source>The Library in %1 is damaged, so nothing new is saved to History. Keep a copy of that folder; to start a new Library, quit Velmora and move Library.sqlite out of it.</source>
+        <comment>Above the History list when the library file is damaged but partly readable; %1 is the folder</comment>
+        <translation>%1 にあるライブラリが破損しているため、履歴には何も新しく保存されません。このフォルダのコピーを残してください。新しいライブラリで始めるには、Velmora を終了し、Library.sqlite をこのフォルダの外へ移動してください。</translation>
     </message>
 </context>
 </TS>

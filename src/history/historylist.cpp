@@ -85,9 +85,8 @@ QString HistoryList::unavailableText(int reason, const QString &folder) {
 
 QString HistoryList::readOnlyText(int reason, const QString &folder) {
     if (Library::UnavailableReason(reason) == Library::UnavailableReason::Damaged)
-        return WorkspaceTr::tr("The Library in %1 is damaged, so nothing new is saved to History. This is what can "
-                               "still be read. Keep a copy of that folder; to start a new Library, quit Velmora "
-                               "and move Library.sqlite out of it.",
+        return WorkspaceTr::tr("The Library in %1 is damaged, so nothing new is saved to History. Keep a copy of that "
+                               "folder; to start a new Library, quit Velmora and move Library.sqlite out of it.",
                                "Above the History list when the library file is damaged but partly readable; %1 is "
                                "the folder")
             .arg(folder);

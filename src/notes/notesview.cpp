@@ -83,7 +83,8 @@ NotesView::NotesView(Services services, QWidget *parent)
     m_bottomBar->setParent(m_notePage);
     auto *noticeBox = new QWidget(m_notePage);
     auto *noticeRow = new QVBoxLayout(noticeBox);
-    noticeRow->setContentsMargins(20, 12, 20, 4);
+    // In line with the note's text.
+    noticeRow->setContentsMargins(40, 12, 40, 4);
     m_notice->setParent(noticeBox);
     m_notice->setColor(ColorName::TextSecondary);
     m_notice->setWordWrap(true);
