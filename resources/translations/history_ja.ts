@@ -148,5 +148,15 @@
         <comment>Above the History list when the library file is damaged but partly readable; %1 is the folder</comment>
         <translation>%1 にあるライブラリが破損しているため、履歴には何も新しく保存されません。このフォルダのコピーを残してください。新しいライブラリで始めるには、Velmora を終了し、Library.sqlite をこのフォルダの外へ移動してください。</translation>
     </message>
+    <message>
+        <source>Nothing new can be saved to History right now: the disk is full. Free up disk space.</source>
+        <comment>Above the History list while the library&apos;s writes fail because the disk is full</comment>
+        <translation>ディスクがいっぱいのため、いまは履歴に何も新しく保存できません。ディスクの空き容量を増やしてください。</translation>
+    </message>
+    <message>
+        <source>Nothing new can be saved to History right now: Velmora can&apos;t write to its folder %1.</source>
+        <comment>Above the History list while the library&apos;s writes fail because its files or folder can&apos;t be written; %1 is the folder</comment>
+        <translation>Velmora がフォルダ %1 に書き込めないため、いまは履歴に何も新しく保存できません。</translation>
+    </message>
 </context>
 </TS>

@@ -97,6 +97,16 @@ QString HistoryList::readOnlyText(int reason, const QString &folder) {
         .arg(folder);
 }
 
+QString HistoryList::writeFailureText(int reason, const QString &folder) {
+    if (Library::UnavailableReason(reason) == Library::UnavailableReason::DiskFull)
+        return WorkspaceTr::tr("Nothing new can be saved to History right now: the disk is full. Free up disk space.",
+                               "Above the History list while the library's writes fail because the disk is full");
+    return WorkspaceTr::tr("Nothing new can be saved to History right now: Velmora can't write to its folder %1.",
+                           "Above the History list while the library's writes fail because its files or folder "
+                           "can't be written; %1 is the folder")
+        .arg(folder);
+}
+
 HistoryList::HistoryList(AppNavigation &navigation, SectionedListModel &model, ToolHandoff *handoff, QWidget *parent)
     : QWidget(parent), m_navigation(navigation), m_model(model), m_handoff(handoff),
       m_title(new StyledLabel(Typography::CardTitle)),

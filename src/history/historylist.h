@@ -54,6 +54,8 @@ public:
     static QString unavailableText(int reason, const QString &folder);
     // Why nothing new is saved to a Library that can still be read.
     static QString readOnlyText(int reason, const QString &folder);
+    // Why the Library's last write failed, while the storage refuses writes.
+    static QString writeFailureText(int reason, const QString &folder);
 
     SearchField *searchField() const { return m_search; }
     SectionedListView *listView() const { return m_list; }

@@ -330,6 +330,11 @@ void HistoryView::updateUnavailable() {
     } else if (!status.isReady()) {
         m_list->setUnavailable(HistoryList::unavailableText(int(*status.reason()), folder));
         m_list->setNotice(std::nullopt);
+    } else if (const std::optional<Library::UnavailableReason> failure =
+                   library ? library->writeFailure() : std::nullopt) {
+        // The storage refuses writes now; the next write that succeeds takes the notice away.
+        m_list->setUnavailable(std::nullopt);
+        m_list->setNotice(HistoryList::writeFailureText(int(*failure), folder));
     } else {
         m_list->setUnavailable(std::nullopt);
         m_list->setNotice(std::nullopt);

@@ -156,12 +156,22 @@ TEST_F(AppServicesLibraryTest, AFileMadeUnwritableWhileTypingFailsTheWriteAndKee
     // A History read too: the log and its index are in use.
     test::run(services->history().entries(std::nullopt, QStringLiteral("sentence"), 10));
 
+    QWidget historyWindow;
+    HistoryView *history = historyPage(*services, historyWindow);
+    ASSERT_NE(history, nullptr);
+    historyWindow.resize(1000, 700);
+    historyWindow.show();
+    EXPECT_FALSE(history->list()->noticeLabel()->isVisibleTo(history));
+
     ImmutableFiles immutable({database, database + QStringLiteral("-wal"), database + QStringLiteral("-shm")});
     if (!immutable.ok())
         GTEST_SKIP() << "the file system can't make files immutable here";
     typeAtEnd(editor, QStringLiteral(" The sentence typed since."));
     store.leaveSelectedNote();
     ASSERT_TRUE(test::waitUntil([&] { return store.saveFailed(); }));
+    // History says why nothing new is saved.
+    ASSERT_TRUE(test::waitUntil([&] { return history->list()->noticeLabel()->isVisibleTo(history); }));
+    EXPECT_TRUE(history->list()->noticeLabel()->text().contains(QDir::toNativeSeparators(root)));
     EXPECT_EQ(store.selectedNote()->text, QStringLiteral("First sentence. The sentence typed since."));
     EXPECT_EQ(services->library()->writeFailure(), Library::UnavailableReason::NotWritable);
     // Reading goes on.
@@ -172,6 +182,7 @@ TEST_F(AppServicesLibraryTest, AFileMadeUnwritableWhileTypingFailsTheWriteAndKee
     typeAtEnd(editor, QStringLiteral(" And more."));
     test::run(store.flush());
     EXPECT_FALSE(services->library()->writeFailure());
+    EXPECT_TRUE(test::waitUntil([&] { return !history->list()->noticeLabel()->isVisibleTo(history); }));
     const QString stored = test::run(services->library()->read([id](SQLite::Database &db) {
         for (const LibraryNote &note : LibraryNote::fetchOrdered(db))
             if (note.id == id)
