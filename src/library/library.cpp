@@ -102,6 +102,39 @@ std::string uriOf(const QString &path, const char *parameters) {
 
 constexpr int kNoReason = -1;
 
+// Beside a database found damaged, naming that very file (device and inode), so that the next
+// launches write nothing into it either; a file put in its place is another file.
+QString damageMark(const QString &database) {
+    return database + QStringLiteral("-damaged");
+}
+
+QByteArray fileIdentity(const QString &file) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+        return {};
+    return QByteArray::number(quint64(info.st_dev)) + ' ' + QByteArray::number(quint64(info.st_ino));
+}
+
+void markDamaged(const QString &database) {
+    const QByteArray identity = fileIdentity(database);
+    QFile mark(damageMark(database));
+    if (identity.isEmpty() || !mark.open(QIODevice::WriteOnly | QIODevice::Truncate) || mark.write(identity) < 0)
+        Log::library().error("Library damage mark not written: %{public}s", {mark.errorString()});
+}
+
+// Whether the database was found damaged before; a mark of another file goes.
+bool markedDamaged(const QString &database) {
+    QFile mark(damageMark(database));
+    if (!mark.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray identity = fileIdentity(database);
+    if (!identity.isEmpty() && mark.readAll() == identity)
+        return true;
+    mark.close();
+    mark.remove();
+    return false;
+}
+
 QString entryName(const fs::path &path) {
     return QFile::decodeName(QByteArray::fromStdString(path.filename()));
 }
@@ -179,6 +212,8 @@ void Library::noteOutcome(Connection &connection, const std::exception_ptr &erro
             if (connection.refused.exchange(int(UnavailableReason::Damaged)) != int(UnavailableReason::Damaged)) {
                 stopWriting(connection.db);
                 Log::library().error("Library damaged: %{public}s", {Log::errorCode(e)});
+                if (const char *file = sqlite3_db_filename(connection.db.getHandle(), "main"); file && *file)
+                    markDamaged(QFile::decodeName(file));
             }
             return;
         }
@@ -266,6 +301,8 @@ void Library::openOnConnectionThread() {
             Paths::ensureFolder(m_root);
             Paths::ensureFolder(m_root + QStringLiteral("/Assets"));
             Paths::ensureFolder(m_root + QStringLiteral("/Staging"));
+            if (markedDamaged(databasePath()))
+                throw UnavailableError(UnavailableReason::Damaged);
 
             connection = std::make_shared<Connection>(databasePath());
             SQLite::Database &db = connection->db;

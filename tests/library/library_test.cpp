@@ -755,6 +755,19 @@ TEST_F(LibraryTest, AFileFoundDamagedTakesNoMoreWritesAndGivesWhatCanBeRead) {
             std::all_of(readable.cbegin(), readable.cend(), [&](const LibraryNote &n) { return notes.contains(n); }));
     }
     EXPECT_EQ(fileHash(dbPath()), damaged);
+    // The next launch knows it before any read, and writes nothing into it either.
+    {
+        auto library = Library::open(root);
+        EXPECT_EQ(library->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+        EXPECT_TRUE(library->isReadable());
+        EXPECT_THROW(test::run(library->write([](SQLite::Database &db) { db.exec("DELETE FROM draft"); })),
+                     Library::UnavailableError);
+    }
+    EXPECT_EQ(fileHash(dbPath()), damaged);
+    // The file moved out of the folder: a new Library starts there.
+    ASSERT_TRUE(QFile::rename(dbPath(), home.path() + "/kept.sqlite"));
+    EXPECT_TRUE(Library::open(root)->status().isReady());
+    EXPECT_FALSE(QFile::exists(dbPath() + "-damaged"));
 }
 
 // A Library whose folder or database file refuses writes is opened for reading: its notes are
