@@ -131,6 +131,12 @@ bool markedDamaged(const QString &database) {
     if (!identity.isEmpty() && mark.readAll() == identity)
         return true;
     mark.close();
+    // The damaged file's log, kept as it was, must not be read into the file now in its place.
+    const QString log = database + QStringLiteral("-wal");
+    if (QFile::exists(log)) {
+        QFile::remove(log + QStringLiteral(".damaged"));
+        QFile::rename(log, log + QStringLiteral(".damaged"));
+    }
     mark.remove();
     return false;
 }

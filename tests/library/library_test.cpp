@@ -764,10 +764,12 @@ TEST_F(LibraryTest, AFileFoundDamagedTakesNoMoreWritesAndGivesWhatCanBeRead) {
                      Library::UnavailableError);
     }
     EXPECT_EQ(fileHash(dbPath()), damaged);
-    // The file moved out of the folder: a new Library starts there.
+    // The file moved out of the folder: a new Library starts there, without the damaged file's log.
     ASSERT_TRUE(QFile::rename(dbPath(), home.path() + "/kept.sqlite"));
+    test::writeFile(dbPath() + "-wal", QByteArray(4096, 'w'));
     EXPECT_TRUE(Library::open(root)->status().isReady());
     EXPECT_FALSE(QFile::exists(dbPath() + "-damaged"));
+    EXPECT_EQ(test::readFile(dbPath() + "-wal.damaged"), QByteArray(4096, 'w'));
 }
 
 // A Library whose folder or database file refuses writes is opened for reading: its notes are
