@@ -99,11 +99,6 @@
         <translation>履歴を開けません。履歴を表示するには Velmora をアップデートしてください。</translation>
     </message>
     <message>
-        <source>History can&apos;t be opened because its data is damaged.</source>
-        <comment>History page when the library file is corrupted</comment>
-        <translation>データが破損しているため、履歴を開けません。</translation>
-    </message>
-    <message>
         <source>History can&apos;t be opened. Free up disk space, then restart Velmora.</source>
         <comment>History page when the library can&apos;t open because the disk is full</comment>
         <translation>履歴を開けません。ディスクの空き容量を増やしてから Velmora を再起動してください。</translation>
@@ -137,6 +132,31 @@
         <source>Search</source>
         <comment>History search field placeholder</comment>
         <translation>検索</translation>
+    </message>
+    <message>
+        <source>History can&apos;t be opened: the Library in %1 is damaged. Keep a copy of that folder; to start a new Library, quit Velmora and move Library.sqlite out of it.</source>
+        <comment>History page when the library file is damaged and nothing in it can be read; %1 is the folder</comment>
+        <translation>%1 にあるライブラリが破損しているため、履歴を開けません。このフォルダのコピーを残してください。新しいライブラリで始めるには、Velmora を終了し、Library.sqlite をこのフォルダの外へ移動してください。</translation>
+    </message>
+    <message>
+        <source>Nothing new is saved to History: Velmora can&apos;t write to its folder %1. Make the folder writable, then restart Velmora.</source>
+        <comment>Above the History list when the library folder can&apos;t be written but can be read; %1 is the folder</comment>
+        <translation>履歴には何も新しく保存されません。Velmora がフォルダ %1 に書き込めません。フォルダを書き込み可能にしてから Velmora を再起動してください。</translation>
+    </message>
+    <message>
+        <source>The Library in %1 is damaged, so nothing new is saved to History. Keep a copy of that folder; to start a new Library, quit Velmora and move Library.sqlite out of it.</source>
+        <comment>Above the History list when the library file is damaged but partly readable; %1 is the folder</comment>
+        <translation>%1 にあるライブラリが破損しているため、履歴には何も新しく保存されません。このフォルダのコピーを残してください。新しいライブラリで始めるには、Velmora を終了し、Library.sqlite をこのフォルダの外へ移動してください。</translation>
+    </message>
+    <message>
+        <source>Nothing new can be saved to History right now: the disk is full. Free up disk space.</source>
+        <comment>Above the History list while the library&apos;s writes fail because the disk is full</comment>
+        <translation>ディスクがいっぱいのため、いまは履歴に何も新しく保存できません。ディスクの空き容量を増やしてください。</translation>
+    </message>
+    <message>
+        <source>Nothing new can be saved to History right now: Velmora can&apos;t write to its folder %1.</source>
+        <comment>Above the History list while the library&apos;s writes fail because its files or folder can&apos;t be written; %1 is the folder</comment>
+        <translation>Velmora がフォルダ %1 に書き込めないため、いまは履歴に何も新しく保存できません。</translation>
     </message>
 </context>
 </TS>

@@ -232,11 +232,6 @@
         <translation>メモを開けません。メモを開くには Velmora をアップデートしてください。</translation>
     </message>
     <message>
-        <source>Notes can&apos;t be opened because their data is damaged.</source>
-        <comment>Notes page when the library file is corrupted</comment>
-        <translation>データが破損しているため、メモを開けません。</translation>
-    </message>
-    <message>
         <source>Notes can&apos;t be opened. Free up disk space, then restart Velmora.</source>
         <comment>Notes page when the library can&apos;t open because the disk is full</comment>
         <translation>メモを開けません。ディスクの空き容量を増やしてから、Velmora を再起動してください。</translation>
@@ -305,6 +300,21 @@
         <source>The text in Quick start on Home couldn&apos;t be saved.</source>
         <comment>Quit question: writing the quick-start text failed</comment>
         <translation>ホームのクイックスタートのテキストを保存できませんでした。</translation>
+    </message>
+    <message>
+        <source>The Library in %1 is damaged, so nothing new can be saved. These are the notes that can still be read. Keep a copy of that folder; to start a new Library, quit Velmora and move Library.sqlite out of it.</source>
+        <comment>Notes page when the library file is damaged but partly readable; %1 is the folder</comment>
+        <translation>%1 にあるライブラリが破損しているため、何も新しく保存できません。表示されているのは、まだ読み取れるメモです。このフォルダのコピーを残してください。新しいライブラリで始めるには、Velmora を終了し、Library.sqlite をこのフォルダの外へ移動してください。</translation>
+    </message>
+    <message>
+        <source>Nothing new can be saved: Velmora can&apos;t write to its folder %1. Make the folder writable, then restart Velmora.</source>
+        <comment>Notes page when the library folder can&apos;t be written but the notes can be read; %1 is the folder</comment>
+        <translation>何も新しく保存できません。Velmora がフォルダ %1 に書き込めません。フォルダを書き込み可能にしてから Velmora を再起動してください。</translation>
+    </message>
+    <message>
+        <source>Notes can&apos;t be opened: the Library in %1 is damaged. Keep a copy of that folder; to start a new Library, quit Velmora and move Library.sqlite out of it.</source>
+        <comment>Notes page when the library file is damaged and no note can be read; %1 is the folder</comment>
+        <translation>%1 にあるライブラリが破損しているため、メモを開けません。このフォルダのコピーを残してください。新しいライブラリで始めるには、Velmora を終了し、Library.sqlite をこのフォルダの外へ移動してください。</translation>
     </message>
 </context>
 </TS>

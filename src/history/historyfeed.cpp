@@ -29,8 +29,9 @@ void HistoryFeed::historyWritten() {
     setRevision(m_revision + 1);
 }
 
-bool HistoryFeed::isReady() const {
-    return m_library && m_library->status().isReady();
+bool HistoryFeed::isReadable() const {
+    // A Library that can't be written, or is damaged, is still read where it can be.
+    return m_library && m_library->isReadable();
 }
 
 std::optional<QSet<QString>> HistoryFeed::toolNames(const std::optional<QSet<WorkspaceTool>> &tools) {
@@ -60,7 +61,7 @@ QCoro::Task<QList<HistoryEntry>> HistoryFeed::entries(std::optional<QSet<Workspa
 
 QCoro::Task<QList<HistoryEntry>> HistoryFeed::window(std::optional<QSet<WorkspaceTool>> tools, QString query,
                                                      std::optional<int> limit, CancellationToken cancel) {
-    if (!isReady())
+    if (!isReadable())
         co_return {};
     // The frame keeps the Library alive while it reads, whatever happens to the feed.
     const std::shared_ptr<Library> library = m_library;
@@ -76,7 +77,7 @@ QCoro::Task<QList<HistoryEntry>> HistoryFeed::window(std::optional<QSet<Workspac
 
 QCoro::Task<std::optional<HistoryEntry::Anchor>> HistoryFeed::anchor(std::optional<QSet<WorkspaceTool>> tools,
                                                                      QString query, QUuid id) {
-    if (!isReady())
+    if (!isReadable())
         co_return std::nullopt;
     const std::shared_ptr<Library> library = m_library;
     auto reading = library->read([terms = Library::searchTerms(query), names = toolNames(tools), id](
@@ -91,7 +92,7 @@ QCoro::Task<std::optional<HistoryEntry::Anchor>> HistoryFeed::anchor(std::option
 QCoro::Task<HistoryEntry::Window> HistoryFeed::around(std::optional<QSet<WorkspaceTool>> tools, QString query,
                                                       HistoryEntry::Anchor anchor, int before, int total,
                                                       CancellationToken cancel) {
-    if (!isReady())
+    if (!isReadable())
         co_return {};
     const std::shared_ptr<Library> library = m_library;
     auto reading = library->read(
@@ -107,7 +108,7 @@ QCoro::Task<HistoryEntry::Window> HistoryFeed::around(std::optional<QSet<Workspa
 }
 
 QCoro::Task<QList<WorkspaceTool>> HistoryFeed::recentTools(int limit) {
-    if (!isReady())
+    if (!isReadable())
         co_return {};
     const std::shared_ptr<Library> library = m_library;
     auto reading = library->read([limit](SQLite::Database &db) { return HistoryEntry::fetchRecentTools(db, limit); });
@@ -126,7 +127,7 @@ QCoro::Task<QList<WorkspaceTool>> HistoryFeed::recentTools(int limit) {
 }
 
 QCoro::Task<QList<WorkspaceTool>> HistoryFeed::usedTools() {
-    if (!isReady())
+    if (!isReadable())
         co_return {};
     const std::shared_ptr<Library> library = m_library;
     auto reading = library->read([](SQLite::Database &db) { return HistoryEntry::fetchUsedTools(db); });
@@ -145,7 +146,7 @@ QCoro::Task<QList<WorkspaceTool>> HistoryFeed::usedTools() {
 }
 
 QCoro::Task<std::optional<HistoryEntryDetail>> HistoryFeed::detail(QUuid id) {
-    if (!isReady())
+    if (!isReadable())
         co_return std::nullopt;
     const std::shared_ptr<Library> library = m_library;
     auto reading = library->read([id](SQLite::Database &db) { return HistoryEntryDetail::fetch(db, id); });

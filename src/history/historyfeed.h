@@ -23,7 +23,7 @@ namespace velmora {
 // The one way pages read and delete History runs. It keeps no copy of History: only the Library
 // and the revision, which every History writer raises by one after writing so that every reader
 // reads again. Reads other than window() never fail: they answer empty (or none) while there is
-// no ready Library or when the Library fails. Main thread only.
+// no Library that can be read or when the Library fails. Main thread only.
 class HistoryFeed : public RecentHistorySource {
     Q_OBJECT
 public:
@@ -96,7 +96,7 @@ public slots:
     void historyWritten();
 
 private:
-    bool isReady() const;
+    bool isReadable() const;
     static QString placeholderOf(const QHash<QString, Placeholder> &placeholders, const HistoryEntry &entry);
     static std::optional<QSet<QString>> toolNames(const std::optional<QSet<WorkspaceTool>> &tools);
 

@@ -63,8 +63,11 @@ QString HistoryList::unavailableText(int reason, const QString &folder) {
         return WorkspaceTr::tr("History can't be opened. Update Velmora to see your History.",
                                "History page when the library was created by a newer app version");
     case Library::UnavailableReason::Damaged:
-        return WorkspaceTr::tr("History can't be opened because its data is damaged.",
-                               "History page when the library file is corrupted");
+        return WorkspaceTr::tr("History can't be opened: the Library in %1 is damaged. Keep a copy of that folder; "
+                               "to start a new Library, quit Velmora and move Library.sqlite out of it.",
+                               "History page when the library file is damaged and nothing in it can be read; %1 is "
+                               "the folder")
+            .arg(folder);
     case Library::UnavailableReason::DiskFull:
         return WorkspaceTr::tr("History can't be opened. Free up disk space, then restart Velmora.",
                                "History page when the library can't open because the disk is full");
@@ -80,6 +83,30 @@ QString HistoryList::unavailableText(int reason, const QString &folder) {
                            "History page when the library can't open for an unknown reason");
 }
 
+QString HistoryList::readOnlyText(int reason, const QString &folder) {
+    if (Library::UnavailableReason(reason) == Library::UnavailableReason::Damaged)
+        return WorkspaceTr::tr("The Library in %1 is damaged, so nothing new is saved to History. Keep a copy of that "
+                               "folder; to start a new Library, quit Velmora and move Library.sqlite out of it.",
+                               "Above the History list when the library file is damaged but partly readable; %1 is "
+                               "the folder")
+            .arg(folder);
+    return WorkspaceTr::tr("Nothing new is saved to History: Velmora can't write to its folder %1. Make the folder "
+                           "writable, then restart Velmora.",
+                           "Above the History list when the library folder can't be written but can be read; %1 "
+                           "is the folder")
+        .arg(folder);
+}
+
+QString HistoryList::writeFailureText(int reason, const QString &folder) {
+    if (Library::UnavailableReason(reason) == Library::UnavailableReason::DiskFull)
+        return WorkspaceTr::tr("Nothing new can be saved to History right now: the disk is full. Free up disk space.",
+                               "Above the History list while the library's writes fail because the disk is full");
+    return WorkspaceTr::tr("Nothing new can be saved to History right now: Velmora can't write to its folder %1.",
+                           "Above the History list while the library's writes fail because its files or folder "
+                           "can't be written; %1 is the folder")
+        .arg(folder);
+}
+
 HistoryList::HistoryList(AppNavigation &navigation, SectionedListModel &model, ToolHandoff *handoff, QWidget *parent)
     : QWidget(parent), m_navigation(navigation), m_model(model), m_handoff(handoff),
       m_title(new StyledLabel(Typography::CardTitle)),
@@ -92,7 +119,8 @@ HistoryList::HistoryList(AppNavigation &navigation, SectionedListModel &model, T
                                          .arg(toolName(tool.value<WorkspaceTool>()));
                                  })),
       m_list(new SectionedListView), m_empty(new QWidget), m_message(new StyledLabel(Typography::Body)),
-      m_showAll(new Button(QString(), QString(), TextButtonStyle{})), m_find(new QShortcut(this)) {
+      m_notice(new StyledLabel(Typography::Meta)), m_showAll(new Button(QString(), QString(), TextButtonStyle{})),
+      m_find(new QShortcut(this)) {
     m_search = new SearchField(QString(), m_filter);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 32, 0, 0);
@@ -113,6 +141,14 @@ HistoryList::HistoryList(AppNavigation &navigation, SectionedListModel &model, T
     chips->setContentsMargins(10, 0, 10, 8);
     chips->addWidget(m_chips);
     column->addLayout(chips);
+
+    auto *notice = new QVBoxLayout;
+    notice->setContentsMargins(20, 0, 20, 8);
+    m_notice->setWordWrap(true);
+    m_notice->setColor(ColorName::TextSecondary);
+    m_notice->hide();
+    notice->addWidget(m_notice);
+    column->addLayout(notice);
 
     ListRowStyle style;
     style.title = Typography::Meta;
@@ -206,6 +242,11 @@ void HistoryList::setUnavailable(const std::optional<QString> &reason) {
     updateMessage();
 }
 
+void HistoryList::setNotice(const std::optional<QString> &notice) {
+    m_notice->setText(notice.value_or(QString()));
+    m_notice->setVisible(notice.has_value());
+}
+
 void HistoryList::queryEdited(const QString &query) {
     const QString before = m_navigation.historyQuery();
     if (query == before)
@@ -227,7 +268,7 @@ void HistoryList::syncFromNavigation() {
 }
 
 void HistoryList::updateMessage() {
-    auto *body = static_cast<QStackedLayout *>(static_cast<QVBoxLayout *>(layout())->itemAt(3)->layout());
+    auto *body = static_cast<QStackedLayout *>(static_cast<QVBoxLayout *>(layout())->itemAt(4)->layout());
     const bool filtered = !m_navigation.historyTools().isEmpty();
     if (m_unavailable) {
         m_message->setText(*m_unavailable);

@@ -44,15 +44,23 @@ public:
     const QList<WorkspaceTool> &tools() const { return m_tools; }
     // Why History can't be opened, shown in place of the list; none when it can.
     void setUnavailable(const std::optional<QString> &reason);
+    // Why nothing new is saved to a History that can still be read, shown above the list; none
+    // when History is saved.
+    void setNotice(const std::optional<QString> &notice);
 
     // The message of a loaded list without runs.
     static QString emptyText(bool searching, bool filtered);
     // Why a Library can't be opened, as History says it.
     static QString unavailableText(int reason, const QString &folder);
+    // Why nothing new is saved to a Library that can still be read.
+    static QString readOnlyText(int reason, const QString &folder);
+    // Why the Library's last write failed, while the storage refuses writes.
+    static QString writeFailureText(int reason, const QString &folder);
 
     SearchField *searchField() const { return m_search; }
     SectionedListView *listView() const { return m_list; }
     StyledLabel *messageLabel() const { return m_message; }
+    StyledLabel *noticeLabel() const { return m_notice; }
     Button *showAllToolsButton() const { return m_showAll; }
     Button *filterButton() const { return m_filter; }
     RemovableChips *chips() const { return m_chips; }
@@ -91,6 +99,7 @@ private:
     SectionedListView *m_list;
     QWidget *m_empty;
     StyledLabel *m_message;
+    StyledLabel *m_notice;
     Button *m_showAll;
     QShortcut *m_find;
     QPointer<QFrame> m_popup;

@@ -1,5 +1,7 @@
 #include "history/historyview.h"
 
+#include <QDir>
+
 #include "core/enumname.h"
 #include "core/starttask.h"
 #include "history/historydeleteconfirmation.h"
@@ -320,10 +322,23 @@ void HistoryView::loadTools() {
 
 void HistoryView::updateUnavailable() {
     const std::shared_ptr<Library> &library = m_services.feed->library();
-    if (library && !library->status().isReady())
-        m_list->setUnavailable(HistoryList::unavailableText(int(*library->status().reason()), library->root()));
-    else
+    const Library::Status status = library ? library->status() : Library::Status::ready();
+    const QString folder = library ? QDir::toNativeSeparators(library->root()) : QString();
+    if (!status.isReady() && library->isReadable()) {
         m_list->setUnavailable(std::nullopt);
+        m_list->setNotice(HistoryList::readOnlyText(int(*status.reason()), folder));
+    } else if (!status.isReady()) {
+        m_list->setUnavailable(HistoryList::unavailableText(int(*status.reason()), folder));
+        m_list->setNotice(std::nullopt);
+    } else if (const std::optional<Library::UnavailableReason> failure =
+                   library ? library->writeFailure() : std::nullopt) {
+        // The storage refuses writes now; the next write that succeeds takes the notice away.
+        m_list->setUnavailable(std::nullopt);
+        m_list->setNotice(HistoryList::writeFailureText(int(*failure), folder));
+    } else {
+        m_list->setUnavailable(std::nullopt);
+        m_list->setNotice(std::nullopt);
+    }
 }
 
 void HistoryView::updateLayout() {

@@ -507,6 +507,8 @@ QList<HistoryEntry> readEntries(SQLite::Database &db, const HistoryEntry::Statem
 QList<HistoryEntry> HistoryEntry::fetchAll(SQLite::Database &db, const std::optional<QStringList> &terms, int sources,
                                            const std::optional<QSet<QString>> &tools, std::optional<int> limit,
                                            QList<Statement> *ran) {
+    if (terms && Library::findsNothing(*terms))
+        return {};
     Plan plan = terms ? Plan::Hits : Plan::Plain;
     QStringList hitRows;
     if (terms && limit) {
@@ -545,6 +547,8 @@ std::optional<HistoryEntry::Anchor> HistoryEntry::fetchAnchor(SQLite::Database &
                                                               const std::optional<QStringList> &terms,
                                                               const std::optional<QSet<QString>> &tools,
                                                               const QUuid &id, int probeRows) {
+    if (terms && Library::findsNothing(*terms))
+        return std::nullopt;
     // Fewer hits than the probe reads are all of them: the run is looked for among them, and
     // so are those before it.
     QStringList hitRows;
@@ -579,6 +583,8 @@ std::optional<HistoryEntry::Anchor> HistoryEntry::fetchAnchor(SQLite::Database &
 HistoryEntry::Window HistoryEntry::fetchAround(SQLite::Database &db, const std::optional<QStringList> &terms,
                                                const std::optional<QSet<QString>> &tools, const Anchor &anchor,
                                                int before, int total, int probeRows) {
+    if (terms && Library::findsNothing(*terms))
+        return {};
     // Few hits are read from the hits, many by walking the runs from the anchor each way, a
     // window's worth of them whatever the distance to the list's start.
     Plan plan = terms ? Plan::Hits : Plan::Plain;

@@ -13,9 +13,11 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrl>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <set>
@@ -82,6 +84,63 @@ bool isNotWritableErrno(int value) {
     return value == EACCES || value == EPERM || value == EROFS;
 }
 
+// Whether the database and its log, where they exist, can be written: a file made read-only or
+// immutable, or on a read-only file system, opens for reading only.
+bool databaseWritable(const QString &database) {
+    for (const QString &file : {database, database + QStringLiteral("-wal")}) {
+        const QByteArray path = QFile::encodeName(file);
+        if (::access(path.constData(), F_OK) == 0 && ::access(path.constData(), W_OK) != 0)
+            return false;
+    }
+    return true;
+}
+
+// A file: URI of a local path, with SQLite's query parameters.
+std::string uriOf(const QString &path, const char *parameters) {
+    return QUrl::fromLocalFile(path).toEncoded().toStdString() + parameters;
+}
+
+constexpr int kNoReason = -1;
+
+// Beside a database found damaged, naming that very file (device and inode), so that the next
+// launches write nothing into it either; a file put in its place is another file.
+QString damageMark(const QString &database) {
+    return database + QStringLiteral("-damaged");
+}
+
+QByteArray fileIdentity(const QString &file) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+        return {};
+    return QByteArray::number(quint64(info.st_dev)) + ' ' + QByteArray::number(quint64(info.st_ino));
+}
+
+void markDamaged(const QString &database) {
+    const QByteArray identity = fileIdentity(database);
+    QFile mark(damageMark(database));
+    if (identity.isEmpty() || !mark.open(QIODevice::WriteOnly | QIODevice::Truncate) || mark.write(identity) < 0)
+        Log::library().error("Library damage mark not written: %{public}s", {mark.errorString()});
+}
+
+// Whether the database was found damaged before; a mark of another file goes.
+bool markedDamaged(const QString &database) {
+    QFile mark(damageMark(database));
+    if (!mark.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray identity = fileIdentity(database);
+    if (!identity.isEmpty() && mark.readAll() == identity)
+        return true;
+    mark.close();
+    // The damaged file's log, kept as it was, must not be read into the file now in its place.
+    const QString log = database + QStringLiteral("-wal");
+    if (QFile::exists(log)) {
+        QFile::remove(log + QStringLiteral(".damaged"));
+        QFile::rename(log, log + QStringLiteral(".damaged"));
+    }
+    mark.remove();
+    return false;
+}
+
 QString entryName(const fs::path &path) {
     return QFile::decodeName(QByteArray::fromStdString(path.filename()));
 }
@@ -91,8 +150,88 @@ QString entryName(const fs::path &path) {
 struct Library::Connection {
     explicit Connection(const QString &path)
         : db(localPath(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX) {}
+    Connection(const std::string &uri, int flags) : db(uri, flags | SQLite::OPEN_URI | SQLite::OPEN_FULLMUTEX) {}
     SQLite::Database db;
+    // Why writes are refused for the rest of the run (a reason's value), or kNoReason.
+    std::atomic<int> refused{kNoReason};
+    // Why the last write failed when the storage refused it, or kNoReason.
+    std::atomic<int> writeFailure{kNoReason};
 };
+
+namespace {
+
+// Stops every write into a damaged file: statements that would write fail, and the log is not
+// copied into the file when the connection closes (it stays beside it, as it is).
+void stopWriting(SQLite::Database &db) {
+    sqlite3_exec(db.getHandle(), "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
+    sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+// The reason a failed write says about the storage under the file, if any. SQLite reports a file
+// it can no longer write as an I/O error; the file itself says why.
+std::optional<LibraryUnavailableReason> storageRefusal(sqlite3 *db, const DatabaseError &error) {
+    if (error.kind() == SQLITE_FULL)
+        return LibraryUnavailableReason::DiskFull;
+    if (error.kind() != SQLITE_READONLY && error.kind() != SQLITE_PERM && error.kind() != SQLITE_IOERR &&
+        error.kind() != SQLITE_CANTOPEN)
+        return std::nullopt;
+    const char *file = sqlite3_db_filename(db, "main");
+    const QString database = file ? QFile::decodeName(file) : QString();
+    const QByteArray folder = QFile::encodeName(QFileInfo(database).absolutePath());
+    if (!database.isEmpty() && (!databaseWritable(database) || ::access(folder.constData(), W_OK | X_OK) != 0))
+        return LibraryUnavailableReason::NotWritable;
+    return std::nullopt;
+}
+
+} // namespace
+
+Library::Status Library::status() const {
+    if (m_connection) {
+        if (const std::optional<UnavailableReason> refused = refusal(*m_connection))
+            return Status::unavailable(*refused);
+    }
+    return m_status;
+}
+
+std::optional<Library::UnavailableReason> Library::writeFailure() const {
+    if (!m_connection)
+        return std::nullopt;
+    const int reason = m_connection->writeFailure.load();
+    return reason == kNoReason ? std::nullopt : std::optional(UnavailableReason(reason));
+}
+
+std::optional<Library::UnavailableReason> Library::refusal(const Connection &connection) {
+    const int reason = connection.refused.load();
+    return reason == kNoReason ? std::nullopt : std::optional(UnavailableReason(reason));
+}
+
+void Library::noteOutcome(Connection &connection, const std::exception_ptr &error, bool write) {
+    if (!error) {
+        if (write && connection.writeFailure.exchange(kNoReason) != kNoReason)
+            Log::library().notice("Library written again");
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const DatabaseError &e) {
+        if (e.kind() == SQLITE_CORRUPT || e.kind() == SQLITE_NOTADB) {
+            if (connection.refused.exchange(int(UnavailableReason::Damaged)) != int(UnavailableReason::Damaged)) {
+                stopWriting(connection.db);
+                Log::library().error("Library damaged: %{public}s", {Log::errorCode(e)});
+                if (const char *file = sqlite3_db_filename(connection.db.getHandle(), "main"); file && *file)
+                    markDamaged(QFile::decodeName(file));
+            }
+            return;
+        }
+        if (!write)
+            return;
+        const std::optional<UnavailableReason> reason = storageRefusal(connection.db.getHandle(), e);
+        const int value = reason ? int(*reason) : kNoReason;
+        if (connection.writeFailure.exchange(value) != value && reason)
+            Log::library().error("Library write refused: %{public}s", {toString(*reason)});
+    } catch (...) {
+    }
+}
 
 SQLite::Database &Library::database(Connection &connection) {
     return connection.db;
@@ -168,15 +307,26 @@ void Library::openOnConnectionThread() {
             Paths::ensureFolder(m_root);
             Paths::ensureFolder(m_root + QStringLiteral("/Assets"));
             Paths::ensureFolder(m_root + QStringLiteral("/Staging"));
+            if (markedDamaged(databasePath()))
+                throw UnavailableError(UnavailableReason::Damaged);
 
             connection = std::make_shared<Connection>(databasePath());
             SQLite::Database &db = connection->db;
+            // SQLite opens a file it may not write for reading only, without saying so.
+            if (sqlite3_db_readonly(db.getHandle(), "main") == 1)
+                throw UnavailableError(UnavailableReason::NotWritable);
             db.exec("PRAGMA foreign_keys = ON");
             db.setBusyTimeout(int(m_busyWait.count()));
             db.exec("PRAGMA secure_delete = ON");
             // Room for the search index's busiest pages: searches as the user types read them
             // again and again.
             db.exec("PRAGMA cache_size = -65536");
+            // The log's index is kept in the connection's memory instead of a "-shm" file mapped
+            // into the program's memory: a mapped file that turns unwritable under the program (made
+            // immutable, its file system remounted read-only) kills it with SIGBUS at its next
+            // write, where a plain write just fails. The price: no other program may open the
+            // Library while Velmora has it, and none needs to.
+            db.exec("PRAGMA locking_mode = EXCLUSIVE");
 
             const QStringList registered = LibraryMigrations::registeredIdentifiers();
             for (const QString &identifier : LibraryMigrations::appliedIdentifiers(db))
@@ -197,15 +347,58 @@ void Library::openOnConnectionThread() {
         m_status = Status::ready();
     } catch (...) {
         UnavailableReason reason = unavailableReason(std::current_exception());
-        // SQLite says only that it cannot open (or write) the file; a folder that refuses new
-        // files is the cause the user can mend.
-        if (reason == UnavailableReason::Other && !foldersWritable(m_root))
+        // SQLite says only that it cannot open (or write) the file; a folder or file that refuses
+        // writes is the cause the user can mend.
+        if (reason == UnavailableReason::Other && (!foldersWritable(m_root) || !databaseWritable(databasePath())))
             reason = UnavailableReason::NotWritable;
         Log::library().error("Library unavailable: %{public}s", {toString(reason)});
         if (reason == UnavailableReason::NotWritable)
             Log::library().error("Library folder not writable: %{public}s", {m_root});
         connection.reset();
         m_status = Status::unavailable(reason);
+        if (reason == UnavailableReason::NotWritable || reason == UnavailableReason::Damaged)
+            openForReading(reason);
+    }
+}
+
+void Library::openForReading(UnavailableReason reason) {
+    if (!QFileInfo(databasePath()).isFile())
+        return;
+    // A damaged file in a folder that takes files is read as usual, the log included, with writes
+    // stopped; a file that can't be written is opened for reading only, and where SQLite can't
+    // make the log's index beside it, read as the file alone.
+    struct Attempt {
+        const char *parameters;
+        int flags;
+        bool exclusive;
+    };
+    std::vector<Attempt> attempts;
+    if (reason == UnavailableReason::Damaged)
+        attempts.push_back({"", SQLite::OPEN_READWRITE, true});
+    attempts.push_back({"?mode=ro", SQLite::OPEN_READONLY, false});
+    attempts.push_back({"?mode=ro&immutable=1", SQLite::OPEN_READONLY, false});
+    for (const Attempt &attempt : attempts) {
+        try {
+            auto connection = std::make_shared<Connection>(uriOf(databasePath(), attempt.parameters), attempt.flags);
+            SQLite::Database &db = connection->db;
+            db.setBusyTimeout(int(m_busyWait.count()));
+            stopWriting(db);
+            if (attempt.exclusive)
+                db.exec("PRAGMA locking_mode = EXCLUSIVE");
+            // Only a file at this build's schema can be read by its queries.
+            const QStringList registered = LibraryMigrations::registeredIdentifiers();
+            for (const QString &identifier : LibraryMigrations::appliedIdentifiers(db))
+                if (!registered.contains(identifier))
+                    return;
+            if (!LibraryMigrations::isComplete(db))
+                return;
+            connection->refused = int(reason);
+            m_connection = std::move(connection);
+            Log::library().notice("Library opened for reading: %{public}s", {toString(reason)});
+            return;
+        } catch (...) {
+            // The next way, or none.
+        }
     }
 }
 
@@ -476,7 +669,7 @@ QCoro::Task<> Library::finishPurge() {
 }
 
 QCoro::Task<> Library::sweepOrphanedFiles() {
-    if (!m_status.isReady())
+    if (!status().isReady())
         co_return;
     auto reading = read([](SQLite::Database &db) {
         QSet<QString> out;
@@ -567,9 +760,9 @@ std::optional<QStringList> Library::searchTerms(const std::optional<QString> &qu
             piece += *it;
             continue;
         }
-        // Line and paragraph separators and the ideographic space count as white space too; so
-        // does NUL, which SQLite would take for the end of a pattern.
-        if (QChar::isSpace(scalar) || scalar == 0x2028 || scalar == 0x2029 || scalar == 0x85 || scalar == 0)
+        // Line and paragraph separators and the ideographic space count as white space too. A NUL
+        // stays in its term: no stored text holds one, so that term finds nothing.
+        if (QChar::isSpace(scalar) || scalar == 0x2028 || scalar == 0x2029 || scalar == 0x85)
             finish();
         else
             piece += *it;
@@ -578,6 +771,10 @@ std::optional<QStringList> Library::searchTerms(const std::optional<QString> &qu
     if (terms.isEmpty())
         return std::nullopt;
     return terms;
+}
+
+bool Library::findsNothing(const QStringList &terms) {
+    return std::any_of(terms.cbegin(), terms.cend(), [](const QString &term) { return term.contains(QChar(0)); });
 }
 
 namespace {

@@ -69,11 +69,22 @@ public:
     static std::shared_ptr<Library> open(const QString &root);
 
     const QString &root() const { return m_root; }
-    Status status() const { return m_status; }
+    // Ready while every write may be tried. Unavailable when the opening failed, when the
+    // Library could only be opened for reading (its folder or file refuses writes, or the file is
+    // damaged), or from the moment SQLite finds the file damaged: from then on nothing more is
+    // written into it. It never becomes ready again within a run.
+    Status status() const;
+    // Whether read() reaches the database: a ready Library, and an unavailable one that SQLite
+    // can still read.
+    bool isReadable() const { return m_connection != nullptr; }
+    // Why the last write failed when the storage refused it (a file or folder that can't be
+    // written, a full disk); none once a write succeeds again, or when it failed for another reason.
+    std::optional<UnavailableReason> writeFailure() const;
     QString databasePath() const;
 
     // Runs fn(SQLite::Database &) on the serialized connection and returns its value.
-    // SQLite failures arrive as DatabaseError; without a database, UnavailableError.
+    // SQLite failures arrive as DatabaseError; without a database, UnavailableError. A failure that
+    // says the file is damaged makes the Library unavailable (damaged) for the rest of the run.
     template <typename F>
     QCoro::Task<std::invoke_result_t<F, SQLite::Database &>> read(F fn) {
         return perform(std::move(fn), false, {});
@@ -85,6 +96,7 @@ public:
         return perform(std::move(fn), false, std::move(cancel));
     }
     // The same inside one transaction: committed when fn returns, rolled back when it throws.
+    // Fails with UnavailableError at once while the Library is unavailable.
     template <typename F>
     QCoro::Task<std::invoke_result_t<F, SQLite::Database &>> write(F fn) {
         return perform(std::move(fn), true, {});
@@ -119,6 +131,9 @@ public:
                                                     std::optional<int> limit, CancellationToken cancel = {});
     // Whitespace-separated terms without case-insensitive repeats; none when there are none.
     static std::optional<QStringList> searchTerms(const std::optional<QString> &query);
+    // Whether no stored text can hold every term: one holds a NUL, which SQLite's patterns and
+    // the index would take for the end of the term.
+    static bool findsNothing(const QStringList &terms);
     struct HitQuery {
         QString sql;
         QStringList arguments;
@@ -157,6 +172,14 @@ private:
     explicit Library(QString root, std::chrono::milliseconds busyWait = kBusyWait);
     // The opening sequence; runs on the connection's thread.
     void openOnConnectionThread();
+    // After a failed opening for this reason: a connection that only reads, where SQLite can read
+    // the file and it is at this build's schema.
+    void openForReading(UnavailableReason reason);
+    // On the connection's thread, after each read or write: notes what a failure says about the
+    // file and the storage.
+    static void noteOutcome(Connection &connection, const std::exception_ptr &error, bool write);
+    // The reason writes are refused for the rest of the run, if any.
+    static std::optional<UnavailableReason> refusal(const Connection &connection);
     void backUpBeforeMigrating(SQLite::Database &db);
     // The removal of deleted text; lives on the connection's thread.
     class Purge;
@@ -212,13 +235,30 @@ private:
     QCoro::Task<R> perform(F fn, bool transaction, CancellationToken cancel) {
         if (!m_connection)
             throw UnavailableError(m_status.reason().value_or(UnavailableReason::Other));
+        if (transaction) {
+            if (const std::optional<UnavailableReason> refused = refusal(*m_connection))
+                throw UnavailableError(*refused);
+        }
         std::shared_ptr<Connection> connection = m_connection;
         auto job = [connection, fn = std::move(fn), transaction, cancel]() mutable -> R {
             cancel.throwIfCancelled();
+            // The file may have been found damaged while this write waited its turn.
+            if (transaction) {
+                if (const std::optional<UnavailableReason> refused = refusal(*connection))
+                    throw UnavailableError(*refused);
+            }
             const Interruption interruption(database(*connection), cancel);
             try {
-                return runOn(database(*connection), fn, transaction);
+                if constexpr (std::is_void_v<R>) {
+                    runOn(database(*connection), fn, transaction);
+                    noteOutcome(*connection, {}, transaction);
+                } else {
+                    R result = runOn(database(*connection), fn, transaction);
+                    noteOutcome(*connection, {}, transaction);
+                    return result;
+                }
             } catch (...) {
+                noteOutcome(*connection, std::current_exception(), transaction);
                 interruption.rethrow(std::current_exception());
             }
         };

@@ -5,6 +5,9 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <QSet>
+
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
@@ -469,6 +472,38 @@ LibraryNote LibraryNote::fromRow(const SQLite::Statement &row) {
 QList<LibraryNote> LibraryNote::fetchOrdered(SQLite::Database &db) {
     SQLite::Statement s(db, "SELECT * FROM note ORDER BY updatedAt DESC, id ASC");
     return allRows<LibraryNote>(s);
+}
+
+QList<LibraryNote> LibraryNote::fetchReadable(SQLite::Database &db) {
+    QList<LibraryNote> out;
+    QSet<QUuid> seen;
+    // From the last row back only when the damage stopped the first way.
+    for (const char *sql :
+         {"SELECT * FROM note NOT INDEXED ORDER BY rowid", "SELECT * FROM note NOT INDEXED ORDER BY rowid DESC"}) {
+        try {
+            SQLite::Statement s(db, sql);
+            while (s.executeStep()) {
+                try {
+                    LibraryNote note = fromRow(s);
+                    if (seen.contains(note.id))
+                        break;
+                    seen.insert(note.id);
+                    out.append(std::move(note));
+                } catch (const LibraryDecodingError &) {
+                    // A row the damage garbled.
+                }
+            }
+            break;
+        } catch (const SQLite::Exception &) {
+            // The damage: what comes after it is read from the other end.
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const LibraryNote &a, const LibraryNote &b) {
+        if (a.updatedAt != b.updatedAt)
+            return a.updatedAt > b.updatedAt;
+        return uuidString(a.id) < uuidString(b.id);
+    });
+    return out;
 }
 
 void LibraryNote::upsert(SQLite::Database &db) const {

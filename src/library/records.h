@@ -128,6 +128,9 @@ struct LibraryNote {
     static LibraryNote fromRow(const SQLite::Statement &row);
     // Every note, newest updatedAt first, ties by id text ascending.
     static QList<LibraryNote> fetchOrdered(SQLite::Database &db);
+    // The same, of a damaged file: the notes read from each end of the table up to the damage,
+    // without the indexes; rows that can't be decoded are left out. Never fails.
+    static QList<LibraryNote> fetchReadable(SQLite::Database &db);
     // Updates the row with this id, or inserts it when there is none.
     void upsert(SQLite::Database &db) const;
     // True when a row was deleted.

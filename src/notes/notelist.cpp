@@ -238,9 +238,10 @@ void NoteList::followSelection() {
 }
 
 void NoteList::followState() {
-    const bool ready = m_services.store->state().isReady();
-    m_search->setEnabled(ready);
-    m_newNote->setEnabled(ready);
+    const NotesStore::State &state = m_services.store->state();
+    // Notes that can only be read can still be searched.
+    m_search->setEnabled(state.isReady() || state.isReadOnly());
+    m_newNote->setEnabled(state.isReady());
 }
 
 void NoteList::retranslate() {

@@ -102,11 +102,12 @@ QList<AppCommand> NotesFeature::commands() {
         newNote.title = &NoteSummary::newNoteTitle;
         newNote.shortcut = QKeySequence::New;
         AppNavigation *navigation = m_page->navigation;
+        // Where nothing new can be saved, the Notes page says why.
         newNote.run = [store, navigation] {
-            if (store->state().isReady())
+            if (!store->state().isLoading())
                 navigation->newNote();
         };
-        newNote.enabled = [store] { return store->state().isReady(); };
+        newNote.enabled = [store] { return !store->state().isLoading(); };
         commands.append(newNote);
     }
     commands.append(exportAll);

@@ -79,13 +79,34 @@ void NotesStore::followQuickNote() {
 }
 
 QString NotesStore::unavailableText() const {
+    if (m_state.isReadOnly()) {
+        if (m_state.reason() == Library::UnavailableReason::Damaged)
+            return QCoreApplication::translate(
+                       "Notes",
+                       "The Library in %1 is damaged, so nothing new can be saved. These are the notes that can still "
+                       "be read. Keep a copy of that folder; to start a new Library, quit Velmora and move "
+                       "Library.sqlite out of it.",
+                       "Notes page when the library file is damaged but partly readable; %1 is the folder")
+                .arg(m_libraryFolder);
+        return QCoreApplication::translate("Notes",
+                                           "Nothing new can be saved: Velmora can't write to its folder %1. Make the "
+                                           "folder writable, then restart Velmora.",
+                                           "Notes page when the library folder can't be written but the notes can be "
+                                           "read; %1 is the folder")
+            .arg(m_libraryFolder);
+    }
     switch (m_state.reason().value_or(Library::UnavailableReason::Other)) {
     case Library::UnavailableReason::NewerVersion:
         return QCoreApplication::translate("Notes", "Notes can't be opened. Update Velmora to open them.",
                                            "Notes page when the library was created by a newer app version");
     case Library::UnavailableReason::Damaged:
-        return QCoreApplication::translate("Notes", "Notes can't be opened because their data is damaged.",
-                                           "Notes page when the library file is corrupted");
+        return QCoreApplication::translate("Notes",
+                                           "Notes can't be opened: the Library in %1 is damaged. Keep a copy of that "
+                                           "folder; to start a new Library, quit Velmora and move Library.sqlite out "
+                                           "of it.",
+                                           "Notes page when the library file is damaged and no note can be read; %1 "
+                                           "is the folder")
+            .arg(m_libraryFolder);
     case Library::UnavailableReason::DiskFull:
         return QCoreApplication::translate("Notes", "Notes can't be opened. Free up disk space, then restart Velmora.",
                                            "Notes page when the library can't open because the disk is full");
@@ -105,23 +126,41 @@ QCoro::Task<> NotesStore::load(std::shared_ptr<Library> library, std::chrono::mi
                                NoteSaver::Sleep sleep, std::function<void()> changed) {
     const QPointer<NotesStore> self(this);
     m_libraryFolder = QDir::toNativeSeparators(library->root());
-    if (!library->status().isReady()) {
-        setState(State::unavailable(library->status().reason().value_or(Library::UnavailableReason::Other)));
+    const auto unavailableReason = [&library] {
+        return library->status().reason().value_or(Library::UnavailableReason::Other);
+    };
+    if (!library->isReadable()) {
+        setState(State::unavailable(unavailableReason()));
         co_return;
     }
     const auto started = ContinuousClock::now();
     QList<LibraryNote> loaded;
+    bool failed = false;
     try {
         auto reading = library->read([](SQLite::Database &db) { return LibraryNote::fetchOrdered(db); });
         loaded = co_await std::move(reading);
     } catch (...) {
         Log::notes().error("Load failed: %{public}s", {Log::errorCode(std::current_exception())});
-        if (self)
-            setState(State::unavailable(Library::UnavailableReason::Other));
-        co_return;
+        failed = true;
     }
     if (!self)
         co_return;
+    if (failed) {
+        // A damaged file still gives what can be read of it.
+        if (library->status().reason() != Library::UnavailableReason::Damaged) {
+            setState(State::unavailable(unavailableReason()));
+            co_return;
+        }
+        auto salvaging = library->read([](SQLite::Database &db) { return LibraryNote::fetchReadable(db); });
+        try {
+            loaded = co_await std::move(salvaging);
+        } catch (...) {
+            failed = true;
+        }
+        if (!self)
+            co_return;
+        Log::notes().notice("Read %{public}ld notes of a damaged Library", {qint64(loaded.size())});
+    }
     const qint64 elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(ContinuousClock::now() - started).count();
     const qint64 count = loaded.size();
@@ -131,13 +170,22 @@ QCoro::Task<> NotesStore::load(std::shared_ptr<Library> library, std::chrono::mi
     setNotes(std::move(loaded));
     Log::notes().notice("Loaded %{public}ld notes in %{public}ld ms", {count, elapsed});
     m_changed = changed ? std::move(changed) : [] {};
+    // Shown, but nothing new can be saved: no saver and no draft.
+    if (!library->status().isReady()) {
+        setState(State::readOnly(unavailableReason()));
+        co_return;
+    }
 
     m_saver = new NoteSaver(NoteSaver::libraryWrites(library), interval, std::move(sleep), this);
     const QPointer<NotesStore> store(this);
-    m_saver->onResult = [store](bool ok) {
+    m_saver->onResult = [store, library = std::weak_ptr<Library>(library)](bool ok) {
         if (!store)
             return;
         store->setSaveFailed(!ok);
+        // A file found damaged takes no more writes: the page says so instead of retrying.
+        if (const std::shared_ptr<Library> opened = library.lock();
+            !ok && opened && opened->status().reason() == Library::UnavailableReason::Damaged)
+            store->setState(State::readOnly(Library::UnavailableReason::Damaged));
         store->m_changed();
     };
     m_saver->onNoteResult = [store](const QUuid &id, bool written) {
@@ -162,7 +210,8 @@ QCoro::Task<> NotesStore::load(std::shared_ptr<Library> library, std::chrono::mi
     // Text typed before the Library was ready replaces the older draft, so a quit keeps it.
     if (!m_quickNote.isEmpty() && m_quickNote != restored)
         followQuickNote();
-    setState(State::ready());
+    // The draft's read may have found the file damaged.
+    setState(library->status().isReady() ? State::ready() : State::readOnly(unavailableReason()));
     warmSearch(0);
 }
 

@@ -36,14 +36,17 @@ public:
         static State loading() { return State(Kind::Loading); }
         static State ready() { return State(Kind::Ready); }
         static State unavailable(Library::UnavailableReason reason) { return State(Kind::Unavailable, reason); }
+        // The notes could be read, but nothing new can be saved, for this reason.
+        static State readOnly(Library::UnavailableReason reason) { return State(Kind::ReadOnly, reason); }
         bool isReady() const { return m_kind == Kind::Ready; }
         bool isLoading() const { return m_kind == Kind::Loading; }
-        // The reason while unavailable.
+        bool isReadOnly() const { return m_kind == Kind::ReadOnly; }
+        // The reason while unavailable or read-only.
         std::optional<Library::UnavailableReason> reason() const { return m_reason; }
         bool operator==(const State &) const = default;
 
     private:
-        enum class Kind { Unavailable, Loading, Ready };
+        enum class Kind { Unavailable, Loading, Ready, ReadOnly };
         explicit State(Kind kind, std::optional<Library::UnavailableReason> reason = std::nullopt)
             : m_kind(kind), m_reason(reason) {}
         Kind m_kind;
@@ -70,7 +73,7 @@ public:
     std::optional<LibraryNote> selectedNote() const;
     bool saveFailed() const { return m_saveFailed; }
     // Why the notes can't be used, naming the Library folder where that is the cause; for an
-    // unavailable store.
+    // unavailable store. For a read-only one: why nothing new can be saved.
     QString unavailableText() const;
     // The quick-start text lives only in memory: the Library is unavailable, or its draft
     // could not be written, so a quit loses it.

@@ -32,7 +32,7 @@ namespace velmora {
 
 NotesView::NotesView(Services services, QWidget *parent)
     : QWidget(parent), m_services(std::move(services)), m_area(new QStackedWidget(this)),
-      m_message(new StyledLabel(Typography::Body, this)),
+      m_message(new StyledLabel(Typography::Body, this)), m_notice(new StyledLabel(Typography::Meta, this)),
       m_newNote(new Button(QString(), QString(), SmallButtonStyle{}, this)), m_messagePage(new QWidget(this)),
       m_blankPage(new QWidget(this)), m_notePage(new QWidget(this)),
       m_editor(new NoteTextView(*m_services.focus, this)),
@@ -81,6 +81,16 @@ NotesView::NotesView(Services services, QWidget *parent)
     note->setSpacing(0);
     m_editor->setParent(m_notePage);
     m_bottomBar->setParent(m_notePage);
+    auto *noticeBox = new QWidget(m_notePage);
+    auto *noticeRow = new QVBoxLayout(noticeBox);
+    // In line with the note's text.
+    noticeRow->setContentsMargins(40, 12, 40, 4);
+    m_notice->setParent(noticeBox);
+    m_notice->setColor(ColorName::TextSecondary);
+    m_notice->setWordWrap(true);
+    noticeRow->addWidget(m_notice);
+    noticeBox->hide();
+    note->addWidget(noticeBox);
     note->addWidget(m_editor, 1);
     note->addWidget(m_bottomBar);
     m_editor->setAccessory(m_actions);
@@ -159,6 +169,11 @@ QString NotesView::message() const {
     return m_area->currentWidget() == m_messagePage ? m_message->text() : QString();
 }
 
+QString NotesView::notice() const {
+    return m_area->currentWidget() == m_notePage && m_notice->parentWidget()->isVisibleTo(m_notePage) ? m_notice->text()
+                                                                                                      : QString();
+}
+
 void NotesView::chooseSelection() {
     NotesStore &store = *m_services.store;
     if (store.selectedID())
@@ -179,7 +194,13 @@ void NotesView::chooseSelection() {
 void NotesView::refresh() {
     const NotesStore &store = *m_services.store;
     const NotesStore::State &state = store.state();
-    if (const auto reason = state.reason(); reason && !state.isLoading() && !state.isReady()) {
+    // Notes that can only be read are shown, saying why nothing new can be saved.
+    const bool readOnly = state.isReadOnly();
+    m_notice->parentWidget()->setVisible(readOnly);
+    m_notice->setText(readOnly ? store.unavailableText() : QString());
+    m_editor->editor()->setReadOnly(readOnly);
+    if (const auto reason = state.reason();
+        reason && !state.isLoading() && !state.isReady() && (!readOnly || store.notes().isEmpty())) {
         m_message->setText(store.unavailableText());
         m_newNote->hide();
         m_area->setCurrentWidget(m_messagePage);

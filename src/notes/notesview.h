@@ -56,6 +56,9 @@ public:
 
     Area area() const;
     QString message() const;
+    // Why nothing new can be saved, above the note while the notes can only be read; empty
+    // otherwise.
+    QString notice() const;
     // Below this editor width the note actions are compact: 480 pt scaled with the text size.
     static int compactThreshold(TextSize size);
     bool actionsCompact() const;
@@ -95,6 +98,7 @@ private:
     QWidget *m_listColumn;
     QStackedWidget *m_area;
     StyledLabel *m_message;
+    StyledLabel *m_notice;
     Button *m_newNote;
     QWidget *m_messagePage;
     QWidget *m_blankPage;

@@ -207,17 +207,20 @@ protected:
 };
 
 // Another program in the Library's database: the opening waits (for the busy wait) until it
-// lets go.
+// lets go of the file (the Library keeps it to itself once open).
 class LibraryLock {
 public:
     explicit LibraryLock(const QString &database)
-        : m_db(database.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {
-        m_db.exec("BEGIN EXCLUSIVE");
+        : m_db(std::in_place, database.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {
+        m_db->exec("BEGIN EXCLUSIVE");
     }
-    void release() { m_db.exec("COMMIT"); }
+    void release() {
+        m_db->exec("COMMIT");
+        m_db.reset();
+    }
 
 private:
-    SQLite::Database m_db;
+    std::optional<SQLite::Database> m_db;
 };
 
 // The recordings left outside History: in the capture's folder, in staging, or kept with their

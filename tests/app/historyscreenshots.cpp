@@ -15,6 +15,8 @@
 #include "platform/audiobackendloader.h"
 #include "platform/audioplayback.h"
 #include "speech/recordingaudioarchive.h"
+#include "support/readonlyfolder.h"
+#include "support/testsupport.h"
 #include "workspace/appnavigation.h"
 #include "workspace/pinnedtools.h"
 
@@ -85,6 +87,51 @@ void seedHistory(Library &library) {
     }));
 }
 
+// Notes for the pages of a Library that can only be read: a few, then many long ones (so that
+// garbage over one page of the file leaves the others readable).
+void seedNotes(Library &library) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QCoro::waitFor(library.write([&](SQLite::Database &db) {
+        const char *const texts[] = {"# Trip to Kyoto\nBook the ryokan and the night train.",
+                                     "# 京都への旅\n旅館と夜行列車を予約する。", "Groceries\n- milk\n- eggs"};
+        for (int i = 0; i < 3; ++i)
+            LibraryNote{QUuid::createUuid(), QString::fromUtf8(texts[i]), now.addDays(-30), now.addSecs(-600 * i)}
+                .upsert(db);
+        for (int i = 0; i < 40; ++i)
+            LibraryNote{QUuid::createUuid(), QStringLiteral("Filler %1\n").arg(i) + QString(600, u'x'),
+                        now.addDays(-90), now.addDays(-60)}
+                .upsert(db);
+    }));
+}
+
+// Garbage over every page of the file that holds this text.
+void damagePagesHolding(const QString &database, const QByteArray &text) {
+    QByteArray bytes = test::readFile(database);
+    for (qsizetype at = bytes.indexOf(text); at >= 0; at = bytes.indexOf(text, at + 1))
+        for (qsizetype i = at / 4096 * 4096, end = i + 4096; i < end; ++i)
+            bytes[i] = char((i * 7919 + 13) & 0xff);
+    test::writeFile(database, bytes);
+}
+
+// The History and Notes pages of the Library at options.libraryRoot, as the program shows them.
+void shootReadablePages(Defaults &defaults, const AppServices::Options &options, const QString &out,
+                        const QString &state) {
+    test::ScreenshotWindow shots(defaults, options);
+    AppServices &services = shots.services;
+    while (!services.isLibraryHandedOff())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    AppNavigation &navigation = services.navigation();
+    shots.eachLanguageAndSize([&](const QString &at, TextSize size) {
+        shots.window.resize(size == TextSize::Largest ? QSize(1440, MainWindow::kDefaultSize.height())
+                                                      : MainWindow::kDefaultSize);
+        navigation.open(WorkspacePage::history());
+        save(&shots.window, out + QStringLiteral("/history-") + state + QLatin1Char('-') + at + QStringLiteral(".png"));
+        navigation.open(WorkspacePage::notes());
+        save(&shots.window, out + QStringLiteral("/notes-") + state + QLatin1Char('-') + at + QStringLiteral(".png"));
+        navigation.open(WorkspacePage::home());
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -94,43 +141,65 @@ int main(int argc, char **argv) {
     QTemporaryDir library;
     Defaults defaults{QString()};
     AppServices::Options options;
-    options.libraryRoot = library.path();
-    options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-    AppPlatform platform = fakeAppPlatform();
-    // The real player, so the recording shows its length; nothing is played.
-    platform.audioPlayback = [audio = std::make_shared<AudioBackendLoader>(Paths::helpersFolder())] {
-        return std::make_unique<FfmpegAudioPlayback>(audio);
-    };
-    test::ScreenshotWindow shots(defaults, options, std::move(platform));
-    AppServices &services = shots.services;
-    AppNavigation &navigation = services.navigation();
-    while (!services.isLibraryHandedOff())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    seedHistory(*services.library());
-    services.history().historyWritten();
+    {
+        options.libraryRoot = library.path();
+        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+        AppPlatform platform = fakeAppPlatform();
+        // The real player, so the recording shows its length; nothing is played.
+        platform.audioPlayback = [audio = std::make_shared<AudioBackendLoader>(Paths::helpersFolder())] {
+            return std::make_unique<FfmpegAudioPlayback>(audio);
+        };
+        test::ScreenshotWindow shots(defaults, options, std::move(platform));
+        AppServices &services = shots.services;
+        AppNavigation &navigation = services.navigation();
+        while (!services.isLibraryHandedOff())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        seedHistory(*services.library());
+        services.history().historyWritten();
 
-    shots.eachLanguageAndSize([&](const QString &at, TextSize size) {
-        shots.window.resize(size == TextSize::Largest ? QSize(1440, MainWindow::kDefaultSize.height())
-                                                      : MainWindow::kDefaultSize);
-        navigation.setHistoryQuery({});
-        navigation.setHistoryTools({});
-        navigation.open(WorkspacePage::history());
-        save(&shots.window, out + QStringLiteral("/history-") + at + QStringLiteral(".png"));
-        navigation.setHistoryQuery(QStringLiteral("tokyo"));
-        save(&shots.window, out + QStringLiteral("/history-search-") + at + QStringLiteral(".png"));
-        navigation.setHistoryQuery({});
-        navigation.setHistoryTools({WorkspaceTool::Translate});
-        save(&shots.window, out + QStringLiteral("/history-filter-") + at + QStringLiteral(".png"));
-        if (auto *list = shots.window.findChild<HistoryList *>()) {
-            list->openFilter();
-            save(list->filterPopup(), out + QStringLiteral("/history-filter-popover-") + at + QStringLiteral(".png"));
-            list->filterPopup()->close();
-        }
-        navigation.setHistoryQuery(QStringLiteral("zebra"));
-        save(&shots.window, out + QStringLiteral("/history-empty-") + at + QStringLiteral(".png"));
-        navigation.setHistoryQuery({});
-        navigation.setHistoryTools({});
-        navigation.open(WorkspacePage::home());
-    });
+        shots.eachLanguageAndSize([&](const QString &at, TextSize size) {
+            shots.window.resize(size == TextSize::Largest ? QSize(1440, MainWindow::kDefaultSize.height())
+                                                          : MainWindow::kDefaultSize);
+            navigation.setHistoryQuery({});
+            navigation.setHistoryTools({});
+            navigation.open(WorkspacePage::history());
+            save(&shots.window, out + QStringLiteral("/history-") + at + QStringLiteral(".png"));
+            navigation.setHistoryQuery(QStringLiteral("tokyo"));
+            save(&shots.window, out + QStringLiteral("/history-search-") + at + QStringLiteral(".png"));
+            navigation.setHistoryQuery({});
+            navigation.setHistoryTools({WorkspaceTool::Translate});
+            save(&shots.window, out + QStringLiteral("/history-filter-") + at + QStringLiteral(".png"));
+            if (auto *list = shots.window.findChild<HistoryList *>()) {
+                list->openFilter();
+                save(list->filterPopup(),
+                     out + QStringLiteral("/history-filter-popover-") + at + QStringLiteral(".png"));
+                list->filterPopup()->close();
+            }
+            navigation.setHistoryQuery(QStringLiteral("zebra"));
+            save(&shots.window, out + QStringLiteral("/history-empty-") + at + QStringLiteral(".png"));
+            navigation.setHistoryQuery({});
+            navigation.setHistoryTools({});
+            navigation.open(WorkspacePage::home());
+        });
+    }
+    // A Library of runs and notes with its folder taking no writes, then one with garbage over
+    // some notes.
+    const auto readable = [](const QString &root) {
+        const std::shared_ptr<Library> made = Library::open(root);
+        seedHistory(*made);
+        seedNotes(*made);
+    };
+    QTemporaryDir locked;
+    readable(locked.path());
+    {
+        test::ReadOnlyFolder readOnly(locked.path());
+        options.libraryRoot = locked.path();
+        shootReadablePages(defaults, options, out, QStringLiteral("readonly"));
+    }
+    QTemporaryDir damaged;
+    readable(damaged.path());
+    damagePagesHolding(damaged.path() + QStringLiteral("/Library.sqlite"), "Filler 20\n");
+    options.libraryRoot = damaged.path();
+    shootReadablePages(defaults, options, out, QStringLiteral("damaged"));
     return 0;
 }

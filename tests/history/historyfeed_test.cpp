@@ -174,6 +174,22 @@ TEST_F(HistoryFeedTest, AnAnchorIsWhereTheRunStandsInTheSameListAndAWindowIsRead
     }
 }
 
+TEST_F(HistoryFeedTest, ASearchTermHoldingANulFindsNoRunAndNoAnchor) {
+    auto library = openReady();
+    const QUuid run = seed(*library, {.tool = "translate", .minute = 1, .output = QStringLiteral("e")});
+    feed.setLibrary(library);
+    ASSERT_EQ(idsOf(test::run(feed.entries(std::nullopt, QStringLiteral("e"), 12))), QList<QUuid>{run});
+    const std::optional<HistoryEntry::Anchor> at = test::run(feed.anchor(std::nullopt, QStringLiteral("e"), run));
+    ASSERT_TRUE(at);
+    ASSERT_EQ(test::run(feed.around(std::nullopt, QStringLiteral("e"), *at, 5, 10, {})).entries.size(), 1);
+    for (const QString &query :
+         {QStringLiteral("e") + QChar(0), QString(QChar(0)), QStringLiteral("output") + QChar(0)}) {
+        EXPECT_TRUE(test::run(feed.entries(std::nullopt, query, 12)).isEmpty());
+        EXPECT_FALSE(test::run(feed.anchor(std::nullopt, query, run)));
+        EXPECT_TRUE(test::run(feed.around(std::nullopt, query, *at, 5, 10, {})).entries.isEmpty());
+    }
+}
+
 TEST_F(HistoryFeedTest, ACancelledReadAnswersEmpty) {
     auto library = openReady();
     seed(*library, {"translate", 1});

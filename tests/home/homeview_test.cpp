@@ -181,16 +181,17 @@ TEST_F(HomeViewTest, AnUnavailableLibraryLeavesTheBannerAndTheBox) {
     EXPECT_FALSE(view->historyShelf()->isVisible());
 
     EXPECT_TRUE(view->launchpad()->notice()->isVisibleTo(view));
-    EXPECT_EQ(view->launchpad()->noticeText(), QStringLiteral("Notes can't be opened because their data is damaged."));
+    const QString why = "Notes can't be opened: the Library in " + QDir::toNativeSeparators(damaged) +
+                        " is damaged. Keep a copy of that folder; to start a new Library, quit Velmora and move "
+                        "Library.sqlite out of it.";
+    EXPECT_EQ(view->launchpad()->noticeText(), why);
 
     store->setQuickNote(QStringLiteral("Nothing lost"));
     view->launchpad()->saveNote();
     EXPECT_EQ(store->quickNote(), QStringLiteral("Nothing lost"));
     EXPECT_FALSE(view->launchpad()->saved());
     EXPECT_TRUE(store->notes().isEmpty());
-    EXPECT_EQ(view->launchpad()->noticeText(),
-              QStringLiteral("Couldn't save the note. Your text stays in the box. Notes can't be opened because their "
-                             "data is damaged."));
+    EXPECT_EQ(view->launchpad()->noticeText(), "Couldn't save the note. Your text stays in the box. " + why);
 }
 
 bool movesGently(const QVariantAnimation *animation) {

@@ -57,8 +57,10 @@ TEST(LibrarySearchTerms, SplitsAtWhiteSpaceAndDropsCaseRepeats) {
         {QStringLiteral("東京\u3000会議  notes"), QStringList{"東京", "会議", "notes"}},
         {QStringLiteral("a\u2028b\u00A0c"), QStringList{"a", "b", "c"}},
         {QStringLiteral("Straße STRASSE"), QStringList{"Straße", "STRASSE"}},
-        {QString(QChar(0)), std::nullopt},
-        {QStringLiteral("budget") + QChar(0) + QStringLiteral("review"), QStringList{"budget", "review"}},
+        // A NUL is no white space: it stays in its term, which then finds nothing.
+        {QString(QChar(0)), QStringList{QString(QChar(0))}},
+        {QStringLiteral("budget") + QChar(0) + QStringLiteral("review"),
+         QStringList{QStringLiteral("budget") + QChar(0) + QStringLiteral("review")}},
     };
     for (const auto &[query, terms] : cases)
         EXPECT_EQ(Library::searchTerms(query), terms) << query.value_or("<none>").toStdString();
@@ -340,6 +342,9 @@ TEST_F(LibraryTest, AVeryLongTermReadsLittleMoreOfTheIndexThanAShortOne) {
     QString passage;
     for (int k = 0; passage.size() < 8000; ++k)
         passage += words[k % words.size()];
+    // Measured on a connection of the test's own, with its own cache: the Library keeps the file
+    // to itself while it is open.
+    library.reset();
     auto pagesRead = [&](const QString &term) {
         const Library::HitQuery rows = Library::searchFilter({term}).rows();
         SQLite::Database db(dbPath().toStdString(), SQLite::OPEN_READONLY);
@@ -433,32 +438,27 @@ TEST_F(LibraryTest, DetailHoldsArtifactsAndTheAttemptOfItsText) {
     EXPECT_EQ(replaced->measurements, "{\"n\":3}");
 }
 
-TEST_F(LibraryTest, NulInAQuerySeparatesTerms) {
+// No stored text holds a NUL (SQLite's patterns and the index would read a term only up to it):
+// a term holding one finds nothing, short or long, alone or beside others, with or without a limit.
+TEST_F(LibraryTest, ATermHoldingANulFindsNothing) {
     auto library = openReady();
-    const QUuid both = seed(*library, {"translate", "quarterly budget review", "done", 1});
-    const QUuid other = seed(*library, {"translate", "something else", "entirely", 2});
-    struct Case {
-        QString query;
-        QList<QUuid> ids;
-        bool searched;
-    };
+    seed(*library, {"translate", "quarterly budget review", "done", 1});
+    seed(*library, {"translate", "something else", "entirely", 2});
     const QChar nul(0);
-    const std::vector<Case> cases{
-        {QString(nul), {other, both}, false},
-        {"budget" + QString(nul) + "review", {both}, true},
-        {"zz" + QString(nul) + "budget", {}, true},
-        {QString(nul) + "a", {both}, true},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.query.toUtf8().toPercentEncoding().toStdString());
-        LogCapture capture;
-        QList<QUuid> ids;
-        for (const auto &e : test::run(library->historyEntries(Library::Tasks, std::nullopt, c.query, std::nullopt))) {
-            ids.append(e.id);
-            EXPECT_EQ(e.matchText.has_value(), c.searched);
+    const QStringList queries{
+        QString(nul),       "budget" + QString(nul) + "review", "zz" + QString(nul) + "budget", QString(nul) + "a",
+        "e" + QString(nul), "budget " + QString(nul),           "quarterly" + QString(nul)};
+    for (const QString &query : queries) {
+        SCOPED_TRACE(query.toUtf8().toPercentEncoding().toStdString());
+        for (const std::optional<int> limit : {std::optional<int>(), std::optional<int>(10)}) {
+            LogCapture capture;
+            EXPECT_TRUE(test::run(library->historyEntries(Library::Tasks | Library::Notes, std::nullopt, query, limit))
+                            .isEmpty());
+            // Logged as the search it is.
+            const QStringList lines = capture.messages("library");
+            ASSERT_EQ(lines.size(), 1);
+            EXPECT_TRUE(lines.first().contains(", 0 results, ")) << lines.first().toStdString();
         }
-        EXPECT_EQ(ids, c.ids);
-        EXPECT_EQ(capture.messages("library").size(), c.searched ? 1 : 0);
     }
 }
 

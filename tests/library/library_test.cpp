@@ -685,3 +685,145 @@ TEST_F(LibraryTest, ReadGivesUpWhenItsTokenIsCancelled) {
     // The connection goes on as before.
     EXPECT_EQ(test::run(library->read([](SQLite::Database &db) { return db.execAndGet("SELECT 7").getInt(); })), 7);
 }
+
+namespace {
+
+// Notes long enough to fill many pages of the file, numbered in their text.
+QList<LibraryNote> writeNotes(Library &library, int count) {
+    QList<LibraryNote> notes;
+    const QDateTime base(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+    for (int i = 0; i < count; ++i)
+        notes.append({QUuid::createUuid(), QStringLiteral("Note %1\n").arg(i) + QString(600, QChar(u'a' + i % 26)),
+                      base, base.addSecs(i)});
+    test::run(library.write([notes](SQLite::Database &db) {
+        for (const LibraryNote &note : notes)
+            note.upsert(db);
+    }));
+    return notes;
+}
+
+// Garbage over every page of the file that holds this text.
+void damagePagesHolding(const QString &database, const QByteArray &text) {
+    QByteArray file = test::readFile(database);
+    constexpr qsizetype kPage = 4096;
+    int pages = 0;
+    for (qsizetype at = file.indexOf(text); at >= 0; at = file.indexOf(text, at + 1)) {
+        const qsizetype page = at / kPage * kPage;
+        for (qsizetype i = 0; i < kPage; ++i)
+            file[page + i] = char((i * 7919 + 13) & 0xff);
+        ++pages;
+    }
+    ASSERT_GT(pages, 0);
+    test::writeFile(database, file);
+}
+
+QList<LibraryNote> readNotes(Library &library) {
+    return test::run(library.read([](SQLite::Database &db) { return LibraryNote::fetchOrdered(db); }));
+}
+
+} // namespace
+
+// A file found damaged by a read takes no more writes, whatever asks; what can still be read of
+// it is read, and the file is left exactly as it was.
+TEST_F(LibraryTest, AFileFoundDamagedTakesNoMoreWritesAndGivesWhatCanBeRead) {
+    const QList<LibraryNote> notes = writeNotes(*openReady(), 60);
+    damagePagesHolding(dbPath(), "Note 30\n");
+    const QByteArray damaged = fileHash(dbPath());
+    {
+        LogCapture capture;
+        auto library = Library::open(root);
+        EXPECT_THROW(readNotes(*library), DatabaseError);
+        EXPECT_EQ(library->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+        EXPECT_TRUE(library->isReadable());
+        const QStringList lines = capture.messages("library");
+        EXPECT_EQ(std::count_if(lines.cbegin(), lines.cend(),
+                                [](const QString &line) { return line.startsWith("Library damaged: "); }),
+                  1);
+        try {
+            test::run(library->write([](SQLite::Database &db) { db.exec("DELETE FROM draft"); }));
+            ADD_FAILURE() << "written";
+        } catch (const Library::UnavailableError &e) {
+            EXPECT_EQ(e.kind(), Library::UnavailableReason::Damaged);
+        }
+        const QList<LibraryNote> readable =
+            test::run(library->read([](SQLite::Database &db) { return LibraryNote::fetchReadable(db); }));
+        EXPECT_GT(readable.size(), notes.size() / 2);
+        EXPECT_LT(readable.size(), notes.size());
+        for (qsizetype i = 1; i < readable.size(); ++i)
+            EXPECT_GE(readable[i - 1].updatedAt, readable[i].updatedAt);
+        EXPECT_TRUE(
+            std::all_of(readable.cbegin(), readable.cend(), [&](const LibraryNote &n) { return notes.contains(n); }));
+    }
+    EXPECT_EQ(fileHash(dbPath()), damaged);
+    // The next launch knows it before any read, and writes nothing into it either.
+    {
+        auto library = Library::open(root);
+        EXPECT_EQ(library->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+        EXPECT_TRUE(library->isReadable());
+        EXPECT_THROW(test::run(library->write([](SQLite::Database &db) { db.exec("DELETE FROM draft"); })),
+                     Library::UnavailableError);
+    }
+    EXPECT_EQ(fileHash(dbPath()), damaged);
+    // The file moved out of the folder: a new Library starts there, without the damaged file's log.
+    ASSERT_TRUE(QFile::rename(dbPath(), home.path() + "/kept.sqlite"));
+    test::writeFile(dbPath() + "-wal", QByteArray(4096, 'w'));
+    EXPECT_TRUE(Library::open(root)->status().isReady());
+    EXPECT_FALSE(QFile::exists(dbPath() + "-damaged"));
+    EXPECT_EQ(test::readFile(dbPath() + "-wal.damaged"), QByteArray(4096, 'w'));
+}
+
+// A Library whose folder or database file refuses writes is opened for reading: its notes are
+// read, every write fails with the reason at once, and the file stays as it was.
+TEST_F(LibraryTest, ALibraryThatCantBeWrittenIsOpenedForReading) {
+    const QList<LibraryNote> notes = writeNotes(*openReady(), 3);
+    const QByteArray before = fileHash(dbPath());
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "folder" : "database file");
+        std::optional<test::ReadOnlyFolder> lockedFolder;
+        bool locked = false;
+        if (folder) {
+            lockedFolder.emplace(root);
+            locked = lockedFolder->ok();
+        } else {
+            locked = test::setImmutable(dbPath(), true);
+        }
+        if (!locked)
+            GTEST_SKIP() << "the file system can't refuse writes here";
+        {
+            auto library = Library::open(root);
+            EXPECT_EQ(library->status(), Library::Status::unavailable(Library::UnavailableReason::NotWritable));
+            ASSERT_TRUE(library->isReadable());
+            EXPECT_EQ(readNotes(*library).size(), notes.size());
+            EXPECT_THROW(test::run(library->write([](SQLite::Database &db) { db.exec("DELETE FROM note"); })),
+                         Library::UnavailableError);
+        }
+        if (!folder)
+            test::setImmutable(dbPath(), false);
+    }
+    EXPECT_EQ(fileHash(dbPath()), before);
+}
+
+// The database and its log made immutable while the Library is open: the next write fails with
+// the storage's reason, as any failed write does, instead of ending the process; once the files
+// take writes again, so does the Library.
+TEST_F(LibraryTest, FilesMadeUnwritableWhileOpenFailTheWriteAndRecover) {
+    auto library = openReady();
+    writeNotes(*library, 3);
+    QStringList files;
+    for (const QString &file : {dbPath(), dbPath() + "-wal", dbPath() + "-shm"}) {
+        if (!QFile::exists(file))
+            continue;
+        if (!test::setImmutable(file, true))
+            GTEST_SKIP() << "the file system can't make files immutable here";
+        files.append(file);
+    }
+    EXPECT_THROW(writeNotes(*library, 1), DatabaseError);
+    EXPECT_EQ(library->writeFailure(), Library::UnavailableReason::NotWritable);
+    EXPECT_TRUE(library->status().isReady());
+    EXPECT_EQ(readNotes(*library).size(), 3);
+    for (const QString &file : files)
+        test::setImmutable(file, false);
+    writeNotes(*library, 1);
+    EXPECT_FALSE(library->writeFailure());
+    EXPECT_EQ(readNotes(*library).size(), 4);
+}

@@ -67,6 +67,7 @@ protected:
     std::shared_ptr<Library> openReady() {
         auto library = Library::open(root);
         EXPECT_TRUE(library->status().isReady());
+        m_opened = library;
         return library;
     }
 
@@ -90,27 +91,43 @@ protected:
     // the test's own.
     QStringList indexed(const QString &term, const QString &path = {}) {
         const Library::HitQuery rows = Library::searchFilter({term}).rows();
-        SQLite::Database db((path.isEmpty() ? dbPath() : path).toStdString(), SQLite::OPEN_READONLY);
-        SQLite::Statement s(db, "SELECT s.sourceId FROM (" + rows.sql.toStdString() +
-                                    ") AS searchText JOIN searchSource s ON s.id = searchText.id ORDER BY s.sourceId");
-        for (int i = 0; i < rows.arguments.size(); ++i)
-            s.bind(i + 1, rows.arguments[i].toStdString());
-        QStringList out;
-        while (s.executeStep())
-            out.append(QString::fromStdString(s.getColumn(0).getString()));
-        return out;
+        return onDatabase(path, [&rows](SQLite::Database &db) {
+            SQLite::Statement s(db, "SELECT s.sourceId FROM (" + rows.sql.toStdString() +
+                                        ") AS searchText JOIN searchSource s ON s.id = searchText.id ORDER BY "
+                                        "s.sourceId");
+            for (int i = 0; i < rows.arguments.size(); ++i)
+                s.bind(i + 1, rows.arguments[i].toStdString());
+            QStringList out;
+            while (s.executeStep())
+                out.append(QString::fromStdString(s.getColumn(0).getString()));
+            return out;
+        });
     }
 
-    // Runs one statement on a connection of the test's own and returns the first column of each row.
+    // Runs one statement and returns the first column of each row.
     QStringList query(const std::string &sql, const QString &path = {}) {
-        SQLite::Database db((path.isEmpty() ? dbPath() : path).toStdString(), SQLite::OPEN_READONLY);
-        SQLite::Statement s(db, sql);
-        QStringList out;
-        while (s.executeStep())
-            out.append(s.getColumn(0).isNull() ? QStringLiteral("<null>")
-                                               : QString::fromStdString(s.getColumn(0).getString()));
-        return out;
+        return onDatabase(path, [&sql](SQLite::Database &db) {
+            SQLite::Statement s(db, sql);
+            QStringList out;
+            while (s.executeStep())
+                out.append(s.getColumn(0).isNull() ? QStringLiteral("<null>")
+                                                   : QString::fromStdString(s.getColumn(0).getString()));
+            return out;
+        });
     }
+
+private:
+    // On the Library's connection while the one openReady() gave is open (it keeps the file to
+    // itself), else on a connection of the test's own.
+    template <typename F>
+    QStringList onDatabase(const QString &path, F fn) {
+        if (const std::shared_ptr<Library> library = m_opened.lock(); library && path.isEmpty())
+            return test::run(library->read([&fn](SQLite::Database &db) { return fn(db); }));
+        SQLite::Database db((path.isEmpty() ? dbPath() : path).toStdString(), SQLite::OPEN_READONLY);
+        return fn(db);
+    }
+
+    std::weak_ptr<Library> m_opened;
 };
 
 } // namespace velmora::test

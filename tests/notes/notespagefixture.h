@@ -24,6 +24,9 @@ protected:
     }
     // A store loaded with these notes; the navigation selects through it.
     void load(const QList<LibraryNote> &notes = {}) {
+        // The Library keeps its file to itself: the store before lets go of it first.
+        navigation.reset();
+        store.reset();
         auto library = openReady();
         if (!notes.isEmpty())
             run(library->write([notes](SQLite::Database &db) {

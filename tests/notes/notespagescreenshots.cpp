@@ -14,6 +14,7 @@
 #include "notes/notesview.h"
 #include "notes/notetextview.h"
 #include "notesshotwindow.h"
+#include "support/readonlyfolder.h"
 #include "ui/sectionedlistview.h"
 #include "workspace/appnavigation.h"
 #include "workspace/handofffakes.h"
@@ -148,6 +149,35 @@ int main(int argc, char **argv) {
         {
             Page page(Library::open(empty.filePath(QStringLiteral("Library"))), size);
             saveGrab(page.window, out + QStringLiteral("/page-empty-%1.png").arg(look));
+        }
+        // A Library whose folder takes no writes: its notes, saying nothing new is saved.
+        QTemporaryDir locked;
+        notesLibrary(locked.filePath(QStringLiteral("Library")), english ? kEnglish : kJapanese);
+        {
+            test::ReadOnlyFolder readOnly(locked.filePath(QStringLiteral("Library")));
+            Page page(Library::open(locked.filePath(QStringLiteral("Library"))), size);
+            saveGrab(page.window, out + QStringLiteral("/page-readonly-%1.png").arg(look));
+        }
+        // A file with garbage over some notes: the others, saying the Library is damaged.
+        QTemporaryDir partly;
+        {
+            auto library = notesLibrary(partly.filePath(QStringLiteral("Library")), english ? kEnglish : kJapanese);
+            test::run(library->write([](SQLite::Database &db) {
+                const QDateTime at = QDateTime::currentDateTime().addDays(-60);
+                for (int i = 0; i < 40; ++i)
+                    LibraryNote{QUuid::createUuid(), QStringLiteral("Filler %1\n").arg(i) + QString(600, u'x'), at, at}
+                        .upsert(db);
+            }));
+        }
+        {
+            const QString file = partly.filePath(QStringLiteral("Library/Library.sqlite"));
+            QByteArray bytes = test::readFile(file);
+            for (qsizetype at = bytes.indexOf("Filler 20\n"); at >= 0; at = bytes.indexOf("Filler 20\n", at + 1))
+                for (qsizetype i = at / 4096 * 4096, end = i + 4096; i < end; ++i)
+                    bytes[i] = char((i * 7919 + 13) & 0xff);
+            test::writeFile(file, bytes);
+            Page page(Library::open(partly.filePath(QStringLiteral("Library"))), size);
+            saveGrab(page.window, out + QStringLiteral("/page-damaged-%1.png").arg(look));
         }
         QTemporaryDir damaged;
         test::writeFile(damaged.filePath(QStringLiteral("Library/Library.sqlite")), QByteArray(8192, 'x'));

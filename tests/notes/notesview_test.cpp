@@ -72,7 +72,9 @@ TEST_F(NotesViewTest, AnUnavailableLibrarySaysWhyAndNothingElse) {
     test::run(store->load(Library::open(root), std::chrono::seconds(10), test::FakeSleep::function(sleeper), [] {}));
     build();
     EXPECT_EQ(view->area(), NotesView::Area::Unavailable);
-    EXPECT_EQ(view->message(), QStringLiteral("Notes can't be opened because their data is damaged."));
+    EXPECT_EQ(view->message(), "Notes can't be opened: the Library in " + QDir::toNativeSeparators(root) +
+                                   " is damaged. Keep a copy of that folder; to start a new Library, quit Velmora "
+                                   "and move Library.sqlite out of it.");
 }
 
 TEST_F(NotesViewTest, TheFirstNoteOrTheLaunchNoteIsSelectedAndEditsReachTheStore) {

@@ -526,6 +526,24 @@ TEST_F(QuickSwitcherTest, EachKeystrokeFindsTheRunsWhoseTextsHoldTheTerms) {
     }
 }
 
+TEST_F(QuickSwitcherTest, ATermHoldingANulFindsNothing) {
+    // No stored text holds a NUL: SQLite and the index would read such a term only up to it.
+    library({"team meeting notes", "eggs"}, {run("translate", 1, "the meeting"), run("summarize", 2, "e")});
+    auto switcher = make();
+    QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->toggle(); }));
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->setQuery("e"); }));
+    ASSERT_EQ(switcher->history().size(), 2);
+    const QChar nul(0);
+    for (const QString &query : {QString("e") + nul, QString(nul), nul + QString("e"), QString("meeting") + nul,
+                                 QString("me") + nul + "eting", QString("e ") + nul, QString(" ") + nul + " "}) {
+        SCOPED_TRACE(QString(query).replace(nul, QStringLiteral("\\0")).toStdString());
+        ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { switcher->setQuery(query); }));
+        EXPECT_TRUE(switcher->history().isEmpty());
+        EXPECT_TRUE(switcher->items().isEmpty());
+    }
+}
+
 TEST_F(QuickSwitcherTest, ScrollingToTheEndPagesThroughEveryMatchingRunOnce) {
     // A few thousand runs, most holding the word; one more is written while the list is read.
     const std::shared_ptr<Library> opened = library({}, {});

@@ -15,10 +15,13 @@ QCoro::Task<> TextToolStorage::attach(std::shared_ptr<Library> library, std::chr
     if (m_attached)
         co_return;
     m_attached = true;
-    if (!library || !library->status().isReady()) {
+    const auto unavailable = [this] {
         m_historyUnavailable = true;
         emit historyUnavailableChanged();
         emit saveProblemChanged();
+    };
+    if (!library || !library->isReadable()) {
+        unavailable();
         co_return;
     }
 
@@ -31,9 +34,19 @@ QCoro::Task<> TextToolStorage::attach(std::shared_ptr<Library> library, std::chr
             co_return;
         if (restore)
             restore();
+        // A Library that can only be read gives the draft back and keeps nothing new.
+        if (!library->status().isReady()) {
+            drafts.store->deleteLater();
+            unavailable();
+            co_return;
+        }
         m_saveDraft = std::move(drafts.save);
         m_drafts = drafts.store;
         connect(drafts.store, &DraftStoreBase::saveFailedChanged, this, &TextToolStorage::saveProblemChanged);
+    }
+    if (!library->status().isReady()) {
+        unavailable();
+        co_return;
     }
 
     m_tasks.emplace(library, m_tool);

@@ -82,6 +82,8 @@ TEST_F(TranslateTest, TextArrivingBeforeTheLibraryWinsOverTheStoredDraft) {
     run(session().flush());
     resetSession();
     run(session().receive(kJapanese, false));
+    // The Library keeps its file to itself: the one before lets go of it first.
+    library.reset();
     library = Library::open(Library::defaultRoot());
     run(session().attach(library));
     EXPECT_EQ(session().text(), kJapanese);

@@ -1,0 +1,334 @@
+// The Library as the program opens it and hands it to the features, when the storage under it
+// fails: a file or folder that can't be written, before the launch or while the program runs,
+// and a damaged database file.
+
+#include "app/applifetime.h"
+#include "app/appservices.h"
+#include "core/defaults.h"
+#include "fakeappplatform.h"
+#include "history/historyfeed.h"
+#include "history/historylist.h"
+#include "history/historyview.h"
+#include "library/library.h"
+#include "library/seededrun.h"
+#include "notes/columntextview.h"
+#include "notes/notesfeature.h"
+#include "notes/notesstore.h"
+#include "notes/notesview.h"
+#include "notes/notetextview.h"
+#include "support/readonlyfolder.h"
+#include "support/testsupport.h"
+#include "tools/summarize/summarizefeature.h"
+#include "tools/summarize/summarizesession.h"
+#include "ui/sectionedlistview.h"
+#include "ui/styledlabel.h"
+#include "workspace/appnavigation.h"
+#include "workspace/commandregistry.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+
+namespace {
+
+class AppServicesLibraryTest : public ::testing::Test {
+protected:
+    test::TempHome home;
+    Defaults defaults{QString()};
+    QString root = home.dataHome() + QStringLiteral("/com.velmora.app");
+    QString database = root + QStringLiteral("/Library.sqlite");
+
+    std::unique_ptr<AppServices> build() {
+        AppServices::Options options;
+        options.libraryRoot = root;
+        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
+        options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+        auto services = std::make_unique<AppServices>(defaults, fakeAppPlatform(), options);
+        test::run(services->libraryHandedOff());
+        return services;
+    }
+
+    static void quit(AppServices &services) {
+        EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services.lifetime()), 10s)).isEmpty());
+    }
+
+    // A Library left by an earlier launch: notes, one run and a Summarize draft, closed cleanly.
+    QList<LibraryNote> seedLibrary(int notes) {
+        QList<LibraryNote> written;
+        auto services = build();
+        const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-1);
+        for (int i = 0; i < notes; ++i) {
+            // Long enough that the notes fill many pages of the file.
+            const QString text = QStringLiteral("Note %1\n").arg(i) + QString(600, QChar(u'a' + i % 26));
+            written.append({QUuid::createUuid(), text, base, base.addSecs(i)});
+        }
+        test::run(services->library()->write([written](SQLite::Database &db) {
+            for (const LibraryNote &note : written)
+                note.upsert(db);
+        }));
+        test::seedRun(
+            *services->library(),
+            {.tool = QStringLiteral("translate"), .at = base, .output = QStringLiteral("the kept translation")});
+        services->feature<SummarizeFeature>()->session().setText(QStringLiteral("the summarize draft"));
+        quit(*services);
+        return written;
+    }
+
+    QByteArray databaseHash() const {
+        return QCryptographicHash::hash(test::readFile(database), QCryptographicHash::Sha256);
+    }
+
+    // The History page as the program makes it, loaded.
+    static HistoryView *historyPage(AppServices &services, QWidget &window) {
+        auto *page = qobject_cast<HistoryView *>(services.pages().createPage(WorkspacePage::history(), &window));
+        return page;
+    }
+};
+
+// Sets the immutable flag on the files while it lives.
+class ImmutableFiles {
+public:
+    explicit ImmutableFiles(QStringList files) : m_files(std::move(files)) {
+        for (const QString &file : m_files) {
+            if (!QFile::exists(file))
+                continue;
+            if (!test::setImmutable(file, true)) {
+                m_ok = false;
+                return;
+            }
+            m_set.append(file);
+        }
+    }
+    ~ImmutableFiles() { release(); }
+    ImmutableFiles(const ImmutableFiles &) = delete;
+    ImmutableFiles &operator=(const ImmutableFiles &) = delete;
+    bool ok() const { return m_ok && !m_set.isEmpty(); }
+    void release() {
+        for (const QString &file : std::as_const(m_set))
+            test::setImmutable(file, false);
+        m_set.clear();
+    }
+
+private:
+    QStringList m_files;
+    QStringList m_set;
+    bool m_ok = true;
+};
+
+void typeAtEnd(ColumnTextView *editor, const QString &text) {
+    QTextCursor end = editor->textCursor();
+    end.movePosition(QTextCursor::End);
+    editor->setTextCursor(end);
+    QTest::keyClicks(editor, text);
+}
+
+} // namespace
+
+// The database, its log and its index made immutable while a note is typed: the next write fails
+// like any other (the process lives on), the text stays in memory and says why it isn't saved,
+// and it is written once the files take writes again.
+TEST_F(AppServicesLibraryTest, AFileMadeUnwritableWhileTypingFailsTheWriteAndKeepsTheText) {
+    auto services = build();
+    NotesStore &store = services->feature<NotesFeature>()->store();
+    QWidget window;
+    auto *page = qobject_cast<NotesView *>(services->pages().createPage(WorkspacePage::notes(), &window));
+    ASSERT_NE(page, nullptr);
+    window.resize(1000, 700);
+    window.show();
+    services->navigation().newNote();
+    ASSERT_TRUE(test::waitUntil([&] { return store.selectedNote().has_value(); }));
+    const QUuid id = store.selectedNote()->id;
+    ASSERT_TRUE(test::waitUntil([&] { return page->editor()->noteID() == id; }));
+    ColumnTextView *editor = page->editor()->editor();
+    typeAtEnd(editor, QStringLiteral("First sentence."));
+    store.leaveSelectedNote();
+    ASSERT_TRUE(test::waitUntil([&] { return store.isStored(id) && !store.saveFailed(); }));
+    // A History read too: the log and its index are in use.
+    test::run(services->history().entries(std::nullopt, QStringLiteral("sentence"), 10));
+
+    QWidget historyWindow;
+    HistoryView *history = historyPage(*services, historyWindow);
+    ASSERT_NE(history, nullptr);
+    historyWindow.resize(1000, 700);
+    historyWindow.show();
+    EXPECT_FALSE(history->list()->noticeLabel()->isVisibleTo(history));
+
+    ImmutableFiles immutable({database, database + QStringLiteral("-wal"), database + QStringLiteral("-shm")});
+    if (!immutable.ok())
+        GTEST_SKIP() << "the file system can't make files immutable here";
+    typeAtEnd(editor, QStringLiteral(" The sentence typed since."));
+    store.leaveSelectedNote();
+    ASSERT_TRUE(test::waitUntil([&] { return store.saveFailed(); }));
+    // History says why nothing new is saved.
+    ASSERT_TRUE(test::waitUntil([&] { return history->list()->noticeLabel()->isVisibleTo(history); }));
+    EXPECT_TRUE(history->list()->noticeLabel()->text().contains(QDir::toNativeSeparators(root)));
+    EXPECT_EQ(store.selectedNote()->text, QStringLiteral("First sentence. The sentence typed since."));
+    EXPECT_EQ(services->library()->writeFailure(), Library::UnavailableReason::NotWritable);
+    // Reading goes on.
+    EXPECT_EQ(test::run(services->history().entries(std::nullopt, std::nullopt, 10)).size(), 0);
+    EXPECT_TRUE(services->library()->isReadable());
+
+    immutable.release();
+    typeAtEnd(editor, QStringLiteral(" And more."));
+    test::run(store.flush());
+    EXPECT_FALSE(services->library()->writeFailure());
+    EXPECT_TRUE(test::waitUntil([&] { return !history->list()->noticeLabel()->isVisibleTo(history); }));
+    const QString stored = test::run(services->library()->read([id](SQLite::Database &db) {
+        for (const LibraryNote &note : LibraryNote::fetchOrdered(db))
+            if (note.id == id)
+                return note.text;
+        return QString();
+    }));
+    EXPECT_EQ(stored, QStringLiteral("First sentence. The sentence typed since. And more."));
+}
+
+// A Library the program may read but not write (its folder refuses new files, or its database
+// file is immutable): the notes and History are shown, the pages say that nothing new can be
+// saved and where, New Note opens the page that says it, and the file stays as it was.
+TEST_F(AppServicesLibraryTest, AReadOnlyLibraryShowsWhatItHoldsAndSaysNothingNewIsSaved) {
+    const QList<LibraryNote> notes = seedLibrary(3);
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "read-only folder" : "immutable database file");
+        const QByteArray before = databaseHash();
+        std::optional<test::ReadOnlyFolder> readOnlyFolder;
+        std::optional<ImmutableFiles> immutable;
+        if (folder)
+            readOnlyFolder.emplace(root);
+        else
+            immutable.emplace(QStringList{database});
+        if (folder ? !readOnlyFolder->ok() : !immutable->ok())
+            GTEST_SKIP() << "the file system can't refuse writes here";
+        {
+            auto services = build();
+            const std::shared_ptr<Library> library = services->library();
+            EXPECT_EQ(library->status(), Library::Status::unavailable(Library::UnavailableReason::NotWritable));
+            EXPECT_TRUE(library->isReadable());
+
+            NotesStore &store = services->feature<NotesFeature>()->store();
+            EXPECT_EQ(store.state(), NotesStore::State::readOnly(Library::UnavailableReason::NotWritable));
+            ASSERT_EQ(store.notes().size(), notes.size());
+            EXPECT_EQ(store.notes().first().text, notes.last().text);
+
+            QWidget window;
+            auto *notesPage = qobject_cast<NotesView *>(services->pages().createPage(WorkspacePage::notes(), &window));
+            ASSERT_NE(notesPage, nullptr);
+            window.resize(1000, 700);
+            window.show();
+            services->navigation().open(WorkspacePage::notes());
+            ASSERT_TRUE(test::waitUntil([&] { return notesPage->area() == NotesView::Area::Note; }));
+            EXPECT_TRUE(notesPage->notice().contains(QDir::toNativeSeparators(root)))
+                << notesPage->notice().toStdString();
+            EXPECT_TRUE(notesPage->notice().startsWith(QStringLiteral("Nothing new can be saved")));
+            EXPECT_TRUE(notesPage->editor()->editor()->isReadOnly());
+
+            // New Note is there, and leads to the page that says why nothing new is made.
+            services->navigation().open(WorkspacePage::home());
+            ASSERT_TRUE(services->commands().run(QStringLiteral("notes.newNote")));
+            EXPECT_EQ(services->navigation().page(), WorkspacePage::notes());
+            EXPECT_EQ(store.notes().size(), notes.size());
+
+            QWidget historyWindow;
+            HistoryView *history = historyPage(*services, historyWindow);
+            ASSERT_NE(history, nullptr);
+            historyWindow.resize(1000, 700);
+            historyWindow.show();
+            services->navigation().open(WorkspacePage::history());
+            ASSERT_TRUE(test::waitUntil([&] { return history->list()->listView()->model()->rowCount() > 0; }));
+            EXPECT_TRUE(history->list()->noticeLabel()->isVisibleTo(history));
+            EXPECT_TRUE(history->list()->noticeLabel()->text().contains(QDir::toNativeSeparators(root)));
+            const QList<HistoryEntry> runs = test::run(services->history().entries(std::nullopt, std::nullopt, 10));
+            ASSERT_EQ(runs.size(), 1);
+            EXPECT_EQ(runs.first().text, QStringLiteral("the kept translation"));
+
+            // The drafts come back; nothing is written.
+            EXPECT_EQ(services->feature<SummarizeFeature>()->session().text(), QStringLiteral("the summarize draft"));
+            services->feature<SummarizeFeature>()->session().setText(QStringLiteral("typed now"));
+            EXPECT_FALSE(store.create(QStringLiteral("A new note")));
+            quit(*services);
+        }
+        readOnlyFolder.reset();
+        immutable.reset();
+        EXPECT_EQ(databaseHash(), before);
+    }
+}
+
+// A database with garbage in the middle of its notes: the program says the Library is damaged,
+// naming its folder, shows the notes and History it can still read, brings back the drafts it
+// can read, and writes nothing more into the file.
+TEST_F(AppServicesLibraryTest, ADamagedLibraryShowsWhatCanBeReadAndWritesNothingMore) {
+    const QList<LibraryNote> notes = seedLibrary(60);
+    // Garbage over each page that holds one note's text (the note's own and the search
+    // index's), well inside the file.
+    QByteArray file = test::readFile(database);
+    constexpr qsizetype kPage = 4096;
+    int pages = 0;
+    for (qsizetype at = file.indexOf(QByteArray("Note 30\n")); at >= 0;
+         at = file.indexOf(QByteArray("Note 30\n"), at + 1)) {
+        const qsizetype page = at / kPage * kPage;
+        ASSERT_GT(page, 0);
+        ASSERT_LT(page + kPage, file.size());
+        for (qsizetype i = 0; i < kPage; ++i)
+            file[page + i] = char((i * 7919 + 13) & 0xff);
+        ++pages;
+    }
+    ASSERT_GT(pages, 0);
+    test::writeFile(database, file);
+    const QByteArray damaged = databaseHash();
+
+    {
+        auto services = build();
+        NotesStore &store = services->feature<NotesFeature>()->store();
+        EXPECT_EQ(store.state(), NotesStore::State::readOnly(Library::UnavailableReason::Damaged));
+        EXPECT_EQ(services->library()->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+        // The notes outside the damaged page are read; at least those of the other pages.
+        EXPECT_GT(store.notes().size(), notes.size() / 2);
+        EXPECT_LT(store.notes().size(), notes.size());
+
+        QWidget window;
+        auto *notesPage = qobject_cast<NotesView *>(services->pages().createPage(WorkspacePage::notes(), &window));
+        ASSERT_NE(notesPage, nullptr);
+        window.resize(1000, 700);
+        window.show();
+        services->navigation().open(WorkspacePage::notes());
+        ASSERT_TRUE(test::waitUntil([&] { return notesPage->area() == NotesView::Area::Note; }));
+        EXPECT_TRUE(notesPage->notice().contains(QStringLiteral("damaged")));
+        EXPECT_TRUE(notesPage->notice().contains(QDir::toNativeSeparators(root)));
+
+        QWidget historyWindow;
+        HistoryView *history = historyPage(*services, historyWindow);
+        ASSERT_NE(history, nullptr);
+        historyWindow.resize(1000, 700);
+        historyWindow.show();
+        services->navigation().open(WorkspacePage::history());
+        ASSERT_TRUE(test::waitUntil([&] { return history->list()->listView()->model()->rowCount() > 0; }));
+        EXPECT_TRUE(history->list()->noticeLabel()->text().contains(QStringLiteral("damaged")));
+
+        EXPECT_EQ(services->feature<SummarizeFeature>()->session().text(), QStringLiteral("the summarize draft"));
+
+        // Nothing more goes into the file: not an edit, not a new note, not a draft, not at quit.
+        EXPECT_FALSE(store.create(QStringLiteral("A new note")));
+        store.update(store.notes().first().id, QStringLiteral("edited"));
+        services->feature<SummarizeFeature>()->session().setText(QStringLiteral("typed now"));
+        EXPECT_THROW(test::run(services->library()->write([](SQLite::Database &db) { db.exec("DELETE FROM draft"); })),
+                     Library::UnavailableError);
+        quit(*services);
+    }
+    EXPECT_EQ(databaseHash(), damaged);
+
+    // The next launch finds it damaged again.
+    auto again = build();
+    EXPECT_EQ(again->feature<NotesFeature>()->store().state(),
+              NotesStore::State::readOnly(Library::UnavailableReason::Damaged));
+    quit(*again);
+    EXPECT_EQ(databaseHash(), damaged);
+}
