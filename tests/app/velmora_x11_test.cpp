@@ -46,13 +46,15 @@ qint64 writeMicrophoneFile(const QString &path, const QByteArray &pcm) {
     return samples.size() / 2;
 }
 
-// The samples recorded so far: the capture's sample file in the program's temporary folder.
+// The samples recorded so far, in the longest sample file the run has written.
 qint64 recordedSamples(const TempHome &home) {
+    // A run records into the capture folder, the Library's staging or, before the Library is
+    // handed over, its pending runs.
     qint64 most = 0;
-    QDirIterator files(home.tempDir(), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QFileInfo file(files.next());
-        if (file.path().endsWith(QStringLiteral(".dictation-pcm")))
+        if (file.path().endsWith(QStringLiteral(".dictation-pcm")) || file.suffix() == QLatin1String("f32"))
             most = std::max(most, file.size() / 4);
     }
     return most;
