@@ -160,6 +160,11 @@
         <comment>A spoken language the speech engine cannot hear; placeholder is its name</comment>
         <translation>%1（このコンピュータの音声エンジンでは認識できません）</translation>
     </message>
+    <message>
+        <source>This computer&apos;s speech engine understands %1 only.</source>
+        <comment>Under the spoken language; placeholder is the list of languages the speech engine hears, such as English</comment>
+        <translation>このコンピュータの音声エンジンが認識できるのは%1だけです。</translation>
+    </message>
 </context>
 <context>
     <name>DictationShortcuts</name>
@@ -383,6 +388,21 @@ sudo apt install %1</translation>
         <source>Damaged, can&apos;t be loaded (%1 package)</source>
         <comment>Speech model row when its package&apos;s files can&apos;t be loaded; placeholder is a Debian package name</comment>
         <translation>破損していて読み込めません（%1 パッケージ）</translation>
+    </message>
+    <message>
+        <source>The speech model folder doesn&apos;t exist: %1</source>
+        <comment>The speech model folder named at launch is missing; placeholder is its path</comment>
+        <translation>音声モデルのフォルダがありません：%1</translation>
+    </message>
+    <message>
+        <source>The speech model folder lacks the model&apos;s files: %1</source>
+        <comment>The speech model folder named at launch holds no complete model; placeholder is its path</comment>
+        <translation>音声モデルのフォルダにモデルのファイルがありません：%1</translation>
+    </message>
+    <message>
+        <source>Not found (%1)</source>
+        <comment>Speech model row when the folder named at launch holds no model; placeholder is the folder&apos;s name</comment>
+        <translation>見つかりません（%1）</translation>
     </message>
 </context>
 <context>

@@ -34,6 +34,8 @@ public:
                                            const std::optional<QString> &saved);
     // The spoken languages named and ordered in the interface language.
     static QList<Choice> languageChoices(const QStringList &codes, const QLocale &interfaceLocale);
+    // Under the spoken language: the languages the speech engine hears; none when it hears any.
+    static std::optional<QString> heardText(const QStringList &heard, const QLocale &interfaceLocale);
 
     explicit DictationSettings(const SettingsServices &services, QWidget *parent = nullptr);
 
