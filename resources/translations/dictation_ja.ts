@@ -272,6 +272,11 @@
         <comment>Dictation failure when the speech engine cannot load the downloaded model</comment>
         <translation>音声モデルを読み込めません。設定の「モデル」で確認してください。</translation>
     </message>
+    <message>
+        <source>Change in Settings</source>
+        <comment>Banner link to Settings &gt; Dictation</comment>
+        <translation>設定で変更</translation>
+    </message>
 </context>
 <context>
     <name>Workspace</name>

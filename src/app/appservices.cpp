@@ -75,7 +75,9 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
         defaults, OnboardingProgress::supports(ModelMemory::physicalBytes(defaults, modelSetup.machineMemory)));
     m_language = std::make_unique<AppLanguage>(defaults, preferredLanguages);
     m_models = std::make_unique<LocalModels>(defaults, *m_platform.sleepInhibitor, std::move(modelSetup));
-    m_speechPreferences = std::make_unique<SpeechPreferences>(defaults, preferredLanguages());
+    m_speechPreferences = std::make_unique<SpeechPreferences>(
+        defaults, preferredLanguages(),
+        BuiltInSpeechEngine::isProgram(helperPath) ? BuiltInSpeechEngine::languages() : QStringList());
     m_speechPermissions = std::make_unique<SpeechPermissions>(defaults, *m_platform.microphone,
                                                               *m_platform.accessibility, *m_platform.settingsPanes);
     m_speechPermissions->refresh();
@@ -151,6 +153,7 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
             return std::nullopt;
         return system->package;
     };
+    recorder.captureProblem = [this] { return m_platform.captureProblem(); };
     m_recorder = std::make_unique<SpeechRecorder>(std::move(recorder));
     // A model the engine cannot load is no longer offered as ready (Settings says what to do).
     connect(m_recorder.get(), &SpeechRecorder::modelLoadFailed, models, [models](const QString &modelPath) {
@@ -283,6 +286,8 @@ HomeView::Services AppServices::homeServices() const {
     onboarding.registry = m_platform.shortcutRegistry.get();
     onboarding.globeKey = m_globeKey.get();
     onboarding.navigation = m_navigation.get();
+    if (m_builtInSpeech)
+        onboarding.heardLanguages = [] { return BuiltInSpeechEngine::languages(); };
     for (const std::unique_ptr<Feature> &feature : m_features)
         if (feature->completesTryATool() && feature->tool())
             onboarding.tryTools.insert(*feature->tool());
