@@ -28,6 +28,7 @@
 #include "home/homeonboarding.h"
 #include "home/homeview.h"
 #include "home/onboardingprogress.h"
+#include "home/onboardingsignals.h"
 #include "home/seasonalartwork.h"
 #include "library/historywritequeue.h"
 #include "library/librarylog.h"
@@ -1169,8 +1170,21 @@ TEST_F(AppServicesTest, AnUnheardSpokenLanguageIsSaidBeforeRecordingAndIsNoNewUs
     EXPECT_EQ(announced.value(0).value(0).toString(), message);
     EXPECT_FALSE(launchpad->notice()->isHidden());
     EXPECT_EQ(launchpad->notice()->text(), message);
-    homePage->onboarding()->show();
-    test::run(services->history().usedTools());
+    // Home on screen judges the Get started steps: a refusal is no dictation.
+    ASSERT_NE(homePage->onboardingSignals(), nullptr);
+    QSignalSpy reported(homePage->onboardingSignals(), &OnboardingSignals::reported);
+    window.resize(1000, 800);
+    window.show();
+    homePage->resize(window.size());
+    homePage->show();
+    ASSERT_TRUE(reported.wait());
+    QSignalSpy refused(&dictation, &DictationCoordinator::languageNotHeard);
+    taps.tapFn();
+    ASSERT_TRUE(refused.wait());
+    // Coming back to Home judges the steps again.
+    homePage->hide();
+    homePage->show();
+    ASSERT_TRUE(test::waitUntil([&] { return reported.count() >= 2; }));
     EXPECT_FALSE(services->onboarding().completed().contains(OnboardingStep::Dictate));
 
     // English: heard; what said otherwise goes.
