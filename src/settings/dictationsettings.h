@@ -41,6 +41,7 @@ public:
 
     SettingsMenu *microphoneMenu() const { return m_microphone; }
     SettingsMenu *languageMenu() const { return m_language; }
+    SettingsRow *languageRow() const { return m_languageRow; }
     SettingsSwitch *soundsSwitch() const { return m_sounds; }
     SettingsSwitch *muteSwitch() const { return m_mute; }
     DictationShortcutRows *shortcutRows() const { return m_shortcutRows; }

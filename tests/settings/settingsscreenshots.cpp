@@ -89,6 +89,8 @@ SettingsServices servicesFor(SettingsFixture &f, const Look &look) {
     services.interfaceLocale = [japanese] { return QLocale(japanese ? QLocale::Japanese : QLocale::English); };
     services.languagePreference = [japanese] { return japanese ? QStringLiteral("ja") : QString(); };
     services.setLanguagePreference = [](const QString &) {};
+    // The built-in speech engine, which hears English only.
+    services.heardLanguages = [] { return QStringList{QStringLiteral("en")}; };
     return services;
 }
 
