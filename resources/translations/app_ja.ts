@@ -8,6 +8,26 @@
         <comment>Tray menu item that copies the last dictated text to the clipboard</comment>
         <translation>最後の文字起こしをコピー</translation>
     </message>
+    <message>
+        <source>Can&apos;t record from the sound file %1: it doesn&apos;t exist.</source>
+        <comment>The sound file named at launch to stand in for the microphone is missing; placeholder is its path</comment>
+        <translation>サウンドファイル %1 から録音できません：ファイルが存在しません。</translation>
+    </message>
+    <message>
+        <source>Can&apos;t record from the sound file %1: it can&apos;t be read.</source>
+        <comment>The sound file named at launch to stand in for the microphone can&apos;t be read (a folder, or no permission); placeholder is its path</comment>
+        <translation>サウンドファイル %1 から録音できません：ファイルを読み込めません。</translation>
+    </message>
+    <message>
+        <source>Can&apos;t record from the sound file %1: it isn&apos;t a sound file.</source>
+        <comment>The file named at launch to stand in for the microphone holds no sound that can be decoded; placeholder is its path</comment>
+        <translation>サウンドファイル %1 から録音できません：サウンドファイルではありません。</translation>
+    </message>
+    <message>
+        <source>Can&apos;t record from the sound file %1: it holds no sound.</source>
+        <comment>The sound file named at launch to stand in for the microphone is empty; placeholder is its path</comment>
+        <translation>サウンドファイル %1 から録音できません：音声が入っていません。</translation>
+    </message>
 </context>
 <context>
     <name>Localizable</name>

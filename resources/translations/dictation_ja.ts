@@ -282,6 +282,11 @@
         <comment>Note on the Dictation page when the data folder can&apos;t be written; placeholder is the folder</comment>
         <translation>Velmora が %1 に書き込めないため、履歴は保存されません。話した内容は引き続き貼り付けられます。</translation>
     </message>
+    <message>
+        <source>Change in Settings</source>
+        <comment>Banner link to Settings &gt; Dictation</comment>
+        <translation>設定で変更</translation>
+    </message>
 </context>
 <context>
     <name>Workspace</name>

@@ -266,6 +266,16 @@
         <comment>Get started progress</comment>
         <translation>%2件中%1件完了</translation>
     </message>
+    <message>
+        <source>The speech engine on this computer understands %1 only.</source>
+        <comment>Get started dictation step; placeholder is the list of languages the speech engine hears, such as English</comment>
+        <translation>このコンピュータの音声エンジンが認識できるのは%1だけです。</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <comment>Two sentences of a Get started step&apos;s text, one after the other</comment>
+        <translation>%1%2</translation>
+    </message>
 </context>
 <context>
     <name>QuickSwitcher</name>

@@ -160,6 +160,11 @@
         <comment>A spoken language the speech engine cannot hear; placeholder is its name</comment>
         <translation>%1（このコンピュータの音声エンジンでは認識できません）</translation>
     </message>
+    <message>
+        <source>This computer&apos;s speech engine understands %1 only.</source>
+        <comment>Under the spoken language; placeholder is the list of languages the speech engine hears, such as English</comment>
+        <translation>このコンピュータの音声エンジンが認識できるのは%1だけです。</translation>
+    </message>
 </context>
 <context>
     <name>DictationShortcuts</name>
@@ -388,6 +393,21 @@ sudo apt install %1</translation>
         <source>Can&apos;t be loaded (%1)</source>
         <comment>Writing model row when the server could not load the model file the user named; placeholder is the file&apos;s name</comment>
         <translation>読み込めません（%1）</translation>
+    </message>
+    <message>
+        <source>The speech model folder doesn&apos;t exist: %1</source>
+        <comment>The speech model folder named at launch is missing; placeholder is its path</comment>
+        <translation>音声モデルのフォルダがありません：%1</translation>
+    </message>
+    <message>
+        <source>The speech model folder lacks the model&apos;s files: %1</source>
+        <comment>The speech model folder named at launch holds no complete model; placeholder is its path</comment>
+        <translation>音声モデルのフォルダにモデルのファイルがありません：%1</translation>
+    </message>
+    <message>
+        <source>Not found (%1)</source>
+        <comment>Speech model row when the folder named at launch holds no model; placeholder is the folder&apos;s name</comment>
+        <translation>見つかりません（%1）</translation>
     </message>
 </context>
 <context>

@@ -42,25 +42,38 @@ AppPlatform AppPlatform::system(const Defaults &defaults) {
     p.desktopAppearance = std::make_unique<PortalDesktopAppearance>();
     p.keyCapture = std::make_unique<X11KeyCapture>();
 
-    const QString file = defaults.get(kMicrophoneFile);
-    if (!file.isEmpty()) {
-        auto samples = decodeSoundFile(file, kSoundFileRate);
-        if (samples) {
-            auto source = std::make_unique<SignalCaptureSource>();
-            const SpeechDevice device{QStringLiteral("soundFile"), QFileInfo(file).fileName()};
-            source->setDevices({device}, device.id);
-            source->setSignal(SpeechAudioFormat{kSoundFileRate, 1, SpeechSampleFormat::Float32, true},
-                              std::move(*samples));
-            source->setLiveInterval(std::chrono::milliseconds(20));
-            p.captureSource = std::move(source);
-            p.microphoneFile = file;
-        } else {
-            Log::app().error("Sound file cannot be played as the microphone: %{public}s", {file});
-        }
-    }
+    if (const QString file = defaults.get(kMicrophoneFile); !file.isEmpty())
+        p.useMicrophoneFile(file);
     if (!p.captureSource)
         p.captureSource = std::make_unique<QtSpeechCaptureSource>(audio);
     return p;
+}
+
+void AppPlatform::useMicrophoneFile(const QString &file) {
+    SoundFileProblem problem = SoundFileProblem::NotSound;
+    std::optional<QByteArray> samples = decodeSoundFile(file, kSoundFileRate, &problem);
+    auto source = std::make_unique<SignalCaptureSource>();
+    microphoneFile = file;
+    if (samples) {
+        const SpeechDevice device{QStringLiteral("soundFile"), QFileInfo(file).fileName()};
+        source->setDevices({device}, device.id);
+        source->setSignal(SpeechAudioFormat{kSoundFileRate, 1, SpeechSampleFormat::Float32, true}, std::move(*samples));
+        source->setLiveInterval(std::chrono::milliseconds(20));
+        microphoneFileProblem.reset();
+    } else {
+        // Not the real microphone in its place: the user asked for this file, and a recording
+        // says why it can't be used.
+        Log::app().error("Sound file cannot be played as the microphone: %{public}s (%{public}s)",
+                         {file, QString::fromLatin1(soundFileProblemLog(problem))});
+        microphoneFileProblem = problem;
+    }
+    captureSource = std::move(source);
+}
+
+std::optional<QString> AppPlatform::captureProblem() const {
+    if (!microphoneFileProblem)
+        return std::nullopt;
+    return soundFileProblemText(microphoneFile, *microphoneFileProblem);
 }
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/soundfile.h"
 #include "platform/accessibilitytrust.h"
 #include "platform/audiooutputcontrol.h"
 #include "platform/audioplayback.h"
@@ -27,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velmora {
 
@@ -65,9 +67,16 @@ struct AppPlatform {
     std::unique_ptr<FloatingWindows> floatingWindows;
     // The sound file played as the microphone, when one was given at launch.
     QString microphoneFile;
+    // Why that file gives no samples; the microphone then has no device, and a recording says this.
+    std::optional<SoundFileProblem> microphoneFileProblem;
 
     // The real layers; a "microphoneFile" launch setting replaces the microphone.
     static AppPlatform system(const Defaults &defaults);
+    // Makes the sound file the microphone: its samples looped in real time, or, for a file that
+    // gives none, a microphone without a device and the problem.
+    void useMicrophoneFile(const QString &file);
+    // What a recording says when the microphone can't record for a reason known at launch.
+    std::optional<QString> captureProblem() const;
 };
 
 } // namespace velmora

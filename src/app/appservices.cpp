@@ -31,6 +31,7 @@
 #include "settings/modelprogressbar.h"
 #include "settings/settingsview.h"
 #include "settings/standardsettingspanes.h"
+#include "speech/builtinspeechengine.h"
 #include "speech/speechdevices.h"
 #include "speech/speechhelperclient.h"
 #include "speech/speechpermissions.h"
@@ -74,7 +75,9 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
         defaults, OnboardingProgress::supports(ModelMemory::physicalBytes(defaults, modelSetup.machineMemory)));
     m_language = std::make_unique<AppLanguage>(defaults, preferredLanguages);
     m_models = std::make_unique<LocalModels>(defaults, *m_platform.sleepInhibitor, std::move(modelSetup));
-    m_speechPreferences = std::make_unique<SpeechPreferences>(defaults, preferredLanguages());
+    m_speechPreferences = std::make_unique<SpeechPreferences>(
+        defaults, preferredLanguages(),
+        BuiltInSpeechEngine::isProgram(helperPath) ? BuiltInSpeechEngine::languages() : QStringList());
     m_speechPermissions = std::make_unique<SpeechPermissions>(defaults, *m_platform.microphone,
                                                               *m_platform.accessibility, *m_platform.settingsPanes);
     m_speechPermissions->refresh();
@@ -121,9 +124,10 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     // Gives back an output that a killed run left muted.
     m_mute = std::make_unique<SystemAudioMute>(*m_platform.audioOutput, defaults);
 
-    m_speech = std::make_unique<SpeechServices>(SpeechServices::Parts{
-        m_models.get(), m_speechPreferences.get(), m_speechPermissions.get(), m_platform.captureSource.get(),
-        m_sounds.get(), m_mute.get(), helperPath, m_options.speechRequestTimeout});
+    m_speech = std::make_unique<SpeechServices>(
+        SpeechServices::Parts{m_models.get(), m_speechPreferences.get(), m_speechPermissions.get(),
+                              m_platform.captureSource.get(), m_sounds.get(), m_mute.get(), helperPath,
+                              m_options.speechRequestTimeout, [this] { return m_platform.captureProblem(); }});
 
     m_history = std::make_unique<HistoryFeed>();
     // The cards of the tool pages' Recent sections.
@@ -249,6 +253,7 @@ HomeView::Services AppServices::homeServices() const {
     onboarding.registry = m_platform.shortcutRegistry.get();
     onboarding.globeKey = m_globeKey.get();
     onboarding.navigation = m_navigation.get();
+    onboarding.heardLanguages = m_speech->heardLanguages();
     for (const std::unique_ptr<Feature> &feature : m_features)
         if (feature->completesTryATool() && feature->tool())
             onboarding.tryTools.insert(*feature->tool());

@@ -34,6 +34,7 @@ QString LaunchHelp::usage() {
                "  -page PAGE                      the page to open: %1\n"
                "  -settingsCategory PANE          the Settings pane to open: %2\n"
                "  -speechHelperPath PATH          the speech engine program\n"
+               "  -speechEngineModel FOLDER       the PocketSphinx model folder of the built-in speech engine\n"
                "  -llmServerPath PATH             the language-model server program\n"
                "  -modelManifests real|standIn    the model files to download\n"
                "  -modelHubURL URL                where the models are downloaded from\n"

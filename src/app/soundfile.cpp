@@ -1,6 +1,9 @@
 #include "app/soundfile.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -52,7 +55,9 @@ bool convert(SwrContext *resampler, const AVFrame *frame, int sampleRate, int in
 }
 } // namespace
 
-std::optional<QByteArray> decodeSoundFile(const QString &path, int sampleRate) {
+namespace {
+
+std::optional<QByteArray> decode(const QString &path, int sampleRate) {
     const QByteArray native = QFile::encodeName(path);
     AVFormatContext *rawFormat = nullptr;
     if (avformat_open_input(&rawFormat, native.constData(), nullptr, nullptr) < 0)
@@ -113,9 +118,65 @@ std::optional<QByteArray> decodeSoundFile(const QString &path, int sampleRate) {
     avcodec_send_packet(decoder.get(), nullptr);
     if (!drain() || !convert(resampler.get(), nullptr, sampleRate, decoder->sample_rate, out))
         return std::nullopt;
-    if (out.isEmpty())
-        return std::nullopt;
     return out;
+}
+
+} // namespace
+
+std::optional<QByteArray> decodeSoundFile(const QString &path, int sampleRate, SoundFileProblem *problem) {
+    const auto fail = [problem](SoundFileProblem why) -> std::optional<QByteArray> {
+        if (problem)
+            *problem = why;
+        return std::nullopt;
+    };
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail(SoundFileProblem::Missing);
+    if (info.isDir() || !info.isReadable())
+        return fail(SoundFileProblem::Unreadable);
+    std::optional<QByteArray> samples = decode(path, sampleRate);
+    if (!samples)
+        return fail(SoundFileProblem::NotSound);
+    if (samples->isEmpty())
+        return fail(SoundFileProblem::Silent);
+    return samples;
+}
+
+QString soundFileProblemText(const QString &path, SoundFileProblem problem) {
+    const QString file = QDir::toNativeSeparators(path);
+    switch (problem) {
+    case SoundFileProblem::Missing:
+        return QCoreApplication::translate(
+                   "Dictation", "Can't record from the sound file %1: it doesn't exist.",
+                   "The sound file named at launch to stand in for the microphone is missing; placeholder is its path")
+            .arg(file);
+    case SoundFileProblem::Unreadable:
+        return QCoreApplication::translate("Dictation", "Can't record from the sound file %1: it can't be read.",
+                                           "The sound file named at launch to stand in for the microphone can't be "
+                                           "read (a folder, or no permission); placeholder is its path")
+            .arg(file);
+    case SoundFileProblem::NotSound:
+        return QCoreApplication::translate("Dictation", "Can't record from the sound file %1: it isn't a sound file.",
+                                           "The file named at launch to stand in for the microphone holds no sound "
+                                           "that can be decoded; placeholder is its path")
+            .arg(file);
+    case SoundFileProblem::Silent:
+        return QCoreApplication::translate(
+                   "Dictation", "Can't record from the sound file %1: it holds no sound.",
+                   "The sound file named at launch to stand in for the microphone is empty; placeholder is its path")
+            .arg(file);
+    }
+    return {};
+}
+
+const char *soundFileProblemLog(SoundFileProblem problem) {
+    switch (problem) {
+    case SoundFileProblem::Missing: return "it doesn't exist";
+    case SoundFileProblem::Unreadable: return "it can't be read";
+    case SoundFileProblem::NotSound: return "it isn't a sound file";
+    case SoundFileProblem::Silent: return "it holds no sound";
+    }
+    return "";
 }
 
 } // namespace velmora

@@ -44,8 +44,9 @@ std::vector<ModelManifest> textManifests(const QUrl &hub) {
 }
 
 SystemModel builtInSpeechModel(const Defaults &defaults) {
-    return {BuiltInSpeechEngine::modelFolder(defaults), BuiltInSpeechEngine::modelFiles(),
-            QString::fromLatin1(BuiltInSpeechEngine::kModelPackage)};
+    const QString folder = BuiltInSpeechEngine::modelFolder(defaults);
+    return {folder, BuiltInSpeechEngine::modelFiles(), QString::fromLatin1(BuiltInSpeechEngine::kModelPackage), false,
+            QDir::cleanPath(folder) != QLatin1String(BuiltInSpeechEngine::kDefaultModelFolder)};
 }
 
 LocalModels::Setup modelSetup(const Defaults &defaults, const QString &speechHelper) {

@@ -137,6 +137,16 @@ void DictationCoordinator::attach(std::shared_ptr<HistoryStore> history, Library
     emit libraryStatusChanged();
 }
 
+bool DictationCoordinator::hearsSpokenLanguage() const {
+    return m_deps.recorder->hears();
+}
+
+void DictationCoordinator::spokenLanguageChanged() {
+    if (m_failure == Failure::Language && hearsSpokenLanguage())
+        setFailure(std::nullopt);
+    emit hearingChanged();
+}
+
 void DictationCoordinator::connectHotkeys(DictationHotkeys &hotkeys) {
     connect(&hotkeys, &DictationHotkeys::toggleRequested, this, &DictationCoordinator::toggle);
     connect(&hotkeys, &DictationHotkeys::cancelRequested, this, &DictationCoordinator::cancel);
@@ -211,6 +221,7 @@ void DictationCoordinator::start() {
         if (result == SpeechRecorder::BeginResult::LanguageNotHeard) {
             Log::dictation().notice("Dictation blocked: the speech engine does not hear the spoken language");
             setFailure(Failure::Language);
+            emit languageNotHeard();
             return;
         }
         Log::dictation().notice("Dictation blocked: model or permission not ready");
@@ -515,6 +526,8 @@ std::optional<QString> DictationCoordinator::failureText() const {
         return QCoreApplication::translate("Dictation", "Finish setup in Settings.",
                                            "Dictation failure when the microphone, keys or model are not ready");
     case Failure::Capture:
+        if (std::optional<QString> problem = m_deps.recorder->captureProblem())
+            return problem;
         return QCoreApplication::translate("Dictation", "Couldn't record. Check your microphone.",
                                            "Dictation failure when the microphone failed");
     case Failure::EmptyAudio:
@@ -530,12 +543,7 @@ std::optional<QString> DictationCoordinator::failureText() const {
         return QCoreApplication::translate(
             "Dictation", "Couldn't paste. Copy the transcript below.",
             "Dictation page failure when the text couldn't be pasted into the frontmost app");
-    case Failure::Language:
-        return QCoreApplication::translate(
-            "Dictation",
-            "The speech engine on this computer understands English only. Choose English as the "
-            "spoken language in Settings.",
-            "Dictation failure before recording: the spoken language chosen is one the speech engine cannot hear");
+    case Failure::Language: return languageText();
     case Failure::Model:
         if (const std::optional<QString> package = m_deps.recorder->modelPackage())
             return QCoreApplication::translate(
@@ -600,6 +608,14 @@ std::optional<QString> DictationCoordinator::historyNote() const {
             "Dictation", "Couldn't save this dictation to History.",
             "Note on the Dictation page when the text was pasted but saving it to history failed.");
     return std::nullopt;
+}
+
+QString DictationCoordinator::languageText() {
+    return QCoreApplication::translate(
+        "Dictation",
+        "The speech engine on this computer understands English only. Choose English as the "
+        "spoken language in Settings.",
+        "Dictation failure before recording: the spoken language chosen is one the speech engine cannot hear");
 }
 
 QString DictationCoordinator::busyMessage() {

@@ -74,6 +74,12 @@ public:
     const DictationMeasurements &measurements() const { return m_measurements; }
     // The shared recorder (the quit sequence lets it finish with this coordinator as owner).
     SpeechRecorder &recorder() const { return *m_deps.recorder; }
+    // Whether the speech engine hears the spoken language of the preferences: a start is refused
+    // with the failure Language otherwise.
+    bool hearsSpokenLanguage() const;
+    // The spoken language of the preferences changed: says whether it is heard, and drops a
+    // refusal that no longer holds.
+    void spokenLanguageChanged();
 
     // Hands over the History store (none when the Library could not be opened) and its status;
     // the runs begun before it are kept there too.
@@ -103,6 +109,8 @@ public:
     std::optional<QString> failureText() const;
     std::optional<QString> overlayFailureText() const;
     std::optional<QString> historyNote() const;
+    // The failure Language's text: which languages the engine hears, and what to do.
+    static QString languageText();
     static QString busyMessage();
     static QString secureInputMessage();
 
@@ -133,6 +141,10 @@ signals:
     void needsSettings();
     // A start was refused because another owner (Voice Compose) holds the recorder.
     void busy();
+    // A start was refused because the speech engine does not hear the spoken language.
+    void languageNotHeard();
+    // hearsSpokenLanguage() may have changed.
+    void hearingChanged();
     // After each History write attempt of a run.
     void historySaved();
 

@@ -49,6 +49,9 @@ DictationFeature::DictationFeature(Services services, QObject *parent)
     dictation.cleanupContext = [context] { return context ? context->cleanupContext() : CleanupContext{}; };
     m_dictation = std::make_unique<DictationCoordinator>(std::move(dictation));
     m_services.page.dictation = m_dictation.get();
+    if (speech)
+        connect(speech, &SpeechPreferences::languageCodeChanged, m_dictation.get(),
+                &DictationCoordinator::spokenLanguageChanged);
     connect(m_dictation.get(), &DictationCoordinator::historySaved, this, &Feature::historyWritten);
     // Toggle and cancel from the keys; the keys watch Escape while a run is active.
     m_dictation->connectHotkeys(*m_hotkeys);
@@ -72,6 +75,12 @@ DictationFeature::DictationFeature(Services services, QObject *parent)
             [pill](bool active) { pill->update(active); });
     connect(m_dictation.get(), &DictationCoordinator::busy, pill,
             [pill] { pill->showMessage(DictationCoordinator::busyMessage()); });
+    // Refused before recording: the pill says why, as the page and Home's box do.
+    DictationCoordinator *coordinator = m_dictation.get();
+    connect(coordinator, &DictationCoordinator::languageNotHeard, pill, [pill, coordinator] {
+        if (const std::optional<QString> text = coordinator->failureText())
+            pill->showMessage(*text);
+    });
     connect(m_hotkeys.get(), &DictationHotkeys::blocked, pill,
             [pill] { pill->showMessage(DictationCoordinator::secureInputMessage()); });
 }

@@ -9,6 +9,8 @@
 #include <QLayout>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace velmora {
 
 DictationPanel::DictationPanel(FloatingWindows &windows, QWidget *parent)
@@ -34,6 +36,7 @@ void DictationPanel::setContent(DictationPanelRoot *content) {
     m_content = content;
     if (!content) {
         clearMask();
+        fitHeight();
         return;
     }
     content->setParent(this);
@@ -44,8 +47,12 @@ void DictationPanel::setContent(DictationPanelRoot *content) {
         effect->setOpacity(m_alpha);
         content->setGraphicsEffect(effect);
     }
-    connect(content, &DictationPanelRoot::pillMoved, this, &DictationPanel::updateShape);
+    connect(content, &DictationPanelRoot::pillMoved, this, [this] {
+        fitHeight();
+        updateShape();
+    });
     content->show();
+    fitHeight();
     updateShape();
 }
 
@@ -87,6 +94,17 @@ void DictationPanel::paintEvent(QPaintEvent *) {
     painter.fillRect(rect(), Environment::color(this, ColorName::SurfaceContent));
 }
 
+void DictationPanel::fitHeight() {
+    const int pill = m_content ? m_content->pill()->sizeHint().height() : 0;
+    const int height =
+        std::max(kSize.height(), pill + DictationPanelRoot::kTopInset + DictationPanelRoot::kBottomInset);
+    if (height == this->height())
+        return;
+    const int bottom = y() + this->height();
+    setFixedSize(kSize.width(), height);
+    move(x(), bottom - height);
+}
+
 void DictationPanel::updateShape() {
     const bool shaped = m_content && !m_windows.isCompositing();
     if (m_content)
@@ -97,10 +115,13 @@ void DictationPanel::updateShape() {
     }
     m_content->layout()->activate();
     const QRect pill = m_content->pillRect();
-    const int radius = pill.height() / 2;
+    const int radius = std::min(pill.height() / 2, DictationPill::kCornerRadius);
     QRegion shape(pill.adjusted(radius, 0, -radius, 0));
-    shape += QRegion(QRect(pill.left(), pill.top(), 2 * radius, pill.height()), QRegion::Ellipse);
-    shape += QRegion(QRect(pill.right() + 1 - 2 * radius, pill.top(), 2 * radius, pill.height()), QRegion::Ellipse);
+    shape += QRegion(pill.adjusted(0, radius, 0, -radius));
+    for (const QPoint corner : {pill.topLeft(), QPoint(pill.right() + 1 - 2 * radius, pill.top()),
+                                QPoint(pill.left(), pill.bottom() + 1 - 2 * radius),
+                                QPoint(pill.right() + 1 - 2 * radius, pill.bottom() + 1 - 2 * radius)})
+        shape += QRegion(QRect(corner, QSize(2 * radius, 2 * radius)), QRegion::Ellipse);
     setMask(shape);
 }
 

@@ -8,9 +8,9 @@ namespace velmora {
 class DictationPanelRoot;
 class FloatingWindows;
 
-// The overlay's window: 480 × 84, frameless, never focused or activated, letting every mouse
-// event through to the windows below, above them on every workspace. Without a compositing
-// manager its shape is cut to the pill, so nothing around the pill hides what lies below.
+// The overlay's window: 480 × 84 (taller for a pill whose text wraps, its bottom edge kept), frameless, never focused
+// or activated, letting every mouse event through to the windows below, above them on every workspace. Without a
+// compositing manager its shape is cut to the pill, so nothing around the pill hides what lies below.
 class DictationPanel : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +39,8 @@ protected:
 
 private:
     void updateShape();
+    // The height the content's pill needs; the bottom edge stays where it was.
+    void fitHeight();
 
     FloatingWindows &m_windows;
     QPointer<DictationPanelRoot> m_content;

@@ -12,10 +12,14 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
 constexpr int kTextInset = 20;
+// Above and below the lines of a text that wraps.
+constexpr int kLinesInset = 8;
 constexpr int kShadowBlur = 10;
 constexpr int kShadowOffset = 3;
 constexpr double kShadowOpacity = 0.18;
@@ -77,6 +81,7 @@ void DictationPill::build() {
         m_line = new DictationProgressText(m_content.text, failure ? ColorName::TextPrimary : ColorName::TextSecondary,
                                            m_clock, this);
         m_line->setAnimates(!failure);
+        m_line->setWrapWidth(kMaximumWidth - 2 * kTextInset);
         m_child = m_line;
     }
     updateGeometry();
@@ -97,7 +102,8 @@ QSize DictationPill::sizeHint() const {
         width = std::max(width, m_waveform->sizeHint().width());
     else if (m_line)
         width = std::max(width, m_line->sizeHint().width() + 2 * kTextInset);
-    return {width, kHeight};
+    const int height = m_line ? std::max(kHeight, m_line->sizeHint().height() + 2 * kLinesInset) : kHeight;
+    return {std::min(width, kMaximumWidth), height};
 }
 
 void DictationPill::placeChild() {
@@ -135,7 +141,7 @@ void DictationPill::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF capsule = QRectF(rect());
-    const double radius = capsule.height() / 2;
+    const double radius = std::min(capsule.height() / 2, double(kCornerRadius));
     painter.setPen(Qt::NoPen);
     painter.setBrush(Environment::color(this, ColorName::SurfaceContent));
     painter.drawRoundedRect(capsule, radius, radius);
@@ -181,8 +187,9 @@ void DictationPanelRoot::paintEvent(QPaintEvent *) {
     for (int ring = kShadowBlur; ring >= 1; --ring) {
         const double grow = ring - kShadowBlur / 2.0;
         const QRectF r = capsule.adjusted(-grow, -grow, grow, grow);
+        const double radius = std::max(0.0, std::min(r.height() / 2, DictationPill::kCornerRadius + grow));
         painter.setBrush(QColor::fromRgbF(0, 0, 0, static_cast<float>(layerAlpha)));
-        painter.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        painter.drawRoundedRect(r, radius, radius);
     }
 }
 

@@ -16,14 +16,18 @@ class DictationWaveform;
 class FloatingWindows;
 class OverlayClock;
 
-// The capsule of the dictation overlay: 36 points high, at least 160 wide, holding the waveform,
-// a status line or a failure line. A new content fades in (at once under Reduce Motion); the
-// waveform keeps its samples while it stays the content.
+// The capsule of the dictation overlay: 36 points high, at least 160 and at most 448 wide, holding
+// the waveform, a status line or a failure line. A text too wide for it wraps and the capsule
+// grows taller, keeping its corners' radius. A new content fades in (at once under Reduce
+// Motion); the waveform keeps its samples while it stays the content.
 class DictationPill : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 36;
     static constexpr int kMinimumWidth = 160;
+    // Leaves the shadow room inside the overlay's window.
+    static constexpr int kMaximumWidth = 448;
+    static constexpr int kCornerRadius = kHeight / 2;
 
     DictationPill(DictationOverlayContent content, std::function<double()> level, OverlayClock &clock,
                   QWidget *parent = nullptr);
@@ -67,12 +71,14 @@ private:
     QVariantAnimation *m_appear;
 };
 
-// The 480 × 84 content of the overlay window: the pill centred at its bottom edge with 24 points
-// below it, at the standard text size whatever the user's size, with the pill's shadow.
+// The content of the overlay window (480 × 84, or taller for a taller pill): the pill centred at
+// its bottom edge with 24 points below it, at the standard text size whatever the user's size, with the pill's shadow.
 class DictationPanelRoot : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kBottomInset = 24;
+    // Room above the pill for its shadow.
+    static constexpr int kTopInset = 24;
 
     explicit DictationPanelRoot(DictationPill *pill, QWidget *parent = nullptr);
     DictationPill *pill() const { return m_pill; }

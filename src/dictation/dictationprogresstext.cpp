@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <cmath>
 #include <numbers>
@@ -60,8 +61,40 @@ void DictationProgressText::setStyle(Typography style, ColorName color) {
     update();
 }
 
+void DictationProgressText::setWrapWidth(int width) {
+    if (width == m_wrapWidth)
+        return;
+    m_wrapWidth = width;
+    updateGeometry();
+    update();
+    restartFrames();
+}
+
+bool DictationProgressText::wraps() const {
+    return m_wrapWidth > 0 && QFontMetricsF(font()).horizontalAdvance(m_text) > m_wrapWidth;
+}
+
 bool DictationProgressText::isAnimated() const {
-    return m_animates && m_text.endsWith(kEllipsis) && !Environment::reduceMotion(this);
+    return m_animates && m_text.endsWith(kEllipsis) && !Environment::reduceMotion(this) && !wraps();
+}
+
+QSizeF DictationProgressText::layOut(QTextLayout &layout, double width) const {
+    layout.setText(m_text);
+    layout.setFont(font());
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    double y = 0;
+    double widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return {widest, y};
 }
 
 QFont DictationProgressText::font() const {
@@ -69,11 +102,19 @@ QFont DictationProgressText::font() const {
 }
 
 QSize DictationProgressText::sizeHint() const {
+    if (wraps()) {
+        QTextLayout layout;
+        const QSizeF size = layOut(layout, m_wrapWidth);
+        return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
+    }
     const QFontMetricsF metrics(font());
     double width = metrics.horizontalAdvance(m_text);
     if (m_text.endsWith(kEllipsis))
         width = std::max(width, metrics.horizontalAdvance(m_text.chopped(1)) + 3 * metrics.horizontalAdvance(u'.'));
-    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(metrics.height()))};
+    // The line's height with the fonts its characters fall back to (Japanese runs taller).
+    QTextLayout layout;
+    const double height = std::max(metrics.height(), layOut(layout, 1e6).height());
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
 
 void DictationProgressText::restartFrames() {
@@ -112,6 +153,13 @@ void DictationProgressText::paintEvent(QPaintEvent *) {
     const QFontMetricsF metrics(f);
     const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
     painter.setPen(color);
+    if (wraps()) {
+        // The lines break where sizeHint broke them: the width is at least the widest line.
+        QTextLayout layout;
+        const QSizeF size = layOut(layout, width());
+        layout.draw(&painter, QPointF(0, (height() - size.height()) / 2));
+        return;
+    }
     if (!isAnimated()) {
         painter.drawText(QPointF(0, baseline), m_text);
         return;

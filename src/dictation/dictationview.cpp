@@ -153,8 +153,12 @@ DictationView::DictationView(Services services, QWidget *parent)
 
     AppNavigation *navigation = services.workspace.navigation;
     connect(m_banner, &SetupBanner::linkActivated, this, [this, navigation] {
-        navigation->openSettings(banner() == Banner::Permissions ? SettingsCategory::Permissions
-                                                                 : SettingsCategory::Models);
+        switch (banner()) {
+        case Banner::Permissions: navigation->openSettings(SettingsCategory::Permissions); break;
+        case Banner::Language: navigation->openSettings(SettingsCategory::Dictation); break;
+        case Banner::Model:
+        case Banner::None: navigation->openSettings(SettingsCategory::Models); break;
+        }
     });
     connect(m_shortcutButton, &QAbstractButton::clicked, this,
             [navigation] { navigation->openSettings(SettingsCategory::Shortcuts); });
@@ -194,6 +198,7 @@ DictationView::DictationView(Services services, QWidget *parent)
     connect(&services.models->speech(), &ModelStore::stateChanged, this, &DictationView::refresh);
     connect(services.dictation, &DictationCoordinator::historySaveFailedChanged, this, &DictationView::refresh);
     connect(services.dictation, &DictationCoordinator::libraryStatusChanged, this, &DictationView::refresh);
+    connect(services.dictation, &DictationCoordinator::hearingChanged, this, &DictationView::refresh);
     refresh();
 }
 
@@ -223,6 +228,8 @@ DictationView::Banner DictationView::banner() const {
     const Kind kind = m_services.models->speech().state().kind;
     if (kind == Kind::Failed || kind == Kind::Unavailable || kind == Kind::Canceled)
         return Banner::Model;
+    if (!m_services.dictation->hearsSpokenLanguage())
+        return Banner::Language;
     return Banner::None;
 }
 
@@ -265,6 +272,10 @@ void DictationView::refresh() {
         m_banner->setMessage(
             DictationTr::tr("Dictation needs the speech recognition model.", "Banner on the Dictation page"));
         m_banner->setLink(DictationTr::tr("Download in Settings", "Banner link to Settings > Models"));
+        break;
+    case Banner::Language:
+        m_banner->setMessage(m_services.dictation->languageText());
+        m_banner->setLink(DictationTr::tr("Change in Settings", "Banner link to Settings > Dictation"));
         break;
     case Banner::None: break;
     }

@@ -71,7 +71,8 @@ public:
         // Without a Recent source and cards the page ends with "How it works".
         ToolPageServices workspace;
     };
-    enum class Banner { None, Permissions, Model };
+    // Language: the speech engine does not hear the spoken language.
+    enum class Banner { None, Permissions, Model, Language };
 
     explicit DictationView(Services services, QWidget *parent = nullptr);
 

@@ -110,8 +110,11 @@ HomeLaunchpad::HomeLaunchpad(Services services, QWidget *parent)
     m_notice->hide();
     layout->addWidget(m_notice);
 
-    if (m_services.dictation)
+    if (m_services.dictation) {
         connect(m_services.dictation, &DictationCoordinator::stateChanged, this, &HomeLaunchpad::updateStatus);
+        connect(m_services.dictation, &DictationCoordinator::hearingChanged, this, &HomeLaunchpad::updateStatus);
+        connect(m_services.dictation, &DictationCoordinator::failureChanged, this, &HomeLaunchpad::updateNotice);
+    }
     if (m_services.notes) {
         connect(m_services.notes, &NotesStore::quickNoteChanged, this, &HomeLaunchpad::updateStatus);
         connect(m_services.notes, &NotesStore::stateChanged, this, &HomeLaunchpad::updateNotice);
@@ -137,10 +140,13 @@ QString HomeLaunchpad::statusText() const {
 }
 
 QString HomeLaunchpad::noticeText() const {
+    QStringList parts;
+    // A dictation refused before recording says why where it was asked for.
+    if (m_services.dictation && m_services.dictation->failure() == DictationCoordinator::Failure::Language)
+        parts.append(DictationCoordinator::languageText());
     const NotesStore *notes = m_services.notes;
     if (!notes)
-        return {};
-    QStringList parts;
+        return parts.join(QLatin1Char(' '));
     if (m_saveFailed)
         parts.append(QCoreApplication::translate("Home", "Couldn't save the note. Your text stays in the box.",
                                                  "Under the launchpad box after Save Note failed"));
@@ -169,7 +175,9 @@ void HomeLaunchpad::updateStatus() {
                   : QCoreApplication::translate("Home", "Dictate", "Launchpad mic button: speak into the box");
     m_dictate->setText(title);
     m_dictate->setSymbol(recording ? QStringLiteral("stop.circle") : QStringLiteral("mic"));
-    m_dictate->setToolTip(title);
+    // The button says before any press that dictation won't hear the spoken language.
+    const bool heard = !m_services.dictation || m_services.dictation->hearsSpokenLanguage();
+    m_dictate->setToolTip(recording || heard ? title : DictationCoordinator::languageText());
 }
 
 void HomeLaunchpad::saveNote() {

@@ -31,6 +31,8 @@ struct OnboardingServices {
     std::function<QWidget *(QWidget *parent)> progressBar;
     // The in-app language's locale, for numbers and sizes.
     std::function<QLocale()> locale;
+    // The spoken languages the speech engine hears; empty (or unset) for any.
+    std::function<QStringList()> heardLanguages;
     // The tools whose run in History checks off "try a tool" (the features that say so).
     QSet<WorkspaceTool> tryTools;
 };

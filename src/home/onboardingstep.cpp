@@ -76,6 +76,19 @@ QString detail(OnboardingStep step, const QString &size, const std::optional<QSt
     return {};
 }
 
+QString withHeardLanguages(const QString &detail, const QStringList &languages, const QLocale &locale) {
+    if (languages.isEmpty())
+        return detail;
+    const QString heard =
+        QCoreApplication::translate("Onboarding", "The speech engine on this computer understands %1 only.",
+                                    "Get started dictation step; placeholder is the list of languages the speech "
+                                    "engine hears, such as English")
+            .arg(locale.createSeparatedList(languages));
+    return QCoreApplication::translate("Onboarding", "%1 %2",
+                                       "Two sentences of a Get started step's text, one after the other")
+        .arg(detail, heard);
+}
+
 std::optional<QString> blockedReason(OnboardingStep step, const OnboardingConditions &conditions) {
     const auto afterDownload = [] {
         return QCoreApplication::translate("Onboarding", "Available after the download.",

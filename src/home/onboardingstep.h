@@ -3,8 +3,10 @@
 // The five steps of the "Get started" checklist, their words, and what keeps a step from being
 // done yet.
 
+#include <QLocale>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -51,6 +53,9 @@ std::optional<OnboardingStep> stepNamed(const QString &raw);
 QString title(OnboardingStep step);
 // size: the download size as file-size text; key: the dictation key, when one is set.
 QString detail(OnboardingStep step, const QString &size, const std::optional<QString> &key);
+// The dictation step's detail with the languages the speech engine hears (names, in the
+// interface language) after it.
+QString withHeardLanguages(const QString &detail, const QStringList &languages, const QLocale &locale);
 // Why the step cannot be done now; none when it can.
 std::optional<QString> blockedReason(OnboardingStep step, const OnboardingConditions &conditions);
 // Right Ctrl (the fn key) while it toggles, else the chord as the registry shows it, else none.

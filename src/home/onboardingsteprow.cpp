@@ -7,6 +7,7 @@
 #include "home/onboardingprogress.h"
 #include "models/localmodels.h"
 #include "speech/speechpermissions.h"
+#include "text/languagename.h"
 #include "ui/button.h"
 #include "ui/styledlabel.h"
 #include "workspace/appnavigation.h"
@@ -103,8 +104,15 @@ void OnboardingStepRow::buildDone(bool marked) {
 
 QString OnboardingStepRow::detailText() const {
     const QLocale locale = m_services.locale ? m_services.locale() : QLocale();
-    return Onboarding::detail(m_step, LocalModels::formatFileSize(Onboarding::downloadSize(*m_services.models), locale),
-                              dictationKey(m_services));
+    QString detail =
+        Onboarding::detail(m_step, LocalModels::formatFileSize(Onboarding::downloadSize(*m_services.models), locale),
+                           dictationKey(m_services));
+    if (m_step != OnboardingStep::Dictate || !m_services.heardLanguages)
+        return detail;
+    QStringList names;
+    for (const QString &code : m_services.heardLanguages())
+        names.append(languageDisplayName(code, locale.name()));
+    return Onboarding::withHeardLanguages(detail, names, locale);
 }
 
 bool OnboardingStepRow::showsGlobeHint() const {

@@ -49,6 +49,8 @@ struct SystemModel {
     // Whether "load" is given the required files themselves (a writing model of one file)
     // instead of the folder.
     bool loadsFiles = false;
+    // The folder was named by the user (a launch setting) instead of being the package's own.
+    bool folderNamed = false;
 };
 
 class ModelStore : public QObject {

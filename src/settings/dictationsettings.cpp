@@ -8,6 +8,7 @@
 #include "settings/settingsswitch.h"
 #include "speech/speechdevices.h"
 #include "speech/speechpreferences.h"
+#include "text/languagename.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -99,6 +100,18 @@ QList<DictationSettings::Choice> DictationSettings::languageChoices(const QStrin
     return choices;
 }
 
+std::optional<QString> DictationSettings::heardText(const QStringList &heard, const QLocale &interfaceLocale) {
+    if (heard.isEmpty())
+        return std::nullopt;
+    QStringList names;
+    for (const QString &code : heard)
+        names.append(languageDisplayName(code, interfaceLocale.name()));
+    return DictationSettingsTr::tr("This computer's speech engine understands %1 only.",
+                                   "Under the spoken language; placeholder is the list of languages the speech engine "
+                                   "hears, such as English")
+        .arg(interfaceLocale.createSeparatedList(names));
+}
+
 DictationSettings::DictationSettings(const SettingsServices &services, QWidget *parent)
     : QWidget(parent), m_services(services) {
     auto *column = new QVBoxLayout(this);
@@ -171,6 +184,8 @@ void DictationSettings::refresh() {
         }
     }
     fill(m_language, languages, preferences.languageCode());
+    m_languageRow->setDetail(heardText(m_services.heardLanguages ? m_services.heardLanguages() : QStringList(),
+                                       m_services.interfaceLocale()));
 
     m_dictation->setTitle(QCoreApplication::translate("Workspace", "Dictation", "Tool name"));
     const QString sounds = DictationSettingsTr::tr("Recording sounds");

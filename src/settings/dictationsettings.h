@@ -34,11 +34,14 @@ public:
                                            const std::optional<QString> &saved);
     // The spoken languages named and ordered in the interface language.
     static QList<Choice> languageChoices(const QStringList &codes, const QLocale &interfaceLocale);
+    // Under the spoken language: the languages the speech engine hears; none when it hears any.
+    static std::optional<QString> heardText(const QStringList &heard, const QLocale &interfaceLocale);
 
     explicit DictationSettings(const SettingsServices &services, QWidget *parent = nullptr);
 
     SettingsMenu *microphoneMenu() const { return m_microphone; }
     SettingsMenu *languageMenu() const { return m_language; }
+    SettingsRow *languageRow() const { return m_languageRow; }
     SettingsSwitch *soundsSwitch() const { return m_sounds; }
     SettingsSwitch *muteSwitch() const { return m_mute; }
     DictationShortcutRows *shortcutRows() const { return m_shortcutRows; }

@@ -82,8 +82,13 @@ ModelSettings::Snapshot ModelSettings::Snapshot::of(const LocalModels &models, c
     s.memoryGigabytes = models.memoryGigabytes();
     s.failure = models.failureMessage();
     s.operationRunning = models.speech().hasOperation() || models.text().hasOperation();
-    if (const auto &system = models.speech().systemModel())
+    if (const auto &system = models.speech().systemModel()) {
         s.speechPackage = system->package;
+        if (system->folderNamed) {
+            s.speechFolder = QDir::toNativeSeparators(system->folder);
+            s.speechFolderExists = QFileInfo(system->folder).isDir();
+        }
+    }
     if (const auto &file = models.text().systemModel())
         s.textFile = QDir(file->folder).filePath(file->requiredFiles.value(0));
     return s;
@@ -160,6 +165,15 @@ QString ModelSettings::systemSpeechText(const Snapshot &s) {
         return ModelsTr::tr("US English, from the system's %1 package",
                             "Where the speech model comes from; placeholder is a Debian package name")
             .arg(package);
+    // A folder the user named: the package has nothing to do with it.
+    if (s.speechFolder && !s.speechFolderExists)
+        return ModelsTr::tr("The speech model folder doesn't exist: %1",
+                            "The speech model folder named at launch is missing; placeholder is its path")
+            .arg(*s.speechFolder);
+    if (s.speechFolder)
+        return ModelsTr::tr("The speech model folder lacks the model's files: %1",
+                            "The speech model folder named at launch holds no complete model; placeholder is its path")
+            .arg(*s.speechFolder);
     return ModelsTr::tr("Not installed. Install the %1 package:\nsudo apt install %1",
                         "The speech model's package is missing; placeholder is a Debian package name; the command has "
                         "a line of its own so that it is never broken")
@@ -273,7 +287,12 @@ void ModelSettings::refresh() {
         busyChanged);
     if (busyChanged)
         startReducibleAnimation(m_busyAnimation, Animation::quick(), this);
-    m_statusRow->setLabel(statusText(s));
+    // A status with a command after it (how to install or reinstall the speech model's package)
+    // shows the command as the row's detail, a line of its own that the row makes room for.
+    const QString status = statusText(s);
+    const qsizetype lineBreak = status.indexOf(u'\n');
+    m_statusRow->setLabel(lineBreak < 0 ? status : status.left(lineBreak));
+    m_statusRow->setDetail(lineBreak < 0 ? std::nullopt : std::optional(status.mid(lineBreak + 1)));
     const Control control = statusControl(s);
     m_progress->setVisible(control == Control::Progress);
     m_cancel->setVisible(control == Control::Progress);
@@ -306,6 +325,12 @@ void ModelSettings::refresh() {
                              "Speech model row when its package's files can't be loaded; placeholder is a Debian "
                              "package name")
                     .arg(*s.speechPackage));
+        else if (s.speechFolder)
+            m_speechNotDownloaded->setText(
+                ModelsTr::tr("Not found (%1)",
+                             "Speech model row when the folder named at launch holds no model; placeholder is the "
+                             "folder's name")
+                    .arg(QFileInfo(*s.speechFolder).fileName()));
         else
             m_speechNotDownloaded->setText(
                 ModelsTr::tr("Not installed (%1 package)",

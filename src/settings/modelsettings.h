@@ -43,6 +43,9 @@ public:
         // The system package that installs the speech model, when the speech engine brings
         // its own model instead of downloading one.
         std::optional<QString> speechPackage;
+        // The speech model folder the user named in place of the package's, and whether it is there.
+        std::optional<QString> speechFolder;
+        bool speechFolderExists = false;
         // The writing model file the user named, used where it lies instead of a download.
         std::optional<QString> textFile;
 

@@ -26,10 +26,7 @@ SpeechUnloadInterval loadedInterval(const Defaults &defaults) {
     }
 }
 
-QString initialLanguage(const Defaults &defaults, const QStringList &preferredLanguages) {
-    const QStringList &supported = SpeechPreferences::supportedLanguages();
-    if (auto stored = storedString(defaults, kSpeechLanguage); stored && supported.contains(*stored))
-        return *stored;
+QString defaultLanguage(const Defaults &defaults, const QStringList &preferredLanguages) {
     if (auto app = storedString(defaults, kAppLanguage);
         app && (*app == QLatin1String("en") || *app == QLatin1String("ja")))
         return *app;
@@ -37,10 +34,21 @@ QString initialLanguage(const Defaults &defaults, const QStringList &preferredLa
         const QString &first = preferredLanguages.first();
         static const QRegularExpression separator(QStringLiteral("[-_]"));
         QString code = first.section(separator, 0, 0).toLower();
-        if (supported.contains(code))
+        if (SpeechPreferences::supportedLanguages().contains(code))
             return code;
     }
     return QStringLiteral("en");
+}
+
+QString initialLanguage(const Defaults &defaults, const QStringList &preferredLanguages,
+                        const QStringList &heardLanguages) {
+    if (auto stored = storedString(defaults, kSpeechLanguage);
+        stored && SpeechPreferences::supportedLanguages().contains(*stored))
+        return *stored;
+    QString chosen = defaultLanguage(defaults, preferredLanguages);
+    if (heardLanguages.isEmpty() || heardLanguages.contains(chosen))
+        return chosen;
+    return heardLanguages.contains(QStringLiteral("en")) ? QStringLiteral("en") : heardLanguages.first();
 }
 } // namespace
 
@@ -71,9 +79,10 @@ const QStringList &SpeechPreferences::supportedLanguages() {
     return codes;
 }
 
-SpeechPreferences::SpeechPreferences(Defaults &defaults, const QStringList &preferredLanguages, QObject *parent)
+SpeechPreferences::SpeechPreferences(Defaults &defaults, const QStringList &preferredLanguages,
+                                     const QStringList &heardLanguages, QObject *parent)
     : QObject(parent), m_defaults(defaults) {
-    m_languageCode = initialLanguage(defaults, preferredLanguages);
+    m_languageCode = initialLanguage(defaults, preferredLanguages, heardLanguages);
     m_selectedDeviceID = storedString(defaults, kSpeechDevice);
     m_unloadInterval = loadedInterval(defaults);
     m_soundsEnabled = defaults.storedOrDefault(kSpeechSoundsEnabled);

@@ -35,8 +35,11 @@ public:
     static const QStringList &supportedLanguages();
 
     // Reads every key (the language falls back to the app language, then the first preferred
-    // language, then "en") and writes the chosen language back.
-    SpeechPreferences(Defaults &defaults, const QStringList &preferredLanguages, QObject *parent = nullptr);
+    // language, then "en") and writes the chosen language back. heardLanguages are those the
+    // speech engine hears (empty for any): a language not stored is one of them, so that a new
+    // user's first dictation is heard; a stored one stays as the user chose it.
+    SpeechPreferences(Defaults &defaults, const QStringList &preferredLanguages, const QStringList &heardLanguages = {},
+                      QObject *parent = nullptr);
 
     const QString &languageCode() const { return m_languageCode; }
     const std::optional<QString> &selectedDeviceID() const { return m_selectedDeviceID; }

@@ -132,6 +132,13 @@ void SpeechRecorder::setIsModelLoading(bool value) {
     emit isModelLoadingChanged();
 }
 
+bool SpeechRecorder::hears(const std::optional<QString> &language) const {
+    const QStringList heard = heardLanguages();
+    if (heard.isEmpty())
+        return true;
+    return heard.contains(language ? *language : m_deps.snapshot ? m_deps.snapshot().languageCode : QString());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Start.
 
@@ -143,8 +150,7 @@ SpeechRecorder::BeginResult SpeechRecorder::begin(SpeechRecorderOwner *owner, st
     if (!model)
         return BeginResult::Blocked;
     const SpeechPreferenceSnapshot snapshot = m_deps.snapshot();
-    if (const QStringList heard = m_deps.heardLanguages ? m_deps.heardLanguages() : QStringList();
-        !heard.isEmpty() && !heard.contains(language.value_or(snapshot.languageCode)))
+    if (!hears(language.value_or(snapshot.languageCode)))
         return BeginResult::LanguageNotHeard;
     if (m_unload)
         m_unload->cancel->cancel();

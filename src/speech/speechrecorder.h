@@ -87,6 +87,9 @@ public:
         std::function<QStringList()> heardLanguages;
         // The system package that installs the speech model, when the engine uses one.
         std::function<std::optional<QString>()> modelPackage;
+        // Why the microphone can't record, when that is known before a recording (a sound file
+        // named as the microphone that gives no sound), in the application language.
+        std::function<std::optional<QString>()> captureProblem;
         std::function<bool()> soundsEnabled;
         std::function<bool()> muteEnabled;
         std::function<SpeechPreferenceSnapshot()> snapshot;
@@ -111,8 +114,14 @@ public:
     const QString &language() const { return m_language; }
     // The spoken languages the speech engine hears; empty for any.
     QStringList heardLanguages() const { return m_deps.heardLanguages ? m_deps.heardLanguages() : QStringList(); }
+    // Whether the speech engine hears language (none: the spoken language of the preferences).
+    bool hears(const std::optional<QString> &language = std::nullopt) const;
     // The system package that installs the speech model; none for a downloaded model.
     std::optional<QString> modelPackage() const { return m_deps.modelPackage ? m_deps.modelPackage() : std::nullopt; }
+    // Why the microphone can't record, when that is known; none otherwise.
+    std::optional<QString> captureProblem() const {
+        return m_deps.captureProblem ? m_deps.captureProblem() : std::nullopt;
+    }
     bool isQuitting() const { return m_quitting; }
 
     // history is the owner's store and, like the owner, outlives every run it is given to (the

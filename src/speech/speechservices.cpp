@@ -32,6 +32,7 @@ SpeechServices::SpeechServices(Parts parts)
         return files->first();
     };
     recorder.heardLanguages = heardLanguages();
+    recorder.captureProblem = parts.captureProblem;
     recorder.soundsEnabled = [preferences] { return preferences->soundsEnabled(); };
     recorder.muteEnabled = [preferences] { return preferences->muteOutputEnabled(); };
     recorder.snapshot = [preferences] {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velmora {
 
@@ -36,6 +37,8 @@ public:
         // The speech helper program and how long one of its requests may take.
         QString helperPath;
         std::chrono::seconds requestTimeout{120};
+        // Why the microphone can't give sound (a named sound file that can't be played), if so.
+        std::function<std::optional<QString>()> captureProblem;
     };
 
     explicit SpeechServices(Parts parts);

@@ -14,12 +14,21 @@
 #include "dictation/dictationfeature.h"
 #include "dictation/dictationlog.h"
 #include "dictation/dictationmeasurements.h"
+#include "dictation/dictationoverlay.h"
+#include "dictation/dictationpanel.h"
+#include "dictation/dictationpill.h"
+#include "dictation/dictationprogresstext.h"
+#include "dictation/dictationview.h"
 #include "history/historyentrypage.h"
 #include "history/historyfeed.h"
 #include "history/historyview.h"
 #include "home/homebanner.h"
 #include "home/homekeys.h"
+#include "home/homelaunchpad.h"
+#include "home/homeonboarding.h"
 #include "home/homeview.h"
+#include "home/onboardingprogress.h"
+#include "home/onboardingsignals.h"
 #include "home/seasonalartwork.h"
 #include "library/historywritequeue.h"
 #include "library/librarylog.h"
@@ -57,6 +66,7 @@
 #include "speech/speechcapture.h"
 #include "speech/speechhelperclient.h"
 #include "speech/speechlog.h"
+#include "speech/speechsettings.h"
 #include "support/readonlyfolder.h"
 #include "support/smallfilesystem.h"
 #include "support/testsupport.h"
@@ -1175,6 +1185,10 @@ TEST_F(AppServicesTest, TheBuiltInSpeechEngineUsesItsPackagedModelAndHearsEnglis
         EXPECT_EQ(services->models().pendingBytes(), services->models().text().totalBytes());
         dictationOf(*services).toggle();
         EXPECT_EQ(dictationOf(*services).failure(), DictationCoordinator::Failure::Readiness);
+        // Settings › Models names the folder looked in, not the package (which may be installed).
+        EXPECT_EQ(
+            ModelSettings::systemSpeechText(ModelSettings::Snapshot::of(services->models(), QLocale(QLocale::English))),
+            QStringLiteral("The speech model folder doesn't exist: %1").arg(folder));
     }
     for (const QString &file : BuiltInSpeechEngine::modelFiles())
         test::writeFile(folder + QLatin1Char('/') + file, "x");
@@ -1197,6 +1211,146 @@ TEST_F(AppServicesTest, TheBuiltInSpeechEngineUsesItsPackagedModelAndHearsEnglis
     EXPECT_NE(services->recorder().state(), SpeechRecorder::State::Idle);
     dictationOf(*services).cancel();
     ASSERT_TRUE(test::waitUntil([&] { return services->recorder().state() == SpeechRecorder::State::Idle; }));
+}
+
+// The built-in engine hears English only. A new user is given a spoken language it hears, a
+// Japanese one too (with the stand-in engine, which hears any, Japanese stays); a language the
+// user chose stays as chosen. With it, a Right Ctrl tap records nothing and says why at once: in
+// the pill, on the Dictation page (which says so before any tap) and under Home's box, whose
+// dictate button says so too; the Get started step stays open. English again clears it all.
+TEST_F(AppServicesTest, AnUnheardSpokenLanguageIsSaidBeforeRecordingAndIsNoNewUsersDefault) {
+    const QString folder = home.path() + QStringLiteral("/pocketsphinx/en-us");
+    for (const QString &file : BuiltInSpeechEngine::modelFiles())
+        test::writeFile(folder + QLatin1Char('/') + file, "x");
+    defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-speechEngineModel"), folder});
+    defaults.set(kAppLanguage, QStringLiteral("ja"));
+    {
+        auto services = build();
+        EXPECT_EQ(services->speechPreferences().languageCode(), QStringLiteral("ja")) << "the stand-in hears any";
+    }
+    defaults.reset(kSpeechLanguage);
+    speechHelperPath = test::helperPath(QString::fromLatin1(SpeechHelperClient::kExecutableName));
+    {
+        auto services = build();
+        EXPECT_EQ(services->speechPreferences().languageCode(), QStringLiteral("en"));
+        EXPECT_EQ(defaults.get(kSpeechLanguage), QStringLiteral("en"));
+    }
+    defaults.set(kSpeechLanguage, QStringLiteral("ja"));
+    auto services = build();
+    ASSERT_EQ(services->speechPreferences().languageCode(), QStringLiteral("ja")) << "the user's own choice";
+    ASSERT_EQ(services->models().speech().state(), ModelStore::State::Kind::Ready);
+    const QString message = DictationCoordinator::languageText();
+
+    QWidget window;
+    auto *page = qobject_cast<DictationView *>(
+        services->pages().createPage(WorkspacePage::tool(WorkspaceTool::Dictation), &window));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->banner(), DictationView::Banner::Language);
+    EXPECT_TRUE(page->setupBanner()->isShown());
+    EXPECT_EQ(page->setupBanner()->messageLabel()->text(), message);
+    auto *homePage = qobject_cast<HomeView *>(services->pages().createPage(WorkspacePage::home(), &window));
+    ASSERT_NE(homePage, nullptr);
+    HomeLaunchpad *launchpad = homePage->launchpad();
+    EXPECT_EQ(launchpad->dictateButton()->toolTip(), message);
+    EXPECT_TRUE(launchpad->notice()->isHidden());
+
+    auto &taps = static_cast<FakeKeyEventTaps &>(*services->platform().keyTaps);
+    DictationCoordinator &dictation = dictationOf(*services);
+    SpeechReadinessMonitor monitor(services->speechPermissions(), &services->feature<DictationFeature>()->hotkeys(),
+                                   &dictation, services->lifetime(), [](bool) {});
+    monitor.start();
+    DictationOverlay *overlay = services->feature<DictationFeature>()->overlay();
+    ASSERT_NE(overlay, nullptr);
+    QSignalSpy announced(overlay, &DictationOverlay::announced);
+    taps.tapFn();
+    ASSERT_TRUE(test::waitUntil([&] { return dictation.failure() == DictationCoordinator::Failure::Language; }));
+    EXPECT_EQ(services->recorder().state(), SpeechRecorder::State::Idle);
+    EXPECT_TRUE(overlay->isVisible());
+    ASSERT_NE(overlay->panel()->content(), nullptr);
+    ASSERT_NE(overlay->panel()->content()->pill()->line(), nullptr);
+    EXPECT_EQ(overlay->panel()->content()->pill()->line()->text(), message);
+    EXPECT_EQ(announced.value(0).value(0).toString(), message);
+    EXPECT_FALSE(launchpad->notice()->isHidden());
+    EXPECT_EQ(launchpad->notice()->text(), message);
+    // Home on screen judges the Get started steps: a refusal is no dictation.
+    ASSERT_NE(homePage->onboardingSignals(), nullptr);
+    QSignalSpy reported(homePage->onboardingSignals(), &OnboardingSignals::reported);
+    window.resize(1000, 800);
+    window.show();
+    homePage->resize(window.size());
+    homePage->show();
+    ASSERT_TRUE(reported.wait());
+    QSignalSpy refused(&dictation, &DictationCoordinator::languageNotHeard);
+    taps.tapFn();
+    ASSERT_TRUE(refused.wait());
+    // Coming back to Home judges the steps again.
+    homePage->hide();
+    homePage->show();
+    ASSERT_TRUE(test::waitUntil([&] { return reported.count() >= 2; }));
+    EXPECT_FALSE(services->onboarding().completed().contains(OnboardingStep::Dictate));
+
+    // English: heard; what said otherwise goes.
+    services->speechPreferences().setLanguageCode(QStringLiteral("en"));
+    EXPECT_EQ(page->banner(), DictationView::Banner::None);
+    EXPECT_EQ(dictation.failure(), std::nullopt);
+    EXPECT_TRUE(launchpad->notice()->isHidden());
+    EXPECT_EQ(launchpad->dictateButton()->toolTip(), launchpad->dictateButton()->text());
+}
+
+// A sound file named as the microphone that gives no sound leaves the microphone without a device
+// (the computer's own is not put in its place), and a recording names the file and the reason:
+// Dictation's tap and Voice Compose's Record alike.
+TEST_F(AppServicesTest, AMicrophoneFileThatGivesNoSoundIsNamedWithItsReason) {
+    struct Case {
+        const char *name;
+        std::function<void(const QString &)> make;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"missing.wav", [](const QString &) {}, "it doesn't exist"},
+        {"garbage.wav", [](const QString &path) { test::writeFile(path, QByteArray(4096, 'x')); },
+         "it isn't a sound file"},
+        {"folder.wav", [](const QString &path) { QDir().mkpath(path); }, "it can't be read"},
+    };
+    test::placeStandInModels();
+    defaults.setArguments(
+        {QStringLiteral("velmora"), QStringLiteral("-modelManifests"), QLatin1String(StandIns::kModelSet)});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = home.path() + QLatin1Char('/') + QLatin1String(c.name);
+        c.make(path);
+        AppPlatform platform = fakeAppPlatform();
+        platform.useMicrophoneFile(path);
+        EXPECT_TRUE(platform.captureSource->devices().empty());
+        auto services = buildOpening(std::move(platform));
+        test::run(services->libraryHandedOff());
+        ASSERT_TRUE(test::waitUntil([&] {
+            return services->models().speech().state().kind == ModelStore::State::Kind::Ready &&
+                   services->models().text().state().kind == ModelStore::State::Kind::Ready;
+        }));
+        const QString expected =
+            QStringLiteral("Can't record from the sound file %1: %2.").arg(path, QLatin1String(c.why));
+
+        DictationCoordinator &dictation = dictationOf(*services);
+        dictation.toggle();
+        ASSERT_TRUE(test::waitUntil([&] { return dictation.failure().has_value(); }));
+        EXPECT_EQ(dictation.failure(), DictationCoordinator::Failure::Capture);
+        EXPECT_EQ(dictation.failureText(), expected);
+        ASSERT_TRUE(test::waitUntil([&] { return !services->isRecorderBusy(); }));
+
+        VoiceComposeSession &session = services->feature<VoiceComposeFeature>()->session();
+        session.setSpokenLanguage(QStringLiteral("en"));
+        session.record();
+        ASSERT_TRUE(test::waitUntil([&] { return session.failure().has_value(); }));
+        EXPECT_EQ(session.failure(), VoiceComposeSession::Failure::Capture);
+        ASSERT_TRUE(test::waitUntil([&] { return !services->isRecorderBusy(); }));
+        QWidget window;
+        auto *view = qobject_cast<VoiceComposeView *>(
+            services->pages().createPage(WorkspacePage::tool(WorkspaceTool::VoiceCompose), &window));
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(test::waitUntil([&] { return view->promptText() == expected; }))
+            << view->promptText().toStdString();
+    }
 }
 
 // A dictation begun with a Right Ctrl tap while the Library is still opening is kept in History

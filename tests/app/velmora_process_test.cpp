@@ -120,7 +120,10 @@ TEST(Velmora, AnswersHelpAndAMissingDisplayInTheTerminal) {
     VelmoraProcess help(home, {QStringLiteral("--help")});
     help.start();
     ASSERT_EQ(help.waitForExit(), 0) << help.output().toStdString();
-    for (const char *text : {"-page", "history", "voiceCompose", "-settingsCategory", "models", "-microphoneFile"})
+    // Every launch argument the README documents.
+    for (const char *text : {"-page", "history", "voiceCompose", "-settingsCategory", "models", "-microphoneFile",
+                             "-appLanguage", "-textSizeOverride", "-speechHelperPath", "-speechEngineModel",
+                             "-llmServerPath", "-modelManifests", "-modelHubURL", "-textModelFile"})
         EXPECT_TRUE(help.output().contains(QLatin1String(text))) << text << help.output().toStdString();
     EXPECT_FALSE(help.output().contains(kLaunched));
 

@@ -13,8 +13,10 @@
 #include "platform/floatingwindows.h"
 #include "support/testsupport.h"
 #include "ui/environment.h"
+#include "ui/typography.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QWindow>
 
@@ -25,6 +27,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -341,7 +344,8 @@ TEST(DictationPill, KeepsItsWaveformWhileListeningAndWidensForLongLines) {
     // An empty line leaves a bare capsule of the minimum size.
     EXPECT_EQ(pill->sizeHint(), QSize(160, 36));
 
-    const QString longText(QStringLiteral("Couldn't paste. The text is on the Dictation page. And more words here."));
+    // Long, but within the widest pill (a longer one wraps; see below).
+    const QString longText(QStringLiteral("Couldn't paste. The text is on the Dictation page."));
     pill->setContent(DictationOverlayContent::failure(longText));
     EXPECT_FALSE(pill->line()->isAnimated());
     EXPECT_GT(pill->sizeHint().width(), 300);
@@ -351,6 +355,58 @@ TEST(DictationPill, KeepsItsWaveformWhileListeningAndWidensForLongLines) {
     pill->setContent(DictationOverlayContent::listening(true));
     EXPECT_NE(pill->waveform(), nullptr);
     EXPECT_EQ(pill->waveform()->history().values().back(), 0.0);
+}
+
+// A message wider than the pill may be wraps, and the pill grows taller: the pill stays inside the
+// overlay's window (which grows with it, its bottom edge kept) and the whole sentence is laid out
+// within the line's room, in English and Japanese.
+TEST(DictationPill, ALongMessageWrapsInsideTheWindow) {
+    FakeOverlayClock clock;
+    FakeFloatingWindows windows;
+    const auto messages = [] {
+        return QStringList{
+            QCoreApplication::translate("Dictation", "The speech model can't be loaded. Reinstall the %1 package.",
+                                        "Dictation failure when the speech engine cannot load its model; placeholder "
+                                        "is a Debian package name")
+                .arg(QStringLiteral("pocketsphinx-en-us")),
+            QCoreApplication::translate("Dictation",
+                                        "The speech engine on this computer understands English only. Choose English "
+                                        "as the spoken language in Settings.",
+                                        "Dictation failure before recording: the spoken language chosen is one the "
+                                        "speech engine cannot hear"),
+            QCoreApplication::translate("Dictation", "No speech was heard.",
+                                        "A dictation finished without any recognized text")};
+    };
+    std::optional<test::JapaneseTranslators> japanese;
+    for (const bool inJapanese : {false, true}) {
+        if (inJapanese)
+            japanese.emplace();
+        for (const QString &message : messages()) {
+            SCOPED_TRACE(message.toStdString());
+            DictationPanel panel(windows);
+            panel.move(100, 500);
+            const int bottom = panel.geometry().bottom();
+            panel.setContent(new DictationPanelRoot(new DictationPill(
+                DictationOverlayContent::failure(message), [] { return 0.0; }, clock)));
+            panel.orderFront();
+            ASSERT_TRUE(test::waitUntil([&] { return panel.windowHandle() && panel.windowHandle()->isExposed(); }));
+            DictationPill *pill = panel.content()->pill();
+            QApplication::processEvents();
+            DictationProgressText *line = pill->line();
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(panel.geometry().bottom(), bottom);
+            EXPECT_EQ(panel.width(), DictationPanel::kSize.width());
+            EXPECT_TRUE(panel.rect().contains(pill->geometry())) << pill->geometry().width();
+            EXPECT_GE(pill->geometry().top(), DictationPanelRoot::kTopInset);
+            EXPECT_TRUE(pill->rect().adjusted(16, 4, -16, -4).contains(line->geometry()));
+            const QRectF needed = QFontMetricsF(fontFor(Typography::Body, TextSize::Standard))
+                                      .boundingRect(QRectF(0, 0, line->width(), 1e6), Qt::TextWordWrap, message);
+            EXPECT_LE(needed.width(), line->width() + 0.5);
+            EXPECT_LE(needed.height(), line->height() + 0.5);
+            // One line keeps the capsule's height; a wrapped message shows every line.
+            EXPECT_EQ(pill->height() == DictationPill::kHeight, !line->wraps());
+        }
+    }
 }
 
 } // namespace

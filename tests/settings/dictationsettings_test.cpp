@@ -1,6 +1,7 @@
 #include "settings/dictationsettings.h"
 
 #include "settings/settingsmenu.h"
+#include "settings/settingsrow.h"
 #include "settings/settingsswitch.h"
 #include "settingsfixture.h"
 #include "speech/fakecapturesource.h"
@@ -92,6 +93,10 @@ TEST(DictationSettingsPane, ChoicesAreWrittenAndAnUnpluggedDeviceIsKept) {
     EXPECT_FALSE(marked.contains(QStringLiteral("en")));
     EXPECT_EQ(englishOnly.languageMenu()->title(),
               QStringLiteral("Japanese (not understood by this computer's speech engine)"));
+    // Under the menu: which languages the engine hears (nothing where it hears any).
+    EXPECT_EQ(englishOnly.languageRow()->detail(),
+              QStringLiteral("This computer's speech engine understands English only."));
+    EXPECT_EQ(pane.languageRow()->detail(), std::nullopt);
 
     pane.show();
     EXPECT_TRUE(pane.soundsSwitch()->isChecked());

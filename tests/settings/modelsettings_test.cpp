@@ -10,6 +10,8 @@
 #include "ui/environment.h"
 #include "ui/styledlabel.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -17,6 +19,8 @@
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -195,6 +199,86 @@ TEST(ModelSettingsPane, ASystemSpeechModelSaysWhereItComesFromOrHowToInstallIt) 
     JapaneseTranslators japanese;
     EXPECT_EQ(ModelSettings::systemSpeechText(s),
               QStringLiteral("米国英語（システムの pocketsphinx-en-us パッケージ）"));
+}
+
+// The status's command (install or reinstall the speech model's package) is a line of its own
+// under the status, and both are shown whole at the standard and the largest text size, in
+// English and Japanese. A speech model folder named at launch is named when it holds no model,
+// never the package.
+TEST(ModelSettingsPane, TheStatusCommandIsAWholeLineAndANamedFolderIsNamed) {
+    std::optional<JapaneseTranslators> japanese;
+    for (const bool inJapanese : {false, true}) {
+        if (inJapanese)
+            japanese.emplace();
+        for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
+            SCOPED_TRACE(std::string(inJapanese ? "ja " : "en ") + toString(size).toStdString());
+            SettingsFixture f;
+            const QString file = f.home.path() + QStringLiteral("/models/mine.gguf");
+            writeFile(file, "x");
+            f.defaults.set(kTextModelFile, file);
+            f.setup.textSystemModel = LocalModels::Setup::userTextModel(f.defaults);
+            f.setup.speechSystemModel = SystemModel{f.home.path() + QStringLiteral("/pocketsphinx/en-us"),
+                                                    {QStringLiteral("mdef")},
+                                                    QStringLiteral("pocketsphinx-en-us")};
+            f.attention.reset();
+            f.models = std::make_unique<LocalModels>(f.defaults, f.sleep, f.setup);
+            f.attention = std::make_unique<SettingsAttention>(*f.models, *f.permissions);
+            run(f.models->text().operationEnded());
+            run(f.models->speech().operationEnded());
+            QWidget frame;
+            Environment::setTextSize(&frame, size);
+            auto *pane = new ModelSettings(f.services(), &frame);
+            frame.resize(640, pane->heightForWidth(640));
+            pane->resize(frame.size());
+            frame.show();
+            QApplication::processEvents();
+            SettingsRow *row = pane->statusRow();
+            const QStringList lines =
+                ModelSettings::statusText(ModelSettings::Snapshot::of(*f.models, QLocale())).split(QLatin1Char('\n'));
+            ASSERT_EQ(lines.size(), 2);
+            EXPECT_EQ(row->label(), lines.at(0));
+            EXPECT_EQ(row->detail(), lines.at(1));
+            EXPECT_EQ(lines.at(1), QStringLiteral("sudo apt install pocketsphinx-en-us"));
+            for (StyledLabel *label : row->findChildren<StyledLabel *>()) {
+                if (!label->isVisibleTo(row) || label->text().isEmpty())
+                    continue;
+                SCOPED_TRACE(label->text().toStdString());
+                const QRect inRow(label->mapTo(row, QPoint(0, 0)), label->size());
+                EXPECT_TRUE(row->rect().contains(inRow)) << inRow.bottom() << " " << row->height();
+                EXPECT_LE(label->heightForWidth(label->width()), label->height());
+            }
+        }
+    }
+    japanese.reset();
+
+    // The folder the user named, not there or without the model's files.
+    for (const bool exists : {false, true}) {
+        SettingsFixture f;
+        const QString folder = f.home.path() + QStringLiteral("/elsewhere/model");
+        if (exists) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+        }
+        f.setup.speechSystemModel =
+            SystemModel{folder, {QStringLiteral("mdef")}, QStringLiteral("pocketsphinx-en-us"), false, true};
+        f.attention.reset();
+        f.models = std::make_unique<LocalModels>(f.defaults, f.sleep, f.setup);
+        f.attention = std::make_unique<SettingsAttention>(*f.models, *f.permissions);
+        run(f.models->speech().operationEnded());
+        ModelSettings pane(f.services());
+        ModelSettings::Snapshot s = ModelSettings::Snapshot::of(*f.models, QLocale());
+        EXPECT_EQ(ModelSettings::systemSpeechText(s),
+                  (exists ? QStringLiteral("The speech model folder lacks the model's files: %1")
+                          : QStringLiteral("The speech model folder doesn't exist: %1"))
+                      .arg(folder));
+        s.pendingBytes = 0;
+        EXPECT_EQ(ModelSettings::statusText(s), ModelSettings::systemSpeechText(s));
+        QStringList speechTexts;
+        for (const StyledLabel *label : pane.speechRow()->control()->findChildren<StyledLabel *>()) {
+            if (!label->isHidden())
+                speechTexts.append(label->text());
+        }
+        EXPECT_EQ(speechTexts, QStringList{QStringLiteral("Not found (model)")});
+    }
 }
 
 // A writing model file the user named (-textModelFile): its row names the file, or says it is

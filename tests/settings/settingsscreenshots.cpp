@@ -89,6 +89,8 @@ SettingsServices servicesFor(SettingsFixture &f, const Look &look) {
     services.interfaceLocale = [japanese] { return QLocale(japanese ? QLocale::Japanese : QLocale::English); };
     services.languagePreference = [japanese] { return japanese ? QStringLiteral("ja") : QString(); };
     services.setLanguagePreference = [](const QString &) {};
+    // The built-in speech engine, which hears English only.
+    services.heardLanguages = [] { return QStringList{QStringLiteral("en")}; };
     return services;
 }
 
@@ -231,7 +233,13 @@ int main(int argc, char **argv) {
                 QString host;
                 // The speech engine's own model from a system package: none, present, missing, or
                 // present but refused by the engine.
-                enum { Downloaded, SystemPresent, SystemMissing, SystemDamaged } speechModel = Downloaded;
+                enum {
+                    Downloaded,
+                    SystemPresent,
+                    SystemMissing,
+                    SystemDamaged,
+                    FolderMissing
+                } speechModel = Downloaded;
             };
             const State states[] = {
                 {"models-none", false, false, 32, false, host},
@@ -242,6 +250,7 @@ int main(int argc, char **argv) {
                 {"models-system-ready", false, false, 32, false, host, State::SystemPresent},
                 {"models-system-missing", false, true, 32, false, host, State::SystemMissing},
                 {"models-system-damaged", false, true, 32, false, host, State::SystemDamaged},
+                {"models-folder-missing", false, true, 32, false, host, State::FolderMissing},
             };
             for (const State &state : states) {
                 SettingsFixture f(state.memory);
@@ -258,8 +267,12 @@ int main(int argc, char **argv) {
                     const QString folder = f.home.dataHome() + QStringLiteral("/Shots/pocketsphinx/en-us");
                     if (state.speechModel == State::SystemPresent || state.speechModel == State::SystemDamaged)
                         writeFile(folder + QStringLiteral("/mdef"), "x");
-                    setup.speechSystemModel =
-                        SystemModel{folder, {QStringLiteral("mdef")}, QStringLiteral("pocketsphinx-en-us")};
+                    // A folder named with -speechEngineModel that isn't there.
+                    setup.speechSystemModel = SystemModel{folder,
+                                                          {QStringLiteral("mdef")},
+                                                          QStringLiteral("pocketsphinx-en-us"),
+                                                          false,
+                                                          state.speechModel == State::FolderMissing};
                 }
                 LocalModels models(f.defaults, f.sleep, setup);
                 waitUntil([&] { return !models.speech().hasOperation() && !models.text().hasOperation(); });

@@ -74,12 +74,15 @@ void VoiceComposeSession::notify() {
     emit changed();
 }
 
-QString VoiceComposeSession::message(Failure failure, const std::optional<QString> &modelPackage) {
+QString VoiceComposeSession::message(Failure failure, const std::optional<QString> &modelPackage,
+                                     const std::optional<QString> &captureProblem) {
     switch (failure) {
     case Failure::Readiness:
         return QCoreApplication::translate("VoiceCompose", "Voice Compose can't start until setup is finished.",
                                            "Result pane: Record was pressed before models or permissions were ready");
     case Failure::Capture:
+        if (captureProblem)
+            return *captureProblem;
         return QCoreApplication::translate("VoiceCompose",
                                            "The microphone couldn't start. Check it in Settings and try again.",
                                            "Result pane after a failed recording");

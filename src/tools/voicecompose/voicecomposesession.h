@@ -92,7 +92,8 @@ public:
 
     // The result pane's text of a failure, in the in-app language; modelPackage is the system
     // package that installs the speech model, when there is one.
-    static QString message(Failure failure, const std::optional<QString> &modelPackage = std::nullopt);
+    static QString message(Failure failure, const std::optional<QString> &modelPackage = std::nullopt,
+                           const std::optional<QString> &captureProblem = std::nullopt);
 
     void record();
     void stopWriting();

@@ -417,7 +417,8 @@ void VoiceComposeView::refresh() {
         m_promptTitle->setText(VoiceComposeTr::tr("Say what you want to write", "Empty result pane title"));
         // The shown state's failure: a preview's stands in for the session's own.
         m_promptText->setText(
-            now.failure ? VoiceComposeSession::message(*now.failure, m_services.session->recorder().modelPackage())
+            now.failure ? VoiceComposeSession::message(*now.failure, m_services.session->recorder().modelPackage(),
+                                                       m_services.session->recorder().captureProblem())
                         : summary(now.format));
         break;
     case Stage::Listening: {
