@@ -37,6 +37,27 @@ function(velmora_add_precompiled_headers)
   endif()
 endfunction()
 
+# velmora_use_precompiled_headers(target header_target libraries...)
+# A target that a library it links gives a macro on the command line (pkg-config's -D_REENTRANT
+# of libpulse) parses its headers itself: GCC refuses a precompiled header made without a macro
+# that the header reads.
+function(velmora_use_precompiled_headers target header_target)
+  if(NOT VELMORA_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  foreach(lib IN LISTS ARGN)
+    if(TARGET ${lib})
+      get_target_property(options ${lib} INTERFACE_COMPILE_OPTIONS)
+      foreach(option IN LISTS options)
+        if(option MATCHES "^-D" AND NOT option STREQUAL "-DGTEST_HAS_PTHREAD=1")
+          return()
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  target_precompile_headers(${target} REUSE_FROM ${header_target})
+endfunction()
+
 # velmora_add_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # One static library per subsystem, declared from the subsystem's own folder under src/.
 # Headers are included as "subsystem/file.h"; each library exports an include folder that holds
@@ -51,9 +72,7 @@ function(velmora_add_library name)
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${include_root}/${subsystem} SYMBOLIC)
   target_include_directories(${name} PUBLIC ${include_root})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
-  if(VELMORA_PRECOMPILE_HEADERS)
-    target_precompile_headers(${name} REUSE_FROM velmora_precompiled)
-  endif()
+  velmora_use_precompiled_headers(${name} velmora_precompiled ${ARG_PUBLIC_LIBS} ${ARG_PRIVATE_LIBS})
 endfunction()
 
 # velmora_add_test(name SOURCES ... LIBS ... [GUI])
@@ -68,9 +87,7 @@ function(velmora_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} velmora_test_main)
   endif()
   target_compile_definitions(${name} PRIVATE VELMORA_HELPERS_DIR="${VELMORA_HELPERS_DIR}")
-  if(VELMORA_PRECOMPILE_HEADERS)
-    target_precompile_headers(${name} REUSE_FROM velmora_precompiled_tests)
-  endif()
+  velmora_use_precompiled_headers(${name} velmora_precompiled_tests ${ARG_LIBS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     # Listing a sanitised test program on a loaded machine can take longer than the default 5 s.
