@@ -1,9 +1,10 @@
 # Precompiled headers: the standard-library, Qt and QCoro headers (and GoogleTest's for the tests)
 # that most sources include are parsed once for the whole build, not once per source file. Every
 # library of src/ and every test program uses one of the two. They are built with no macro defined
-# on the command line, so one serves targets whose definitions differ (GCC refuses a header whose
-# macros differ, and -Winvalid-pch with -Werror says so); QtTest's headers read QT_GUI_LIB and stay
-# out. Only the program's own headers and the few others are parsed per file.
+# on the command line but those every target has, so one serves targets whose definitions differ
+# (GCC refuses a header made with a macro the target lacks, or without one it has that the
+# headers read; -Winvalid-pch says so); QtTest's headers read QT_GUI_LIB and stay out. Only the
+# program's own headers and the few others are parsed per file.
 set(VELMORA_PRECOMPILED_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <functional> <memory> <mutex> <optional> <utility>
   <vector>
@@ -23,6 +24,8 @@ function(velmora_add_precompiled_headers)
   set_target_properties(velmora_precompiled PROPERTIES AUTOMOC OFF)
   target_include_directories(velmora_precompiled SYSTEM PRIVATE ${includes})
   target_compile_options(velmora_precompiled PRIVATE $<TARGET_PROPERTY:Qt6::Core,INTERFACE_COMPILE_OPTIONS>)
+  # The one macro Qt gives every target that links it, outside Debug builds.
+  target_compile_definitions(velmora_precompiled PRIVATE $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
   target_precompile_headers(velmora_precompiled PRIVATE ${VELMORA_PRECOMPILED_HEADERS})
   if(VELMORA_BUILD_TESTS)
     add_library(velmora_precompiled_tests OBJECT ${source})
@@ -32,6 +35,7 @@ function(velmora_add_precompiled_headers)
       $<TARGET_PROPERTY:GTest::gmock,INTERFACE_INCLUDE_DIRECTORIES>)
     target_compile_options(velmora_precompiled_tests PRIVATE $<TARGET_PROPERTY:Qt6::Core,INTERFACE_COMPILE_OPTIONS>
       $<TARGET_PROPERTY:GTest::gtest,INTERFACE_COMPILE_OPTIONS>)
+    target_compile_definitions(velmora_precompiled_tests PRIVATE $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
     target_precompile_headers(velmora_precompiled_tests PRIVATE ${VELMORA_PRECOMPILED_HEADERS}
       <gtest/gtest.h> <gmock/gmock.h>)
   endif()
