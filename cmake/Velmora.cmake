@@ -1,3 +1,67 @@
+# Precompiled headers: the standard-library, Qt and QCoro headers (and GoogleTest's for the tests)
+# that most sources include are parsed once for the whole build, not once per source file. Every
+# library of src/ and every test program uses one of the two. They are built with no macro defined
+# on the command line but those every target has, so one serves targets whose definitions differ
+# (GCC refuses a header made with a macro the target lacks, or without one it has that the
+# headers read; -Winvalid-pch says so); QtTest's headers read QT_GUI_LIB and stay out. Only the
+# program's own headers and the few others are parsed per file.
+set(VELMORA_PRECOMPILED_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <functional> <memory> <mutex> <optional> <utility>
+  <vector>
+  <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QJsonArray>
+  <QJsonDocument> <QJsonObject> <QList> <QLocale> <QObject> <QPointer> <QSet> <QString>
+  <QStringList> <QTimer> <QUrl> <QUuid> <QCoro/QCoroTask>
+  <QApplication> <QEvent> <QHBoxLayout> <QLabel> <QLineEdit> <QMenu> <QPainter> <QPainterPath>
+  <QScrollArea> <QScrollBar> <QVBoxLayout> <QVariantAnimation> <QWidget>)
+
+function(velmora_add_precompiled_headers)
+  set(source ${CMAKE_SOURCE_DIR}/cmake/precompiled.cpp)
+  set(includes)
+  foreach(lib Qt6::Core Qt6::Gui Qt6::Widgets QCoro6::Core)
+    list(APPEND includes $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+  add_library(velmora_precompiled OBJECT ${source})
+  set_target_properties(velmora_precompiled PROPERTIES AUTOMOC OFF)
+  target_include_directories(velmora_precompiled SYSTEM PRIVATE ${includes})
+  target_compile_options(velmora_precompiled PRIVATE $<TARGET_PROPERTY:Qt6::Core,INTERFACE_COMPILE_OPTIONS>)
+  # The one macro Qt gives every target that links it, outside Debug builds.
+  target_compile_definitions(velmora_precompiled PRIVATE $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
+  target_precompile_headers(velmora_precompiled PRIVATE ${VELMORA_PRECOMPILED_HEADERS})
+  if(VELMORA_BUILD_TESTS)
+    add_library(velmora_precompiled_tests OBJECT ${source})
+    set_target_properties(velmora_precompiled_tests PROPERTIES AUTOMOC OFF)
+    target_include_directories(velmora_precompiled_tests SYSTEM PRIVATE ${includes}
+      $<TARGET_PROPERTY:GTest::gtest,INTERFACE_INCLUDE_DIRECTORIES>
+      $<TARGET_PROPERTY:GTest::gmock,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_options(velmora_precompiled_tests PRIVATE $<TARGET_PROPERTY:Qt6::Core,INTERFACE_COMPILE_OPTIONS>
+      $<TARGET_PROPERTY:GTest::gtest,INTERFACE_COMPILE_OPTIONS>)
+    target_compile_definitions(velmora_precompiled_tests PRIVATE $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
+    target_precompile_headers(velmora_precompiled_tests PRIVATE ${VELMORA_PRECOMPILED_HEADERS}
+      <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+endfunction()
+
+# velmora_use_precompiled_headers(target header_target libraries...)
+# A target that a library it links gives a macro on the command line (pkg-config's -D_REENTRANT
+# of libpulse) parses its headers itself: GCC refuses a precompiled header made without a macro
+# that the header reads.
+function(velmora_use_precompiled_headers target header_target)
+  if(NOT VELMORA_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  foreach(lib IN LISTS ARGN)
+    if(TARGET ${lib})
+      get_target_property(options ${lib} INTERFACE_COMPILE_OPTIONS)
+      foreach(option IN LISTS options)
+        if(option MATCHES "^-D" AND NOT option STREQUAL "-DGTEST_HAS_PTHREAD=1")
+          return()
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  target_precompile_headers(${target} REUSE_FROM ${header_target})
+endfunction()
+
 # velmora_add_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # One static library per subsystem, declared from the subsystem's own folder under src/.
 # Headers are included as "subsystem/file.h"; each library exports an include folder that holds
@@ -12,6 +76,7 @@ function(velmora_add_library name)
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${include_root}/${subsystem} SYMBOLIC)
   target_include_directories(${name} PUBLIC ${include_root})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  velmora_use_precompiled_headers(${name} velmora_precompiled ${ARG_PUBLIC_LIBS} ${ARG_PRIVATE_LIBS})
 endfunction()
 
 # velmora_add_test(name SOURCES ... LIBS ... [GUI])
@@ -26,6 +91,7 @@ function(velmora_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} velmora_test_main)
   endif()
   target_compile_definitions(${name} PRIVATE VELMORA_HELPERS_DIR="${VELMORA_HELPERS_DIR}")
+  velmora_use_precompiled_headers(${name} velmora_precompiled_tests ${ARG_LIBS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     # Listing a sanitised test program on a loaded machine can take longer than the default 5 s.

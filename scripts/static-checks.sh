@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (the checks of .clang-tidy) and clazy (level 0) over every source file of src/,
 # in parallel, on the compile commands of a build made with CMAKE_EXPORT_COMPILE_COMMANDS (the
-# sanitised build of scripts/test.sh). Fails on any finding. Files named after the build
+# sanitised build of scripts/test.sh). Fails on any finding. clazy runs as a plugin inside
+# clang-tidy, so each file is parsed once for both. Files named after the build
 # directory are checked alone (build their targets first, so their headers are in place):
 #   scripts/static-checks.sh build-asan src/notes/notesview.cpp src/notes/notelist.cpp
 set -euo pipefail
@@ -22,16 +23,23 @@ if [ ! -f "$build/compile_commands.json" ]; then
 fi
 
 # clang 14 reads GCC's flags but for -fcoroutines (C++20 has coroutines on in clang); the build's
-# -Werror would turn GCC-only warnings into errors. clang warns of the macro that renames the XKB
-# header's "explicit" member (platform/globalshortcutregistry.cpp), which is there on purpose.
+# -Werror would turn GCC-only warnings into errors, and its precompiled header is GCC's: each file
+# is read with the headers it includes itself. clazy's level 0 is added to each command as a
+# plugin. clang-tidy drops a plugin's arguments when each is followed by another -Xclang, so a
+# neutral flag stands between them. clang warns of the macro that renames the XKB header's
+# "explicit" member (platform/globalshortcutregistry.cpp), which is there on purpose.
 python3 - "$build/compile_commands.json" "$out/compile_commands.json" "$PWD/src/" <<'PY'
-import json, sys
+import json, re, sys
 source, target, src = sys.argv[1:4]
+clazy = (" -Xclang -add-plugin -Qunused-arguments -Xclang clazy"
+         " -Xclang -plugin-arg-clazy -Qunused-arguments -Xclang level0 -Wno-keyword-macro")
 entries = []
 for entry in json.load(open(source)):
     if not entry["file"].startswith(src):
         continue
-    entry["command"] = entry["command"].replace(" -fcoroutines", "").replace(" -Werror", "")
+    command = entry["command"].replace(" -fcoroutines", "").replace(" -Werror", "")
+    command = re.sub(r" -Winvalid-pch -include \S*cmake_pch\.hxx", "", command)
+    entry["command"] = command.replace(" -c ", clazy + " -c ", 1)
     entries.append(entry)
 json.dump(entries, open(target, "w"), indent=1)
 PY
@@ -48,24 +56,26 @@ if [ "${#only[@]}" -gt 0 ]; then
   cp "$build/static-checks/compile_commands.json" "$out/"
 fi
 
+plugin=$(dpkg -L clazy 2>/dev/null | grep '/ClazyPlugin\.so$' | head -1 || true)
+if [ -z "$plugin" ]; then
+  echo "static checks: clazy's ClazyPlugin.so is missing; run scripts/setup.sh" >&2
+  exit 1
+fi
 export STATIC_CHECK_OUT="$out"
 : >"$out/findings.log"
 started=$SECONDS
 status=0
-# Both tools share the cores: each file is one task, the costliest tool first so the pool ends
-# evenly.
-{
-  echo "$files" | sed 's/^/tidy /'
-  echo "$files" | sed 's/^/clazy /'
-} | xargs -P "$jobs" -L 1 bash -c '
-  case "$0" in
-    tidy) clang-tidy -p "$STATIC_CHECK_OUT" --quiet "$1" 2>/dev/null ;;
-    clazy) clazy-standalone -p "$STATIC_CHECK_OUT" --checks=level0 --header-filter="(src|include/velmora_[a-z_]+)/" \
-             --extra-arg=-Wno-keyword-macro "$1" 2>&1 ;;
-  esac' >>"$out/findings.log" || status=1
+# Each file is one task. clazy's findings reach clang-tidy as compiler warnings with no flag of
+# their own, which clang-diagnostic-warning lets through; .clang-tidy's header filter applies to
+# them as to its own.
+echo "$files" | xargs -P "$jobs" -I {} clang-tidy -p "$STATIC_CHECK_OUT" --quiet \
+  --load="$plugin" --checks=clang-diagnostic-warning {} \
+  >>"$out/findings.log" 2>/dev/null || status=1
 # clazy cannot follow a signal held in a variable (connecting a list of signals in a loop) and says
-# so as an internal error; that is not a finding.
-if grep -E "(warning|error):" "$out/findings.log" | grep -v "internal error: couldn't find method from pmf connect"; then
+# so as an internal error; that is not a finding. clang-tidy names a check of its own beside each
+# of clazy's findings (their numbers meet in its table of check names): only clazy's name is shown.
+if grep -E "(warning|error):" "$out/findings.log" | grep -v "internal error: couldn't find method from pmf connect" |
+  sed -E 's/(\[-Wclazy-[a-z0-9-]+\]) \[[^]]*\]/\1/'; then
   status=1
 fi
 echo "static checks: $(echo "$files" | wc -l) files, clang-tidy and clazy, $((SECONDS - started)) s on $jobs jobs"
