@@ -31,7 +31,6 @@
 #include "settings/modelprogressbar.h"
 #include "settings/settingsview.h"
 #include "settings/standardsettingspanes.h"
-#include "speech/builtinspeechengine.h"
 #include "speech/speechdevices.h"
 #include "speech/speechhelperclient.h"
 #include "speech/speechpermissions.h"
@@ -75,9 +74,8 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
         defaults, OnboardingProgress::supports(ModelMemory::physicalBytes(defaults, modelSetup.machineMemory)));
     m_language = std::make_unique<AppLanguage>(defaults, preferredLanguages);
     m_models = std::make_unique<LocalModels>(defaults, *m_platform.sleepInhibitor, std::move(modelSetup));
-    m_speechPreferences = std::make_unique<SpeechPreferences>(
-        defaults, preferredLanguages(),
-        BuiltInSpeechEngine::isProgram(helperPath) ? BuiltInSpeechEngine::languages() : QStringList());
+    m_speechPreferences = std::make_unique<SpeechPreferences>(defaults, preferredLanguages(),
+                                                              SpeechServices::languagesHeardBy(helperPath));
     m_speechPermissions = std::make_unique<SpeechPermissions>(defaults, *m_platform.microphone,
                                                               *m_platform.accessibility, *m_platform.settingsPanes);
     m_speechPermissions->refresh();

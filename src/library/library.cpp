@@ -193,16 +193,22 @@ Library::Status Library::status() const {
     return m_status;
 }
 
+namespace {
+
+// The reason an atomic slot holds, if any.
+std::optional<LibraryUnavailableReason> reasonIn(const std::atomic<int> &slot) {
+    const int reason = slot.load();
+    return reason == kNoReason ? std::nullopt : std::optional(LibraryUnavailableReason(reason));
+}
+
+} // namespace
+
 std::optional<Library::UnavailableReason> Library::writeFailure() const {
-    if (!m_connection)
-        return std::nullopt;
-    const int reason = m_connection->writeFailure.load();
-    return reason == kNoReason ? std::nullopt : std::optional(UnavailableReason(reason));
+    return m_connection ? reasonIn(m_connection->writeFailure) : std::nullopt;
 }
 
 std::optional<Library::UnavailableReason> Library::refusal(const Connection &connection) {
-    const int reason = connection.refused.load();
-    return reason == kNoReason ? std::nullopt : std::optional(UnavailableReason(reason));
+    return reasonIn(connection.refused);
 }
 
 void Library::noteOutcome(Connection &connection, const std::exception_ptr &error, bool write) {

@@ -56,10 +56,14 @@ SpeechServices::SpeechServices(Parts parts)
 SpeechServices::~SpeechServices() = default;
 
 std::function<QStringList()> SpeechServices::heardLanguages() const {
-    // The built-in engine hears English only; another engine is trusted with every language.
     if (m_builtIn)
         return [] { return BuiltInSpeechEngine::languages(); };
     return {};
+}
+
+QStringList SpeechServices::languagesHeardBy(const QString &helperPath) {
+    // The built-in engine hears English only; another engine is trusted with every language.
+    return BuiltInSpeechEngine::isProgram(helperPath) ? BuiltInSpeechEngine::languages() : QStringList();
 }
 
 } // namespace velmora

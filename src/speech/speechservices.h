@@ -48,6 +48,8 @@ public:
     SpeechHelperClient &helper() const { return *m_helper; }
     // The spoken languages the engine hears; unset for an engine trusted with every language.
     std::function<QStringList()> heardLanguages() const;
+    // The same for the helper program at helperPath, as a list: empty for every language.
+    static QStringList languagesHeardBy(const QString &helperPath);
 
 private:
     std::unique_ptr<SpeechCapture> m_capture;
