@@ -111,6 +111,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
@@ -1882,3 +1883,116 @@ TEST_F(AppServicesTest, AVoiceComposeRunBegunBeforeTheHandOffIsKeptInHistory) {
     EXPECT_EQ(strayRecordings(root), QStringList());
     EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
 }
+
+// Two runs begun while the Library is still opening, the first of which can't be handed over (its
+// samples can't be moved in): the first waits for the next launch. The second, the one the page
+// shows, is called unsaved only when its own save failed, and only then does a quit ask about a
+// Voice Compose result.
+class AppServicesEarlierRunTest : public AppServicesTest,
+                                  public ::testing::WithParamInterface<std::tuple<const char *, bool>> {};
+
+TEST_P(AppServicesEarlierRunTest, OnlyTheRunShownNowSaysWhetherItWasSaved) {
+    const QString tool = QLatin1String(std::get<0>(GetParam()));
+    const bool secondFails = std::get<1>(GetParam());
+    const bool dictating = tool == QLatin1String("dictation");
+    libraryBusyWait = 10min;
+    ASSERT_TRUE(QDir().mkpath(root));
+    LibraryLock lock(root + QStringLiteral("/Library.sqlite"));
+    auto services = buildWithModels({}, false);
+    services->speechPreferences().setCleanupEnabled(false);
+    static_cast<FakeKeyboardState &>(*services->platform().keyboardState).held = true;
+    auto &source = static_cast<FakeCaptureSource &>(*services->platform().captureSource);
+    test::speakInBursts(source);
+    DictationCoordinator &dictation = dictationOf(*services);
+    auto *voiceCompose = services->feature<VoiceComposeFeature>();
+    VoiceComposeSession &session = voiceCompose->session();
+    session.setSpokenLanguage(QStringLiteral("en"));
+    session.select(ComposeFormat::CleanText);
+    QSignalSpy saved(dictating ? static_cast<QObject *>(&dictation) : &session, SIGNAL(historySaved()));
+    const auto runOnce = [&] {
+        if (dictating) {
+            dictation.toggle();
+            ASSERT_TRUE(test::waitUntil([&] { return dictation.state() == DictationCoordinator::State::Recording; }));
+        } else {
+            session.record();
+            ASSERT_TRUE(test::waitUntil([&] { return session.phase() == VoiceComposeSession::Phase::Listening; }));
+        }
+        ASSERT_TRUE(source.deliver(40000));
+        ASSERT_TRUE(test::waitUntil([&] { return !services->recorder().isModelLoading(); }));
+        if (dictating)
+            dictation.toggle();
+        else
+            services->recorder().stop();
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                return !services->isRecorderBusy() &&
+                       (dictating ? dictation.completed() : session.phase() == VoiceComposeSession::Phase::Idle);
+            },
+            60s));
+    };
+    const auto pendingSamples = [&] {
+        QStringList found;
+        QDirIterator it(root + QStringLiteral("/Pending/") + tool, {QStringLiteral("*.f32")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found.append(it.next());
+        found.sort();
+        return found;
+    };
+    // Samples that can't be moved into the Library, even by root.
+    QStringList blocked;
+    const auto unblock = qScopeGuard([&] {
+        for (const QString &path : std::as_const(blocked))
+            test::setImmutable(path, false);
+    });
+    const auto blockHandOver = [&](const QString &samples) {
+        if (!test::setImmutable(samples, true))
+            return false;
+        blocked.append(samples);
+        return true;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(runOnce());
+    const QStringList first = pendingSamples();
+    ASSERT_EQ(first.size(), 1);
+    if (!blockHandOver(first.front()))
+        GTEST_SKIP() << "no file can be made immutable here";
+    ASSERT_NO_FATAL_FAILURE(runOnce());
+    const QStringList both = pendingSamples();
+    ASSERT_EQ(both.size(), 2);
+    if (secondFails) {
+        for (const QString &samples : both)
+            ASSERT_TRUE(samples == first.front() || blockHandOver(samples));
+    }
+    ASSERT_FALSE(services->isLibraryHandedOff());
+    lock.release();
+    test::run(services->libraryHandedOff());
+
+    ASSERT_TRUE(test::waitUntil([&] { return saved.count() == 2; }));
+    EXPECT_EQ(pendingSamples(), secondFails ? both : first);
+    const bool failed = dictating ? dictation.historySaveFailed() : session.historySaveFailed();
+    EXPECT_EQ(failed, secondFails);
+    if (secondFails) {
+        EXPECT_TRUE(test::storedTasks(*services->library(), tool).isEmpty());
+        if (!dictating) {
+            EXPECT_EQ(voiceCompose->unsavedWork(),
+                      QStringLiteral("The result in Voice Compose couldn't be saved to History."));
+        }
+    } else {
+        const test::StoredRun run = test::onlyStoredRun(*services->library(), tool);
+        ASSERT_TRUE(run.task);
+        EXPECT_EQ(run.output(), dictating ? dictation.latestText() : std::optional(session.result()));
+        if (!dictating) {
+            EXPECT_EQ(session.taskId(), run.task->id);
+            EXPECT_EQ(voiceCompose->unsavedWork(), std::nullopt);
+        }
+    }
+    test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, AppServicesEarlierRunTest,
+                         ::testing::Combine(::testing::Values("dictation", "voiceCompose"), ::testing::Bool()),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "BothFail" : "OnlyTheFirstFails");
+                         });
