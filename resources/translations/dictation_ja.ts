@@ -287,6 +287,31 @@
         <comment>Banner link to Settings &gt; Dictation</comment>
         <translation>設定で変更</translation>
     </message>
+    <message>
+        <source>The speech model in %1 can&apos;t be loaded. Replace its files with a working model.</source>
+        <comment>Dictation failure when the speech engine cannot load the model in the folder named at launch; placeholder is the folder&apos;s path</comment>
+        <translation>%1 の音声モデルを読み込めません。使えるモデルのファイルに置き換えてください。</translation>
+    </message>
+    <message>
+        <source>Dictation can&apos;t load the speech recognition model.</source>
+        <comment>Banner on the Dictation page</comment>
+        <translation>音声入力で音声認識モデルを読み込めません。</translation>
+    </message>
+    <message>
+        <source>Check in Settings</source>
+        <comment>Banner link to Settings &gt; Models, which names the speech model folder named at launch</comment>
+        <translation>設定で確認</translation>
+    </message>
+    <message>
+        <source>How to Reinstall</source>
+        <comment>Banner link to Settings &gt; Models, which shows the command that reinstalls the speech model&apos;s package</comment>
+        <translation>再インストールの方法</translation>
+    </message>
+    <message>
+        <source>How to Install</source>
+        <comment>Banner link to Settings &gt; Models, which shows the command that installs the speech model&apos;s package</comment>
+        <translation>インストールの方法</translation>
+    </message>
 </context>
 <context>
     <name>Workspace</name>

@@ -69,5 +69,14 @@ Replace it with a working model.</source>
 %1
 使えるモデルのファイルに置き換えてください。</translation>
     </message>
+    <message>
+        <source>The speech model in this folder can&apos;t be loaded:
+%1
+Replace its files with a working model.</source>
+        <comment>The speech model in the folder named at launch is damaged; placeholder is the folder&apos;s path, on a line of its own</comment>
+        <translation>このフォルダの音声モデルを読み込めません：
+%1
+使えるモデルのファイルに置き換えてください。</translation>
+    </message>
 </context>
 </TS>

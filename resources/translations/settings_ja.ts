@@ -409,6 +409,11 @@ sudo apt install %1</translation>
         <comment>Speech model row when the folder named at launch holds no model; placeholder is the folder&apos;s name</comment>
         <translation>見つかりません（%1）</translation>
     </message>
+    <message>
+        <source>Can&apos;t be loaded (%1)</source>
+        <comment>Speech model row when the engine can&apos;t load the model in the folder named at launch; placeholder is the folder&apos;s name</comment>
+        <translation>読み込めません（%1）</translation>
+    </message>
 </context>
 <context>
     <name>Permissions</name>

@@ -315,5 +315,10 @@
         <comment>Quit question: saving the shown Voice Compose result failed</comment>
         <translation>ボイス作文の結果を履歴に保存できませんでした。</translation>
     </message>
+    <message>
+        <source>The speech model in %1 can&apos;t be loaded. Replace its files with a working model, then record again.</source>
+        <comment>Result pane: the speech engine cannot load the model in the folder named at launch; placeholder is the folder&apos;s path</comment>
+        <translation>%1 の音声モデルを読み込めません。使えるモデルのファイルに置き換えてから、もう一度録音してください。</translation>
+    </message>
 </context>
 </TS>

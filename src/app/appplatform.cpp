@@ -51,13 +51,13 @@ AppPlatform AppPlatform::system(const Defaults &defaults) {
 
 void AppPlatform::useMicrophoneFile(const QString &file) {
     SoundFileProblem problem = SoundFileProblem::NotSound;
-    std::optional<QByteArray> samples = decodeSoundFile(file, kSoundFileRate, &problem);
+    std::unique_ptr<SoundFile> sound = SoundFile::open(file, kSoundFileRate, &problem);
     auto source = std::make_unique<SignalCaptureSource>();
     microphoneFile = file;
-    if (samples) {
+    if (sound) {
         const SpeechDevice device{QStringLiteral("soundFile"), QFileInfo(file).fileName()};
         source->setDevices({device}, device.id);
-        source->setSignal(SpeechAudioFormat{kSoundFileRate, 1, SpeechSampleFormat::Float32, true}, std::move(*samples));
+        source->setSignal(SpeechAudioFormat{kSoundFileRate, 1, SpeechSampleFormat::Float32, true}, std::move(sound));
         source->setLiveInterval(std::chrono::milliseconds(20));
         microphoneFileProblem.reset();
     } else {

@@ -13,6 +13,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
 #include <memory>
 
 namespace velmora {
@@ -55,42 +56,60 @@ bool convert(SwrContext *resampler, const AVFrame *frame, int sampleRate, int in
 }
 } // namespace
 
-namespace {
+// One opened file: its demuxer, decoder and resampler, read a packet at a time.
+struct SoundFile::Decoder {
+    std::unique_ptr<AVFormatContext, FormatCloser> format;
+    std::unique_ptr<AVCodecContext, CodecFreer> decoder;
+    std::unique_ptr<SwrContext, ResamplerFreer> resampler;
+    std::unique_ptr<AVPacket, PacketFreer> packet;
+    std::unique_ptr<AVFrame, FrameFreer> frame;
+    int stream = -1;
+    int sampleRate = 0;
+    bool ended = false;
+    // The file could not be decoded to its end.
+    bool failed = false;
 
-std::optional<QByteArray> decode(const QString &path, int sampleRate) {
-    const QByteArray native = QFile::encodeName(path);
-    AVFormatContext *rawFormat = nullptr;
-    if (avformat_open_input(&rawFormat, native.constData(), nullptr, nullptr) < 0)
-        return std::nullopt;
-    std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0)
-        return std::nullopt;
-    const AVCodec *codec = nullptr;
-    const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (stream < 0 || !codec)
-        return std::nullopt;
-    std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), format->streams[stream]->codecpar) < 0 ||
-        avcodec_open2(decoder.get(), codec, nullptr) < 0)
-        return std::nullopt;
-    if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&decoder->ch_layout, decoder->ch_layout.nb_channels);
+    static std::unique_ptr<Decoder> open(const QString &path, int sampleRate) {
+        auto d = std::make_unique<Decoder>();
+        d->sampleRate = sampleRate;
+        const QByteArray native = QFile::encodeName(path);
+        AVFormatContext *rawFormat = nullptr;
+        if (avformat_open_input(&rawFormat, native.constData(), nullptr, nullptr) < 0)
+            return nullptr;
+        d->format.reset(rawFormat);
+        if (avformat_find_stream_info(d->format.get(), nullptr) < 0)
+            return nullptr;
+        const AVCodec *codec = nullptr;
+        d->stream = av_find_best_stream(d->format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        if (d->stream < 0 || !codec)
+            return nullptr;
+        d->decoder.reset(avcodec_alloc_context3(codec));
+        if (!d->decoder ||
+            avcodec_parameters_to_context(d->decoder.get(), d->format->streams[d->stream]->codecpar) < 0 ||
+            avcodec_open2(d->decoder.get(), codec, nullptr) < 0)
+            return nullptr;
+        if (d->decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&d->decoder->ch_layout, d->decoder->ch_layout.nb_channels);
 
-    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    SwrContext *rawResampler = nullptr;
-    if (swr_alloc_set_opts2(&rawResampler, &mono, AV_SAMPLE_FMT_FLT, sampleRate, &decoder->ch_layout,
-                            decoder->sample_fmt, decoder->sample_rate, 0, nullptr) < 0)
-        return std::nullopt;
-    std::unique_ptr<SwrContext, ResamplerFreer> resampler(rawResampler);
-    // Mixing down averages the channels: identical channels keep their level and never clip.
-    av_opt_set_double(resampler.get(), "rematrix_maxval", 1.0, 0);
-    if (swr_init(resampler.get()) < 0)
-        return std::nullopt;
+        AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+        SwrContext *rawResampler = nullptr;
+        if (swr_alloc_set_opts2(&rawResampler, &mono, AV_SAMPLE_FMT_FLT, sampleRate, &d->decoder->ch_layout,
+                                d->decoder->sample_fmt, d->decoder->sample_rate, 0, nullptr) < 0)
+            return nullptr;
+        d->resampler.reset(rawResampler);
+        // Mixing down averages the channels: identical channels keep their level and never clip.
+        av_opt_set_double(d->resampler.get(), "rematrix_maxval", 1.0, 0);
+        if (swr_init(d->resampler.get()) < 0)
+            return nullptr;
+        d->packet.reset(av_packet_alloc());
+        d->frame.reset(av_frame_alloc());
+        if (!d->packet || !d->frame)
+            return nullptr;
+        return d;
+    }
 
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
-    QByteArray out;
-    auto drain = [&]() -> bool {
+    // Converts the frames the decoder has ready.
+    bool drain(QByteArray &out) {
         for (;;) {
             const int r = avcodec_receive_frame(decoder.get(), frame.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
@@ -102,44 +121,83 @@ std::optional<QByteArray> decode(const QString &path, int sampleRate) {
             if (!ok)
                 return false;
         }
-    };
-    while (av_read_frame(format.get(), packet.get()) >= 0) {
-        if (packet->stream_index == stream) {
+    }
+
+    // Appends the samples of the next packet of the stream (or, at the file's end, what the
+    // decoder and resampler still hold); false once nothing more comes.
+    bool decodeMore(QByteArray &out) {
+        while (!ended) {
+            if (av_read_frame(format.get(), packet.get()) < 0) {
+                ended = true;
+                avcodec_send_packet(decoder.get(), nullptr);
+                failed = !drain(out) || !convert(resampler.get(), nullptr, sampleRate, decoder->sample_rate, out);
+                return true;
+            }
+            if (packet->stream_index != stream) {
+                av_packet_unref(packet.get());
+                continue;
+            }
             const int sent = avcodec_send_packet(decoder.get(), packet.get());
             av_packet_unref(packet.get());
-            if (sent < 0 && sent != AVERROR(EAGAIN))
-                return std::nullopt;
-            if (!drain())
-                return std::nullopt;
-        } else {
-            av_packet_unref(packet.get());
+            if ((sent < 0 && sent != AVERROR(EAGAIN)) || !drain(out)) {
+                ended = true;
+                failed = true;
+            }
+            return true;
         }
+        return false;
     }
-    avcodec_send_packet(decoder.get(), nullptr);
-    if (!drain() || !convert(resampler.get(), nullptr, sampleRate, decoder->sample_rate, out))
-        return std::nullopt;
-    return out;
-}
+};
 
-} // namespace
+SoundFile::SoundFile(QString path, int sampleRate, std::unique_ptr<Decoder> decoder)
+    : m_path(std::move(path)), m_sampleRate(sampleRate), m_decoder(std::move(decoder)) {}
 
-std::optional<QByteArray> decodeSoundFile(const QString &path, int sampleRate, SoundFileProblem *problem) {
-    const auto fail = [problem](SoundFileProblem why) -> std::optional<QByteArray> {
+SoundFile::~SoundFile() = default;
+
+std::unique_ptr<SoundFile> SoundFile::open(const QString &path, int sampleRate, SoundFileProblem *problem) {
+    const auto fail = [problem](SoundFileProblem why) -> std::unique_ptr<SoundFile> {
         if (problem)
             *problem = why;
-        return std::nullopt;
+        return nullptr;
     };
     const QFileInfo info(path);
     if (!info.exists())
         return fail(SoundFileProblem::Missing);
     if (info.isDir() || !info.isReadable())
         return fail(SoundFileProblem::Unreadable);
-    std::optional<QByteArray> samples = decode(path, sampleRate);
-    if (!samples)
+    std::unique_ptr<Decoder> decoder = Decoder::open(path, sampleRate);
+    if (!decoder)
         return fail(SoundFileProblem::NotSound);
-    if (samples->isEmpty())
-        return fail(SoundFileProblem::Silent);
-    return samples;
+    std::unique_ptr<SoundFile> file(new SoundFile(path, sampleRate, std::move(decoder)));
+    // Decoded up to its first sample, so that a file without any says so now.
+    while (file->m_held.isEmpty() && file->m_decoder->decodeMore(file->m_held)) {
+    }
+    if (file->m_held.isEmpty())
+        return fail(file->m_decoder->failed ? SoundFileProblem::NotSound : SoundFileProblem::Silent);
+    return file;
+}
+
+QByteArray SoundFile::read(qint64 frames) {
+    const qsizetype want = qsizetype(std::max<qint64>(frames, 0)) * qsizetype(sizeof(float));
+    if (m_held.size() - m_start < want && m_start > 0) {
+        m_held.remove(0, m_start);
+        m_start = 0;
+    }
+    while (m_held.size() - m_start < want && m_decoder && m_decoder->decodeMore(m_held)) {
+    }
+    const qsizetype take = std::min(want, m_held.size() - m_start);
+    QByteArray out = m_held.mid(m_start, take);
+    m_start += take;
+    return out;
+}
+
+bool SoundFile::rewind() {
+    // Opened anew rather than sought: every format starts over the same way, and the
+    // decoder and resampler keep nothing of the end.
+    m_decoder = Decoder::open(m_path, m_sampleRate);
+    m_held.clear();
+    m_start = 0;
+    return m_decoder != nullptr;
 }
 
 QString soundFileProblemText(const QString &path, SoundFileProblem problem) {

@@ -545,6 +545,13 @@ std::optional<QString> DictationCoordinator::failureText() const {
             "Dictation page failure when the text couldn't be pasted into the frontmost app");
     case Failure::Language: return languageText();
     case Failure::Model:
+        // A folder the user named: the package has nothing to do with it.
+        if (const std::optional<QString> folder = m_deps.recorder->modelFolder())
+            return QCoreApplication::translate(
+                       "Dictation", "The speech model in %1 can't be loaded. Replace its files with a working model.",
+                       "Dictation failure when the speech engine cannot load the model in the folder named at "
+                       "launch; placeholder is the folder's path")
+                .arg(*folder);
         if (const std::optional<QString> package = m_deps.recorder->modelPackage())
             return QCoreApplication::translate(
                        "Dictation", "The speech model can't be loaded. Reinstall the %1 package.",

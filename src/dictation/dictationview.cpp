@@ -268,11 +268,30 @@ void DictationView::refresh() {
             DictationTr::tr("Dictation needs microphone and Accessibility access.", "Banner on the Dictation page"));
         m_banner->setLink(DictationTr::tr("Allow in Settings", "Banner link to Settings > Permissions"));
         break;
-    case Banner::Model:
+    case Banner::Model: {
+        const ModelStore &speech = m_services.models->speech();
+        const bool failed = speech.state().kind == ModelStore::State::Kind::Failed;
+        const std::optional<SystemModel> &system = speech.systemModel();
         m_banner->setMessage(
-            DictationTr::tr("Dictation needs the speech recognition model.", "Banner on the Dictation page"));
-        m_banner->setLink(DictationTr::tr("Download in Settings", "Banner link to Settings > Models"));
+            system && failed
+                ? DictationTr::tr("Dictation can't load the speech recognition model.", "Banner on the Dictation page")
+                : DictationTr::tr("Dictation needs the speech recognition model.", "Banner on the Dictation page"));
+        // A model from a system package or a folder of the user's can't be downloaded: Settings ›
+        // Models shows the command that installs the package, or names the folder.
+        if (!system)
+            m_banner->setLink(DictationTr::tr("Download in Settings", "Banner link to Settings > Models"));
+        else if (system->folderNamed)
+            m_banner->setLink(DictationTr::tr("Check in Settings", "Banner link to Settings > Models, which names "
+                                                                   "the speech model folder named at launch"));
+        else if (failed)
+            m_banner->setLink(DictationTr::tr("How to Reinstall",
+                                              "Banner link to Settings > Models, which shows the "
+                                              "command that reinstalls the speech model's package"));
+        else
+            m_banner->setLink(DictationTr::tr("How to Install", "Banner link to Settings > Models, which shows the "
+                                                                "command that installs the speech model's package"));
         break;
+    }
     case Banner::Language:
         m_banner->setMessage(m_services.dictation->languageText());
         m_banner->setLink(DictationTr::tr("Change in Settings", "Banner link to Settings > Dictation"));

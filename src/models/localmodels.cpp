@@ -145,6 +145,15 @@ std::optional<QString> LocalModels::failureMessage() const {
         if (store->state().kind != ModelStore::State::Kind::Failed)
             continue;
         const auto &system = store->systemModel();
+        // A folder the user named: the package has nothing to do with it.
+        if (store->state().failure == ModelFailure::Unloadable && system && system->folderNamed)
+            return QCoreApplication::translate(
+                       "Models",
+                       "The speech model in this folder can't be loaded:\n%1\nReplace its files with a "
+                       "working model.",
+                       "The speech model in the folder named at launch is damaged; placeholder is the folder's path, "
+                       "on a line of its own")
+                .arg(QDir::toNativeSeparators(system->folder));
         if (store->state().failure == ModelFailure::Unloadable && system && !system->package.isEmpty())
             return QCoreApplication::translate(
                        "Models",

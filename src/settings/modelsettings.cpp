@@ -319,6 +319,11 @@ void ModelSettings::refresh() {
                                           "note on Home. The speech engine on this computer hears US English only."));
         if (s.speech.kind == Kind::Ready)
             m_speechNotDownloaded->setText(systemSpeechText(s));
+        else if (s.speech.kind == Kind::Failed && s.speechFolder)
+            m_speechNotDownloaded->setText(ModelsTr::tr("Can't be loaded (%1)",
+                                                        "Speech model row when the engine can't load the model in the "
+                                                        "folder named at launch; placeholder is the folder's name")
+                                               .arg(QFileInfo(*s.speechFolder).fileName()));
         else if (s.speech.kind == Kind::Failed)
             m_speechNotDownloaded->setText(
                 ModelsTr::tr("Damaged, can't be loaded (%1 package)",

@@ -95,8 +95,10 @@ QSize SettingsRow::labelIdeal() const {
         height = std::max(height, m_info->sizeHint().height());
     }
     if (!m_detail->isHidden()) {
-        width = std::max(width, int(std::ceil(m_detail->idealTextWidth())));
-        height += kDetailGap + m_detail->lineHeight();
+        // Every line of the detail (a path and what to do about it, say), not only its first.
+        const int detailWidth = int(std::ceil(m_detail->idealTextWidth()));
+        width = std::max(width, detailWidth);
+        height += kDetailGap + m_detail->heightForWidth(std::max(1, detailWidth));
     }
     return {width, height};
 }

@@ -39,6 +39,7 @@ struct SignalCaptureSource::State {
     std::optional<QString> defaultID;
     SpeechAudioFormat format{48000, 2, SpeechSampleFormat::Float32, true};
     QByteArray signal;
+    std::unique_ptr<SignalReader> reader;
     qint64 position = 0;
     std::chrono::milliseconds liveInterval{0};
 
@@ -46,10 +47,31 @@ struct SignalCaptureSource::State {
         std::lock_guard lock(mutex);
         SpeechAudioBuffer buffer;
         buffer.format = format;
-        buffer.data = slice(format, signal, position, frames);
-        buffer.frames = buffer.data.isEmpty() ? 0 : frames;
+        buffer.data = reader ? read(frames) : slice(format, signal, position, frames);
+        const qint64 frameBytes = qint64(format.channelCount) * format.bytesPerSample();
+        buffer.frames = frameBytes > 0 ? buffer.data.size() / frameBytes : 0;
         position += buffer.frames;
         return buffer;
+    }
+
+    // frames from the reader, from its start again at its end; fewer only when it can't be read
+    // again or gives nothing from its start.
+    QByteArray read(qint64 frames) {
+        const qint64 frameBytes = qint64(format.channelCount) * format.bytesPerSample();
+        QByteArray out;
+        bool rewound = false;
+        while (frameBytes > 0 && out.size() < frames * frameBytes) {
+            const QByteArray more = reader->read(frames - out.size() / frameBytes);
+            if (!more.isEmpty()) {
+                out += more;
+                rewound = false;
+            } else if (rewound || !reader->rewind()) {
+                break;
+            } else {
+                rewound = true;
+            }
+        }
+        return out;
     }
 };
 
@@ -153,6 +175,15 @@ void SignalCaptureSource::setSignal(SpeechAudioFormat format, QByteArray samples
     std::lock_guard lock(m_state->mutex);
     m_state->format = format;
     m_state->signal = std::move(samples);
+    m_state->reader.reset();
+    m_state->position = 0;
+}
+
+void SignalCaptureSource::setSignal(SpeechAudioFormat format, std::unique_ptr<SignalReader> reader) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->format = format;
+    m_state->signal.clear();
+    m_state->reader = std::move(reader);
     m_state->position = 0;
 }
 

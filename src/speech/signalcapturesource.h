@@ -1,5 +1,6 @@
 #pragma once
 
+#include "speech/signalreader.h"
 #include "speech/speechcapturesource.h"
 
 #include <chrono>
@@ -8,7 +9,7 @@
 namespace velmora {
 
 // A microphone that plays a signal (raw samples, looped) in real time: the sound file of the
-// "microphoneFile" launch setting.
+// "microphoneFile" launch setting, read as it plays.
 class SignalCaptureSource : public SpeechCaptureSource {
     Q_OBJECT
 public:
@@ -24,6 +25,9 @@ public:
     void setDevices(std::vector<SpeechDevice> devices, std::optional<QString> defaultID);
     // The samples each stream delivers, looped: whole frames in format.
     void setSignal(SpeechAudioFormat format, QByteArray samples);
+    // The same read from reader as the streams deliver it (interleaved frames in format), back
+    // from its start at its end.
+    void setSignal(SpeechAudioFormat format, std::unique_ptr<SignalReader> reader);
     // Streams deliver the signal on their own every interval; with zero they deliver nothing.
     void setLiveInterval(std::chrono::milliseconds interval);
 

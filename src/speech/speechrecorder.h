@@ -87,6 +87,9 @@ public:
         std::function<QStringList()> heardLanguages;
         // The system package that installs the speech model, when the engine uses one.
         std::function<std::optional<QString>()> modelPackage;
+        // The speech model folder the user named at launch, when the engine uses one (then the
+        // package has nothing to do with the model).
+        std::function<std::optional<QString>()> modelFolder;
         // Why the microphone can't record, when that is known before a recording (a sound file
         // named as the microphone that gives no sound), in the application language.
         std::function<std::optional<QString>()> captureProblem;
@@ -118,6 +121,9 @@ public:
     bool hears(const std::optional<QString> &language = std::nullopt) const;
     // The system package that installs the speech model; none for a downloaded model.
     std::optional<QString> modelPackage() const { return m_deps.modelPackage ? m_deps.modelPackage() : std::nullopt; }
+    // The speech model folder the user named at launch; none for the package's own or a
+    // downloaded model.
+    std::optional<QString> modelFolder() const { return m_deps.modelFolder ? m_deps.modelFolder() : std::nullopt; }
     // Why the microphone can't record, when that is known; none otherwise.
     std::optional<QString> captureProblem() const {
         return m_deps.captureProblem ? m_deps.captureProblem() : std::nullopt;

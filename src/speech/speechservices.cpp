@@ -7,6 +7,8 @@
 #include "speech/speechpermissions.h"
 #include "speech/speechpreferences.h"
 
+#include <QDir>
+
 namespace velmora {
 
 SpeechServices::SpeechServices(Parts parts)
@@ -44,6 +46,12 @@ SpeechServices::SpeechServices(Parts parts)
         if (!system || system->package.isEmpty())
             return std::nullopt;
         return system->package;
+    };
+    recorder.modelFolder = [models]() -> std::optional<QString> {
+        const auto &system = models->speech().systemModel();
+        if (!system || !system->folderNamed)
+            return std::nullopt;
+        return QDir::toNativeSeparators(system->folder);
     };
     m_recorder = std::make_unique<SpeechRecorder>(std::move(recorder));
     // A model the engine cannot load is no longer offered as ready (Settings says what to do).

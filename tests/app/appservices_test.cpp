@@ -1073,23 +1073,23 @@ TEST_F(AppServicesTest, ASettingsPaneLeftForgetsTheTermTypedButNotAdded) {
     }
 }
 
-// A model folder whose files are there but damaged: the engine answers "load" with an error,
-// Dictation and Voice Compose say that the speech model can't be loaded and name the package to
-// reinstall (not that transcribing failed), and Settings › Models stops calling the model ready
-// until its files change.
-TEST_F(AppServicesTest, ASpeechModelTheEngineCannotLoadNamesThePackageToReinstall) {
+// A model folder named at launch whose files are there but damaged: the engine answers "load"
+// with an error, and Dictation (its pill and its page), Voice Compose and Settings › Models say
+// that the speech model in that folder can't be loaded (not that transcribing failed, nor that
+// the package wants reinstalling: it has nothing to do with the folder); Settings › Models stops
+// calling the model ready until its files change.
+TEST_F(AppServicesTest, ASpeechModelTheEngineCannotLoadIsNamedWithItsFolder) {
     const QString folder = home.path() + QStringLiteral("/pocketsphinx/en-us");
     const QString installed = QString::fromLatin1(BuiltInSpeechEngine::kDefaultModelFolder);
     if (!QFileInfo::exists(installed + QStringLiteral("/en-us/mdef")))
         GTEST_SKIP() << "pocketsphinx-en-us is not installed";
     defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-speechEngineModel"), folder});
     speechHelperPath = test::helperPath(QString::fromLatin1(SpeechHelperClient::kExecutableName));
-    const QString package = QString::fromLatin1(BuiltInSpeechEngine::kModelPackage);
     const QString dictationText =
-        QStringLiteral("The speech model can't be loaded. Reinstall the %1 package.").arg(package);
+        QStringLiteral("The speech model in %1 can't be loaded. Replace its files with a working model.").arg(folder);
     const QString settingsText =
-        QStringLiteral("The speech model can't be loaded. Reinstall the %1 package:\nsudo apt install --reinstall %1")
-            .arg(package);
+        QStringLiteral("The speech model in this folder can't be loaded:\n%1\nReplace its files with a working model.")
+            .arg(folder);
 
     // The package's model with one file damaged: the rest are the installed files themselves.
     const auto damage = [&](const QString &broken, const QByteArray &contents) {
@@ -1132,9 +1132,20 @@ TEST_F(AppServicesTest, ASpeechModelTheEngineCannotLoadNamesThePackageToReinstal
         ASSERT_TRUE(loadFailed(*services));
         EXPECT_EQ(dictationOf(*services).failure(), DictationCoordinator::Failure::Model);
         EXPECT_EQ(dictationOf(*services).failureText(), dictationText);
+        EXPECT_EQ(dictationOf(*services).overlayFailureText(), dictationText) << "the pill";
         EXPECT_EQ(services->models().failureMessage(), settingsText);
         const auto snapshot = ModelSettings::Snapshot::of(services->models(), QLocale(QLocale::English));
         EXPECT_EQ(ModelSettings::statusText(snapshot), settingsText);
+        // The Dictation page's banner sends the user to the folder's name in Settings, not to a
+        // download.
+        QWidget window;
+        auto *page = qobject_cast<DictationView *>(
+            services->pages().createPage(WorkspacePage::tool(WorkspaceTool::Dictation), &window));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->banner(), DictationView::Banner::Model);
+        EXPECT_EQ(page->setupBanner()->messageLabel()->text(),
+                  QStringLiteral("Dictation can't load the speech recognition model."));
+        EXPECT_EQ(page->setupBanner()->linkButton()->text(), QStringLiteral("Check in Settings"));
 
         // Looking again finds the same files: still not ready, and the next tap is refused.
         services->models().check();
@@ -1166,9 +1177,10 @@ TEST_F(AppServicesTest, ASpeechModelTheEngineCannotLoadNamesThePackageToReinstal
     auto *view = qobject_cast<VoiceComposeView *>(
         services->pages().createPage(WorkspacePage::tool(WorkspaceTool::VoiceCompose), &window));
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(
-        view->promptText(),
-        QStringLiteral("The speech model can't be loaded. Reinstall the %1 package, then record again.").arg(package));
+    EXPECT_EQ(view->promptText(),
+              QStringLiteral(
+                  "The speech model in %1 can't be loaded. Replace its files with a working model, then record again.")
+                  .arg(folder));
 }
 
 // The speech engine built beside Velmora brings its own model from a system package: the speech

@@ -226,6 +226,58 @@ TEST_F(DictationViewTest, OneBannerAtATimeAndItsLinkOpensItsPane) {
     EXPECT_EQ(view().banner(), DictationView::Banner::Permissions);
 }
 
+// A speech model that can't be downloaded (a system package's, or a folder named at launch):
+// the banner's link says what Settings › Models shows instead of a download, the command that
+// installs or reinstalls the package, or the folder to check; one that can't be loaded says so.
+struct ModelBannerCase {
+    const char *name;
+    bool system;
+    bool named;
+    bool damaged;
+    const char *message;
+    const char *link;
+};
+
+void PrintTo(const ModelBannerCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class DictationViewModelBannerTest : public DictationViewTest, public ::testing::WithParamInterface<ModelBannerCase> {};
+
+TEST_P(DictationViewModelBannerTest, TheLinkSaysWhatCanBeDoneWhereTheModelComesFrom) {
+    const ModelBannerCase &c = GetParam();
+    QFile::remove(speechFile);
+    const QString folder = home.path() + QStringLiteral("/pocketsphinx/en-us");
+    if (c.damaged)
+        writeFile(folder + QStringLiteral("/mdef"), "x");
+    if (c.system)
+        setup.speechSystemModel =
+            SystemModel{folder, {QStringLiteral("mdef")}, QStringLiteral("pocketsphinx-en-us"), false, c.named};
+    models = std::make_unique<LocalModels>(defaults, sleep, setup);
+    run(models->speech().operationEnded());
+    if (c.damaged)
+        models->speech().reportLoadFailure();
+    ASSERT_EQ(view().banner(), DictationView::Banner::Model);
+    EXPECT_EQ(view().setupBanner()->messageLabel()->text(), QString::fromUtf8(c.message));
+    EXPECT_EQ(view().setupBanner()->linkButton()->text(), QString::fromUtf8(c.link));
+    emit view().setupBanner()->linkActivated();
+    EXPECT_EQ(navigation.settingsCategory(), SettingsCategory::Models);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhereTheModelComesFrom, DictationViewModelBannerTest,
+    ::testing::Values(ModelBannerCase{"Download", false, false, false, "Dictation needs the speech recognition model.",
+                                      "Download in Settings"},
+                      ModelBannerCase{"PackageMissing", true, false, false,
+                                      "Dictation needs the speech recognition model.", "How to Install"},
+                      ModelBannerCase{"PackageDamaged", true, false, true,
+                                      "Dictation can't load the speech recognition model.", "How to Reinstall"},
+                      ModelBannerCase{"NamedFolderMissing", true, true, false,
+                                      "Dictation needs the speech recognition model.", "Check in Settings"},
+                      ModelBannerCase{"NamedFolderDamaged", true, true, true,
+                                      "Dictation can't load the speech recognition model.", "Check in Settings"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(DictationViewTest, AReadyModelAndGrantsShowNoBannerAndAFailedDownloadBringsItBack) {
     view();
     EXPECT_EQ(view().banner(), DictationView::Banner::None);

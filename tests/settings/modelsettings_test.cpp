@@ -251,33 +251,46 @@ TEST(ModelSettingsPane, TheStatusCommandIsAWholeLineAndANamedFolderIsNamed) {
     }
     japanese.reset();
 
-    // The folder the user named, not there or without the model's files.
-    for (const bool exists : {false, true}) {
+    // The folder the user named: not there, without the model's files, or with files the engine
+    // can't load.
+    enum class Folder { Missing, Empty, Damaged };
+    for (const Folder state : {Folder::Missing, Folder::Empty, Folder::Damaged}) {
+        SCOPED_TRACE(int(state));
         SettingsFixture f;
         const QString folder = f.home.path() + QStringLiteral("/elsewhere/model");
-        if (exists) {
+        if (state == Folder::Empty) {
             ASSERT_TRUE(QDir().mkpath(folder));
         }
+        if (state == Folder::Damaged)
+            writeFile(folder + QStringLiteral("/mdef"), "x");
         f.setup.speechSystemModel =
             SystemModel{folder, {QStringLiteral("mdef")}, QStringLiteral("pocketsphinx-en-us"), false, true};
         f.attention.reset();
         f.models = std::make_unique<LocalModels>(f.defaults, f.sleep, f.setup);
         f.attention = std::make_unique<SettingsAttention>(*f.models, *f.permissions);
         run(f.models->speech().operationEnded());
+        if (state == Folder::Damaged)
+            f.models->speech().reportLoadFailure();
         ModelSettings pane(f.services());
         ModelSettings::Snapshot s = ModelSettings::Snapshot::of(*f.models, QLocale());
-        EXPECT_EQ(ModelSettings::systemSpeechText(s),
-                  (exists ? QStringLiteral("The speech model folder lacks the model's files: %1")
-                          : QStringLiteral("The speech model folder doesn't exist: %1"))
-                      .arg(folder));
         s.pendingBytes = 0;
-        EXPECT_EQ(ModelSettings::statusText(s), ModelSettings::systemSpeechText(s));
+        const QString status =
+            state == Folder::Missing ? QStringLiteral("The speech model folder doesn't exist: %1").arg(folder)
+            : state == Folder::Empty ? QStringLiteral("The speech model folder lacks the model's files: %1").arg(folder)
+                                     : QStringLiteral("The speech model in this folder can't be loaded:\n%1\nReplace "
+                                                      "its files with a working model.")
+                                           .arg(folder);
+        EXPECT_EQ(ModelSettings::statusText(s), status);
+        if (state != Folder::Damaged) {
+            EXPECT_EQ(ModelSettings::systemSpeechText(s), status);
+        }
         QStringList speechTexts;
         for (const StyledLabel *label : pane.speechRow()->control()->findChildren<StyledLabel *>()) {
             if (!label->isHidden())
                 speechTexts.append(label->text());
         }
-        EXPECT_EQ(speechTexts, QStringList{QStringLiteral("Not found (model)")});
+        EXPECT_EQ(speechTexts, QStringList{state == Folder::Damaged ? QStringLiteral("Can't be loaded (model)")
+                                                                    : QStringLiteral("Not found (model)")});
     }
 }
 

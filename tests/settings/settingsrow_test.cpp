@@ -2,7 +2,10 @@
 
 #include "settings/infotip.h"
 #include "ui/environment.h"
+#include "ui/styledlabel.h"
+#include "ui/textsize.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -87,4 +90,28 @@ TEST(SettingsRowTest, StackedRowPadsTwelveAndSpansItsControl) {
     EXPECT_FALSE(row->detail());
     row->setDetail(QStringLiteral("Only the first 300 characters are used."));
     EXPECT_EQ(row->detail(), QStringLiteral("Only the first 300 characters are used."));
+}
+
+// A detail of more than one line (a folder's path, then what to do about it) is shown whole
+// beside the control, at the standard and the largest text size.
+TEST(SettingsRowTest, ADetailOfSeveralLinesIsShownWhole) {
+    for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
+        SCOPED_TRACE(toString(size).toStdString());
+        QWidget window;
+        Environment::setTextSize(&window, size);
+        auto *row = new SettingsRow(QStringLiteral("The model in this folder can't be loaded:"), control(80, 24),
+                                    {false, true}, &window);
+        row->setDetail(QStringLiteral("/home/someone/models/en-us\nReplace its files with a working model."));
+        row->resize(900, row->heightForWidth(900));
+        window.show();
+        QApplication::processEvents();
+        ASSERT_EQ(row->arrangement(), SettingsRow::Arrangement::SideBySide);
+        StyledLabel *detail = nullptr;
+        for (StyledLabel *label : row->findChildren<StyledLabel *>())
+            if (label->text().startsWith(u'/'))
+                detail = label;
+        ASSERT_NE(detail, nullptr);
+        EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()));
+        EXPECT_LE(detail->geometry().bottom(), row->height() - 1);
+    }
 }

@@ -74,8 +74,10 @@ void VoiceComposeSession::notify() {
     emit changed();
 }
 
-QString VoiceComposeSession::message(Failure failure, const std::optional<QString> &modelPackage,
-                                     const std::optional<QString> &captureProblem) {
+QString VoiceComposeSession::message(Failure failure, const SpeechRecorder *recorder) {
+    const std::optional<QString> captureProblem = recorder ? recorder->captureProblem() : std::nullopt;
+    const std::optional<QString> modelFolder = recorder ? recorder->modelFolder() : std::nullopt;
+    const std::optional<QString> modelPackage = recorder ? recorder->modelPackage() : std::nullopt;
     switch (failure) {
     case Failure::Readiness:
         return QCoreApplication::translate("VoiceCompose", "Voice Compose can't start until setup is finished.",
@@ -107,6 +109,14 @@ QString VoiceComposeSession::message(Failure failure, const std::optional<QStrin
             "spoken language and record again.",
             "Result pane: Record was pressed with a spoken language the speech engine cannot hear");
     case Failure::Model:
+        if (modelFolder)
+            return QCoreApplication::translate(
+                       "VoiceCompose",
+                       "The speech model in %1 can't be loaded. Replace its files with a working model, then record "
+                       "again.",
+                       "Result pane: the speech engine cannot load the model in the folder named at launch; "
+                       "placeholder is the folder's path")
+                .arg(*modelFolder);
         if (modelPackage)
             return QCoreApplication::translate(
                        "VoiceCompose", "The speech model can't be loaded. Reinstall the %1 package, then record again.",

@@ -90,10 +90,9 @@ public:
     // This launch's folder of the runs begun before the hand-off.
     const QString &pendingFolder() const { return m_saver.pendingFolder(); }
 
-    // The result pane's text of a failure, in the in-app language; modelPackage is the system
-    // package that installs the speech model, when there is one.
-    static QString message(Failure failure, const std::optional<QString> &modelPackage = std::nullopt,
-                           const std::optional<QString> &captureProblem = std::nullopt);
+    // The result pane's text of a failure, in the in-app language; the recorder says where the
+    // speech model comes from and why the microphone can't record, when it knows.
+    static QString message(Failure failure, const SpeechRecorder *recorder = nullptr);
 
     void record();
     void stopWriting();

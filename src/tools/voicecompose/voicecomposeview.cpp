@@ -416,10 +416,8 @@ void VoiceComposeView::refresh() {
         m_icon->setSymbol(formatSymbol(now.format));
         m_promptTitle->setText(VoiceComposeTr::tr("Say what you want to write", "Empty result pane title"));
         // The shown state's failure: a preview's stands in for the session's own.
-        m_promptText->setText(
-            now.failure ? VoiceComposeSession::message(*now.failure, m_services.session->recorder().modelPackage(),
-                                                       m_services.session->recorder().captureProblem())
-                        : summary(now.format));
+        m_promptText->setText(now.failure ? VoiceComposeSession::message(*now.failure, &m_services.session->recorder())
+                                          : summary(now.format));
         break;
     case Stage::Listening: {
         const bool listening = now.phase == Phase::Listening;
