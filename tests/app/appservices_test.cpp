@@ -87,11 +87,14 @@
 #include "tools/voicecompose/voicecomposelog.h"
 #include "tools/voicecompose/voicecomposesession.h"
 #include "tools/voicecompose/voicecomposeview.h"
+#include "ui/badge.h"
 #include "ui/button.h"
 #include "ui/recordingsection.h"
 #include "ui/sectionedlistmodel.h"
 #include "ui/styledlabel.h"
+#include "ui/textsize.h"
 #include "ui/textsizeenvironment.h"
+#include "ui/uisettings.h"
 #include "ui/workspacepane.h"
 #include "workspace/appnavigation.h"
 #include "workspace/featureservices.h"
@@ -1015,6 +1018,40 @@ TEST_F(AppServicesTest, PlayWithoutASoundOutputSaysSoOnTheEntryPage) {
     history->hide();
     history->show();
     EXPECT_TRUE(section->failureLabel()->isHidden());
+}
+
+// A page opened from the sidebar is built apart from the window and put in afterwards: its
+// empty-state tile still takes the window's text size, the whole tile inside its stage.
+TEST_F(AppServicesTest, AnEmptyStateTileOfAPageOpenedLaterTakesTheTextSize) {
+    for (const TextSize size : {TextSize::Large, TextSize::Largest}) {
+        SCOPED_TRACE(toString(size).toStdString());
+        defaults.set(kTextSize, toString(size));
+        auto services = build();
+        MainWindow window;
+        new TextSizeEnvironment(&window, defaults);
+        window.setContent(new WorkspaceView(services->navigation(), services->pins(), defaults, &services->pages(),
+                                            &services->settingsAttention()));
+        window.resize(MainWindow::kDefaultSize);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+
+        services->navigation().open(WorkspacePage::tool(WorkspaceTool::VoiceCompose), true);
+        VoiceComposeView *page = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            page = window.findChild<VoiceComposeView *>();
+            return page && page->isVisible();
+        }));
+        EmptyStateIcon *icon = page->findChild<EmptyStateIcon *>();
+        ASSERT_NE(icon, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return icon->isVisible(); }));
+        QCoreApplication::processEvents();
+        const int side = icon->tileSide();
+        EXPECT_EQ(side, int(scaled(size, 36, 4)));
+        EXPECT_EQ(icon->size(), QSize(side, side));
+        EXPECT_TRUE(icon->parentWidget()->rect().contains(icon->geometry()))
+            << icon->geometry().y() << "+" << icon->height() << " in " << icon->parentWidget()->height();
+    }
 }
 
 // The Settings page keeps its panes between visits, but a dictionary term typed and not added,
