@@ -1334,6 +1334,102 @@ TEST_F(AppServicesTest, AnUnheardSpokenLanguageIsSaidBeforeRecordingAndIsNoNewUs
     EXPECT_EQ(launchpad->dictateButton()->toolTip(), launchpad->dictateButton()->text());
 }
 
+// "Dictate anywhere" on Home's Get started list is checked off by a dictation that left words in
+// History, not by a Right Ctrl tap that was refused: a spoken language the engine doesn't hear
+// and a microphone that gives no sound are refused before anything is kept, and a model the
+// engine can't load fails a run that History keeps, without words.
+TEST_F(AppServicesTest, OnlyADictationThatLeftWordsChecksOffTheDictateStep) {
+    enum class Tap { LanguageNotHeard, ModelNotLoaded, NoMicrophone, Words };
+    struct Case {
+        const char *name;
+        Tap tap;
+        std::optional<DictationCoordinator::Failure> failure;
+        bool listed; // History lists the run
+    };
+    const Case cases[] = {
+        {"language-not-heard", Tap::LanguageNotHeard, DictationCoordinator::Failure::Language, false},
+        {"model-not-loaded", Tap::ModelNotLoaded, DictationCoordinator::Failure::Model, true},
+        {"no-microphone", Tap::NoMicrophone, DictationCoordinator::Failure::Capture, false},
+        {"words", Tap::Words, std::nullopt, true},
+    };
+    // The built-in engine over files that are no model: it hears English only and can't load them.
+    const QString engineModel = home.path() + QStringLiteral("/pocketsphinx/en-us");
+    for (const QString &file : BuiltInSpeechEngine::modelFiles())
+        test::writeFile(engineModel + QLatin1Char('/') + file, "x");
+    const QString standInEngine = speechHelperPath;
+    const QString builtInEngine = test::helperPath(QString::fromLatin1(SpeechHelperClient::kExecutableName));
+    test::placeStandInModels();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each tap in a Library and a checklist of its own.
+        root = home.dataHome() + QLatin1Char('/') + QLatin1String(c.name);
+        defaults.reset(kOnboardingCompleted);
+        defaults.reset(kOnboardingMarked);
+        defaults.reset(kOnboardingFinished);
+        const bool builtIn = c.tap == Tap::LanguageNotHeard || c.tap == Tap::ModelNotLoaded;
+        speechHelperPath = builtIn ? builtInEngine : standInEngine;
+        QStringList arguments{QStringLiteral("velmora"), QStringLiteral("-modelManifests"),
+                              QLatin1String(StandIns::kModelSet)};
+        if (builtIn)
+            arguments << QStringLiteral("-speechEngineModel") << engineModel;
+        defaults.setArguments(arguments);
+        AppPlatform platform = fakeAppPlatform();
+        auto *source = static_cast<FakeCaptureSource *>(platform.captureSource.get());
+        if (c.tap == Tap::NoMicrophone) {
+            platform.useMicrophoneFile(home.path() + QStringLiteral("/missing.wav"));
+            source = nullptr;
+        } else {
+            test::speakInBursts(*source);
+        }
+        auto services = buildOpening(std::move(platform));
+        test::run(services->libraryHandedOff());
+        ASSERT_TRUE(test::waitUntil([&] {
+            return services->models().speech().state().kind == ModelStore::State::Kind::Ready &&
+                   services->models().text().state().kind == ModelStore::State::Kind::Ready;
+        }));
+        services->speechPreferences().setCleanupEnabled(false);
+        // A modifier held past the wait: the paste fails soon, and the words are still the run's.
+        static_cast<FakeKeyboardState &>(*services->platform().keyboardState).held = true;
+        services->speechPreferences().setLanguageCode(c.tap == Tap::LanguageNotHeard ? QStringLiteral("ja")
+                                                                                     : QStringLiteral("en"));
+        auto &taps = static_cast<FakeKeyEventTaps &>(*services->platform().keyTaps);
+        DictationCoordinator &dictation = dictationOf(*services);
+        SpeechReadinessMonitor monitor(services->speechPermissions(), &services->feature<DictationFeature>()->hotkeys(),
+                                       &dictation, services->lifetime(), [](bool) {});
+        monitor.start();
+        QSignalSpy saved(&dictation, &DictationCoordinator::historySaved);
+
+        taps.tapFn();
+        if (c.tap == Tap::Words) {
+            ASSERT_TRUE(test::waitUntil([&] { return dictation.state() == DictationCoordinator::State::Recording; }))
+                << dictation.failureText().value_or(QString()).toStdString();
+            ASSERT_TRUE(source->deliver(40000));
+            ASSERT_TRUE(test::waitUntil([&] { return !services->recorder().isModelLoading(); }));
+            taps.tapFn();
+        }
+        ASSERT_TRUE(test::waitUntil([&] {
+            return (c.failure ? dictation.failure() == c.failure : dictation.completed()) &&
+                   services->recorder().owner() == nullptr && !services->isRecorderBusy();
+        })) << dictation.failureText().value_or(QString()).toStdString();
+        if (c.listed) {
+            ASSERT_TRUE(test::waitUntil([&] { return saved.count() == 1; }));
+        }
+        EXPECT_EQ(test::run(services->history().usedTools()).contains(WorkspaceTool::Dictation), c.listed);
+
+        // Home, coming on screen, judges the steps.
+        QWidget window;
+        auto *homePage = qobject_cast<HomeView *>(services->pages().createPage(WorkspacePage::home(), &window));
+        ASSERT_NE(homePage, nullptr);
+        ASSERT_NE(homePage->onboardingSignals(), nullptr);
+        QSignalSpy reported(homePage->onboardingSignals(), &OnboardingSignals::reported);
+        window.resize(1000, 800);
+        homePage->resize(window.size());
+        window.show();
+        ASSERT_TRUE(test::waitUntil([&] { return reported.count() >= 1; }));
+        EXPECT_EQ(services->onboarding().completed().contains(OnboardingStep::Dictate), c.tap == Tap::Words);
+    }
+}
+
 // A sound file named as the microphone that gives no sound leaves the microphone without a device
 // (the computer's own is not put in its place), and a recording names the file and the reason:
 // Dictation's tap and Voice Compose's Record alike.
