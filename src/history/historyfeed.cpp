@@ -126,11 +126,11 @@ QCoro::Task<QList<WorkspaceTool>> HistoryFeed::recentTools(int limit) {
     co_return tools;
 }
 
-QCoro::Task<QList<WorkspaceTool>> HistoryFeed::usedTools() {
+QCoro::Task<QList<WorkspaceTool>> HistoryFeed::usedTools(HistoryEntry::Runs runs) {
     if (!isReadable())
         co_return {};
     const std::shared_ptr<Library> library = m_library;
-    auto reading = library->read([](SQLite::Database &db) { return HistoryEntry::fetchUsedTools(db); });
+    auto reading = library->read([runs](SQLite::Database &db) { return HistoryEntry::fetchUsedTools(db, runs); });
     QSet<QString> names;
     try {
         names = co_await std::move(reading);

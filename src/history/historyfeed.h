@@ -61,8 +61,8 @@ public:
                                              CancellationToken cancel);
     // The tools with the newest visible runs, newest first; stored names of no tool are left out.
     QCoro::Task<QList<WorkspaceTool>> recentTools(int limit);
-    // The tools that have a visible run, in catalogue order.
-    QCoro::Task<QList<WorkspaceTool>> usedTools();
+    // The tools that have a visible run (of those runs, the ones counted), in catalogue order.
+    QCoro::Task<QList<WorkspaceTool>> usedTools(HistoryEntry::Runs runs = HistoryEntry::Runs::Listed);
     // None when the run is missing, still active, deleted or unreadable.
     QCoro::Task<std::optional<HistoryEntryDetail>> detail(QUuid id);
     // Deletes the run's content, then raises the revision whether or not that worked (a failure

@@ -86,8 +86,11 @@ void OnboardingSignals::evaluate() {
         satisfied.insert(OnboardingStep::Access);
     if (now.hasNotes)
         satisfied.insert(OnboardingStep::SaveNote);
-    // A run replaced while it waits for History still reports what it found.
-    startTask(this, m_services.feed->usedTools(), [this, satisfied](const QList<WorkspaceTool> &tools) mutable {
+    // Only a run that left text counts: a dictation whose model could not load, for one, leaves
+    // a failed entry in History but dictated nothing. A run replaced while it waits for History
+    // still reports what it found.
+    QCoro::Task<QList<WorkspaceTool>> reading = m_services.feed->usedTools(HistoryEntry::Runs::WithText);
+    startTask(this, std::move(reading), [this, satisfied](const QList<WorkspaceTool> &tools) mutable {
         if (tools.contains(WorkspaceTool::Dictation))
             satisfied.insert(OnboardingStep::Dictate);
         if (std::any_of(tools.cbegin(), tools.cend(),

@@ -17,8 +17,9 @@ class OnboardingProgress;
 class SpeechPermissions;
 
 // Finds which checklist steps the services show done and reports them to the progress: the
-// models ready, access granted, a dictation or a writing-tool run in History, a note. It runs
-// only while Home is on screen, once when Home comes and again whenever what it judges changes.
+// models ready, access granted, a dictation or a writing-tool run in History that left text (one
+// that failed before it had any does not count), a note. It runs only while Home is on screen,
+// once when Home comes and again whenever what it judges changes.
 class OnboardingSignals : public QObject {
     Q_OBJECT
 public:

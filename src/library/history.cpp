@@ -621,14 +621,18 @@ constexpr const char *kToolsSql = "WITH RECURSIVE tools(tool) AS (\n"
                                   "  SELECT (SELECT MIN(tool) FROM task WHERE tool > tools.tool) FROM tools\n"
                                   "  WHERE tools.tool IS NOT NULL)\n";
 // The runs of one tool that History lists, read through the tool's index.
-std::string listedRunsOfTool() {
-    return "FROM task WHERE task.tool = tools.tool AND " + listedRun(QStringLiteral("task")).toStdString();
+std::string listedRunsOfTool(HistoryEntry::Runs runs = HistoryEntry::Runs::Listed) {
+    std::string sql = "FROM task WHERE task.tool = tools.tool AND " + listedRun(QStringLiteral("task")).toStdString();
+    if (runs == HistoryEntry::Runs::WithText)
+        sql +=
+            " AND EXISTS (SELECT 1 FROM artifact a WHERE a.taskId = task.id AND a.role = 'output' AND a.kind = 'text')";
+    return sql;
 }
 } // namespace
 
-QSet<QString> HistoryEntry::fetchUsedTools(SQLite::Database &db) {
+QSet<QString> HistoryEntry::fetchUsedTools(SQLite::Database &db, Runs runs) {
     SQLite::Statement s(db, std::string(kToolsSql) + "SELECT tool FROM tools WHERE tool IS NOT NULL\n" +
-                                "AND EXISTS (SELECT 1 " + listedRunsOfTool() + ")");
+                                "AND EXISTS (SELECT 1 " + listedRunsOfTool(runs) + ")");
     QSet<QString> out;
     while (s.executeStep())
         out.insert(column::text(s, "tool"));

@@ -63,7 +63,10 @@ struct HistoryEntry {
     static Window fetchAround(SQLite::Database &db, const std::optional<QStringList> &terms,
                               const std::optional<QSet<QString>> &tools, const Anchor &anchor, int before, int total,
                               int probeRows = 4000);
-    static QSet<QString> fetchUsedTools(SQLite::Database &db);
+    // Which runs make a tool one in use: every run History lists, or only those that left an
+    // output text (a dictation's words, a tool's result), not one that failed before it had any.
+    enum class Runs { Listed, WithText };
+    static QSet<QString> fetchUsedTools(SQLite::Database &db, Runs runs = Runs::Listed);
     // Tools by their newest visible entry, newest first.
     static QStringList fetchRecentTools(SQLite::Database &db, int limit);
 };

@@ -78,11 +78,16 @@ int EmptyStateIcon::symbolPointSize() const {
 }
 
 QSize EmptyStateIcon::sizeHint() const {
+    m_hintedSize = Environment::textSize(this);
     return {tileSide(), tileSide()};
 }
 
 bool EmptyStateIcon::event(QEvent *event) {
-    if (Environment::isChange(event)) {
+    // A stage built apart from its window is polished when its stack first shows it, before it is
+    // put in the window: its layout then keeps the tile of another text size. Showing it in the
+    // window asks again, so the whole tile is laid out rather than cut to the old square.
+    const bool stale = event->type() == QEvent::Show && m_hintedSize != Environment::textSize(this);
+    if (Environment::isChange(event) || stale) {
         updateGeometry();
         update();
     }

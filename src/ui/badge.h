@@ -1,8 +1,11 @@
 #pragma once
 
 #include "ui/textlayout.h"
+#include "ui/textsize.h"
 
 #include <QWidget>
+
+#include <optional>
 
 namespace velmora {
 
@@ -51,6 +54,8 @@ protected:
 
 private:
     QString m_symbol;
+    // The text size of the last size asked for.
+    mutable std::optional<TextSize> m_hintedSize;
 };
 
 } // namespace velmora

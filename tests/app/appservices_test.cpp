@@ -87,11 +87,14 @@
 #include "tools/voicecompose/voicecomposelog.h"
 #include "tools/voicecompose/voicecomposesession.h"
 #include "tools/voicecompose/voicecomposeview.h"
+#include "ui/badge.h"
 #include "ui/button.h"
 #include "ui/recordingsection.h"
 #include "ui/sectionedlistmodel.h"
 #include "ui/styledlabel.h"
+#include "ui/textsize.h"
 #include "ui/textsizeenvironment.h"
+#include "ui/uisettings.h"
 #include "ui/workspacepane.h"
 #include "workspace/appnavigation.h"
 #include "workspace/featureservices.h"
@@ -1018,6 +1021,40 @@ TEST_F(AppServicesTest, PlayWithoutASoundOutputSaysSoOnTheEntryPage) {
     EXPECT_TRUE(section->failureLabel()->isHidden());
 }
 
+// A page opened from the sidebar is built apart from the window and put in afterwards: its
+// empty-state tile still takes the window's text size, the whole tile inside its stage.
+TEST_F(AppServicesTest, AnEmptyStateTileOfAPageOpenedLaterTakesTheTextSize) {
+    for (const TextSize size : {TextSize::Large, TextSize::Largest}) {
+        SCOPED_TRACE(toString(size).toStdString());
+        defaults.set(kTextSize, toString(size));
+        auto services = build();
+        MainWindow window;
+        new TextSizeEnvironment(&window, defaults);
+        window.setContent(new WorkspaceView(services->navigation(), services->pins(), defaults, &services->pages(),
+                                            &services->settingsAttention()));
+        window.resize(MainWindow::kDefaultSize);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+
+        services->navigation().open(WorkspacePage::tool(WorkspaceTool::VoiceCompose), true);
+        VoiceComposeView *page = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            page = window.findChild<VoiceComposeView *>();
+            return page && page->isVisible();
+        }));
+        EmptyStateIcon *icon = page->findChild<EmptyStateIcon *>();
+        ASSERT_NE(icon, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return icon->isVisible(); }));
+        QCoreApplication::processEvents();
+        const int side = icon->tileSide();
+        EXPECT_EQ(side, int(scaled(size, 36, 4)));
+        EXPECT_EQ(icon->size(), QSize(side, side));
+        EXPECT_TRUE(icon->parentWidget()->rect().contains(icon->geometry()))
+            << icon->geometry().y() << "+" << icon->height() << " in " << icon->parentWidget()->height();
+    }
+}
+
 // The Settings page keeps its panes between visits, but a dictionary term typed and not added,
 // with the reason it was refused, goes when its pane is left, for another pane or another page.
 TEST_F(AppServicesTest, ASettingsPaneLeftForgetsTheTermTypedButNotAdded) {
@@ -1308,6 +1345,102 @@ TEST_F(AppServicesTest, AnUnheardSpokenLanguageIsSaidBeforeRecordingAndIsNoNewUs
     EXPECT_EQ(dictation.failure(), std::nullopt);
     EXPECT_TRUE(launchpad->notice()->isHidden());
     EXPECT_EQ(launchpad->dictateButton()->toolTip(), launchpad->dictateButton()->text());
+}
+
+// "Dictate anywhere" on Home's Get started list is checked off by a dictation that left words in
+// History, not by a Right Ctrl tap that was refused: a spoken language the engine doesn't hear
+// and a microphone that gives no sound are refused before anything is kept, and a model the
+// engine can't load fails a run that History keeps, without words.
+TEST_F(AppServicesTest, OnlyADictationThatLeftWordsChecksOffTheDictateStep) {
+    enum class Tap { LanguageNotHeard, ModelNotLoaded, NoMicrophone, Words };
+    struct Case {
+        const char *name;
+        Tap tap;
+        std::optional<DictationCoordinator::Failure> failure;
+        bool listed; // History lists the run
+    };
+    const Case cases[] = {
+        {"language-not-heard", Tap::LanguageNotHeard, DictationCoordinator::Failure::Language, false},
+        {"model-not-loaded", Tap::ModelNotLoaded, DictationCoordinator::Failure::Model, true},
+        {"no-microphone", Tap::NoMicrophone, DictationCoordinator::Failure::Capture, false},
+        {"words", Tap::Words, std::nullopt, true},
+    };
+    // The built-in engine over files that are no model: it hears English only and can't load them.
+    const QString engineModel = home.path() + QStringLiteral("/pocketsphinx/en-us");
+    for (const QString &file : BuiltInSpeechEngine::modelFiles())
+        test::writeFile(engineModel + QLatin1Char('/') + file, "x");
+    const QString standInEngine = speechHelperPath;
+    const QString builtInEngine = test::helperPath(QString::fromLatin1(SpeechHelperClient::kExecutableName));
+    test::placeStandInModels();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each tap in a Library and a checklist of its own.
+        root = home.dataHome() + QLatin1Char('/') + QLatin1String(c.name);
+        defaults.reset(kOnboardingCompleted);
+        defaults.reset(kOnboardingMarked);
+        defaults.reset(kOnboardingFinished);
+        const bool builtIn = c.tap == Tap::LanguageNotHeard || c.tap == Tap::ModelNotLoaded;
+        speechHelperPath = builtIn ? builtInEngine : standInEngine;
+        QStringList arguments{QStringLiteral("velmora"), QStringLiteral("-modelManifests"),
+                              QLatin1String(StandIns::kModelSet)};
+        if (builtIn)
+            arguments << QStringLiteral("-speechEngineModel") << engineModel;
+        defaults.setArguments(arguments);
+        AppPlatform platform = fakeAppPlatform();
+        auto *source = static_cast<FakeCaptureSource *>(platform.captureSource.get());
+        if (c.tap == Tap::NoMicrophone) {
+            platform.useMicrophoneFile(home.path() + QStringLiteral("/missing.wav"));
+            source = nullptr;
+        } else {
+            test::speakInBursts(*source);
+        }
+        auto services = buildOpening(std::move(platform));
+        test::run(services->libraryHandedOff());
+        ASSERT_TRUE(test::waitUntil([&] {
+            return services->models().speech().state().kind == ModelStore::State::Kind::Ready &&
+                   services->models().text().state().kind == ModelStore::State::Kind::Ready;
+        }));
+        services->speechPreferences().setCleanupEnabled(false);
+        // A modifier held past the wait: the paste fails soon, and the words are still the run's.
+        static_cast<FakeKeyboardState &>(*services->platform().keyboardState).held = true;
+        services->speechPreferences().setLanguageCode(c.tap == Tap::LanguageNotHeard ? QStringLiteral("ja")
+                                                                                     : QStringLiteral("en"));
+        auto &taps = static_cast<FakeKeyEventTaps &>(*services->platform().keyTaps);
+        DictationCoordinator &dictation = dictationOf(*services);
+        SpeechReadinessMonitor monitor(services->speechPermissions(), &services->feature<DictationFeature>()->hotkeys(),
+                                       &dictation, services->lifetime(), [](bool) {});
+        monitor.start();
+        QSignalSpy saved(&dictation, &DictationCoordinator::historySaved);
+
+        taps.tapFn();
+        if (c.tap == Tap::Words) {
+            ASSERT_TRUE(test::waitUntil([&] { return dictation.state() == DictationCoordinator::State::Recording; }))
+                << dictation.failureText().value_or(QString()).toStdString();
+            ASSERT_TRUE(source->deliver(40000));
+            ASSERT_TRUE(test::waitUntil([&] { return !services->recorder().isModelLoading(); }));
+            taps.tapFn();
+        }
+        ASSERT_TRUE(test::waitUntil([&] {
+            return (c.failure ? dictation.failure() == c.failure : dictation.completed()) &&
+                   services->recorder().owner() == nullptr && !services->isRecorderBusy();
+        })) << dictation.failureText().value_or(QString()).toStdString();
+        if (c.listed) {
+            ASSERT_TRUE(test::waitUntil([&] { return saved.count() == 1; }));
+        }
+        EXPECT_EQ(test::run(services->history().usedTools()).contains(WorkspaceTool::Dictation), c.listed);
+
+        // Home, coming on screen, judges the steps.
+        QWidget window;
+        auto *homePage = qobject_cast<HomeView *>(services->pages().createPage(WorkspacePage::home(), &window));
+        ASSERT_NE(homePage, nullptr);
+        ASSERT_NE(homePage->onboardingSignals(), nullptr);
+        QSignalSpy reported(homePage->onboardingSignals(), &OnboardingSignals::reported);
+        window.resize(1000, 800);
+        homePage->resize(window.size());
+        window.show();
+        ASSERT_TRUE(test::waitUntil([&] { return reported.count() >= 1; }));
+        EXPECT_EQ(services->onboarding().completed().contains(OnboardingStep::Dictate), c.tap == Tap::Words);
+    }
 }
 
 // A sound file named as the microphone that gives no sound leaves the microphone without a device

@@ -85,17 +85,29 @@ TEST_F(OnboardingSignalsTest, ThePriorStateOfEverythingFinishesTheChecklistSilen
 }
 
 TEST_F(OnboardingSignalsTest, WhichRunsCountForTheDictationAndToolSteps) {
+    struct Run {
+        QString tool;
+        bool deleted = false;
+        // A run that failed before it had any text leaves none.
+        LibraryTask::Status status = LibraryTask::Status::Completed;
+        std::optional<QString> output = QStringLiteral("output");
+    };
+    using Status = LibraryTask::Status;
     struct Case {
         const char *name;
-        std::vector<std::pair<QString, bool>> runs; // tool, deleted
+        std::vector<Run> runs;
         OnboardingStepSet found;
     };
     const Case cases[] = {
-        {"voice compose counts for neither", {{"voiceCompose", false}}, {}},
+        {"voice compose counts for neither", {{"voiceCompose"}}, {}},
         {"a deleted dictation no longer counts", {{"dictation", true}}, {}},
-        {"dictation", {{"dictation", false}}, {Step::Dictate}},
-        {"summarize", {{"summarize", false}}, {Step::TryTool}},
-        {"proofread and dictation", {{"proofread", false}, {"dictation", false}}, {Step::Dictate, Step::TryTool}},
+        {"dictation", {{"dictation"}}, {Step::Dictate}},
+        {"a dictation that failed without words", {{"dictation", false, Status::Failed, std::nullopt}}, {}},
+        {"a dictation that heard nothing", {{"dictation", false, Status::Completed, std::nullopt}}, {}},
+        {"a dictation cut short after its words", {{"dictation", false, Status::Failed}}, {Step::Dictate}},
+        {"a summary that failed without a result", {{"summarize", false, Status::Failed, std::nullopt}}, {}},
+        {"summarize", {{"summarize"}}, {Step::TryTool}},
+        {"proofread and dictation", {{"proofread"}, {"dictation"}}, {Step::Dictate, Step::TryTool}},
     };
     // Neither model is there and access is not granted: only History decides.
     makeModels(false, false);
@@ -106,8 +118,16 @@ TEST_F(OnboardingSignalsTest, WhichRunsCountForTheDictationAndToolSteps) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QList<QUuid> seeded;
-        for (const auto &[tool, deleted] : c.runs)
-            seeded.append(seed(tool, deleted ? std::optional<QDateTime>(QDateTime::currentDateTime()) : std::nullopt));
+        for (const Run &r : c.runs) {
+            SeededRun run;
+            run.tool = r.tool;
+            run.at = QDateTime::currentDateTime().addSecs(-60);
+            run.output = r.output;
+            run.status = r.status;
+            if (r.deleted)
+                run.deletedAt = QDateTime::currentDateTime();
+            seeded.append(seedRun(*library, run));
+        }
         defaults.reset(kOnboardingCompleted);
         progress = std::make_unique<OnboardingProgress>(defaults, true);
         OnboardingSignals signaller(
