@@ -33,11 +33,23 @@ import json, re, sys
 source, target, src = sys.argv[1:4]
 clazy = (" -Xclang -add-plugin -Qunused-arguments -Xclang clazy"
          " -Xclang -plugin-arg-clazy -Qunused-arguments -Xclang level0 -Wno-keyword-macro")
+def sources(entry):
+    # A unity build's batch stands for the sources it includes, each checked on its own.
+    if re.search(r"/Unity/unity_[^/]*\.cxx$", entry["file"]):
+        for line in open(entry["file"]):
+            included = re.match(r'#include "(.*)"', line)
+            if included:
+                yield dict(entry, file=included.group(1),
+                           command=entry["command"].replace(entry["file"], included.group(1)))
+    else:
+        yield entry
+
 entries = []
-for entry in json.load(open(source)):
+for entry in (e for batch in json.load(open(source)) for e in sources(batch)):
     if not entry["file"].startswith(src):
         continue
     command = entry["command"].replace(" -fcoroutines", "").replace(" -Werror", "")
+    command = command.replace(" -Wno-subobject-linkage", "")
     command = re.sub(r" -Winvalid-pch -include \S*cmake_pch\.hxx", "", command)
     entry["command"] = command.replace(" -c ", clazy + " -c ", 1)
     entries.append(entry)

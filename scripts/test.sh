@@ -30,9 +30,11 @@ bash scripts/check-translations.sh
 find src tests helpers bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 step_done "setup and source checks"
 
+# Both builds are made once, so they compile in batches (a unity build): a third of the
+# processor time, which a machine of two cores needs to end within CI's limit.
 build=build-asan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON \
-  -DVELMORA_BUILD_BENCHMARKS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+  -DVELMORA_BUILD_BENCHMARKS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVELMORA_UNITY_BUILD=ON
 cmake --build "$build"
 step_done "sanitised build"
 
@@ -55,7 +57,7 @@ step_done "tests"
 # fifth of the compile time).
 release=build-release
 cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_BENCHMARKS=OFF \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DVELMORA_UNITY_BUILD=ON
 cmake --build "$release" --target app_x11_tests
 MALLOC_PERTURB_=165 MALLOC_CHECK_=3 timeout 300 "$release/tests/app/app_x11_tests"
 step_done "Send to test in the optimised build"
