@@ -245,8 +245,11 @@ LLMEventStream LLMServer::stream(LLMChatRequest request) {
     QNetworkReply *reply = m_network->post(prepared->request, prepared->body);
     // Qt's HTTP thread stops reading once this much waits for us: a server that sends faster
     // than we read can neither fill our memory nor keep that thread (and with it every other
-    // request and the abort of this one) busy for as long as it sends.
-    reply->setReadBufferSize(kMaxLineBytes);
+    // request and the abort of this one) busy for as long as it sends. A reply with a body
+    // starts its request on the next turn of the event loop, and a bound set before that never
+    // reaches the HTTP thread, so it is set on that turn, right after the start.
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(kMaxLineBytes); }, Qt::QueuedConnection);
     track(reply);
     new StreamReader(reply, producer);
     return std::move(events);

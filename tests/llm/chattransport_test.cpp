@@ -2,8 +2,11 @@
 #include "llm/llmserver.h"
 #include "standinserver.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QTimer>
+
+#include <thread>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -256,6 +259,39 @@ TEST_F(TransportTest, AFloodedStreamThatIsGivenUpLetsTheNextRequestOutAtOnce) {
     EXPECT_FALSE(reply) << "the next request was not answered";
     EXPECT_EQ(standIn->requests().size(), 2);
     EXPECT_TRUE(server->isReady());
+}
+
+// What this process has read from files and sockets so far, every thread together.
+qint64 bytesReadByThisProcess() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// A flood that arrives while the main thread is busy (a loaded machine, a long layout) waits in
+// the connection: Qt's HTTP thread reads ahead of us only as far as the line bound, so what the
+// program holds doesn't grow with what the server sends.
+TEST_F(TransportTest, AFloodArrivingWhileWeAreBusyIsReadOnlyAsFarAsTheLineBound) {
+    startWith({{"endlessLines", true}});
+    const qint64 atStart = bytesReadByThisProcess();
+    ASSERT_GE(atStart, 0);
+    auto stream = server->stream(ask(QStringLiteral("x")));
+    // The flood has reached us.
+    ASSERT_TRUE(waitUntil([&] { return bytesReadByThisProcess() - atStart > (4 << 20); }));
+    const qint64 before = bytesReadByThisProcess();
+    // The main thread is busy for a while and takes no events (held here on purpose, not waiting
+    // for anything): without the bound, Qt's HTTP thread reads some 40 megabytes a second of
+    // the flood meanwhile and queues them for us.
+    std::this_thread::sleep_for(2s);
+    const qint64 readMeanwhile = bytesReadByThisProcess() - before;
+    EXPECT_LT(readMeanwhile, 8 << 20) << "bytes read while the main thread was busy";
+    stream.cancel();
+    EXPECT_TRUE(isCancellation(failureOf(stream.next())));
 }
 
 TEST_F(TransportTest, ServerExitMidStreamEndsWithExited) {
