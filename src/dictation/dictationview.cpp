@@ -260,6 +260,23 @@ void DictationView::changeEvent(QEvent *event) {
         refresh();
 }
 
+QString DictationView::speechModelLink(const ModelStore &speech) {
+    // A model from a system package or a folder of the user's can't be downloaded: Settings ›
+    // Models shows the command that installs the package, or names the folder.
+    const std::optional<SystemModel> &system = speech.systemModel();
+    if (!system)
+        return DictationTr::tr("Download in Settings", "Banner link to Settings > Models");
+    if (system->folderNamed)
+        return DictationTr::tr("Check in Settings",
+                               "Banner link to Settings > Models, which names the speech model folder named at launch");
+    if (speech.state().kind == ModelStore::State::Kind::Failed)
+        return DictationTr::tr("How to Reinstall", "Banner link to Settings > Models, which shows the command that "
+                                                   "reinstalls the speech model's package");
+    return DictationTr::tr("How to Install",
+                           "Banner link to Settings > Models, which shows the command that installs the speech model's "
+                           "package");
+}
+
 void DictationView::refresh() {
     m_header->setDescription(toolSummary(WorkspaceTool::Dictation));
     switch (banner()) {
@@ -271,25 +288,11 @@ void DictationView::refresh() {
     case Banner::Model: {
         const ModelStore &speech = m_services.models->speech();
         const bool failed = speech.state().kind == ModelStore::State::Kind::Failed;
-        const std::optional<SystemModel> &system = speech.systemModel();
         m_banner->setMessage(
-            system && failed
+            speech.systemModel() && failed
                 ? DictationTr::tr("Dictation can't load the speech recognition model.", "Banner on the Dictation page")
                 : DictationTr::tr("Dictation needs the speech recognition model.", "Banner on the Dictation page"));
-        // A model from a system package or a folder of the user's can't be downloaded: Settings ›
-        // Models shows the command that installs the package, or names the folder.
-        if (!system)
-            m_banner->setLink(DictationTr::tr("Download in Settings", "Banner link to Settings > Models"));
-        else if (system->folderNamed)
-            m_banner->setLink(DictationTr::tr("Check in Settings", "Banner link to Settings > Models, which names "
-                                                                   "the speech model folder named at launch"));
-        else if (failed)
-            m_banner->setLink(DictationTr::tr("How to Reinstall",
-                                              "Banner link to Settings > Models, which shows the "
-                                              "command that reinstalls the speech model's package"));
-        else
-            m_banner->setLink(DictationTr::tr("How to Install", "Banner link to Settings > Models, which shows the "
-                                                                "command that installs the speech model's package"));
+        m_banner->setLink(speechModelLink(speech));
         break;
     }
     case Banner::Language:

@@ -1214,10 +1214,13 @@ TEST_F(AppServicesTest, ASpeechModelTheEngineCannotLoadIsNamedWithItsFolder) {
     auto *view = qobject_cast<VoiceComposeView *>(
         services->pages().createPage(WorkspacePage::tool(WorkspaceTool::VoiceCompose), &window));
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->promptText(),
-              QStringLiteral(
-                  "The speech model in %1 can't be loaded. Replace its files with a working model, then record again.")
-                  .arg(folder));
+    EXPECT_EQ(
+        view->promptText(),
+        QStringLiteral(
+            "The speech model in %1 can't be loaded. Replace its files with a working model, then record again.")
+            .arg(folder)); // Its banner sends the user to the folder's name, as Dictation's does, not to a download.
+    EXPECT_TRUE(view->setupBanner()->isShown());
+    EXPECT_EQ(view->setupBanner()->linkButton()->text(), QStringLiteral("Check in Settings"));
 }
 
 // The speech engine built beside Velmora brings its own model from a system package: the speech

@@ -1,5 +1,6 @@
 #include "tools/voicecompose/voicecomposecontrols.h"
 
+#include "dictation/dictationview.h"
 #include "models/localmodels.h"
 #include "speech/speechpermissions.h"
 #include "tools/texttool/texttoolpage.h"
@@ -64,13 +65,19 @@ QString VoiceComposeBanner::message(Kind kind, const QString &serverProgram) {
     return {};
 }
 
-QString VoiceComposeBanner::link(Kind kind) {
+QString VoiceComposeBanner::link(Kind kind, const ModelStore &speech) {
     switch (kind) {
     case Kind::None: return {};
     case Kind::ServerProgram: return TextToolPage::serverBannerLink();
     case Kind::Microphone: return VoiceComposeTr::tr("Allow in Settings", "Banner link to Settings > Permissions");
-    default: return VoiceComposeTr::tr("Download in Settings", "Banner link to Settings > Models");
+    case Kind::BothModels:
+    case Kind::SpeechModel:
+        if (speech.systemModel())
+            return DictationView::speechModelLink(speech);
+        break;
+    case Kind::WritingModel: break;
     }
+    return VoiceComposeTr::tr("Download in Settings", "Banner link to Settings > Models");
 }
 
 SettingsCategory VoiceComposeBanner::settings(Kind kind) {

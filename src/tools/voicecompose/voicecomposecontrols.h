@@ -16,6 +16,7 @@ class QShortcut;
 namespace velmora {
 
 class LocalModels;
+class ModelStore;
 class SpeechPermissions;
 class VoiceComposeSession;
 enum class SettingsCategory;
@@ -30,7 +31,9 @@ struct VoiceComposeBanner {
                      bool serverMissing = false);
     // serverProgram: the path looked for, named by the server program's banner.
     static QString message(Kind kind, const QString &serverProgram = QString());
-    static QString link(Kind kind);
+    // A speech model from a system package or a folder of the user's gets the link Dictation's
+    // banner gives it, since it can't be downloaded.
+    static QString link(Kind kind, const ModelStore &speech);
     // The pane the link opens; the server program's link looks again instead.
     static SettingsCategory settings(Kind kind);
 };

@@ -371,7 +371,7 @@ void VoiceComposeView::refresh() {
         m_services.writingModel ? m_services.writingModel->serverProgram() : std::nullopt;
     m_banner->setShown(banner != VoiceComposeBanner::Kind::None);
     m_banner->setMessage(VoiceComposeBanner::message(banner, QDir::toNativeSeparators(program.value_or(QString()))));
-    m_banner->setLink(VoiceComposeBanner::link(banner));
+    m_banner->setLink(VoiceComposeBanner::link(banner, m_services.models->speech()));
 
     // Header of the pane.
     const bool writing =

@@ -374,6 +374,56 @@ TEST_F(VoiceComposeViewTest, SetupBannersNameWhatIsMissing) {
               QStringLiteral("Voice Compose needs the speech recognition and writing models."));
 }
 
+// A speech model that can't be downloaded (a system package's, or a folder named at launch) gets
+// the link Dictation's banner gives it, alone or with the writing model; a writing model alone
+// is still a download.
+TEST_F(VoiceComposeViewTest, TheModelBannerLinkSaysWhatCanBeDoneWhereTheSpeechModelComesFrom) {
+    struct Case {
+        const char *name;
+        bool system;
+        bool named;
+        bool damaged;
+        bool writingMissing;
+        VoiceComposeBanner::Kind kind;
+        const char *link;
+    };
+    using Kind = VoiceComposeBanner::Kind;
+    const QString folder = home.path() + QStringLiteral("/pocketsphinx/en-us");
+    const QString downloaded = setup.speechFolder + QStringLiteral("/speech.bin");
+    const QString writing = setup.textFolder + QStringLiteral("/text.bin");
+    SpeechPermissions permissions(defaults, microphone, trust, panes);
+    permissions.refresh();
+    for (const Case &c :
+         {Case{"download", false, false, false, false, Kind::SpeechModel, "Download in Settings"},
+          Case{"package missing", true, false, false, false, Kind::SpeechModel, "How to Install"},
+          Case{"package missing, writing too", true, false, false, true, Kind::BothModels, "How to Install"},
+          Case{"package damaged", true, false, true, false, Kind::SpeechModel, "How to Reinstall"},
+          Case{"named folder missing", true, true, false, false, Kind::SpeechModel, "Check in Settings"},
+          Case{"named folder damaged", true, true, true, false, Kind::SpeechModel, "Check in Settings"},
+          Case{"writing only", true, false, false, true, Kind::WritingModel, "Download in Settings"}}) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        QFile::remove(downloaded);
+        if (c.damaged || c.kind == Kind::WritingModel)
+            writeFile(folder + QStringLiteral("/mdef"), "x");
+        if (c.writingMissing)
+            QFile::remove(writing);
+        else
+            writeFile(writing, "writing model");
+        setup.speechSystemModel = std::nullopt;
+        if (c.system)
+            setup.speechSystemModel =
+                SystemModel{folder, {QStringLiteral("mdef")}, QStringLiteral("pocketsphinx-en-us"), false, c.named};
+        LocalModels models(defaults, sleep, setup);
+        run(models.speech().operationEnded());
+        run(models.text().operationEnded());
+        if (c.damaged)
+            models.speech().reportLoadFailure();
+        EXPECT_EQ(VoiceComposeBanner::kind(permissions, models, false), c.kind);
+        EXPECT_EQ(VoiceComposeBanner::link(c.kind, models.speech()), QString::fromUtf8(c.link));
+    }
+}
+
 TEST_F(VoiceComposeViewTest, TheLanguageMenuListsTheSpeechLanguagesByName) {
     VoiceComposeView &page = view();
     std::unique_ptr<QMenu> menu(page.languageMenu()->createMenu());
