@@ -5,6 +5,10 @@
 # clang-tidy, so each file is parsed once for both. Files named after the build
 # directory are checked alone (build their targets first, so their headers are in place):
 #   scripts/static-checks.sh build-asan src/notes/notesview.cpp src/notes/notelist.cpp
+# In a unity build the whole run reads each batch as the compiler does, the sources of a batch
+# together: most of a check's time goes to matching the library headers a file includes, and a
+# batch has them once instead of once per file (a fifth of the time). The one thing a batch can
+# hide is a using-declaration of one file that only a later file of its batch uses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +20,7 @@ for file in "$@"; do
 done
 jobs=${STATIC_CHECK_JOBS:-$(nproc)}
 out="$build/static-checks"
+[ "${#only[@]}" -eq 0 ] || out="$out/some"
 mkdir -p "$out"
 if [ ! -f "$build/compile_commands.json" ]; then
   echo "static checks: $build/compile_commands.json is missing; configure $build first" >&2
@@ -28,14 +33,17 @@ fi
 # plugin. clang-tidy drops a plugin's arguments when each is followed by another -Xclang, so a
 # neutral flag stands between them. clang warns of the macro that renames the XKB header's
 # "explicit" member (platform/globalshortcutregistry.cpp), which is there on purpose.
-python3 - "$build/compile_commands.json" "$out/compile_commands.json" "$PWD/src/" <<'PY'
+scope=whole
+[ "${#only[@]}" -eq 0 ] || scope=some
+python3 - "$build/compile_commands.json" "$out/compile_commands.json" "$PWD/src/" "$scope" <<'PY'
 import json, re, sys
 source, target, src = sys.argv[1:4]
 clazy = (" -Xclang -add-plugin -Qunused-arguments -Xclang clazy"
          " -Xclang -plugin-arg-clazy -Qunused-arguments -Xclang level0 -Wno-keyword-macro")
+whole = sys.argv[4] == "whole"
 def sources(entry):
-    # A unity build's batch stands for the sources it includes, each checked on its own.
-    if re.search(r"/Unity/unity_[^/]*\.cxx$", entry["file"]):
+    # A file named alone is checked on its own, with its batch's command.
+    if not whole and re.search(r"/Unity/unity_[^/]*\.cxx$", entry["file"]):
         for line in open(entry["file"]):
             included = re.match(r'#include "(.*)"', line)
             if included:
@@ -45,8 +53,12 @@ def sources(entry):
         yield entry
 
 entries = []
+def of_src(entry):
+    if re.search(r"/Unity/unity_[^/]*\.cxx$", entry["file"]):
+        return any(line.startswith('#include "' + src) for line in open(entry["file"]))
+    return entry["file"].startswith(src)
 for entry in (e for batch in json.load(open(source)) for e in sources(batch)):
-    if not entry["file"].startswith(src):
+    if not of_src(entry):
         continue
     command = entry["command"].replace(" -fcoroutines", "").replace(" -Werror", "")
     command = command.replace(" -Wno-subobject-linkage", "")
@@ -63,9 +75,6 @@ if [ "${#only[@]}" -gt 0 ]; then
     echo "static checks: none of the files named is a source file of src/ in $build" >&2
     exit 1
   fi
-  out="$out/some"
-  mkdir -p "$out"
-  cp "$build/static-checks/compile_commands.json" "$out/"
 fi
 
 plugin=$(dpkg -L clazy 2>/dev/null | grep '/ClazyPlugin\.so$' | head -1 || true)
@@ -77,12 +86,23 @@ export STATIC_CHECK_OUT="$out"
 : >"$out/findings.log"
 started=$SECONDS
 status=0
+export STATIC_CHECK_PLUGIN="$plugin"
 # Each file is one task. clazy's findings reach clang-tidy as compiler warnings with no flag of
 # their own, which clang-diagnostic-warning lets through; .clang-tidy's header filter applies to
-# them as to its own.
-echo "$files" | xargs -P "$jobs" -I {} clang-tidy -p "$STATIC_CHECK_OUT" --quiet \
-  --load="$plugin" --checks=clang-diagnostic-warning {} \
-  >>"$out/findings.log" 2>/dev/null || status=1
+# them as to its own. A batch's own lines include .cpp files, which is what a batch is for: that
+# finding is left out there (and only there). Every finding is an error, so clang-tidy's status
+# says only whether it ran to the end: above 1, it did not.
+check() {
+  local found rc=0
+  found=$(clang-tidy -p "$STATIC_CHECK_OUT" --quiet --load="$STATIC_CHECK_PLUGIN" --checks=clang-diagnostic-warning \
+    "$1" 2>/dev/null) || rc=$?
+  [ -z "$found" ] || grep -v -E "/Unity/unity_[^/:]*\.cxx:[0-9]+:[0-9]+: error: suspicious #include of file with '\.cpp' extension \[bugprone-suspicious-include" <<<"$found" || true
+  if [ "$rc" -gt 1 ]; then
+    echo "$1: error: clang-tidy ended with status $rc"
+  fi
+}
+export -f check
+echo "$files" | xargs -P "$jobs" -I {} bash -c 'check "$1"' _ {} >>"$out/findings.log" || status=1
 # clazy cannot follow a signal held in a variable (connecting a list of signals in a loop) and says
 # so as an internal error; that is not a finding. clang-tidy names a check of its own beside each
 # of clazy's findings (their numbers meet in its table of check names): only clazy's name is shown.
@@ -90,7 +110,11 @@ if grep -E "(warning|error):" "$out/findings.log" | grep -v "internal error: cou
   sed -E 's/(\[-Wclazy-[a-z0-9-]+\]) \[[^]]*\]/\1/'; then
   status=1
 fi
-echo "static checks: $(echo "$files" | wc -l) files, clang-tidy and clazy, $((SECONDS - started)) s on $jobs jobs"
+sources=$(echo "$files" | python3 -c 'import re,sys
+print(sum(sum(l.startswith("#include") for l in open(f)) if re.search(r"/Unity/unity_[^/]*\.cxx$", f) else 1
+          for f in sys.stdin.read().split()))')
+echo "static checks: $sources sources in $(echo "$files" | wc -l) files, clang-tidy and clazy," \
+  "$((SECONDS - started)) s on $jobs jobs"
 if [ "$status" -ne 0 ]; then
   echo "static checks: findings above (log in $out/findings.log)" >&2
 fi
