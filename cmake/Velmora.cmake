@@ -91,6 +91,10 @@ function(velmora_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} velmora_test_main)
   endif()
   target_compile_definitions(${name} PRIVATE VELMORA_HELPERS_DIR="${VELMORA_HELPERS_DIR}")
+  # Each test case runs as a process of its own, and a position-independent sanitised test program
+  # applies millions of relocations at every start (half a second for the largest): linked at a
+  # fixed address it has none. Its code stays position-independent, as Qt's headers ask.
+  target_link_options(${name} PRIVATE -no-pie)
   velmora_use_precompiled_headers(${name} velmora_precompiled_tests ${ARG_LIBS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
