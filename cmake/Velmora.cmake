@@ -83,7 +83,12 @@ endfunction()
 # A GoogleTest program whose cases are discovered by CTest. Each case runs with its own
 # temporary home (see tests/support), and widgets render offscreen.
 function(velmora_add_test name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  # A case that works through thousands of rows may take minutes on a loaded machine under the
+  # sanitisers; such a program says how long its cases may run.
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} velmora_test_main_gui)
@@ -102,7 +107,7 @@ function(velmora_add_test name)
     DISCOVERY_TIMEOUT 120
     # The test entry sets the environment each case needs (see tests/support/main.cpp): an
     # ENVIRONMENT list given here would be split apart on its way through test discovery.
-    PROPERTIES TIMEOUT 120)
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # velmora_add_translations(target TS_FILES ...)

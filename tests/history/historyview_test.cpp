@@ -273,89 +273,95 @@ TEST_F(HistoryViewTest, ARunFarBackOpensOnAWindowAroundItThatGrowsBothWaysAndAMi
 // most runs), the list shows the run selected with its neighbours on both sides, and scrolling up
 // and down from there reaches every listed run once, in the list's order: newest first, runs of
 // the same time by id.
-TEST_F(HistoryViewTest, ARunFarBackUnderASearchOpensAmongItsNeighboursAndScrollsToEveryMatch) {
-    const struct {
-        const char *name;
-        QString query;
-        int newer;     // runs a minute apart, newest first
-        int sameTime;  // then runs all written at one time
-        int older;     // then runs a minute apart again
-        int missEvery; // every n-th run holds no match (0: none)
-        int target;    // the run selected, by its place in the list
-    } cases[] = {
-        // The last of the runs of one time: as far from the first of them as they go.
-        {"runs of the same time", "", 150, 300, 100, 0, 449},
-        {"runs of the same time, searched", "meeting", 150, 300, 100, 0, 449},
-        // More hits than a search counts one by one: the runs are walked from the selected one.
-        {"a word in most runs", "meeting", 2600, 0, 0, 5, 800},
-    };
-    feed.setLibrary(library);
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        test::run(library->write([](SQLite::Database &db) { db.exec("DELETE FROM task"); }));
-        // One clock reading for all, so that runs of one time share it to the millisecond.
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        test::run(library->write([&](SQLite::Database &db) {
-            const int count = c.newer + c.sameTime + c.older;
-            for (int i = 0; i < count; ++i) {
-                const int minutes = i < c.newer                ? 1 + i
-                                    : i < c.newer + c.sameTime ? 1 + c.newer
-                                                               : 1 + i - c.sameTime + 1;
-                const bool miss = c.missEvery > 0 && i % c.missEvery == c.missEvery - 1;
-                const QString text = miss ? QStringLiteral("notes") : QStringLiteral("meeting notes");
-                test::SeededRun{.tool = QStringLiteral("translate"),
-                                .at = now.addSecs(-60 * qint64(minutes)),
-                                .input = text,
-                                .output = text + QLatin1Char(' ') + QString::number(i)}
-                    .insert(db);
-            }
-        }));
-        feed.historyWritten();
-        // The whole list in its order.
-        QList<HistoryEntry> all = test::run(feed.entries(std::nullopt, c.query, std::nullopt));
-        std::stable_sort(all.begin(), all.end(), [](const HistoryEntry &a, const HistoryEntry &b) {
-            return a.createdAt != b.createdAt ? a.createdAt > b.createdAt : uuidString(a.id) > uuidString(b.id);
-        });
-        QList<QUuid> expected;
-        for (const HistoryEntry &entry : std::as_const(all))
-            expected.append(entry.id);
-        const QUuid target = expected.at(c.target);
+// Each case is a test of its own: with thousands of runs, each takes a while under the sanitisers.
+struct FarBackCase {
+    const char *name;
+    const char *query;
+    int newer;     // runs a minute apart, newest first
+    int sameTime;  // then runs all written at one time
+    int older;     // then runs a minute apart again
+    int missEvery; // every n-th run holds no match (0: none)
+    int target;    // the run selected, by its place in the list
+};
 
-        navigation.setHistoryQuery(c.query);
-        navigation.setHistorySelection(target);
-        open();
-        settle();
-        EXPECT_EQ(navigation.historySelection(), target);
-        EXPECT_EQ(view->list()->listView()->currentId(), target.toString(QUuid::WithoutBraces));
-        const auto idsShown = [&] {
-            QList<QUuid> ids;
-            for (const HistoryEntry &entry : view->entries())
-                ids.append(entry.id);
-            return ids;
-        };
-        const QList<QUuid> window = idsShown();
-        const qsizetype at = window.indexOf(target);
-        EXPECT_GE(at, 50) << "neighbours before it";
-        EXPECT_GE(window.size() - at, 50) << "neighbours after it";
-        const qsizetype first = expected.indexOf(window.value(0));
-        EXPECT_EQ(window, expected.mid(first, window.size()));
-
-        SectionedListView *list = view->list()->listView();
-        for (int pages = 0; view->model()->canFetchBefore(); ++pages) {
-            ASSERT_LT(pages, 20);
-            list->verticalScrollBar()->setValue(list->verticalScrollBar()->minimum());
-            settle();
-        }
-        for (int pages = 0; view->model()->canFetchMore(QModelIndex()); ++pages) {
-            ASSERT_LT(pages, 20);
-            list->scrollToBottom();
-            settle();
-        }
-        EXPECT_EQ(idsShown(), expected);
-        EXPECT_EQ(navigation.historySelection(), target);
-        view.reset();
-    }
+void PrintTo(const FarBackCase &c, std::ostream *os) {
+    *os << c.name;
 }
+
+class HistoryViewFarBackTest : public HistoryViewTest, public ::testing::WithParamInterface<FarBackCase> {};
+
+TEST_P(HistoryViewFarBackTest, ARunFarBackUnderASearchOpensAmongItsNeighboursAndScrollsToEveryMatch) {
+    const FarBackCase &c = GetParam();
+    const QString query = QString::fromLatin1(c.query);
+    feed.setLibrary(library);
+    // One clock reading for all, so that runs of one time share it to the millisecond.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    test::run(library->write([&](SQLite::Database &db) {
+        const int count = c.newer + c.sameTime + c.older;
+        for (int i = 0; i < count; ++i) {
+            const int minutes = i < c.newer ? 1 + i : i < c.newer + c.sameTime ? 1 + c.newer : 1 + i - c.sameTime + 1;
+            const bool miss = c.missEvery > 0 && i % c.missEvery == c.missEvery - 1;
+            const QString text = miss ? QStringLiteral("notes") : QStringLiteral("meeting notes");
+            test::SeededRun{.tool = QStringLiteral("translate"),
+                            .at = now.addSecs(-60 * qint64(minutes)),
+                            .input = text,
+                            .output = text + QLatin1Char(' ') + QString::number(i)}
+                .insert(db);
+        }
+    }));
+    feed.historyWritten();
+    // The whole list in its order.
+    QList<HistoryEntry> all = test::run(feed.entries(std::nullopt, query, std::nullopt));
+    std::stable_sort(all.begin(), all.end(), [](const HistoryEntry &a, const HistoryEntry &b) {
+        return a.createdAt != b.createdAt ? a.createdAt > b.createdAt : uuidString(a.id) > uuidString(b.id);
+    });
+    QList<QUuid> expected;
+    for (const HistoryEntry &entry : std::as_const(all))
+        expected.append(entry.id);
+    const QUuid target = expected.at(c.target);
+
+    navigation.setHistoryQuery(query);
+    navigation.setHistorySelection(target);
+    open();
+    settle();
+    EXPECT_EQ(navigation.historySelection(), target);
+    EXPECT_EQ(view->list()->listView()->currentId(), target.toString(QUuid::WithoutBraces));
+    const auto idsShown = [&] {
+        QList<QUuid> ids;
+        for (const HistoryEntry &entry : view->entries())
+            ids.append(entry.id);
+        return ids;
+    };
+    const QList<QUuid> window = idsShown();
+    const qsizetype at = window.indexOf(target);
+    EXPECT_GE(at, 50) << "neighbours before it";
+    EXPECT_GE(window.size() - at, 50) << "neighbours after it";
+    const qsizetype first = expected.indexOf(window.value(0));
+    EXPECT_EQ(window, expected.mid(first, window.size()));
+
+    SectionedListView *list = view->list()->listView();
+    for (int pages = 0; view->model()->canFetchBefore(); ++pages) {
+        ASSERT_LT(pages, 20);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->minimum());
+        settle();
+    }
+    for (int pages = 0; view->model()->canFetchMore(QModelIndex()); ++pages) {
+        ASSERT_LT(pages, 20);
+        list->scrollToBottom();
+        settle();
+    }
+    EXPECT_EQ(idsShown(), expected);
+    EXPECT_EQ(navigation.historySelection(), target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, HistoryViewFarBackTest,
+                         ::testing::Values(
+                             // The last of the runs of one time: as far from the first of them as they go.
+                             FarBackCase{"SameTime", "", 150, 300, 100, 0, 449},
+                             FarBackCase{"SameTimeSearched", "meeting", 150, 300, 100, 0, 449},
+                             // More hits than a search counts one by one: the runs are walked from the selected one.
+                             FarBackCase{"AWordInMostRuns", "meeting", 2600, 0, 0, 5, 800}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HistoryViewTest, TypingSearchesAndWhiteSpaceAtTheEndsKeepsTheShownRun) {
     const QList<QUuid> plain = seed(3);

@@ -276,7 +276,9 @@ TEST_F(HomeOnboardingTest, ACompletedStepMovesTheCardUnlessMotionIsReduced) {
     QVariantAnimation *change = card().changeAnimation();
     int runs = 0;
     QObject::connect(change, &QAbstractAnimation::stateChanged, &window,
-                     [&](QAbstractAnimation::State state) { runs += state == QAbstractAnimation::Running; });
+                     [&](QAbstractAnimation::State state, QAbstractAnimation::State old) {
+                         runs += state == QAbstractAnimation::Running && old == QAbstractAnimation::Stopped;
+                     });
     const auto natural = [&] { return card().card()->layout()->totalHeightForWidth(card().card()->width()); };
 
     Environment::setReduceMotion(&window, true);
@@ -296,6 +298,16 @@ TEST_F(HomeOnboardingTest, ACompletedStepMovesTheCardUnlessMotionIsReduced) {
     row(Step::SaveNote)->markButton()->click();
     ASSERT_TRUE(rowSays(Step::SaveNote, QStringLiteral("Marked as done")));
     EXPECT_EQ(runs, 1);
+    // A few steps on the way, taken by hand: a loaded machine may draw no frame between the ends.
+    const bool running = change->state() == QAbstractAnimation::Running;
+    if (running)
+        change->pause();
+    for (int quarter = 1; quarter <= 3; ++quarter)
+        change->setCurrentTime(change->duration() * quarter / 4);
+    if (running)
+        change->resume();
+    else
+        change->setCurrentTime(change->duration());
     ASSERT_TRUE(waitUntil([&] { return change->state() == QAbstractAnimation::Stopped; }));
     EXPECT_EQ(card().card()->maximumHeight(), QWIDGETSIZE_MAX);
     EXPECT_EQ(card().card()->minimumHeight(), 0);
