@@ -51,6 +51,9 @@ using velmora::test::LibraryTest;
 
 namespace {
 
+// Writing a thousand runs or more takes a while on a machine loaded with other sanitised tests.
+constexpr std::chrono::seconds kSeedTimeout{240};
+
 QDateTime minutesAgo(int minutes) {
     return QDateTime::currentDateTimeUtc().addSecs(-60 * qint64(minutes));
 }
@@ -105,7 +108,8 @@ protected:
                     .tool = tool, .at = minutesAgo(start + i), .output = text + QLatin1Char(' ') + QString::number(i)}
                                .insert(db));
             return ids;
-        }));
+        }),
+                         kSeedTimeout);
     }
 
     HistoryView *open() {
@@ -308,7 +312,8 @@ TEST_P(HistoryViewFarBackTest, ARunFarBackUnderASearchOpensAmongItsNeighboursAnd
                             .output = text + QLatin1Char(' ') + QString::number(i)}
                 .insert(db);
         }
-    }));
+    }),
+              kSeedTimeout);
     feed.historyWritten();
     // The whole list in its order.
     QList<HistoryEntry> all = test::run(feed.entries(std::nullopt, query, std::nullopt));

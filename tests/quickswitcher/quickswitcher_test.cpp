@@ -548,11 +548,13 @@ TEST_F(QuickSwitcherTest, ScrollingToTheEndPagesThroughEveryMatchingRunOnce) {
     // A few thousand runs, most holding the word; one more is written while the list is read.
     const std::shared_ptr<Library> opened = library({}, {});
     constexpr int kRuns = 2 * QuickSwitcher::kHistoryPage + 450;
+    // Thousands of runs take a while to write on a machine loaded with other sanitised tests.
     test::run(opened->write([](SQLite::Database &db) {
         for (int i = 0; i < kRuns; ++i)
             run("translate", i, i % 5 == 4 ? QStringLiteral("lunch %1").arg(i) : QStringLiteral("meeting %1").arg(i))
                 .insert(db);
-    }));
+    }),
+              std::chrono::minutes(4));
     feed.historyWritten();
     auto switcher = make();
     QuickSwitcherList list(*switcher);
