@@ -71,13 +71,10 @@ QString VoiceComposeBanner::link(Kind kind, const ModelStore &speech) {
     case Kind::ServerProgram: return TextToolPage::serverBannerLink();
     case Kind::Microphone: return VoiceComposeTr::tr("Allow in Settings", "Banner link to Settings > Permissions");
     case Kind::BothModels:
-    case Kind::SpeechModel:
-        if (speech.systemModel())
-            return DictationView::speechModelLink(speech);
-        break;
-    case Kind::WritingModel: break;
+    case Kind::SpeechModel: return DictationView::speechModelLink(speech);
+    case Kind::WritingModel: return VoiceComposeTr::tr("Download in Settings", "Banner link to Settings > Models");
     }
-    return VoiceComposeTr::tr("Download in Settings", "Banner link to Settings > Models");
+    return {};
 }
 
 SettingsCategory VoiceComposeBanner::settings(Kind kind) {
