@@ -20,7 +20,11 @@ for file in "$@"; do
 done
 jobs=${STATIC_CHECK_JOBS:-$(nproc)}
 out="$build/static-checks"
-[ "${#only[@]}" -eq 0 ] || out="$out/some"
+scope=whole
+if [ "${#only[@]}" -gt 0 ]; then
+  out="$out/some"
+  scope=some
+fi
 mkdir -p "$out"
 if [ ! -f "$build/compile_commands.json" ]; then
   echo "static checks: $build/compile_commands.json is missing; configure $build first" >&2
@@ -33,40 +37,41 @@ fi
 # plugin. clang-tidy drops a plugin's arguments when each is followed by another -Xclang, so a
 # neutral flag stands between them. clang warns of the macro that renames the XKB header's
 # "explicit" member (platform/globalshortcutregistry.cpp), which is there on purpose.
-scope=whole
-[ "${#only[@]}" -eq 0 ] || scope=some
-python3 - "$build/compile_commands.json" "$out/compile_commands.json" "$PWD/src/" "$scope" <<'PY'
+sources=$(python3 - "$build/compile_commands.json" "$out/compile_commands.json" "$PWD/src/" "$scope" <<'PY'
 import json, re, sys
 source, target, src = sys.argv[1:4]
 clazy = (" -Xclang -add-plugin -Qunused-arguments -Xclang clazy"
          " -Xclang -plugin-arg-clazy -Qunused-arguments -Xclang level0 -Wno-keyword-macro")
 whole = sys.argv[4] == "whole"
+def included(entry):
+    # The sources a unity batch includes; a plain entry's own file.
+    if not re.search(r"/Unity/unity_[^/]*\.cxx$", entry["file"]):
+        return [entry["file"]]
+    return [m.group(1) for m in map(re.compile(r'#include "(.*)"').match, open(entry["file"])) if m]
 def sources(entry):
     # A file named alone is checked on its own, with its batch's command.
-    if not whole and re.search(r"/Unity/unity_[^/]*\.cxx$", entry["file"]):
-        for line in open(entry["file"]):
-            included = re.match(r'#include "(.*)"', line)
-            if included:
-                yield dict(entry, file=included.group(1),
-                           command=entry["command"].replace(entry["file"], included.group(1)))
-    else:
+    if whole:
         yield entry
+        return
+    for file in included(entry):
+        yield dict(entry, file=file, command=entry["command"].replace(entry["file"], file))
 
 entries = []
-def of_src(entry):
-    if re.search(r"/Unity/unity_[^/]*\.cxx$", entry["file"]):
-        return any(line.startswith('#include "' + src) for line in open(entry["file"]))
-    return entry["file"].startswith(src)
+count = 0
 for entry in (e for batch in json.load(open(source)) for e in sources(batch)):
-    if not of_src(entry):
+    files = included(entry)
+    if not files or not files[0].startswith(src):
         continue
+    count += len(files)
     command = entry["command"].replace(" -fcoroutines", "").replace(" -Werror", "")
     command = command.replace(" -Wno-subobject-linkage", "")
     command = re.sub(r" -Winvalid-pch -include \S*cmake_pch\.hxx", "", command)
     entry["command"] = command.replace(" -c ", clazy + " -c ", 1)
     entries.append(entry)
 json.dump(entries, open(target, "w"), indent=1)
+print(count)
 PY
+)
 files=$(python3 -c 'import json,sys; print("\n".join(e["file"] for e in json.load(open(sys.argv[1]))))' \
   "$out/compile_commands.json")
 if [ "${#only[@]}" -gt 0 ]; then
@@ -75,6 +80,7 @@ if [ "${#only[@]}" -gt 0 ]; then
     echo "static checks: none of the files named is a source file of src/ in $build" >&2
     exit 1
   fi
+  sources=$(echo "$files" | wc -l)
 fi
 
 plugin=$(dpkg -L clazy 2>/dev/null | grep '/ClazyPlugin\.so$' | head -1 || true)
@@ -110,9 +116,6 @@ if grep -E "(warning|error):" "$out/findings.log" | grep -v "internal error: cou
   sed -E 's/(\[-Wclazy-[a-z0-9-]+\]) \[[^]]*\]/\1/'; then
   status=1
 fi
-sources=$(echo "$files" | python3 -c 'import re,sys
-print(sum(sum(l.startswith("#include") for l in open(f)) if re.search(r"/Unity/unity_[^/]*\.cxx$", f) else 1
-          for f in sys.stdin.read().split()))')
 echo "static checks: $sources sources in $(echo "$files" | wc -l) files, clang-tidy and clazy," \
   "$((SECONDS - started)) s on $jobs jobs"
 if [ "$status" -ne 0 ]; then
