@@ -58,6 +58,10 @@ QEvent::Type changeEventType() {
     return type;
 }
 
+void notifyMoved(QWidget *part) {
+    notify(part);
+}
+
 bool isChange(const QEvent *event) {
     return event->type() == changeEventType() || event->type() == QEvent::ParentChange ||
            event->type() == QEvent::Polish;

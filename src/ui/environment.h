@@ -50,6 +50,10 @@ void setReduceMotion(QWidget *widget, bool reduce);
 // showing reaches every widget in it, so each measures itself with the window's values.
 QEvent::Type changeEventType();
 bool isChange(const QEvent *event);
+// Sends the change event to a part just put under a new parent and to every widget in it. For a
+// part that was shown while it was being built apart (a row's show()): its polish came then, under
+// no window's values, and no other event would reach the widgets inside it.
+void notifyMoved(QWidget *part);
 
 // Named colour resolved in the widget's colour scheme.
 QColor color(const QWidget *widget, ColorName name);

@@ -53,6 +53,8 @@ void SlideOverPanel::adopt(QWidget *content) const {
     // The panel itself is never changed through its content; only the child is placed.
     auto *self = const_cast<SlideOverPanel *>(this);
     content->setParent(self);
+    // Built apart, it may have measured itself already under no window's text size.
+    Environment::notifyMoved(content);
     content->setAccessibleDescription(QString());
     self->place();
     content->show();
@@ -73,6 +75,14 @@ void SlideOverPanel::setPresented(bool presented) {
     m_animation->setStartValue(m_progress);
     m_animation->setEndValue(presented ? 1.0 : 0.0);
     startReducibleAnimation(m_animation, Animation::standard(), this);
+}
+
+void SlideOverPanel::setPanelWidth(int width) {
+    if (m_width == width)
+        return;
+    m_width = width;
+    place();
+    update();
 }
 
 QRect SlideOverPanel::panelGeometry() const {

@@ -25,6 +25,7 @@ public:
 
     QWidget *content() const;
     int panelWidth() const { return m_width; }
+    void setPanelWidth(int width);
     bool isPresented() const { return m_presented; }
     // Slides in or out (at once when Reduce Motion is on); hidden when out.
     void setPresented(bool presented);

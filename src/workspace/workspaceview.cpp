@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora {
@@ -176,6 +177,7 @@ void WorkspaceView::updateTextSize() {
 void WorkspaceView::updateSidebarWidth() {
     m_navigation.setSidebarIdealWidth(m_sidebar->idealWidth());
     m_navigation.updateLayout();
+    relayout();
 }
 
 void WorkspaceView::relayout() {
@@ -193,6 +195,9 @@ void WorkspaceView::relayout() {
         const int inset = full ? 0 : topInset(Environment::textSize(this));
         m_page->setGeometry(0, inset, m_pageArea->width(), qMax(0, h - inset));
     }
+    // The sliding sidebar widens to its labels as the column does, over the page rather than
+    // beside it; half the window is left to click away.
+    m_panel->setPanelWidth(std::max(Sidebar::kWidth, std::min(m_sidebar->idealWidth(), w / 2)));
     m_panel->setGeometry(rect());
     m_titleBar->setGeometry(0, 0, w, m_titleBar->height());
     m_titleBar->raise();

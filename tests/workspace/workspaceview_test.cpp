@@ -223,6 +223,52 @@ TEST_F(WorkspaceViewTest, TheSidebarWidensIntoSpareRoomSoAWideWindowElidesNoLabe
     EXPECT_TRUE(navigation.listFits());
 }
 
+// The sidebar that slides over a window too narrow for its column is built when the window is up,
+// under the window's text size, and widens to its labels like the column does: a pinned tool's
+// shortcut and the longest tool name read whole at the largest size, in either language, whether
+// the window opened at that size or was switched to it with the panel in. Half the narrowest
+// window is still left to click away.
+TEST_F(WorkspaceViewTest, TheSlidingSidebarFitsItsLabelsAtEveryTextSize) {
+    for (WorkspaceTool tool : {WorkspaceTool::Dictation, WorkspaceTool::ExtractText, WorkspaceTool::Translate})
+        pins.pin(tool);
+    const auto expectWhole = [&] {
+        ASSERT_TRUE(waitUntil([&] { return view->sidebarPanel()->progress() == 1.0; }));
+        QCoreApplication::processEvents();
+        const Sidebar &sliding = *view->slidingSidebar();
+        EXPECT_EQ(elidedLabels(sliding), QStringList());
+        EXPECT_EQ(sliding.width(), std::max(Sidebar::kWidth, sliding.idealWidth()));
+        EXPECT_EQ(view->sidebarPanel()->panelGeometry().width(), sliding.width() + 1);
+    };
+    for (bool japanese : {false, true}) {
+        std::optional<test::JapaneseTranslators> translators;
+        if (japanese)
+            translators.emplace();
+        for (TextSize size : {TextSize::Standard, TextSize::Largest}) {
+            SCOPED_TRACE((japanese ? "ja " : "en ") + toString(size).toStdString());
+            Environment::setTextSize(&window, size);
+            show(1000);
+            navigation.toggleSidebar();
+            ASSERT_EQ(navigation.slideOver(), SlidingPanel::Sidebar);
+            expectWhole();
+            navigation.toggleSidebar();
+        }
+        SCOPED_TRACE(japanese ? "ja switched with the panel in" : "en switched with the panel in");
+        Environment::setTextSize(&window, TextSize::Standard);
+        navigation.toggleSidebar();
+        ASSERT_TRUE(waitUntil([&] { return view->sidebarPanel()->progress() == 1.0; }));
+        Environment::setTextSize(&window, TextSize::Largest);
+        expectWhole();
+        navigation.toggleSidebar();
+    }
+    ASSERT_GT(view->slidingSidebar()->idealWidth(), Sidebar::kWidth);
+
+    resize(WorkspaceView::kMinimumWidth);
+    ASSERT_TRUE(waitUntil([&] { return view->sidebarPanel()->width() == WorkspaceView::kMinimumWidth; }));
+    EXPECT_LE(view->sidebarPanel()->panelGeometry().width(), WorkspaceView::kMinimumWidth / 2);
+    QTest::mouseClick(view->sidebarPanel(), Qt::LeftButton, {}, QPoint(WorkspaceView::kMinimumWidth - 20, 400));
+    EXPECT_FALSE(navigation.slideOver());
+}
+
 TEST_F(WorkspaceViewTest, HidingTheSidebarLeavesThePageTheWholeWidth) {
     show(1300);
     QTest::mouseClick(view->titleBar()->sidebarToggle(), Qt::LeftButton);
