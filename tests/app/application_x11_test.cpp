@@ -6,6 +6,8 @@
 #include "app/mainwindow.h"
 #include "core/defaults.h"
 #include "history/historyfeed.h"
+#include "notes/notesfeature.h"
+#include "notes/notesstore.h"
 #include "quickswitcher/quickswitcher.h"
 #include "quickswitcher/quickswitcherfield.h"
 #include "support/testsupport.h"
@@ -43,6 +45,10 @@ protected:
     }
 
     void TearDown() override {
+        // The note typed into is saved as the window hides; that save ends here, not in flight
+        // while the Library goes with the application.
+        application->window().hide();
+        test::run(application->services().feature<NotesFeature>()->store().flush());
         // The History reads the switcher started end before the Library goes.
         for (int i = 0; i < 3; ++i)
             test::run(application->services().history().recentTools(1));
