@@ -169,9 +169,7 @@ void WorkspaceView::updateTitle() {
 
 void WorkspaceView::updateTextSize() {
     m_navigation.setTextBodySize(bodyPointSize(Environment::textSize(this)));
-    m_navigation.setSidebarIdealWidth(m_sidebar->idealWidth());
-    m_navigation.updateLayout();
-    relayout();
+    updateSidebarWidth();
 }
 
 void WorkspaceView::updateSidebarWidth() {
