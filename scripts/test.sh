@@ -30,6 +30,17 @@ bash scripts/check-translations.sh
 find src tests helpers bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 step_done "setup and source checks"
 
+# The README's build (scripts/run.sh: RelWithDebInfo, each file compiled alone) shows no warning.
+# At -O2 GCC 12 warns of std::string code inlined into a file compiled alone that the unity
+# builds below never see; the Library's sources, which build their SQL so, are compiled here that
+# way with warnings as errors, together with the core they need. Without debug information, which
+# changes no warning and only adds time.
+warnings=build-warnings
+cmake -S . -B "$warnings" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+  -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCHMARKS=OFF -DVELMORA_WERROR=ON
+cmake --build "$warnings" --target velmora_library
+step_done "the Library compiled as the README's build does"
+
 # Both builds are made once, so they compile in batches (a unity build): a third of the
 # processor time, which a machine of two cores needs to end within CI's limit.
 build=build-asan

@@ -628,11 +628,20 @@ std::string listedRunsOfTool(HistoryEntry::Runs runs = HistoryEntry::Runs::Liste
             " AND EXISTS (SELECT 1 FROM artifact a WHERE a.taskId = task.id AND a.role = 'output' AND a.kind = 'text')";
     return sql;
 }
+// The query after the tools it reads. Appended in place rather than with a chain of
+// std::string +, of which GCC 12 at -O2 falsely warns that it copies past the end of a temporary
+// (-Warray-bounds).
+std::string withTools(const std::string &query) {
+    std::string sql(kToolsSql);
+    sql += query;
+    return sql;
+}
 } // namespace
 
 QSet<QString> HistoryEntry::fetchUsedTools(SQLite::Database &db, Runs runs) {
-    SQLite::Statement s(db, std::string(kToolsSql) + "SELECT tool FROM tools WHERE tool IS NOT NULL\n" +
-                                "AND EXISTS (SELECT 1 " + listedRunsOfTool(runs) + ")");
+    SQLite::Statement s(db, withTools("SELECT tool FROM tools WHERE tool IS NOT NULL\n"
+                                      "AND EXISTS (SELECT 1 " +
+                                      listedRunsOfTool(runs) + ")"));
     QSet<QString> out;
     while (s.executeStep())
         out.insert(column::text(s, "tool"));
@@ -640,11 +649,10 @@ QSet<QString> HistoryEntry::fetchUsedTools(SQLite::Database &db, Runs runs) {
 }
 
 QStringList HistoryEntry::fetchRecentTools(SQLite::Database &db, int limit) {
-    SQLite::Statement s(db, std::string(kToolsSql) + "SELECT tool FROM (SELECT tool, (SELECT createdAt " +
-                                listedRunsOfTool() +
-                                " ORDER BY createdAt DESC LIMIT 1) AS lastAt\n"
-                                "  FROM tools WHERE tool IS NOT NULL)\n"
-                                "WHERE lastAt IS NOT NULL ORDER BY lastAt DESC LIMIT ?");
+    SQLite::Statement s(db, withTools("SELECT tool FROM (SELECT tool, (SELECT createdAt " + listedRunsOfTool() +
+                                      " ORDER BY createdAt DESC LIMIT 1) AS lastAt\n"
+                                      "  FROM tools WHERE tool IS NOT NULL)\n"
+                                      "WHERE lastAt IS NOT NULL ORDER BY lastAt DESC LIMIT ?"));
     s.bind(1, limit);
     QStringList out;
     while (s.executeStep())

@@ -249,6 +249,16 @@ void v8(SQLite::Database &db) {
     db.exec(shortTermScript().toStdString());
 }
 
+// A statement about the tracking table: `before`, the table's name, `after`. Appended in place
+// rather than with a chain of std::string +, of which GCC 12 at -O2 falsely warns that it copies
+// past the end of a temporary (-Warray-bounds).
+std::string trackingTableSql(const char *before, const char *after) {
+    std::string sql(before);
+    sql += kTrackingTable;
+    sql += after;
+    return sql;
+}
+
 bool trackingTableExists(SQLite::Database &db) {
     SQLite::Statement s(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
     s.bind(1, kTrackingTable);
@@ -269,7 +279,7 @@ void applyOne(SQLite::Database &db, const LibraryMigration &migration) {
         if (check.executeStep())
             throw SQLite::Exception("foreign key violation after migration " + migration.identifier.toStdString(),
                                     SQLITE_CONSTRAINT_FOREIGNKEY);
-        SQLite::Statement record(db, std::string("INSERT INTO \"") + kTrackingTable + "\" (identifier) VALUES (?)");
+        SQLite::Statement record(db, trackingTableSql("INSERT INTO \"", "\" (identifier) VALUES (?)"));
         record.bind(1, migration.identifier.toStdString());
         record.exec();
         db.exec("COMMIT");
@@ -320,7 +330,7 @@ QStringList appliedIdentifiers(SQLite::Database &db) {
     QStringList out;
     if (!trackingTableExists(db))
         return out;
-    SQLite::Statement s(db, std::string("SELECT identifier FROM \"") + kTrackingTable + "\"");
+    SQLite::Statement s(db, trackingTableSql("SELECT identifier FROM \"", "\""));
     while (s.executeStep())
         out.append(QString::fromStdString(s.getColumn(0).getString()));
     return out;
@@ -346,8 +356,7 @@ bool isComplete(SQLite::Database &db) {
 }
 
 void migrate(SQLite::Database &db) {
-    db.exec(std::string("CREATE TABLE IF NOT EXISTS \"") + kTrackingTable +
-            "\" (\"identifier\" TEXT NOT NULL PRIMARY KEY)");
+    db.exec(trackingTableSql("CREATE TABLE IF NOT EXISTS \"", "\" (\"identifier\" TEXT NOT NULL PRIMARY KEY)"));
     const QStringList applied = appliedIdentifiers(db);
     const QSet<QString> set(applied.begin(), applied.end());
     for (const auto &m : registered())
