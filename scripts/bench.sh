@@ -5,9 +5,14 @@
 # output is kept in <build>/bench-results/. Programs that draw or read keys start their own Xvfb;
 # the others run offscreen.
 #
+# A program that has not ended after its limit is stopped (with every process it started) and
+# named in a failed row; each program also ends itself with a failed row when one of its own waits
+# passes its limit.
+#
 # Usage: bash scripts/bench.sh [PATTERN]      (only the programs whose name matches PATTERN)
 #   VELMORA_BENCH_BUILD   the build folder (default build-bench)
 #   VELMORA_BUILD_JOBS    compile jobs (default: one per core, as memory allows)
+#   VELMORA_BENCH_LIMIT   minutes each program may take (default 30)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,6 +45,11 @@ mkdir -p "$results"
 export QT_QPA_PLATFORM=offscreen
 table="$results/table.tsv"
 : >"$table"
+limit=${VELMORA_BENCH_LIMIT:-30}
+# The program runs in the background so that an interrupt reaches this script at once; it is
+# passed on to the program's whole process group (timeout's own).
+running=
+trap '[ -z "$running" ] || kill -TERM "$running" 2>/dev/null; exit 130' INT TERM
 while read -r program; do
   [ -n "$program" ] || continue
   [[ "$program" =~ $pattern ]] || continue
@@ -50,9 +60,20 @@ while read -r program; do
   fi
   echo "== $program" >&2
   status=0
-  "$path" >"$results/$program.log" 2>"$results/$program.err" || status=$?
+  started=$SECONDS
+  # timeout signals its own process group: the program, its Xvfb and the helpers it started.
+  timeout --kill-after=30s "${limit}m" "$path" </dev/null >"$results/$program.log" 2>"$results/$program.err" &
+  running=$!
+  wait "$running" || status=$?
+  running=
   grep -a '^ROW' "$results/$program.log" >>"$table" || true
-  if [ "$status" -ne 0 ] || ! grep -qa '^ROW' "$results/$program.log"; then
+  # 124: stopped at the limit; 137: killed 30 s after that, as it had not ended.
+  if [ "$status" -eq 124 ] || { [ "$status" -eq 137 ] && [ $((SECONDS - started)) -ge $((limit * 60)) ]; }; then
+    printf 'ROW\t%s: no end within its limit of %s min, stopped (see %s)\t-\t-\t-\t-\tNO\t-\t-\n' "$program" \
+      "$limit" "$results/$program.err" >>"$table"
+  elif [ "$status" -ne 0 ] && grep -qa "^ROW"$'\t'"$program: " "$results/$program.log"; then
+    : # the program named its own failure
+  elif [ "$status" -ne 0 ] || ! grep -qa '^ROW' "$results/$program.log"; then
     printf 'ROW\t%s: failed (exit %s, see %s)\t-\t-\t-\t-\tNO\t-\t-\n' "$program" "$status" \
       "$results/$program.err" >>"$table"
   fi

@@ -163,11 +163,12 @@ Sample measure(const QString &program, const QProcessEnvironment &base, Display 
             out += process.readAll();
         }
         if (!frame.waitBriefly()) {
-            std::fprintf(stderr, "%s put no window on the screen in 30 s; its output:\n%s\n",
-                         qPrintable(QFileInfo(program).fileName()), out.right(4000).constData());
-            std::exit(1);
+            std::fprintf(stderr, "its output:\n%s\n", out.right(4000).constData());
+            bench::failBenchmark(QFileInfo(program).fileName().toStdString() + " put no window on the screen in 30 s");
         }
     } else {
+        const bench::WaitLimit limit(QFileInfo(program).fileName().toStdString() + "'s launch line",
+                                     std::chrono::minutes(1));
         while (!out.contains("Launched") && process.waitForReadyRead(30000))
             out += process.readAll();
     }
@@ -207,7 +208,7 @@ double quitWithLoadedModel(const QString &helpers) {
     QElapsedTimer clock;
     clock.start();
     lifetime.requestQuit();
-    bench::waitFor([&] { return confirmed; });
+    bench::waitFor("the quit with a loaded model confirmed", [&] { return confirmed; });
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
@@ -245,7 +246,8 @@ struct StandInFiles {
 // downloaded: a file that differs would leave the models not ready and the taps unanswered.
 void fetch(QNetworkAccessManager &network, const ModelManifest &manifest, const QString &path) {
     QNetworkReply *reply = network.get(QNetworkRequest(manifest.url));
-    bench::waitFor([&] { return reply->isFinished(); });
+    if (!bench::waitAtMost([&] { return reply->isFinished(); }, bench::kWaitLimit))
+        fail("a stand-in model file did not come from the stand-in hub within 60 s");
     const QByteArray bytes = reply->readAll();
     const bool received = reply->error() == QNetworkReply::NoError;
     reply->deleteLater();
@@ -283,7 +285,8 @@ void prepare(StandInFiles &files, QProcess &hub, const QString &helpers) {
     QObject::connect(&hub, &QProcess::readyReadStandardOutput, [&] { hubOut += hub.readAllStandardOutput(); });
     hub.start(helpers + QStringLiteral("/velmora-model-hub"), {});
     // It prints its address once it listens.
-    if (!bench::waitFor([&] { return hubOut.contains('\n') || hub.state() == QProcess::NotRunning; }) ||
+    if (!bench::waitAtMost([&] { return hubOut.contains('\n') || hub.state() == QProcess::NotRunning; },
+                           bench::kWaitLimit) ||
         !hubOut.contains('\n'))
         fail("the stand-in model hub did not start");
     QObject::disconnect(&hub, nullptr, nullptr, nullptr);
@@ -403,7 +406,7 @@ QuitTimes quitProgram(const QString &velmora, const StandInFiles &files, Display
     // Loading both models takes seconds on an idle machine and can take minutes under the load of
     // a parallel build.
     auto waitForLines = [&](std::initializer_list<const char *> lines, const char *what) {
-        const bool seen = bench::waitFor(
+        const bool seen = bench::waitAtMost(
             [&] {
                 return process.state() == QProcess::NotRunning ||
                        std::all_of(lines.begin(), lines.end(), [&](const char *line) { return log.contains(line); });
@@ -434,10 +437,12 @@ QuitTimes quitProgram(const QString &velmora, const StandInFiles &files, Display
         fail("cannot watch the processes' exit (pidfd)");
     const SteadyClock::time_point signalled = SteadyClock::now();
     ::kill(pid_t(process.processId()), SIGTERM);
-    const bool gone = bench::waitFor([&] {
-        return programExit.hasEnded() && llmExit.hasEnded() && speechExit.hasEnded() &&
-               process.state() == QProcess::NotRunning;
-    });
+    const bool gone = bench::waitAtMost(
+        [&] {
+            return programExit.hasEnded() && llmExit.hasEnded() && speechExit.hasEnded() &&
+                   process.state() == QProcess::NotRunning;
+        },
+        bench::kWaitLimit);
     if (!gone)
         fail("the program or a helper was still running 60 s after SIGTERM", log);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
@@ -492,10 +497,12 @@ QuitTimes quitHelpersThemselves(const QString &helpers, const StandInFiles &file
         });
     };
     check();
-    if (!bench::waitFor([&] {
-            return (llmReady && speechLoaded) || llm.state() == QProcess::NotRunning ||
-                   speech.state() == QProcess::NotRunning;
-        }) ||
+    if (!bench::waitAtMost(
+            [&] {
+                return (llmReady && speechLoaded) || llm.state() == QProcess::NotRunning ||
+                       speech.state() == QProcess::NotRunning;
+            },
+            bench::kWaitLimit) ||
         !llmReady || !speechLoaded)
         fail("the helpers started directly did not both load");
     // Nothing of the start-up is still on its way.
@@ -512,7 +519,7 @@ QuitTimes quitHelpersThemselves(const QString &helpers, const StandInFiles &file
     speech.closeWriteChannel();
     ::kill(pid_t(llm.processId()), SIGTERM);
     ::kill(pid_t(speech.processId()), SIGTERM);
-    if (!bench::waitFor([&] { return llmExit.hasEnded() && speechExit.hasEnded(); }))
+    if (!bench::waitAtMost([&] { return llmExit.hasEnded() && speechExit.hasEnded(); }, bench::kWaitLimit))
         fail("a helper started directly was still running 60 s after SIGTERM");
     const QuitTimes times{msBetween(signalled, llmExit.endedAt()), msBetween(signalled, speechExit.endedAt())};
     llm.waitForFinished();
@@ -603,7 +610,7 @@ int main(int argc, char **argv) {
             bench::row("Quit as the program, Library and both helpers up, vs the helpers' own exit",
                        median(programQuits), median(helperQuits), "ms");
         } catch (const Failure &failure) {
-            std::fprintf(stderr, "benchmark failed: %s\n", failure.what());
+            bench::failedRow(failure.what());
             failed = true;
         }
         XCloseDisplay(x);

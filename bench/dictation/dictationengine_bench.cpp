@@ -110,16 +110,18 @@ public:
     std::optional<std::pair<QString, Clock::time_point>> take(const QString &prefix,
                                                               std::chrono::milliseconds timeout) {
         std::optional<std::pair<QString, Clock::time_point>> found;
-        waitFor(
-            [&] {
-                while (!m_lines.isEmpty() && !found) {
-                    auto line = m_lines.takeFirst();
-                    if (line.first.startsWith(prefix))
-                        found = line;
-                }
-                return found.has_value();
-            },
-            timeout);
+        // Nothing found within the timeout is the caller's failure to name.
+        if (!waitAtMost(
+                [&] {
+                    while (!m_lines.isEmpty() && !found) {
+                        auto line = m_lines.takeFirst();
+                        if (line.first.startsWith(prefix))
+                            found = line;
+                    }
+                    return found.has_value();
+                },
+                timeout))
+            return std::nullopt;
         return found;
     }
 
@@ -234,8 +236,8 @@ std::pair<double, qint64> dictate(const QString &helpers, const QString &microph
         }
     } stop{velmora};
     const auto said = [&](const char *line) {
-        return waitFor([&] { return log.contains(line) || velmora.state() == QProcess::NotRunning; },
-                       std::chrono::seconds(120)) &&
+        return waitAtMost([&] { return log.contains(line) || velmora.state() == QProcess::NotRunning; },
+                          std::chrono::seconds(120)) &&
                log.contains(line);
     };
     // A dictation needs the Library open to keep its history in.
@@ -260,7 +262,7 @@ std::pair<double, qint64> dictate(const QString &helpers, const QString &microph
         fail("x11-paste-target did not start");
 
     tapRightCtrl(x);
-    if (!waitFor([&] { return recordedSamples(home.path()) >= kLead + kSpeech; }, std::chrono::seconds(60))) {
+    if (!waitAtMost([&] { return recordedSamples(home.path()) >= kLead + kSpeech; }, std::chrono::seconds(60))) {
         std::fputs(log.constData(), stderr);
         QDirIterator files(home.path(), QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext())
@@ -334,7 +336,7 @@ int main(int argc, char **argv) {
         row("Dictation of 5 s, stop tap to text pasted (real engine) vs engine alone", ours, reference, "ms",
             Aim::under(1500));
     } catch (const Failure &failure) {
-        std::fprintf(stderr, "%s\n", failure.what);
+        failedRow(failure.what);
         return 1;
     }
     return 0;

@@ -34,6 +34,7 @@
 #include "speech/speechrecorder.h"
 
 #include "../support/eventwait.h"
+#include "../support/openlibrary.h"
 #include "../support/summaryrow.h"
 #include "platform/fakeaccessibilitytrust.h"
 #include "platform/fakeaudiooutputcontrol.h"
@@ -93,11 +94,12 @@ int main(int argc, char **argv) {
         helpers = QStringLiteral(VELMORA_HELPERS_DIR);
 
     QTemporaryDir home;
+    removeOnFailure(home.path().toStdString());
     const QString speechModel = home.filePath(QStringLiteral("speech.model"));
     writeFile(speechModel, QJsonDocument(QJsonObject{{"text", "hello there"}}).toJson());
     const test::StandIn writer(QJsonObject{{"reply", "Hello there."}}, test::StandIn::Recording::Off);
 
-    auto library = Library::open(home.filePath(QStringLiteral("Library")));
+    auto library = openLibrary(home.filePath(QStringLiteral("Library")));
     auto history = std::make_shared<RecordingHistory<DictationMeasurements>>(QStringLiteral("dictation"), library,
                                                                              &RecordingAudioArchive::convert);
     FakeCaptureSource source;
@@ -164,19 +166,18 @@ int main(int argc, char **argv) {
     std::vector<double> totals, references, added;
     for (int i = 0; i <= runs; ++i) {
         dictation.toggle();
-        if (!waitFor([&] { return dictation.state() == DictationCoordinator::State::Recording; }) ||
-            !source.deliver(16000) || !waitFor([&] { return !recorder.isModelLoading(); })) {
-            std::fprintf(stderr, "the recording did not start\n");
+        waitFor("run " + std::to_string(i) + " to record",
+                [&] { return dictation.state() == DictationCoordinator::State::Recording; });
+        if (!source.deliver(16000)) {
+            failedRow("the microphone of run " + std::to_string(i) + " was not recording");
             return 1;
         }
+        waitFor("the speech model of run " + std::to_string(i) + " loaded", [&] { return !recorder.isModelLoading(); });
         chordAt.reset();
         const auto pressed = Clock::now();
         dictation.toggle();
-        if (!waitFor([&] { return chordAt.has_value(); }) ||
-            !waitFor([&] { return !active && !recorder.isCleaningUp(); })) {
-            std::fprintf(stderr, "run %d sent no paste chord\n", i);
-            return 1;
-        }
+        waitFor("run " + std::to_string(i) + " to send its paste chord", [&] { return chordAt.has_value(); });
+        waitFor("run " + std::to_string(i) + " to end", [&] { return !active && !recorder.isCleaningUp(); });
         const double total = ms(*chordAt - pressed);
 
         const auto referenceStart = Clock::now();

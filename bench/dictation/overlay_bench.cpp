@@ -145,8 +145,12 @@ double wakeUpsAlone(int ms, int frameMs) {
     }
     close(pair[0]);
     close(pair[1]);
-    waitpid(writer, nullptr, 0);
-    waitpid(reader, nullptr, 0);
+    {
+        const bench::WaitLimit limit("the two waking processes to end",
+                                     std::chrono::milliseconds(ms) + std::chrono::minutes(1));
+        waitpid(writer, nullptr, 0);
+        waitpid(reader, nullptr, 0);
+    }
     rusage after{};
     getrusage(RUSAGE_CHILDREN, &after);
     const auto seconds = [](const rusage &r) {
@@ -247,7 +251,7 @@ int main(int argc, char **argv) {
         level = (i % 2 == 0) ? 0.8 : 0.3;
         clockSinceSample.start();
         waiting = true;
-        bench::waitFor([&] { return !waiting; });
+        bench::waitFor("a frame showing the level", [&] { return !waiting; });
     }
     std::printf(
         "level sample to frame over %zu samples: mean %.2f ms, median %.2f ms, p99 %.2f ms, max %.2f ms"

@@ -27,6 +27,7 @@
 
 #include "../support/benchfigures.h"
 #include "../support/nonotes.h"
+#include "../support/openlibrary.h"
 #include "../support/plainsql.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -47,6 +48,8 @@ namespace {
 
 constexpr int kRuns = 100000;
 constexpr int kBack = 50000;
+// Writing the runs takes a minute or two on an idle machine.
+constexpr std::chrono::minutes kSeedLimit{30};
 const QString kTyped = QStringLiteral("tokyo meeting");
 
 // About 600 characters of words; "meeting" in most runs, "tokyo" in about one in four.
@@ -82,11 +85,12 @@ double msSince(const QElapsedTimer &clock) {
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QTemporaryDir scratch;
+    removeOnFailure(scratch.path().toStdString());
     const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
     const bool hasRuns = QFileInfo::exists(root + QStringLiteral("/Library.sqlite"));
-    auto library = Library::open(root);
+    auto library = openLibrary(root);
     if (!library->status().isReady()) {
-        std::fprintf(stderr, "the Library did not open\n");
+        failedRow("the Library did not open");
         return 1;
     }
     if (!hasRuns) {
@@ -103,11 +107,12 @@ int main(int argc, char **argv) {
                 seeded.output = runText(random);
                 seeded.insert(db);
             }
-        }));
+        }),
+            kSeedLimit);
     }
     const QList<HistoryEntry> all = run(library->historyEntries(Library::Tasks, std::nullopt, QString(), kBack + 1));
     if (all.size() <= kBack) {
-        std::fprintf(stderr, "the Library holds %lld runs, fewer than %d\n", qlonglong(all.size()), kBack + 1);
+        failedRow("the Library holds " + std::to_string(all.size()) + " runs, fewer than " + std::to_string(kBack + 1));
         return 1;
     }
     const QUuid farBack = all.last().id;
@@ -141,7 +146,9 @@ int main(int argc, char **argv) {
         }
         // Waits for the next load shown and its paint; the time from the clock's start.
         double painted() {
-            waitFor([this] { return at > 0 && paint->done; }, std::chrono::minutes(5));
+            waitFor(
+                "the History list's next load painted", [this] { return at > 0 && paint->done; },
+                std::chrono::minutes(5));
             clock = nullptr;
             return at + paint->ms;
         }
@@ -167,7 +174,7 @@ int main(int argc, char **argv) {
         QLineEdit *field = view->list()->searchField()->lineEdit();
         FrameWatch painted(view->list()->listView()->viewport());
         view->show();
-        waitFor([&] { return !shown.queries.isEmpty(); });
+        waitFor("the History list's first load", [&] { return !shown.queries.isEmpty(); });
         settle();
 
         std::map<int, std::vector<double>> ours, reference;
@@ -175,7 +182,8 @@ int main(int argc, char **argv) {
         std::map<int, qsizetype> found;
         for (int round = 0; round < 6; ++round) {
             field->clear();
-            waitFor([&] { return shown.query().isEmpty() && !view->model()->isLoading(); });
+            waitFor("the History list loaded without a search",
+                    [&] { return shown.query().isEmpty() && !view->model()->isLoading(); });
             settle();
             for (int typed = 1; typed <= kTyped.size(); ++typed) {
                 const QString text = kTyped.left(typed);
@@ -225,7 +233,8 @@ int main(int argc, char **argv) {
         int overtakenShown = 0, rounds = 0, missed = 0;
         while (rounds < 6 && missed < 20) {
             field->setText(overtaken.chopped(1));
-            waitFor([&] { return shown.query() == overtaken.chopped(1) && !view->model()->isLoading(); });
+            waitFor("the History list loaded for \"" + overtaken.chopped(1).toStdString() + "\"",
+                    [&] { return shown.query() == overtaken.chopped(1) && !view->model()->isLoading(); });
             settle();
             const double overtakenMs = plainNewestRuns(*library, overtaken, HistoryView::kPageSize).first;
             settle();
@@ -288,7 +297,9 @@ int main(int argc, char **argv) {
                 painted.arm();
             });
             view->show();
-            waitFor([&] { return settledAt > 0 && painted.done; }, std::chrono::minutes(5));
+            waitFor(
+                "the History page on a run 50,000 back painted", [&] { return settledAt > 0 && painted.done; },
+                std::chrono::minutes(5));
             const double ms = settledAt + painted.ms;
             if (round == 0)
                 for (int limit : std::as_const(shown.limits))
@@ -299,7 +310,7 @@ int main(int argc, char **argv) {
             view.reset();
             settle();
             if (!onIt) {
-                std::fprintf(stderr, "the run 50,000 back was not selected\n");
+                failedRow("the run 50,000 back was not selected");
                 return 1;
             }
 
@@ -337,15 +348,16 @@ int main(int argc, char **argv) {
                 painted.arm();
             });
             view->show();
-            waitFor([&] { return settledAt > 0 && painted.done; }, std::chrono::minutes(5));
+            waitFor(
+                "the searched History page on a run far back painted", [&] { return settledAt > 0 && painted.done; },
+                std::chrono::minutes(5));
             const double ms = settledAt + painted.ms;
             const bool onIt = navigation.historySelection() == target &&
                               view->list()->listView()->currentId() == target.toString(QUuid::WithoutBraces);
             view.reset();
             settle();
             if (!onIt) {
-                std::fprintf(stderr, "the searched run %lld matches back was not selected\n",
-                             qlonglong(matches.size() - 1));
+                failedRow("the searched run " + std::to_string(matches.size() - 1) + " matches back was not selected");
                 return 1;
             }
             const double libraryMs = plainSearchedWindowAround(*library, query, target, HistoryView::kPageSize).first;

@@ -139,7 +139,7 @@ int main(int argc, char **argv) {
     for (QWidget *child : window.findChildren<QWidget *>())
         child->installEventFilter(&paints);
     window.show();
-    bench::waitFor([&] { return paints.artwork(banner) > 0; });
+    bench::waitFor("the banner's landscape painted", [&] { return paints.artwork(banner) > 0; });
     bench::untilIdle();
     const int passesBefore = banner->artwork()->passes();
     std::vector<double> ticks;

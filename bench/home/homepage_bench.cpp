@@ -19,6 +19,7 @@
 
 #include "../support/benchfigures.h"
 #include "../support/nonotes.h"
+#include "../support/openlibrary.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -37,6 +38,8 @@ namespace {
 constexpr int kNotes = 10000;
 constexpr int kRuns = 100000;
 constexpr int kRounds = 20;
+// Writing the runs and notes takes a minute or two on an idle machine.
+constexpr std::chrono::minutes kSeedLimit{30};
 
 QString words(QRandomGenerator &random, int size) {
     static const QStringList list = {"the",     "team",   "shared",   "draft",   "quarter",  "review", "numbers",
@@ -63,7 +66,8 @@ void fill(Library &library) {
             run.output = words(random, 1024);
             run.insert(db);
         }
-    }));
+    }),
+        kSeedLimit);
     QList<LibraryNote> notes;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int i = 0; i < kNotes; ++i) {
@@ -74,12 +78,13 @@ void fill(Library &library) {
     run(library.write([notes](SQLite::Database &db) {
         for (const LibraryNote &note : notes)
             note.upsert(db);
-    }));
+    }),
+        kSeedLimit);
 }
 
 // What Home reads, over one Library, in a window of its own that shows another page meanwhile.
 struct Setting {
-    explicit Setting(const QString &root) : library(Library::open(root)) {
+    explicit Setting(const QString &root) : library(openLibrary(root)) {
         feed.setLibrary(library);
         run(notes.load(library, NotesStore::kInterval, NoteSaver::continuousSleep(), [] {}));
         window.resize(1200, 800);
@@ -122,14 +127,11 @@ struct Setting {
         other->hide();
         window.layout()->addWidget(home);
         home->show();
-        if (!waitFor([&] { return painted.done; })) {
-            std::fprintf(stderr, "Home was never painted\n");
-            std::exit(1);
-        }
+        waitFor("Home's first frame", [&] { return painted.done; });
         result.painted = made + painted.ms;
-        waitFor([&] { return home->recentLoads() > 0; });
+        waitFor("Home's History shelf loaded", [&] { return home->recentLoads() > 0; });
         if (!home->recent().isEmpty()) {
-            waitFor([&] { return shelf.done; });
+            waitFor("Home's History shelf painted", [&] { return shelf.done; });
             result.shelf = made + shelf.ms;
         }
         delete home;
@@ -155,11 +157,13 @@ struct Setting {
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QTemporaryDir scratch, emptyScratch;
+    removeOnFailure(scratch.path().toStdString());
+    removeOnFailure(emptyScratch.path().toStdString());
     const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
     if (!QFileInfo::exists(root + QStringLiteral("/Library.sqlite"))) {
-        auto library = Library::open(root);
+        auto library = openLibrary(root);
         if (!library->status().isReady()) {
-            std::fprintf(stderr, "the Library did not open\n");
+            failedRow("the Library did not open");
             return 1;
         }
         fill(*library);
@@ -167,7 +171,7 @@ int main(int argc, char **argv) {
     Setting full(root);
     Setting empty(emptyScratch.path());
     if (!full.library->status().isReady() || !empty.library->status().isReady()) {
-        std::fprintf(stderr, "the Library did not open\n");
+        failedRow("the Library did not open");
         return 1;
     }
     std::printf("Home over %lld notes and %d runs, and over an empty Library\n", qlonglong(full.notes.notes().size()),
@@ -185,7 +189,7 @@ int main(int argc, char **argv) {
         emptyPainted.push_back(empty.visit().painted);
     }
     if (shelf.size() != fullPainted.size()) {
-        std::fprintf(stderr, "the History shelf was missing on a visit\n");
+        failedRow("the History shelf was missing on a visit");
         return 1;
     }
     print("full: first frame", fullPainted);

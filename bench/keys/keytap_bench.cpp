@@ -340,7 +340,7 @@ std::optional<Run> measure(const char *label, KeyEventTaps &x11Taps, TimedSecure
                                              ++*otherEvents;
                                      });
     if (!run.tap) {
-        std::fprintf(stderr, "keytap bench: the display refused the key tap\n");
+        bench::failedRow("the display refused the key tap");
         return std::nullopt;
     }
     for (long tid : threadIds())
@@ -351,10 +351,10 @@ std::optional<Run> measure(const char *label, KeyEventTaps &x11Taps, TimedSecure
     bool ready = false;
     for (int attempt = 0; attempt < 50 && !ready; ++attempt) {
         typist.tapRightCtrl();
-        ready = bench::waitFor([&] { return !toggles->empty(); }, std::chrono::milliseconds(200));
+        ready = bench::waitAtMost([&] { return !toggles->empty(); }, std::chrono::milliseconds(200));
     }
     if (!ready) {
-        std::fprintf(stderr, "keytap bench: no toggle arrived from the tap\n");
+        bench::failedRow("no toggle arrived from the tap after 50 taps");
         return std::nullopt;
     }
     // Whatever the warm-up left in flight arrives before the counts start.
@@ -379,20 +379,25 @@ std::optional<Run> measure(const char *label, KeyEventTaps &x11Taps, TimedSecure
         // there after the last toggle is looked for at a pace that leaves the burst undisturbed.
         QTimer poke;
         poke.start(50);
-        bench::waitFor(
+        // Taps still missing after the wait are counted below.
+        const bool complete = bench::waitAtMost(
             [&] {
                 return typed && toggles->size() >= expected && timed->releases().size() >= expected &&
                        reader.seen().size() >= expected;
             },
             std::chrono::seconds(20));
-        sender.join();
+        {
+            const bench::WaitLimit limit("the burst of typed keys to be sent", std::chrono::minutes(1));
+            sender.join();
+        }
         const auto seen = reader.seen();
         const auto released = timed->releases();
+        if (!complete)
+            std::printf("  (burst %d: its taps took over 20 s to arrive)\n", round);
         if (toggles->size() != sent.size() || seen.size() != sent.size() || released.size() != sent.size()) {
-            std::fprintf(stderr,
-                         "keytap bench: %zu taps sent, %zu toggles, %zu on the tap's thread, %zu seen by the "
-                         "raw reader\n",
-                         sent.size(), toggles->size(), released.size(), seen.size());
+            bench::failedRow(std::to_string(sent.size()) + " taps sent, " + std::to_string(toggles->size()) +
+                             " toggles, " + std::to_string(released.size()) + " on the tap's thread, " +
+                             std::to_string(seen.size()) + " seen by the raw reader");
             return std::nullopt;
         }
         for (std::size_t i = 0; i < sent.size(); ++i) {
@@ -432,14 +437,14 @@ int main(int argc, char **argv) {
     const int idleSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const QByteArray displayName = qgetenv("DISPLAY");
     if (displayName.isEmpty()) {
-        std::fprintf(stderr, "keytap bench: no Xvfb, and DISPLAY is not set\n");
+        bench::failedRow("no Xvfb, and DISPLAY is not set");
         return 1;
     }
 
     RawReader reader(displayName.constData());
     Typist typist(displayName.constData());
     if (!reader || !typist) {
-        std::fprintf(stderr, "keytap bench: cannot open %s with XInput 2 and XTest\n", displayName.constData());
+        bench::failedRow("cannot open " + displayName.toStdString() + " with XInput 2 and XTest");
         return 1;
     }
 

@@ -13,6 +13,7 @@
 #include "library/texttaskhistory.h"
 
 #include "../support/eventwait.h"
+#include "../support/openlibrary.h"
 #include "../support/summaryrow.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -171,8 +172,10 @@ double measure(const std::function<void()> &fn, int fewest = 7) {
     return median(times);
 }
 
-// Wall time of the sqlite3 shell running `script` on the file, output discarded.
+// Wall time of the sqlite3 shell running `script` on the file, output discarded. The longest
+// script takes seconds; a shell still at work after the limit ends the benchmark.
 double shellRun(const QString &file, const QString &script) {
+    const bench::WaitLimit limit("the sqlite3 shell to run its script", std::chrono::minutes(5));
     QProcess shell;
     shell.start("sqlite3", {"-batch", file});
     shell.waitForStarted();
@@ -266,6 +269,7 @@ int main(int argc, char **argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 100000;
     // Without a folder everything goes into a temporary one, removed at the end.
     QTemporaryDir temporary;
+    bench::removeOnFailure(temporary.path().toStdString());
     const QString root = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path() + "/com.velmora.app";
     QDir().mkpath(root);
     const QString file = root + "/Library.sqlite";
@@ -292,7 +296,8 @@ int main(int argc, char **argv) {
 
     // First opening: backup of the filled file at "v4", then the later migrations.
     auto start = Clock::now();
-    auto library = Library::open(root);
+    // The backup and migrations of 100,000 runs take a minute or so on an idle machine.
+    auto library = bench::openLibrary(root, std::chrono::minutes(15));
     const double openWithBackup = millis(Clock::now() - start);
     if (!library->status().isReady()) {
         std::fprintf(stderr, "Library unavailable\n");
@@ -316,7 +321,7 @@ int main(int argc, char **argv) {
     }
     library.reset();
 
-    const double opening = measure([&] { library = Library::open(root); });
+    const double opening = measure([&] { library = bench::openLibrary(root); });
     {
         // What an opening runs on a Library that needs no migration: its settings, the applied
         // migrations read for the version check, the backup check and the migration pass, and the
@@ -433,8 +438,7 @@ int main(int argc, char **argv) {
             const auto arrived = Clock::now();
             superseded.cancel();
             bench::run(library->historyEntries(Library::Tasks, std::nullopt, kCommon[0], 200));
-            while (!settled)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            bench::waitFor("the superseded search to let go", [&] { return settled; });
             times.push_back(millis(settledAt - arrived));
         }
         row("superseded search let go", median(times));

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace velmora;
@@ -112,10 +113,14 @@ QCoro::Task<int> measure(QString helper) {
     // Short replies: first-text latency on a warm model.
     writeScript(8);
     runtime.hold();
-    (void)co_await throughRuntime(&runtime); // loads the model
+    {
+        const bench::WaitLimit limit("the first reply, which loads the model", minutes(2));
+        (void)co_await throughRuntime(&runtime);
+    }
     const int rounds = 200;
     std::vector<double> viaRuntime, viaDirect;
     for (int i = 0; i < rounds; ++i) {
+        const bench::WaitLimit limit("the short replies of round " + std::to_string(i), minutes(1));
         viaDirect.push_back((co_await direct(&network, server.baseUrl(), server.apiKey())).firstMs);
         viaRuntime.push_back((co_await throughRuntime(&runtime)).firstMs);
     }
@@ -132,10 +137,14 @@ QCoro::Task<int> measure(QString helper) {
     // A long reply: throughput. The stand-in reads its script at launch, so restart it.
     const int pieces = 20000;
     writeScript(pieces);
-    co_await server.terminate();
-    (void)co_await throughRuntime(&runtime);
+    {
+        const bench::WaitLimit limit("the language-model server to stop and start again", minutes(2));
+        co_await server.terminate();
+        (void)co_await throughRuntime(&runtime);
+    }
     std::vector<double> rateRuntime, rateDirect;
     for (int i = 0; i < 9; ++i) {
+        const bench::WaitLimit limit("the long replies of round " + std::to_string(i), minutes(2));
         const Timing d = co_await direct(&network, server.baseUrl(), server.apiKey());
         const Timing r = co_await throughRuntime(&runtime);
         rateDirect.push_back(double(d.pieces) / (d.totalMs / 1000.0));
@@ -150,6 +159,7 @@ QCoro::Task<int> measure(QString helper) {
     row("LLM long reply throughput vs direct HTTP", mr, md, "tok/s", Aim::ratioOver(0.9));
 
     runtime.release();
+    const bench::WaitLimit limit("the language model to stop", minutes(1));
     co_await runtime.prepareToQuit();
     co_return 0;
 }
@@ -162,5 +172,6 @@ int main(int argc, char **argv) {
     QString helper = QStringLiteral(VELMORA_HELPERS_DIR "/") + QLatin1StringView(LLMServer::kExecutableName);
     if (argc > 1)
         helper = QString::fromLocal8Bit(argv[1]);
-    return bench::run(measure(helper));
+    // Each wait inside has its own limit; this one is only the sum of theirs.
+    return bench::run(measure(helper), minutes(30));
 }

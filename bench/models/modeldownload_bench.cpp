@@ -52,12 +52,14 @@ void writeRandomFile(const QString &path, qint64 size) {
     }
 }
 
-// Runs a command line and returns its wall time; aborts when it fails.
+// Runs a command line and returns its wall time; aborts when it fails. A gigabyte takes seconds;
+// a command still running after the limit ends the benchmark.
 double timeCommand(const QString &program, const QStringList &arguments) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const auto start = Clock::now();
     process.start(program, arguments);
+    const bench::WaitLimit limit(program.toStdString() + " to end", std::chrono::minutes(10));
     if (!process.waitForFinished(-1) || process.exitCode() != 0)
         qFatal("%s failed", qPrintable(program));
     return secondsSince(start);
@@ -76,6 +78,7 @@ int main(int argc, char **argv) {
     const qint64 size = mib << 20;
 
     QTemporaryDir dir(QStringLiteral("/tmp/velmora-models-bench-XXXXXX"));
+    bench::removeOnFailure(dir.path().toStdString());
     if (!dir.isValid())
         qFatal("no temporary folder");
     const QString source = dir.filePath(QStringLiteral("model.bin"));
@@ -108,7 +111,7 @@ int main(int argc, char **argv) {
     auto start = Clock::now();
     double partsDone = 0;
     download.verifying = [&] { partsDone = secondsSince(start); };
-    bench::run(download.run());
+    bench::run(download.run(), std::chrono::minutes(10));
     const double downloadOurs = secondsSince(start);
     std::printf("  parts on disk after %.3f s; join, fsync and verify %.3f s\n", partsDone, downloadOurs - partsDone);
     QFile::remove(download.finalPath());
@@ -140,7 +143,8 @@ int main(int argc, char **argv) {
         startPart();
     while (finished < parts && !failed) {
         const int done = finished;
-        bench::waitFor([&] { return finished > done; }, std::chrono::minutes(10));
+        bench::waitFor(
+            "a part downloaded by curl", [&] { return finished > done; }, std::chrono::minutes(10));
         while (next < parts && next - finished < ModelDownload::kPartsInFlight)
             startPart();
     }

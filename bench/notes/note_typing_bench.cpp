@@ -133,7 +133,7 @@ IdleSecond idleSecond(QWidget *window, QAbstractScrollArea *editor) {
     PaintCount count;
     editor->viewport()->installEventFilter(&count);
     const double before = threadSeconds();
-    waitFor([] { return false; }, std::chrono::seconds(1));
+    sleepIn(std::chrono::seconds(1));
     const double ms = (threadSeconds() - before) * 1000;
     editor->viewport()->removeEventFilter(&count);
     return {ms, count.paints};

@@ -14,6 +14,7 @@
 #include "ui/sectionedlistview.h"
 
 #include "../support/benchfigures.h"
+#include "../support/openlibrary.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,7 +44,8 @@ QString noteText(QRandomGenerator &random) {
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    auto library = Library::open(dir.path() + QStringLiteral("/Library"));
+    removeOnFailure(dir.path().toStdString());
+    auto library = openLibrary(dir.path() + QStringLiteral("/Library"));
     QRandomGenerator random(7);
     QList<LibraryNote> notes;
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -97,12 +99,12 @@ int main(int argc, char **argv) {
         list.resize(320, 900);
         list.show();
         FrameWatch frame(list.view()->viewport());
-        waitFor([&] { return list.view()->viewport()->isVisible(); });
+        waitFor("the note list shown", [&] { return list.view()->viewport()->isVisible(); });
         for (int round = 0; round < 10; ++round) {
             for (qsizetype n = 0; n <= query.size(); ++n) {
                 frame.arm();
                 store.setSearchText(query.left(n));
-                waitFor([&] { return frame.done; });
+                waitFor("the note list painted after a keystroke", [&] { return frame.done; });
                 if (n > 0)
                     painted.push_back(frame.ms);
             }

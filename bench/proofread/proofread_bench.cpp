@@ -26,6 +26,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace velmora;
@@ -105,7 +106,10 @@ QCoro::Task<int> measure(QString helper) {
     const std::unique_ptr<LLMRuntime> owned = test::standInRuntime(server, standIn, [] { return true; });
     LLMRuntime &runtime = *owned;
     runtime.hold();
-    (void)co_await StreamedReply::run(test::userRequest(QStringLiteral("warm up")), runtime, seconds(60), {});
+    {
+        const bench::WaitLimit limit("the warm-up reply", minutes(2));
+        (void)co_await StreamedReply::run(test::userRequest(QStringLiteral("warm up")), runtime, seconds(60), {});
+    }
 
     std::printf("checking it on a stand-in answering at once, per chunk, median of 5 checks:\n");
     for (int t = 0; t < 2; ++t) {
@@ -117,6 +121,9 @@ QCoro::Task<int> measure(QString helper) {
             // A new checker each time, so no chunk comes from the cache.
             ProofreadChecker checker(runtime, nullptr);
             suggestions = failed = cached = 0;
+            const bench::WaitLimit limit(std::string("the ") + names[t] + " checks and bare requests of round " +
+                                             std::to_string(round),
+                                         minutes(2));
             auto start = Clock::now();
             co_await checker.run(plan, [&](const ProofreadChecking::ChunkResult &r) {
                 suggestions += r.suggestions.size();
@@ -142,6 +149,7 @@ QCoro::Task<int> measure(QString helper) {
     }
 
     runtime.release();
+    const bench::WaitLimit limit("the language model to stop", minutes(1));
     co_await runtime.prepareToQuit();
     co_return 0;
 }
@@ -154,5 +162,6 @@ int main(int argc, char **argv) {
     QString helper = QStringLiteral(VELMORA_HELPERS_DIR "/") + QLatin1StringView(LLMServer::kExecutableName);
     if (argc > 1)
         helper = QString::fromLocal8Bit(argv[1]);
-    return bench::run(measure(helper));
+    // Each wait inside has its own limit; this one is only the sum of theirs.
+    return bench::run(measure(helper), minutes(30));
 }

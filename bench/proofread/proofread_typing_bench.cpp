@@ -75,10 +75,8 @@ std::vector<double> typeAndPaint(QWidget *editor, QWidget *viewport, int keys) {
         QApplication::sendEvent(editor, &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
         QApplication::sendEvent(editor, &release);
-        if (!bench::waitFor([&] { return watch.done; }, std::chrono::milliseconds(5000))) {
-            std::fprintf(stderr, "no paint after key %d\n", i);
-            std::exit(1);
-        }
+        bench::waitFor(
+            "a paint after key " + std::to_string(i), [&] { return watch.done; }, std::chrono::milliseconds(5000));
         times.push_back(watch.ms);
     }
     return times;
@@ -103,12 +101,11 @@ int main(int argc, char **argv) {
         new WorkspaceView(navigation, services.pins(), defaults, &services.pages(), &services.settingsAttention()));
     window.resize(MainWindow::kDefaultSize);
     window.show();
-    while (!services.isLibraryHandedOff())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    bench::waitFor("the Library handed to the services", [&] { return services.isLibraryHandedOff(); });
 
     auto *feature = services.feature<ProofreadFeature>();
     if (!feature) {
-        std::fprintf(stderr, "no Proofread\n");
+        bench::failedRow("no Proofread");
         return 1;
     }
     const QString text = sampleText();
@@ -121,7 +118,7 @@ int main(int argc, char **argv) {
     auto *page = window.findChild<ProofreadView *>();
     ProofreadTextView *editor = page ? page->panes()->editor() : nullptr;
     if (!editor || editor->rawText() != text) {
-        std::fprintf(stderr, "the page does not show the text\n");
+        bench::failedRow("the page does not show the text");
         return 1;
     }
     editor->setFocus();

@@ -29,6 +29,7 @@
 
 #include "../support/benchfigures.h"
 #include "../support/nonotes.h"
+#include "../support/openlibrary.h"
 #include "../support/plainsql.h"
 
 #include <QApplication>
@@ -47,6 +48,8 @@ namespace {
 // bench_library writes).
 const QString kRare = QStringLiteral("zephyrine");
 const QString kCommon = QStringLiteral("meeting");
+// Writing the runs takes a minute or two on an idle machine.
+constexpr std::chrono::minutes kSeedLimit{30};
 
 // 5 KB of words, a title line first; one note in a thousand holds the rare term.
 QString noteText(QRandomGenerator &random, int i) {
@@ -80,11 +83,12 @@ QString runText(QRandomGenerator &random, int i) {
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QTemporaryDir scratch;
+    removeOnFailure(scratch.path().toStdString());
     const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
     const bool hasRuns = QFileInfo::exists(root + QStringLiteral("/Library.sqlite"));
-    auto library = Library::open(root);
+    auto library = openLibrary(root);
     if (!library->status().isReady()) {
-        std::fprintf(stderr, "the Library did not open\n");
+        failedRow("the Library did not open");
         return 1;
     }
     if (!hasRuns) {
@@ -99,7 +103,8 @@ int main(int argc, char **argv) {
                 run.output = runText(random, i);
                 run.insert(db);
             }
-        }));
+        }),
+            kSeedLimit);
     }
     const bool hasNotes =
         run(library->read([](SQLite::Database &db) { return !LibraryNote::fetchOrdered(db).isEmpty(); }));
@@ -112,7 +117,8 @@ int main(int argc, char **argv) {
         run(library->write([notes](SQLite::Database &db) {
             for (const LibraryNote &note : notes)
                 note.upsert(db);
-        }));
+        }),
+            kSeedLimit);
     }
 
     Defaults defaults{QString()};
@@ -143,13 +149,14 @@ int main(int argc, char **argv) {
         for (int round = 0; round < 20; ++round) {
             panelPainted.arm();
             switcher.toggle();
-            waitFor([&] { return panelPainted.done && field->hasFocus(); });
+            waitFor("the quick switcher's panel painted and its field focused",
+                    [&] { return panelPainted.done && field->hasFocus(); });
             opening.push_back(double(panelPainted.clock.nsecsElapsed()) / 1e6);
             switcher.close();
             settle();
             windowPainted.arm();
             window.update();
-            waitFor([&] { return windowPainted.done; });
+            waitFor("the window repainted", [&] { return windowPainted.done; });
             plain.push_back(windowPainted.ms);
         }
         std::printf("Ctrl+K to the panel painted with the field focused (aim: under 30 ms)\n");
@@ -164,7 +171,7 @@ int main(int argc, char **argv) {
     int loads = 0;
     QObject::connect(&switcher, &QuickSwitcher::historyLoaded, [&loads] { ++loads; });
     switcher.toggle();
-    waitFor([&] { return field->hasFocus(); });
+    waitFor("the quick switcher's field focused", [&] { return field->hasFocus(); });
     QuickSwitcherResults results;
     // The keystroke until the notes are painted, then until History's answer is painted.
     const auto keystroke = [&](const QString &text) {
@@ -173,12 +180,17 @@ int main(int argc, char **argv) {
         QElapsedTimer clock;
         clock.start();
         field->setText(text);
-        waitFor([&] { return listPainted.done; }, std::chrono::minutes(10));
+        waitFor(
+            "the quick switcher's list painted after a keystroke", [&] { return listPainted.done; },
+            std::chrono::minutes(10));
         const double shown = double(clock.nsecsElapsed()) / 1e6;
-        waitFor([&] { return loads > before; }, std::chrono::minutes(10));
+        waitFor(
+            "History's answer to a keystroke", [&] { return loads > before; }, std::chrono::minutes(10));
         listPainted.arm();
         rows->update();
-        waitFor([&] { return listPainted.done; }, std::chrono::minutes(10));
+        waitFor(
+            "the quick switcher's list painted with History", [&] { return listPainted.done; },
+            std::chrono::minutes(10));
         return std::pair(shown, double(clock.nsecsElapsed()) / 1e6);
     };
     for (const QString &term : {kRare, kCommon}) {
@@ -187,7 +199,9 @@ int main(int argc, char **argv) {
         for (int round = 0; round < 7; ++round) {
             field->clear();
             settle();
-            waitFor([&] { return !switcher.isLoadingHistory(); }, std::chrono::minutes(10));
+            waitFor(
+                "the quick switcher's History load to end", [&] { return !switcher.isLoadingHistory(); },
+                std::chrono::minutes(10));
             settle();
             // The plain SQL runs before ours in odd rounds and after it in even ones: the pages
             // warm up round by round, and whichever ran first would be slower.
@@ -199,7 +213,9 @@ int main(int argc, char **argv) {
                 firstReference = plainNewestRuns(*library, term.left(1), QuickSwitcher::kHistoryPage);
             // The keys between, each answered before the next.
             field->setText(term.chopped(1));
-            waitFor([&] { return !switcher.isLoadingHistory(); }, std::chrono::minutes(10));
+            waitFor(
+                "the quick switcher's History load to end", [&] { return !switcher.isLoadingHistory(); },
+                std::chrono::minutes(10));
             settle();
             if (round % 2 == 1)
                 reference = plainNewestRuns(*library, term, QuickSwitcher::kHistoryPage);

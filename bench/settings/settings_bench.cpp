@@ -66,7 +66,7 @@ double timeToPaint(PaintWatch &watch, const std::function<void()> &action) {
     QElapsedTimer timer;
     timer.start();
     action();
-    bench::waitFor([&] { return watch.painted(); });
+    bench::waitFor("a paint after the action", [&] { return watch.painted(); });
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -104,7 +104,7 @@ int main(int argc, char **argv) {
     freshWorkspace();
     window.resize(MainWindow::kDefaultSize);
     window.show();
-    bench::waitFor([&] { return services.isLibraryHandedOff(); });
+    bench::waitFor("the Library handed to the services", [&] { return services.isLibraryHandedOff(); });
     PaintWatch watch(&window);
 
     std::vector<double> settings, back, placeholder, language, firstOpen, reopen;
@@ -118,7 +118,7 @@ int main(int argc, char **argv) {
         firstOpen.push_back(timeToPaint(watch, [&] { navigation.openSettings(); }));
         auto *view = workspace->findChild<SettingsView *>();
         if (!view) {
-            std::fprintf(stderr, "no Settings page\n");
+            bench::failedRow("no Settings page");
             return 1;
         }
         // The panes not shown are built in the turns the page leaves free, long before a person
@@ -126,7 +126,7 @@ int main(int argc, char **argv) {
         const QStringList categories{QStringLiteral("general"), QStringLiteral("dictation"),
                                      QStringLiteral("shortcuts"), QStringLiteral("models"),
                                      QStringLiteral("permissions")};
-        bench::waitFor([&] {
+        bench::waitFor("every Settings pane built", [&] {
             return std::all_of(categories.begin(), categories.end(),
                                [&](const QString &id) { return view->isBuilt(id); });
         });

@@ -6,6 +6,7 @@
 #include "speech/speechpcmwriter.h"
 
 #include "../support/summaryrow.h"
+#include "../support/waitlimit.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -52,6 +53,8 @@ double soxCpuSeconds(const QString &sox, const QString &input, const QString &ou
     }
     int status = 0;
     rusage usage{};
+    // A minute of audio takes sox well under a second.
+    const bench::WaitLimit limit("sox to convert a minute of audio", std::chrono::minutes(2));
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
@@ -95,6 +98,7 @@ double resamplerCpuSeconds(const QByteArray &stereo, qint64 frames, qint64 perBu
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
+    bench::removeOnFailure(dir.path().toStdString());
     const SpeechAudioFormat format{48000, 2, SpeechSampleFormat::Float32, true};
     const qint64 frames = 60LL * format.sampleRate;
     const QByteArray signal = FakeCaptureSource::tone(format, 440.0, 0.5, frames);
@@ -133,14 +137,16 @@ int main(int argc, char **argv) {
         return 0;
     }
     QFile input(dir.filePath(QStringLiteral("input.raw")));
-    if (!input.open(QIODevice::WriteOnly) || input.write(signal) != signal.size())
+    if (!input.open(QIODevice::WriteOnly) || input.write(signal) != signal.size()) {
+        bench::failedRow("cannot write sox's input");
         return 1;
+    }
     input.close();
     std::vector<double> soxCpu;
     for (int round = 0; round < 3; ++round) {
         const double cpu = soxCpuSeconds(sox, input.fileName(), dir.filePath(QStringLiteral("sox.f32")));
         if (cpu < 0) {
-            std::printf("sox: failed\n");
+            bench::failedRow("sox failed");
             return 1;
         }
         soxCpu.push_back(cpu);

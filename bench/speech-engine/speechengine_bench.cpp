@@ -14,6 +14,7 @@
 #include "speechtestdata.h"
 
 #include "../support/summaryrow.h"
+#include "../support/waitlimit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,12 +73,16 @@ double peakMiB(qint64 pid) {
     return 0;
 }
 
-// The next reply other than "working"; empty when the process ends or stays silent too long.
+// The next reply other than "working"; empty when the process ends. One that stays silent for
+// ten minutes ends the benchmark: the longest recording takes seconds.
 QJsonObject finalReply(QProcess &process) {
     for (;;) {
         while (!process.canReadLine()) {
-            if (!process.waitForReadyRead(600000))
-                return {};
+            if (!process.waitForReadyRead(600000)) {
+                if (process.state() == QProcess::NotRunning)
+                    return {};
+                bench::failBenchmark("the speech engine said nothing for 10 min");
+            }
         }
         const QJsonObject reply = QJsonDocument::fromJson(process.readLine()).object();
         if (reply.value(QLatin1String("type")).toString() != QLatin1String("working"))
@@ -164,7 +169,8 @@ Figures runBatch(const std::vector<test::Utterance> &set, const QString &dir) {
     batch.setStandardOutputFile(QProcess::nullDevice());
     batch.setStandardErrorFile(QProcess::nullDevice());
     batch.start(QStringLiteral("pocketsphinx_batch"), arguments);
-    batch.waitForFinished(600000);
+    if (!batch.waitForFinished(600000) && batch.state() != QProcess::NotRunning)
+        bench::failBenchmark("pocketsphinx_batch was still at work after 10 min");
     figures.wallSeconds = seconds(Clock::now() - start);
     const ChildUsage after = ChildUsage::now();
     figures.cpuSeconds = after.cpuSeconds - before.cpuSeconds;
@@ -279,13 +285,14 @@ int main(int argc, char **argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const auto set = test::speechTestUtterances();
     if (set.empty()) {
-        std::fprintf(stderr, "pocketsphinx-testdata is not installed\n");
+        bench::failedRow("pocketsphinx-testdata is not installed");
         return 1;
     }
     double audio = 0;
     for (const auto &u : set)
         audio += double(u.samples.size()) / 16000.0;
     QTemporaryDir dir;
+    bench::removeOnFailure(dir.path().toStdString());
     std::printf("%zu recordings, %.1f s of speech; model %s; decoder options %s\n", set.size(), audio,
                 test::kSpeechModel,
                 qPrintable(helper::PocketSphinxRecogniser::decoderOptions().join(QLatin1Char(' '))));

@@ -61,6 +61,10 @@ double processCpuMs() {
     return cpuMs(RUSAGE_SELF);
 }
 
+// A whole run of an hour's recording takes seconds with a stand-in that answers at once, and
+// some 20 s with one that takes 1/200 of the audio's duration.
+constexpr std::chrono::minutes kWholeRunLimit{10};
+
 // One whole run: its wall time and the processor time it took, this program's and the helper's.
 struct Timing {
     double wall = 0;
@@ -185,6 +189,7 @@ struct BareHelper {
         close(toHelper);
         close(fromHelper);
         int status = 0;
+        const bench::WaitLimit limit("the bare helper to exit", std::chrono::minutes(1));
         waitpid(pid, &status, 0);
     }
 };
@@ -195,18 +200,16 @@ Timing bareLoop(const QString &recording, const QString &model, const std::vecto
     const double selfBefore = processCpuMs();
     const double wall0 = wallMs();
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!helper.start(helperPath()) || !helper.exchange(SpeechHelperRequest::load(id, model).encode(), "loaded")) {
-        std::fprintf(stderr, "the bare helper did not load\n");
-        std::exit(1);
-    }
+    // The pipes block: the limit is the only way out of a helper that stops answering.
+    const bench::WaitLimit limit("the bare helper's answers to every chunk", kWholeRunLimit);
+    if (!helper.start(helperPath()) || !helper.exchange(SpeechHelperRequest::load(id, model).encode(), "loaded"))
+        bench::failBenchmark("the bare helper did not load");
     for (const SampleRange &chunk : chunks) {
         if (!helper.exchange(
                 SpeechHelperRequest::transcribe(id, recording, chunk.lower, chunk.length(), QStringLiteral("en"))
                     .encode(),
-                "result")) {
-            std::fprintf(stderr, "the bare helper failed a chunk\n");
-            std::exit(1);
-        }
+                "result"))
+            bench::failBenchmark("the bare helper failed a chunk");
     }
     const double wall = wallMs() - wall0;
     helper.stop();
@@ -234,7 +237,7 @@ Whole runWhole(const QString &recording, const QString &model, qint64 total, dou
         if (at % 160000 == 0)
             QCoreApplication::processEvents();
     }
-    const auto result = bench::run(run->finish(total));
+    const auto result = bench::run(run->finish(total), kWholeRunLimit);
     const double wall = wallMs() - wall0;
     const double mainCpu = threadCpuMs() - cpu0;
     const double selfCpu = processCpuMs() - selfBefore;
@@ -310,11 +313,12 @@ int main(int argc, char **argv) {
     const int minutes = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
     const qint64 total = qint64(minutes) * 60 * 16000;
     QTemporaryDir dir;
+    bench::removeOnFailure(dir.path().toStdString());
     const QString recording = dir.path() + QStringLiteral("/recording.f32");
     const QString model = dir.path() + QStringLiteral("/model.json");
     std::printf("recording: %d min, %lld samples\n", minutes, (long long)total);
     if (!writeRecording(recording, total)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(recording));
+        bench::failedRow("cannot write " + recording.toStdString());
         return 1;
     }
     const ChunkPolicy policy = ChunkPolicy::standard();
@@ -363,5 +367,9 @@ int main(int argc, char **argv) {
         test::writeModel(model, factor);
         complete = compare(recording, model, total, factor, chunks, rounds) && complete;
     }
-    return complete ? 0 : 1;
+    if (!complete) {
+        bench::failedRow("a run through the client did not transcribe every chunk");
+        return 1;
+    }
+    return 0;
 }

@@ -8,6 +8,7 @@
 #include "speech/recordingaudioarchive.h"
 
 #include "../support/summaryrow.h"
+#include "../support/waitlimit.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -40,15 +41,19 @@ struct Figures {
     bool ok = false;
 };
 
-// Runs work in a child process; the peak is the child's own maximum resident size.
-Figures measure(const std::function<int()> &work) {
+// Runs work in a child process; the peak is the child's own maximum resident size. An hour of
+// audio takes seconds; a child still at work after the limit ends the benchmark.
+Figures measure(const std::string &what, const std::function<int()> &work) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0)
         _exit(work());
     int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    {
+        const velmora::bench::WaitLimit limit(what, std::chrono::minutes(10));
+        wait4(pid, &status, 0, &usage);
+    }
     Figures f;
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     f.peakKiB = usage.ru_maxrss;
@@ -149,19 +154,21 @@ int main(int argc, char **argv) {
         minutes = {10, 60};
 
     QTemporaryDir dir;
+    velmora::bench::removeOnFailure(dir.path().toStdString());
     std::printf("%-8s %-22s %10s %12s %14s\n", "minutes", "encoder", "seconds", "peak MiB", "output MiB");
     for (int m : minutes) {
         const long long samples = (long long)m * 60 * 16000;
         const QString staged = dir.path() + QStringLiteral("/staged-%1.f32").arg(m);
         if (!writeStaged(staged, samples)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(staged));
+            velmora::bench::failedRow("cannot write " + staged.toStdString());
             return 1;
         }
         const QString ours = dir.path() + QStringLiteral("/ours-%1.m4a").arg(m);
         const QString bare = dir.path() + QStringLiteral("/bare-%1.m4a").arg(m);
         const QString theirs = dir.path() + QStringLiteral("/ffmpeg-%1.m4a").arg(m);
 
-        const Figures a = measure([&] {
+        const std::string length = " of " + std::to_string(m) + " min";
+        const Figures a = measure("the archive" + length, [&] {
             try {
                 return velmora::RecordingAudioArchive::convert(staged, ours) == samples ? 0 : 2;
             } catch (const std::exception &e) {
@@ -169,9 +176,10 @@ int main(int argc, char **argv) {
                 return 1;
             }
         });
-        const Figures r = measure(
-            [&] { return bareEncode(QFile::encodeName(staged).constData(), QFile::encodeName(bare).constData()); });
-        const Figures b = measure([&] {
+        const Figures r = measure("the bare FFmpeg calls" + length, [&] {
+            return bareEncode(QFile::encodeName(staged).constData(), QFile::encodeName(bare).constData());
+        });
+        const Figures b = measure("the ffmpeg command" + length, [&] {
             const std::string in = QFile::encodeName(staged).toStdString();
             const std::string out = QFile::encodeName(theirs).toStdString();
             execlp("ffmpeg", "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "f32le", "-ar", "16000", "-ac",

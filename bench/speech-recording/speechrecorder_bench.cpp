@@ -22,6 +22,7 @@
 #include "speech/speechrecorder.h"
 
 #include "../support/eventwait.h"
+#include "../support/openlibrary.h"
 #include "../support/summaryrow.h"
 
 #include <QCoreApplication>
@@ -193,24 +194,27 @@ Figures record(Mode mode, int recordings, const QString &helperPath, const QStri
         auto ended = [&] { return owner.runs[index].ended; };
         if (result != SpeechRecorder::BeginResult::Started) {
             ++figures.lost[QStringLiteral("not started")];
-            waitFor(idle);
+            waitFor("the recorder idle", idle);
             continue;
         }
-        if (!waitFor([&] { return recorder.state() == SpeechRecorder::State::Recording || ended(); }) || ended()) {
+        if (!waitAtMost([&] { return recorder.state() == SpeechRecorder::State::Recording || ended(); }, kWaitLimit) ||
+            ended()) {
             ++figures.lost[QStringLiteral("before recording: ") + owner.runs[index].failure];
             if (!begun)
-                waitFor(idle);
+                waitFor("the recorder idle", idle);
             continue;
         }
         source.deliver(24000);
-        waitFor([&] { return !recorder.isModelLoading() || ended(); });
+        waitFor("the speech model loaded", [&] { return !recorder.isModelLoading() || ended(); });
         const auto stopped = Clock::now();
         recorder.stop();
-        if (mode == Mode::SameTurn && waitFor([&] { return helper.isBusy() || ended(); }) && !ended()) {
+        if (mode == Mode::SameTurn && waitAtMost([&] { return helper.isBusy() || ended(); }, kWaitLimit) && !ended()) {
+            const WaitLimit limit("the speech helper to exit after its result", kWaitLimit);
             siginfo_t info{};
             ::waitid(P_PID, id_t(helper.processId()), &info, WEXITED | WNOWAIT);
         }
-        const bool handedBack = waitFor(ended);
+        // A run never handed back is counted, not waited for.
+        const bool handedBack = waitAtMost(ended, kWaitLimit);
         figures.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - stopped).count());
         const Owner::Run &run = owner.runs[index];
         if (handedBack && run.text == QStringLiteral("kept words"))
@@ -220,7 +224,7 @@ Figures record(Mode mode, int recordings, const QString &helperPath, const QStri
                            : run.text  ? QStringLiteral("wrong text")
                                        : QStringLiteral("failed: ") + run.failure];
         if (!begun)
-            waitFor(idle);
+            waitFor("the recorder idle", idle);
     }
     owner.onEnded = nullptr;
     run(recorder.prepareToQuit(&owner));
@@ -254,7 +258,8 @@ int main(int argc, char **argv) {
     const QString helperPath = helpers + QLatin1Char('/') + QLatin1String(SpeechHelperClient::kStandInExecutableName);
 
     QTemporaryDir home;
-    auto library = Library::open(home.filePath(QStringLiteral("Library")));
+    removeOnFailure(home.path().toStdString());
+    auto library = openLibrary(home.filePath(QStringLiteral("Library")));
 
     std::atomic<bool> stopLoad{false};
     std::vector<std::thread> load;

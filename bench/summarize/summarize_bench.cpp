@@ -25,6 +25,7 @@
 #include "workspace/handofffakes.h"
 #include "workspace/pinnedtools.h"
 
+#include "../support/openlibrary.h"
 #include "../support/textpagebench.h"
 
 #include <QJsonArray>
@@ -46,6 +47,7 @@ int main(int argc, char **argv) {
         helper = QString::fromLocal8Bit(argv[1]);
 
     QTemporaryDir dir;
+    removeOnFailure(dir.path().toStdString());
     const test::StandIn standIn(QJsonObject{{QStringLiteral("tokens"), QJsonArray{"- The ", "office ", "moves."}},
                                             {QStringLiteral("tokenDelayMs"), 20}},
                                 test::StandIn::Recording::Off);
@@ -65,7 +67,7 @@ int main(int argc, char **argv) {
     deps.llm = &clock;
     deps.textModelName = [] { return QStringLiteral("writer.gguf"); };
     SummarizeSession session(std::move(deps));
-    std::shared_ptr<Library> library = Library::open(dir.path() + QStringLiteral("/Library"));
+    std::shared_ptr<Library> library = openLibrary(dir.path() + QStringLiteral("/Library"));
     run(session.attach(library));
     TextModelReadiness readiness({[] { return ModelStore::State(ModelStore::State::Kind::Ready); },
                                   [&]() -> std::optional<QStringList> { return QStringList{standIn.model()}; }});
@@ -148,11 +150,8 @@ int main(int argc, char **argv) {
     armed = &pageFrame;
     runtime.hold();
     const int runs = 40;
-    const std::optional<Beside> firstText =
-        firstTextOnScreen(session, pageFrame, plain, QStringLiteral("- The "), runs);
-    if (!firstText)
-        return 1;
-    const std::vector<double> &firstOnPage = firstText->ours, &firstPlain = firstText->reference;
+    const Beside firstText = firstTextOnScreen(session, pageFrame, plain, QStringLiteral("- The "), runs);
+    const std::vector<double> &firstOnPage = firstText.ours, &firstPlain = firstText.reference;
     std::printf("first streamed text on screen after the session receives the first token, %d runs:\n", runs);
     print("plain text editor", firstPlain);
     print("Summarize summary pane", firstOnPage);

@@ -4,6 +4,8 @@
 // object so that the program connects to it; and the CPU time of a process, so that the server's
 // share of the drawing can be counted with the program's own.
 
+#include "waitlimit.h"
+
 #include <QDir>
 #include <QStandardPaths>
 #include <QString>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,8 +47,12 @@ public:
             return;
         const std::string program = xvfb.toStdString();
         const std::string fd = std::to_string(fds[1]);
+        const pid_t parent = getpid();
         m_pid = fork();
         if (m_pid == 0) {
+            // The server ends with the benchmark, however that ends.
+            if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+                _exit(1);
             close(fds[0]);
             execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
                   "1600x1000x24", static_cast<char *>(nullptr));
@@ -54,9 +61,12 @@ public:
         close(fds[1]);
         std::string number;
         char c = 0;
-        // The server writes its display number and a newline once it takes connections.
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
+        {
+            // The server writes its display number and a newline once it takes connections.
+            const WaitLimit limit("Xvfb to take connections", std::chrono::minutes(1));
+            while (read(fds[0], &c, 1) == 1 && c != '\n')
+                number += c;
+        }
         close(fds[0]);
         if (m_pid < 0 || number.empty()) {
             stop();
@@ -78,6 +88,7 @@ private:
     void stop() {
         if (m_pid > 0) {
             kill(m_pid, SIGTERM);
+            const WaitLimit limit("Xvfb to end", std::chrono::minutes(1));
             waitpid(m_pid, nullptr, 0);
             m_pid = -1;
         }

@@ -1,8 +1,10 @@
 #pragma once
 
-// Figures of a series, and the row each road adds to the table scripts/bench.sh prints.
+// Figures of a series, and the row each road (or a benchmark that failed) adds to the table
+// scripts/bench.sh prints.
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +89,26 @@ inline void row(const std::string &road, double ours, double reference, const ch
     std::printf("ROW\t%s\t%s\t%s\t%s\t%s\t%s\t%.2f\t%u\n", road.c_str(), figure(ours, unit).c_str(),
                 referenceText.c_str(), ratioText.c_str(), aimText.c_str(), met.c_str(), load[0],
                 std::thread::hardware_concurrency());
+    std::fflush(stdout);
+}
+
+// The row of a benchmark that could not finish, named after the program, with the reason in
+// place of the road: "bench_x: <reason>", no figures, the aim not met.
+inline std::string failedRowText(const std::string &reason) {
+    std::string road = std::string(program_invocation_short_name) + ": " + reason;
+    // One line of tab-separated cells.
+    std::replace_if(
+        road.begin(), road.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    double load[1] = {NAN};
+    getloadavg(load, 1);
+    char cells[64];
+    std::snprintf(cells, sizeof cells, "\t-\t-\t-\t-\tNO\t%.2f\t%u\n", load[0], std::thread::hardware_concurrency());
+    return "ROW\t" + road + cells;
+}
+
+// Prints that row; the program then ends with a status other than 0.
+inline void failedRow(const std::string &reason) {
+    std::fputs(failedRowText(reason).c_str(), stdout);
     std::fflush(stdout);
 }
 

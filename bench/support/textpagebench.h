@@ -10,8 +10,7 @@
 
 #include <QPlainTextEdit>
 
-#include <cstdio>
-#include <optional>
+#include <string>
 #include <vector>
 
 namespace velmora::bench {
@@ -38,25 +37,23 @@ inline Beside typeBeside(QWidget *editor, QWidget *plain, int keys) {
 
 // From the moment the session is handed the first token (the clock's callback arms pageFrame) to
 // the end of the frame that shows it, beside the plain editor given the same first text. The
-// first two runs load the model and warm the caches and are left out. Nothing when a run did not
-// show its text.
-inline std::optional<Beside> firstTextOnScreen(TextToolSession &session, FrameWatch &pageFrame, QPlainTextEdit *plain,
-                                               const QString &firstText, int runs) {
+// first two runs load the model and warm the caches and are left out. A run that does not show
+// its text ends the benchmark.
+inline Beside firstTextOnScreen(TextToolSession &session, FrameWatch &pageFrame, QPlainTextEdit *plain,
+                                const QString &firstText, int runs) {
     FrameWatch plainFrame(plain->viewport());
     Beside figures;
     for (int i = 0; i < runs + 2; ++i) {
         pageFrame.done = false;
         session.start();
-        if (!waitFor([&] { return pageFrame.done && !session.isRunning(); })) {
-            std::fprintf(stderr, "run %d did not show its first text\n", i);
-            return std::nullopt;
-        }
+        waitFor("run " + std::to_string(i) + " to show its first text and end",
+                [&] { return pageFrame.done && !session.isRunning(); });
         settle();
         plain->clear();
         settle();
         plainFrame.arm();
         plain->setPlainText(firstText);
-        waitFor([&] { return plainFrame.done; });
+        waitFor("the plain editor's frame with the first text", [&] { return plainFrame.done; });
         settle();
         if (i >= 2) {
             figures.ours.push_back(pageFrame.ms);

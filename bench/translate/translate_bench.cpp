@@ -21,6 +21,7 @@
 #include "workspace/handofffakes.h"
 #include "workspace/pinnedtools.h"
 
+#include "../support/openlibrary.h"
 #include "../support/textpagebench.h"
 
 #include <QApplication>
@@ -50,6 +51,7 @@ int main(int argc, char **argv) {
         helper = QString::fromLocal8Bit(argv[1]);
 
     QTemporaryDir dir;
+    removeOnFailure(dir.path().toStdString());
     const test::StandIn standIn(
         QJsonObject{{QStringLiteral("tokens"), QJsonArray{"Dear ", "Tanaka-san, ", "thank ", "you."}},
                     {QStringLiteral("tokenDelayMs"), 20}},
@@ -70,7 +72,7 @@ int main(int argc, char **argv) {
     deps.llm = &clock;
     deps.textModelName = [] { return QStringLiteral("writer.gguf"); };
     TranslateSession session(std::move(deps));
-    std::shared_ptr<Library> library = Library::open(dir.path() + QStringLiteral("/Library"));
+    std::shared_ptr<Library> library = openLibrary(dir.path() + QStringLiteral("/Library"));
     run(session.attach(library));
     TextModelReadiness readiness({[] { return ModelStore::State(ModelStore::State::Kind::Ready); },
                                   [&]() -> std::optional<QStringList> { return QStringList{standIn.model()}; }});
@@ -156,10 +158,8 @@ int main(int argc, char **argv) {
     armed = &pageFrame;
     runtime.hold();
     const int runs = 40;
-    const std::optional<Beside> firstText = firstTextOnScreen(session, pageFrame, plain, QStringLiteral("Dear "), runs);
-    if (!firstText)
-        return 1;
-    const std::vector<double> &firstOnPage = firstText->ours, &firstPlain = firstText->reference;
+    const Beside firstText = firstTextOnScreen(session, pageFrame, plain, QStringLiteral("Dear "), runs);
+    const std::vector<double> &firstOnPage = firstText.ours, &firstPlain = firstText.reference;
     std::printf("first streamed text on screen after the session receives the first token, %d runs:\n", runs);
     print("plain text editor", firstPlain);
     print("Translate result pane", firstOnPage);

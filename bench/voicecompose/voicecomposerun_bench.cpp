@@ -31,6 +31,7 @@
 #include "ui/resulttextview.h"
 
 #include "../support/eventwait.h"
+#include "../support/openlibrary.h"
 #include "../support/summaryrow.h"
 #include "platform/fakeaudiooutputcontrol.h"
 #include "platform/fakesoundplayer.h"
@@ -84,12 +85,13 @@ int main(int argc, char **argv) {
         helpers = QStringLiteral(VELMORA_HELPERS_DIR);
 
     QTemporaryDir home;
+    removeOnFailure(home.path().toStdString());
     const QString speechModel = home.filePath(QStringLiteral("speech.model"));
     writeFile(speechModel, QJsonDocument(QJsonObject{{"text", "hello there"}}).toJson());
     // Answers the clean-up and the email as a writing model would.
     const test::StandIn writer(QJsonObject{}, test::StandIn::Recording::Off);
 
-    auto library = Library::open(home.filePath(QStringLiteral("Library")));
+    auto library = openLibrary(home.filePath(QStringLiteral("Library")));
     auto history = std::make_shared<RecordingHistory<VoiceComposeMeasurements>>(QStringLiteral("voiceCompose"), library,
                                                                                 &RecordingAudioArchive::convert);
     FakeCaptureSource source;
@@ -149,23 +151,22 @@ int main(int argc, char **argv) {
     std::vector<double> totals, references, added;
     for (int i = 0; i <= runs; ++i) {
         session.record();
-        if (!waitFor([&] { return session.phase() == Phase::Listening; }) || !source.deliver(16000) ||
-            !waitFor([&] { return !recorder.isModelLoading(); })) {
-            std::fprintf(stderr, "the recording did not start\n");
+        waitFor("run " + std::to_string(i) + " to listen", [&] { return session.phase() == Phase::Listening; });
+        if (!source.deliver(16000)) {
+            failedRow("the microphone of run " + std::to_string(i) + " was not recording");
             return 1;
         }
+        waitFor("the speech model of run " + std::to_string(i) + " loaded", [&] { return !recorder.isModelLoading(); });
         shownAt.reset();
         view.setResult(QString(), false);
         const auto stopped = Clock::now();
         recorder.stop();
-        if (!waitFor([&] { return shownAt.has_value(); }) ||
-            !waitFor([&] { return session.phase() == Phase::Idle && !recorder.isCleaningUp(); })) {
-            std::fprintf(stderr, "run %d showed no text\n", i);
-            return 1;
-        }
+        waitFor("run " + std::to_string(i) + " to show its text", [&] { return shownAt.has_value(); });
+        waitFor("run " + std::to_string(i) + " to end",
+                [&] { return session.phase() == Phase::Idle && !recorder.isCleaningUp(); });
         const double total = ms(*shownAt - stopped);
         if (!session.cleanedText()) {
-            std::fprintf(stderr, "run %d kept no transcript\n", i);
+            failedRow("run " + std::to_string(i) + " kept no transcript");
             return 1;
         }
 
