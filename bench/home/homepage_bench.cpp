@@ -83,11 +83,14 @@ void fill(Library &library) {
 }
 
 // What Home reads, over one Library, in a window of its own that shows another page meanwhile.
+// The window is as tall as a large screen's, so the whole page is on it: below the banner, the
+// quick-start box and the notes shelf, the History shelf starts some 860 px down, and a shelf
+// outside the window is never painted.
 struct Setting {
     explicit Setting(const QString &root) : library(openLibrary(root)) {
         feed.setLibrary(library);
         run(notes.load(library, NotesStore::kInterval, NoteSaver::continuousSleep(), [] {}));
-        window.resize(1200, 800);
+        window.resize(1200, 1200);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(other);
@@ -131,7 +134,18 @@ struct Setting {
         result.painted = made + painted.ms;
         waitFor("Home's History shelf loaded", [&] { return home->recentLoads() > 0; });
         if (!home->recent().isEmpty()) {
-            waitFor("Home's History shelf painted", [&] { return shelf.done; });
+            // Asked once everything queued has been handled, the page laid out: a shelf that lies
+            // outside the window then will never be painted.
+            bool outside = false;
+            waitFor("Home's History shelf painted", [&] {
+                outside = !shelf.done && home->historyShelf()->visibleRegion().isEmpty();
+                return shelf.done || outside;
+            });
+            if (outside) {
+                const QPoint at = home->historyShelf()->mapTo(home->viewport(), QPoint(0, 0));
+                failBenchmark("Home's History shelf lies outside the window (at " + std::to_string(at.y()) + " px of " +
+                              std::to_string(home->viewport()->height()) + "): it is never painted");
+            }
             result.shelf = made + shelf.ms;
         }
         delete home;
