@@ -4,6 +4,7 @@
 #include "notes/noteeditorfocus.h"
 #include "notes/notelistediting.h"
 #include "notes/noteparagraphmenuitems.h"
+#include "notes/notepieces.h"
 #include "notes/notestyler.h"
 #include "platform/urlopener.h"
 #include "ui/environment.h"
@@ -13,6 +14,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDragLeaveEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
@@ -148,6 +151,8 @@ ColumnTextView::ColumnTextView(NoteEditorFocus &focus, QWidget *parent)
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document()->setDefaultTextOption(option);
     connect(document(), &QTextDocument::contentsChange, this, &ColumnTextView::contentsChanged);
+    // Emitted once a change is laid out.
+    connect(document(), &QTextDocument::contentsChanged, this, &ColumnTextView::settlePieces);
     connect(this, &QTextEdit::cursorPositionChanged, this, &ColumnTextView::cursorMoved);
     connect(this, &QTextEdit::selectionChanged, this, &ColumnTextView::cursorMoved);
     connect(m_undo, &QUndoStack::canUndoChanged, this, &QTextEdit::undoAvailable);
@@ -170,15 +175,108 @@ void ColumnTextView::restyling(const std::function<void()> &restyle) {
     --m_quiet;
 }
 
+void ColumnTextView::settlePieces() {
+    if (!m_unsettled || m_quiet > 0 || m_settling)
+        return;
+    const Range range = *m_unsettled;
+    m_unsettled.reset();
+    settlePiecesOver(range, seenUpTo());
+}
+
+void ColumnTextView::settlePiecesOver(Range range, qsizetype upTo) {
+    QList<Range> rest;
+    changePieces([&](const NotePieces::Restyle &restyle) {
+        const NotePieces::Settled settled = NotePieces::settle(document(), m_text, range, restyle, upTo);
+        rest = settled.rest;
+        return settled.changed;
+    });
+    // The lines further down when they come into view: a cursor over each stretch follows the
+    // edits made meanwhile. Text that repeats itself can wrap anew to its paragraph's end after a
+    // key, which is a whole paragraph's layout, as Qt's own would be.
+    for (const Range &stretch : rest) {
+        QTextCursor place(document());
+        place.setPosition(int(std::min(stretch.location, m_text.size())));
+        place.setPosition(int(std::min(stretch.end(), m_text.size())), QTextCursor::KeepAnchor);
+        m_rest.append(place);
+    }
+    if (!m_rest.isEmpty())
+        m_restTimer.start(0, this);
+}
+
+qsizetype ColumnTextView::seenUpTo() const {
+    // What the view shows and a screen below it.
+    return cursorForPosition(QPoint(viewport()->width() - 1, 2 * viewport()->height())).position();
+}
+
+void ColumnTextView::settleRestInView() {
+    if (m_settling || m_rest.isEmpty())
+        return;
+    const qsizetype seen = seenUpTo();
+    const auto byStart = [](const QTextCursor &a, const QTextCursor &b) {
+        return a.selectionStart() < b.selectionStart();
+    };
+    std::sort(m_rest.begin(), m_rest.end(), byStart);
+    while (!m_rest.isEmpty() && m_rest.constFirst().selectionStart() <= seen) {
+        const QTextCursor stretch = m_rest.takeFirst();
+        settlePiecesOver({stretch.selectionStart(), stretch.selectionEnd() - stretch.selectionStart()}, seen);
+        std::sort(m_rest.begin(), m_rest.end(), byStart);
+    }
+}
+
+void ColumnTextView::piecesReflowed(Range range) {
+    if (range.length <= 0 || m_settling)
+        return; // pieces just put at lines' ends are restyled as they were
+    if (m_unsettled) {
+        const qsizetype from = std::min(m_unsettled->location, range.location);
+        m_unsettled = Range{from, std::max(m_unsettled->end(), range.end()) - from};
+    } else {
+        m_unsettled = range;
+    }
+}
+
+void ColumnTextView::realignPieces() {
+    if (m_settling)
+        return;
+    m_unsettled.reset();
+    m_rest.clear();
+    m_restTimer.stop();
+    changePieces([&](const NotePieces::Restyle &restyle) { return NotePieces::realign(document(), m_text, restyle); });
+    m_pieceWidth = document()->pageSize().width();
+}
+
+void ColumnTextView::changePieces(const std::function<bool(const NotePieces::Restyle &)> &change) {
+    // A break put in or taken out in place of a space moves a caret just before that space past
+    // it: the selection is put back as it was, the same offsets of the same text.
+    const QTextCursor before = textCursor();
+    const int anchor = before.anchor();
+    const int position = before.position();
+    m_settling = true;
+    ++m_quiet;
+    const bool changed = change([this](Range range) { emit piecesChanged(range); });
+    if (changed && (textCursor().anchor() != anchor || textCursor().position() != position)) {
+        QTextCursor restored(document());
+        restored.setPosition(anchor);
+        restored.setPosition(position, QTextCursor::KeepAnchor);
+        setTextCursor(restored);
+    }
+    --m_quiet;
+    m_settling = false;
+}
+
 void ColumnTextView::load(const QString &text) {
     m_undo->clear();
     ++m_generation;
     m_cursorPlaced = false;
     ++m_quiet;
+    m_text = withLineFeeds(text);
+    m_unsettled.reset();
+    m_rest.clear();
+    m_restTimer.stop();
+    // A long paragraph goes in as pieces already: laid out whole first, it would cost what the
+    // pieces save. realignPieces() puts their breaks at lines' ends once the text is styled.
     QTextCursor all(document());
     all.select(QTextCursor::Document);
-    all.insertText(withLineFeeds(text));
-    m_text = withLineFeeds(text);
+    all.insertText(NotePieces::provisional(m_text));
     --m_quiet;
     QTextCursor start(document());
     setTextCursor(start);
@@ -234,9 +332,15 @@ void ColumnTextView::contentsChanged(int position, int removed, int added) {
         newEnd = window.size();
     }
     const qsizetype windowStart = start;
-    while (start < oldEnd && start < newEnd && m_text.at(start) == window.at(start - windowStart))
+    // In a window of the whole text, a break before or after the change may be one between the
+    // pieces of a long paragraph: the space it stands for.
+    const auto same = [&](qsizetype old, qsizetype now) {
+        const QChar c = window.at(now - windowStart);
+        return m_text.at(old) == c || (!local && c == u'\n' && m_text.at(old) == u' ');
+    };
+    while (start < oldEnd && start < newEnd && same(start, start))
         ++start;
-    while (oldEnd > start && newEnd > start && m_text.at(oldEnd - 1) == window.at(newEnd - 1 - windowStart)) {
+    while (oldEnd > start && newEnd > start && same(oldEnd - 1, newEnd - 1)) {
         --oldEnd;
         --newEnd;
     }
@@ -245,6 +349,7 @@ void ColumnTextView::contentsChanged(int position, int removed, int added) {
     const QString replaced = m_text.mid(start, oldEnd - start);
     const QString replacement = window.mid(start - windowStart, newEnd - start);
     m_text.replace(start, oldEnd - start, replacement);
+    piecesReflowed({start, std::max<qsizetype>(replacement.size(), 1)});
     if (!m_replaying) {
         const bool typing =
             !m_applying && !replacement.contains(u'\n') && (replaced.isEmpty() || replacement.isEmpty());
@@ -355,6 +460,8 @@ void ColumnTextView::applyBlock(std::optional<NoteBlockFormatting::Block> block)
 // MARK: - The caret and hidden markers
 
 void ColumnTextView::cursorMoved() {
+    if (m_settling)
+        return; // the breaks between pieces moved, not the caret
     const QTextCursor c = textCursor();
     if (!m_adjusting && !c.hasSelection() && !isComposing() && m_quiet == 0) {
         const qsizetype location = c.position();
@@ -409,6 +516,9 @@ bool ColumnTextView::event(QEvent *event) {
 }
 
 bool ColumnTextView::handleListKey(QKeyEvent *event) {
+    // A long paragraph is plain text, its list markers too: its keys edit as they do in text.
+    if (NotePieces::isLong(textCursor().block(), m_text))
+        return false;
     const Range sel = selection();
     std::optional<NoteEdit> edit;
     const int key = event->key();
@@ -466,7 +576,47 @@ void ColumnTextView::keyPressEvent(QKeyEvent *event) {
     }
     if (handleListKey(event))
         return;
+    if (stepWordAcrossPieces(event))
+        return;
     QTextEdit::keyPressEvent(event);
+}
+
+bool ColumnTextView::stepWordAcrossPieces(QKeyEvent *event) {
+    const bool moving =
+        event->matches(QKeySequence::MoveToNextWord) || event->matches(QKeySequence::MoveToPreviousWord) ||
+        event->matches(QKeySequence::SelectNextWord) || event->matches(QKeySequence::SelectPreviousWord);
+    const bool deleting =
+        event->matches(QKeySequence::DeleteEndOfWord) || event->matches(QKeySequence::DeleteStartOfWord);
+    QTextCursor cursor = textCursor();
+    if ((!moving && !deleting) || !NotePieces::inPieces(cursor.block(), m_text) || (deleting && cursor.hasSelection()))
+        return false;
+    QTextCursor::MoveOperation step = QTextCursor::WordRight;
+    if (event->matches(QKeySequence::MoveToPreviousWord) || event->matches(QKeySequence::SelectPreviousWord))
+        step = QTextCursor::WordLeft;
+    else if (event->matches(QKeySequence::DeleteEndOfWord))
+        step = QTextCursor::NextWord;
+    else if (event->matches(QKeySequence::DeleteStartOfWord))
+        step = QTextCursor::PreviousWord;
+    const bool keep =
+        !event->matches(QKeySequence::MoveToNextWord) && !event->matches(QKeySequence::MoveToPreviousWord);
+    const QTextCursor::MoveMode mode = keep ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+    const int from = cursor.position();
+    cursor.movePosition(step, mode);
+    // The end of a piece is the end of a word before a space, not a word's end: a step forward
+    // goes on past that space, and one back from the next piece on to the word's start.
+    const QTextBlock block = cursor.block();
+    const int end = block.position() + block.length() - 1;
+    if (cursor.position() == end && NotePieces::continues(block.next(), m_text)) {
+        if (cursor.position() > from)
+            cursor.setPosition(end + 1, mode);
+        else if (from == end + 1)
+            cursor.movePosition(step, mode);
+    }
+    if (deleting)
+        cursor.removeSelectedText();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
 }
 
 void ColumnTextView::inputMethodEvent(QInputMethodEvent *event) {
@@ -493,6 +643,50 @@ void ColumnTextView::insertFromMimeData(const QMimeData *source) {
     ensureCursorVisible();
 }
 
+QMimeData *ColumnTextView::createMimeDataFromSelection() const {
+    const Range selected = selection();
+    bool pieces = false;
+    for (QTextBlock b = document()->findBlock(int(selected.location)).next();
+         !pieces && b.isValid() && b.position() <= selected.end(); b = b.next())
+        pieces = NotePieces::continues(b, m_text);
+    if (!pieces)
+        return QTextEdit::createMimeDataFromSelection();
+    // Across the pieces of a long paragraph the document has breaks where the note has spaces.
+    auto *data = new QMimeData;
+    data->setText(m_text.mid(selected.location, selected.length));
+    return data;
+}
+
+void ColumnTextView::dropEvent(QDropEvent *event) {
+    if ((event->source() != this && event->source() != viewport()) || event->dropAction() != Qt::MoveAction ||
+        isReadOnly() || isComposing() || !event->mimeData()->hasText()) {
+        QTextEdit::dropEvent(event);
+        return;
+    }
+    // Text moved within the note, as one change: Qt's own move takes it out and puts it in within
+    // one edit, reported as one stretch from the first place to the second, whose breaks between
+    // pieces would read as line feeds.
+    const Range moved = selection();
+    const qsizetype to = cursorForPosition(event->position().toPoint()).position();
+    QDragLeaveEvent leave;
+    QTextEdit::dragLeaveEvent(&leave); // the drop's caret goes
+    event->acceptProposedAction();
+    if (moved.length == 0 || (to >= moved.location && to <= moved.end()))
+        return;
+    const QString text = m_text.mid(moved.location, moved.length);
+    NoteEdit edit;
+    if (to < moved.location) {
+        edit.range = {to, moved.end() - to};
+        edit.replacement = text + m_text.mid(to, moved.location - to);
+        edit.selection = {to + text.size(), 0};
+    } else {
+        edit.range = {moved.location, to - moved.location};
+        edit.replacement = m_text.mid(moved.end(), to - moved.end()) + text;
+        edit.selection = {to, 0};
+    }
+    apply(edit);
+}
+
 // MARK: - Mouse
 
 void ColumnTextView::mousePressEvent(QMouseEvent *event) {
@@ -517,7 +711,56 @@ void ColumnTextView::mousePressEvent(QMouseEvent *event) {
             }
         }
     }
+    const bool third = event->button() == Qt::LeftButton && m_tripleClick.isActive() &&
+                       (event->position() - m_tripleClickAt).manhattanLength() < QApplication::startDragDistance();
     QTextEdit::mousePressEvent(event);
+    m_selectingParagraphs = third;
+    if (third) {
+        m_tripleClick.stop();
+        selectWholeParagraphs();
+    }
+}
+
+void ColumnTextView::mouseDoubleClickEvent(QMouseEvent *event) {
+    QTextEdit::mouseDoubleClickEvent(event);
+    // A third click soon after selects the paragraph, as Qt's own does its block.
+    if (event->button() == Qt::LeftButton) {
+        m_tripleClickAt = event->position();
+        m_tripleClick.start(QApplication::doubleClickInterval(), this);
+    }
+}
+
+void ColumnTextView::timerEvent(QTimerEvent *event) {
+    if (event->timerId() == m_tripleClick.timerId()) {
+        m_tripleClick.stop();
+        return;
+    }
+    if (event->timerId() == m_restTimer.timerId()) {
+        m_restTimer.stop();
+        settleRestInView();
+        return;
+    }
+    QTextEdit::timerEvent(event);
+}
+
+void ColumnTextView::selectWholeParagraphs() {
+    // Qt selects whole blocks; a long paragraph is several.
+    QTextCursor cursor = textCursor();
+    const bool forward = cursor.position() >= cursor.anchor();
+    const QTextBlock first = NotePieces::paragraphStart(document()->findBlock(cursor.selectionStart()), m_text);
+    QTextBlock last = document()->findBlock(cursor.selectionEnd());
+    if (cursor.selectionEnd() == last.position() && last.position() > cursor.selectionStart())
+        last = last.previous(); // Qt's selection of a block ends at the start of the next
+    last = NotePieces::paragraphEnd(last, m_text);
+    const int start = first.position();
+    const int end = std::min(last.position() + last.length(), int(m_text.size()));
+    if (start == cursor.selectionStart() &&
+        (end == cursor.selectionEnd() || last.position() + last.length() - 1 == cursor.selectionEnd()))
+        return;
+    // As Qt's: up to the next paragraph's start, or the text's end.
+    cursor.setPosition(forward ? start : end);
+    cursor.setPosition(forward ? end : start, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
 }
 
 void ColumnTextView::mouseReleaseEvent(QMouseEvent *event) {
@@ -530,8 +773,10 @@ void ColumnTextView::mouseReleaseEvent(QMouseEvent *event) {
         return;
     }
     QTextEdit::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        m_selectingParagraphs = false;
         QTimer::singleShot(0, this, &ColumnTextView::settled);
+    }
 }
 
 void ColumnTextView::mouseMoveEvent(QMouseEvent *event) {
@@ -540,6 +785,8 @@ void ColumnTextView::mouseMoveEvent(QMouseEvent *event) {
         return;
     }
     QTextEdit::mouseMoveEvent(event);
+    if (m_selectingParagraphs && (event->buttons() & Qt::LeftButton))
+        selectWholeParagraphs();
     if (event->buttons() == Qt::NoButton) {
         const bool pointing = checkboxLocation(event->position()) || (m_urls && linkAt(event->position()));
         viewport()->setCursor(pointing ? Qt::PointingHandCursor : Qt::IBeamCursor);
@@ -650,11 +897,16 @@ void ColumnTextView::resizeEvent(QResizeEvent *event) {
     QTextEdit::resizeEvent(event);
     updateInsets();
     placeAccessory();
+    // The pieces of a long paragraph break where its lines end at the width they are shown at.
+    if (document()->pageSize().width() != m_pieceWidth)
+        realignPieces();
 }
 
 void ColumnTextView::scrollContentsBy(int dx, int dy) {
     QTextEdit::scrollContentsBy(dx, dy);
     placeAccessory();
+    // Pieces coming into view break where their lines end before they are drawn.
+    settleRestInView();
 }
 
 void ColumnTextView::setAccessory(QWidget *accessory) {

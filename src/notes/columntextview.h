@@ -8,9 +8,12 @@
 // bars, code bands and dividers are painted here.
 #include "notes/noteblockformatting.h"
 #include "notes/noteedit.h"
+#include "notes/notepieces.h"
 #include "ui/textsize.h"
 
+#include <QBasicTimer>
 #include <QPointer>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -87,6 +90,12 @@ public:
 
     // Runs a restyle: the format changes it makes are no edit.
     void restyling(const std::function<void()> &restyle);
+    // Puts the breaks between the pieces of every long paragraph where its lines end, after the
+    // text was styled anew (NotePieces). A width change does it by itself.
+    void realignPieces();
+    // The lines of these pieces may break elsewhere now (their look changed): their breaks are put
+    // right once the change under way is laid out.
+    void piecesReflowed(NoteMarkdown::Range range);
 
     QUndoStack *undoStack() const { return m_undo; }
     // For the Edit menu: the view's own history, and the name of each way's step (empty for
@@ -111,6 +120,9 @@ signals:
     void findNextRequested(bool backwards);
     void compositionEnded();
     void titleInsetChanged();
+    // Breaks between the pieces of a long paragraph moved over these blocks, whose look is to be
+    // made again (emitted within the document's edit, before it is laid out).
+    void piecesChanged(NoteMarkdown::Range range);
 
 protected:
     bool event(QEvent *event) override;
@@ -128,10 +140,20 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    void dropEvent(QDropEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     class Step;
     void contentsChanged(int position, int removed, int added);
+    void settlePieces();
+    // Settles the pieces over range, those shown up to upTo at least (NotePieces::settle).
+    void settlePiecesOver(NoteMarkdown::Range range, qsizetype upTo);
+    void settleRestInView();
+    qsizetype seenUpTo() const;
+    void changePieces(const std::function<bool(const std::function<void(NoteMarkdown::Range)> &)> &change);
     void replace(qsizetype start, qsizetype length, const QString &text, NoteMarkdown::Range selection);
     void cursorMoved();
     void updateInsets();
@@ -141,6 +163,9 @@ private:
     QRectF blockRect(const QTextBlock &block) const;
     QTextBlock firstVisibleBlock() const;
     bool handleListKey(QKeyEvent *event);
+    // Word keys over the break between two pieces of a long paragraph, as over the space it is.
+    bool stepWordAcrossPieces(QKeyEvent *event);
+    void selectWholeParagraphs();
 
     NoteEditorFocus &m_focus;
     QUndoStack *m_undo;
@@ -164,6 +189,14 @@ private:
     qsizetype m_expectedCaret = -1;
     qsizetype m_caret = 0; // the caret before the last move
     bool m_caretEmpty = true;
+    std::optional<NoteMarkdown::Range> m_unsettled; // changed since the pieces were last settled
+    bool m_settling = false;
+    qreal m_pieceWidth = -1;   // the width the pieces were last put at lines' ends for
+    QList<QTextCursor> m_rest; // where pieces' breaks may still be out of place
+    QBasicTimer m_restTimer;
+    QBasicTimer m_tripleClick;
+    QPointF m_tripleClickAt;
+    bool m_selectingParagraphs = false; // a triple click's drag
 };
 
 } // namespace velmora

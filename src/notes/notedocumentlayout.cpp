@@ -62,6 +62,59 @@ private:
 
 } // namespace
 
+std::optional<NoteLineSetting> lineSetting(const QTextDocument *document, const QTextBlockFormat &format,
+                                           Qt::LayoutDirection direction) {
+    const QTextOption defaults = document->defaultTextOption();
+    if (document->pageSize().width() <= 0 || document->pageSize().height() >= 0 ||
+        !document->rootFrame()->childFrames().isEmpty() ||
+        (defaults.flags() & QTextOption::AddSpaceForLineAndParagraphSeparators) ||
+        defaults.wrapMode() == QTextOption::ManualWrap || !isPlain(format))
+        return std::nullopt;
+    const QTextFrameFormat frame = document->rootFrame()->frameFormat();
+    const Units inset = units(frame.border()) + units(frame.padding());
+    const Units left = units(frame.leftMargin()) + inset;
+    const Units right = units(document->pageSize().width()) - inset - units(frame.rightMargin());
+    const Units width = right - left - units(format.leftMargin()) - units(format.rightMargin());
+    if (width <= 0)
+        return std::nullopt;
+    QTextOption option = defaults;
+    option.setTextDirection(direction);
+    option.setTabs(format.tabPositions());
+    const Qt::Alignment alignment =
+        format.hasProperty(QTextFormat::BlockAlignment) ? format.alignment() : defaults.alignment();
+    option.setAlignment(QStyle::visualAlignment(direction, alignment));
+    return NoteLineSetting{option, qreal(width) / 64};
+}
+
+void layoutLines(QTextLayout &layout, const NoteLineSetting &setting) {
+    QTextOption option = setting.option;
+    layout.setTextOption(option);
+    const bool wordOrAnywhere = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
+    const Units width = units(setting.width);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(setting.width);
+        if (units(line.naturalTextWidth()) <= width)
+            continue;
+        // As Qt's layout does with a word wider than the line: the line again, then the word
+        // broken anywhere, and the lines after it wrapped at words only.
+        line.setLineWidth(setting.width);
+        if (units(line.naturalTextWidth()) <= width)
+            continue;
+        if (wordOrAnywhere) {
+            option.setWrapMode(QTextOption::WrapAnywhere);
+            layout.setTextOption(option);
+        }
+        line.setLineWidth(std::max(line.naturalTextWidth(), setting.width));
+        if (wordOrAnywhere) {
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+        }
+    }
+    layout.endLayout();
+}
+
 QAbstractTextDocumentLayout *makeNoteDocumentLayout(QTextDocument *document) {
     return new NoteDocumentLayout(document);
 }
@@ -87,10 +140,7 @@ void NoteDocumentLayout::documentChanged(int from, int oldLength, int length) {
 bool NoteDocumentLayout::layoutInPlace(int from, int length) {
     QTextDocument *doc = document();
     // One column of paragraphs, wrapped to the page's width, laid out to the end.
-    if (paintDevice() || layoutStatus() != 100 || doc->blockCount() != m_blocks || doc->pageSize().width() <= 0 ||
-        doc->pageSize().height() >= 0 || !doc->rootFrame()->childFrames().isEmpty() ||
-        (doc->defaultTextOption().flags() & QTextOption::AddSpaceForLineAndParagraphSeparators) ||
-        doc->defaultTextOption().wrapMode() == QTextOption::ManualWrap)
+    if (paintDevice() || layoutStatus() != 100 || doc->blockCount() != m_blocks)
         return false;
     const QTextBlock block = doc->findBlock(from);
     const QTextBlock next = block.next();
@@ -101,7 +151,8 @@ bool NoteDocumentLayout::layoutInPlace(int from, int length) {
         return false;
     const QTextBlockFormat format = block.blockFormat();
     const QTextBlockFormat nextFormat = next.blockFormat();
-    if (!isPlain(format))
+    const auto setting = lineSetting(doc, format, block.textDirection());
+    if (!setting)
         return false;
     QTextLayout *layout = block.layout();
     QTextLayout *nextLayout = next.layout();
@@ -122,24 +173,14 @@ bool NoteDocumentLayout::layoutInPlace(int from, int length) {
         return false; // its own top margin changed
 
     const Units left = units(frame.leftMargin()) + inset;
-    const Units right =
-        left + units(doc->pageSize().width()) - 2 * inset - units(frame.leftMargin()) - units(frame.rightMargin());
+    const Units right = units(doc->pageSize().width()) - inset - units(frame.rightMargin());
     if (left != units(layout->position().x()))
         return false;
     const Units lineLeft = units(format.leftMargin());
-    const Units lineWidth = right - left - lineLeft - units(format.rightMargin());
-    if (lineWidth <= 0)
-        return false;
-    const qreal width = qreal(lineWidth) / 64;
+    const Units lineWidth = units(setting->width);
+    const qreal width = setting->width;
 
-    const Qt::LayoutDirection direction = block.textDirection();
-    QTextOption option = doc->defaultTextOption();
-    option.setTextDirection(direction);
-    option.setTabs(format.tabPositions());
-    const Qt::Alignment alignment =
-        format.hasProperty(QTextFormat::BlockAlignment) ? format.alignment() : option.alignment();
-    option.setAlignment(QStyle::visualAlignment(direction, alignment));
-    layout->setTextOption(option);
+    layout->setTextOption(setting->option);
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLeadingIncluded(true);

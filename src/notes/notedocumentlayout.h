@@ -6,10 +6,28 @@
 // or the document holds anything but paragraphs in one column, Qt's layout runs as usual and
 // lays the changed paragraph out again itself.
 
+#include <QTextOption>
+
+#include <optional>
+
 class QAbstractTextDocumentLayout;
+class QTextBlockFormat;
 class QTextDocument;
+class QTextLayout;
 
 namespace velmora {
+
+// How the layout breaks a paragraph of a format into lines: the text option and the line width
+// Qt gives it. None unless the document is one column wrapped to a width, as the editor's is.
+struct NoteLineSetting {
+    QTextOption option;
+    qreal width = 0;
+};
+std::optional<NoteLineSetting> lineSetting(const QTextDocument *document, const QTextBlockFormat &format,
+                                           Qt::LayoutDirection direction);
+// Breaks the layout's text into lines as Qt's document layout breaks a paragraph's, a line too wide
+// for its longest word redone the way Qt redoes it, without placing them.
+void layoutLines(QTextLayout &layout, const NoteLineSetting &setting);
 
 // A layout for the document, to set as its layout.
 QAbstractTextDocumentLayout *makeNoteDocumentLayout(QTextDocument *document);

@@ -71,6 +71,11 @@ int fenceState(bool openAfter, bool fenceLine) {
     return (openAfter ? kOpenAfter : 0) | (fenceLine ? kFenceLine : 0);
 }
 
+// Whether the block is a fence line: a piece of a long paragraph after its first is no line.
+bool isFence(const QTextBlock &block, const QString &text) {
+    return !NotePieces::continues(block, text) && NoteMarkdown::isFenceLine(text, block.position());
+}
+
 // Whether a fenced block is open where the paragraph starts, from the states above it; a
 // paragraph without a known state above has them worked out from the nearest known one.
 bool openBefore(const QTextBlock &block, const QString &text) {
@@ -80,7 +85,7 @@ bool openBefore(const QTextBlock &block, const QString &text) {
     bool open = known.isValid() && (known.userState() & kOpenAfter) != 0;
     for (QTextBlock b = known.isValid() ? known.next() : block.document()->begin(); b.isValid() && b != block;
          b = b.next()) {
-        const bool fence = NoteMarkdown::isFenceLine(text, b.position());
+        const bool fence = isFence(b, text);
         open = open != fence;
         b.setUserState(fenceState(open, fence));
     }
@@ -105,39 +110,55 @@ Range intersection(Range a, Range b) {
 
 class Pass {
 public:
-    Pass(QTextDocument *document, const QString &text, Range paragraphs, const NoteStyler::Look &look)
-        : m_document(document), m_text(text), m_p(paragraphs), m_look(look), m_cells(size_t(paragraphs.length)) {}
+    // paragraph: the first block of the paragraph the range starts in, when known.
+    Pass(QTextDocument *document, const QString &text, Range paragraphs, const NoteStyler::Look &look,
+         QTextBlock paragraph = {})
+        : m_document(document), m_text(text), m_p(paragraphs), m_look(look), m_cells(size_t(paragraphs.length)),
+          m_paragraph(paragraph) {}
 
-    void run() {
+    // Returns whether any paragraph's look changed.
+    bool run() {
         QList<NoteMarkdown::Span> spans;
         // The Markdown is read over each run of ordinary paragraphs; a very long paragraph is
         // shown as plain text (or code inside a fenced block), so a key in it costs one layout
-        // of its characters and not a reading and a format per marker besides.
+        // of its piece and not a reading and a format per marker besides.
         qsizetype runStart = m_p.location;
         const auto readRun = [&](qsizetype runEnd) {
             if (runEnd > runStart)
                 spans += NoteMarkdown::spans(m_text, {runStart, runEnd - runStart},
                                              openBefore(m_document->findBlock(int(runStart)), m_text));
         };
+        QTextBlock first = m_paragraph.isValid()
+                               ? m_paragraph
+                               : NotePieces::paragraphStart(m_document->findBlock(int(m_p.location)), m_text);
+        bool plain = NotePieces::isLong(first, m_text);
         for (QTextBlock b = m_document->findBlock(int(m_p.location)); b.isValid() && b.position() < m_p.end();
              b = b.next()) {
-            if (b.length() - 1 < NoteStyler::kLongParagraph || NoteMarkdown::isFenceLine(m_text, b.position()))
+            if (!NotePieces::continues(b, m_text)) {
+                first = b;
+                plain = NotePieces::isLong(b, m_text);
+            }
+            m_firsts.insert(b.blockNumber(), first);
+            if (!plain)
                 continue;
             readRun(b.position());
-            if (openBefore(b, m_text))
+            // A fence line is code as well, however long.
+            const bool fence = isFence(first, m_text);
+            if (fence || openBefore(first, m_text))
                 spans.append({{b.position(), b.length() - 1}, NoteMarkdown::Style::of(Kind::CodeBlock)});
+            if (fence)
+                spans.append({{b.position(), b.length() - 1}, NoteMarkdown::Style::of(Kind::Fence)});
             runStart = b.position() + b.length();
         }
         readRun(m_p.end());
         for (const auto &span : spans)
             block(span);
-        if (m_p.location == 0)
-            title();
+        title();
         for (const auto &span : spans)
             inlineStyle(span);
         for (const auto &span : spans)
             marker(span);
-        write();
+        return write();
     }
 
 private:
@@ -189,9 +210,14 @@ private:
         return {b.position(), b.length()};
     }
 
+    // The first paragraph, all its pieces, is the title.
     void title() {
-        const QTextBlock first = m_document->begin();
-        over({0, first.length()}, [](Cell &c) { c.font = FontKind::Title; });
+        for (QTextBlock b = m_document->findBlock(int(m_p.location)); b.isValid() && b.position() < m_p.end();
+             b = b.next()) {
+            if (m_firsts.value(b.blockNumber()).position() != 0)
+                break;
+            over({b.position(), b.length()}, [](Cell &c) { c.font = FontKind::Title; });
+        }
     }
 
     void inlineStyle(const NoteMarkdown::Span &span) {
@@ -333,7 +359,11 @@ private:
         const TextSize size = m_look.size;
         const qreal reading = pointSize(Typography::Reading, size);
         QTextBlockFormat f;
-        const bool isTitle = block.position() == 0;
+        const QTextBlock first = m_firsts.value(block.blockNumber(), block);
+        const bool isTitle = first.position() == 0;
+        // The pieces of a long paragraph run in the direction of its start, as the whole would.
+        if (first != block)
+            f.setLayoutDirection(first.textDirection());
         qreal spacing = rounded(0.3 * reading);
         switch (paragraph.shape) {
         case Paragraph::Shape::Body: break;
@@ -364,7 +394,7 @@ private:
         return f;
     }
 
-    void write() {
+    bool write() {
         // The changes go in one edit, laid out once when it ends; a pass that changes nothing
         // opens none, so it lays out nothing (not even a change waiting to be laid out).
         QTextCursor cursor(m_document);
@@ -381,12 +411,14 @@ private:
         for (QTextBlock b = m_document->findBlock(int(m_p.location)); b.isValid() && b.position() < m_p.end();
              b = b.next()) {
             bool changed = false;
+            bool reflows = false;
             const QTextBlockFormat wanted = geometry(b, m_paragraphs.value(b.blockNumber()));
             if (b.blockFormat() != wanted) {
                 edit();
                 QTextCursor at(b);
                 at.setBlockFormat(wanted);
                 changed = true;
+                reflows = true;
             }
             QList<QTextLayout::FormatRange> ranges;
             const qsizetype start = b.position();
@@ -402,9 +434,10 @@ private:
             }
             // Qt lays a paragraph out from its characters again for every caret it draws and every
             // position it looks up, unless it keeps what it made: a long one keeps it.
-            b.layout()->setCacheEnabled(b.length() > NoteStyler::kKeptLayout);
+            b.layout()->setCacheEnabled(b.length() > NoteStyler::kKeptLayout || NotePieces::inPieces(b, m_text));
             if (b.layout()->formats() != ranges) {
                 edit();
+                reflows = reflows || !sameFonts(b.layout()->formats(), ranges);
                 b.layout()->setFormats(ranges);
                 changed = true;
             }
@@ -413,6 +446,10 @@ private:
                     changedFrom = start;
                 changedTo = start + b.length();
             }
+            if (reflows && NotePieces::inPieces(b, m_text)) {
+                const qsizetype from = m_reflowed.length > 0 ? m_reflowed.location : start;
+                m_reflowed = {from, start + b.length() - 1 - from};
+            }
         }
         if (changedFrom >= 0) {
             const qsizetype to = std::min<qsizetype>(changedTo, m_document->characterCount());
@@ -420,6 +457,24 @@ private:
         }
         if (editing)
             cursor.endEditBlock();
+        return changedFrom >= 0;
+    }
+
+public:
+    // The pieces of long paragraphs whose lines may break elsewhere now.
+    Range m_reflowed;
+
+private:
+    // Whether two paragraphs' formats set the same fonts over the same characters: a change of
+    // colour alone breaks no line elsewhere.
+    static bool sameFonts(const QList<QTextLayout::FormatRange> &a, const QList<QTextLayout::FormatRange> &b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (a.at(i).start != b.at(i).start || a.at(i).length != b.at(i).length ||
+                a.at(i).format.font() != b.at(i).format.font())
+                return false;
+        return true;
     }
 
     QTextDocument *m_document;
@@ -428,6 +483,8 @@ private:
     const NoteStyler::Look &m_look;
     std::vector<Cell> m_cells;
     QHash<int, Paragraph> m_paragraphs;
+    QHash<int, QTextBlock> m_firsts; // the first block of each block's paragraph
+    QTextBlock m_paragraph;
     QList<QUrl> m_links;
     QList<NoteListMark> m_marks;
     QHash<Cell, QTextCharFormat> m_formats;
@@ -443,19 +500,48 @@ qreal NoteStyler::gutter(TextSize size) {
     return roundHalfAway(1.6 * pointSize(Typography::Reading, size));
 }
 
-void NoteStyler::style(QTextDocument *document, const QString &text, Range range, const Look &look) {
+Range NoteStyler::style(QTextDocument *document, const QString &text, Range range, const Look &look) {
     if (!document)
-        return;
+        return {};
     const qsizetype length = text.size();
     const qsizetype from = std::clamp<qsizetype>(range.location, 0, length);
     const qsizetype to = std::clamp<qsizetype>(range.end(), from, length);
     const QTextBlock first = document->findBlock(int(from));
     const QTextBlock last = document->findBlock(int(std::max(from, to - (to > from ? 1 : 0))));
     if (!first.isValid() || !last.isValid())
-        return;
+        return {};
     const qsizetype start = first.position();
     const qsizetype end = std::min<qsizetype>(last.position() + last.length(), length);
-    Pass(document, text, {start, end - start}, look).run();
+    Range reflowed;
+    const auto pass = [&](Range p, QTextBlock paragraph = {}) {
+        Pass styling(document, text, p, look, paragraph);
+        const bool changed = styling.run();
+        if (styling.m_reflowed.length > 0) {
+            const qsizetype at = reflowed.length > 0 ? std::min(reflowed.location, styling.m_reflowed.location)
+                                                     : styling.m_reflowed.location;
+            reflowed = {at, std::max(reflowed.end(), styling.m_reflowed.end()) - at};
+        }
+        return changed;
+    };
+    pass({start, end - start});
+    // The pieces of a long paragraph left out look like those styled unless the look of the
+    // whole changed (it became the title, or its direction turned): its first and last piece tell.
+    QTextBlock checked; // the last block of the paragraph checked before
+    for (const QTextBlock &edge : {first, last}) {
+        if (!NotePieces::inPieces(edge, text) || (checked.isValid() && edge.position() <= checked.position()))
+            continue;
+        const QTextBlock head = NotePieces::paragraphStart(edge, text);
+        const QTextBlock tail = NotePieces::paragraphEnd(edge, text);
+        checked = tail;
+        bool stale = false;
+        for (const QTextBlock &sample : {head, tail})
+            if (!stale && (sample.position() < start || sample.position() >= end))
+                stale = pass({sample.position(), std::max(sample.length() - 1, 1)}, head);
+        if (stale)
+            pass({head.position(), std::min<qsizetype>(tail.position() + tail.length(), length) - head.position()},
+                 head);
+    }
+    return reflowed;
 }
 
 Range NoteStyler::trackFences(QTextDocument *document, const QString &text, Range range) {
@@ -468,7 +554,7 @@ Range NoteStyler::trackFences(QTextDocument *document, const QString &text, Rang
     qsizetype changedFrom = -1;
     qsizetype changedTo = -1;
     for (; b.isValid(); b = b.next()) {
-        const bool fence = NoteMarkdown::isFenceLine(text, b.position());
+        const bool fence = isFence(b, text);
         open = open != fence;
         const int state = fenceState(open, fence);
         if (b.position() >= range.end() && b.position() > range.location) {

@@ -8,6 +8,7 @@
 // from the properties set here.
 #include "notes/notelistmark.h"
 #include "notes/notemarkdown.h"
+#include "notes/notepieces.h"
 #include "ui/textsize.h"
 
 #include <QTextFormat>
@@ -43,14 +44,20 @@ public:
 
     // A paragraph of this many characters or more is shown as plain text: no Markdown is read in
     // it, so its markers show and nothing is hidden (inside a fenced block it is code as usual).
-    static constexpr qsizetype kLongParagraph = 10000;
-    // A paragraph longer than this keeps its layout between uses (Qt otherwise makes it again for
-    // each drawing of the caret).
+    // It is shown in pieces (NotePieces), each styled as the whole.
+    static constexpr qsizetype kLongParagraph = NotePieces::kLong;
+    // A paragraph longer than this, and every piece, keeps its layout between uses (Qt otherwise
+    // makes it again for each drawing of the caret).
     static constexpr qsizetype kKeptLayout = 4096;
 
-    // Restyles every paragraph the range touches. The first paragraph is always the title.
-    // text is the document's text with line feeds between paragraphs.
-    static void style(QTextDocument *document, const QString &text, NoteMarkdown::Range range, const Look &look);
+    // Restyles every paragraph the range touches (of a paragraph in pieces, the pieces it
+    // touches). The first paragraph is always the title. text is the note's text: line feeds
+    // between paragraphs, where the document has a break for each line feed and for the spaces
+    // between the pieces of a long paragraph.
+    // Returns the pieces whose lines may break elsewhere now (their font or paragraph geometry
+    // changed), empty when none.
+    static NoteMarkdown::Range style(QTextDocument *document, const QString &text, NoteMarkdown::Range range,
+                                     const Look &look);
 
     // Keeps in each paragraph's block state whether it is a fence line and whether a fenced
     // block is open after it, for the paragraphs of the range and on below while that changes:

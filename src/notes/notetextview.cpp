@@ -56,8 +56,14 @@ NoteTextView::NoteTextView(NoteEditorFocus &focus, QWidget *parent)
         updateRevealed();
     });
     connect(m_editor, &ColumnTextView::titleInsetChanged, this, [this] {
-        if (!m_editor->isComposing() && m_noteID)
+        if (!m_editor->isComposing() && m_noteID) {
             restyle();
+            m_editor->realignPieces(); // the title's lines are as wide as its room
+        }
+    });
+    connect(m_editor, &ColumnTextView::piecesChanged, this, [this](Range range) {
+        style(range);
+        m_findBar->refresh();
     });
     connect(m_editor, &ColumnTextView::escaped, this, &NoteTextView::escaped);
 }
@@ -108,6 +114,7 @@ void NoteTextView::load(const QUuid &id, const QString &text) {
     m_revealed.reset();
     m_dirty = Range{0, m_editor->plainText().size()};
     restyle();
+    m_editor->realignPieces();
     m_findBar->refresh();
     if (m_focusOnLoad == id) {
         m_focusOnLoad.reset();
@@ -253,7 +260,10 @@ void NoteTextView::style(Range range) {
     look.tertiary = Environment::color(m_editor, ColorName::TextTertiary);
     look.accent = Environment::color(m_editor, ColorName::Accent);
     look.chip = Environment::color(m_editor, ColorName::SurfaceChip);
-    m_editor->restyling([&] { NoteStyler::style(m_editor->document(), m_editor->plainText(), range, look); });
+    NoteMarkdown::Range reflowed;
+    m_editor->restyling(
+        [&] { reflowed = NoteStyler::style(m_editor->document(), m_editor->plainText(), range, look); });
+    m_editor->piecesReflowed(reflowed);
     emit restyled(range);
 }
 
@@ -268,6 +278,7 @@ void NoteTextView::applyTextSize(TextSize size) {
     const qreal offset = m_editor->cursorRect(top).top();
     m_editor->setTextSize(size);
     restyle();
+    m_editor->realignPieces();
     QTextCursor at(m_editor->document());
     at.setPosition(std::min(anchor, int(m_editor->plainText().size())));
     const qreal now = m_editor->cursorRect(at).top();

@@ -68,6 +68,7 @@ private:
     void updateRevealed();
     void style(NoteMarkdown::Range range);
     std::optional<NoteMarkdown::Range> revealedRange() const;
+    // The paragraphs the range touches; of a long paragraph shown in pieces, the pieces.
     NoteMarkdown::Range paragraphsOf(NoteMarkdown::Range range) const;
     void applyTextSize(TextSize size);
 

@@ -4,6 +4,7 @@
 #include "notes/notedocumentlayout.h"
 #include "notes/noteeditorfocus.h"
 #include "notes/notefindbar.h"
+#include "notes/notepieces.h"
 #include "notes/notestyler.h"
 #include "platform/fakeurlopener.h"
 #include "platform/urlopener.h"
@@ -770,7 +771,7 @@ TEST_F(EditorTest, ListParagraphsStopTabsAtTheIndentAndKeepTheBodyLineHeight) {
 
 // A paragraph of thousands of markers would cost a reading of its Markdown and a layout of
 // every marker's run at each key; past the limit it is plain text (code inside a fenced block),
-// and a long paragraph keeps its layout for the caret's blinks. The paragraphs around it are
+// shown in pieces that keep their layout for the caret's blinks. The paragraphs around it are
 // styled as ever, typing included.
 TEST_F(EditorTest, AVeryLongParagraphIsPlainTextAndKeepsItsLayout) {
     QString run;
@@ -793,10 +794,17 @@ TEST_F(EditorTest, AVeryLongParagraphIsPlainTextAndKeepsItsLayout) {
         const qsizetype long_ = view.text().indexOf(run);
         const auto check = [&] {
             const QString text = view.text();
+            // Shown in pieces, each one run of plain text that keeps its layout.
             const QTextBlock block = editor()->document()->findBlock(int(long_));
-            ASSERT_GE(block.length() - 1, NoteStyler::kLongParagraph);
-            EXPECT_EQ(block.layout()->formats().size(), 1);
-            EXPECT_TRUE(block.layout()->cacheEnabled());
+            ASSERT_EQ(block.position(), long_);
+            ASSERT_TRUE(NotePieces::inPieces(block, text));
+            qsizetype length = 0;
+            for (QTextBlock b = block; b == block || NotePieces::continues(b, text); b = b.next()) {
+                EXPECT_EQ(b.layout()->formats().size(), 1);
+                EXPECT_TRUE(b.layout()->cacheEnabled());
+                length += b.length();
+            }
+            ASSERT_GE(length - 1, NoteStyler::kLongParagraph);
             EXPECT_FALSE(hidden(long_ + 5)); // its "**" shows
             EXPECT_EQ(formatAt(long_ + 5).boolProperty(NoteStyler::CodeBlock), c.code);
             // Above and below it Markdown is read as before, and short paragraphs make their
