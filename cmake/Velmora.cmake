@@ -110,6 +110,23 @@ function(velmora_add_test name)
     PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
+# velmora_add_test_without_root(program [TIMEOUT seconds] CASES case...)
+# Runs each named case of a test program again as a user without root (the user running the tests
+# taken for nobody in a user namespace; tests/support/run-without-root.sh), as the test
+# "WithoutRoot.<case>", which fails where the case skips. For the cases whose fault a developer
+# without root can make too, so that a run as root (CI's) keeps them doing so.
+function(velmora_add_test_without_root program)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "CASES" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  foreach(case IN LISTS ARG_CASES)
+    add_test(NAME WithoutRoot.${case}
+             COMMAND sh ${CMAKE_SOURCE_DIR}/tests/support/run-without-root.sh $<TARGET_FILE:${program}> ${case})
+    set_tests_properties(WithoutRoot.${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${ARG_TIMEOUT})
+  endforeach()
+endfunction()
+
 # velmora_add_translations(target TS_FILES ...)
 # Compiles a subsystem's translation files (resources/translations/<subsystem>_<language>.ts) with
 # lrelease and embeds them in the library as ":/translations/<name>.qm"; the in-app language

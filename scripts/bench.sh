@@ -49,7 +49,9 @@ limit=${VELMORA_BENCH_LIMIT:-30}
 # The program runs in the background so that an interrupt reaches this script at once; it is
 # passed on to the program's whole process group (timeout's own).
 running=
-trap '[ -z "$running" ] || kill -TERM "$running" 2>/dev/null; exit 130' INT TERM
+scratch=
+trap '[ -z "$running" ] || kill -TERM "$running" 2>/dev/null; [ -z "$scratch" ] || rm -rf "$scratch"; exit 130' \
+  INT TERM
 while read -r program; do
   [ -n "$program" ] || continue
   [[ "$program" =~ $pattern ]] || continue
@@ -61,11 +63,17 @@ while read -r program; do
   echo "== $program" >&2
   status=0
   started=$SECONDS
+  # Its temporary files (a seeded Library takes hundreds of megabytes) go into a folder removed
+  # after it, however it ended.
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/$program-XXXXXX")
   # timeout signals its own process group: the program, its Xvfb and the helpers it started.
-  timeout --kill-after=30s "${limit}m" "$path" </dev/null >"$results/$program.log" 2>"$results/$program.err" &
+  TMPDIR=$scratch timeout --kill-after=30s "${limit}m" "$path" </dev/null >"$results/$program.log" \
+    2>"$results/$program.err" &
   running=$!
   wait "$running" || status=$?
   running=
+  rm -rf "$scratch"
+  scratch=
   grep -a '^ROW' "$results/$program.log" >>"$table" || true
   # 124: stopped at the limit; 137: killed 30 s after that, as it had not ended.
   if [ "$status" -eq 124 ] || { [ "$status" -eq 137 ] && [ $((SECONDS - started)) -ge $((limit * 60)) ]; }; then

@@ -18,6 +18,7 @@
 #include "notes/notetextview.h"
 #include "support/readonlyfolder.h"
 #include "support/testsupport.h"
+#include "support/unwritablefile.h"
 #include "tools/summarize/summarizefeature.h"
 #include "tools/summarize/summarizesession.h"
 #include "ui/sectionedlistview.h"
@@ -95,7 +96,8 @@ protected:
     }
 };
 
-// Sets the immutable flag on the files while it lives.
+// Sets the immutable flag on the files while it lives: only root may, and only the flag stops
+// writes to a file the program already has open (for one it has not, see test::UnwritableFile).
 class ImmutableFiles {
 public:
     explicit ImmutableFiles(QStringList files) : m_files(std::move(files)) {
@@ -165,7 +167,7 @@ TEST_F(AppServicesLibraryTest, AFileMadeUnwritableWhileTypingFailsTheWriteAndKee
 
     ImmutableFiles immutable({database, database + QStringLiteral("-wal"), database + QStringLiteral("-shm")});
     if (!immutable.ok())
-        GTEST_SKIP() << "the file system can't make files immutable here";
+        GTEST_SKIP() << "only root may make a file that is open for writing refuse writes (the immutable flag)";
     typeAtEnd(editor, QStringLiteral(" The sentence typed since."));
     store.leaveSelectedNote();
     ASSERT_TRUE(test::waitUntil([&] { return store.saveFailed(); }));
@@ -201,12 +203,12 @@ TEST_F(AppServicesLibraryTest, AReadOnlyLibraryShowsWhatItHoldsAndSaysNothingNew
         SCOPED_TRACE(folder ? "read-only folder" : "immutable database file");
         const QByteArray before = databaseHash();
         std::optional<test::ReadOnlyFolder> readOnlyFolder;
-        std::optional<ImmutableFiles> immutable;
+        std::optional<test::UnwritableFile> unwritable;
         if (folder)
             readOnlyFolder.emplace(root);
         else
-            immutable.emplace(QStringList{database});
-        if (folder ? !readOnlyFolder->ok() : !immutable->ok())
+            unwritable.emplace(database);
+        if (folder ? !readOnlyFolder->ok() : !unwritable->ok())
             GTEST_SKIP() << "the file system can't refuse writes here";
         {
             auto services = build();
@@ -257,7 +259,7 @@ TEST_F(AppServicesLibraryTest, AReadOnlyLibraryShowsWhatItHoldsAndSaysNothingNew
             quit(*services);
         }
         readOnlyFolder.reset();
-        immutable.reset();
+        unwritable.reset();
         EXPECT_EQ(databaseHash(), before);
     }
 }

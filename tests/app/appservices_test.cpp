@@ -70,6 +70,7 @@
 #include "support/readonlyfolder.h"
 #include "support/smallfilesystem.h"
 #include "support/testsupport.h"
+#include "support/unwritablefile.h"
 #include "tools/proofread/proofreadfeature.h"
 #include "tools/proofread/proofreadmeasurements.h"
 #include "tools/proofread/proofreadsession.h"
@@ -114,7 +115,6 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
@@ -122,6 +122,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <list>
 #include <sys/stat.h>
 
 using namespace velmora;
@@ -2088,23 +2089,14 @@ TEST_P(AppServicesEarlierRunTest, OnlyTheRunShownNowSaysWhetherItWasSaved) {
         return found;
     };
     // Samples that can't be moved into the Library, even by root.
-    QStringList blocked;
-    const auto unblock = qScopeGuard([&] {
-        for (const QString &path : std::as_const(blocked))
-            test::setImmutable(path, false);
-    });
-    const auto blockHandOver = [&](const QString &samples) {
-        if (!test::setImmutable(samples, true))
-            return false;
-        blocked.append(samples);
-        return true;
-    };
+    std::list<test::UnwritableFile> blocked;
+    const auto blockHandOver = [&](const QString &samples) { return blocked.emplace_back(samples).ok(); };
 
     ASSERT_NO_FATAL_FAILURE(runOnce());
     const QStringList first = pendingSamples();
     ASSERT_EQ(first.size(), 1);
     if (!blockHandOver(first.front()))
-        GTEST_SKIP() << "no file can be made immutable here";
+        GTEST_SKIP() << "no file can be made to refuse writes here";
     ASSERT_NO_FATAL_FAILURE(runOnce());
     const QStringList both = pendingSamples();
     ASSERT_EQ(both.size(), 2);

@@ -95,12 +95,12 @@ TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFileAndNoTrace) {
     }
 }
 
-// On a file system that is really full (root only: it mounts one) the write fails with ENOSPC
-// instead of leaving an empty file behind a reported success.
+// On a file system that is really full (a small one mounted for the test) the write fails with
+// ENOSPC instead of leaving an empty file behind a reported success.
 TEST_F(AtomicFileTest, AFullDiskFailsTheWriteAndKeepsTheOldFile) {
     test::SmallFileSystem disk(folder(), 64 * 1024);
     if (!disk.mounted())
-        GTEST_SKIP() << "no file system can be mounted here (needs root): " << disk.error().toStdString();
+        GTEST_SKIP() << "no file system can be mounted here: " << disk.error().toStdString();
     const QByteArray old("old settings");
     ASSERT_EQ(writeError(target(), old), 0);
     ASSERT_GT(disk.fill(), 0);

@@ -4,6 +4,7 @@
 #include "core/uuid.h"
 #include "library/texttaskhistory.h"
 #include "support/readonlyfolder.h"
+#include "support/unwritablefile.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -780,14 +781,12 @@ TEST_F(LibraryTest, ALibraryThatCantBeWrittenIsOpenedForReading) {
     for (const bool folder : {true, false}) {
         SCOPED_TRACE(folder ? "folder" : "database file");
         std::optional<test::ReadOnlyFolder> lockedFolder;
-        bool locked = false;
-        if (folder) {
+        std::optional<test::UnwritableFile> lockedFile;
+        if (folder)
             lockedFolder.emplace(root);
-            locked = lockedFolder->ok();
-        } else {
-            locked = test::setImmutable(dbPath(), true);
-        }
-        if (!locked)
+        else
+            lockedFile.emplace(dbPath());
+        if (folder ? !lockedFolder->ok() : !lockedFile->ok())
             GTEST_SKIP() << "the file system can't refuse writes here";
         {
             auto library = Library::open(root);
@@ -797,8 +796,6 @@ TEST_F(LibraryTest, ALibraryThatCantBeWrittenIsOpenedForReading) {
             EXPECT_THROW(test::run(library->write([](SQLite::Database &db) { db.exec("DELETE FROM note"); })),
                          Library::UnavailableError);
         }
-        if (!folder)
-            test::setImmutable(dbPath(), false);
     }
     EXPECT_EQ(fileHash(dbPath()), before);
 }
@@ -814,7 +811,7 @@ TEST_F(LibraryTest, FilesMadeUnwritableWhileOpenFailTheWriteAndRecover) {
         if (!QFile::exists(file))
             continue;
         if (!test::setImmutable(file, true))
-            GTEST_SKIP() << "the file system can't make files immutable here";
+            GTEST_SKIP() << "only root may make a file that is open for writing refuse writes (the immutable flag)";
         files.append(file);
     }
     EXPECT_THROW(writeNotes(*library, 1), DatabaseError);

@@ -1,5 +1,6 @@
 // Test entry: one application object for the whole test program, so coroutines have an
 // event loop; each test gets a fresh temporary home from TempHome.
+#include "support/mountnamespace.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ using TestApp = QCoreApplication;
 #include <csignal>
 
 int main(int argc, char **argv) {
+    velmora::test::enterPrivateMountNamespace();
     std::signal(SIGPIPE, SIG_IGN);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

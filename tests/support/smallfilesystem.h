@@ -6,7 +6,8 @@
 namespace velmora::test {
 
 // A small, empty file system (tmpfs) mounted over a folder for the life of the object, to run
-// out of disk space for real. Mounting needs root: tests skip when mounted() is false.
+// out of disk space for real. Mounting needs root or the test program's private namespaces (see
+// mountnamespace.h): tests skip when mounted() is false.
 class SmallFileSystem {
 public:
     SmallFileSystem(const QString &folder, qint64 bytes);
