@@ -1,9 +1,11 @@
 // Typing into the note editor: one key typed and taken back, alternately, from the key event until
 // the event loop is idle with the paragraph styled, in a note of 100 KB and of 1 MB; beside it, in
 // the same run, the same keys into a plain QTextEdit holding the same text. Then a fence line
-// typed and taken back at the top of a 100 KB note (every paragraph below it is restyled). Last, a
-// note of 1 MB in one paragraph beside a plain QPlainTextEdit: a key, and the processor time of an
-// idle second with the caret blinking in it.
+// typed and taken back at the top of a 100 KB note (every paragraph below it is restyled). Then a
+// note of 1 MB and one of 2 MB in one paragraph, a key in its middle beside the same key in the
+// middle of a note of the same sentences in short paragraphs. Last, the processor time of an idle
+// second with the caret blinking in the middle of the 1 MB paragraph, beside a plain
+// QPlainTextEdit holding it.
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include "notes/columntextview.h"
@@ -21,6 +23,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 using namespace velmora;
 using namespace velmora::bench;
@@ -146,7 +149,47 @@ void placeCaretInTheMiddle(Editor *editor) {
     editor->setTextCursor(c);
 }
 
+// A key in the middle of a note, typed and taken back, once the editor is warm.
+std::vector<double> keysInTheMiddle(NoteEditorFocus &focus, const QString &text, int keys) {
+    NoteTextView view(focus);
+    view.resize(1000, 800);
+    view.show();
+    view.showNote(QUuid::createUuid(), text);
+    view.activateWindow();
+    QApplication::setActiveWindow(&view);
+    view.editor()->setFocus();
+    settle();
+    placeCaretInTheMiddle(view.editor());
+    view.editor()->ensureCursorVisible();
+    settle();
+    type(view.editor(), 4);
+    return type(view.editor(), keys);
+}
+
+// The sentences of oneParagraph() with a line feed after every third: paragraphs of about 300
+// characters, the note as long.
+QString shortParagraphs(qsizetype size) {
+    QString text = oneParagraph(size);
+    int sentences = 0;
+    for (qsizetype at = text.indexOf(QLatin1String(". ")); at >= 0; at = text.indexOf(QLatin1String(". "), at + 2))
+        if (++sentences % 3 == 0)
+            text[at + 1] = u'\n';
+    return text;
+}
+
 void oneLongParagraph(NoteEditorFocus &focus) {
+    for (const auto &[name, size] : {std::pair{"1 MB", 1024 * 1024}, std::pair{"2 MB", 2 * 1024 * 1024}}) {
+        const QString text = oneParagraph(size);
+        const std::vector<double> ours = keysInTheMiddle(focus, text, 20);
+        const std::vector<double> reference = keysInTheMiddle(focus, shortParagraphs(size), 20);
+        std::printf("a %s note of one paragraph (%lld characters), the caret in its middle\n", name,
+                    qlonglong(text.size()));
+        print("one paragraph, key", ours);
+        print("short paragraphs, key", reference);
+        row(std::string("Note typing, ") + name + " in one paragraph, key to styled paragraph", median(ours),
+            median(reference), "ms", Aim::addedUnder(16));
+    }
+
     const QString text = oneParagraph(1024 * 1024);
     NoteTextView view(focus);
     view.resize(1000, 800);
@@ -173,28 +216,12 @@ void oneLongParagraph(NoteEditorFocus &focus) {
         idleReference.push_back(reference.ms);
         paintsReference += reference.paints;
     }
-    view.activateWindow();
-    QApplication::setActiveWindow(&view);
-    view.editor()->setFocus();
-    settle();
-    type(view.editor(), 4);
-    const std::vector<double> ours = type(view.editor(), 20);
-    plain.activateWindow();
-    QApplication::setActiveWindow(&plain);
-    plain.setFocus();
-    settle();
-    type(&plain, 4);
-    const std::vector<double> reference = type(&plain, 20);
-    std::printf("a 1 MB note of one paragraph (%lld characters), the caret in its middle\n", qlonglong(text.size()));
-    print("note editor, key", ours);
-    print("plain QPlainTextEdit, key", reference);
+    std::printf("a 1 MB note of one paragraph, the caret blinking in its middle\n");
     print("note editor, idle second", idleOurs);
     print("plain QPlainTextEdit, idle", idleReference);
     // A second without a blink would measure nothing.
     std::printf("  caret paints in 3 idle seconds: note editor %d, plain QPlainTextEdit %d\n", paintsOurs,
                 paintsReference);
-    row("Note typing, 1 MB in one paragraph, key to styled paragraph", median(ours), median(reference), "ms",
-        Aim::addedUnder(16));
     row("Note idle second, 1 MB in one paragraph, caret blinking (processor time)",
         paintsOurs > 0 ? median(idleOurs) : NAN, median(idleReference), "ms", Aim::addedUnder(10));
 }
