@@ -343,6 +343,53 @@ int main(int argc, char **argv) {
     if (filled)
         row("opening with backup and migrations", openWithBackup);
 
+    // The check of the whole file each launch runs after the hand-off, from its start until it
+    // reports (a new Library each time, as each launch checks once), beside the sqlite3 shell's
+    // quick check of the same file; and the History page asked for again and again while the
+    // check runs, the longest wait of each check's, beside the same page alone: a read waits for
+    // one table's check at most, never for the whole check.
+    {
+        const auto page = [&] {
+            const auto asked = Clock::now();
+            bench::run(library->historyEntries(Library::Tasks, std::nullopt, QString(), 200));
+            return millis(Clock::now() - asked);
+        };
+        const auto checkedLibrary = [&](bool reading) {
+            library.reset();
+            library = Library::open(root);
+            bool intact = false, done = false;
+            QObject receiver;
+            QObject::connect(&library->events(), &LibraryEvents::checked, &receiver, [&](bool passed) {
+                intact = passed;
+                done = true;
+            });
+            const auto began = Clock::now();
+            library->checkInBackground();
+            double longest = 0;
+            while (!done) {
+                if (reading)
+                    longest = std::max(longest, page());
+                else
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+            if (!intact)
+                qFatal("the check found the filled Library damaged");
+            return reading ? longest : millis(Clock::now() - began);
+        };
+        std::vector<double> checks, pagesDuring, pagesAlone;
+        for (int i = 0; i < 5; ++i) {
+            checks.push_back(checkedLibrary(false));
+            pagesDuring.push_back(checkedLibrary(true));
+            pagesAlone.push_back(page());
+        }
+        library.reset();
+        const double shell = shellMeasureEach(
+            file, 5, [](int) { return QStringLiteral("PRAGMA quick_check;"); }, [](int) {});
+        library = Library::open(root);
+        row("checking the whole file in the background", median(checks), shell);
+        row("longest History page wait during the check", median(pagesDuring), median(pagesAlone), "alone");
+    }
+
     auto listTime = [&](const char *what, const QString &query, std::optional<int> limit = 200) {
         const auto terms = Library::searchTerms(query);
         QList<HistoryEntry::Statement> statements;

@@ -94,11 +94,6 @@
         <translation>履歴を開けません。音声入力を保存するには Velmora をアップデートしてください。</translation>
     </message>
     <message>
-        <source>History can&apos;t be opened because its data is damaged.</source>
-        <comment>Note on the Dictation page when the history library file is corrupted.</comment>
-        <translation>データが破損しているため、履歴を開けません。</translation>
-    </message>
-    <message>
         <source>History can&apos;t be opened. Free up disk space, then restart Velmora.</source>
         <comment>Note on the Dictation page when the history library can&apos;t open because the disk is full.</comment>
         <translation>履歴を開けません。ディスクの空き容量を増やしてから Velmora を再起動してください。</translation>
@@ -311,6 +306,16 @@
         <source>How to Install</source>
         <comment>Banner link to Settings &gt; Models, which shows the command that installs the speech model&apos;s package</comment>
         <translation>インストールの方法</translation>
+    </message>
+    <message>
+        <source>Dictations aren&apos;t being saved: the Library in %1 is damaged. To go back to a good copy of the Library, quit Velmora and put it in place of Library.sqlite; to start a new Library, quit Velmora and move Library.sqlite out of the folder.</source>
+        <comment>Note on the Dictation page when the history library file is corrupted; placeholder is the folder</comment>
+        <translation>%1 にあるライブラリが破損しているため、音声入力は保存されていません。正常なコピーに戻すには、Velmora を終了し、そのコピーを Library.sqlite と置き換えてください。新しいライブラリで始めるには、Velmora を終了し、Library.sqlite をこのフォルダの外へ移動してください。</translation>
+    </message>
+    <message>
+        <source>Dictations aren&apos;t being saved: another program, or another copy of Velmora, has the Library in %1 open. Quit it, then restart Velmora.</source>
+        <comment>Note on the Dictation page when another program holds the history library file; placeholder is the folder</comment>
+        <translation>別のプログラム（または別の Velmora）が %1 にあるライブラリを開いているため、音声入力は保存されていません。そのプログラムを終了してから、Velmora を再起動してください。</translation>
     </message>
 </context>
 <context>

@@ -134,19 +134,9 @@
         <translation>検索</translation>
     </message>
     <message>
-        <source>History can&apos;t be opened: the Library in %1 is damaged. Keep a copy of that folder; to start a new Library, quit Velmora and move Library.sqlite out of it.</source>
-        <comment>History page when the library file is damaged and nothing in it can be read; %1 is the folder</comment>
-        <translation>%1 にあるライブラリが破損しているため、履歴を開けません。このフォルダのコピーを残してください。新しいライブラリで始めるには、Velmora を終了し、Library.sqlite をこのフォルダの外へ移動してください。</translation>
-    </message>
-    <message>
         <source>Nothing new is saved to History: Velmora can&apos;t write to its folder %1. Make the folder writable, then restart Velmora.</source>
         <comment>Above the History list when the library folder can&apos;t be written but can be read; %1 is the folder</comment>
         <translation>履歴には何も新しく保存されません。Velmora がフォルダ %1 に書き込めません。フォルダを書き込み可能にしてから Velmora を再起動してください。</translation>
-    </message>
-    <message>
-        <source>The Library in %1 is damaged, so nothing new is saved to History. Keep a copy of that folder; to start a new Library, quit Velmora and move Library.sqlite out of it.</source>
-        <comment>Above the History list when the library file is damaged but partly readable; %1 is the folder</comment>
-        <translation>%1 にあるライブラリが破損しているため、履歴には何も新しく保存されません。このフォルダのコピーを残してください。新しいライブラリで始めるには、Velmora を終了し、Library.sqlite をこのフォルダの外へ移動してください。</translation>
     </message>
     <message>
         <source>Nothing new can be saved to History right now: the disk is full. Free up disk space.</source>
@@ -157,6 +147,21 @@
         <source>Nothing new can be saved to History right now: Velmora can&apos;t write to its folder %1.</source>
         <comment>Above the History list while the library&apos;s writes fail because its files or folder can&apos;t be written; %1 is the folder</comment>
         <translation>Velmora がフォルダ %1 に書き込めないため、いまは履歴に何も新しく保存できません。</translation>
+    </message>
+    <message>
+        <source>History can&apos;t be opened: the Library in %1 is damaged. Keep a copy of that folder. To go back to a good copy of the Library, quit Velmora and put it in place of Library.sqlite; to start a new Library, quit Velmora and move Library.sqlite out of the folder.</source>
+        <comment>History page when the library file is damaged and nothing in it can be read; %1 is the folder</comment>
+        <translation>%1 にあるライブラリが破損しているため、履歴を開けません。このフォルダのコピーを残してください。正常なコピーに戻すには、Velmora を終了し、そのコピーを Library.sqlite と置き換えてください。新しいライブラリで始めるには、Velmora を終了し、Library.sqlite をこのフォルダの外へ移動してください。</translation>
+    </message>
+    <message>
+        <source>History can&apos;t be opened: another program, or another copy of Velmora, has the Library in %1 open. Quit it, then restart Velmora.</source>
+        <comment>History page when another program holds the library file; %1 is the folder</comment>
+        <translation>別のプログラム（または別の Velmora）が %1 にあるライブラリを開いているため、履歴を開けません。そのプログラムを終了してから、Velmora を再起動してください。</translation>
+    </message>
+    <message>
+        <source>The Library in %1 is damaged, so nothing new is saved to History. Keep a copy of that folder. To go back to a good copy of the Library, quit Velmora and put it in place of Library.sqlite; to start a new Library, quit Velmora and move Library.sqlite out of the folder.</source>
+        <comment>Above the History list when the library file is damaged but partly readable; %1 is the folder</comment>
+        <translation>%1 にあるライブラリが破損しているため、履歴には何も新しく保存されません。このフォルダのコピーを残してください。正常なコピーに戻すには、Velmora を終了し、そのコピーを Library.sqlite と置き換えてください。新しいライブラリで始めるには、Velmora を終了し、Library.sqlite をこのフォルダの外へ移動してください。</translation>
     </message>
 </context>
 </TS>

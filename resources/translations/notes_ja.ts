@@ -302,19 +302,24 @@
         <translation>ホームのクイックスタートのテキストを保存できませんでした。</translation>
     </message>
     <message>
-        <source>The Library in %1 is damaged, so nothing new can be saved. These are the notes that can still be read. Keep a copy of that folder; to start a new Library, quit Velmora and move Library.sqlite out of it.</source>
-        <comment>Notes page when the library file is damaged but partly readable; %1 is the folder</comment>
-        <translation>%1 にあるライブラリが破損しているため、何も新しく保存できません。表示されているのは、まだ読み取れるメモです。このフォルダのコピーを残してください。新しいライブラリで始めるには、Velmora を終了し、Library.sqlite をこのフォルダの外へ移動してください。</translation>
-    </message>
-    <message>
         <source>Nothing new can be saved: Velmora can&apos;t write to its folder %1. Make the folder writable, then restart Velmora.</source>
         <comment>Notes page when the library folder can&apos;t be written but the notes can be read; %1 is the folder</comment>
         <translation>何も新しく保存できません。Velmora がフォルダ %1 に書き込めません。フォルダを書き込み可能にしてから Velmora を再起動してください。</translation>
     </message>
     <message>
-        <source>Notes can&apos;t be opened: the Library in %1 is damaged. Keep a copy of that folder; to start a new Library, quit Velmora and move Library.sqlite out of it.</source>
+        <source>The Library in %1 is damaged, so nothing new can be saved. These are the notes that can still be read. Keep a copy of that folder. To go back to a good copy of the Library, quit Velmora and put it in place of Library.sqlite; to start a new Library, quit Velmora and move Library.sqlite out of the folder.</source>
+        <comment>Notes page when the library file is damaged but partly readable; %1 is the folder</comment>
+        <translation>%1 にあるライブラリが破損しているため、何も新しく保存できません。表示されているのは、まだ読み取れるメモです。このフォルダのコピーを残してください。正常なコピーに戻すには、Velmora を終了し、そのコピーを Library.sqlite と置き換えてください。新しいライブラリで始めるには、Velmora を終了し、Library.sqlite をこのフォルダの外へ移動してください。</translation>
+    </message>
+    <message>
+        <source>Notes can&apos;t be opened: the Library in %1 is damaged. Keep a copy of that folder. To go back to a good copy of the Library, quit Velmora and put it in place of Library.sqlite; to start a new Library, quit Velmora and move Library.sqlite out of the folder.</source>
         <comment>Notes page when the library file is damaged and no note can be read; %1 is the folder</comment>
-        <translation>%1 にあるライブラリが破損しているため、メモを開けません。このフォルダのコピーを残してください。新しいライブラリで始めるには、Velmora を終了し、Library.sqlite をこのフォルダの外へ移動してください。</translation>
+        <translation>%1 にあるライブラリが破損しているため、メモを開けません。このフォルダのコピーを残してください。正常なコピーに戻すには、Velmora を終了し、そのコピーを Library.sqlite と置き換えてください。新しいライブラリで始めるには、Velmora を終了し、Library.sqlite をこのフォルダの外へ移動してください。</translation>
+    </message>
+    <message>
+        <source>Notes can&apos;t be opened: another program, or another copy of Velmora, has the Library in %1 open. Quit it, then restart Velmora.</source>
+        <comment>Notes page when another program holds the library file; %1 is the folder</comment>
+        <translation>別のプログラム（または別の Velmora）が %1 にあるライブラリを開いているため、メモを開けません。そのプログラムを終了してから、Velmora を再起動してください。</translation>
     </message>
 </context>
 </TS>

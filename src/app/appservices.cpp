@@ -368,6 +368,9 @@ QCoro::Task<> AppServices::openLibrary() {
     // The opening (folders, connection, backup, migrations) runs on the Library's own thread.
     auto opening = Library::openAsync(m_options.libraryRoot, m_options.libraryBusyWait);
     std::shared_ptr<Library> library = co_await guarded(self, std::move(opening));
+    // A file found damaged while the program runs: every History reader reads again, and the pages
+    // say so.
+    connect(&library->events(), &LibraryEvents::damaged, m_history.get(), &HistoryFeed::historyWritten);
     if (library->status().isReady()) {
         auto repairing = recoverThenSweep(library, stagedRecoveries());
         co_await guarded(self, std::move(repairing));
@@ -390,6 +393,10 @@ QCoro::Task<> AppServices::openLibrary() {
     }
     emit libraryOpened();
     m_libraryHandedOff.resolve();
+    // Once per launch, after the hand-off and in turn with every read and write: damage where the
+    // opening and the pages read nothing so far is found too.
+    if (library->status().reason() != Library::UnavailableReason::Damaged)
+        library->checkInBackground();
 }
 
 std::vector<AppServices::StagedRecovery> AppServices::stagedRecoveries() const {

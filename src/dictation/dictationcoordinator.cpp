@@ -594,8 +594,13 @@ std::optional<QString> DictationCoordinator::historyNote() const {
                 "Note on the Dictation page when the history library was created by a newer app version.");
         case Library::UnavailableReason::Damaged:
             return QCoreApplication::translate(
-                "Dictation", "History can't be opened because its data is damaged.",
-                "Note on the Dictation page when the history library file is corrupted.");
+                       "Dictation",
+                       "Dictations aren't being saved: the Library in %1 is damaged. To go back to a good copy of the "
+                       "Library, quit Velmora and put it in place of Library.sqlite; to start a new Library, quit "
+                       "Velmora and move Library.sqlite out of the folder.",
+                       "Note on the Dictation page when the history library file is corrupted; placeholder is the "
+                       "folder")
+                .arg(QDir::toNativeSeparators(m_deps.libraryRoot));
         case Library::UnavailableReason::DiskFull:
             return QCoreApplication::translate(
                 "Dictation", "History can't be opened. Free up disk space, then restart Velmora.",
@@ -604,6 +609,14 @@ std::optional<QString> DictationCoordinator::historyNote() const {
             return QCoreApplication::translate(
                 "Dictation", "Dictations aren't being saved: Velmora can't write to its data folder.",
                 "Note on the Dictation page when the history library folder can't be written.");
+        case Library::UnavailableReason::InUse:
+            return QCoreApplication::translate(
+                       "Dictation",
+                       "Dictations aren't being saved: another program, or another copy of Velmora, has the Library "
+                       "in %1 open. Quit it, then restart Velmora.",
+                       "Note on the Dictation page when another program holds the history library file; placeholder "
+                       "is the folder")
+                .arg(QDir::toNativeSeparators(m_deps.libraryRoot));
         case Library::UnavailableReason::Other:
             return QCoreApplication::translate(
                 "Dictation", "History can't be opened. Restart Velmora to try again.",

@@ -63,8 +63,10 @@ QString HistoryList::unavailableText(int reason, const QString &folder) {
         return WorkspaceTr::tr("History can't be opened. Update Velmora to see your History.",
                                "History page when the library was created by a newer app version");
     case Library::UnavailableReason::Damaged:
-        return WorkspaceTr::tr("History can't be opened: the Library in %1 is damaged. Keep a copy of that folder; "
-                               "to start a new Library, quit Velmora and move Library.sqlite out of it.",
+        return WorkspaceTr::tr("History can't be opened: the Library in %1 is damaged. Keep a copy of that folder. "
+                               "To go back to a good copy of the Library, quit Velmora and put it in place of "
+                               "Library.sqlite; to start a new Library, quit Velmora and move Library.sqlite out of "
+                               "the folder.",
                                "History page when the library file is damaged and nothing in it can be read; %1 is "
                                "the folder")
             .arg(folder);
@@ -77,6 +79,11 @@ QString HistoryList::unavailableText(int reason, const QString &folder) {
                    "writable, then restart Velmora.",
                    "History page when the library folder can't be written; %1 is the folder")
             .arg(folder);
+    case Library::UnavailableReason::InUse:
+        return WorkspaceTr::tr("History can't be opened: another program, or another copy of Velmora, has the "
+                               "Library in %1 open. Quit it, then restart Velmora.",
+                               "History page when another program holds the library file; %1 is the folder")
+            .arg(folder);
     case Library::UnavailableReason::Other: break;
     }
     return WorkspaceTr::tr("History can't be opened. Restart Velmora to try again.",
@@ -86,7 +93,9 @@ QString HistoryList::unavailableText(int reason, const QString &folder) {
 QString HistoryList::readOnlyText(int reason, const QString &folder) {
     if (Library::UnavailableReason(reason) == Library::UnavailableReason::Damaged)
         return WorkspaceTr::tr("The Library in %1 is damaged, so nothing new is saved to History. Keep a copy of that "
-                               "folder; to start a new Library, quit Velmora and move Library.sqlite out of it.",
+                               "folder. To go back to a good copy of the Library, quit Velmora and put it in place "
+                               "of Library.sqlite; to start a new Library, quit Velmora and move Library.sqlite out "
+                               "of the folder.",
                                "Above the History list when the library file is damaged but partly readable; %1 is "
                                "the folder")
             .arg(folder);

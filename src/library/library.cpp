@@ -10,9 +10,13 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
@@ -102,35 +106,76 @@ std::string uriOf(const QString &path, const char *parameters) {
 
 constexpr int kNoReason = -1;
 
-// Beside a database found damaged, naming that very file (device and inode), so that the next
-// launches write nothing into it either; a file put in its place is another file.
+// Beside a database found damaged, naming the damaged content (its size and SHA-256), so that the
+// next launches write nothing into it either, while a good copy put in its place, or the file
+// repaired in place, opens as usual. The file is hashed only at a launch that finds a mark.
 QString damageMark(const QString &database) {
     return database + QStringLiteral("-damaged");
 }
 
-QByteArray fileIdentity(const QString &file) {
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modified = 0; // nanoseconds since the epoch
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+
+std::optional<FileStamp> stampOf(const QString &file) {
     struct stat info {};
     if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+        return std::nullopt;
+    return FileStamp{qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+                     quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+QByteArray contentHash(const QString &file) {
+    QFile in(file);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!in.open(QIODevice::ReadOnly) || !hash.addData(&in))
         return {};
-    return QByteArray::number(quint64(info.st_dev)) + ' ' + QByteArray::number(quint64(info.st_ino));
+    return hash.result().toHex();
 }
 
 void markDamaged(const QString &database) {
-    const QByteArray identity = fileIdentity(database);
+    const std::optional<FileStamp> stamp = stampOf(database);
+    const QByteArray hash = contentHash(database);
     QFile mark(damageMark(database));
-    if (identity.isEmpty() || !mark.open(QIODevice::WriteOnly | QIODevice::Truncate) || mark.write(identity) < 0)
+    if (!stamp || hash.isEmpty() || !mark.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        mark.write("size " + QByteArray::number(stamp->size) + "\nsha256 " + hash + '\n') < 0)
         Log::library().error("Library damage mark not written: %{public}s", {mark.errorString()});
 }
 
-// Whether the database was found damaged before; a mark of another file goes.
+// Whether the mark names the database's content now. A mark of an earlier build names the file by
+// device and inode: it still stands where the file wasn't written after the mark (a copy put back
+// over it, or a repair, would have), and is then written again by content.
+bool markNamesContent(const QString &database, const QByteArray &text, const FileStamp &file) {
+    QHash<QByteArray, QByteArray> fields;
+    for (const QByteArray &line : text.split('\n')) {
+        const qsizetype space = line.indexOf(' ');
+        if (space > 0)
+            fields.insert(line.left(space), line.mid(space + 1));
+    }
+    if (fields.contains("sha256"))
+        return fields.value("size").toLongLong() == file.size && contentHash(database) == fields.value("sha256");
+    const QList<QByteArray> identity = text.trimmed().split(' ');
+    const std::optional<FileStamp> mark = stampOf(damageMark(database));
+    if (identity.size() != 2 || !mark || identity[0].toULongLong() != file.device ||
+        identity[1].toULongLong() != file.inode || file.modified > mark->modified)
+        return false;
+    markDamaged(database);
+    return true;
+}
+
+// Whether the database was found damaged before; a mark of other content goes.
 bool markedDamaged(const QString &database) {
     QFile mark(damageMark(database));
     if (!mark.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray identity = fileIdentity(database);
-    if (!identity.isEmpty() && mark.readAll() == identity)
-        return true;
+    const QByteArray text = mark.readAll();
     mark.close();
+    const std::optional<FileStamp> file = stampOf(database);
+    if (file && markNamesContent(database, text, *file))
+        return true;
     // The damaged file's log, kept as it was, must not be read into the file now in its place.
     const QString log = database + QStringLiteral("-wal");
     if (QFile::exists(log)) {
@@ -148,10 +193,22 @@ QString entryName(const fs::path &path) {
 } // namespace
 
 struct Library::Connection {
-    explicit Connection(const QString &path)
-        : db(localPath(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX) {}
-    Connection(const std::string &uri, int flags) : db(uri, flags | SQLite::OPEN_URI | SQLite::OPEN_FULLMUTEX) {}
+    Connection(const QString &path, LibraryEvents *events)
+        : db(localPath(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX), database(path),
+          events(events) {}
+    // A connection that only reads: on the database or on a private copy of it in `copy`.
+    Connection(const QString &path, const char *parameters, int flags, LibraryEvents *events,
+               std::unique_ptr<QTemporaryDir> copy = {})
+        : copy(std::move(copy)),
+          db(uriOf(this->copy ? this->copy->filePath(QStringLiteral("Library.sqlite")) : path, parameters),
+             flags | SQLite::OPEN_URI | SQLite::OPEN_FULLMUTEX),
+          database(path), events(events) {}
+    // Removed once the connection on it has closed.
+    std::unique_ptr<QTemporaryDir> copy;
     SQLite::Database db;
+    // The Library's database, which a damage mark names (never the private copy).
+    QString database;
+    LibraryEvents *events;
     // Why writes are refused for the rest of the run (a reason's value), or kNoReason.
     std::atomic<int> refused{kNoReason};
     // Why the last write failed when the storage refused it, or kNoReason.
@@ -224,8 +281,9 @@ void Library::noteOutcome(Connection &connection, const std::exception_ptr &erro
             if (connection.refused.exchange(int(UnavailableReason::Damaged)) != int(UnavailableReason::Damaged)) {
                 stopWriting(connection.db);
                 Log::library().error("Library damaged: %{public}s", {Log::errorCode(e)});
-                if (const char *file = sqlite3_db_filename(connection.db.getHandle(), "main"); file && *file)
-                    markDamaged(QFile::decodeName(file));
+                markDamaged(connection.database);
+                if (connection.events)
+                    emit connection.events->damaged();
             }
             return;
         }
@@ -244,7 +302,8 @@ SQLite::Database &Library::database(Connection &connection) {
 }
 
 Library::Library(QString root, std::chrono::milliseconds busyWait)
-    : m_root(std::move(root)), m_busyWait(busyWait), m_executor(std::make_unique<SerialExecutor>("library.db")) {}
+    : m_root(std::move(root)), m_busyWait(busyWait), m_events(std::make_unique<LibraryEvents>()),
+      m_executor(std::make_unique<SerialExecutor>("library.db")) {}
 
 QString Library::defaultRoot() {
     return Paths::libraryFolder();
@@ -316,23 +375,25 @@ void Library::openOnConnectionThread() {
             if (markedDamaged(databasePath()))
                 throw UnavailableError(UnavailableReason::Damaged);
 
-            connection = std::make_shared<Connection>(databasePath());
+            connection = std::make_shared<Connection>(databasePath(), m_events.get());
             SQLite::Database &db = connection->db;
             // SQLite opens a file it may not write for reading only, without saying so.
             if (sqlite3_db_readonly(db.getHandle(), "main") == 1)
                 throw UnavailableError(UnavailableReason::NotWritable);
+            // First, before any statement reads the file: the log's index is then kept in the
+            // connection's memory instead of a "-shm" file mapped into the program's memory. A
+            // mapped file that turns unwritable under the program (made immutable, its file system
+            // remounted read-only) kills it with SIGBUS at its next write, where a plain write just
+            // fails; and SQLite maps the index for good at the first statement that reads the
+            // file (the schema, for cache_size) if the mode isn't set by then. The price: no other
+            // program may open the Library while Velmora has it, and none needs to.
+            db.exec("PRAGMA locking_mode = EXCLUSIVE");
             db.exec("PRAGMA foreign_keys = ON");
             db.setBusyTimeout(int(m_busyWait.count()));
             db.exec("PRAGMA secure_delete = ON");
             // Room for the search index's busiest pages: searches as the user types read them
             // again and again.
             db.exec("PRAGMA cache_size = -65536");
-            // The log's index is kept in the connection's memory instead of a "-shm" file mapped
-            // into the program's memory: a mapped file that turns unwritable under the program (made
-            // immutable, its file system remounted read-only) kills it with SIGBUS at its next
-            // write, where a plain write just fails. The price: no other program may open the
-            // Library while Velmora has it, and none needs to.
-            db.exec("PRAGMA locking_mode = EXCLUSIVE");
 
             const QStringList registered = LibraryMigrations::registeredIdentifiers();
             for (const QString &identifier : LibraryMigrations::appliedIdentifiers(db))
@@ -367,30 +428,64 @@ void Library::openOnConnectionThread() {
     }
 }
 
+namespace {
+
+// A copy of the database and its log in a private temporary folder, or none where the copy can't
+// be made (too little room): a connection of its own reads the log into its memory, where a file
+// that can't be written is read without its log, and a folder that can't be written holds no
+// index of the log.
+std::unique_ptr<QTemporaryDir> privateCopy(const QString &database) {
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velmora-library-XXXXXX"));
+    if (!folder->isValid())
+        return nullptr;
+    const QString copy = folder->filePath(QStringLiteral("Library.sqlite"));
+    if (!QFile::copy(database, copy) || !QFile::copy(database + QStringLiteral("-wal"), copy + QStringLiteral("-wal")))
+        return nullptr;
+    return folder;
+}
+
+} // namespace
+
 void Library::openForReading(UnavailableReason reason) {
     if (!QFileInfo(databasePath()).isFile())
         return;
     // A damaged file in a folder that takes files is read as usual, the log included, with writes
-    // stopped; a file that can't be written is opened for reading only, and where SQLite can't
-    // make the log's index beside it, read as the file alone.
-    struct Attempt {
-        const char *parameters;
-        int flags;
-        bool exclusive;
-    };
-    std::vector<Attempt> attempts;
-    if (reason == UnavailableReason::Damaged)
-        attempts.push_back({"", SQLite::OPEN_READWRITE, true});
-    attempts.push_back({"?mode=ro", SQLite::OPEN_READONLY, false});
-    attempts.push_back({"?mode=ro&immutable=1", SQLite::OPEN_READONLY, false});
-    for (const Attempt &attempt : attempts) {
+    // stopped. A file or folder that can't be written is read through a private copy of the file and
+    // its log, so that the newest writes show; without a log, or without room for the copy, as the
+    // file alone. None of them maps a "-shm" file.
+    enum class Way { InPlace, Copy, FileAlone };
+    std::vector<Way> ways;
+    if (reason == UnavailableReason::Damaged && foldersWritable(m_root) && databaseWritable(databasePath()))
+        ways.push_back(Way::InPlace);
+    const bool logged = QFileInfo(databasePath() + QStringLiteral("-wal")).size() > 0;
+    if (logged)
+        ways.push_back(Way::Copy);
+    ways.push_back(Way::FileAlone);
+    for (const Way way : ways) {
         try {
-            auto connection = std::make_shared<Connection>(uriOf(databasePath(), attempt.parameters), attempt.flags);
+            std::shared_ptr<Connection> connection;
+            switch (way) {
+            case Way::InPlace:
+                connection = std::make_shared<Connection>(databasePath(), "", SQLite::OPEN_READWRITE, m_events.get());
+                break;
+            case Way::Copy: {
+                std::unique_ptr<QTemporaryDir> copy = privateCopy(databasePath());
+                if (!copy)
+                    continue;
+                connection = std::make_shared<Connection>(databasePath(), "", SQLite::OPEN_READWRITE, m_events.get(),
+                                                          std::move(copy));
+                break;
+            }
+            case Way::FileAlone:
+                connection = std::make_shared<Connection>(databasePath(), "?mode=ro&immutable=1", SQLite::OPEN_READONLY,
+                                                          m_events.get());
+                break;
+            }
             SQLite::Database &db = connection->db;
+            // Before any statement reads the file, as at the opening.
+            db.exec("PRAGMA locking_mode = EXCLUSIVE");
             db.setBusyTimeout(int(m_busyWait.count()));
             stopWriting(db);
-            if (attempt.exclusive)
-                db.exec("PRAGMA locking_mode = EXCLUSIVE");
             // Only a file at this build's schema can be read by its queries.
             const QStringList registered = LibraryMigrations::registeredIdentifiers();
             for (const QString &identifier : LibraryMigrations::appliedIdentifiers(db))
@@ -401,6 +496,10 @@ void Library::openForReading(UnavailableReason reason) {
             connection->refused = int(reason);
             m_connection = std::move(connection);
             Log::library().notice("Library opened for reading: %{public}s", {toString(reason)});
+            if (way == Way::Copy)
+                Log::library().notice("Library read from a private copy of the file and its log");
+            else if (way == Way::FileAlone && logged)
+                Log::library().error("Library read without its log: its newest writes are not shown");
             return;
         } catch (...) {
             // The next way, or none.
@@ -479,6 +578,8 @@ Library::UnavailableReason Library::unavailableReason(const std::exception_ptr &
         case SQLITE_FULL: return UnavailableReason::DiskFull;
         case SQLITE_READONLY:
         case SQLITE_PERM: return UnavailableReason::NotWritable;
+        // Another program holds the file's lock past the busy wait.
+        case SQLITE_BUSY: return UnavailableReason::InUse;
         default: return UnavailableReason::Other;
         }
     } catch (const SQLite::Exception &e) {
@@ -649,21 +750,125 @@ private:
     bool m_stalled = false;
 };
 
+// ---------------------------------------------------------------------------------------------
+// The check of the whole file
+
+// SQLite's quick check of one table (with its indexes) at a time, each queued behind the reads and
+// writes waiting for the connection then, so that none of them waits for the whole check.
+class Library::Check : public std::enable_shared_from_this<Check> {
+public:
+    Check(std::shared_ptr<Connection> connection, QObject *queue)
+        : m_connection(std::move(connection)), m_queue(queue) {}
+
+    // On the main thread.
+    void start() { queueStep(); }
+    // From any thread: no step starts after it, and a running step is interrupted.
+    void stop() { m_stop.cancel(); }
+
+private:
+    void queueStep() {
+        QMetaObject::invokeMethod(
+            m_queue,
+            [weak = weak_from_this()] {
+                if (const std::shared_ptr<Check> self = weak.lock())
+                    self->step();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void step() {
+        if (m_stop.token().isCancelled())
+            return;
+        SQLite::Database &db = database(*m_connection);
+        try {
+            const Interruption interruption(db, m_stop.token());
+            if (!m_listed) {
+                SQLite::Statement s(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND rootpage > 0");
+                while (s.executeStep())
+                    m_tables.append(QString::fromStdString(s.getColumn(0).getString()));
+                m_listed = true;
+                m_checked = m_tables.size();
+            } else {
+                const QString table = m_tables.takeFirst();
+                SQLite::Statement s(db, "PRAGMA quick_check('" +
+                                            QString(table).replace(u'\'', QStringLiteral("''")).toStdString() + "')");
+                while (s.executeStep()) {
+                    const QString line = QString::fromStdString(s.getColumn(0).getString());
+                    // The road of a read that finds the file damaged.
+                    if (line != QLatin1String("ok"))
+                        throw DatabaseError(SQLITE_CORRUPT, table + QStringLiteral(": ") + line);
+                }
+            }
+        } catch (const SQLite::Exception &e) {
+            fail(std::make_exception_ptr(
+                DatabaseError(e.getExtendedErrorCode() != -1 ? e.getExtendedErrorCode() : e.getErrorCode(),
+                              QString::fromUtf8(e.what()))));
+            return;
+        } catch (...) {
+            fail(std::current_exception());
+            return;
+        }
+        if (!m_tables.isEmpty()) {
+            queueStep();
+            return;
+        }
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(ContinuousClock::now() - m_started).count();
+        Log::library().notice("Library checked: %ld tables, %ld ms", {qint64(m_checked), qint64(elapsed)});
+        if (m_connection->events)
+            emit m_connection->events->checked(true);
+    }
+
+    void fail(const std::exception_ptr &error) {
+        if (m_stop.token().isCancelled())
+            return;
+        noteOutcome(*m_connection, error, false);
+        const bool damaged = refusal(*m_connection) == UnavailableReason::Damaged;
+        if (!damaged)
+            Log::library().error("Library check failed: %{public}s", {Log::errorCode(error)});
+        if (m_connection->events)
+            emit m_connection->events->checked(!damaged);
+    }
+
+    std::shared_ptr<Connection> m_connection;
+    // Its queued calls run on the connection's thread, in turn with the executor's jobs.
+    QObject *m_queue;
+    CancellationSource m_stop;
+    const ContinuousClock::time_point m_started = ContinuousClock::now();
+    bool m_listed = false;
+    qsizetype m_checked = 0;
+    QStringList m_tables;
+};
+
+void Library::checkInBackground() {
+    if (!m_connection || m_check)
+        return;
+    m_check = std::make_shared<Check>(m_connection, connectionQueue());
+    m_check->start();
+}
+
 Library::~Library() {
+    if (m_check)
+        m_check->stop();
     // No deleted text is left behind in the files.
     if (m_purge)
         m_executor->runBlocking([purge = m_purge] { purge->finish(); });
     // The executor finishes its queued jobs before the connection goes.
     m_executor.reset();
-    m_purgeQueue.reset();
+    m_queue.reset();
+}
+
+QObject *Library::connectionQueue() {
+    if (!m_queue) {
+        m_queue = std::make_unique<QObject>();
+        m_queue->moveToThread(m_executor->thread());
+    }
+    return m_queue.get();
 }
 
 void Library::purgeLater(QList<int> shards) {
-    if (!m_purge) {
-        m_purgeQueue = std::make_unique<QObject>();
-        m_purgeQueue->moveToThread(m_executor->thread());
-        m_purge = std::make_shared<Purge>(m_connection, m_purgeQueue.get());
-    }
+    if (!m_purge)
+        m_purge = std::make_shared<Purge>(m_connection, connectionQueue());
     m_purge->add(std::move(shards));
 }
 

@@ -10,6 +10,7 @@
 #include "core/serialexecutor.h"
 #include "library/history.h"
 #include "library/libraryerror.h"
+#include "library/libraryevents.h"
 #include "library/records.h"
 
 #include <QObject>
@@ -86,6 +87,16 @@ public:
     // SQLite failures arrive as DatabaseError; without a database, UnavailableError. A failure that
     // says the file is damaged makes the Library unavailable (damaged) for the rest of the run.
     template <typename F>
+    // Signals of the open Library: the file found damaged while the program runs.
+    LibraryEvents &events() const { return *m_events; }
+
+    // Checks the whole file with SQLite's quick check on the connection's thread, one table at a
+    // time, each in turn with the reads and writes waiting then, so that none of them waits for
+    // the whole check; the caller doesn't wait. Damage the opening doesn't read is found this way:
+    // a damaged table takes the road of a read that finds damage (nothing more is written, the file
+    // is marked, damaged() is emitted). events().checked() tells the end; closing the Library stops
+    // the check, interrupting a table's. Once per Library; nothing without a connection.
+    void checkInBackground();
     QCoro::Task<std::invoke_result_t<F, SQLite::Database &>> read(F fn) {
         return perform(std::move(fn), false, {});
     }
@@ -173,7 +184,8 @@ private:
     // The opening sequence; runs on the connection's thread.
     void openOnConnectionThread();
     // After a failed opening for this reason: a connection that only reads, where SQLite can read
-    // the file and it is at this build's schema.
+    // the file and it is at this build's schema. A log whose folder or file refuses writes is read
+    // through a private copy of the file and its log, so its newest writes show.
     void openForReading(UnavailableReason reason);
     // On the connection's thread, after each read or write: notes what a failure says about the
     // file and the storage.
@@ -188,6 +200,10 @@ private:
 
     [[noreturn]] static void rethrowAsDatabaseError(const SQLite::Exception &e);
     static void rollbackQuietly(SQLite::Database &db);
+    // The check of the whole file; lives on the connection's thread.
+    class Check;
+    // A QObject on the connection's thread, whose queued calls run in turn with the reads and writes.
+    QObject *connectionQueue();
 
     template <typename F, typename R = std::invoke_result_t<F, SQLite::Database &>>
     static R runOn(SQLite::Database &db, F &fn, bool transaction) {
@@ -282,8 +298,10 @@ private:
     std::shared_ptr<Connection> m_connection;
     std::unique_ptr<SerialExecutor> m_executor;
     std::shared_ptr<Purge> m_purge;
-    // Lives on the connection's thread, for the purge's queued slices.
-    std::unique_ptr<QObject> m_purgeQueue;
+    std::shared_ptr<Check> m_check;
+    // Lives on the connection's thread, for the purge's and the check's queued steps.
+    std::unique_ptr<QObject> m_queue;
 };
 
 } // namespace velmora
+    std::unique_ptr<LibraryEvents> m_events;

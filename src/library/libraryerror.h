@@ -12,12 +12,13 @@
 namespace velmora {
 
 // Why the Library cannot be used. Stored and logged by its name (core/enumname.h: "newerVersion",
-// "damaged", "diskFull", "notWritable", "other"). notWritable: the folder or its database refuses
-// writes (permissions, an immutable folder, a read-only file system), which the user can mend.
+// "damaged", "diskFull", "notWritable", "inUse", "other"). notWritable: the folder or its database
+// refuses writes (permissions, an immutable folder, a read-only file system), which the user can
+// mend. inUse: another program holds the database's lock past the busy wait.
 struct LibraryUnavailable {
     Q_GADGET
 public:
-    enum class Reason { NewerVersion, Damaged, DiskFull, NotWritable, Other };
+    enum class Reason { NewerVersion, Damaged, DiskFull, NotWritable, InUse, Other };
     Q_ENUM(Reason)
 };
 using LibraryUnavailableReason = LibraryUnavailable::Reason;

@@ -84,8 +84,9 @@ QString NotesStore::unavailableText() const {
             return QCoreApplication::translate(
                        "Notes",
                        "The Library in %1 is damaged, so nothing new can be saved. These are the notes that can still "
-                       "be read. Keep a copy of that folder; to start a new Library, quit Velmora and move "
-                       "Library.sqlite out of it.",
+                       "be read. Keep a copy of that folder. To go back to a good copy of the Library, quit Velmora "
+                       "and put it in place of Library.sqlite; to start a new Library, quit Velmora and move "
+                       "Library.sqlite out of the folder.",
                        "Notes page when the library file is damaged but partly readable; %1 is the folder")
                 .arg(m_libraryFolder);
         return QCoreApplication::translate("Notes",
@@ -102,8 +103,9 @@ QString NotesStore::unavailableText() const {
     case Library::UnavailableReason::Damaged:
         return QCoreApplication::translate("Notes",
                                            "Notes can't be opened: the Library in %1 is damaged. Keep a copy of that "
-                                           "folder; to start a new Library, quit Velmora and move Library.sqlite out "
-                                           "of it.",
+                                           "folder. To go back to a good copy of the Library, quit Velmora and put it "
+                                           "in place of Library.sqlite; to start a new Library, quit Velmora and move "
+                                           "Library.sqlite out of the folder.",
                                            "Notes page when the library file is damaged and no note can be read; %1 "
                                            "is the folder")
             .arg(m_libraryFolder);
@@ -127,6 +129,12 @@ QCoro::Task<> NotesStore::load(std::shared_ptr<Library> library, std::chrono::mi
     const QPointer<NotesStore> self(this);
     m_libraryFolder = QDir::toNativeSeparators(library->root());
     const auto unavailableReason = [&library] {
+    case Library::UnavailableReason::InUse:
+        return QCoreApplication::translate("Notes",
+                                           "Notes can't be opened: another program, or another copy of Velmora, has "
+                                           "the Library in %1 open. Quit it, then restart Velmora.",
+                                           "Notes page when another program holds the library file; %1 is the folder")
+            .arg(m_libraryFolder);
         return library->status().reason().value_or(Library::UnavailableReason::Other);
     };
     if (!library->isReadable()) {
@@ -232,6 +240,11 @@ NotesStore::Searched::Units NotesStore::Searched::unitsOf(QStringView text) {
 }
 
 bool NotesStore::Searched::mayHold(const Units &term) const {
+    // So may any later read or the check of the whole file: the page says so instead of writing.
+    connect(&library->events(), &LibraryEvents::damaged, this, [this] {
+        if (m_state.isReady())
+            setState(State::readOnly(Library::UnavailableReason::Damaged));
+    });
     for (std::size_t i = 0; i < units.size(); ++i) {
         if ((units[i] & term[i]) != term[i])
             return false;

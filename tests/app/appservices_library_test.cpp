@@ -1,15 +1,18 @@
 // The Library as the program opens it and hands it to the features, when the storage under it
-// fails: a file or folder that can't be written, before the launch or while the program runs,
-// and a damaged database file.
+// fails: a file or folder that can't be written, before the launch or while the program runs, a
+// damaged database file, and a file another program holds.
 
 #include "app/applifetime.h"
 #include "app/appservices.h"
 #include "core/defaults.h"
+#include "dictation/dictationcoordinator.h"
+#include "dictation/dictationfeature.h"
 #include "fakeappplatform.h"
 #include "history/historyfeed.h"
 #include "history/historylist.h"
 #include "history/historyview.h"
 #include "library/library.h"
+#include "library/libraryfixture.h"
 #include "library/seededrun.h"
 #include "notes/columntextview.h"
 #include "notes/notesfeature.h"
@@ -31,6 +34,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <QTextCursor>
 
@@ -47,10 +51,12 @@ protected:
     Defaults defaults{QString()};
     QString root = home.dataHome() + QStringLiteral("/com.velmora.app");
     QString database = root + QStringLiteral("/Library.sqlite");
+    std::chrono::milliseconds libraryBusyWait = Library::kBusyWait;
 
     std::unique_ptr<AppServices> build() {
         AppServices::Options options;
         options.libraryRoot = root;
+        options.libraryBusyWait = libraryBusyWait;
         options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
         options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
         options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
@@ -87,6 +93,31 @@ protected:
 
     QByteArray databaseHash() const {
         return QCryptographicHash::hash(test::readFile(database), QCryptographicHash::Sha256);
+    }
+
+    // The database and its log (and the log's index, where there is one) as they are on disk now.
+    QHash<QString, QByteArray> files() const {
+        QHash<QString, QByteArray> out;
+        for (const QString &file : {database, database + QStringLiteral("-wal"), database + QStringLiteral("-shm")})
+            if (QFile::exists(file))
+                out.insert(file, test::readFile(file));
+        return out;
+    }
+    void restore(const QHash<QString, QByteArray> &saved) const {
+        for (const QString &file : {database, database + QStringLiteral("-wal"), database + QStringLiteral("-shm")})
+            QFile::remove(file);
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+            test::writeFile(it.key(), it.value());
+    }
+
+    // Whether the program has the log's index file mapped into its memory.
+    bool mapsTheLogIndex() const {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "no /proc/self/maps";
+            return true;
+        }
+        return maps.readAll().contains(QFile::encodeName(database + QStringLiteral("-shm")));
     }
 
     // The History page as the program makes it, loaded.
@@ -138,8 +169,13 @@ void typeAtEnd(ColumnTextView *editor, const QString &text) {
 
 // The database, its log and its index made immutable while a note is typed: the next write fails
 // like any other (the process lives on), the text stays in memory and says why it isn't saved,
-// and it is written once the files take writes again.
-TEST_F(AppServicesLibraryTest, AFileMadeUnwritableWhileTypingFailsTheWriteAndKeepsTheText) {
+// and it is written once the files take writes again. At the first launch, and at a later one,
+// which opens the Library an earlier one made.
+class AppServicesLaunchTest : public AppServicesLibraryTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AppServicesLaunchTest, AFileMadeUnwritableWhileTypingFailsTheWriteAndKeepsTheText) {
+    if (GetParam())
+        quit(*build());
     auto services = build();
     NotesStore &store = services->feature<NotesFeature>()->store();
     QWidget window;
@@ -192,6 +228,55 @@ TEST_F(AppServicesLibraryTest, AFileMadeUnwritableWhileTypingFailsTheWriteAndKee
         return QString();
     }));
     EXPECT_EQ(stored, QStringLiteral("First sentence. The sentence typed since. And more."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Launches, AppServicesLaunchTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Later" : "First"; });
+
+// Every launch keeps the log's index in the program's own memory, never in a file mapped into it
+// (which would end the program with SIGBUS once it turned unwritable): a later launch that opens
+// the Library an earlier one made, through a session's reads and writes, and the roads that only
+// read, a damaged file and a folder made read-only after a crash, also where an earlier build left
+// an index file there.
+TEST_F(AppServicesLibraryTest, NoLaunchMapsAnIndexFileOfTheLog) {
+    seedLibrary(3);
+    {
+        SCOPED_TRACE("a later launch");
+        auto services = build();
+        ASSERT_TRUE(services->library()->status().isReady());
+        EXPECT_EQ(test::run(services->history().entries(std::nullopt, QStringLiteral("translation"), 10)).size(), 1);
+        NotesStore &store = services->feature<NotesFeature>()->store();
+        const std::optional<QUuid> id = store.create(QStringLiteral("Written at a later launch"));
+        ASSERT_TRUE(id);
+        ASSERT_TRUE(test::waitUntil([&] { return store.isStored(*id); }));
+        EXPECT_FALSE(mapsTheLogIndex());
+        quit(*services);
+    }
+    const QHash<QString, QByteArray> closed = files();
+    {
+        SCOPED_TRACE("an index file left by an earlier build, the folder and files made read-only");
+        // The log and its index as a connection that maps the index leaves them when it ends
+        // unexpectedly.
+        QHash<QString, QByteArray> crashed;
+        {
+            SQLite::Database db(database.toStdString(), SQLite::OPEN_READWRITE);
+            db.exec("PRAGMA wal_autocheckpoint = 0");
+            db.exec("UPDATE note SET text = text || ' (edited)'");
+            crashed = files();
+        }
+        ASSERT_TRUE(crashed.contains(database + QStringLiteral("-shm")));
+        restore(crashed);
+        test::ReadOnlyFolder folder(root);
+        ImmutableFiles immutable(crashed.keys());
+        if (!folder.ok() || !immutable.ok())
+            GTEST_SKIP() << "the file system can't refuse writes here";
+        auto services = build();
+        EXPECT_EQ(services->library()->status(), Library::Status::unavailable(Library::UnavailableReason::NotWritable));
+        EXPECT_TRUE(services->library()->isReadable());
+        EXPECT_FALSE(mapsTheLogIndex());
+        quit(*services);
+    }
+    restore(closed);
 }
 
 // A Library the program may read but not write (its folder refuses new files, or its database
@@ -333,4 +418,178 @@ TEST_F(AppServicesLibraryTest, ADamagedLibraryShowsWhatCanBeReadAndWritesNothing
               NotesStore::State::readOnly(Library::UnavailableReason::Damaged));
     quit(*again);
     EXPECT_EQ(databaseHash(), damaged);
+}
+
+// A Library whose folder, or folder and files, turned read-only after the program ended
+// unexpectedly (a file system remounted read-only after a crash): the note and the run written
+// last, still only in the log beside the file, are shown, and no index file of the log is mapped.
+// Files that can't be written stay as they were.
+TEST_F(AppServicesLibraryTest, ALibraryReadOnlyAfterACrashShowsItsNewestWrites) {
+    const QList<LibraryNote> notes = seedLibrary(3);
+    QHash<QString, QByteArray> crashed;
+    {
+        auto services = build();
+        NotesStore &store = services->feature<NotesFeature>()->store();
+        const std::optional<QUuid> id = store.create(QStringLiteral("Written just before the crash"));
+        ASSERT_TRUE(id);
+        ASSERT_TRUE(test::waitUntil([&] { return store.isStored(*id); }));
+        test::seedRun(*services->library(), {.tool = QStringLiteral("summarize"),
+                                             .at = QDateTime::currentDateTimeUtc(),
+                                             .output = QStringLiteral("the newest summary")});
+        // What the program leaves when it ends here: the file and its log as they are now.
+        crashed = files();
+        quit(*services);
+    }
+    ASSERT_GT(crashed.value(database + QStringLiteral("-wal")).size(), 0);
+    for (const bool filesToo : {false, true}) {
+        SCOPED_TRACE(filesToo ? "folder and files read-only" : "folder read-only");
+        restore(crashed);
+        test::ReadOnlyFolder folder(root);
+        std::optional<ImmutableFiles> immutable;
+        if (filesToo)
+            immutable.emplace(crashed.keys());
+        if (!folder.ok() || (immutable && !immutable->ok()))
+            GTEST_SKIP() << "the file system can't refuse writes here";
+        auto services = build();
+        EXPECT_TRUE(services->library()->isReadable());
+        if (filesToo) {
+            EXPECT_EQ(services->library()->status(),
+                      Library::Status::unavailable(Library::UnavailableReason::NotWritable));
+        }
+        NotesStore &store = services->feature<NotesFeature>()->store();
+        ASSERT_EQ(store.notes().size(), notes.size() + 1);
+        EXPECT_EQ(store.notes().first().text, QStringLiteral("Written just before the crash"));
+        const QList<HistoryEntry> runs = test::run(services->history().entries(std::nullopt, std::nullopt, 10));
+        ASSERT_EQ(runs.size(), 2);
+        EXPECT_EQ(runs.first().text, QStringLiteral("the newest summary"));
+        EXPECT_FALSE(mapsTheLogIndex());
+        quit(*services);
+        if (filesToo) {
+            EXPECT_EQ(files(), crashed);
+        }
+    }
+}
+
+namespace {
+
+// Garbage over each page of the database that holds this text, well inside the file.
+void damagePagesHolding(const QString &database, const QByteArray &text) {
+    QByteArray file = test::readFile(database);
+    constexpr qsizetype kPage = 4096;
+    int pages = 0;
+    for (qsizetype at = file.indexOf(text); at >= 0; at = file.indexOf(text, at + 1)) {
+        const qsizetype page = at / kPage * kPage;
+        ASSERT_GT(page, 0);
+        ASSERT_LT(page + kPage, file.size());
+        for (qsizetype i = 0; i < kPage; ++i)
+            file[page + i] = char((i * 7919 + 13) & 0xff);
+        ++pages;
+    }
+    ASSERT_GT(pages, 0);
+    test::writeFile(database, file);
+}
+
+const QString kGoBack = QStringLiteral("To go back to a good copy of the Library, quit Velmora and put it in place of "
+                                       "Library.sqlite");
+
+} // namespace
+
+// A damaged Library says how to go back to a good copy; put back over the same file (as `cp`
+// writes it), the copy opens as usual at the next launch, whole and writable.
+TEST_F(AppServicesLibraryTest, AGoodCopyPutInPlaceOfADamagedLibraryOpensAsUsual) {
+    const QList<LibraryNote> notes = seedLibrary(60);
+    const QByteArray good = test::readFile(database);
+    damagePagesHolding(database, "Note 30\n");
+    {
+        auto services = build();
+        EXPECT_EQ(services->library()->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+        NotesStore &store = services->feature<NotesFeature>()->store();
+        EXPECT_TRUE(store.unavailableText().contains(kGoBack)) << store.unavailableText().toStdString();
+        QWidget historyWindow;
+        HistoryView *history = historyPage(*services, historyWindow);
+        ASSERT_NE(history, nullptr);
+        historyWindow.show();
+        ASSERT_TRUE(test::waitUntil([&] { return history->list()->noticeLabel()->isVisibleTo(history); }));
+        EXPECT_TRUE(history->list()->noticeLabel()->text().contains(kGoBack));
+        quit(*services);
+    }
+    ASSERT_TRUE(QFile::exists(database + QStringLiteral("-damaged")));
+
+    test::writeFile(database, good);
+    auto services = build();
+    EXPECT_TRUE(services->library()->status().isReady());
+    NotesStore &store = services->feature<NotesFeature>()->store();
+    EXPECT_EQ(store.notes().size(), notes.size());
+    const std::optional<QUuid> id = store.create(QStringLiteral("Written into the good copy"));
+    ASSERT_TRUE(id);
+    EXPECT_TRUE(test::waitUntil([&] { return store.isStored(*id); }));
+    EXPECT_FALSE(QFile::exists(database + QStringLiteral("-damaged")));
+    quit(*services);
+}
+
+// Damage where neither the opening nor the pages read (the search index) is found by the check
+// each launch runs after the hand-off: the program takes the road of a read that finds damage (the
+// History and Notes pages say so, nothing new is written into the file, nor at quit), and the next
+// launch knows it at once.
+TEST_F(AppServicesLibraryTest, DamageNoPageReadsIsFoundByTheCheckAfterTheHandOff) {
+    seedLibrary(60);
+    ASSERT_GT(test::damageSearchShard(database), 0);
+    const QByteArray damaged = databaseHash();
+    {
+        auto services = build();
+        NotesStore &store = services->feature<NotesFeature>()->store();
+        QWidget historyWindow;
+        HistoryView *history = historyPage(*services, historyWindow);
+        ASSERT_NE(history, nullptr);
+        historyWindow.resize(1000, 700);
+        historyWindow.show();
+        ASSERT_TRUE(test::waitUntil([&] { return history->list()->noticeLabel()->isVisibleTo(history); }));
+        EXPECT_TRUE(history->list()->noticeLabel()->text().contains(QStringLiteral("damaged")));
+        EXPECT_EQ(services->library()->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return store.state() == NotesStore::State::readOnly(Library::UnavailableReason::Damaged); }));
+        EXPECT_FALSE(store.create(QStringLiteral("A new note")));
+        EXPECT_FALSE(mapsTheLogIndex());
+        quit(*services);
+    }
+    EXPECT_EQ(databaseHash(), damaged);
+    auto again = build();
+    EXPECT_EQ(again->library()->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+    quit(*again);
+    EXPECT_EQ(databaseHash(), damaged);
+}
+
+// A Library another program holds (here the sqlite3 shell, in the exclusive locking mode another
+// copy of Velmora uses): every page says that another program has it open and what to do.
+TEST_F(AppServicesLibraryTest, ALibraryAnotherProgramHoldsIsSaidToBeOpenElsewhere) {
+    seedLibrary(1);
+    QProcess holder;
+    holder.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), database});
+    ASSERT_TRUE(holder.waitForStarted()) << "sqlite3 is not installed";
+    holder.write("PRAGMA locking_mode = EXCLUSIVE;\nSELECT 'held' FROM note LIMIT 1;\n");
+    QByteArray said;
+    ASSERT_TRUE(test::waitUntil([&] {
+        said += holder.readAllStandardOutput();
+        return said.contains("held");
+    })) << said.toStdString();
+    libraryBusyWait = 100ms;
+    {
+        auto services = build();
+        EXPECT_EQ(services->library()->status(), Library::Status::unavailable(Library::UnavailableReason::InUse));
+        const QString folder = QDir::toNativeSeparators(root);
+        const QString notes = services->feature<NotesFeature>()->store().unavailableText();
+        EXPECT_TRUE(notes.contains(QStringLiteral("another program")) && notes.contains(folder)) << notes.toStdString();
+        QWidget historyWindow;
+        HistoryView *history = historyPage(*services, historyWindow);
+        ASSERT_NE(history, nullptr);
+        historyWindow.show();
+        ASSERT_TRUE(test::waitUntil([&] { return history->list()->messageLabel()->isVisibleTo(history); }));
+        EXPECT_TRUE(history->list()->messageLabel()->text().contains(QStringLiteral("another program")));
+        const QString dictation =
+            services->feature<DictationFeature>()->coordinator().historyNote().value_or(QString());
+        EXPECT_TRUE(dictation.contains(QStringLiteral("another program"))) << dictation.toStdString();
+        quit(*services);
+    }
+    holder.closeWriteChannel();
+    EXPECT_TRUE(holder.waitForFinished());
 }

@@ -1,5 +1,6 @@
 // Not a test: renders the History page as the program assembles it (the newest run with its
-// recording's player, a search, a tool filter and its popover, a search that finds nothing), at
+// recording's player, a search, a tool filter and its popover, a search that finds nothing, and a
+// Library that can only be read, is damaged or another program has open), at
 // the standard and the largest text size, in English and Japanese, as PNG files for a person to
 // look at.
 //   history_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
@@ -19,6 +20,8 @@
 #include "support/testsupport.h"
 #include "workspace/appnavigation.h"
 #include "workspace/pinnedtools.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -201,5 +204,17 @@ int main(int argc, char **argv) {
     damagePagesHolding(damaged.path() + QStringLiteral("/Library.sqlite"), "Filler 20\n");
     options.libraryRoot = damaged.path();
     shootReadablePages(defaults, options, out, QStringLiteral("damaged"));
+    // A Library another program has open, in the locking mode another copy of Velmora uses.
+    QTemporaryDir held;
+    readable(held.path());
+    {
+        SQLite::Database holder((held.path() + QStringLiteral("/Library.sqlite")).toStdString(),
+                                SQLite::OPEN_READWRITE);
+        holder.exec("PRAGMA locking_mode = EXCLUSIVE");
+        holder.execAndGet("SELECT count(*) FROM note");
+        options.libraryRoot = held.path();
+        options.libraryBusyWait = std::chrono::milliseconds(100);
+        shootReadablePages(defaults, options, out, QStringLiteral("inuse"));
+    }
     return 0;
 }

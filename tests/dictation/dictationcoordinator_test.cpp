@@ -21,6 +21,7 @@
 #include "text/wordcount.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTimer>
 
 #include <optional>
@@ -33,6 +34,12 @@ using Failure = DictationCoordinator::Failure;
 using M = DictationMeasurements;
 
 namespace {
+
+// The Dictation page's note on a damaged Library; "%1" stands for its folder.
+const QString kDamagedNote = QStringLiteral(
+    "Dictations aren't being saved: the Library in %1 is damaged. To go back to a good copy of the Library, quit "
+    "Velmora and put it in place of Library.sqlite; to start a new Library, quit Velmora and move Library.sqlite out "
+    "of the folder.");
 
 QString finishLine(const char *completeness, double recordedSeconds, const M &m) {
     return Log::render(
@@ -404,7 +411,8 @@ TEST_F(DictationRunTest, WithoutAHistoryStoreARunStillPastesAndLogs) {
     EXPECT_EQ(saved.count(), 0);
     EXPECT_TRUE(storedTasks().isEmpty());
     EXPECT_EQ(dictationLog().size(), 1);
-    EXPECT_EQ(coordinator->historyNote(), QStringLiteral("History can't be opened because its data is damaged."));
+    EXPECT_EQ(coordinator->historyNote(),
+              QString(kDamagedNote).replace(QStringLiteral("%1"), QDir::toNativeSeparators(Library::defaultRoot())));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -619,7 +627,9 @@ TEST_P(HistoryNoteTest, NamesWhyDictationsAreNotSaved) {
     coordinator->attach(nullptr, status);
     coordinator->attach(nullptr, status);
     EXPECT_EQ(coordinator->libraryStatus(), status);
-    EXPECT_EQ(coordinator->historyNote().value_or(QString()), GetParam().note);
+    // "%1" stands for the Library's folder.
+    EXPECT_EQ(coordinator->historyNote().value_or(QString()),
+              QString(GetParam().note).replace(QStringLiteral("%1"), QDir::toNativeSeparators(Library::defaultRoot())));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -627,13 +637,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NoteCase{"Ready", {}, {}},
                       NoteCase{"NewerVersion", Library::UnavailableReason::NewerVersion,
                                QStringLiteral("History can't be opened. Update Velmora to save dictations.")},
-                      NoteCase{"Damaged", Library::UnavailableReason::Damaged,
-                               QStringLiteral("History can't be opened because its data is damaged.")},
+                      NoteCase{"Damaged", Library::UnavailableReason::Damaged, kDamagedNote},
                       NoteCase{"DiskFull", Library::UnavailableReason::DiskFull,
                                QStringLiteral("History can't be opened. Free up disk space, then restart Velmora.")},
                       NoteCase{
                           "NotWritable", Library::UnavailableReason::NotWritable,
                           QStringLiteral("Dictations aren't being saved: Velmora can't write to its data folder.")},
+                      NoteCase{"InUse", Library::UnavailableReason::InUse,
+                               QStringLiteral("Dictations aren't being saved: another program, or another copy of "
+                                              "Velmora, has the Library in %1 open. Quit it, then restart Velmora.")},
                       NoteCase{"Other", Library::UnavailableReason::Other,
                                QStringLiteral("History can't be opened. Restart Velmora to try again.")}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -645,7 +657,8 @@ TEST_F(DictationRunTest, AnUnopenedLibraryOutranksAFailedSave) {
     dictation().attach(history, Library::Status::unavailable(Library::UnavailableReason::Damaged));
     dictate();
     EXPECT_TRUE(coordinator->historySaveFailed());
-    EXPECT_EQ(coordinator->historyNote(), QStringLiteral("History can't be opened because its data is damaged."));
+    EXPECT_EQ(coordinator->historyNote(),
+              QString(kDamagedNote).replace(QStringLiteral("%1"), QDir::toNativeSeparators(Library::defaultRoot())));
 }
 
 TEST_F(DictationRunTest, BeforeTheLibraryOpensThereIsNoNote) {

@@ -28,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QMenu>
 #include <QTest>
 #include <QVariantAnimation>
@@ -355,7 +356,10 @@ TEST_F(DictationViewTest, TheHistoryNoteSaysWhyDictationsAreNotSaved) {
     EXPECT_TRUE(view().historyNote()->isVisibleTo(&view()));
     EXPECT_EQ(view().historyNote()->text(), QStringLiteral("Couldn't save this dictation to History."));
     coordinator->attach(nullptr, Library::Status::unavailable(Library::UnavailableReason::Damaged));
-    EXPECT_EQ(view().historyNote()->text(), QStringLiteral("History can't be opened because its data is damaged."));
+    EXPECT_EQ(view().historyNote()->text(),
+              "Dictations aren't being saved: the Library in " + QDir::toNativeSeparators(Library::defaultRoot()) +
+                  " is damaged. To go back to a good copy of the Library, quit Velmora and put it in place of "
+                  "Library.sqlite; to start a new Library, quit Velmora and move Library.sqlite out of the folder.");
 }
 
 // A text that was not pasted is in the Edit menu on every desktop, and in the tray's menu only

@@ -182,8 +182,9 @@ TEST_F(HomeViewTest, AnUnavailableLibraryLeavesTheBannerAndTheBox) {
 
     EXPECT_TRUE(view->launchpad()->notice()->isVisibleTo(view));
     const QString why = "Notes can't be opened: the Library in " + QDir::toNativeSeparators(damaged) +
-                        " is damaged. Keep a copy of that folder; to start a new Library, quit Velmora and move "
-                        "Library.sqlite out of it.";
+                        " is damaged. Keep a copy of that folder. To go back to a good copy of the Library, quit "
+                        "Velmora and put it in place of Library.sqlite; to start a new Library, quit Velmora and "
+                        "move Library.sqlite out of the folder.";
     EXPECT_EQ(view->launchpad()->noticeText(), why);
 
     store->setQuickNote(QStringLiteral("Nothing lost"));

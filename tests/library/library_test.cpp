@@ -599,7 +599,8 @@ TEST(LibraryErrorMap, MapsFailuresToReasons) {
         {std::make_exception_ptr(DatabaseError(267, {})), Library::UnavailableReason::Damaged}, // CORRUPT_VTAB
         {std::make_exception_ptr(DatabaseError(26, {})), Library::UnavailableReason::Damaged},
         {std::make_exception_ptr(DatabaseError(13, {})), Library::UnavailableReason::DiskFull},
-        {std::make_exception_ptr(DatabaseError(5, {})), Library::UnavailableReason::Other},
+        {std::make_exception_ptr(DatabaseError(5, {})), Library::UnavailableReason::InUse},
+        {std::make_exception_ptr(DatabaseError(261, {})), Library::UnavailableReason::InUse}, // BUSY_RECOVERY
         {std::make_exception_ptr(DatabaseError(778, {})), Library::UnavailableReason::Other}, // IOERR_WRITE
         {std::make_exception_ptr(PosixError(ENOSPC)), Library::UnavailableReason::DiskFull},
         {std::make_exception_ptr(PosixError(EACCES)), Library::UnavailableReason::NotWritable},
@@ -624,6 +625,7 @@ TEST(LibraryErrorMap, ReasonsKeepTheirRawStrings) {
         {"damaged", Library::UnavailableReason::Damaged},
         {"diskFull", Library::UnavailableReason::DiskFull},
         {"notWritable", Library::UnavailableReason::NotWritable},
+        {"inUse", Library::UnavailableReason::InUse},
         {"other", Library::UnavailableReason::Other},
         {"DiskFull", std::nullopt},
         {"", std::nullopt},
@@ -733,8 +735,15 @@ TEST_F(LibraryTest, AFileFoundDamagedTakesNoMoreWritesAndGivesWhatCanBeRead) {
     {
         LogCapture capture;
         auto library = Library::open(root);
+        int damagedSignals = 0;
+        QObject receiver;
+        QObject::connect(&library->events(), &LibraryEvents::damaged, &receiver, [&] { ++damagedSignals; });
         EXPECT_THROW(readNotes(*library), DatabaseError);
         EXPECT_EQ(library->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+        EXPECT_THROW(readNotes(*library), DatabaseError);
+        EXPECT_TRUE(test::waitUntil([&] { return damagedSignals > 0; }));
+        test::drainPostedEvents();
+        EXPECT_EQ(damagedSignals, 1);
         EXPECT_TRUE(library->isReadable());
         const QStringList lines = capture.messages("library");
         EXPECT_EQ(std::count_if(lines.cbegin(), lines.cend(),
@@ -823,4 +832,126 @@ TEST_F(LibraryTest, FilesMadeUnwritableWhileOpenFailTheWriteAndRecover) {
     writeNotes(*library, 1);
     EXPECT_FALSE(library->writeFailure());
     EXPECT_EQ(readNotes(*library).size(), 4);
+}
+
+// The damage mark names the damaged content: a file with the same bytes put back in its place is
+// still damaged; a good copy written over the same file is not, nor is a file repaired since. A
+// mark of an earlier build, which named the file by device and inode, stands while the file was
+// not written after it (and is then written by content), and goes once something was.
+TEST_F(LibraryTest, TheDamageMarkNamesTheDamagedContent) {
+    writeNotes(*openReady(), 60);
+    const QByteArray good = test::readFile(dbPath());
+    const QString mark = dbPath() + "-damaged";
+    struct Case {
+        const char *name;
+        bool earlierBuildsMark;
+        // Runs after the launch that found the damage.
+        std::function<void(const QString &database, const QByteArray &good)> then;
+        bool damaged;
+    };
+    const auto setModified = [](const QString &file, const QDateTime &when) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    const std::vector<Case> cases{
+        {"untouched", false, [](const QString &, const QByteArray &) {}, true},
+        {"the same bytes put back as another file", false,
+         [this](const QString &database, const QByteArray &) {
+             const QString aside = home.path() + "/aside.sqlite";
+             ASSERT_TRUE(QFile::rename(database, aside));
+             ASSERT_TRUE(QFile::copy(aside, database));
+             QFile::remove(aside);
+         },
+         true},
+        {"a good copy written over it", false,
+         [](const QString &database, const QByteArray &good) { test::writeFile(database, good); }, false},
+        {"repaired in place", false,
+         [](const QString &database, const QByteArray &good) {
+             QFile file(database);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             const QByteArray now = file.readAll();
+             for (qsizetype at = 0; at < now.size(); at += 4096) {
+                 if (now.mid(at, 4096) != good.mid(at, 4096)) {
+                     file.seek(at);
+                     file.write(good.mid(at, 4096));
+                 }
+             }
+         },
+         false},
+        {"an earlier build's mark, the file untouched since", true, [](const QString &, const QByteArray &) {}, true},
+        {"an earlier build's mark, a good copy written over it since", true,
+         [&setModified](const QString &database, const QByteArray &good) {
+             test::writeFile(database, good);
+             setModified(database, QFileInfo(database + "-damaged").lastModified().addSecs(60));
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(dbPath(), good);
+        QFile::remove(mark);
+        damagePagesHolding(dbPath(), "Note 30\n");
+        {
+            auto library = Library::open(root);
+            EXPECT_THROW(readNotes(*library), DatabaseError);
+        }
+        ASSERT_TRUE(QFile::exists(mark));
+        if (c.earlierBuildsMark) {
+            struct stat info {};
+            ASSERT_EQ(::stat(QFile::encodeName(dbPath()).constData(), &info), 0);
+            test::writeFile(mark,
+                            QByteArray::number(quint64(info.st_dev)) + ' ' + QByteArray::number(quint64(info.st_ino)));
+            setModified(mark, QFileInfo(dbPath()).lastModified().addSecs(60));
+        }
+        c.then(dbPath(), good);
+        auto library = Library::open(root);
+        if (c.damaged) {
+            EXPECT_EQ(library->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+            EXPECT_TRUE(test::readFile(mark).startsWith("size "));
+        } else {
+            EXPECT_TRUE(library->status().isReady());
+            EXPECT_EQ(readNotes(*library).size(), 60);
+            EXPECT_FALSE(QFile::exists(mark));
+        }
+    }
+}
+
+// The check of the whole file finds damage where no read went (the search index): the file takes
+// no more writes, is marked, and the program is told, once; an intact file passes.
+TEST_F(LibraryTest, TheCheckFindsDamageNoReadTouched) {
+    writeNotes(*openReady(), 60);
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged index" : "intact");
+        if (damaged) {
+            ASSERT_GT(test::damageSearchShard(dbPath()), 0);
+        }
+        LogCapture capture;
+        auto library = Library::open(root);
+        ASSERT_TRUE(library->status().isReady());
+        QList<bool> checked;
+        int damagedSignals = 0;
+        QObject receiver;
+        QObject::connect(&library->events(), &LibraryEvents::checked, &receiver,
+                         [&](bool intact) { checked.append(intact); });
+        QObject::connect(&library->events(), &LibraryEvents::damaged, &receiver, [&] { ++damagedSignals; });
+        library->checkInBackground();
+        library->checkInBackground();
+        ASSERT_TRUE(test::waitUntil([&] { return !checked.isEmpty(); }));
+        test::drainPostedEvents();
+        EXPECT_EQ(checked, QList<bool>{!damaged});
+        EXPECT_EQ(damagedSignals, damaged ? 1 : 0);
+        EXPECT_EQ(QFile::exists(dbPath() + "-damaged"), damaged);
+        if (damaged) {
+            EXPECT_EQ(library->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+            EXPECT_THROW(test::run(library->write([](SQLite::Database &db) { db.exec("DELETE FROM draft"); })),
+                         Library::UnavailableError);
+        } else {
+            EXPECT_TRUE(library->status().isReady());
+            const QStringList lines = capture.messages("library");
+            EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) {
+                return line.startsWith("Library checked: ");
+            })) << lines.join('\n').toStdString();
+        }
+    }
 }

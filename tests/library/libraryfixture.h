@@ -56,6 +56,34 @@ private:
     bool m_ok = false;
 };
 
+// Garbage over every page of the search index's largest shard, which neither the opening nor the
+// pages read; returns how many pages.
+inline int damageSearchShard(const QString &database) {
+    QList<qint64> pages;
+    {
+        SQLite::Database db(database.toStdString(), SQLite::OPEN_READONLY);
+        const std::string shard = db.execAndGet("SELECT name FROM dbstat WHERE name LIKE 'searchShard%\\_data' "
+                                                "ESCAPE '\\' GROUP BY name ORDER BY count(*) DESC LIMIT 1")
+                                      .getString();
+        SQLite::Statement s(db, "SELECT pageno FROM dbstat WHERE name = ?");
+        s.bind(1, shard);
+        while (s.executeStep())
+            pages.append(s.getColumn(0).getInt64());
+    }
+    QFile file(database);
+    if (!file.open(QIODevice::ReadWrite))
+        return 0;
+    const qsizetype page = 4096;
+    for (const qint64 number : pages) {
+        QByteArray garbage(page, Qt::Uninitialized);
+        for (qsizetype i = 0; i < page; ++i)
+            garbage[i] = char((i * 7919 + 13) & 0xff);
+        file.seek((number - 1) * page);
+        file.write(garbage);
+    }
+    return int(pages.size());
+}
+
 // A fresh temporary home with a Library folder path inside it (not yet created).
 class LibraryTest : public ::testing::Test {
 protected:

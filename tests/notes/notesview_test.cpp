@@ -73,8 +73,9 @@ TEST_F(NotesViewTest, AnUnavailableLibrarySaysWhyAndNothingElse) {
     build();
     EXPECT_EQ(view->area(), NotesView::Area::Unavailable);
     EXPECT_EQ(view->message(), "Notes can't be opened: the Library in " + QDir::toNativeSeparators(root) +
-                                   " is damaged. Keep a copy of that folder; to start a new Library, quit Velmora "
-                                   "and move Library.sqlite out of it.");
+                                   " is damaged. Keep a copy of that folder. To go back to a good copy of the Library, "
+                                   "quit Velmora and put it in place of Library.sqlite; to start a new Library, quit "
+                                   "Velmora and move Library.sqlite out of the folder.");
 }
 
 TEST_F(NotesViewTest, TheFirstNoteOrTheLaunchNoteIsSelectedAndEditsReachTheStore) {
