@@ -1,6 +1,7 @@
 #include "quickswitcher/quickswitcheroverlay.h"
 
 #include "quickswitcher/quickswitcher.h"
+#include "quickswitcher/quickswitcherfield.h"
 #include "quickswitcher/quickswitcherfooter.h"
 #include "quickswitcher/quickswitcherheader.h"
 #include "quickswitcher/quickswitcherlist.h"
@@ -124,6 +125,9 @@ void QuickSwitcherOverlay::follow() {
         placePanel();
         raise();
         show();
+        // At once: keys typed right after Ctrl+K while the window was busy come in together with
+        // it, before a later turn of the event loop, and are the field's, not the page's below.
+        m_panel->header()->field()->setFocus(Qt::OtherFocusReason);
     } else {
         // The focus goes back to the page rather than staying in a hidden field.
         const bool hadFocus = isAncestorOf(QApplication::focusWidget());

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,34 @@ TEST_F(ApplicationX11Test, CtrlKTogglesTheSwitcherFromTextFieldsAndTheNoteEditor
     QTest::keyClicks(editor, "kept");
     QTest::keyClick(editor, Qt::Key_Home);
     toggleFrom(editor);
+    EXPECT_EQ(editor->toPlainText(), "kept");
+}
+
+// Keys typed while the window is busy (a key in a long note, say) reach it together once it is
+// free, as the window system hands them on: those typed after Ctrl+K are the switcher's, not the
+// note's behind it.
+TEST_F(ApplicationX11Test, KeysTypedAfterCtrlKDuringAWaitGoToTheSwitcher) {
+    AppNavigation &navigation = application->services().navigation();
+    navigation.open(WorkspacePage::notes());
+    navigation.newNote();
+    QTRY_VERIFY(visible<QTextEdit>() != nullptr);
+    QTextEdit *editor = visible<QTextEdit>();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClicks(editor, "kept");
+    QWindow *window = application->window().windowHandle();
+    const auto queue = [&](int key, Qt::KeyboardModifiers modifiers, const QString &text) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(window, type, key,
+                                                                                                 modifiers, text);
+    };
+    queue(Qt::Key_K, Qt::ControlModifier, QString());
+    for (const QChar c : QStringLiteral("plan"))
+        queue(Qt::Key_A + (c.unicode() - u'a'), Qt::NoModifier, QString(c));
+    QuickSwitcher &switcher = application->services().quickSwitcher();
+    EXPECT_TRUE(test::waitUntil([&] { return switcher.query() == QLatin1String("plan"); }))
+        << switcher.query().toStdString();
+    EXPECT_TRUE(switcher.isOpen());
     EXPECT_EQ(editor->toPlainText(), "kept");
 }
 
