@@ -1,6 +1,7 @@
 // Not a test: renders the Notes page as PNG files for a person to look at, in English and
 // Japanese at the standard and the largest text size: a note with every style beside the list
-// (the editor focused and not), the list halfway into a search and while searching, the empty
+// (the editor focused and not), the list halfway into a search and while searching, a note of one
+// long paragraph (shown in pieces) with a selection over a break between two pieces, the empty
 // page and the page when the notes can't be opened.
 //   notes_page_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
@@ -10,6 +11,7 @@
 #include "notes/fakesleep.h"
 #include "notes/noteeditorfocus.h"
 #include "notes/notefindbar.h"
+#include "notes/notepieces.h"
 #include "notes/notesstore.h"
 #include "notes/notesview.h"
 #include "notes/notetextview.h"
@@ -23,6 +25,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QVariantAnimation>
 
@@ -114,6 +117,30 @@ std::shared_ptr<Library> notesLibrary(const QString &folder, const char *const (
     return library;
 }
 
+// A note of a title and one paragraph of about 300,000 characters.
+std::shared_ptr<Library> longNoteLibrary(const QString &folder, bool english) {
+    const QStringList sentences =
+        english ? QStringList{QStringLiteral("The river runs slow past the old mill, and the light comes late."),
+                              QStringLiteral("Nobody remembers who planted the row of cherry trees."),
+                              QStringLiteral("We walked as far as the bridge and turned back before the rain."),
+                              QStringLiteral("Her letters, kept in a tin box, fill three notebooks now.")}
+                : QStringList{QStringLiteral("川はゆっくりと古い水車小屋のそばを流れ、光は遅れてやって来る。"),
+                              QStringLiteral("桜の並木を誰が植えたのか、覚えている人はいない。"),
+                              QStringLiteral("橋まで歩き、雨が降る前に引き返した。"),
+                              QStringLiteral("缶の箱にしまった彼女の手紙は、今では三冊のノートになる。")};
+    QString paragraph;
+    for (int i = 0; paragraph.size() < 300000; ++i)
+        paragraph += sentences.at((i * 7 + i / 5) % sentences.size()) + u' ';
+    auto library = Library::open(folder);
+    const QDateTime now = QDateTime::currentDateTime();
+    test::run(library->write([&](SQLite::Database &db) {
+        LibraryNote{QUuid::createUuid(), (english ? QStringLiteral("Letters\n") : QStringLiteral("手紙\n")) + paragraph,
+                    now.addDays(-3), now}
+            .upsert(db);
+    }));
+    return library;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -144,6 +171,23 @@ int main(int argc, char **argv) {
                 move->resume();
             }
             saveGrab(page.window, out + QStringLiteral("/page-searching-%1.png").arg(look));
+        }
+        // One long paragraph, halfway down, with a selection over a break between two pieces.
+        QTemporaryDir longNote;
+        {
+            Page page(longNoteLibrary(longNote.filePath(QStringLiteral("Library")), english), size);
+            ColumnTextView *editor = page.view->editor()->editor();
+            const QString text = page.view->editor()->text();
+            QTextBlock piece = editor->document()->findBlock(int(text.size() / 2));
+            while (piece.isValid() && !NotePieces::continues(piece, text))
+                piece = piece.next();
+            editor->setFocus();
+            QTextCursor c(editor->document());
+            c.setPosition(piece.position() - 30);
+            c.setPosition(piece.position() + 30, QTextCursor::KeepAnchor);
+            editor->setTextCursor(c);
+            editor->ensureCursorVisible();
+            saveGrab(page.window, out + QStringLiteral("/page-long-paragraph-%1.png").arg(look));
         }
         QTemporaryDir empty;
         {
