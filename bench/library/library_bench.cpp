@@ -300,10 +300,13 @@ int main(int argc, char **argv) {
     auto library = bench::openLibrary(root, std::chrono::minutes(15));
     const double openWithBackup = millis(Clock::now() - start);
     if (!library->status().isReady()) {
-        std::fprintf(stderr, "Library unavailable\n");
+        bench::failedRow("the Library did not open");
         return 1;
     }
     QDir(root + "/Backups").removeRecursively();
+    // The Library holds its file alone while it is open: the copies below, the shell and the
+    // reads of another connection come while it is closed.
+    library.reset();
     {
         // The same procedure on both sides: a fresh copy each run, removed after it, untimed.
         const QString target = scratch + "/copy.sqlite";
@@ -319,9 +322,16 @@ int main(int argc, char **argv) {
             file, 7, [&](int) { return ".backup " + target; }, [&](int) { QFile::remove(target); });
         row("backup of the filled file", median(times), shell);
     }
-    library.reset();
 
-    const double opening = measure([&] { library = bench::openLibrary(root); });
+    // The Library before goes first: a second one can't open the file while the first holds it.
+    const double opening = measure([&] {
+        library.reset();
+        library = bench::openLibrary(root);
+    });
+    if (!library->status().isReady()) {
+        bench::failedRow("the Library did not open again");
+        return 1;
+    }
     {
         // What an opening runs on a Library that needs no migration: its settings, the applied
         // migrations read for the version check, the backup check and the migration pass, and the
@@ -337,7 +347,7 @@ int main(int argc, char **argv) {
         // The shell alone on the file, as each timed opening was.
         library.reset();
         const double shell = shellMeasure(file, script);
-        library = Library::open(root);
+        library = bench::openLibrary(root);
         row("opening the filled Library", opening, shell);
     }
     if (filled)
@@ -356,7 +366,7 @@ int main(int argc, char **argv) {
         };
         const auto checkedLibrary = [&](bool reading) {
             library.reset();
-            library = Library::open(root);
+            library = bench::openLibrary(root);
             bool intact = false, done = false;
             QObject receiver;
             QObject::connect(&library->events(), &LibraryEvents::checked, &receiver, [&](bool passed) {
@@ -366,6 +376,7 @@ int main(int argc, char **argv) {
             const auto began = Clock::now();
             library->checkInBackground();
             double longest = 0;
+            const bench::WaitLimit limit("the check of the whole file to report", std::chrono::minutes(10));
             while (!done) {
                 if (reading)
                     longest = std::max(longest, page());
@@ -385,7 +396,7 @@ int main(int argc, char **argv) {
         library.reset();
         const double shell = shellMeasureEach(
             file, 5, [](int) { return QStringLiteral("PRAGMA quick_check;"); }, [](int) {});
-        library = Library::open(root);
+        library = bench::openLibrary(root);
         row("checking the whole file in the background", median(checks), shell);
         row("longest History page wait during the check", median(pagesDuring), median(pagesAlone), "alone");
     }
@@ -401,8 +412,10 @@ int main(int argc, char **argv) {
             count = int(bench::run(library->historyEntries(Library::Tasks, std::nullopt, query, limit)).size());
         });
         // The shell gets the Library's page cache, as it would any connection setting.
+        library.reset();
         const double shell = shellMeasure(
             file, [sql = inlineStatements(statements)] { return sql; }, "PRAGMA cache_size = -65536;");
+        library = bench::openLibrary(root);
         char label[128];
         std::snprintf(label, sizeof label, "%s (%d)", what, count);
         row(label, ours, shell);
@@ -493,20 +506,24 @@ int main(int argc, char **argv) {
 
     // One finished run recorded through a tool's write queue.
     {
-        TextTaskHistory history(library, "translate");
-        HistoryWriteQueue queue([history](QUuid id, QString text) { return history.updateOutput(id, text); },
-                                std::chrono::seconds(1));
         TextTaskHistory::Run run;
         run.input = QString::fromUtf8("Please review the numbers before Friday. ").repeated(6);
         run.output = QString::fromUtf8("金曜日までに数字を確認してください。").repeated(6);
         run.measurements = QJsonObject{{"countVersion", 1}, {"inputWords", 42}, {"tokensPerSecond", 31.5}};
-        const double ours = measure([&] {
-            auto handle = queue.record([history, run] { return history.record(run, std::nullopt); });
-            bench::run([](SharedTask<std::optional<QUuid>> h) -> QCoro::Task<bool> {
-                co_await h;
-                co_return true;
-            }(handle));
-        });
+        double ours = 0;
+        {
+            TextTaskHistory history(library, "translate");
+            HistoryWriteQueue queue([history](QUuid id, QString text) { return history.updateOutput(id, text); },
+                                    std::chrono::seconds(1));
+            ours = measure([&] {
+                auto handle = queue.record([history, run] { return history.record(run, std::nullopt); });
+                bench::run([](SharedTask<std::optional<QUuid>> h) -> QCoro::Task<bool> {
+                    co_await h;
+                    co_return true;
+                }(handle));
+            });
+        }
+        library.reset();
         const QString now = literal(libraryDateString(libraryNow()));
         const double shell = shellMeasure(
             file,
@@ -522,6 +539,7 @@ int main(int argc, char **argv) {
                        literal(encodeMeasurements(run.measurements)) + "); COMMIT;";
             },
             "PRAGMA foreign_keys = ON; PRAGMA secure_delete = ON;");
+        library = bench::openLibrary(root);
         row("recording a run through the write queue", ours, shell);
     }
 
@@ -531,8 +549,7 @@ int main(int argc, char **argv) {
     {
         QStringList ids;
         QList<int> shards;
-        {
-            SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
+        bench::run(library->read([&](SQLite::Database &db) {
             SQLite::Statement s(db, "SELECT id FROM task WHERE contentDeletedAt IS NULL ORDER BY createdAt "
                                     "LIMIT 21 OFFSET ?");
             s.bind(1, runs / 2);
@@ -544,7 +561,7 @@ int main(int argc, char **argv) {
                 shard.bind(1, id.toStdString());
                 shards.append(shard.executeStep() ? shard.getColumn(0).getInt() : 0);
             }
-        }
+        }));
         auto deleteRun = [&](int i, bool purge) {
             bench::run([](std::shared_ptr<Library> l, QUuid id, bool purge) -> QCoro::Task<bool> {
                 co_await l->deleteContent(id);

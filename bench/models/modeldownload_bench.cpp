@@ -77,7 +77,7 @@ int main(int argc, char **argv) {
     const qint64 mib = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLongLong() : 1024;
     const qint64 size = mib << 20;
 
-    QTemporaryDir dir(QStringLiteral("/tmp/velmora-models-bench-XXXXXX"));
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/velmora-models-bench-XXXXXX"));
     bench::removeOnFailure(dir.path().toStdString());
     if (!dir.isValid())
         qFatal("no temporary folder");
