@@ -63,32 +63,41 @@ inline std::vector<pid_t> runningChildren() {
 }
 
 // Asks them to end and gives them a few seconds (a program quits in order, its helpers with it);
-// those still there then are killed.
+// those still there then are killed. Each is reached through a pidfd, so a process that ended and
+// whose number went to another is never signalled.
 inline void stopChildren() {
-    const std::vector<pid_t> children = runningChildren();
-    std::vector<pollfd> ends;
-    for (pid_t child : children) {
+    std::vector<int> handles;
+    std::vector<pollfd> running;
+    for (pid_t child : runningChildren()) {
         const int fd = int(::syscall(SYS_pidfd_open, child, 0));
-        if (fd >= 0)
-            ends.push_back({fd, POLLIN, 0});
-        ::kill(child, SIGTERM);
+        if (fd < 0)
+            continue;
+        handles.push_back(fd);
+        running.push_back({fd, POLLIN, 0});
+        ::syscall(SYS_pidfd_send_signal, fd, SIGTERM, nullptr, 0);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
-        bool running = false;
-        for (pollfd &end : ends)
-            running = running || (end.fd >= 0 && !(end.revents & POLLIN));
+        // An ended process's entry is left out of the next poll (a negative descriptor).
+        bool any = false;
+        for (pollfd &entry : running) {
+            if (entry.fd >= 0 && (entry.revents & POLLIN))
+                entry.fd = -1;
+            any = any || entry.fd >= 0;
+        }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (!running || left.count() <= 0)
+        if (!any || left.count() <= 0)
             break;
-        if (::poll(ends.data(), nfds_t(ends.size()), int(left.count())) < 0 && errno != EINTR)
+        if (::poll(running.data(), nfds_t(running.size()), int(left.count())) < 0 && errno != EINTR)
             break;
     }
-    for (pid_t child : children)
-        ::kill(child, SIGKILL);
-    for (const pollfd &end : ends)
-        ::close(end.fd);
+    for (const pollfd &entry : running) {
+        if (entry.fd >= 0)
+            ::syscall(SYS_pidfd_send_signal, entry.fd, SIGKILL, nullptr, 0);
+    }
+    for (int fd : handles)
+        ::close(fd);
 }
 
 struct Leftovers {
