@@ -40,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+
 using namespace velmora;
 using namespace std::chrono_literals;
 
@@ -127,34 +129,25 @@ protected:
     }
 };
 
-// Sets the immutable flag on the files while it lives: only root may, and only the flag stops
-// writes to a file the program already has open (for one it has not, see test::UnwritableFile).
-class ImmutableFiles {
+// Makes the files that exist refuse writes while it lives (test::UnwritableFile): files the
+// program has open for writing only where the test may set the immutable flag.
+class UnwritableFiles {
 public:
-    explicit ImmutableFiles(QStringList files) : m_files(std::move(files)) {
-        for (const QString &file : m_files) {
+    explicit UnwritableFiles(const QStringList &files) {
+        for (const QString &file : files) {
             if (!QFile::exists(file))
                 continue;
-            if (!test::setImmutable(file, true)) {
+            if (!m_files.emplace_back(file).ok()) {
                 m_ok = false;
                 return;
             }
-            m_set.append(file);
         }
     }
-    ~ImmutableFiles() { release(); }
-    ImmutableFiles(const ImmutableFiles &) = delete;
-    ImmutableFiles &operator=(const ImmutableFiles &) = delete;
-    bool ok() const { return m_ok && !m_set.isEmpty(); }
-    void release() {
-        for (const QString &file : std::as_const(m_set))
-            test::setImmutable(file, false);
-        m_set.clear();
-    }
+    bool ok() const { return m_ok && !m_files.empty(); }
+    void release() { m_files.clear(); }
 
 private:
-    QStringList m_files;
-    QStringList m_set;
+    std::list<test::UnwritableFile> m_files;
     bool m_ok = true;
 };
 
@@ -201,7 +194,7 @@ TEST_P(AppServicesLaunchTest, AFileMadeUnwritableWhileTypingFailsTheWriteAndKeep
     historyWindow.show();
     EXPECT_FALSE(history->list()->noticeLabel()->isVisibleTo(history));
 
-    ImmutableFiles immutable({database, database + QStringLiteral("-wal"), database + QStringLiteral("-shm")});
+    UnwritableFiles immutable({database, database + QStringLiteral("-wal"), database + QStringLiteral("-shm")});
     if (!immutable.ok())
         GTEST_SKIP() << "only root may make a file that is open for writing refuse writes (the immutable flag)";
     typeAtEnd(editor, QStringLiteral(" The sentence typed since."));
@@ -267,7 +260,7 @@ TEST_F(AppServicesLibraryTest, NoLaunchMapsAnIndexFileOfTheLog) {
         ASSERT_TRUE(crashed.contains(database + QStringLiteral("-shm")));
         restore(crashed);
         test::ReadOnlyFolder folder(root);
-        ImmutableFiles immutable(crashed.keys());
+        UnwritableFiles immutable(crashed.keys());
         if (!folder.ok() || !immutable.ok())
             GTEST_SKIP() << "the file system can't refuse writes here";
         auto services = build();
@@ -445,7 +438,7 @@ TEST_F(AppServicesLibraryTest, ALibraryReadOnlyAfterACrashShowsItsNewestWrites) 
         SCOPED_TRACE(filesToo ? "folder and files read-only" : "folder read-only");
         restore(crashed);
         test::ReadOnlyFolder folder(root);
-        std::optional<ImmutableFiles> immutable;
+        std::optional<UnwritableFiles> immutable;
         if (filesToo)
             immutable.emplace(crashed.keys());
         if (!folder.ok() || (immutable && !immutable->ok()))

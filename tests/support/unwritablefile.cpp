@@ -4,7 +4,10 @@
 
 #include <QFile>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -39,12 +42,39 @@ bool mountReadOnly(const QByteArray &file) {
     return true;
 }
 
+// Whether a descriptor of this program has the file open for writing.
+bool openForWriting(const QByteArray &file) {
+    struct stat target {};
+    if (::stat(file.constData(), &target) != 0)
+        return false;
+    DIR *descriptors = ::opendir("/proc/self/fd");
+    if (!descriptors)
+        return false;
+    bool found = false;
+    while (const dirent *entry = ::readdir(descriptors)) {
+        const QByteArray name(entry->d_name);
+        struct stat held {};
+        if (::stat(("/proc/self/fd/" + name).constData(), &held) != 0 || held.st_dev != target.st_dev ||
+            held.st_ino != target.st_ino)
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + QString::fromLatin1(name));
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : info.readAll().split('\n')) {
+            if (line.startsWith("flags:") && (line.mid(6).trimmed().toInt(nullptr, 8) & O_ACCMODE) != O_RDONLY)
+                found = true;
+        }
+    }
+    ::closedir(descriptors);
+    return found;
+}
+
 } // namespace
 
 UnwritableFile::UnwritableFile(const QString &file) : m_file(QFile::encodeName(file)) {
     if (setImmutable(file, true))
         m_how = How::Immutable;
-    else if (mountReadOnly(m_file))
+    else if (!openForWriting(m_file) && mountReadOnly(m_file))
         m_how = How::ReadOnlyMount;
     // Only a refusal that holds counts.
     if (ok() && ::access(m_file.constData(), W_OK) == 0)

@@ -7,8 +7,9 @@ namespace velmora::test {
 
 // A file that refuses writes, renames and removal, even by root, for the life of the object: the
 // immutable flag where the test may set it (root), else a read-only bind mount over the file, which
-// the test program's private namespaces allow without root (see mountnamespace.h). Neither stops
-// a file already open for writing: the flag does, but only root may set it (setImmutable).
+// the test program's private namespaces allow without root (see mountnamespace.h). A mount does
+// not stop writes through a descriptor the program already has open for writing, so over a file
+// open so only the flag serves: without root, ok() is false for such a file.
 class UnwritableFile {
 public:
     explicit UnwritableFile(const QString &file);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 using namespace velmora;
 
@@ -35,4 +36,26 @@ TEST(UnwritableFile, RefusesWritesRenamesAndRemovalUntilReleased) {
     test::writeFile(file, "changed");
     EXPECT_EQ(test::readFile(file), QByteArray("changed"));
     EXPECT_TRUE(QFile::rename(file, moved));
+}
+
+// A mount made over a file does not stop a descriptor already open for writing it: over such a
+// file the object either stops that descriptor too (the immutable flag) or says it can't and
+// leaves the file as it was.
+TEST(UnwritableFile, OverAFileOpenForWritingItStopsThatDescriptorOrSaysItCant) {
+    test::TempHome home;
+    const QString file = home.path() + QStringLiteral("/file");
+    test::writeFile(file, "kept");
+    QFile writer(file);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered));
+    test::UnwritableFile unwritable(file);
+    if (unwritable.ok()) {
+        EXPECT_EQ(::write(writer.handle(), "more", 4), -1);
+        EXPECT_EQ(test::readFile(file), QByteArray("kept"));
+        unwritable.release();
+    } else {
+        QFile another(file);
+        EXPECT_TRUE(another.open(QIODevice::WriteOnly | QIODevice::Append));
+    }
+    EXPECT_EQ(::write(writer.handle(), "more", 4), 4);
+    EXPECT_EQ(test::readFile(file), QByteArray("keptmore"));
 }
