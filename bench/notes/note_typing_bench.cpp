@@ -2,10 +2,10 @@
 // the event loop is idle with the paragraph styled, in a note of 100 KB and of 1 MB; beside it, in
 // the same run, the same keys into a plain QTextEdit holding the same text. Then a fence line
 // typed and taken back at the top of a 100 KB note (every paragraph below it is restyled). Then a
-// note of 1 MB and one of 2 MB in one paragraph, a key in its middle beside the same key in the
-// middle of a note of the same sentences in short paragraphs. Last, the processor time of an idle
-// second with the caret blinking in the middle of the 1 MB paragraph, beside a plain
-// QPlainTextEdit holding it.
+// note of 1 MB and one of 2 MB in one paragraph, a key in its middle (and at the end of the 2 MB
+// one) beside the same key in a note of the same sentences in short paragraphs. Last, the
+// processor time of an idle second with the caret blinking in the middle of the 1 MB paragraph,
+// beside a plain QPlainTextEdit holding it.
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include "notes/columntextview.h"
@@ -149,8 +149,9 @@ void placeCaretInTheMiddle(Editor *editor) {
     editor->setTextCursor(c);
 }
 
-// A key in the middle of a note, typed and taken back, once the editor is warm.
-std::vector<double> keysInTheMiddle(NoteEditorFocus &focus, const QString &text, int keys) {
+// A key in the middle of a note (at its end: the end of its last paragraph), typed and taken
+// back, once the editor is warm.
+std::vector<double> keysIn(NoteEditorFocus &focus, const QString &text, int keys, bool atEnd) {
     NoteTextView view(focus);
     view.resize(1000, 800);
     view.show();
@@ -159,7 +160,10 @@ std::vector<double> keysInTheMiddle(NoteEditorFocus &focus, const QString &text,
     QApplication::setActiveWindow(&view);
     view.editor()->setFocus();
     settle();
-    placeCaretInTheMiddle(view.editor());
+    if (atEnd)
+        view.editor()->moveCursor(QTextCursor::End);
+    else
+        placeCaretInTheMiddle(view.editor());
     view.editor()->ensureCursorVisible();
     settle();
     type(view.editor(), 4);
@@ -178,16 +182,23 @@ QString shortParagraphs(qsizetype size) {
 }
 
 void oneLongParagraph(NoteEditorFocus &focus) {
-    for (const auto &[name, size] : {std::pair{"1 MB", 1024 * 1024}, std::pair{"2 MB", 2 * 1024 * 1024}}) {
-        const QString text = oneParagraph(size);
-        const std::vector<double> ours = keysInTheMiddle(focus, text, 20);
-        const std::vector<double> reference = keysInTheMiddle(focus, shortParagraphs(size), 20);
-        std::printf("a %s note of one paragraph (%lld characters), the caret in its middle\n", name,
-                    qlonglong(text.size()));
+    struct Case {
+        const char *name;
+        qsizetype size;
+        bool atEnd;
+    };
+    for (const Case &c : {Case{"1 MB", 1024 * 1024, false}, Case{"2 MB", 2 * 1024 * 1024, false},
+                          Case{"2 MB", 2 * 1024 * 1024, true}}) {
+        const QString text = oneParagraph(c.size);
+        const std::vector<double> ours = keysIn(focus, text, 20, c.atEnd);
+        const std::vector<double> reference = keysIn(focus, shortParagraphs(c.size), 20, c.atEnd);
+        std::printf("a %s note of one paragraph (%lld characters), the caret %s\n", c.name, qlonglong(text.size()),
+                    c.atEnd ? "at its end" : "in its middle");
         print("one paragraph, key", ours);
         print("short paragraphs, key", reference);
-        row(std::string("Note typing, ") + name + " in one paragraph, key to styled paragraph", median(ours),
-            median(reference), "ms", Aim::addedUnder(16));
+        row(std::string("Note typing, ") + c.name + " in one paragraph, key " + (c.atEnd ? "at its end " : "") +
+                "to styled paragraph",
+            median(ours), median(reference), "ms", Aim::addedUnder(16));
     }
 
     const QString text = oneParagraph(1024 * 1024);

@@ -116,8 +116,10 @@ public:
         : m_document(document), m_text(text), m_p(paragraphs), m_look(look), m_cells(size_t(paragraphs.length)),
           m_paragraph(paragraph) {}
 
-    // Returns whether any paragraph's look changed.
-    bool run() {
+    // Returns whether any paragraph's look changed. Looking only, nothing is written, and only a
+    // change of format or paragraph geometry counts, not one of where each format runs (which a
+    // key in the paragraph, styled next, changes).
+    bool run(bool lookOnly = false) {
         QList<NoteMarkdown::Span> spans;
         // The Markdown is read over each run of ordinary paragraphs; a very long paragraph is
         // shown as plain text (or code inside a fenced block), so a key in it costs one layout
@@ -158,7 +160,7 @@ public:
             inlineStyle(span);
         for (const auto &span : spans)
             marker(span);
-        return write();
+        return lookOnly ? looksOtherwise() : write();
     }
 
 private:
@@ -394,6 +396,28 @@ private:
         return f;
     }
 
+    bool looksOtherwise() {
+        for (QTextBlock b = m_document->findBlock(int(m_p.location)); b.isValid() && b.position() < m_p.end();
+             b = b.next()) {
+            if (b.blockFormat() != geometry(b, m_paragraphs.value(b.blockNumber())))
+                return true;
+            const QList<QTextLayout::FormatRange> ranges = b.layout()->formats();
+            const qsizetype start = b.position();
+            const qsizetype end = std::min<qsizetype>(start + b.length() - 1, m_p.end());
+            qsizetype runs = 0;
+            for (qsizetype i = start; i < end; ++i) {
+                if (i > start && m_cells[size_t(i - m_p.location)] == m_cells[size_t(i - 1 - m_p.location)])
+                    continue;
+                if (runs >= ranges.size() || ranges.at(runs).format != format(m_cells[size_t(i - m_p.location)]))
+                    return true;
+                ++runs;
+            }
+            if (runs != ranges.size())
+                return true;
+        }
+        return false;
+    }
+
     bool write() {
         // The changes go in one edit, laid out once when it ends; a pass that changes nothing
         // opens none, so it lays out nothing (not even a change waiting to be laid out).
@@ -513,9 +537,9 @@ Range NoteStyler::style(QTextDocument *document, const QString &text, Range rang
     const qsizetype start = first.position();
     const qsizetype end = std::min<qsizetype>(last.position() + last.length(), length);
     Range reflowed;
-    const auto pass = [&](Range p, QTextBlock paragraph = {}) {
+    const auto pass = [&](Range p, QTextBlock paragraph = {}, bool lookOnly = false) {
         Pass styling(document, text, p, look, paragraph);
-        const bool changed = styling.run();
+        const bool changed = styling.run(lookOnly);
         if (styling.m_reflowed.length > 0) {
             const qsizetype at = reflowed.length > 0 ? std::min(reflowed.location, styling.m_reflowed.location)
                                                      : styling.m_reflowed.location;
@@ -536,7 +560,7 @@ Range NoteStyler::style(QTextDocument *document, const QString &text, Range rang
         bool stale = false;
         for (const QTextBlock &sample : {head, tail})
             if (!stale && (sample.position() < start || sample.position() >= end))
-                stale = pass({sample.position(), std::max(sample.length() - 1, 1)}, head);
+                stale = pass({sample.position(), std::max(sample.length() - 1, 1)}, head, true);
         if (stale)
             pass({head.position(), std::min<qsizetype>(tail.position() + tail.length(), length) - head.position()},
                  head);
