@@ -83,10 +83,6 @@ public:
     std::optional<UnavailableReason> writeFailure() const;
     QString databasePath() const;
 
-    // Runs fn(SQLite::Database &) on the serialized connection and returns its value.
-    // SQLite failures arrive as DatabaseError; without a database, UnavailableError. A failure that
-    // says the file is damaged makes the Library unavailable (damaged) for the rest of the run.
-    template <typename F>
     // Signals of the open Library: the file found damaged while the program runs.
     LibraryEvents &events() const { return *m_events; }
 
@@ -97,6 +93,11 @@ public:
     // is marked, damaged() is emitted). events().checked() tells the end; closing the Library stops
     // the check, interrupting a table's. Once per Library; nothing without a connection.
     void checkInBackground();
+
+    // Runs fn(SQLite::Database &) on the serialized connection and returns its value.
+    // SQLite failures arrive as DatabaseError; without a database, UnavailableError. A failure that
+    // says the file is damaged makes the Library unavailable (damaged) for the rest of the run.
+    template <typename F>
     QCoro::Task<std::invoke_result_t<F, SQLite::Database &>> read(F fn) {
         return perform(std::move(fn), false, {});
     }
@@ -294,6 +295,7 @@ private:
 
     QString m_root;
     std::chrono::milliseconds m_busyWait;
+    std::unique_ptr<LibraryEvents> m_events;
     Status m_status = Status::unavailable(UnavailableReason::Other);
     std::shared_ptr<Connection> m_connection;
     std::unique_ptr<SerialExecutor> m_executor;
@@ -304,4 +306,3 @@ private:
 };
 
 } // namespace velmora
-    std::unique_ptr<LibraryEvents> m_events;

@@ -118,6 +118,12 @@ QString NotesStore::unavailableText() const {
                                            "the folder writable, then restart Velmora.",
                                            "Notes page when the library folder can't be written; %1 is the folder")
             .arg(m_libraryFolder);
+    case Library::UnavailableReason::InUse:
+        return QCoreApplication::translate("Notes",
+                                           "Notes can't be opened: another program, or another copy of Velmora, has "
+                                           "the Library in %1 open. Quit it, then restart Velmora.",
+                                           "Notes page when another program holds the library file; %1 is the folder")
+            .arg(m_libraryFolder);
     case Library::UnavailableReason::Other: break;
     }
     return QCoreApplication::translate("Notes", "Notes can't be opened. Restart Velmora to try again.",
@@ -129,12 +135,6 @@ QCoro::Task<> NotesStore::load(std::shared_ptr<Library> library, std::chrono::mi
     const QPointer<NotesStore> self(this);
     m_libraryFolder = QDir::toNativeSeparators(library->root());
     const auto unavailableReason = [&library] {
-    case Library::UnavailableReason::InUse:
-        return QCoreApplication::translate("Notes",
-                                           "Notes can't be opened: another program, or another copy of Velmora, has "
-                                           "the Library in %1 open. Quit it, then restart Velmora.",
-                                           "Notes page when another program holds the library file; %1 is the folder")
-            .arg(m_libraryFolder);
         return library->status().reason().value_or(Library::UnavailableReason::Other);
     };
     if (!library->isReadable()) {
@@ -220,6 +220,11 @@ QCoro::Task<> NotesStore::load(std::shared_ptr<Library> library, std::chrono::mi
         followQuickNote();
     // The draft's read may have found the file damaged.
     setState(library->status().isReady() ? State::ready() : State::readOnly(unavailableReason()));
+    // So may any later read or the check of the whole file: the page says so instead of writing.
+    connect(&library->events(), &LibraryEvents::damaged, this, [this] {
+        if (m_state.isReady())
+            setState(State::readOnly(Library::UnavailableReason::Damaged));
+    });
     warmSearch(0);
 }
 
@@ -240,11 +245,6 @@ NotesStore::Searched::Units NotesStore::Searched::unitsOf(QStringView text) {
 }
 
 bool NotesStore::Searched::mayHold(const Units &term) const {
-    // So may any later read or the check of the whole file: the page says so instead of writing.
-    connect(&library->events(), &LibraryEvents::damaged, this, [this] {
-        if (m_state.isReady())
-            setState(State::readOnly(Library::UnavailableReason::Damaged));
-    });
     for (std::size_t i = 0; i < units.size(); ++i) {
         if ((units[i] & term[i]) != term[i])
             return false;
