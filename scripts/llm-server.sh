@@ -95,8 +95,19 @@ if [ "$built" -ne 0 ]; then
   exit 1
 fi
 
+# Each file goes in place by rename: a server started from bin/ (behind Velmora, say) may be
+# running, and its program cannot be written over ("Text file busy") nor its libraries, which it
+# maps, without ending it. It keeps the files it opened; the next start takes the new ones.
 mkdir -p "$root/bin"
-cp "$root/build/bin/llama-server" "$root/bin/"
-find "$root/build/bin" -maxdepth 1 -name 'lib*.so*' -exec cp -a {} "$root/bin/" \;
+place() {
+  local name
+  name=$(basename "$1")
+  cp -a "$1" "$root/bin/.$name.new"
+  mv -f -T "$root/bin/.$name.new" "$root/bin/$name"
+}
+place "$root/build/bin/llama-server"
+while IFS= read -r -d '' library; do
+  place "$library"
+done < <(find "$root/build/bin" -maxdepth 1 -name 'lib*.so*' -print0)
 "$server" --version >/dev/null 2>&1 || { echo "llm-server: the built server does not start" >&2; exit 1; }
 echo "$PWD/$server"

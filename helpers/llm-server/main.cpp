@@ -61,11 +61,19 @@
 //   unloadable      a file it cannot load: writes llama-server's lines about it to standard error
 //                   and exits with status 1 during loading
 //   plainBody       answer plain requests with this raw body
+//   plainFlood      answer plain requests with a body that never ends: the start of a reply, then
+//                   its text 64 KiB at a time, as fast as the connection takes it, until the client
+//                   goes away (the bytes written then are recorded in <path>.sent)
+//   contextTokens   the model's context in tokens, each byte of the messages one token: a chat
+//                   that does not fit gets llama-server's answer, status 400 with an
+//                   "exceed_context_size_error"
+//   metricsWaitForIdle  /metrics answers only once no chat is in progress, as llama-server's
+//                   main loop takes a metrics task up only between its steps of work
 //   recordTo        append one JSON line per launch (arguments, environment) to <path>.launches,
 //                   each request body as one line to <path>.requests, a line per streamed piece
 //                   sent to <path>.pieces, one per stream whose client went away to
-//                   <path>.aborts, and "input closed" to <path>.ends when it leaves because its
-//                   input closed
+//                   <path>.aborts, "input closed" to <path>.ends when it leaves because its
+//                   input closed, and the bytes of a flooded plain reply to <path>.sent
 
 #include <httplib.h>
 
@@ -122,6 +130,9 @@ struct Script {
     bool crashIfStoppedBusy = false;
     bool unloadable = false;
     std::optional<std::string> plainBody;
+    bool plainFlood = false;
+    long contextTokens = -1;
+    bool metricsWaitForIdle = false;
     std::string recordTo;
 };
 
@@ -174,6 +185,9 @@ Script readScript(const std::string &path) {
     s.crashIfStoppedBusy = o.value(QLatin1String("crashIfStoppedBusy")).toBool();
     s.unloadable = o.value(QLatin1String("unloadable")).toBool();
     str("recordTo", s.recordTo);
+    s.plainFlood = o.value(QLatin1String("plainFlood")).toBool();
+    num("contextTokens", s.contextTokens);
+    s.metricsWaitForIdle = o.value(QLatin1String("metricsWaitForIdle")).toBool();
     if (o.contains(QLatin1String("plainBody")))
         s.plainBody = o.value(QLatin1String("plainBody")).toString().toStdString();
     return s;
@@ -547,6 +561,8 @@ int main(int argc, char **argv) {
             res.set_content("{\"error\":{\"message\":\"Invalid API Key\"}}", "application/json");
             return;
         }
+        while (script.metricsWaitForIdle && chatsInProgress > 0)
+            pause(10);
         res.set_content("# HELP llamacpp:requests_processing Number of requests processing\n"
                         "# TYPE llamacpp:requests_processing gauge\n"
                         "llamacpp:requests_processing " +
@@ -579,6 +595,21 @@ int main(int argc, char **argv) {
             res.set_content("{\"error\":{\"message\":\"messages required\"}}", "application/json");
             return;
         }
+        long promptBytes = 0;
+        for (const auto &m : messages)
+            promptBytes += long(m.toObject().value(QLatin1String("content")).toString().toUtf8().size());
+        if (script.contextTokens >= 0 && promptBytes >= script.contextTokens) {
+            // llama-server's own words.
+            res.status = 400;
+            res.set_content("{\"error\":{\"code\":400,\"message\":\"request (" + std::to_string(promptBytes) +
+                                " tokens) exceeds the available context size (" + std::to_string(script.contextTokens) +
+                                " tokens), try increasing it\",\"type\":\"exceed_context_size_error\","
+                                "\"n_prompt_tokens\":" +
+                                std::to_string(promptBytes) + ",\"n_ctx\":" + std::to_string(script.contextTokens) +
+                                "}}",
+                            "application/json");
+            return;
+        }
         pause(script.stallMs);
         if (script.httpStatus != 200) {
             res.status = script.httpStatus;
@@ -601,6 +632,23 @@ int main(int argc, char **argv) {
         const std::string usageJson = "{\"prompt_tokens\":" + std::to_string(promptTokens) +
                                       ",\"completion_tokens\":" + std::to_string(pieces.size()) + "}";
 
+        if (!stream && script.plainFlood) {
+            res.set_chunked_content_provider(
+                "application/json", [&script, inProgress](size_t, httplib::DataSink &sink) {
+                    const std::string start =
+                        "{\"choices\":[{\"index\":0,\"message\":{\"role\":\"assistant\",\"content\":\"";
+                    const std::string block(65536, 'a');
+                    long sent = 0;
+                    if (sink.write(start.data(), start.size())) {
+                        sent += long(start.size());
+                        while (sink.write(block.data(), block.size()))
+                            sent += long(block.size());
+                    }
+                    record(script, ".sent", std::to_string(sent));
+                    return false;
+                });
+            return;
+        }
         if (!stream) {
             std::string all;
             for (const auto &p : pieces)

@@ -1,5 +1,7 @@
 // The HTTP side of the server: plain and streamed chat requests over loopback.
 
+#include "core/log.h"
+#include "llm/llmlog.h"
 #include "llm/llmserver.h"
 #include "platform/networkreply.h"
 
@@ -20,6 +22,53 @@ std::optional<int> httpStatus(QNetworkReply *reply) {
 // A streamed reply's line is one small JSON chunk; a line past this bound is no chunk at all
 // (and waiting for its end would let an endless line hold memory and the main thread).
 constexpr qsizetype kMaxLineBytes = 1 << 20;
+// A plain reply is one JSON object of at most the model's context (16,384 tokens, a few hundred
+// kilobytes even as escaped text); a body past this bound is no reply at all, and reading on
+// would let a server that never ends its answer fill our memory for as long as the request lasts.
+constexpr qint64 kMaxPlainReplyBytes = 4 << 20;
+// An answer other than 200 carries the server's reason, a small JSON object.
+constexpr qint64 kMaxFailureBytes = 64 << 10;
+
+// Qt's HTTP thread stops reading once this much waits for us: a server that sends faster than
+// we read can neither fill our memory nor keep that thread (and with it every other request and
+// the abort of this one) busy for as long as it sends. A reply with a body starts its request on
+// the next turn of the event loop, and a bound set before that never reaches the HTTP thread,
+// so it is set on that turn, right after the start.
+void boundReadAhead(QNetworkReply *reply) {
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(kMaxLineBytes); }, Qt::QueuedConnection);
+}
+
+// A reply's body as it arrives, counted while it is read: past the bound the transfer is
+// dropped, so an answer that never ends holds no more of our memory than that.
+class BoundedBody {
+public:
+    BoundedBody(QNetworkReply *reply, qint64 bound) : m_bound(bound) {
+        m_connection = QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] { take(*reply); });
+    }
+    ~BoundedBody() { QObject::disconnect(m_connection); }
+    BoundedBody(const BoundedBody &) = delete;
+    BoundedBody &operator=(const BoundedBody &) = delete;
+
+    // Reads what has arrived, at most one byte past the bound.
+    void take(QNetworkReply &reply) {
+        if (m_exceeded)
+            return;
+        m_data += reply.read(m_bound + 1 - m_data.size());
+        if (m_data.size() > m_bound) {
+            m_exceeded = true;
+            reply.abort();
+        }
+    }
+    const QByteArray &data() const { return m_data; }
+    bool exceeded() const { return m_exceeded; }
+
+private:
+    qint64 m_bound;
+    QByteArray m_data;
+    bool m_exceeded = false;
+    QMetaObject::Connection m_connection;
+};
 
 // Reads one streamed reply line by line and hands its events to the stream. Deletes itself
 // when the transfer has ended.
@@ -38,19 +87,26 @@ public:
     }
 
 private:
-    // False once the response head said anything but 200 (the stream has then ended).
+    // False once the response head said anything but 200: its body is the server's reason.
     bool headAccepted() {
-        if (m_headSeen)
-            return true;
-        const auto status = httpStatus(m_reply);
-        if (!status)
-            return true; // no head yet; the transfer's outcome decides
-        m_headSeen = true;
-        if (*status != 200) {
-            end(std::make_exception_ptr(LLMServerError::http(*status)));
-            return false;
+        if (!m_headSeen) {
+            const auto status = httpStatus(m_reply);
+            if (!status)
+                return true; // no head yet; the transfer's outcome decides
+            m_headSeen = true;
+            if (*status != 200)
+                m_failureStatus = *status;
         }
-        return true;
+        return !m_failureStatus;
+    }
+
+    // Reads the reason of a failed answer; the stream ends with it once the answer has ended.
+    // The transfer is left to end by itself: aborted, Qt would raise the answer's error a
+    // second time when it arrives.
+    void readFailure() {
+        m_failureBody += m_reply->read(kMaxFailureBytes + 1 - m_failureBody.size());
+        if (m_reply->isFinished() || m_failureBody.size() > kMaxFailureBytes)
+            end(std::make_exception_ptr(answerFailure(*m_failureStatus, m_failureBody.left(kMaxFailureBytes))));
     }
 
     // Feeds every complete line received so far; false once the stream has ended. A line without
@@ -97,8 +153,12 @@ private:
     }
 
     void onReadyRead() {
-        if (m_ended || !headAccepted())
+        if (m_ended)
             return;
+        if (!headAccepted()) {
+            readFailure();
+            return;
+        }
         feedLines();
     }
 
@@ -110,7 +170,11 @@ private:
             end(std::make_exception_ptr(LLMServerError::exited()));
             return;
         }
-        if (!headAccepted() || !feedLines())
+        if (!headAccepted()) {
+            readFailure();
+            return;
+        }
+        if (!feedLines())
             return;
         if (bodyCutShort(*m_reply, m_received)) {
             // The server went away or the transfer timed out in the middle of the body.
@@ -169,6 +233,8 @@ private:
     qsizetype m_searched = 0;  // m_buffer before this holds no newline of that line
     qint64 m_received = 0;
     bool m_headSeen = false;
+    std::optional<int> m_failureStatus; // the answer's status when it was not 200
+    QByteArray m_failureBody;
     bool m_ended = false;
 };
 
@@ -201,7 +267,9 @@ QCoro::Task<LLMChatReply> LLMServer::complete(LLMChatRequest request, Cancellati
     const PreparedRequest prepared = chatRequest(request);
     token.throwIfCancelled();
     QPointer<QNetworkReply> reply = m_network->post(prepared.request, prepared.body);
+    boundReadAhead(reply);
     track(reply);
+    BoundedBody body(reply, kMaxPlainReplyBytes);
     bool cancelled = false;
     {
         auto link = token.onCancelled([&cancelled, reply] {
@@ -217,16 +285,20 @@ QCoro::Task<LLMChatReply> LLMServer::complete(LLMChatRequest request, Cancellati
         throw CancelledError();
     if (!reply)
         throw LLMServerError::exited();
+    body.take(*reply);
+    if (body.exceeded()) {
+        Log::llm().error("LLM reply dropped after %ld bytes: longer than any answer", {qint64(body.data().size())});
+        throw LLMServerError::protocolViolation();
+    }
     const auto status = httpStatus(reply);
     if (!status)
         throw LLMServerError::exited(); // refused, reset or timed out
     if (*status != 200)
-        throw LLMServerError::http(*status);
-    const QByteArray body = reply->readAll();
-    if (bodyCutShort(*reply, body.size()))
+        throw answerFailure(*status, body.data().left(kMaxFailureBytes));
+    if (bodyCutShort(*reply, body.data().size()))
         throw LLMServerError::exited();
     try {
-        co_return LLMChatReply::fromData(body);
+        co_return LLMChatReply::fromData(body.data());
     } catch (...) {
         throw LLMServerError::protocolViolation();
     }
@@ -243,13 +315,7 @@ LLMEventStream LLMServer::stream(LLMChatRequest request) {
         return std::move(events);
     }
     QNetworkReply *reply = m_network->post(prepared->request, prepared->body);
-    // Qt's HTTP thread stops reading once this much waits for us: a server that sends faster
-    // than we read can neither fill our memory nor keep that thread (and with it every other
-    // request and the abort of this one) busy for as long as it sends. A reply with a body
-    // starts its request on the next turn of the event loop, and a bound set before that never
-    // reaches the HTTP thread, so it is set on that turn, right after the start.
-    QMetaObject::invokeMethod(
-        reply, [reply] { reply->setReadBufferSize(kMaxLineBytes); }, Qt::QueuedConnection);
+    boundReadAhead(reply);
     track(reply);
     new StreamReader(reply, producer);
     return std::move(events);

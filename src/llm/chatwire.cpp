@@ -112,18 +112,23 @@ QJsonObject parseObject(QByteArrayView bytes) {
     return doc.object();
 }
 
-// The server's own report of a failure in the middle of a reply: a chunk {"error": {"code",
-// "message", ...}}, after which the body ends. Its code is an HTTP status (500 when it gives
-// none). Read leniently: however it is put, the server has failed.
+// The server's report of a failure, its "error" value: {"code", "message", "type"} or a text.
+// Read leniently: however it is put, the server has failed.
+LLMServerError failureOf(const QJsonValue &error, int status) {
+    const QJsonObject details = error.toObject();
+    const QString message =
+        error.isString() ? error.toString() : details.value(QLatin1StringView("message")).toString();
+    return LLMServerError::server(status, message, details.value(QLatin1StringView("type")).toString());
+}
+
+// The server's own report of a failure in the middle of a reply: a chunk {"error": {...}}, after
+// which the body ends. Its code is an HTTP status (500 when it gives none).
 void throwServerFailure(const QJsonObject &chunk) {
     if (!present(chunk, QLatin1StringView("error")))
         return;
     const QJsonValue error = chunk.value(QLatin1StringView("error"));
-    const QJsonObject details = error.toObject();
-    const std::optional<qint64> code = jsonfield::wholeNumber(details.value(QLatin1StringView("code")));
-    const QString message =
-        error.isString() ? error.toString() : details.value(QLatin1StringView("message")).toString();
-    throw LLMServerError::server(code && *code >= 100 && *code <= 599 ? int(*code) : 500, message);
+    const std::optional<qint64> code = jsonfield::wholeNumber(error.toObject().value(QLatin1StringView("code")));
+    throw failureOf(error, code && *code >= 100 && *code <= 599 ? int(*code) : 500);
 }
 
 QString trimmedPayload(QStringView text) {
@@ -137,6 +142,15 @@ QString trimmedPayload(QStringView text) {
 }
 
 } // namespace
+
+LLMServerError answerFailure(int status, const QByteArray &body) {
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (doc.isObject() && doc.object().contains(QLatin1StringView("error")))
+        return failureOf(doc.object().value(QLatin1StringView("error")), status);
+    // Not the server's JSON (a proxy's page, a plain text): its first line, if it has one.
+    const QString text = QString::fromUtf8(body).trimmed();
+    return LLMServerError::server(status, text.left(text.indexOf(QLatin1Char('\n'))).left(500));
+}
 
 QByteArray LLMChatRequest::encode() const {
     QByteArray out;

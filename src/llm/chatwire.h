@@ -3,6 +3,8 @@
 // The values exchanged with the language-model server's chat-completions endpoint: the request
 // body (written in a fixed key order), the plain reply, and the decoder of a streamed reply.
 
+#include "llm/llmservererror.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -59,6 +61,10 @@ struct LLMStreamEvent {
 
     friend bool operator==(const LLMStreamEvent &, const LLMStreamEvent &) = default;
 };
+
+// The failure an answer of this status (not 200) reports, with what its body says of it:
+// llama-server answers {"error": {"code", "message", "type"}}; another body gives its first line.
+LLMServerError answerFailure(int status, const QByteArray &body);
 
 // The state of one streamed reply, fed one body line at a time.
 struct LLMStreamDecoder {

@@ -19,14 +19,16 @@ void checkedAdd(qint64 &counter, qint64 delta) {
         qFatal("LLM runtime counter overflow");
 }
 
-// The failure's code, and what the server said of it when it said something.
+// The failure's code, and for a failure the server answered, its status and what it said.
 void logRequestFailure(const std::exception_ptr &failure) {
     Log::llm().error("LLM request failed: %{public}s", {Log::errorCode(failure)});
     try {
         std::rethrow_exception(failure);
     } catch (const LLMServerError &e) {
-        if (!e.serverMessage().isEmpty())
-            Log::llm().error("LLM server error: %{public}s", {e.serverMessage()});
+        if (e.status() != 0 || !e.serverMessage().isEmpty())
+            Log::llm().error(
+                "LLM server error: status %d, %{public}s",
+                {e.status(), e.serverMessage().isEmpty() ? QStringLiteral("no message") : e.serverMessage()});
     } catch (...) {
     }
 }

@@ -299,10 +299,12 @@ QCoro::Task<std::optional<int>> LLMServer::tasksInProgress(QUrl base, QString ke
         co_return std::nullopt;
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || status.toInt() != 200)
-        co_return std::nullopt;
+    if (!status.isValid())
+        co_return std::nullopt; // no answer: timed out, refused or reset
+    if (status.toInt() != 200)
+        co_return 0;
     // Prometheus text: "name value" lines between "#" comments; the body is a few kilobytes.
-    std::optional<int> tasks;
+    int tasks = 0;
     for (const QByteArray &line : reply->read(1 << 20).split('\n')) {
         for (const QLatin1StringView name : kBusyMetrics) {
             if (!line.startsWith(name.data()) || line.size() <= name.size() || line.at(name.size()) != ' ')
@@ -310,20 +312,24 @@ QCoro::Task<std::optional<int>> LLMServer::tasksInProgress(QUrl base, QString ke
             bool ok = false;
             const double value = line.mid(name.size() + 1).trimmed().toDouble(&ok);
             if (ok)
-                tasks = tasks.value_or(0) + int(value);
+                tasks += int(value);
         }
     }
     co_return tasks;
 }
 
-QCoro::Task<bool> LLMServer::waitUntilIdle(QUrl base, QString key) {
+QCoro::Task<bool> LLMServer::waitUntilIdle(QUrl base, QString key, quint64 serial) {
     QPointer<LLMServer> self(this);
     const auto began = ContinuousClock::now();
     for (;;) {
         auto asking = tasksInProgress(base, key);
         const std::optional<int> tasks = co_await guarded(self, std::move(asking));
-        // A server that does not say (or has gone) is stopped as one that is idle.
-        if (!tasks || *tasks <= 0)
+        // Gone meanwhile: nothing is left to wait for.
+        if (currentSerial() != serial)
+            co_return true;
+        // No answer is no sign of idleness: a server busy decoding answers late, and its input
+        // must not close under it.
+        if (tasks && *tasks <= 0)
             co_return true;
         if (ContinuousClock::now() - began >= m_timings.idleWait) {
             Log::llm().notice("LLM still busy after %ld ms; stopping it with SIGKILL", {elapsedMs(began)});
@@ -380,7 +386,7 @@ QCoro::Task<> LLMServer::stopProcess() {
                     chat->abort();
             }
             QPointer<LLMServer> self(this);
-            auto waiting = waitUntilIdle(m_baseUrl, m_apiKey);
+            auto waiting = waitUntilIdle(m_baseUrl, m_apiKey, serial);
             const bool idle = co_await guarded(self, std::move(waiting));
             // Still decoding, the server would crash as its input closes; SIGKILL leaves nothing.
             if (!idle && currentSerial() == serial) {

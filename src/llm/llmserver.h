@@ -89,8 +89,9 @@ public:
     static QStringList arguments(const QString &model, const QString &draft, quint16 port);
     // Whether GET health at base answers 200.
     QCoro::Task<bool> isHealthy(QUrl base);
-    // The chats the server at base reports in progress or waiting (its metrics); none when it
-    // does not say.
+    // The chats the server at base reports in progress or waiting (its metrics); 0 when it
+    // answers without those counts, none when it does not answer within the health timeout (a
+    // server decoding on a loaded machine may take that long) or not at all.
     QCoro::Task<std::optional<int>> tasksInProgress(QUrl base, QString key);
     // The error a failed transfer reports.
     static std::exception_ptr mapTransportError(std::exception_ptr error, const CancellationToken &token = {});
@@ -111,9 +112,9 @@ private:
     QCoro::Task<> load(QString model, QString draft, qint64 generation);
     QCoro::Task<> launch(QString model, QString draft, qint64 generation);
     QCoro::Task<> stopProcess();
-    // Waits until the server reports no chat in progress, for at most idleWait; false when it
-    // was still busy then.
-    QCoro::Task<bool> waitUntilIdle(QUrl base, QString key);
+    // Waits until the server of launch serial reports no chat in progress, or has exited, for at
+    // most idleWait; false when it was still busy then. No answer counts as busy.
+    QCoro::Task<bool> waitUntilIdle(QUrl base, QString key, quint64 serial);
     void handleExit(ChildProcess *process, quint64 serial, int status);
     // A chat sent to the current launch, cancelled should the server stop before it ends.
     void track(QNetworkReply *reply);

@@ -3,6 +3,7 @@
 #include "core/enumname.h"
 #include "llm/llmeventstream.h"
 #include "llm/llmruntime.h"
+#include "llm/llmservererror.h"
 #include "llm/promptecho.h"
 
 #include "text/characters.h"
@@ -83,6 +84,10 @@ QString StreamedReply::End::description() const {
     QString escaped = message;
     escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
     return QStringLiteral("failed(\"%1\")").arg(escaped);
+}
+
+bool StreamedReply::End::isTooLong() const {
+    return kind == Kind::Failed && message == LLMServerError::codeText(LLMServerError::Kind::ContextExceeded);
 }
 
 QString StreamedReply::Result::outcome() const {

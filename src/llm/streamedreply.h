@@ -39,6 +39,9 @@ public:
 
         // finished, truncated, stopped, timedOut, or failed("<code text>").
         QString description() const;
+        // Failed because the server refused the request as longer than the model's context:
+        // trying again cannot help, a shorter text can.
+        bool isTooLong() const;
 
         friend bool operator==(const End &, const End &) = default;
     };

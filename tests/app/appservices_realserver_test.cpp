@@ -1,8 +1,9 @@
 // The writing tools and Dictation's cleanup as the composition root builds them, on a real
 // llama-server with a tiny writing model of the user's own ("-textModelFile"), whose greedy reply
-// is fixed: each run gets that reply, and History records it. Not part of the regular run:
-// scripts/test-llm-server.sh builds the server, writes the model and runs this with their paths
-// in VELMORA_LLM_SERVER and VELMORA_TINY_MODEL.
+// is fixed: each run gets that reply, and History records it; and a quit in the middle of a reply
+// of a second tiny model, whose reply never ends by itself. Not part of the regular run:
+// scripts/test-llm-server.sh builds the server, writes the models and runs this with their paths
+// in VELMORA_LLM_SERVER, VELMORA_TINY_MODEL and VELMORA_TINY_ENDLESS_MODEL.
 
 #include "app/applifetime.h"
 #include "app/appservices.h"
@@ -10,6 +11,7 @@
 #include "app/standinmodels.h"
 #include "app/standins.h"
 #include "core/defaults.h"
+#include "core/log.h"
 #include "dictation/dictationcoordinator.h"
 #include "dictation/dictationdelivery.h"
 #include "dictation/dictationfeature.h"
@@ -30,8 +32,11 @@
 #include "workspace/featureservices.h"
 #include "workspace/textmodelreadiness.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <cstdio>
@@ -66,12 +71,14 @@ protected:
         server = capped;
     }
 
-    // The program as launched with the real server and the tiny model; the speech model is the
-    // stand-in one, heard by the stand-in speech helper, and the microphone speaks in bursts.
-    std::unique_ptr<AppServices> build() {
+    // The program as launched with the real server and a tiny model (the fixed reply's unless
+    // named); the speech model is the stand-in one, heard by the stand-in speech helper, and the
+    // microphone speaks in bursts.
+    std::unique_ptr<AppServices> build(const QString &writingModel = {}) {
         test::placeStandInModels();
         defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-modelManifests"),
-                               QLatin1String(StandIns::kModelSet), QStringLiteral("-textModelFile"), model});
+                               QLatin1String(StandIns::kModelSet), QStringLiteral("-textModelFile"),
+                               writingModel.isEmpty() ? model : writingModel});
         AppServices::Options options;
         options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
         options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
@@ -161,4 +168,118 @@ TEST_F(AppServicesRealServerTest, TranslateCleanupAndProofreadRecordTheModelsRep
     }
     EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
     EXPECT_EQ(services->llm().server().processId(), 0);
+}
+
+namespace {
+
+// Where a crash of a process running in folder would leave its core file, and the name it begins
+// with; none when the system hands cores to a program (a pipe) instead of writing them.
+std::optional<std::pair<QString, QString>> coreFiles(const QString &folder) {
+    QFile file(QStringLiteral("/proc/sys/kernel/core_pattern"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString pattern = QString::fromLocal8Bit(file.readAll()).trimmed();
+    if (pattern.startsWith(QLatin1Char('|')))
+        return std::nullopt;
+    const QFileInfo where(QDir(folder), pattern.isEmpty() ? QStringLiteral("core") : pattern);
+    return std::pair{where.absolutePath(), where.fileName().section(QLatin1Char('%'), 0, 0)};
+}
+
+QStringList filesStartingWith(const std::pair<QString, QString> &place) {
+    return QDir(place.first).entryList({place.second + QLatin1Char('*')}, QDir::Files);
+}
+
+} // namespace
+
+// A quit while a reply streams in (the case that crashed llama-server, leaving core files), at
+// two moments: while the server still reads the request's long prompt (when it may not answer
+// whether it is busy for seconds), and once the reply's first words have come. Each is a launch
+// of its own over the same Library. The run stops and, when it wrote something, is kept in
+// History as cut; the server lets go and leaves when its input closes (or is killed after the
+// wait), never crashing and never leaving a core file; the quit ends in time.
+TEST_F(AppServicesRealServerTest, AQuitDuringAStreamedReplyKeepsTheCutRunAndNeverCrashesTheServer) {
+    const QString endless = QString::fromLocal8Bit(qgetenv("VELMORA_TINY_ENDLESS_MODEL"));
+    ASSERT_FALSE(endless.isEmpty()) << "VELMORA_TINY_ENDLESS_MODEL names the tiny model whose reply never ends";
+    const auto cores = coreFiles(QDir::currentPath());
+    std::printf("core pattern: %s\n",
+                cores ? qPrintable(cores->first + QLatin1Char('/') + cores->second + QLatin1Char('*'))
+                      : "a program's (pipe)");
+    const QStringList coresBefore = cores ? filesStartingWith(*cores) : QStringList();
+
+    enum class Moment { ReadingThePrompt, WritingTheReply };
+    for (const Moment moment : {Moment::ReadingThePrompt, Moment::WritingTheReply}) {
+        const bool writing = moment == Moment::WritingTheReply;
+        SCOPED_TRACE(writing ? "writing the reply" : "reading the prompt");
+        LogCapture log;
+        auto services = build(endless);
+        TranslateSession &session = services->feature<TranslateFeature>()->session();
+        // A long text: the server reads it for seconds, and its token limit lets the endless
+        // reply stream for thousands of tokens.
+        session.setText(QStringLiteral("Le lancement est report\u00e9 \u00e0 la semaine prochaine. ").repeated(60));
+        std::optional<QCoro::Task<QStringList>> quitting;
+        AppServices *running = services.get();
+        // In an event of its own, as a quit from the menu comes.
+        const auto quitSoon = [&quitting, running, &session] {
+            QMetaObject::invokeMethod(
+                &session,
+                [&quitting, running] {
+                    quitting.emplace(AppLifetime::runSteps(AppLifetime::quitSteps(running->lifetime()), 30s));
+                },
+                Qt::QueuedConnection);
+        };
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        if (writing) {
+            *connection = QObject::connect(&session, &TextToolSession::resultChanged, &session, [&, connection] {
+                if (session.isRunning() && !session.result().isEmpty()) {
+                    QObject::disconnect(*connection);
+                    quitSoon();
+                }
+            });
+        }
+        session.start();
+        if (!writing) {
+            // The server has the request once it is ready and counts a chat in progress, or is too
+            // busy reading to answer at all.
+            LLMServer &server = services->llm().server();
+            ASSERT_TRUE(test::waitUntil(
+                [&] {
+                    if (!server.isReady())
+                        return false;
+                    const std::optional<int> chats =
+                        test::run(server.tasksInProgress(server.baseUrl(), server.apiKey()));
+                    return !chats || *chats > 0;
+                },
+                120s));
+            ASSERT_TRUE(session.result().isEmpty()) << "the reply began before the quit";
+            quitSoon();
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return quitting.has_value(); }, 120s));
+        ASSERT_NE(services->llm().server().processId(), 0);
+        EXPECT_TRUE(test::run(std::move(*quitting), 60s).isEmpty());
+        EXPECT_EQ(services->llm().server().processId(), 0);
+
+        if (writing) {
+            // The reply was cut: the words so far are on the page and in History, as a partial run.
+            EXPECT_TRUE(session.result().startsWith(QStringLiteral("Tiny"))) << session.result().toStdString();
+            EXPECT_TRUE(session.isCut());
+            ASSERT_TRUE(session.taskId());
+            const test::StoredRun stored = test::storedRun(*services->library(), *session.taskId());
+            EXPECT_EQ(stored.outcome(), ActivityEvent::Outcome::Partial);
+            EXPECT_EQ(stored.output(), session.result());
+        } else {
+            EXPECT_FALSE(session.isFailed());
+        }
+
+        // Stopped, not crashed: it left with status 1 when its input closed, or was killed after
+        // the wait; never by a signal of its own failing.
+        const QStringList llm = log.messages(QStringLiteral("llm"));
+        std::printf("%s\n", qPrintable(llm.join(u'\n')));
+        EXPECT_EQ(llm.filter(QStringLiteral("LLM helper exited unexpectedly")), QStringList());
+        const QStringList stops = llm.filter(
+            QRegularExpression(QStringLiteral("^LLM stopped (in \\d+ ms with status 1|by SIGKILL after \\d+ ms)$")));
+        EXPECT_EQ(stops.size(), 1) << llm.join(u'\n').toStdString();
+        if (cores) {
+            EXPECT_EQ(filesStartingWith(*cores), coresBefore);
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QTimer>
 
+#include <mutex>
 #include <thread>
 
 using namespace velmora;
@@ -46,6 +47,50 @@ QCoro::Task<Collected> collect(LLMEventStream stream) {
     }
     co_return c;
 }
+
+// Collects Qt's own warnings while it lives (its network code warns when an error is raised twice
+// on one reply), and passes them on.
+class QtWarnings {
+public:
+    QtWarnings() {
+        current() = this;
+        m_previous = qInstallMessageHandler(&QtWarnings::collect);
+    }
+    ~QtWarnings() {
+        qInstallMessageHandler(m_previous);
+        current() = nullptr;
+    }
+    QtWarnings(const QtWarnings &) = delete;
+    QtWarnings &operator=(const QtWarnings &) = delete;
+
+    QStringList containing(const QString &part) const {
+        std::lock_guard lock(m_mutex);
+        return m_lines.filter(part);
+    }
+
+private:
+    static QtWarnings *&current() {
+        static QtWarnings *warnings = nullptr;
+        return warnings;
+    }
+    static void collect(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        QtWarnings *self = current();
+        if (!self)
+            return;
+        if (type == QtWarningMsg) {
+            std::lock_guard lock(self->m_mutex);
+            self->m_lines.append(message);
+        }
+        if (self->m_previous)
+            self->m_previous(type, context, message);
+    }
+
+    QtMessageHandler m_previous = nullptr;
+    mutable std::mutex m_mutex;
+    QStringList m_lines;
+};
+
+const QString kRaisedTwice = QStringLiteral("this method must only be called once");
 
 class TransportTest : public ::testing::Test {
 protected:
@@ -160,19 +205,57 @@ TEST_F(TransportTest, StreamEndings) {
     }
 }
 
+// A failed answer carries its status and the server's words, and its body is read to its end:
+// a stream that dropped it at its head made Qt raise the answer's error a second time.
 TEST_F(TransportTest, HttpStatusesForBothForms) {
-    for (const auto &[script, status] : std::vector<std::pair<QJsonObject, int>>{
-             {{{"httpStatus", 500}}, 500}, {{{"httpStatus", 503}}, 503}, {{{"apiKey", "other"}}, 401}}) {
+    QtWarnings warnings;
+    for (const auto &[script, status, says] : std::vector<std::tuple<QJsonObject, int, QString>>{
+             {{{"httpStatus", 500}}, 500, QStringLiteral("scripted failure")},
+             {{{"httpStatus", 503}}, 503, QStringLiteral("scripted failure")},
+             {{{"apiKey", "other"}}, 401, QStringLiteral("Invalid API Key")}}) {
+        SCOPED_TRACE(status);
         startWith(script);
         const auto plain = serverError(failureOf(server->complete(ask(QStringLiteral("x")))));
         ASSERT_TRUE(plain);
         EXPECT_EQ(*plain, LLMServerError::http(status));
-        const auto streamed = serverError(run(collect(server->stream(ask(QStringLiteral("x"))))).error);
-        ASSERT_TRUE(streamed);
-        EXPECT_EQ(*streamed, LLMServerError::http(status));
+        EXPECT_EQ(plain->serverMessage(), says);
+        // A few times over: how Qt's signals of one answer interleave varies from run to run.
+        for (int round = 0; round < 4; ++round) {
+            const auto streamed = serverError(run(collect(server->stream(ask(QStringLiteral("x"))))).error);
+            ASSERT_TRUE(streamed);
+            EXPECT_EQ(*streamed, LLMServerError::http(status));
+            EXPECT_EQ(streamed->serverMessage(), says);
+        }
         TearDown();
         server.reset();
     }
+    EXPECT_EQ(warnings.containing(kRaisedTwice), QStringList());
+}
+
+// llama-server refuses a text longer than the model's context with status 400 and an
+// "exceed_context_size_error": a failure of its own kind, which trying again cannot mend, with
+// the server's words. Shorter texts still get their replies.
+TEST_F(TransportTest, ATextTooLongForTheModelIsAFailureOfItsOwn) {
+    startWith({{"contextTokens", 1000}, {"reply", "short"}});
+    QtWarnings warnings;
+    const QString text(1200, u'~');
+    std::vector<std::pair<const char *, std::optional<LLMServerError>>> errors;
+    errors.emplace_back("plain", serverError(failureOf(server->complete(ask(text)))));
+    for (int round = 0; round < 4; ++round)
+        errors.emplace_back("streamed", serverError(run(collect(server->stream(ask(text, true)))).error));
+    for (const auto &[form, error] : errors) {
+        SCOPED_TRACE(form);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), LLMServerError::Kind::ContextExceeded);
+        EXPECT_EQ(error->status(), 400);
+        EXPECT_TRUE(error->serverMessage().contains(QStringLiteral("exceeds the available context size (1000 tokens)")))
+            << error->serverMessage().toStdString();
+    }
+    EXPECT_EQ(Log::errorCode(std::make_exception_ptr(*errors.front().second)),
+              LLMServerError::codeText(LLMServerError::Kind::ContextExceeded));
+    EXPECT_EQ(run(server->complete(ask(QStringLiteral("fits")))).content, QStringLiteral("short"));
+    EXPECT_EQ(run(collect(server->stream(ask(QStringLiteral("fits"), true)))).texts, QStringList{"short"});
+    EXPECT_EQ(warnings.containing(kRaisedTwice), QStringList());
 }
 
 TEST_F(TransportTest, PlainBodiesThatAreNoReplyAreProtocolViolations) {

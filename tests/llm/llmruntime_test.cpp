@@ -164,15 +164,27 @@ TEST_F(LLMRuntimeTest, FailuresAfterReadinessAreLoggedAndPassedOn) {
         QString serverSays; // the server's own words, logged after the failure
     };
     const std::vector<Case> cases = {
-        {{{"httpStatus", 500}}, LLMServerError::http(500), false, {}},
-        {{{"apiKey", "wrong"}}, LLMServerError::http(401), false, {}},
+        {{{"httpStatus", 500}},
+         LLMServerError::http(500),
+         false,
+         QStringLiteral("LLM server error: status 500, scripted failure")},
+        {{{"apiKey", "wrong"}},
+         LLMServerError::http(401),
+         false,
+         QStringLiteral("LLM server error: status 401, Invalid API Key")},
         {{{"tokens", QJsonArray{"a", "b"}}, {"exitAfter", 1}}, LLMServerError::exited(), true, {}},
         {{{"tokens", QJsonArray{"a", "b"}}, {"injectAfter", 1}}, LLMServerError::protocolViolation(), false, {}},
         // The server failing in the middle of a reply says so in an error chunk.
         {{{"tokens", QJsonArray{"a", "b"}}, {"errorAfter", 1}, {"errorMessage", "the context is full"}},
          LLMServerError::http(500),
          false,
-         QStringLiteral("LLM server error: the context is full")},
+         QStringLiteral("LLM server error: status 500, the context is full")},
+        // A text longer than the model's context.
+        {{{"contextTokens", 1}},
+         LLMServerError::contextExceeded(),
+         false,
+         QStringLiteral("LLM server error: status 400, request (1 tokens) exceeds the available context size (1 "
+                        "tokens), try increasing it")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(Log::errorCode(c.error).toStdString());

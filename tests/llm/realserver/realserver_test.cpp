@@ -149,7 +149,9 @@ TEST_F(RealServerTest, ALoadedServerLeavesWhenItsInputCloses) {
     EXPECT_EQ(exited.at(0).at(0).toInt(), 1);
 }
 
-// Failures the server reports: a wrong key gets 401, a prompt longer than the context 400.
+// Failures the server reports: a wrong key gets 401; a prompt longer than the context 400 with
+// its "exceed_context_size_error", a failure of its own kind with the server's words, in both
+// forms.
 TEST_F(RealServerTest, AWrongKeyAndAnOverlongPromptAreHttpFailures) {
     LLMServer server(program, realTimings());
     run(server.start(model, QString()), 90s);
@@ -163,9 +165,15 @@ TEST_F(RealServerTest, AWrongKeyAndAnOverlongPromptAreHttpFailures) {
     EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
 
     // Every character of this text is one byte token: more than the 16384 of the context.
-    const auto error = serverError(failureOf(server.complete(userRequest(QString(20000, QLatin1Char('~'))))));
-    ASSERT_TRUE(error);
-    EXPECT_EQ(*error, LLMServerError::http(400));
+    const LLMChatRequest overlong = userRequest(QString(20000, QLatin1Char('~')));
+    for (const auto &error : {serverError(failureOf(server.complete(overlong))),
+                              serverError(run(collect(server.stream(overlong))).error)}) {
+        ASSERT_TRUE(error);
+        EXPECT_EQ(*error, LLMServerError::contextExceeded());
+        EXPECT_TRUE(
+            error->serverMessage().contains(QStringLiteral("exceeds the available context size (16384 tokens)")))
+            << error->serverMessage().toStdString();
+    }
     EXPECT_TRUE(server.isReady());
     run(server.terminate());
 }

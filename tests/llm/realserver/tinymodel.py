@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Writes a tiny GGUF writing model whose greedy reply to any chat is fixed.
 
-Usage: tinymodel.py GGUF_PY_FOLDER OUT.gguf
+Usage: tinymodel.py GGUF_PY_FOLDER OUT.gguf [--endless]
+
+--endless writes a model whose reply never ends by itself: after "Tiny model reply." it goes on
+with " model reply." until the request's token limit, so a reply streams for as long as a test
+needs to stop it in the middle.
 
 A llama-architecture model of one block in which every weight but the norms is zero, so each
 position's hidden state is its token's embedding. Embeddings are one-hot and the output matrix
@@ -32,10 +36,11 @@ context = 16384
 successor = {ASSISTANT: tokens.index(REPLY[0])}
 for a, b in zip(REPLY, REPLY[1:]):
     successor[tokens.index(a)] = tokens.index(b)
-successor[tokens.index(REPLY[-1])] = EOS
+endless = sys.argv[3:] == ["--endless"]
+successor[tokens.index(REPLY[-1])] = tokens.index(REPLY[1]) if endless else EOS
 
 writer = gguf.GGUFWriter(sys.argv[2], "llama")
-writer.add_name("velmora-tiny")
+writer.add_name("velmora-tiny-endless" if endless else "velmora-tiny")
 writer.add_context_length(context)
 writer.add_embedding_length(embd)
 writer.add_block_count(1)
