@@ -56,11 +56,6 @@ sudo apt install --reinstall %1</translation>
         <translation>モデルを読み込めません。ファイルを置き換えてから、もう一度お試しください。</translation>
     </message>
     <message>
-        <source>Not enough disk space. The download needs %1 free: while its parts are joined into one file, it takes about twice its size. Free up some space, then click Retry.</source>
-        <comment>Model download failure; placeholder is the free space needed</comment>
-        <translation>ディスクの空き容量が足りません。ダウンロードには %1 の空き容量が必要です（分割して受け取った部分を1つのファイルにまとめる間、サイズのおよそ2倍を使います）。空き容量を確保してから「再試行」をクリックしてください。</translation>
-    </message>
-    <message>
         <source>The writing model file can&apos;t be loaded:
 %1
 Replace it with a working model.</source>
@@ -77,6 +72,11 @@ Replace its files with a working model.</source>
         <translation>このフォルダの音声モデルを読み込めません：
 %1
 使えるモデルのファイルに置き換えてください。</translation>
+    </message>
+    <message>
+        <source>Not enough disk space. The download needs %1 free: %2 for its parts and the file they&apos;re joined into, and %3 to spare. Free up some space, then click Retry.</source>
+        <comment>Model download failure; placeholders are the free space needed, the share of it for the downloaded parts and the file made of them (twice the download&apos;s size), and the share kept spare</comment>
+        <translation>ディスクの空き容量が足りません。ダウンロードには %1 の空き容量が必要です（分割して受け取る部分とそれをまとめたファイルに %2、余裕として %3）。空き容量を確保してから「再試行」をクリックしてください。</translation>
     </message>
 </context>
 </TS>

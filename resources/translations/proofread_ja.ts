@@ -177,5 +177,20 @@
             <numerusform>提案 %Ln 件</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Some parts are too long for the writing model.</source>
+        <comment>Some parts of the text failed to check because the writing model cannot take them</comment>
+        <translation>一部が長すぎて、文章作成モデルで処理できません。</translation>
+    </message>
+    <message>
+        <source>Split long sentences or paragraphs, then check again.</source>
+        <comment>Under Some parts are too long for the writing model</comment>
+        <translation>長い文や段落を分けてから、もう一度確認してください。</translation>
+    </message>
+    <message>
+        <source>Some parts are too long for the writing model. Split them, then check again.</source>
+        <comment>Line below the suggestions when some parts were too long to check</comment>
+        <translation>一部が長すぎて、文章作成モデルで処理できません。分けてから、もう一度確認してください。</translation>
+    </message>
 </context>
 </TS>

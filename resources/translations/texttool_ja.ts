@@ -43,5 +43,25 @@
         <comment>Banner link: looks at the user&apos;s own writing model file again</comment>
         <translation>もう一度試す</translation>
     </message>
+    <message>
+        <source>The text is too long for the writing model. Shorten it or split it into parts, then try again.</source>
+        <comment>Result pane after a run failed because the writing model cannot take a text that long</comment>
+        <translation>テキストが長すぎて、文章作成モデルで処理できません。短くするか、いくつかに分けてから、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>The text in %1 isn&apos;t saved because Velmora can&apos;t write to its folder %2.</source>
+        <comment>Quit question: a writing tool&apos;s text; %1 is the tool&apos;s name, %2 the Library&apos;s folder</comment>
+        <translation>Velmora がフォルダ %2 に書き込めないため、%1のテキストは保存されていません。</translation>
+    </message>
+    <message>
+        <source>The text in %1 isn&apos;t saved because the disk is full.</source>
+        <comment>Quit question: a writing tool&apos;s text; %1 is the tool&apos;s name</comment>
+        <translation>ディスクがいっぱいのため、%1のテキストは保存されていません。</translation>
+    </message>
+    <message>
+        <source>The text in %1 isn&apos;t saved because the Library in %2 is damaged.</source>
+        <comment>Quit question: a writing tool&apos;s text; %1 is the tool&apos;s name, %2 the Library&apos;s folder</comment>
+        <translation>%2 にあるライブラリが破損しているため、%1のテキストは保存されていません。</translation>
+    </message>
 </context>
 </TS>

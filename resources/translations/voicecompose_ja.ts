@@ -320,5 +320,25 @@
         <comment>Result pane: the speech engine cannot load the model in the folder named at launch; placeholder is the folder&apos;s path</comment>
         <translation>%1 の音声モデルを読み込めません。使えるモデルのファイルに置き換えてから、もう一度録音してください。</translation>
     </message>
+    <message>
+        <source>What you said is too long for the writing model. Record it in shorter parts.</source>
+        <comment>Result pane after the writing model refused a transcript too long for it</comment>
+        <translation>話した内容が長すぎて、文章作成モデルで処理できません。いくつかに分けて、短く録音してください。</translation>
+    </message>
+    <message>
+        <source>The result in Voice Compose isn&apos;t saved because Velmora can&apos;t write to its folder %1.</source>
+        <comment>Quit question: the result shown on the Voice Compose page; %1 is the Library&apos;s folder</comment>
+        <translation>Velmora がフォルダ %1 に書き込めないため、ボイス作文の結果は保存されていません。</translation>
+    </message>
+    <message>
+        <source>The result in Voice Compose isn&apos;t saved because the disk is full.</source>
+        <comment>Quit question: the result shown on the Voice Compose page</comment>
+        <translation>ディスクがいっぱいのため、ボイス作文の結果は保存されていません。</translation>
+    </message>
+    <message>
+        <source>The result in Voice Compose isn&apos;t saved because the Library in %1 is damaged.</source>
+        <comment>Quit question: the result shown on the Voice Compose page; %1 is the Library&apos;s folder</comment>
+        <translation>%1 にあるライブラリが破損しているため、ボイス作文の結果は保存されていません。</translation>
+    </message>
 </context>
 </TS>

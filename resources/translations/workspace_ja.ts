@@ -419,5 +419,40 @@
         <comment>Menu item and button: show the History list</comment>
         <translation>履歴一覧を表示</translation>
     </message>
+    <message>
+        <source>Couldn&apos;t save your text: the disk is full. Free up space, and keep Velmora open so it isn&apos;t lost.</source>
+        <comment>Under a note or a tool&apos;s text that couldn&apos;t be saved because the disk is full</comment>
+        <translation>ディスクがいっぱいのため、テキストを保存できませんでした。空き容量を増やし、テキストが失われないよう Velmora を開いたままにしてください。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save your text: Velmora can&apos;t write to %1. Make it writable, and keep Velmora open so your text isn&apos;t lost.</source>
+        <comment>Under a note or a tool&apos;s text that couldn&apos;t be saved because the Library&apos;s folder or files refuse writes now; %1 is the folder</comment>
+        <translation>Velmora が %1 に書き込めないため、テキストを保存できませんでした。書き込み可能にし、テキストが失われないよう Velmora を開いたままにしてください。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save your text: the Library in %1 is damaged and takes nothing more. Copy your text elsewhere before you quit.</source>
+        <comment>Under a note or a tool&apos;s text that couldn&apos;t be saved because the Library file is damaged; nothing more is saved in this run; %1 is the folder</comment>
+        <translation>%1 のライブラリが破損していて、これ以上何も保存できないため、テキストを保存できませんでした。終了する前にテキストを別の場所にコピーしてください。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save your text: Velmora can&apos;t write to %1 and saves nothing more until it restarts. Copy your text elsewhere before you quit.</source>
+        <comment>Under a note or a tool&apos;s text that couldn&apos;t be saved because the Library was opened for reading only; %1 is the folder</comment>
+        <translation>Velmora が %1 に書き込めず、再起動するまで何も保存しないため、テキストを保存できませんでした。終了する前にテキストを別の場所にコピーしてください。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save your text: the Library takes nothing more until Velmora restarts. Copy your text elsewhere before you quit.</source>
+        <comment>Under a note or a tool&apos;s text that couldn&apos;t be saved because the Library can&apos;t be used for the rest of the run</comment>
+        <translation>Velmora を再起動するまでライブラリに何も保存できないため、テキストを保存できませんでした。終了する前にテキストを別の場所にコピーしてください。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save the note: Velmora can&apos;t write to %1. Make it writable, then save it again. Your text stays in the box.</source>
+        <comment>Under Home&apos;s box after Save Note failed because the Library&apos;s folder or files refuse writes now; %1 is the folder</comment>
+        <translation>Velmora が %1 に書き込めないため、メモを保存できませんでした。書き込み可能にしてから、もう一度保存してください。テキストはボックスに残っています。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save the note: the disk is full. Free up space, then save it again. Your text stays in the box.</source>
+        <comment>Under Home&apos;s box after Save Note failed because the disk is full</comment>
+        <translation>ディスクがいっぱいのため、メモを保存できませんでした。空き容量を増やしてから、もう一度保存してください。テキストはボックスに残っています。</translation>
+    </message>
 </context>
 </TS>

@@ -118,8 +118,10 @@ Application::Application(Defaults &defaults, AppPlatform platform, AppServices::
     connect(m_window.get(), &MainWindow::appeared, m_readiness.get(), &SpeechReadinessMonitor::start);
 
     connect(m_window.get(), &MainWindow::closed, this, [this, lifetime] {
+        // Asked once the close has hidden the window: a question shown from inside the close would
+        // lose the window it is shown over, and "Don't Quit" would leave no window at all.
         if (lifetime->shouldQuitAfterLastWindowClosed())
-            quitAsked();
+            QTimer::singleShot(0, this, [this] { quitAsked(); });
     });
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         SpeechReadinessMonitor *readiness = m_readiness.get();

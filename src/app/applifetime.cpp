@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace velmora {
@@ -83,7 +84,11 @@ std::vector<QuitStep> AppLifetime::quitSteps(LifetimeRegistry &registry) {
                              if (feature)
                                  co_await feature->flush();
                          },
-                         false, feature->libraryAttach() == Feature::LibraryAttach::BeforeHistoryFeed});
+                         false, feature->libraryAttach() == Feature::LibraryAttach::BeforeHistoryFeed,
+                         [feature] {
+                             if (feature)
+                                 feature->hurryFlush();
+                         }});
     }
     if (QPointer<LLMRuntime> llm = registry.llm) {
         steps.push_back({QStringLiteral("llm"),
@@ -99,6 +104,7 @@ std::vector<QuitStep> AppLifetime::quitSteps(LifetimeRegistry &registry) {
 QCoro::Task<QStringList> AppLifetime::runSteps(std::vector<QuitStep> steps, std::chrono::milliseconds deadline) {
     QElapsedTimer elapsed;
     elapsed.start();
+    const auto hurryAt = std::chrono::milliseconds(qint64(double(deadline.count()) * (1 - kLaterStepsShare)));
     QStringList cutShort;
     // Once a step was cut short the deadline has passed, whatever the clock's rounding says.
     bool expired = false;
@@ -120,8 +126,20 @@ QCoro::Task<QStringList> AppLifetime::runSteps(std::vector<QuitStep> steps, std:
         timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(timer.get(), &QTimer::timeout, [done]() mutable { done.resolve(false); });
         timer->start(std::chrono::milliseconds(remaining));
+        auto hurry = std::make_shared<QTimer>();
+        if (step.hurry) {
+            hurry->setSingleShot(true);
+            hurry->setTimerType(Qt::PreciseTimer);
+            QObject::connect(hurry.get(), &QTimer::timeout, [done, run = step.hurry] {
+                if (!done.isDone())
+                    run();
+            });
+            hurry->start(
+                std::max(hurryAt - std::chrono::milliseconds(elapsed.elapsed()), std::chrono::milliseconds(0)));
+        }
         const bool finished = co_await done;
         timer->stop();
+        hurry->stop();
         if (!finished) {
             cutShort.append(step.name);
             expired = true;

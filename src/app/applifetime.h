@@ -24,6 +24,8 @@ struct QuitStep {
     // Needs nothing of the Library's hand-off: a recording tool keeps a run begun before it
     // beside its samples, so its quit never waits behind a slow Library.
     bool beforeLibrary = false;
+    // Asks the step to end soon, once the time left is what the steps after it need.
+    std::function<void()> hurry = nullptr;
 };
 
 // The application's lifetime: the launch line, interrupting a recording when the machine
@@ -36,6 +38,9 @@ class AppLifetime : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kDefaultQuitDeadline{10'000};
+    // The part of the deadline kept for the steps after one that is hurried: writing drafts,
+    // notes and History takes little time, but a loaded machine needs seconds for it.
+    static constexpr double kLaterStepsShare = 0.4;
 
     AppLifetime(LifetimeRegistry &registry, Defaults &defaults, QObject *parent = nullptr);
 
@@ -65,7 +70,9 @@ public:
     // The services' quit steps, in their fixed order, skipping empty slots.
     static std::vector<QuitStep> quitSteps(LifetimeRegistry &registry);
     // Runs the steps one after another within the deadline; returns the names of the steps cut
-    // short (the one running when the deadline passed and those not started).
+    // short (the one running when the deadline passed and those not started). A step that can
+    // be hurried still running when only the later steps' share of the deadline is left is
+    // hurried.
     static QCoro::Task<QStringList> runSteps(std::vector<QuitStep> steps, std::chrono::milliseconds deadline);
 
 signals:

@@ -13,6 +13,7 @@
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
 #include "speech/speechpreferences.h"
+#include "speech/speechrecorder.h"
 #include "workspace/textmodelreadiness.h"
 
 #include <QApplication>
@@ -154,6 +155,11 @@ QCoro::Task<> DictationFeature::flush() {
     co_await std::move(saving);
     if (dictation)
         dictation->clearLatestText();
+}
+
+void DictationFeature::hurryFlush() {
+    if (m_services.recorder)
+        m_services.recorder->endQuitWait();
 }
 
 void DictationFeature::interrupt() {

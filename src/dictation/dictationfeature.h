@@ -83,6 +83,7 @@ public:
     LifetimeJoin lifetimeJoin() const override { return LifetimeJoin::WhenWindowShows; }
     bool flushesAtQuit() const override { return true; }
     QCoro::Task<> flush() override;
+    void hurryFlush() override;
     void interrupt() override;
     QWidget *createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
                                  QWidget *parent) override;

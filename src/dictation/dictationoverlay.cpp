@@ -145,7 +145,7 @@ void DictationOverlay::show(DictationPanelRoot *root, bool run) {
         m_screen = m_deps.screens.primary();
     if (!m_panel) {
         m_panel = std::make_unique<DictationPanel>(*m_deps.windows);
-        // The user's Reduce Motion setting reaches the pill; its text keeps the standard size.
+        // The user's text size and Reduce Motion setting reach the pill.
         new TextSizeEnvironment(m_panel.get(), *m_deps.defaults);
     }
     // A pill still on screen keeps its content, except that a run replaces a message: the run's

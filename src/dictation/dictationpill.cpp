@@ -154,8 +154,6 @@ void DictationPill::paintEvent(QPaintEvent *) {
 
 DictationPanelRoot::DictationPanelRoot(DictationPill *pill, QWidget *parent) : QWidget(parent), m_pill(pill) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    // The pill keeps the standard size whatever the user's text size.
-    Environment::setTextSize(this, TextSize::Standard);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, kBottomInset);
     layout->addStretch(1);

@@ -72,7 +72,7 @@ private:
 };
 
 // The content of the overlay window (480 × 84, or taller for a taller pill): the pill centred at
-// its bottom edge with 24 points below it, at the standard text size whatever the user's size, with the pill's shadow.
+// its bottom edge with 24 points below it, at the user's text size, with the pill's shadow.
 class DictationPanelRoot : public QWidget {
     Q_OBJECT
 public:

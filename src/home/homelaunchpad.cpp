@@ -147,9 +147,16 @@ QString HomeLaunchpad::noticeText() const {
     const NotesStore *notes = m_services.notes;
     if (!notes)
         return parts.join(QLatin1Char(' '));
-    if (m_saveFailed)
-        parts.append(QCoreApplication::translate("Home", "Couldn't save the note. Your text stays in the box.",
-                                                 "Under the launchpad box after Save Note failed"));
+    if (m_saveFailed) {
+        // A cause that may go says what to do before saving again; one that stays (the store no
+        // longer ready) is said by the store's own text below.
+        const std::optional<SaveFailure> failure = notes->saveFailure();
+        if (failure && failure->mayRecover())
+            parts.append(failure->quickNoteNote());
+        else
+            parts.append(QCoreApplication::translate("Home", "Couldn't save the note. Your text stays in the box.",
+                                                     "Under the launchpad box after Save Note failed"));
+    }
     const NotesStore::State &state = notes->state();
     if (!state.isReady() && !state.isLoading())
         parts.append(notes->unavailableText());

@@ -3,6 +3,8 @@
 #include "core/log.h"
 #include "library/librarylog.h"
 
+#include <utility>
+
 namespace velmora {
 
 DraftStoreBase::DraftStoreBase(std::shared_ptr<Library> library, QString tool, QObject *parent)
@@ -10,6 +12,10 @@ DraftStoreBase::DraftStoreBase(std::shared_ptr<Library> library, QString tool, Q
     // A throttle: the first change starts the interval, later ones join it, and the newest
     // value is written when it ends.
     connect(&m_throttle, &Debouncer::fired, this, &DraftStoreBase::saveLatest);
+    // Queued: the write that succeeded is still ending when it says so.
+    if (m_library)
+        connect(&m_library->events(), &LibraryEvents::written, this, &DraftStoreBase::retryUnwritten,
+                Qt::QueuedConnection);
 }
 
 DraftStoreBase::~DraftStoreBase() = default;
@@ -74,12 +80,15 @@ QCoro::Task<> DraftStoreBase::remove(std::shared_ptr<Library> library, QString t
 
 void DraftStoreBase::enqueue(Operation operation) {
     QPointer<DraftStoreBase> self(this);
-    m_operations.post([self, operation = std::move(operation), library = m_library, tool = m_tool] {
-        return runQueued(self, operation, library, tool);
+    // A newer operation on the row takes the failed one's place.
+    m_unwritten = nullptr;
+    const quint64 number = ++m_queued;
+    m_operations.post([self, operation = std::move(operation), number, library = m_library, tool = m_tool] {
+        return runQueued(self, operation, number, library, tool);
     });
 }
 
-QCoro::Task<> DraftStoreBase::runQueued(QPointer<DraftStoreBase> store, Operation operation,
+QCoro::Task<> DraftStoreBase::runQueued(QPointer<DraftStoreBase> store, Operation operation, quint64 number,
                                         std::shared_ptr<Library> library, QString tool) {
     bool failed = false;
     try {
@@ -90,8 +99,17 @@ QCoro::Task<> DraftStoreBase::runQueued(QPointer<DraftStoreBase> store, Operatio
                              {tool, Log::errorCode(std::current_exception())});
         failed = true;
     }
-    if (store)
-        store->setSaveFailed(failed);
+    if (!store)
+        co_return;
+    if (failed && number == store->m_queued)
+        store->m_unwritten = std::move(operation);
+    store->setSaveFailed(failed);
+}
+
+void DraftStoreBase::retryUnwritten() {
+    if (!m_unwritten || hasLatest())
+        return;
+    enqueue(std::exchange(m_unwritten, nullptr));
 }
 
 void DraftStoreBase::clear() {
@@ -104,6 +122,7 @@ void DraftStoreBase::clear() {
 QCoro::Task<> DraftStoreBase::flush() {
     m_throttle.cancel();
     saveLatest();
+    retryUnwritten();
     auto draining = m_operations.drain();
     co_await std::move(draining);
 }

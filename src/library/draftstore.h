@@ -3,7 +3,9 @@
 // Keeps one page's unfinished state as a versioned JSON draft in the Library, under the page's
 // tool key ("translate", "summarize", "proofread", "quickNote"). Changes are throttled: the
 // first change starts a one-second timer and the newest value is written when it fires.
-// Writes and deletions run one after another in call order.
+// Writes and deletions run one after another in call order. A write (or deletion) that failed
+// and was not followed by a newer one is queued again after the Library's next successful write
+// and at flush, so a page left alone after a failure still reaches the Library once it can.
 
 #include "core/cancellationtoken.h"
 #include "core/continuousclock.h"
@@ -49,7 +51,8 @@ public:
 
     // Drops any waiting value and queues the deletion of the row.
     void clear();
-    // Queues a waiting value at once and waits for every queued write and deletion.
+    // Queues a waiting value (or else the failed write) at once and waits for every queued write
+    // and deletion.
     QCoro::Task<> flush();
 
 signals:
@@ -73,8 +76,10 @@ protected:
 private:
     using Operation = std::function<QCoro::Task<>(std::shared_ptr<Library>)>;
     void enqueue(Operation operation);
-    static QCoro::Task<> runQueued(QPointer<DraftStoreBase> store, Operation operation,
+    static QCoro::Task<> runQueued(QPointer<DraftStoreBase> store, Operation operation, quint64 number,
                                    std::shared_ptr<Library> library, QString tool);
+    // Queues the failed operation again, unless a newer value waits to take its place.
+    void retryUnwritten();
     static QCoro::Task<> write(std::shared_ptr<Library> library, QString tool, std::function<QString()> encode);
     static QCoro::Task<> remove(std::shared_ptr<Library> library, QString tool);
     static QCoro::Task<std::optional<LibraryDraft>> fetch(std::shared_ptr<Library> library, QString tool);
@@ -85,6 +90,10 @@ private:
     bool m_saveFailed = false;
     Debouncer m_throttle{Debouncer::Mode::Throttling, kInterval};
     SerialQueue m_operations;
+    // The number of the operation queued last.
+    quint64 m_queued = 0;
+    // The last queued operation, when it failed.
+    Operation m_unwritten;
 };
 
 template <DraftValue T>
@@ -114,6 +123,11 @@ public:
         startTimer();
     }
 
+    // A draft's content as a write stores it.
+    static QString encode(const T &value) {
+        return QString::fromUtf8(QJsonDocument(value.toJson()).toJson(QJsonDocument::Compact));
+    }
+
     static T decode(const QString &content) {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(content.toUtf8(), &error);
@@ -128,7 +142,7 @@ protected:
     std::function<QString()> takeLatest() override {
         T value = std::move(*m_latest);
         m_latest.reset();
-        return [value] { return QString::fromUtf8(QJsonDocument(value.toJson()).toJson(QJsonDocument::Compact)); };
+        return [value] { return encode(value); };
     }
 
 private:

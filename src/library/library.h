@@ -14,6 +14,7 @@
 #include "library/records.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -82,8 +83,8 @@ public:
     // written, a full disk); none once a write succeeds again, or when it failed for another reason.
     std::optional<UnavailableReason> writeFailure() const;
     QString databasePath() const;
-
-    // Signals of the open Library: the file found damaged while the program runs.
+    // Signals of the open Library: the file found damaged while the program runs, each write
+    // that succeeded.
     LibraryEvents &events() const { return *m_events; }
 
     // Checks the whole file with SQLite's quick check on the connection's thread, one table at a
@@ -196,15 +197,15 @@ private:
     void backUpBeforeMigrating(SQLite::Database &db);
     // The removal of deleted text; lives on the connection's thread.
     class Purge;
+    // The check of the whole file; lives on the connection's thread.
+    class Check;
+    // A QObject on the connection's thread, whose queued calls run in turn with the reads and writes.
+    QObject *connectionQueue();
     // Queues the removal of what the files hold of deleted text in these search shards.
     void purgeLater(QList<int> shards);
 
     [[noreturn]] static void rethrowAsDatabaseError(const SQLite::Exception &e);
     static void rollbackQuietly(SQLite::Database &db);
-    // The check of the whole file; lives on the connection's thread.
-    class Check;
-    // A QObject on the connection's thread, whose queued calls run in turn with the reads and writes.
-    QObject *connectionQueue();
 
     template <typename F, typename R = std::invoke_result_t<F, SQLite::Database &>>
     static R runOn(SQLite::Database &db, F &fn, bool transaction) {
@@ -281,11 +282,17 @@ private:
         };
         // A named task, awaited as a local (the coroutine rule in core/promise.h).
         auto running = m_executor->run(std::move(job));
+        // Taken before the wait: the Library may be gone when it ends.
+        const QPointer<LibraryEvents> events = transaction ? m_events.get() : nullptr;
         if constexpr (std::is_void_v<R>) {
             co_await std::move(running);
+            if (events)
+                emit events->written();
             cancel.throwIfCancelled();
         } else {
             R result = co_await std::move(running);
+            if (events)
+                emit events->written();
             cancel.throwIfCancelled();
             co_return result;
         }

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the Library tells the program while it runs. It lives on the thread that opened the
-// Library; the connection's thread emits its signals, which reach that thread's receivers queued.
+// Library; the connection's thread emits damaged() and checked(), which reach that thread's
+// receivers queued.
 
 #include <QObject>
 
@@ -20,6 +21,9 @@ signals:
     // found none or could not finish for another reason (logged). Not emitted once the Library
     // closes.
     void checked(bool intact);
+    // A write succeeded; emitted on the thread that awaited it, so work a failed write left
+    // unwritten can be tried again once the storage takes writes.
+    void written();
 };
 
 } // namespace velmora

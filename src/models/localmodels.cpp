@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velmora {
 
@@ -24,6 +25,33 @@ bool isActive(const ModelStore &store) {
     using Kind = ModelStore::State::Kind;
     const Kind kind = store.state().kind;
     return kind == Kind::Downloading || kind == Kind::Verifying;
+}
+
+// The file style's units: decimal, with the digits each shows.
+struct SizeUnit {
+    double scale;
+    const char *name;
+    int digits;
+};
+constexpr SizeUnit kSizeUnits[] = {{1e12, "TB", 2}, {1e9, "GB", 2}, {1e6, "MB", 1}, {1e3, "KB", 0}};
+
+// The unit a byte count is shown in; none under a kilobyte.
+const SizeUnit *sizeUnitOf(qint64 bytes) {
+    for (const SizeUnit &unit : kSizeUnits) {
+        if (double(bytes) >= unit.scale)
+            return &unit;
+    }
+    return nullptr;
+}
+
+// The count in the unit as shown: rounded to the unit's digits.
+double shownAmount(qint64 bytes, const SizeUnit &unit) {
+    const double step = std::pow(10.0, unit.digits);
+    return std::round(double(bytes) / unit.scale * step) / step;
+}
+
+QString sizeText(double amount, const SizeUnit &unit, const QLocale &locale) {
+    return locale.toString(amount, 'f', unit.digits) + u' ' + QLatin1String(unit.name);
 }
 
 } // namespace
@@ -220,16 +248,8 @@ void LocalModels::check() {
 QString LocalModels::formatFileSize(qint64 bytes, const QLocale &locale) {
     if (bytes == 0)
         return QCoreApplication::translate("Models", "Zero KB", "A file size of nothing");
-    struct Unit {
-        double scale;
-        const char *name;
-        int digits;
-    };
-    static const Unit units[] = {{1e12, "TB", 2}, {1e9, "GB", 2}, {1e6, "MB", 1}, {1e3, "KB", 0}};
-    for (const Unit &unit : units) {
-        if (double(bytes) >= unit.scale)
-            return locale.toString(double(bytes) / unit.scale, 'f', unit.digits) + u' ' + QLatin1String(unit.name);
-    }
+    if (const SizeUnit *unit = sizeUnitOf(bytes))
+        return sizeText(double(bytes) / unit->scale, *unit, locale);
     return QCoreApplication::translate("Models", "%1 bytes", "A file size under a kilobyte; placeholder is the count")
         .arg(locale.toString(bytes));
 }
@@ -254,14 +274,26 @@ QString LocalModels::message(ModelFailure failure, qint64 requiredBytes, const Q
     case ModelFailure::Checksum:
         return QCoreApplication::translate("Models", "The download was damaged. Click Retry to download it again.",
                                            "Model download failure: the file's checksum is wrong");
-    case ModelFailure::Space:
-        // The need is about twice the download's size, which is shown beside this text: say why.
+    case ModelFailure::Space: {
+        // The need is far above the download's size, which shows beside this text: it names its
+        // two shares, the parts with the file they're joined into and the margin, and they add
+        // up to the need as shown.
+        const qint64 spare = std::min(requiredBytes, ModelDownload::kSpaceMargin);
+        QString files = formatFileSize(requiredBytes - spare, locale);
+        // A share of the need's own unit is shown as the need less the margin, as both are shown.
+        if (const SizeUnit *unit = sizeUnitOf(requiredBytes); unit && sizeUnitOf(requiredBytes - spare) == unit) {
+            const double margin = unit == sizeUnitOf(spare) ? shownAmount(spare, *unit) : double(spare) / unit->scale;
+            files = sizeText(shownAmount(requiredBytes, *unit) - margin, *unit, locale);
+        }
         return QCoreApplication::translate("Models",
-                                           "Not enough disk space. The download needs %1 free: while its parts are "
-                                           "joined into one file, it takes about twice its size. Free up some space, "
-                                           "then click Retry.",
-                                           "Model download failure; placeholder is the free space needed")
-            .arg(formatFileSize(requiredBytes, locale));
+                                           "Not enough disk space. The download needs %1 free: %2 for its parts and "
+                                           "the file they're joined into, and %3 to spare. Free up some space, then "
+                                           "click Retry.",
+                                           "Model download failure; placeholders are the free space needed, the "
+                                           "share of it for the downloaded parts and the file made of them (twice "
+                                           "the download's size), and the share kept spare")
+            .arg(formatFileSize(requiredBytes, locale), files, formatFileSize(spare, locale));
+    }
     case ModelFailure::FileSystem:
         return QCoreApplication::translate(
             "Models", "Couldn't save the download to this computer. Restart Velmora and try again.",

@@ -7,6 +7,7 @@
 #include "ui/textsize.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -14,6 +15,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace velmora {
@@ -41,13 +43,17 @@ NoteBottomBar::NoteBottomBar(NotesStore &store, QWidget *parent)
         row->addWidget(label, 0, Qt::AlignVCenter);
     }
     m_warning->setColor(ColorName::TextSecondary);
-    m_warning->setMaximumLineCount(1);
+    // Whole sentences: the warning wraps in what the counts leave it, and the bar grows to hold it.
+    m_warning->setWordWrap(true);
     m_warning->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_warning->installEventFilter(this);
     row->addWidget(m_warning, 1, Qt::AlignVCenter);
     row->addStretch(0);
     connect(m_counting, &Debouncer::fired, this, &NoteBottomBar::count);
     connect(&store, &NotesStore::saveFailedChanged, this, &NoteBottomBar::refresh);
-    setFixedHeight(int(scaled(Environment::textSize(this), 36, 4)));
+    // A store that turns read-only changes the warning's cause.
+    connect(&store, &NotesStore::stateChanged, this, &NoteBottomBar::refresh);
+    fitHeight();
     refresh();
 }
 
@@ -106,8 +112,12 @@ void NoteBottomBar::refresh() {
     m_words->setText(NotesTr::tr("%n words", "Notes bottom bar word count", int(m_stats.words)));
     m_characters->setText(
         NotesTr::tr("%n characters", "Notes bottom bar character count, without line breaks", int(m_stats.characters)));
-    m_warning->setText(QCoreApplication::translate("Notes", "Couldn't save. Keep Velmora open so your text isn't lost.",
-                                                   "Notes bottom bar when saving to the library failed"));
+    // The storage's cause says whether keeping the program open still saves the text.
+    const std::optional<SaveFailure> failure = m_store.saveFailed() ? m_store.saveFailure() : std::nullopt;
+    m_warning->setText(
+        failure ? failure->textNote()
+                : QCoreApplication::translate("Notes", "Couldn't save. Keep Velmora open so your text isn't lost.",
+                                              "Notes bottom bar when saving to the library failed"));
     m_warning->setVisible(m_store.saveFailed());
     fit();
 }
@@ -115,12 +125,36 @@ void NoteBottomBar::refresh() {
 void NoteBottomBar::fit() {
     const int room = width() - 32;
     const auto w = [](const StyledLabel *label) { return label->sizeHint().width(); };
+    // A warning keeps at least half the bar (all of it when it needs no more): the counts give
+    // way to it as they give way to a narrow bar.
+    const int warning = m_store.saveFailed() ? std::min(w(m_warning), room / 2) + 16 : 0;
     const int counts = w(m_lines) + w(m_words) + w(m_characters) + 32;
-    const bool all = w(m_edited) + 16 + counts <= room;
-    const bool three = !all && counts <= room;
+    const bool all = w(m_edited) + 16 + counts + warning <= room;
+    const bool three = !all && counts + warning <= room;
     m_edited->setVisible(all && m_updatedAt.isValid());
     m_lines->setVisible(all || three);
     m_characters->setVisible(all || three);
+}
+
+int NoteBottomBar::baseHeight() const {
+    return int(scaled(Environment::textSize(this), 36, 4));
+}
+
+void NoteBottomBar::fitHeight() {
+    // One line of warning keeps the bar at its height; more lines grow it by theirs.
+    const int base = baseHeight();
+    int height = base;
+    if (!m_warning->isHidden() && m_warning->width() > 0)
+        height = std::max(base, m_warning->heightForWidth(m_warning->width()) + base - m_warning->lineHeight());
+    if (minimumHeight() != height || maximumHeight() != height)
+        setFixedHeight(height);
+}
+
+bool NoteBottomBar::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_warning &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        fitHeight();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool NoteBottomBar::showsEdited() const {
@@ -138,11 +172,11 @@ bool NoteBottomBar::showsWarning() const {
 bool NoteBottomBar::event(QEvent *event) {
     const bool handled = QWidget::event(event);
     if (Environment::isChange(event) || event->type() == QEvent::LanguageChange) {
-        setFixedHeight(int(scaled(Environment::textSize(this), 36, 4)));
         if (event->type() == QEvent::LanguageChange)
             refresh();
         else
             fit();
+        fitHeight();
     }
     return handled;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The status bar under the open note: when it was last edited, its line, word and character
-// counts, and the warning while notes can't be saved. The counts follow the text 0.3 s after
-// typing pauses, at once while they show no characters.
+// counts, and the warning while notes can't be saved, with its cause (the bar grows to show it
+// whole). The counts follow the text 0.3 s after typing pauses, at once while they show no
+// characters.
 #include "notes/notesummary.h"
 
 #include <QDateTime>
@@ -24,6 +25,7 @@ public:
     bool showsEdited() const;
     bool showsAllCounts() const;
     bool showsWarning() const;
+    StyledLabel *warning() const { return m_warning; }
     QString editedText() const;
 
     // "Edited today at 22:43" in the locale.
@@ -35,6 +37,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -42,6 +45,9 @@ private:
     void count();
     void refresh();
     void fit();
+    int baseHeight() const;
+    // The bar's height: its own, or the warning's lines where they need more.
+    void fitHeight();
 
     NotesStore &m_store;
     QString m_text;

@@ -54,6 +54,17 @@ void NotesStore::setSaveFailed(bool failed) {
     emit saveFailedChanged();
 }
 
+std::optional<SaveFailure> NotesStore::saveFailure() const {
+    const std::shared_ptr<Library> library = m_library.lock();
+    if (!library)
+        return std::nullopt;
+    // A refusal for the rest of the run says it all; otherwise the cause of the failed write.
+    std::optional<SaveFailure> now = SaveFailure::of(*library);
+    if (now && !now->mayRecover())
+        return now;
+    return m_failure ? m_failure : now;
+}
+
 void NotesStore::setSearchText(const QString &text) {
     if (m_searchText == text)
         return;
@@ -134,6 +145,7 @@ QCoro::Task<> NotesStore::load(std::shared_ptr<Library> library, std::chrono::mi
                                NoteSaver::Sleep sleep, std::function<void()> changed) {
     const QPointer<NotesStore> self(this);
     m_libraryFolder = QDir::toNativeSeparators(library->root());
+    m_library = library;
     const auto unavailableReason = [&library] {
         return library->status().reason().value_or(Library::UnavailableReason::Other);
     };
@@ -189,6 +201,14 @@ QCoro::Task<> NotesStore::load(std::shared_ptr<Library> library, std::chrono::mi
     m_saver->onResult = [store, library = std::weak_ptr<Library>(library)](bool ok) {
         if (!store)
             return;
+        // The cause of a failed write is kept until a write succeeds: a write of other work that
+        // fits on a full disk may take the Library's own away meanwhile.
+        if (ok) {
+            store->m_failure.reset();
+        } else if (const std::shared_ptr<Library> opened = library.lock()) {
+            if (const std::optional<SaveFailure> now = SaveFailure::of(*opened))
+                store->m_failure = now;
+        }
         store->setSaveFailed(!ok);
         // A file found damaged takes no more writes: the page says so instead of retrying.
         if (const std::shared_ptr<Library> opened = library.lock();

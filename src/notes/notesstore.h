@@ -10,6 +10,7 @@
 #include "library/library.h"
 #include "notes/notesaver.h"
 #include "notes/quicknotedraft.h"
+#include "workspace/savefailure.h"
 #include "workspace/workspacenotes.h"
 
 #include <QHash>
@@ -72,6 +73,9 @@ public:
     const std::optional<QUuid> &selectedID() const { return m_selectedID; }
     std::optional<LibraryNote> selectedNote() const;
     bool saveFailed() const { return m_saveFailed; }
+    // Why a note couldn't be written, when the Library says: the cause the pages name when a
+    // save failed.
+    std::optional<SaveFailure> saveFailure() const;
     // Why the notes can't be used, naming the Library folder where that is the cause; for an
     // unavailable store. For a read-only one: why nothing new can be saved.
     QString unavailableText() const;
@@ -164,6 +168,9 @@ private:
     QString m_searchText;
     QString m_quickNote;
     QString m_libraryFolder;
+    std::weak_ptr<Library> m_library;
+    // The cause the Library gave for the last failed note write, until a write succeeds.
+    std::optional<SaveFailure> m_failure;
     NoteSaver *m_saver = nullptr;
     std::unique_ptr<DraftStore<QuickNoteDraft>> m_quickNoteDraft;
     // The note saveQuickNote made, until its first write ends, with the texts it was made of.

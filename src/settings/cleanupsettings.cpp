@@ -222,7 +222,7 @@ void CleanupSettings::retranslate() {
     const QString fieldName = DictationContextTr::tr("Field name");
     m_fieldNameRow->setLabel(fieldName);
     m_fieldName->setAccessibleName(fieldName);
-    m_fieldName->setPlaceholderText(DictationContextTr::tr("e.g. Architecture"));
+    m_fieldName->setHint(DictationContextTr::tr("e.g. Architecture"));
 
     const QString about = DictationContextTr::tr("About your work");
     m_aboutRow->setLabel(about);

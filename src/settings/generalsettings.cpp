@@ -142,7 +142,7 @@ void GeneralSettings::refresh() {
     const QString nicknameLabel = SettingsTr::tr("Nickname");
     m_nicknameRow->setLabel(nicknameLabel);
     m_nickname->setAccessibleName(nicknameLabel);
-    m_nickname->setPlaceholderText(SettingsTr::tr("For the Home greeting"));
+    m_nickname->setHint(SettingsTr::tr("For the Home greeting"));
     const QString nickname = defaults.storedOrDefault(kNickname);
     if (m_nickname->text() != nickname)
         m_nickname->setText(nickname);

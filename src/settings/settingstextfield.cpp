@@ -5,10 +5,19 @@
 #include "ui/typography.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 namespace velmora {
+
+namespace {
+// QLineEdit keeps 2 pixels on each side of its text besides the text margins.
+constexpr int kSideMargin = 2;
+} // namespace
 
 SettingsTextField::SettingsTextField(const QString &label, QWidget *parent) : QLineEdit(parent) {
     setFrame(false);
@@ -26,8 +35,29 @@ void SettingsTextField::restyle() {
     colors.setColor(QPalette::PlaceholderText, Environment::color(this, ColorName::TextTertiary));
     colors.setColor(QPalette::Base, Qt::transparent);
     setPalette(colors);
+    fitWidth();
     updateGeometry();
     update();
+}
+
+void SettingsTextField::setFieldWidth(int width) {
+    m_fieldWidth = width;
+    fitWidth();
+}
+
+void SettingsTextField::setHint(const QString &hint) {
+    setPlaceholderText(hint);
+    fitWidth();
+}
+
+void SettingsTextField::fitWidth() {
+    if (m_fieldWidth <= 0)
+        return;
+    // The placeholder is drawn inside the text margins and the line edit's own side margins.
+    const QMargins margins = textMargins();
+    const int hint = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(placeholderText()))) + margins.left() +
+                     margins.right() + 2 * kSideMargin;
+    setFixedWidth(std::max(m_fieldWidth, hint));
 }
 
 bool SettingsTextField::event(QEvent *event) {

@@ -14,8 +14,10 @@ public:
     explicit SettingsTextField(const QString &label, QWidget *parent = nullptr);
 
     void setLabel(const QString &label) { setAccessibleName(label); }
-    // Holds the field at this width whatever the text size.
-    void setFieldWidth(int width) { setFixedWidth(width); }
+    // Holds the field at this width, or wider where its placeholder needs more at the text size.
+    void setFieldWidth(int width);
+    // Sets the placeholder and widens the field to it.
+    void setHint(const QString &hint);
 
 protected:
     bool event(QEvent *event) override;
@@ -23,6 +25,9 @@ protected:
 
 private:
     void restyle();
+    void fitWidth();
+
+    int m_fieldWidth = 0;
 };
 
 } // namespace velmora

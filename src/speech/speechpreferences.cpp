@@ -40,6 +40,23 @@ QString defaultLanguage(const Defaults &defaults, const QStringList &preferredLa
     return QStringLiteral("en");
 }
 
+// A stored language earlier versions may have computed rather than the user chosen: one that is
+// what this launch computes is dropped (it was that computation's, most likely), any other is
+// marked as the user's choice. Once per store: afterwards only a choice is stored, marked.
+void settleUnmarkedLanguage(Defaults &defaults, const QStringList &preferredLanguages) {
+    // A launch argument stands over the stored value: settled at a launch without one.
+    if (defaults.argument(kSpeechLanguage.name) || !defaults.isStored(kSpeechLanguage) ||
+        defaults.storedOrDefault(kSpeechLanguageChosen))
+        return;
+    const QString stored = defaults.get(kSpeechLanguage);
+    if (!SpeechPreferences::supportedLanguages().contains(stored))
+        return;
+    if (stored == defaultLanguage(defaults, preferredLanguages))
+        defaults.reset(kSpeechLanguage);
+    else
+        defaults.set(kSpeechLanguageChosen, true);
+}
+
 QString initialLanguage(const Defaults &defaults, const QStringList &preferredLanguages,
                         const QStringList &heardLanguages) {
     if (auto stored = storedString(defaults, kSpeechLanguage);
@@ -82,17 +99,18 @@ const QStringList &SpeechPreferences::supportedLanguages() {
 SpeechPreferences::SpeechPreferences(Defaults &defaults, const QStringList &preferredLanguages,
                                      const QStringList &heardLanguages, QObject *parent)
     : QObject(parent), m_defaults(defaults) {
+    settleUnmarkedLanguage(defaults, preferredLanguages);
     m_languageCode = initialLanguage(defaults, preferredLanguages, heardLanguages);
     m_selectedDeviceID = storedString(defaults, kSpeechDevice);
     m_unloadInterval = loadedInterval(defaults);
     m_soundsEnabled = defaults.storedOrDefault(kSpeechSoundsEnabled);
     m_muteOutputEnabled = defaults.storedOrDefault(kSpeechMuteOutputEnabled);
     m_cleanupEnabled = defaults.storedOrDefault(kSpeechCleanupEnabled);
-    m_defaults.set(kSpeechLanguage, m_languageCode);
 }
 
 void SpeechPreferences::setLanguageCode(const QString &code) {
     const QString value = supportedLanguages().contains(code) ? code : QStringLiteral("en");
+    m_defaults.set(kSpeechLanguageChosen, true);
     if (m_defaults.update(kSpeechLanguage, m_languageCode, value))
         emit languageCodeChanged();
 }

@@ -35,9 +35,10 @@ public:
     static const QStringList &supportedLanguages();
 
     // Reads every key (the language falls back to the app language, then the first preferred
-    // language, then "en") and writes the chosen language back. heardLanguages are those the
-    // speech engine hears (empty for any): a language not stored is one of them, so that a new
-    // user's first dictation is heard; a stored one stays as the user chose it.
+    // language, then "en") and writes none: a language is stored only when the user chooses one.
+    // heardLanguages are those the speech engine hears (empty for any): a language not stored is
+    // one of them, so that a new user's first dictation is heard; a stored one stays as the user
+    // chose it.
     SpeechPreferences(Defaults &defaults, const QStringList &preferredLanguages, const QStringList &heardLanguages = {},
                       QObject *parent = nullptr);
 
@@ -48,7 +49,7 @@ public:
     bool muteOutputEnabled() const { return m_muteOutputEnabled; }
     bool cleanupEnabled() const { return m_cleanupEnabled; }
 
-    // A code outside supportedLanguages() is stored as "en".
+    // The user's choice: a code outside supportedLanguages() is stored as "en".
     void setLanguageCode(const QString &code);
     // None removes the key.
     void setSelectedDeviceID(const std::optional<QString> &id);

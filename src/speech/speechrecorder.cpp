@@ -669,17 +669,39 @@ QCoro::Task<bool> SpeechRecorder::settleHistory(QUuid id, CancelReason reason, S
 // ---------------------------------------------------------------------------------------------
 // Quit and unloading.
 
+namespace {
+
+// Tells when the task has ended, however it ended.
+QCoro::Task<> reportEnd(SharedTask<void> task, Promise<bool> ended) {
+    QCoro::Task<> waiting = settle(task);
+    co_await std::move(waiting);
+    ended.resolve(true);
+}
+
+} // namespace
+
 QCoro::Task<> SpeechRecorder::prepareToQuit(SpeechRecorderOwner *owner) {
     QPointer<SpeechRecorder> self(this);
     m_quitting = true;
     // A recording already stopped is transcribed to its end and handed to its owner, who keeps
-    // it without pasting or writing (isQuitting); the quit's deadline bounds the wait.
+    // it without pasting or writing (isQuitting), unless the quit can wait no longer: then the
+    // run is cancelled below and stays for the next launch.
     if (m_operation && m_owner && m_owner == owner && m_state == State::Processing && !m_isCleaningUp) {
         const SharedTask<void> processing = m_operation->task;
-        QCoro::Task<> waiting = settle(processing);
-        co_await guarded(self, std::move(waiting));
-        if (!self)
-            co_return;
+        const std::optional<QUuid> id = m_generation;
+        Promise<bool> ended;
+        const CancellationRegistration ending =
+            m_quitWait.token().onCancelled([ended]() mutable { ended.resolve(false); });
+        reportEnd(processing, ended);
+        QCoro::Task<bool> waiting = guarded(self, ended);
+        const bool finished = co_await std::move(waiting);
+        // A transcript that has arrived is its owner's to keep by now.
+        if (!finished && id && m_transcribed == id) {
+            QCoro::Task<> waiting = settle(processing);
+            co_await guarded(self, std::move(waiting));
+        } else if (!finished) {
+            Log::speech().notice("Transcription given up at quit; the recording is kept for the next launch");
+        }
     }
     if (m_saving) {
         const SharedTask<void> saving = m_saving->task;
@@ -697,6 +719,10 @@ QCoro::Task<> SpeechRecorder::prepareToQuit(SpeechRecorderOwner *owner) {
         QCoro::Task<> waiting = settle(unload);
         co_await std::move(waiting);
     }
+}
+
+void SpeechRecorder::endQuitWait() {
+    m_quitWait.cancel();
 }
 
 void SpeechRecorder::scheduleUnload() {

@@ -150,8 +150,13 @@ public:
     // Runs the owner's saving work; new runs, cancels and unloads wait until it is done.
     QCoro::Task<> finishOperation(std::function<QCoro::Task<>()> work);
     // The quit of owner's runs: a recording stops and stays for the next launch; one already
-    // stopped is transcribed to its end and handed to owner first.
+    // stopped is transcribed to its end and handed to owner first, unless the quit can wait no
+    // longer (endQuitWait), when it stays for the next launch too.
     QCoro::Task<> prepareToQuit(SpeechRecorderOwner *owner);
+    // The quit's time for transcribing is up: the transcription prepareToQuit waits for (now or
+    // later in this quit) is given up and its run kept for the next launch. A transcript that has
+    // already arrived is still handed over.
+    void endQuitWait();
     void scheduleUnload();
     // Unloads an idle speech model at once; false when a run, a cleanup or quitting is in the
     // way, or nothing is loaded.
@@ -242,6 +247,8 @@ private:
     bool m_savingRunning = false;
     bool m_unloadRunning = false;
     bool m_quitting = false;
+    // Cancelled once the quit can wait no longer for a transcription.
+    CancellationSource m_quitWait;
     std::optional<HistoryTask> m_historyTask;
     std::optional<QUuid> m_stagedID;
     // The run whose transcription has finished (from then on the helper no longer matters to it).

@@ -6,8 +6,12 @@
 
 namespace velmora {
 
-// The speaker's language code, one of SpeechPreferences::supportedLanguages().
+// The speaker's language code, one of SpeechPreferences::supportedLanguages(); stored only when
+// the user chooses one.
 inline const SettingKey<QString> kSpeechLanguage{QStringLiteral("speechLanguage"), QString()};
+// Set beside "speechLanguage" when the user chose it. Earlier versions stored the language they
+// computed at every launch, unmarked.
+inline const SettingKey<bool> kSpeechLanguageChosen{QStringLiteral("speechLanguageChosen"), false};
 // The unique ID of the picked input; absent: the system's default input.
 inline const SettingKey<QString> kSpeechDevice{QStringLiteral("speechDevice"), QString()};
 // How long an idle model stays loaded, in seconds (SpeechUnloadInterval's stored form).

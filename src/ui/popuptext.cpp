@@ -91,8 +91,17 @@ bool PopupText::eventFilter(QObject *watched, QEvent *event) {
             const QFont font = menuFont(Environment::textSize(bar), "QMenuBar");
             if (bar->font() != font)
                 bar->setFont(font);
+        } else if (auto *box = qobject_cast<QMessageBox *>(watched)) {
+            // Its text and buttons take the box's font; the box sizes itself to them as it shows.
+            const QFont font = menuFont(Environment::textSize(box), "QMessageBox");
+            if (box->font() != font)
+                box->setFont(font);
+            // Polished before its window is shown: the box is laid out whole before it maps, not
+            // changed while the show is under way.
+            fitTitle(box);
         }
     } else if (type == QEvent::Show) {
+        // A title set since the box was polished.
         if (auto *box = qobject_cast<QMessageBox *>(watched))
             fitTitle(box);
     }

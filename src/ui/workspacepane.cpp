@@ -118,12 +118,30 @@ void WorkspacePane::rebuildFooter() {
         m_footerLabels.append(count);
     }
     for (const QString &note : std::as_const(m_notes)) {
+        // A note is a whole sentence: it wraps in what the count leaves, and the footer grows.
         auto *label = new StyledLabel(note, Typography::Meta, m_footer);
-        label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        label->setWordWrap(true);
+        QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
         layout->addWidget(label);
         m_footerLabels.append(label);
     }
+    for (StyledLabel *label : std::as_const(m_footerLabels))
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addStretch(1);
+    place();
+}
+
+int WorkspacePane::footerHeight() const {
+    const int bar = barHeight();
+    if (m_footerLabels.isEmpty())
+        return bar;
+    // One line sits in the middle of the bar; more lines keep that top and bottom room.
+    const int pad = std::max(0, (bar - m_footerLabels.first()->lineHeight()) / 2);
+    m_footer->layout()->setContentsMargins(16, pad, 16, pad);
+    const int width = paneRect().width();
+    return std::max(bar, m_footer->layout()->hasHeightForWidth() ? m_footer->layout()->totalHeightForWidth(width) : 0);
 }
 
 void WorkspacePane::setLive(bool live) {
@@ -329,8 +347,9 @@ void WorkspacePane::place() {
         m_title->setGeometry(leading, (bar - h) / 2, titleWidth, h);
     }
 
-    const int footerTop = pane.bottom() + 1 - bar;
-    m_footer->setGeometry(pane.left(), footerTop, pane.width(), bar);
+    const int footer = footerHeight();
+    const int footerTop = pane.bottom() + 1 - footer;
+    m_footer->setGeometry(pane.left(), footerTop, pane.width(), footer);
     const QRect body(pane.left(), pane.top() + bar, pane.width(), std::max(0, footerTop - 1 - (pane.top() + bar)));
     if (m_scroll)
         m_scroll->setGeometry(body);
@@ -339,9 +358,10 @@ void WorkspacePane::place() {
     // The frame and its rules follow the pane's rectangle and bar height only. Each keystroke in
     // a pane lays it out again (its count changes), and repainting the whole frame then repaints
     // every child in it, the editor's text too.
-    if (pane != m_placedPane || bar != m_placedBar) {
+    if (pane != m_placedPane || bar != m_placedBar || footer != m_placedFooter) {
         m_placedPane = pane;
         m_placedBar = bar;
+        m_placedFooter = footer;
         update();
     }
 }
@@ -412,7 +432,7 @@ void WorkspacePane::paintEvent(QPaintEvent *) {
     painter.setPen(Qt::NoPen);
     const QRectF rule(pane.left() + 1, pane.top() + bar - 1, pane.width() - 2, 1);
     painter.fillRect(rule, hairline);
-    const QRectF divider(pane.left() + 1, pane.bottom() - bar, pane.width() - 2, 1);
+    const QRectF divider(pane.left() + 1, m_footer->geometry().top() - 1, pane.width() - 2, 1);
     painter.fillRect(divider, hairline);
     if (m_level) {
         const qreal fill = levelFillWidth();

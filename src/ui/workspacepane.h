@@ -17,7 +17,8 @@ class StyledLabel;
 
 // The framed pane in which a tool page shows one of its texts: a header row (a title on the
 // leading side, the pane's buttons on the trailing side, an optional level bar under it), a
-// body, and a footer of short facts such as a count. As the pane narrows the header drops the
+// body, and a footer of short facts such as a count, and notes that wrap onto more lines when
+// they need them. As the pane narrows the header drops the
 // buttons' titles, then key hints and full option widths, keeping the title on one line. A live
 // pane wears a focus ring; the widget reserves a 3 px band around the pane for it.
 class WorkspacePane : public QWidget {
@@ -84,6 +85,8 @@ private:
     void applyHeaderLayout(HeaderLayout layout);
     void rebuildFooter();
     int barHeight() const;
+    // The footer's height at the pane's width: the bar's, or more for a note on several lines.
+    int footerHeight() const;
 
     QWidget *m_title;
     QWidget *m_content;
@@ -98,6 +101,7 @@ private:
     // What the frame was last painted for.
     QRect m_placedPane;
     int m_placedBar = -1;
+    int m_placedFooter = -1;
     QList<QSize> m_placedHints;
     QList<StyledLabel *> m_footerLabels;
     bool m_live = false;

@@ -104,6 +104,10 @@ public:
     virtual bool flushesAtQuit() const { return false; }
     // Writes what is pending (a run's end, drafts, History edits) before the program quits.
     virtual QCoro::Task<> flush();
+    // The quit's time for flush() is up, so that the steps after it keep theirs: work it still
+    // waits for that may take long (a stopped recording's transcription) is left for the next
+    // launch instead.
+    virtual void hurryFlush() {}
     // The machine sleeps, locks or leaves the session: a running recording stops.
     virtual void interrupt() {}
     // What a quit now would lose because it cannot be written, in the user's words; none when

@@ -409,6 +409,104 @@ TEST_F(ApplicationTest, AQuitNamesEveryPageWhoseTextCouldNotBeWritten) {
     ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }));
 }
 
+namespace {
+
+// How the Library refuses writes: its folder or its files, from the launch on, or its files from a
+// moment while the program runs.
+enum class Refusal { Folder, Files, FilesWhileRunning };
+
+class ApplicationRefusedWritesTest : public ApplicationTest, public ::testing::WithParamInterface<Refusal> {
+protected:
+    QString root = home.dataHome() + QStringLiteral("/com.velmora.app");
+    QStringList immutable;
+
+    ~ApplicationRefusedWritesTest() override {
+        for (const QString &file : std::as_const(immutable))
+            test::setImmutable(file, false);
+    }
+    bool makeFilesImmutable() {
+        for (const QString &file :
+             {root + QStringLiteral("/Library.sqlite"), root + QStringLiteral("/Library.sqlite-wal")}) {
+            if (!QFile::exists(file))
+                continue;
+            if (!test::setImmutable(file, true))
+                return false;
+            immutable.append(file);
+        }
+        return !immutable.isEmpty();
+    }
+};
+
+} // namespace
+
+// A Library that refuses writes: a quit asks only about the text changed since it was last
+// written, and names the real cause. Drafts an earlier launch stored come back from a Library
+// that can only be read and are asked about only once changed; the cause is the folder that
+// can't be written (History itself opens), whether the refusal came before the launch or while
+// the program runs.
+TEST_P(ApplicationRefusedWritesTest, AQuitAsksOnlyAboutChangedTextWithTheRealCause) {
+    const Refusal refusal = GetParam();
+    const QString translate = QStringLiteral("Bonjour tout le monde");
+    const QString summarize = QStringLiteral("A long text to summarize.");
+    const QString proofread = QStringLiteral("A text to check.");
+    {
+        auto earlier = build();
+        AppServices &services = earlier->services();
+        services.feature<TranslateFeature>()->session().setText(translate);
+        services.feature<SummarizeFeature>()->session().setText(summarize);
+        services.feature<ProofreadFeature>()->session().applyUserEdit({0, 0}, proofread, proofread);
+        EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services.lifetime()), 10s)).isEmpty());
+    }
+    std::optional<test::ReadOnlyFolder> lockedFolder;
+    if (refusal == Refusal::Folder) {
+        lockedFolder.emplace(root);
+        if (!lockedFolder->ok())
+            GTEST_SKIP() << "the file system can't make a folder read-only";
+    } else if (refusal == Refusal::Files && !makeFilesImmutable()) {
+        GTEST_SKIP() << "the file system can't make files immutable";
+    }
+    auto application = build();
+    AppServices &services = application->services();
+    TranslateSession &translation = services.feature<TranslateFeature>()->session();
+    EXPECT_EQ(translation.text(), translate);
+    EXPECT_EQ(services.feature<SummarizeFeature>()->session().text(), summarize);
+    EXPECT_EQ(services.feature<ProofreadFeature>()->session().text(), proofread);
+    if (refusal == Refusal::FilesWhileRunning) {
+        ASSERT_TRUE(services.library()->status().isReady());
+        if (!makeFilesImmutable())
+            GTEST_SKIP() << "the file system can't make files immutable";
+    } else {
+        ASSERT_FALSE(services.library()->status().isReady());
+        ASSERT_TRUE(services.library()->isReadable());
+    }
+    // Nothing changed since the drafts were stored: nothing is lost.
+    for (Feature *feature :
+         std::initializer_list<Feature *>{services.feature<TranslateFeature>(), services.feature<SummarizeFeature>(),
+                                          services.feature<ProofreadFeature>()})
+        EXPECT_EQ(feature->unsavedWork(), std::nullopt) << feature->id().toStdString();
+
+    translation.setText(translate + QStringLiteral(", encore"));
+    ASSERT_TRUE(test::waitUntil([&] { return services.feature<TranslateFeature>()->unsavedWork().has_value(); }));
+    const std::optional<QString> question = askToQuit(*application);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(*question,
+              QStringLiteral("The text in Translate isn't saved because Velmora can't write to its folder %1.")
+                  .arg(QDir::toNativeSeparators(root)));
+    ASSERT_TRUE(answer(*application, QStringLiteral("Don't Quit")));
+    EXPECT_FALSE(application->lifetime().isTerminating());
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, ApplicationRefusedWritesTest,
+                         ::testing::Values(Refusal::Folder, Refusal::Files, Refusal::FilesWhileRunning),
+                         [](const ::testing::TestParamInfo<Refusal> &info) {
+                             switch (info.param) {
+                             case Refusal::Folder: return std::string("Folder");
+                             case Refusal::Files: return std::string("Files");
+                             case Refusal::FilesWhileRunning: return std::string("FilesWhileRunning");
+                             }
+                             return std::string();
+                         });
+
 // Without a tray to bring it back (as under the offscreen platform), closing the window quits.
 TEST_F(ApplicationTest, ClosingTheWindowWithoutATrayQuits) {
     auto application = build();

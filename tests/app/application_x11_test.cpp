@@ -1,27 +1,52 @@
 // Ctrl+K as the window receives it on X11, where the editors bind the same key to deleting to
 // the end of the line: the Go menu's Quick Switcher must still open and close the switcher from
-// a text field, the note editor and the switcher's own field, and leave their text alone.
+// a text field, the note editor and the switcher's own field, and leave their text alone. And the
+// safety questions as the X server shows them.
+#include "app/appcommands.h"
 #include "app/application.h"
+#include "app/applifetime.h"
 #include "app/fakeappplatform.h"
 #include "app/mainwindow.h"
 #include "core/defaults.h"
 #include "history/historyfeed.h"
+#include "library/library.h"
+#include "notes/notedeleteconfirmation.h"
 #include "notes/notesfeature.h"
 #include "notes/notesstore.h"
 #include "quickswitcher/quickswitcher.h"
 #include "quickswitcher/quickswitcherfield.h"
 #include "support/testsupport.h"
+#include "tools/translate/translatefeature.h"
+#include "tools/translate/translatesession.h"
+#include "ui/environment.h"
+#include "ui/textsize.h"
+#include "ui/uisettings.h"
 #include "workspace/appnavigation.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTextEdit>
+#include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Database.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace velmora;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -129,6 +154,99 @@ TEST_F(ApplicationX11Test, KeysTypedAfterCtrlKDuringAWaitGoToTheSwitcher) {
         << switcher.query().toStdString();
     EXPECT_TRUE(switcher.isOpen());
     EXPECT_EQ(editor->toPlainText(), "kept");
+}
+
+// Busy threads on every core while they live, as a loaded machine has.
+class Load {
+public:
+    Load() {
+        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+            m_threads.emplace_back([this] {
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~Load() {
+        m_stop = true;
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+    Load(const Load &) = delete;
+    Load &operator=(const Load &) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// Whether the X server shows the window as it draws itself: its text and buttons, not an empty
+// frame. The screen's copy is read from the server; the box's own drawing from the widget.
+bool shownAsDrawn(QWidget *window) {
+    if (!window->windowHandle() || !window->windowHandle()->isExposed())
+        return false;
+    const QImage onScreen =
+        window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return !onScreen.isNull() && onScreen.size() == drawn.size() && onScreen == drawn;
+}
+
+// A safety question can be read as soon as it shows, on a loaded machine: the X server's copy of
+// the quit question's window (asked from the File menu, or by closing the window, which quits
+// where there is no tray) and of a note's delete confirmation shows what the box draws, with its
+// text and buttons, at the standard and the largest text size. The question stands over its
+// window, and "Don't Quit" leaves the window on screen.
+TEST_F(ApplicationX11Test, SafetyQuestionsArePaintedOnScreenUnderLoad) {
+    AppServices &services = application->services();
+    test::run(services.library()->write([](SQLite::Database &db) {
+        db.exec("CREATE TEMP TRIGGER refuse_draft BEFORE INSERT ON draft BEGIN SELECT RAISE(ABORT, 'full'); END");
+    }));
+    services.feature<TranslateFeature>()->session().setText(QStringLiteral("Bonjour"));
+    ASSERT_TRUE(test::waitUntil([&] { return services.feature<TranslateFeature>()->unsavedWork().has_value(); }));
+    const std::optional<QUuid> note = services.feature<NotesFeature>()->store().create(QStringLiteral("Groceries"));
+    ASSERT_TRUE(note);
+    MainWindow &window = application->window();
+    QAction *quit = nullptr;
+    for (QAction *item : application->commands().fileMenu()->actions())
+        if (item->objectName() == QLatin1String("quit"))
+            quit = item;
+    ASSERT_NE(quit, nullptr);
+
+    for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
+        defaults.set(kTextSize, toString(size));
+        for (const char *road : {"menu", "close", "delete"}) {
+            SCOPED_TRACE(std::string(road) + " " + toString(size).toStdString());
+            QPointer<QMessageBox> box;
+            {
+                const Load load;
+                if (road == std::string("delete")) {
+                    auto *asker = new NoteDeleteConfirmation(services.feature<NotesFeature>()->store(), &window);
+                    asker->ask(*note);
+                    box = window.findChild<QMessageBox *>(QStringLiteral("noteDeleteConfirmation"));
+                } else {
+                    if (road == std::string("close"))
+                        window.close();
+                    else
+                        quit->trigger();
+                    ASSERT_TRUE(test::waitUntil([&] { return application->quitQuestion() != nullptr; }));
+                    box = application->quitQuestion();
+                }
+                ASSERT_TRUE(box);
+                EXPECT_TRUE(test::waitUntil([&] { return box && box->isVisible() && shownAsDrawn(box); }, 20s));
+            }
+            ASSERT_TRUE(box);
+            EXPECT_TRUE(window.isVisible());
+            EXPECT_EQ(Environment::textSize(box), size);
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == QLatin1String("Don't Quit") || button->text() == QLatin1String("Cancel"))
+                    button->click();
+            }
+            // Gone, not only hidden: a quit asked meanwhile would only raise it again.
+            ASSERT_TRUE(test::waitUntil([&] { return !box; }));
+            EXPECT_FALSE(application->lifetime().isTerminating());
+            EXPECT_TRUE(test::waitUntil([&] { return window.isVisible() && window.windowHandle()->isExposed(); }));
+        }
+    }
+    EXPECT_TRUE(services.feature<NotesFeature>()->store().containsNote(*note));
 }
 
 } // namespace

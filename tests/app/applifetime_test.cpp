@@ -56,6 +56,28 @@ TEST(AppLifetimeQuit, DeadlineCutsAStuckStepShortButRunsFinalSteps) {
     EXPECT_TRUE(test::waitUntil([&] { return r.events.last() == QStringLiteral("notes end"); }));
 }
 
+// A step that may wait long (a recording tool's) is hurried once only the later steps' share of
+// the deadline is left, so it ends and the steps after it run in full; one that ends sooner is
+// never hurried.
+TEST(AppLifetimeQuit, AStepStillWaitingIsHurriedSoTheLaterStepsKeepTheirTime) {
+    Recorder r;
+    QStringList hurried;
+    QuitStep quick = r.step("dictation");
+    quick.hurry = [&] { hurried.append(QStringLiteral("dictation")); };
+    QuitStep waiting = r.step("voiceCompose", true);
+    waiting.hurry = [&] {
+        hurried.append(QStringLiteral("voiceCompose"));
+        r.release.resolve();
+    };
+    const QStringList cut = test::run(
+        AppLifetime::runSteps({quick, waiting, r.step("translate"), r.step("notes"), r.step("llm", false, true)}, 3s));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
+    EXPECT_EQ(hurried, QStringList{"voiceCompose"});
+    EXPECT_EQ(r.events,
+              (QStringList{"dictation start", "dictation end", "voiceCompose start", "voiceCompose end",
+                           "translate start", "translate end", "notes start", "notes end", "llm start", "llm end"}));
+}
+
 // The whole sequence: "Quitting" once however often quit is asked, the program's prelude
 // first, the deadline's line naming what was cut short, then the confirmation.
 TEST(AppLifetimeQuit, OneSequencePerProcessAndTheCutIsLogged) {

@@ -22,8 +22,12 @@
 #include "support/readonlyfolder.h"
 #include "support/testsupport.h"
 #include "support/unwritablefile.h"
+#include "tools/proofread/proofreadfeature.h"
+#include "tools/proofread/proofreadsession.h"
 #include "tools/summarize/summarizefeature.h"
 #include "tools/summarize/summarizesession.h"
+#include "tools/translate/translatefeature.h"
+#include "tools/translate/translatesession.h"
 #include "ui/sectionedlistview.h"
 #include "ui/styledlabel.h"
 #include "workspace/appnavigation.h"
@@ -41,6 +45,10 @@
 #include <gtest/gtest.h>
 
 #include <list>
+
+#include <functional>
+#include <iterator>
+#include <tuple>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -225,6 +233,86 @@ TEST_P(AppServicesLaunchTest, AFileMadeUnwritableWhileTypingFailsTheWriteAndKeep
 
 INSTANTIATE_TEST_SUITE_P(Launches, AppServicesLaunchTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Later" : "First"; });
+
+namespace {
+
+// A page whose text the program keeps as a draft.
+struct DraftOwner {
+    const char *tool;
+    std::function<void(AppServices &, const QString &)> type;
+    std::function<QString(AppServices &)> shown;
+    // Whether a quit now would lose the page's text.
+    std::function<bool(AppServices &)> unsaved;
+};
+
+const DraftOwner kDraftOwners[] = {
+    {"quickNote", [](AppServices &s, const QString &text) { s.feature<NotesFeature>()->store().setQuickNote(text); },
+     [](AppServices &s) { return s.feature<NotesFeature>()->store().quickNote(); },
+     [](AppServices &s) { return s.feature<NotesFeature>()->store().quickNoteUnsaved(); }},
+    {"translate", [](AppServices &s, const QString &text) { s.feature<TranslateFeature>()->session().setText(text); },
+     [](AppServices &s) { return s.feature<TranslateFeature>()->session().text(); },
+     [](AppServices &s) { return s.feature<TranslateFeature>()->unsavedWork().has_value(); }},
+    {"summarize", [](AppServices &s, const QString &text) { s.feature<SummarizeFeature>()->session().setText(text); },
+     [](AppServices &s) { return s.feature<SummarizeFeature>()->session().text(); },
+     [](AppServices &s) { return s.feature<SummarizeFeature>()->unsavedWork().has_value(); }},
+    {"proofread",
+     [](AppServices &s, const QString &text) {
+         ProofreadSession &session = s.feature<ProofreadFeature>()->session();
+         session.applyUserEdit({0, int(session.text().size())}, text, text);
+     },
+     [](AppServices &s) { return s.feature<ProofreadFeature>()->session().text(); },
+     [](AppServices &s) { return s.feature<ProofreadFeature>()->unsavedWork().has_value(); }},
+};
+
+// The owner, and whether the program quits after the disk takes writes again (else it ends
+// without a quit, once another write went through).
+class AppServicesDraftRetryTest : public AppServicesLibraryTest,
+                                  public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+} // namespace
+
+// Text typed while the Library's files refuse writes, on a page kept as a draft, and then left
+// alone: once the files take writes again the draft is written after the next write that goes
+// through, and at the latest by the quit, so the next launch finds the text. For every page kept
+// as a draft, in a Library an earlier launch made.
+TEST_P(AppServicesDraftRetryTest, ADraftTypedWhileWritesFailIsWrittenOnceTheyWork) {
+    const DraftOwner &owner = kDraftOwners[std::get<0>(GetParam())];
+    const bool quits = std::get<1>(GetParam());
+    const QString text = QStringLiteral("Typed while the disk refused writes");
+    quit(*build());
+    {
+        auto services = build();
+        UnwritableFiles immutable({database, database + QStringLiteral("-wal"), database + QStringLiteral("-shm")});
+        if (!immutable.ok())
+            GTEST_SKIP() << "only root may make a file that is open for writing refuse writes (the immutable flag)";
+        owner.type(*services, text);
+        ASSERT_TRUE(test::waitUntil([&] { return owner.unsaved(*services); }));
+        EXPECT_EQ(services->library()->writeFailure(), Library::UnavailableReason::NotWritable);
+        immutable.release();
+        if (quits) {
+            quit(*services);
+        } else {
+            // Another page's write goes through.
+            ASSERT_TRUE(services->feature<NotesFeature>()->store().create(QStringLiteral("A note")));
+            ASSERT_TRUE(test::waitUntil([&] { return !owner.unsaved(*services); }));
+        }
+        const QString tool = QLatin1String(owner.tool);
+        const std::optional<LibraryDraft> row = test::run(
+            services->library()->read([tool](SQLite::Database &db) { return LibraryDraft::fetch(db, tool); }));
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->content.contains(text)) << row->content.toStdString();
+        EXPECT_FALSE(owner.unsaved(*services));
+    }
+    auto next = build();
+    EXPECT_EQ(owner.shown(*next), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, AppServicesDraftRetryTest,
+                         ::testing::Combine(::testing::Range(0, int(std::size(kDraftOwners))), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>> &info) {
+                             return std::string(kDraftOwners[std::get<0>(info.param)].tool) +
+                                    (std::get<1>(info.param) ? "ThenQuit" : "ThenAnotherWrite");
+                         });
 
 // Every launch keeps the log's index in the program's own memory, never in a file mapped into it
 // (which would end the program with SIGBUS once it turned unwritable): a later launch that opens

@@ -115,6 +115,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
@@ -1267,6 +1268,108 @@ TEST_F(AppServicesTest, TheBuiltInSpeechEngineUsesItsPackagedModelAndHearsEnglis
     ASSERT_TRUE(test::waitUntil([&] { return services->recorder().state() == SpeechRecorder::State::Idle; }));
 }
 
+// A disk with too little room for the models, as the program downloads them beside the built-in
+// speech engine's packaged model: Settings › Models says what the download needs, and the
+// sentence agrees with that figure and with the size the pane shows beside it (the share for the
+// parts and the file joined from them is twice it; with the margin it makes the figure).
+TEST_F(AppServicesTest, TooLittleDiskSpaceIsANeedWhoseSharesAddUp) {
+    test::SmallFileSystem disk(home.dataHome(), 96 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no file system can be mounted here: " << disk.error().toStdString();
+    const QString folder = home.path() + QStringLiteral("/pocketsphinx/en-us");
+    for (const QString &file : BuiltInSpeechEngine::modelFiles())
+        test::writeFile(folder + QLatin1Char('/') + file, "x");
+    defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-modelManifests"),
+                           QLatin1String(StandIns::kModelSet), QStringLiteral("-speechEngineModel"), folder});
+    speechHelperPath = test::helperPath(QString::fromLatin1(SpeechHelperClient::kExecutableName));
+    auto services = build();
+    LocalModels &models = services->models();
+    ASSERT_TRUE(test::waitUntil([&] { return models.text().state().kind == ModelStore::State::Kind::Unavailable; }));
+    ASSERT_EQ(models.speech().state(), ModelStore::State::Kind::Ready);
+
+    models.download();
+    ASSERT_EQ(models.text().state(), ModelStore::State::failed(ModelFailure::Space));
+    const QLocale en(QLocale::English);
+    const ModelSettings::Snapshot shown = ModelSettings::Snapshot::of(models, en);
+    const QString status = ModelSettings::statusText(shown);
+    // The sizes the text names, in bytes as a reader takes them.
+    QList<double> sizes;
+    static const QRegularExpression size(QStringLiteral(R"(([\d.,]+) (MB|GB))"));
+    for (auto it = size.globalMatch(status); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        sizes.append(QString(m.captured(1)).remove(u',').toDouble() *
+                     (m.captured(2) == QLatin1String("GB") ? 1e9 : 1e6));
+    }
+    ASSERT_EQ(sizes.size(), 3) << status.toStdString();
+    const QString beside = LocalModels::formatFileSize(shown.textBytes, en);
+    EXPECT_EQ(beside, QStringLiteral("54.5 MB"));
+    const double besideBytes = beside.section(u' ', 0, 0).toDouble() * 1e6;
+    EXPECT_TRUE(status.contains(LocalModels::formatFileSize(models.requiredFreeBytes(), en))) << status.toStdString();
+    // Within what rounding the shown figures took away.
+    EXPECT_NEAR(sizes[1], 2 * besideBytes, 2e5 + 1) << status.toStdString();
+    EXPECT_NEAR(sizes[1] + sizes[2], sizes[0], 1) << status.toStdString();
+    EXPECT_NEAR(sizes[2], 67.1e6, 1);
+}
+
+// The spoken language a launch computes is not stored as if the user had chosen it. A Japanese
+// interface's launch on an engine that hears any language speaks Japanese; the next launch, on
+// the built-in engine that hears English only, starts in English and records. A value an earlier
+// version stored at every launch (what the launch computes, without a choice's mark) counts as
+// computed. What the user chooses in Settings stays, across launches.
+TEST_F(AppServicesTest, OnlyAChosenSpokenLanguageIsKeptAcrossLaunches) {
+    const QString folder = home.path() + QStringLiteral("/pocketsphinx/en-us");
+    for (const QString &file : BuiltInSpeechEngine::modelFiles())
+        test::writeFile(folder + QLatin1Char('/') + file, "x");
+    defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-speechEngineModel"), folder});
+    defaults.set(kAppLanguage, QStringLiteral("ja"));
+    const QString standInEngine = speechHelperPath;
+    const QString builtInEngine = test::helperPath(QString::fromLatin1(SpeechHelperClient::kExecutableName));
+    // Whether a tap is refused for its language (else it goes ahead, as far as the models let it).
+    const auto refusedForLanguage = [](AppServices &services) {
+        DictationCoordinator &dictation = dictationOf(services);
+        dictation.toggle();
+        const bool refused = dictation.failure() == DictationCoordinator::Failure::Language;
+        if (services.recorder().state() != SpeechRecorder::State::Idle) {
+            dictation.cancel();
+            EXPECT_TRUE(test::waitUntil([&] { return services.recorder().state() == SpeechRecorder::State::Idle; }));
+        }
+        return refused;
+    };
+    {
+        SCOPED_TRACE("first launch, on an engine that hears any language");
+        auto services = build();
+        EXPECT_EQ(services->speechPreferences().languageCode(), QStringLiteral("ja"));
+        EXPECT_FALSE(defaults.isStored(kSpeechLanguage));
+    }
+    speechHelperPath = builtInEngine;
+    {
+        SCOPED_TRACE("next launch, on the built-in engine");
+        auto services = build();
+        ASSERT_EQ(services->models().speech().state(), ModelStore::State::Kind::Ready);
+        EXPECT_EQ(services->speechPreferences().languageCode(), QStringLiteral("en"));
+        EXPECT_FALSE(refusedForLanguage(*services));
+        EXPECT_FALSE(defaults.isStored(kSpeechLanguage));
+    }
+    // What an earlier version left: the language it computed, stored at every launch.
+    defaults.set(kSpeechLanguage, QStringLiteral("ja"));
+    {
+        SCOPED_TRACE("a launch after an earlier version's");
+        auto services = build();
+        EXPECT_EQ(services->speechPreferences().languageCode(), QStringLiteral("en"));
+        EXPECT_FALSE(refusedForLanguage(*services));
+        EXPECT_FALSE(defaults.isStored(kSpeechLanguage));
+        // The user chooses Japanese, knowing the engine won't hear it.
+        services->speechPreferences().setLanguageCode(QStringLiteral("ja"));
+    }
+    for (const QString &engine : {builtInEngine, standInEngine}) {
+        SCOPED_TRACE("a launch after the choice");
+        speechHelperPath = engine;
+        auto services = build();
+        EXPECT_EQ(services->speechPreferences().languageCode(), QStringLiteral("ja"));
+        EXPECT_EQ(refusedForLanguage(*services), engine == builtInEngine);
+    }
+}
+
 // The built-in engine hears English only. A new user is given a spoken language it hears, a
 // Japanese one too (with the stand-in engine, which hears any, Japanese stays); a language the
 // user chose stays as chosen. With it, a Right Ctrl tap records nothing and says why at once: in
@@ -1287,9 +1390,10 @@ TEST_F(AppServicesTest, AnUnheardSpokenLanguageIsSaidBeforeRecordingAndIsNoNewUs
     {
         auto services = build();
         EXPECT_EQ(services->speechPreferences().languageCode(), QStringLiteral("en"));
-        EXPECT_EQ(defaults.get(kSpeechLanguage), QStringLiteral("en"));
+        EXPECT_FALSE(defaults.isStored(kSpeechLanguage));
     }
     defaults.set(kSpeechLanguage, QStringLiteral("ja"));
+    defaults.set(kSpeechLanguageChosen, true);
     auto services = build();
     ASSERT_EQ(services->speechPreferences().languageCode(), QStringLiteral("ja")) << "the user's own choice";
     ASSERT_EQ(services->models().speech().state(), ModelStore::State::Kind::Ready);
@@ -1991,6 +2095,64 @@ TEST_P(AppServicesQuitWhileTranscribingTest, TheWordsAreKeptInHistory) {
     EXPECT_TRUE(run.output() && !run.output()->isEmpty());
     EXPECT_NE(run.outcome(), ActivityEvent::Outcome::Interrupted);
     EXPECT_EQ(strayRecordings(root), QStringList());
+}
+
+// A quit while a long stopped recording (40 s) is still far from transcribed keeps the steps
+// after it their time: the wait for the transcription ends early enough that the Library
+// hand-off, the text tools' last draft and Notes' last write run within the program's own
+// deadline, so text edited in Notes and Translate just before the quit is kept. The recording stays
+// for the next launch, which shows it as interrupted with its audio.
+TEST_P(AppServicesQuitWhileTranscribingTest, ALongTranscriptionLeavesTheLaterStepsTheirTime) {
+    const QString tool = QLatin1String(GetParam());
+    const QString noteText = QStringLiteral("Plan\nThe last line typed before quitting.");
+    const QString translateText = QStringLiteral("The sentence typed into Translate just before quitting.");
+    QUuid noteId;
+    {
+        auto services = buildWithModels();
+        services->speechPreferences().setCleanupEnabled(false);
+        // A transcription that would take ten minutes.
+        ASSERT_NO_FATAL_FAILURE(scriptSpeechModel(R"({"transcribeDefault":[{"sleepMs":600000},{"result":true}]})"));
+        auto &source = static_cast<FakeCaptureSource &>(*services->platform().captureSource);
+        test::speakInBursts(source);
+        DictationCoordinator &dictation = dictationOf(*services);
+        SpeechReadinessMonitor monitor(services->speechPermissions(), &services->feature<DictationFeature>()->hotkeys(),
+                                       &dictation, services->lifetime(), [](bool) {});
+        monitor.start();
+        services->feature<VoiceComposeFeature>()->session().select(ComposeFormat::CleanText);
+        NotesStore &notes = services->feature<NotesFeature>()->store();
+        const std::optional<QUuid> created = notes.create(QStringLiteral("Plan"));
+        ASSERT_TRUE(created);
+        noteId = *created;
+        ASSERT_TRUE(test::waitUntil([&] { return !notes.saveFailed() && !notes.isSavingQuickNote(); }));
+        const std::unique_ptr<AppLifetime> lifetime = programLifetime(*services, defaults);
+        QSignalSpy confirmed(lifetime.get(), &AppLifetime::quitConfirmed);
+
+        ASSERT_NO_FATAL_FAILURE(startRecording(*services, tool));
+        ASSERT_TRUE(source.deliver(40 * 48000));
+        ASSERT_TRUE(test::waitUntil([&] { return !services->recorder().isModelLoading(); }));
+        services->recorder().stop();
+        ASSERT_TRUE(test::waitUntil([&] { return services->speechHelper().isBusy(); }));
+        // Typed just before the quit: no write of either has started.
+        notes.update(noteId, noteText);
+        services->feature<TranslateFeature>()->session().setText(translateText);
+        LogCapture logs;
+        lifetime->requestQuit();
+        ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }, 60s));
+        EXPECT_FALSE(lifetime->wasCutShort()) << logs.messages(QStringLiteral("app")).join(' ').toStdString();
+        EXPECT_FALSE(services->isRecorderBusy());
+    }
+    auto next = build();
+    const test::StoredRun run = test::onlyStoredRun(*next->library(), tool);
+    ASSERT_TRUE(run.task);
+    EXPECT_EQ(run.outcome(), ActivityEvent::Outcome::Interrupted);
+    ASSERT_TRUE(run.audio() && run.audio()->filePath);
+    EXPECT_GT(QFileInfo(root + QLatin1Char('/') + *run.audio()->filePath).size(), 0);
+    EXPECT_EQ(strayRecordings(root), QStringList());
+    const QList<LibraryNote> stored =
+        test::run(next->library()->read([](SQLite::Database &db) { return LibraryNote::fetchOrdered(db); }));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().text, noteText);
+    EXPECT_EQ(next->feature<TranslateFeature>()->session().text(), translateText);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, AppServicesQuitWhileTranscribingTest, ::testing::Values("dictation", "voiceCompose"));

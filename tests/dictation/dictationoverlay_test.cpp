@@ -13,6 +13,7 @@
 #include "dictation/overlayclock.h"
 #include "platform/floatingwindows.h"
 #include "ui/environment.h"
+#include "ui/typography.h"
 #include "ui/uisettings.h"
 
 #include "dictation/fakeoverlayclock.h"
@@ -322,16 +323,25 @@ TEST_F(OverlayTest, ThePreviewShowsTheNamedPillForGood) {
     }
 }
 
-TEST_F(OverlayTest, ThePillFollowsReduceMotionAndKeepsTheStandardTextSize) {
+// The pill's text takes the user's text size, as the window's does, and follows its changes
+// and Reduce Motion's while it shows; a larger text makes the capsule taller, never cut.
+TEST_F(OverlayTest, ThePillFollowsReduceMotionAndTheTextSize) {
     defaults.set(kReduceMotion, true);
     defaults.set(kTextSize, toString(TextSize::Largest));
     defaults.setString(kDictationOverlayPreview.name, QStringLiteral("transcribing"));
     overlay().showPreviewIfRequested();
     ASSERT_NE(pill()->line(), nullptr);
     EXPECT_FALSE(pill()->line()->isAnimated());
-    EXPECT_EQ(Environment::textSize(pill()), TextSize::Standard);
+    EXPECT_EQ(Environment::textSize(pill()->line()), TextSize::Largest);
+    const QSize largest = pill()->line()->sizeHint();
+    EXPECT_GE(largest.height(), QFontMetrics(fontFor(Typography::Body, TextSize::Largest)).height());
+    EXPECT_GE(pill()->sizeHint().height(), largest.height());
     defaults.set(kReduceMotion, false);
     EXPECT_TRUE(pill()->line()->isAnimated());
+    defaults.set(kTextSize, toString(TextSize::Standard));
+    EXPECT_EQ(Environment::textSize(pill()->line()), TextSize::Standard);
+    EXPECT_LT(pill()->line()->sizeHint().width(), largest.width());
+    EXPECT_LT(pill()->line()->sizeHint().height(), largest.height());
 }
 
 TEST_F(OverlayTest, TheListeningPreviewAnimatesFromItsSyntheticLevel) {

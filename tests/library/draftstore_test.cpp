@@ -197,6 +197,102 @@ TEST_F(DraftStoreTest, FailedWriteIsLoggedAndTheNextSuccessClearsTheFlag) {
     EXPECT_EQ(test::run(store.load()), (PageDraft{"kept", 2}));
 }
 
+namespace {
+
+// Writes of the draft table fail, or work again, without a write of the test's own: the Library
+// hears of no successful write.
+void refuseWrites(Library &library, bool refuse) {
+    test::run(library.read(
+        [refuse](SQLite::Database &db) { db.exec(refuse ? "PRAGMA query_only = ON" : "PRAGMA query_only = OFF"); }));
+}
+
+// The texts of this page's drafts written so far, in order (another page's have a count of -1).
+QStringList pageTexts(const QStringList &saves) {
+    QStringList texts;
+    for (const QString &content : saves) {
+        const PageDraft draft = Store::decode(content);
+        if (draft.count >= 0)
+            texts.append(draft.text);
+    }
+    return texts;
+}
+
+} // namespace
+
+// A page left alone after its draft's write (or deletion) failed still reaches the Library: the
+// failed operation is queued again once any write to the Library succeeds, with no change of the
+// page to start it.
+TEST_F(DraftStoreTest, AFailedOperationIsQueuedAgainAfterTheLibrarysNextWrite) {
+    struct Case {
+        const char *name;
+        bool deletion;
+    };
+    for (const Case c : {Case{"write", false}, Case{"deletion", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.deletion)
+            putRow({"translate", 1, R"({"text":"old","count":0})", libraryNow()});
+        Store store(library, "translate");
+        refuseWrites(*library, true);
+        if (c.deletion)
+            store.clear();
+        else
+            store.schedule({"typed while writes failed", 1});
+        test::run(store.flush());
+        ASSERT_TRUE(store.saveFailed());
+        refuseWrites(*library, false);
+        // Another page's draft is written.
+        putRow({"summarize", 1, R"({"text":"other","count":-1})", libraryNow()});
+        ASSERT_TRUE(test::waitUntil([&] { return !store.saveFailed(); }));
+        if (c.deletion)
+            EXPECT_FALSE(row());
+        else
+            EXPECT_EQ(Store::decode(row()->content), (PageDraft{"typed while writes failed", 1}));
+        test::run(library->write([](SQLite::Database &db) { db.exec("DELETE FROM draft"); }));
+    }
+}
+
+// At quit the failed write is tried once more, with nothing waiting to be written; it stays
+// failed (and kept for a later try) while writes still fail.
+TEST_F(DraftStoreTest, FlushTriesTheFailedWriteAgain) {
+    Store store(library, "quickNote");
+    refuseWrites(*library, true);
+    store.schedule({"typed while writes failed", 1});
+    test::run(store.flush());
+    ASSERT_TRUE(store.saveFailed());
+    test::run(store.flush());
+    EXPECT_TRUE(store.saveFailed());
+    refuseWrites(*library, false);
+    test::run(store.flush());
+    EXPECT_FALSE(store.saveFailed());
+    EXPECT_EQ(test::run(store.load()), (PageDraft{"typed while writes failed", 1}));
+}
+
+// A newer value takes the failed write's place, whether it failed too or still waits for its
+// timer: the older text is never written after the failure.
+TEST_F(DraftStoreTest, ANewerValueTakesTheFailedWritesPlace) {
+    for (const bool newerFails : {true, false}) {
+        SCOPED_TRACE(newerFails ? "the newer write failed too" : "the newer value waits");
+        test::run(library->write([](SQLite::Database &db) { db.exec("DELETE FROM temp.saves"); }));
+        Store store(library, "translate");
+        refuseWrites(*library, true);
+        store.schedule({"older", 1});
+        test::run(store.flush());
+        store.schedule({"newer", 2});
+        if (newerFails)
+            test::run(store.flush());
+        ASSERT_TRUE(store.saveFailed());
+        refuseWrites(*library, false);
+        putRow({"summarize", 1, R"({"text":"other","count":-1})", libraryNow()});
+        if (newerFails)
+            ASSERT_TRUE(test::waitUntil([&] { return !store.saveFailed(); }));
+        else
+            ASSERT_TRUE(test::waitUntil([&] { return !store.timerRunning() && !store.saveFailed(); }, 3s));
+        test::run(store.flush());
+        EXPECT_EQ(pageTexts(saves()), QStringList{"newer"});
+        EXPECT_EQ(test::run(store.load()), (PageDraft{"newer", 2}));
+    }
+}
+
 TEST_F(DraftStoreTest, OperationsRunInCallOrder) {
     Store store(library, "proofread");
     store.schedule({"written first", 1});

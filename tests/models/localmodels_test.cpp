@@ -8,6 +8,8 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QHash>
+#include <QRegularExpression>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -72,11 +74,11 @@ TEST_F(PairTest, TooLittleSpaceFailsBothStoresAndNamesTheNeed) {
     EXPECT_EQ(models.text().state(), ModelStore::State::failed(ModelFailure::Space));
     EXPECT_FALSE(models.speech().hasOperation());
     EXPECT_EQ(requests(), 0);
-    // The need is about twice the size the pane shows beside it: the text says why.
-    EXPECT_EQ(models.failureMessage(), QStringLiteral("Not enough disk space. The download needs %1 free: while its "
-                                                      "parts are joined into one file, it takes about twice its "
-                                                      "size. Free up some space, then click Retry.")
-                                           .arg(LocalModels::formatFileSize(need)));
+    // The need is far above the size the pane shows beside it: the text names its two shares.
+    EXPECT_EQ(models.failureMessage(),
+              QStringLiteral("Not enough disk space. The download needs %1 free: %2 for its parts and the file "
+                             "they're joined into, and %3 to spare. Free up some space, then click Retry.")
+                  .arg(LocalModels::formatFileSize(need), QStringLiteral("6.3 MB"), QStringLiteral("67.1 MB")));
 }
 
 TEST_F(PairTest, TheNeedCountsPartsOnDiskAndSkipsFullSizeFiles) {
@@ -285,6 +287,73 @@ TEST(ModelDownloadSettings, TheProgramDownloadsWithTheProductionSettings) {
     EXPECT_EQ(tuning.transferTimeout, 30s);
 }
 
+// A shown size back in bytes, as a reader takes it: "176.2 MB" is 176,200,000.
+double shownBytes(const QString &amount, const QString &unit) {
+    static const QHash<QString, double> scales{{QStringLiteral("KB"), 1e3},
+                                               {QStringLiteral("MB"), 1e6},
+                                               {QStringLiteral("GB"), 1e9},
+                                               {QStringLiteral("TB"), 1e12}};
+    return QString(amount).remove(u',').toDouble() * scales.value(unit);
+}
+
+// The smallest step of a shown size in its unit.
+double shownStep(const QString &unit) {
+    return unit == QStringLiteral("KB")   ? 1e3
+           : unit == QStringLiteral("MB") ? 1e5
+           : unit == QStringLiteral("GB") ? 1e7
+                                          : 1e10;
+}
+
+// The space text names the need and its two shares, the parts with the file joined from them and
+// the spare margin: for every size they add up to the need as shown, and the first share is
+// twice what is left to download, within what the shown figures round away.
+TEST(ModelTexts, TheSpaceTextAddsUpToItsFigure) {
+    const QLocale en(QLocale::English);
+    struct Case {
+        const char *name;
+        // What is still to download (the size beside the text) and what of it is on disk.
+        qint64 download;
+        qint64 present;
+    };
+    const Case cases[] = {
+        {"the stand-in writing model", 50331648 + 4194304, 0},
+        {"every stand-in model", 25165824 + 50331648 + 4194304, 0},
+        {"a draft model alone", 59678016, 0},
+        {"a file of a few kilobytes", 4000, 0},
+        {"every real model", 1770270208LL + 4215695776LL + 59678016LL, 0},
+        {"the writing model half downloaded", 4215695776LL, 2147483648LL},
+        {"a share that rounds up", 50050000, 0},
+        {"a share that rounds down", 50040000, 0},
+        {"a terabyte", 600000000000LL, 0},
+    };
+    const QRegularExpression sizes(QStringLiteral(R"(([\d.,]+) (KB|MB|GB|TB))"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 need = ModelDownload::kSpaceMargin + 2 * c.download - c.present;
+        const QString text = LocalModels::message(ModelFailure::Space, need, en);
+        QList<std::pair<double, QString>> shown;
+        for (auto it = sizes.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            shown.append({shownBytes(m.captured(1), m.captured(2)), m.captured(2)});
+        }
+        ASSERT_EQ(shown.size(), 3) << text.toStdString();
+        const auto &[total, totalUnit] = shown[0];
+        const auto &[files, filesUnit] = shown[1];
+        const auto &[spare, spareUnit] = shown[2];
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Not enough disk space. The download needs %1 free: ")
+                                        .arg(LocalModels::formatFileSize(need, en))))
+            << text.toStdString();
+        EXPECT_NEAR(spare, double(ModelDownload::kSpaceMargin), shownStep(spareUnit) / 2) << text.toStdString();
+        // The shares add up to the need as shown: exactly when they are shown in one unit.
+        if (totalUnit == spareUnit && filesUnit == totalUnit)
+            EXPECT_NEAR(files + spare, total, 1) << text.toStdString();
+        else
+            EXPECT_NEAR(files + spare, total, (shownStep(totalUnit) + shownStep(filesUnit) + shownStep(spareUnit)) / 2)
+                << text.toStdString();
+        EXPECT_NEAR(files, double(2 * c.download - c.present), shownStep(filesUnit)) << text.toStdString();
+    }
+}
+
 TEST(ModelTexts, EveryFailureHasItsText) {
     const QLocale en(QLocale::English);
     struct Case {
@@ -299,8 +368,8 @@ TEST(ModelTexts, EveryFailureHasItsText) {
          "Couldn't reach the download server. Check your internet connection, then click Retry."},
         {ModelFailure::Checksum, "The download was damaged. Click Retry to download it again."},
         {ModelFailure::Space,
-         "Not enough disk space. The download needs 12.16 GB free: while its parts are joined into one file, it "
-         "takes about twice its size. Free up some space, then click Retry."},
+         "Not enough disk space. The download needs 12.16 GB free: 12.09 GB for its parts and the file they're "
+         "joined into, and 67.1 MB to spare. Free up some space, then click Retry."},
         {ModelFailure::FileSystem, "Couldn't save the download to this computer. Restart Velmora and try again."},
     };
     const qint64 firstDownload = kMargin + 2 * (1770270208LL + 4215695776LL + 59678016LL);

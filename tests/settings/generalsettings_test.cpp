@@ -15,11 +15,15 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -125,19 +129,37 @@ TEST(GeneralSettingsTest, TheTextSizeRowShowsTheLaunchOverrideInForce) {
     }
 }
 
-// The nickname field is drawn 180 wide at every text size; only its text grows.
-TEST(GeneralSettingsTest, NicknameFieldKeepsItsWidthAtEveryTextSize) {
-    GeneralFixture f;
-    GeneralSettings pane(f.general());
-    pane.resize(720, 480);
-    pane.show();
-    for (const TextSize size : {TextSize::Standard, TextSize::Large, TextSize::Larger, TextSize::Largest}) {
-        Environment::setTextSize(&pane, size);
-        QApplication::processEvents();
-        EXPECT_EQ(paintedBounds(pane.nicknameField()).width(), 180) << toString(size).toStdString();
-        // Beside its label it ends where the row does, however wide its text would like it.
-        QWidget *row = pane.nicknameField()->parentWidget();
-        EXPECT_EQ(pane.nicknameField()->geometry().right(), row->width() - 1) << toString(size).toStdString();
+// The nickname field is drawn 180 wide at the standard size, in English and Japanese, and at any
+// size only as much wider as its hint needs to show whole ("ホームのあいさ…" was cut at the
+// largest); it always ends where its row does.
+TEST(GeneralSettingsTest, NicknameFieldShowsItsHintWholeAtEveryTextSize) {
+    std::optional<JapaneseTranslators> japanese;
+    for (const bool inJapanese : {false, true}) {
+        if (inJapanese)
+            japanese.emplace();
+        GeneralFixture f;
+        GeneralSettings pane(f.general());
+        pane.resize(720, 480);
+        pane.show();
+        SettingsTextField *field = pane.nicknameField();
+        for (const TextSize size : {TextSize::Standard, TextSize::Large, TextSize::Larger, TextSize::Largest}) {
+            SCOPED_TRACE((inJapanese ? "ja " : "en ") + toString(size).toStdString());
+            Environment::setTextSize(&pane, size);
+            QApplication::processEvents();
+            const int width = paintedBounds(field).width();
+            // What QLineEdit gives its placeholder: the field less its text margins and 2 on each side.
+            const QMargins margins = field->textMargins();
+            const int room = field->width() - margins.left() - margins.right() - 4;
+            const int hint = QFontMetrics(field->font()).horizontalAdvance(field->placeholderText());
+            EXPECT_LE(hint, room) << field->placeholderText().toStdString();
+            EXPECT_EQ(width, std::max(180, field->width()));
+            if (size == TextSize::Standard)
+                EXPECT_EQ(width, 180);
+            else
+                EXPECT_LE(width, std::max(180, hint + margins.left() + margins.right() + 8));
+            QWidget *row = field->parentWidget();
+            EXPECT_EQ(field->geometry().right(), row->width() - 1);
+        }
     }
 }
 

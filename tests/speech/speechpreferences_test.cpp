@@ -22,16 +22,19 @@ void PrintTo(const LanguageCase &c, std::ostream *os) {
 
 class SpeechPreferencesLanguageTest : public ::testing::TestWithParam<LanguageCase> {};
 
-TEST_P(SpeechPreferencesLanguageTest, ChoosesTheStartLanguageAndWritesItBack) {
+// The language computed at start is not stored: only the user's choice is.
+TEST_P(SpeechPreferencesLanguageTest, ChoosesTheStartLanguageAndStoresNone) {
     const LanguageCase &c = GetParam();
     Defaults defaults(QString{});
-    if (c.stored)
+    if (c.stored) {
         defaults.setString(QStringLiteral("speechLanguage"), *c.stored);
+        defaults.setBool(QStringLiteral("speechLanguageChosen"), true);
+    }
     if (c.appLanguage)
         defaults.setString(QStringLiteral("appLanguage"), *c.appLanguage);
     SpeechPreferences preferences(defaults, c.preferred);
     EXPECT_EQ(preferences.languageCode(), c.expected);
-    EXPECT_EQ(defaults.string(QStringLiteral("speechLanguage")), c.expected);
+    EXPECT_EQ(defaults.value(QStringLiteral("speechLanguage")), c.stored ? QVariant(*c.stored) : QVariant());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,7 +55,123 @@ TEST(SpeechPreferencesTest, MistypedStoredLanguageIsIgnored) {
     defaults.setInteger(QStringLiteral("speechLanguage"), 3);
     SpeechPreferences preferences(defaults, {QStringLiteral("it-IT")});
     EXPECT_EQ(preferences.languageCode(), QStringLiteral("it"));
+    EXPECT_EQ(defaults.storedType(QStringLiteral("speechLanguage")), Defaults::Type::Integer);
+    preferences.setLanguageCode(QStringLiteral("de"));
     EXPECT_EQ(defaults.storedType(QStringLiteral("speechLanguage")), Defaults::Type::String);
+}
+
+// Earlier versions stored the language they computed at every launch, without the mark a choice
+// now carries. Such a value that is what this launch computes is taken as computed: dropped, so
+// that a language the engine doesn't hear gives way to one it hears. Any other unmarked value is
+// taken as the user's choice and marked so. A marked value is always the user's.
+struct StoredLanguageCase {
+    const char *name;
+    QString stored;
+    bool marked;
+    std::optional<QString> appLanguage;
+    QStringList preferred;
+    QStringList heard;
+    QString expected;
+    // What "speechLanguage" holds afterwards (none: nothing).
+    std::optional<QString> kept;
+};
+void PrintTo(const StoredLanguageCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class SpeechPreferencesStoredLanguageTest : public ::testing::TestWithParam<StoredLanguageCase> {};
+
+TEST_P(SpeechPreferencesStoredLanguageTest, TellsAnEarlierComputedValueFromAChoice) {
+    const StoredLanguageCase &c = GetParam();
+    Defaults defaults(QString{});
+    defaults.setString(QStringLiteral("speechLanguage"), c.stored);
+    if (c.marked)
+        defaults.setBool(QStringLiteral("speechLanguageChosen"), true);
+    if (c.appLanguage)
+        defaults.setString(QStringLiteral("appLanguage"), *c.appLanguage);
+    {
+        SpeechPreferences preferences(defaults, c.preferred, c.heard);
+        EXPECT_EQ(preferences.languageCode(), c.expected);
+        EXPECT_EQ(defaults.value(QStringLiteral("speechLanguage")), c.kept ? QVariant(*c.kept) : QVariant());
+        EXPECT_EQ(defaults.boolValue(QStringLiteral("speechLanguageChosen")), c.kept.has_value());
+    }
+    // Settled once: the next launch, in another interface language, reads the same.
+    defaults.setString(QStringLiteral("appLanguage"),
+                       c.appLanguage == QStringLiteral("ja") ? QStringLiteral("en") : QStringLiteral("ja"));
+    SpeechPreferences again(defaults, c.preferred, c.heard);
+    if (c.kept) {
+        EXPECT_EQ(again.languageCode(), *c.kept);
+    }
+    EXPECT_EQ(defaults.value(QStringLiteral("speechLanguage")), c.kept ? QVariant(*c.kept) : QVariant());
+}
+
+const QStringList kEnglishOnly{QStringLiteral("en")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, SpeechPreferencesStoredLanguageTest,
+    ::testing::Values(
+        StoredLanguageCase{
+            "ComputedFromAJapaneseInterface", "ja", false, QStringLiteral("ja"), {}, kEnglishOnly, "en", std::nullopt},
+        StoredLanguageCase{"ComputedFromThePreferredLanguage",
+                           "de",
+                           false,
+                           {},
+                           {QStringLiteral("de-DE")},
+                           kEnglishOnly,
+                           "en",
+                           std::nullopt},
+        StoredLanguageCase{"ComputedAndHeard", "ja", false, QStringLiteral("ja"), {}, {}, "ja", std::nullopt},
+        StoredLanguageCase{
+            "ComputedEnglish", "en", false, {}, {QStringLiteral("en-US")}, kEnglishOnly, "en", std::nullopt},
+        StoredLanguageCase{"UnmarkedOtherThanComputed",
+                           "fr",
+                           false,
+                           QStringLiteral("ja"),
+                           {},
+                           kEnglishOnly,
+                           "fr",
+                           QStringLiteral("fr")},
+        StoredLanguageCase{"UnmarkedJapaneseWithAnEnglishInterface",
+                           "ja",
+                           false,
+                           QStringLiteral("en"),
+                           {},
+                           kEnglishOnly,
+                           "ja",
+                           QStringLiteral("ja")},
+        StoredLanguageCase{
+            "ChosenAsComputed", "ja", true, QStringLiteral("ja"), {}, kEnglishOnly, "ja", QStringLiteral("ja")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A choice is stored and marked; choosing again what the start computed stores it too.
+TEST(SpeechPreferencesTest, AChoiceIsStoredAndKeptAtTheNextLaunch) {
+    Defaults defaults(QString{});
+    defaults.setString(QStringLiteral("appLanguage"), QStringLiteral("ja"));
+    {
+        SpeechPreferences preferences(defaults, {}, kEnglishOnly);
+        EXPECT_EQ(preferences.languageCode(), QStringLiteral("en"));
+        EXPECT_FALSE(defaults.contains(QStringLiteral("speechLanguage")));
+        preferences.setLanguageCode(QStringLiteral("ja"));
+        EXPECT_EQ(defaults.string(QStringLiteral("speechLanguage")), QStringLiteral("ja"));
+        EXPECT_TRUE(defaults.boolValue(QStringLiteral("speechLanguageChosen")));
+    }
+    SpeechPreferences again(defaults, {}, kEnglishOnly);
+    EXPECT_EQ(again.languageCode(), QStringLiteral("ja"));
+}
+
+// A launch argument stands over the stored value for that launch and settles nothing.
+TEST(SpeechPreferencesTest, ALaunchArgumentLeavesTheStoredValueAlone) {
+    Defaults defaults(QString{});
+    defaults.setString(QStringLiteral("appLanguage"), QStringLiteral("ja"));
+    defaults.setString(QStringLiteral("speechLanguage"), QStringLiteral("ja"));
+    defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-speechLanguage"), QStringLiteral("fr")});
+    SpeechPreferences preferences(defaults, {}, kEnglishOnly);
+    EXPECT_EQ(preferences.languageCode(), QStringLiteral("fr"));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("speechLanguageChosen")));
+    defaults.setArguments({});
+    SpeechPreferences later(defaults, {}, kEnglishOnly);
+    EXPECT_EQ(later.languageCode(), QStringLiteral("en"));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("speechLanguage")));
 }
 
 struct IntervalCase {
@@ -107,7 +226,7 @@ TEST(SpeechPreferencesTest, IntervalRawValuesAndDelays) {
     EXPECT_FALSE(unloadSeconds(U::Never));
 }
 
-TEST(SpeechPreferencesTest, FreshStoreReadsDefaultsAndWritesOnlyTheLanguage) {
+TEST(SpeechPreferencesTest, FreshStoreReadsDefaultsAndWritesNothing) {
     Defaults defaults(QString{});
     SpeechPreferences preferences(defaults, {});
     EXPECT_TRUE(preferences.soundsEnabled());
@@ -115,8 +234,8 @@ TEST(SpeechPreferencesTest, FreshStoreReadsDefaultsAndWritesOnlyTheLanguage) {
     EXPECT_TRUE(preferences.cleanupEnabled());
     EXPECT_FALSE(preferences.selectedDeviceID());
     EXPECT_EQ(preferences.unloadInterval(), U::FiveMinutes);
-    for (const char *key : {"speechDevice", "speechUnloadInterval", "speechSoundsEnabled", "speechMuteOutputEnabled",
-                            "speechCleanupEnabled"})
+    for (const char *key : {"speechLanguage", "speechLanguageChosen", "speechDevice", "speechUnloadInterval",
+                            "speechSoundsEnabled", "speechMuteOutputEnabled", "speechCleanupEnabled"})
         EXPECT_FALSE(defaults.contains(QString::fromLatin1(key))) << key;
 }
 

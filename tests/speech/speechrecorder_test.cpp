@@ -596,6 +596,85 @@ TEST_F(SpeechRecorderTest, QuitWaitsForTheOwnersSaveAndLeavesAnOpenRecordingForR
     EXPECT_EQ(recorder->begin(&owner, std::nullopt, true, nullptr), SpeechRecorder::BeginResult::Busy);
 }
 
+// When the quit can wait no longer (before its wait began or during it), a stopped recording
+// whose transcription has not come back is cancelled as the quit leaves a run: its staged file
+// and record stay for the next launch, and the quit ends without the transcript. A transcript that
+// has arrived is still handed over and its save waited for.
+enum class QuitWaitEnds { BeforeTheWait, WhileTranscribing, WhileTheOwnerSaves };
+const QString kGivenUp = QStringLiteral("Transcription given up at quit; the recording is kept for the next launch");
+
+class SpeechRecorderQuitWaitTest : public SpeechRecorderTest, public ::testing::WithParamInterface<QuitWaitEnds> {};
+
+TEST_P(SpeechRecorderQuitWaitTest, AQuitThatCanWaitNoLongerLeavesTheStoppedRecordingForTheNextLaunch) {
+    const QuitWaitEnds when = GetParam();
+    Gate saveGate;
+    saveGate.close();
+    bool saved = false;
+    owner.onTranscript = [&](SpeechRecorder::Transcript, QUuid id) -> QCoro::Task<> {
+        EXPECT_TRUE(recorder->takeHistory(id));
+        return recorder->finishOperation([&]() -> QCoro::Task<> {
+            co_await saveGate.pass();
+            saved = true;
+        });
+    };
+    helper.transcribeGate.close();
+    startRecording(&store);
+    capture.write(std::vector<float>(16000, 0.1f));
+    recorder->stop();
+    ASSERT_TRUE(waitUntil([&] { return helper.pending > 0; }));
+    if (when == QuitWaitEnds::BeforeTheWait)
+        recorder->endQuitWait();
+    if (when == QuitWaitEnds::WhileTheOwnerSaves) {
+        helper.transcribeGate.open();
+        ASSERT_TRUE(waitUntil([&] { return owner.transcript.has_value(); }));
+    }
+    LogCapture log;
+    bool done = false;
+    auto quitting = [](SpeechRecorder *r, TestOwner *o, bool *finished) -> QCoro::Task<> {
+        co_await r->prepareToQuit(o);
+        *finished = true;
+    };
+    auto quit = quitting(recorder.get(), &owner, &done);
+    if (when != QuitWaitEnds::BeforeTheWait) {
+        spin(std::chrono::milliseconds(20));
+        EXPECT_FALSE(done) << "the quit waits until its time is up";
+        recorder->endQuitWait();
+    }
+    if (when == QuitWaitEnds::WhileTheOwnerSaves) {
+        spin(std::chrono::milliseconds(20));
+        EXPECT_FALSE(done) << "an arrived transcript's save is waited for";
+        saveGate.open();
+    }
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_FALSE(recorder->isCleaningUp());
+    EXPECT_TRUE(owner.calls.contains("ownershipDidEnd"));
+    EXPECT_FALSE(journal.entries.contains("history.discard"));
+    if (when == QuitWaitEnds::WhileTheOwnerSaves) {
+        EXPECT_TRUE(saved);
+        EXPECT_FALSE(log.messages(QStringLiteral("speech")).contains(kGivenUp));
+        return;
+    }
+    EXPECT_FALSE(owner.transcript);
+    EXPECT_TRUE(owner.calls.contains("willCancel"));
+    EXPECT_TRUE(owner.calls.filter("didEnd").isEmpty()) << "not ended as failed or interrupted";
+    EXPECT_TRUE(journal.entries.contains("helper.terminate"));
+    EXPECT_TRUE(journal.entries.contains("capture.cancel keep"));
+    EXPECT_TRUE(QFileInfo::exists(capture.url));
+    EXPECT_EQ(log.messages(QStringLiteral("speech")), QStringList{kGivenUp});
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, SpeechRecorderQuitWaitTest,
+                         ::testing::Values(QuitWaitEnds::BeforeTheWait, QuitWaitEnds::WhileTranscribing,
+                                           QuitWaitEnds::WhileTheOwnerSaves),
+                         [](const ::testing::TestParamInfo<QuitWaitEnds> &info) {
+                             switch (info.param) {
+                             case QuitWaitEnds::BeforeTheWait: return std::string("BeforeTheWait");
+                             case QuitWaitEnds::WhileTranscribing: return std::string("WhileTranscribing");
+                             case QuitWaitEnds::WhileTheOwnerSaves: return std::string("WhileTheOwnerSaves");
+                             }
+                             return std::string();
+                         });
+
 TEST_F(SpeechRecorderTest, QuittingDuringARecordingLeavesItsStagedFileAndRecord) {
     startRecording(&store);
     capture.write(std::vector<float>(1600, 0.1f));

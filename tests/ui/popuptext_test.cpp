@@ -1,13 +1,16 @@
 #include "ui/popuptext.h"
 
 #include "core/defaults.h"
+#include "support/testsupport.h"
 #include "ui/environment.h"
 #include "ui/textsizeenvironment.h"
 #include "ui/typography.h"
 #include "ui/uisettings.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 
 using namespace velmora;
 
@@ -70,6 +74,50 @@ TEST(PopupTextTest, MenusFollowTheTextSizeAboveThem) {
     defaults.setArguments({QStringLiteral("velmora")});
     defaults.set(kTextSize, QStringLiteral("large"));
     EXPECT_DOUBLE_EQ(tray.font().pointSizeF(), menuPoints(TextSize::Large));
+}
+
+// A message box's text and buttons take the desktop's message box font at the text size above
+// the box, before its first showing measures it and again when that size changes, and the box
+// grows with them; a box with no size above it keeps the desktop's font.
+TEST(PopupTextTest, AMessageBoxFollowsTheTextSizeAboveIt) {
+    PopupText popups;
+    const auto makeBox = [](QWidget *parent) {
+        auto *box = new QMessageBox(QMessageBox::Warning, QString(), QStringLiteral("Quit and lose unsaved text?"),
+                                    QMessageBox::NoButton, parent);
+        box->setInformativeText(QStringLiteral("The text in Translate couldn't be saved."));
+        box->addButton(QStringLiteral("Quit Anyway"), QMessageBox::DestructiveRole);
+        box->addButton(QStringLiteral("Don't Quit"), QMessageBox::RejectRole);
+        return box;
+    };
+    const auto texts = [](QMessageBox *box) {
+        QList<QWidget *> shown;
+        for (const char *name : {"qt_msgbox_label", "qt_msgbox_informativelabel"})
+            shown.append(box->findChild<QLabel *>(QLatin1String(name)));
+        for (QAbstractButton *button : box->buttons())
+            shown.append(button);
+        return shown;
+    };
+    std::unique_ptr<QMessageBox> plain(makeBox(nullptr));
+    plain->show();
+    const QSize standard = plain->size();
+    for (QWidget *text : texts(plain.get()))
+        EXPECT_DOUBLE_EQ(text->font().pointSizeF(), QApplication::font("QMessageBox").pointSizeF());
+
+    QWidget window;
+    Environment::setTextSize(&window, TextSize::Largest);
+    QMessageBox *box = makeBox(&window);
+    box->show();
+    for (QWidget *text : texts(box)) {
+        ASSERT_NE(text, nullptr);
+        EXPECT_DOUBLE_EQ(text->font().pointSizeF(), menuPoints(TextSize::Largest, "QMessageBox"));
+    }
+    EXPECT_GT(box->width(), standard.width());
+    EXPECT_GT(box->height(), standard.height());
+    Environment::setTextSize(&window, TextSize::Standard);
+    for (QWidget *text : texts(box))
+        EXPECT_DOUBLE_EQ(text->font().pointSizeF(), menuPoints(TextSize::Standard, "QMessageBox"));
+    // The box lays itself out again once its texts have told it.
+    EXPECT_TRUE(test::waitUntil([&] { return box->size() == standard; })) << box->width() << "x" << box->height();
 }
 
 // A short message's box is as wide as its title needs in a title bar, at its first showing and

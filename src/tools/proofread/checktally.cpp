@@ -10,6 +10,8 @@ void CheckTally::add(const ProofreadChecking::ChunkResult &result) {
         ++cached;
     if (result.failed)
         ++failed;
+    if (result.tooLong)
+        ++tooLong;
     suggestions += result.suggestions.size();
     droppedEdits += result.droppedEdits;
     if (result.promptTokens)

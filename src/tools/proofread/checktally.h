@@ -20,6 +20,7 @@ struct CheckTally {
     qsizetype received = 0;
     qsizetype cached = 0;
     qsizetype failed = 0;
+    qsizetype tooLong = 0;     // of the failed, those too long for the model
     qsizetype suggestions = 0; // as they came, before the merge dropped any
     qsizetype droppedEdits = 0;
     std::optional<qint64> promptTokens;

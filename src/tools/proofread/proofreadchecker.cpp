@@ -300,6 +300,7 @@ QCoro::Task<> ProofreadChecker::run(Plan plan, ChunkHandler onChunk, Cancellatio
         if (!correction.text) {
             Log::proofread().error("Proofread chunk %ld failed: %{public}s", {index, failureReason(correction)});
             result.failed = true;
+            result.tooLong = correction.reply && correction.reply->end.isTooLong();
             onChunk(result);
             continue;
         }

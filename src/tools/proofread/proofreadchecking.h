@@ -29,6 +29,8 @@ public:
         QList<ProofreadSuggestion> suggestions; // positioned in the whole planned text
         bool cached = false;
         bool failed = false;
+        // Failed because the chunk is too long for the model: checking again cannot help.
+        bool tooLong = false;
         std::optional<qint64> promptTokens;
         std::optional<qint64> completionTokens;
         qsizetype droppedEdits = 0;

@@ -98,8 +98,11 @@ int ProofreadPanes::suggestionsWidth(int width) {
 QString ProofreadPanes::storageNote(const ProofreadSession &session) {
     if (session.isHistoryUnavailable())
         return ProofreadText::historyUnavailable();
-    if (session.drafts() && session.drafts()->saveFailed())
-        return ProofreadText::draftSaveFailed();
+    if (session.drafts() && session.drafts()->saveFailed()) {
+        // The storage's cause says whether keeping the program open still saves the text.
+        const std::optional<SaveFailure> failure = session.saveFailure();
+        return failure ? failure->textNote() : ProofreadText::draftSaveFailed();
+    }
     if (session.history() && session.history()->saveFailed())
         return ProofreadText::historySaveFailed();
     return {};

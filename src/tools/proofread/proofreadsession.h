@@ -15,6 +15,7 @@
 #include "tools/proofread/proofreadundostack.h"
 #include "tools/proofread/textedit.h"
 #include "tools/texttool/texttoolstorage.h"
+#include "workspace/savefailure.h"
 #include "workspace/texthandofftarget.h"
 
 #include <QCoro/QCoroTask>
@@ -89,6 +90,7 @@ public:
     HistoryWriteQueue *history() const { return m_storage->history(); }
     DraftStoreBase *drafts() const { return m_storage->drafts(); }
     bool isHistoryUnavailable() const { return m_storage->isHistoryUnavailable(); }
+    std::optional<SaveFailure> saveFailure() const { return m_storage->saveFailure(); }
     // What a quit now would lose of the page, for the quit question; none when it is kept.
     std::optional<QString> unsavedWork() const { return m_storage->unsavedWork(); }
     ProofreadUndoStack *undoStack() const { return m_undo; }

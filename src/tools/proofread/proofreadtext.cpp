@@ -93,6 +93,21 @@ QString ProofreadText::partsFailedLine() {
                            "Line below the suggestions when some parts failed to check");
 }
 
+QString ProofreadText::partsTooLong() {
+    return ProofreadTr::tr("Some parts are too long for the writing model.",
+                           "Some parts of the text failed to check because the writing model cannot take them");
+}
+
+QString ProofreadText::splitToRetry() {
+    return ProofreadTr::tr("Split long sentences or paragraphs, then check again.",
+                           "Under Some parts are too long for the writing model");
+}
+
+QString ProofreadText::partsTooLongLine() {
+    return ProofreadTr::tr("Some parts are too long for the writing model. Split them, then check again.",
+                           "Line below the suggestions when some parts were too long to check");
+}
+
 QString ProofreadText::nothingToCheck() {
     return ProofreadTr::tr("Nothing here could be checked.",
                            "A check whose text held only code, tables or lines without letters");

@@ -27,6 +27,10 @@ struct ProofreadText {
     static QString partsFailed();
     static QString checkAgainToRetry();
     static QString partsFailedLine();
+    // A check some of whose parts are too long for the writing model.
+    static QString partsTooLong();
+    static QString splitToRetry();
+    static QString partsTooLongLine();
     // A check whose text held only code, tables or lines without letters.
     static QString nothingToCheck();
     static QString nothingToCheckDetail();

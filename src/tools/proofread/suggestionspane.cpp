@@ -252,6 +252,9 @@ SuggestionsPane::Message SuggestionsPane::message(const ProofreadSession &sessio
         return {QStringLiteral("checkmark"), ProofreadText::noMistakes(), ProofreadText::checkAgainAnytime()};
     if (session.checkEnd() == ProofreadCheckEnd::Stopped)
         return {QStringLiteral("stop"), ProofreadText::stoppedEarly(), std::nullopt};
+    if (session.checkEnd() == ProofreadCheckEnd::Partial && session.tally().tooLong > 0)
+        return {QStringLiteral("exclamationmark.triangle"), ProofreadText::partsTooLong(),
+                ProofreadText::splitToRetry()};
     if (session.checkEnd() == ProofreadCheckEnd::Partial)
         return {QStringLiteral("exclamationmark.triangle"), ProofreadText::partsFailed(),
                 ProofreadText::checkAgainToRetry()};
@@ -315,9 +318,11 @@ void SuggestionsPane::refresh() {
         m_stack->setCurrentWidget(m_listPage);
     }
     const std::optional<ProofreadCheckEnd> end = m_session.checkEnd();
-    const QString footer = end == ProofreadCheckEnd::Stopped   ? ProofreadText::stoppedEarly()
-                           : end == ProofreadCheckEnd::Partial ? ProofreadText::partsFailedLine()
-                                                               : QString();
+    const bool tooLong = m_session.tally().tooLong > 0;
+    const QString footer = end == ProofreadCheckEnd::Stopped              ? ProofreadText::stoppedEarly()
+                           : end == ProofreadCheckEnd::Partial && tooLong ? ProofreadText::partsTooLongLine()
+                           : end == ProofreadCheckEnd::Partial            ? ProofreadText::partsFailedLine()
+                                                                          : QString();
     m_footer->setText(phraseWrapped(footer));
     m_footer->setVisible(!footer.isEmpty() && open > 0);
     updateList();

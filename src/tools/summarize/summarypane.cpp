@@ -134,7 +134,15 @@ SummaryPane::SummaryPane(SummarizeSession &session, ToolHandoff &handoff, QWidge
 SummaryPane::SummaryPane(Parts parts, SummarizeSession &session, ToolHandoff &handoff, QWidget *parent)
     : TextToolResultPane(describe(parts), session, handoff, parent), m_parts(parts), m_session(session) {
     connect(&session, &SummarizeSession::styleChanged, this, &SummaryPane::refreshEmpty);
+    connect(this, &TextToolResultPane::refreshed, this, &SummaryPane::refreshFailed);
     retranslate();
+}
+
+void SummaryPane::refreshFailed() {
+    m_parts.failed->setText(m_session.isTooLong()
+                                ? TextToolResultPane::tooLongText()
+                                : SummarizeTr::tr("The summary didn't finish. Try again.",
+                                                  "Summary pane after a summary failed with no text"));
 }
 
 void SummaryPane::refreshEmpty() {
@@ -145,8 +153,7 @@ void SummaryPane::refreshEmpty() {
 
 void SummaryPane::retranslate() {
     m_parts.emptyTitle->setText(SummarizeTr::tr("The summary appears here.", "Empty summary pane"));
-    m_parts.failed->setText(
-        SummarizeTr::tr("The summary didn't finish. Try again.", "Summary pane after a summary failed with no text"));
+    refreshFailed();
     refreshEmpty();
 }
 

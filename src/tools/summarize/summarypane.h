@@ -45,6 +45,8 @@ private:
     SummaryPane(Parts parts, SummarizeSession &session, ToolHandoff &handoff, QWidget *parent);
 
     void refreshEmpty();
+    // A run too long for the model says so; any other failure says to try again.
+    void refreshFailed();
     void retranslate();
 
     Parts m_parts;

@@ -8,6 +8,7 @@
 #include "workspace/selectionsendto.h"
 #include "workspace/sendtobutton.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QStackedWidget>
 
@@ -72,6 +73,12 @@ TextToolResultPane::Stage TextToolResultPane::stage(const TextToolSession &sessi
     if (session.isFailed())
         return Stage::Failed;
     return Stage::Empty;
+}
+
+QString TextToolResultPane::tooLongText() {
+    return QCoreApplication::translate(
+        "TextTool", "The text is too long for the writing model. Shorten it or split it into parts, then try again.",
+        "Result pane after a run failed because the writing model cannot take a text that long");
 }
 
 QStringList TextToolResultPane::notes(const TextToolSession &session) const {

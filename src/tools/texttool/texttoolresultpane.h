@@ -54,6 +54,9 @@ public:
     // A result is there and no run is under way.
     static bool hasResult(const TextToolSession &session);
     static Stage stage(const TextToolSession &session);
+    // What a tool's failed stage says of a run that failed because its text is too long for the
+    // model, in the in-app language.
+    static QString tooLongText();
     // The notes for the session's state.
     QStringList notes(const TextToolSession &session) const;
     using WorkspacePane::notes;

@@ -65,7 +65,11 @@ std::optional<QString> TextToolSession::saveNote() const {
         return std::nullopt;
     switch (*problem) {
     case TextToolStorage::SaveProblem::HistoryUnavailable: return m_description.historyUnavailableNote();
-    case TextToolStorage::SaveProblem::DraftNotSaved: return m_description.draftSaveFailedNote();
+    case TextToolStorage::SaveProblem::DraftNotSaved: {
+        // The storage's cause says whether keeping the program open still saves the text.
+        const std::optional<SaveFailure> failure = m_storage->saveFailure();
+        return failure ? failure->textNote() : m_description.draftSaveFailedNote();
+    }
     case TextToolStorage::SaveProblem::RunNotSaved: return m_description.historySaveFailedNote();
     }
     return std::nullopt;
@@ -106,10 +110,12 @@ void TextToolSession::setEdited(bool edited) {
     emit editedChanged();
 }
 
-void TextToolSession::setFailed(bool failed) {
-    if (m_failed == failed)
+void TextToolSession::setFailed(bool failed, bool tooLong) {
+    tooLong = failed && tooLong;
+    if (m_failed == failed && m_tooLong == tooLong)
         return;
     m_failed = failed;
+    m_tooLong = tooLong;
     emit failedChanged();
 }
 
@@ -211,7 +217,7 @@ QCoro::Task<> TextToolSession::perform(QPointer<TextToolSession> self, quint64 i
     const bool stoppedByQuit = self->m_run && self->m_run->id == id && self->m_run->stoppedByQuit;
     const bool userStopped = reply.end.kind == StreamedReply::End::Kind::Stopped && !stoppedByQuit;
     self->setResult(reply.text);
-    self->setFailed(reply.text.isEmpty() && reply.end.kind != StreamedReply::End::Kind::Stopped);
+    self->setFailed(reply.text.isEmpty() && reply.end.kind != StreamedReply::End::Kind::Stopped, reply.end.isTooLong());
     self->setCut(!reply.text.isEmpty() && reply.end.kind != StreamedReply::End::Kind::Finished && !userStopped);
     self->runEnded(reply);
 

@@ -104,6 +104,9 @@ public:
     const QString &result() const { return m_result; }
     bool isEdited() const { return m_edited; }
     bool isFailed() const { return m_failed; }
+    // The run failed because the text is too long for the model (the server said so): the page
+    // says to shorten or split it rather than to try again.
+    bool isTooLong() const { return m_tooLong; }
     // The result is what a run wrote before it was cut short (the server failed, or the token
     // limit or the time budget ended it), so the page can tell it from a finished one. A run the
     // user stopped is not cut: they know why it ended.
@@ -218,7 +221,8 @@ protected:
 
     void setResult(const QString &result);
     void setEdited(bool edited);
-    void setFailed(bool failed);
+    // Failed or not, and when failed whether for a text too long for the model.
+    void setFailed(bool failed, bool tooLong = false);
     void setRunning(bool running);
     void setTaskId(std::optional<QUuid> taskId);
 
@@ -253,6 +257,7 @@ private:
     QString m_result;
     bool m_edited = false;
     bool m_failed = false;
+    bool m_tooLong = false;
     bool m_cut = false;
     bool m_running = false;
     std::optional<QUuid> m_taskId;

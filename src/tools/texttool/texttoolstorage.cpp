@@ -4,6 +4,7 @@
 #include "workspace/workspacetool.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <QMetaObject>
 
@@ -15,6 +16,7 @@ QCoro::Task<> TextToolStorage::attach(std::shared_ptr<Library> library, std::chr
     if (m_attached)
         co_return;
     m_attached = true;
+    m_library = library;
     const auto unavailable = [this] {
         m_historyUnavailable = true;
         emit historyUnavailableChanged();
@@ -36,13 +38,17 @@ QCoro::Task<> TextToolStorage::attach(std::shared_ptr<Library> library, std::chr
             restore();
         // A Library that can only be read gives the draft back and keeps nothing new.
         if (!library->status().isReady()) {
+            m_asStored = std::move(drafts.asStored);
             drafts.store->deleteLater();
             unavailable();
             co_return;
         }
         m_saveDraft = std::move(drafts.save);
         m_drafts = drafts.store;
-        connect(drafts.store, &DraftStoreBase::saveFailedChanged, this, &TextToolStorage::saveProblemChanged);
+        connect(drafts.store, &DraftStoreBase::saveFailedChanged, this, [this] {
+            keepDraftFailure();
+            emit saveProblemChanged();
+        });
     }
     if (!library->status().isReady()) {
         unavailable();
@@ -74,13 +80,59 @@ std::optional<TextToolStorage::SaveProblem> TextToolStorage::saveProblem() const
     return std::nullopt;
 }
 
+void TextToolStorage::keepDraftFailure() {
+    const std::shared_ptr<Library> library = m_library.lock();
+    if (!m_drafts || !m_drafts->saveFailed() || !library)
+        m_draftFailure.reset();
+    else if (const std::optional<SaveFailure> now = SaveFailure::of(*library))
+        m_draftFailure = now;
+}
+
+std::optional<SaveFailure> TextToolStorage::saveFailure() const {
+    const std::shared_ptr<Library> library = m_library.lock();
+    if (!library)
+        return std::nullopt;
+    // A refusal for the rest of the run says it all; otherwise the draft's own cause, which a
+    // write of other work that fits on a full disk does not take away.
+    std::optional<SaveFailure> now = SaveFailure::of(*library);
+    if (now && !now->mayRecover())
+        return now;
+    return m_draftFailure ? m_draftFailure : now;
+}
+
 std::optional<QString> TextToolStorage::unsavedWork() const {
-    const bool unkept = m_historyUnavailable || (m_drafts && m_drafts->saveFailed());
-    if (!unkept || !m_holdsWork || !m_holdsWork())
+    if (!m_holdsWork || !m_holdsWork())
+        return std::nullopt;
+    // A Library that could be read gave the page its stored draft: that text is safe.
+    const bool unkept = m_historyUnavailable ? !(m_asStored && m_asStored()) : m_drafts && m_drafts->saveFailed();
+    if (!unkept)
         return std::nullopt;
     const std::optional<WorkspaceTool> tool = workspaceToolFromString(m_tool);
     const QString name = tool ? toolName(*tool) : m_tool;
-    if (m_historyUnavailable)
+    const std::shared_ptr<Library> library = m_library.lock();
+    // Why: the Library's refusal for the run, else the storage's refusal of the last write.
+    std::optional<Library::UnavailableReason> reason = library ? library->status().reason() : std::nullopt;
+    const bool opened = library && library->isReadable();
+    if (library && !reason)
+        reason = library->writeFailure();
+    const QString folder = library ? QDir::toNativeSeparators(library->root()) : QString();
+    if (reason == Library::UnavailableReason::NotWritable)
+        return QCoreApplication::translate("TextTool",
+                                           "The text in %1 isn't saved because Velmora can't write to its folder %2.",
+                                           "Quit question: a writing tool's text; %1 is the tool's name, %2 the "
+                                           "Library's folder")
+            .arg(name, folder);
+    if (reason == Library::UnavailableReason::DiskFull)
+        return QCoreApplication::translate("TextTool", "The text in %1 isn't saved because the disk is full.",
+                                           "Quit question: a writing tool's text; %1 is the tool's name")
+            .arg(name);
+    if (reason == Library::UnavailableReason::Damaged)
+        return QCoreApplication::translate("TextTool",
+                                           "The text in %1 isn't saved because the Library in %2 is damaged.",
+                                           "Quit question: a writing tool's text; %1 is the tool's name, %2 the "
+                                           "Library's folder")
+            .arg(name, folder);
+    if (m_historyUnavailable && !opened)
         return QCoreApplication::translate("TextTool", "The text in %1 isn't saved because History can't be opened.",
                                            "Quit question: a writing tool's text; %1 is the tool's name")
             .arg(name);

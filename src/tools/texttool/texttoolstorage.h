@@ -3,6 +3,7 @@
 #include "library/draftstore.h"
 #include "library/historywritequeue.h"
 #include "library/texttaskhistory.h"
+#include "workspace/savefailure.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,15 +41,22 @@ public:
             auto *drafts = new DraftStore<T>(std::move(library), m_tool, this);
             Drafts made;
             made.store = drafts;
-            made.load = [drafts, restore, mayRestore]() -> QCoro::Task<std::function<void()>> {
+            // What the row held when it was read, in the form a write gives it.
+            auto stored = std::make_shared<std::optional<QString>>();
+            made.load = [drafts, restore, mayRestore, stored]() -> QCoro::Task<std::function<void()>> {
                 auto loading = drafts->load();
                 std::optional<T> draft = co_await std::move(loading);
                 if (!draft)
                     co_return std::function<void()>();
+                *stored = DraftStore<T>::encode(*draft);
                 co_return [restore, mayRestore, value = *draft] {
                     if (mayRestore())
                         restore(value);
                 };
+            };
+            made.asStored = [current, stored] {
+                const std::optional<T> value = current();
+                return (value ? std::optional<QString>(DraftStore<T>::encode(*value)) : std::nullopt) == *stored;
             };
             made.save = [drafts, current] {
                 if (std::optional<T> value = current())
@@ -71,8 +79,12 @@ public:
     // The tool's History tasks, once attached to a ready Library.
     const std::optional<TextTaskHistory> &tasks() const { return m_tasks; }
     std::optional<SaveProblem> saveProblem() const;
-    // What a quit now would lose, in the user's words for the quit question: the page holds
-    // something to keep, and the Library could not open or its draft could not be written.
+    // Why the draft couldn't be written, when the Library says: the cause a page names under its
+    // text.
+    std::optional<SaveFailure> saveFailure() const;
+    // What a quit now would lose, in the user's words for the quit question with its cause: the
+    // page holds something to keep, and the Library could not open, its draft could not be
+    // written, or the Library can only be read and the page changed since its draft was read.
     std::optional<QString> unsavedWork() const;
 
     // Saves the draft now (or deletes it when there is nothing to keep).
@@ -99,12 +111,17 @@ private:
         // Loads the stored draft: a step that restores it, or none.
         std::function<QCoro::Task<std::function<void()>>()> load;
         std::function<void()> save;
+        // Whether the page is what the loaded row held (or empty without a row).
+        std::function<bool()> asStored;
     };
 
     QString m_tool;
+    std::weak_ptr<Library> m_library;
     std::function<Drafts(std::shared_ptr<Library>)> m_makeDrafts;
     // Whether the page holds something its draft would keep.
     std::function<bool()> m_holdsWork;
+    // Where only the draft read at attach is stored: whether the page is still that.
+    std::function<bool()> m_asStored;
     std::function<void()> m_saveDraft;
     QPointer<DraftStoreBase> m_drafts;
     QPointer<HistoryWriteQueue> m_history;
@@ -112,6 +129,10 @@ private:
     bool m_historyUnavailable = false;
     bool m_attached = false;
     bool m_draftSavePending = false;
+    // The cause the Library gave when the draft's write failed, while it stays unwritten.
+    std::optional<SaveFailure> m_draftFailure;
+
+    void keepDraftFailure();
 };
 
 } // namespace velmora

@@ -245,6 +245,8 @@ std::optional<QString> TranslatePanes::resultCountLabel(const TranslateSession &
 }
 
 QString TranslatePanes::emptyResultText(const TranslateSession &session) {
+    if (session.isTooLong())
+        return TextToolResultPane::tooLongText();
     if (session.isFailed())
         return TranslateTr::tr("The translation didn't finish. Try again.",
                                "Result pane after a translation failed with no text");

@@ -10,6 +10,7 @@
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"
 #include "speech/speechpreferences.h"
+#include "speech/speechrecorder.h"
 #include "tools/voicecompose/voicecomposeentrysections.h"
 #include "tools/voicecompose/voicecomposelog.h"
 #include "tools/voicecompose/voicecomposesession.h"
@@ -17,6 +18,7 @@
 #include "workspace/textmodelreadiness.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace velmora {
 
@@ -112,7 +114,24 @@ std::optional<QString> VoiceComposeFeature::unsavedWork() const {
     if (m_session->result().trimmed().isEmpty())
         return std::nullopt;
     const std::optional<Library::Status> status = m_session->libraryStatus();
-    if (status && !status->isReady())
+    const std::optional<Library::UnavailableReason> reason = status ? status->reason() : std::nullopt;
+    const QString folder = QDir::toNativeSeparators(m_recording.libraryRoot);
+    if (reason == Library::UnavailableReason::NotWritable)
+        return QCoreApplication::translate(
+                   "VoiceCompose",
+                   "The result in Voice Compose isn't saved because Velmora can't write to its folder %1.",
+                   "Quit question: the result shown on the Voice Compose page; %1 is the Library's folder")
+            .arg(folder);
+    if (reason == Library::UnavailableReason::DiskFull)
+        return QCoreApplication::translate("VoiceCompose",
+                                           "The result in Voice Compose isn't saved because the disk is full.",
+                                           "Quit question: the result shown on the Voice Compose page");
+    if (reason == Library::UnavailableReason::Damaged)
+        return QCoreApplication::translate(
+                   "VoiceCompose", "The result in Voice Compose isn't saved because the Library in %1 is damaged.",
+                   "Quit question: the result shown on the Voice Compose page; %1 is the Library's folder")
+            .arg(folder);
+    if (reason)
         return QCoreApplication::translate("VoiceCompose",
                                            "The result in Voice Compose isn't saved because History can't be opened.",
                                            "Quit question: the result shown on the Voice Compose page");
@@ -120,6 +139,11 @@ std::optional<QString> VoiceComposeFeature::unsavedWork() const {
         return QCoreApplication::translate("VoiceCompose", "The result in Voice Compose couldn't be saved to History.",
                                            "Quit question: saving the shown Voice Compose result failed");
     return std::nullopt;
+}
+
+void VoiceComposeFeature::hurryFlush() {
+    if (m_recording.recorder)
+        m_recording.recorder->endQuitWait();
 }
 
 void VoiceComposeFeature::interrupt() {

@@ -45,6 +45,7 @@ public:
 
     bool flushesAtQuit() const override { return true; }
     QCoro::Task<> flush() override;
+    void hurryFlush() override;
     std::optional<QString> unsavedWork() const override;
     void interrupt() override;
 

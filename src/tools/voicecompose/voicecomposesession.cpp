@@ -102,6 +102,10 @@ QString VoiceComposeSession::message(Failure failure, const SpeechRecorder *reco
     case Failure::Compose:
         return QCoreApplication::translate("VoiceCompose", "Couldn't write the text. Try again.",
                                            "Result pane after the text model failed");
+    case Failure::TooLong:
+        return QCoreApplication::translate(
+            "VoiceCompose", "What you said is too long for the writing model. Record it in shorter parts.",
+            "Result pane after the writing model refused a transcript too long for it");
     case Failure::Language:
         return QCoreApplication::translate(
             "VoiceCompose",
@@ -404,7 +408,7 @@ QCoro::Task<> VoiceComposeSession::compose(SpeechRecorder::Transcript transcript
     m_resultFormat = text.isEmpty() ? std::nullopt : shownFormat;
     m_measurements.record(result);
     if (outcome == ActivityEvent::Outcome::Failed)
-        m_failure = Failure::Compose;
+        m_failure = result.reply && result.reply->end.isTooLong() ? Failure::TooLong : Failure::Compose;
     else if (outcome == ActivityEvent::Outcome::Completed && !transcript.complete)
         outcome = ActivityEvent::Outcome::Partial;
     notify();
@@ -582,7 +586,7 @@ QCoro::Task<> VoiceComposeSession::runRerun(QString cleanedText, ComposeFormat f
         else if (reply.end.kind != StreamedReply::End::Kind::Finished)
             outcome = Outcome::Partial;
         if (text.isEmpty() && reply.end.kind != StreamedReply::End::Kind::Stopped)
-            m_failure = Failure::Compose;
+            m_failure = reply.end.isTooLong() ? Failure::TooLong : Failure::Compose;
         m_result = text;
         m_resultFormat = text.isEmpty() ? std::nullopt : std::optional(format);
         m_rerun.reset();

@@ -38,8 +38,9 @@ class VoiceComposeSession : public QObject, public SpeechRecorderOwner {
 public:
     enum class Phase { Idle, Preparing, Listening, Transcribing, Cleaning, Streaming };
     Q_ENUM(Phase)
-    // Model: the speech engine cannot load the speech model.
-    enum class Failure { Readiness, Capture, EmptyAudio, NoSpeech, Helper, Compose, Language, Model };
+    // Model: the speech engine cannot load the speech model. TooLong: the writing model cannot
+    // take a text that long.
+    enum class Failure { Readiness, Capture, EmptyAudio, NoSpeech, Helper, Compose, Language, Model, TooLong };
     Q_ENUM(Failure)
 
     using HistoryStore = VoiceComposeHistoryStore<VoiceComposeMeasurements>;

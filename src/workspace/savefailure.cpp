@@ -1,0 +1,77 @@
+#include "workspace/savefailure.h"
+
+#include "library/library.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace velmora {
+
+std::optional<SaveFailure> SaveFailure::of(const Library &library) {
+    const QString folder = QDir::toNativeSeparators(library.root());
+    if (const std::optional<Library::UnavailableReason> refused = library.status().reason()) {
+        switch (*refused) {
+        case Library::UnavailableReason::Damaged: return SaveFailure{Cause::Damaged, folder};
+        case Library::UnavailableReason::NotWritable: return SaveFailure{Cause::ReadOnly, folder};
+        default: return SaveFailure{Cause::Unavailable, folder};
+        }
+    }
+    switch (library.writeFailure().value_or(Library::UnavailableReason::Other)) {
+    case Library::UnavailableReason::DiskFull: return SaveFailure{Cause::DiskFull, folder};
+    case Library::UnavailableReason::NotWritable: return SaveFailure{Cause::NotWritable, folder};
+    default: return std::nullopt;
+    }
+}
+
+QString SaveFailure::textNote() const {
+    switch (cause) {
+    case Cause::DiskFull:
+        return QCoreApplication::translate(
+            "Workspace",
+            "Couldn't save your text: the disk is full. Free up space, and keep Velmora open so it isn't lost.",
+            "Under a note or a tool's text that couldn't be saved because the disk is full");
+    case Cause::NotWritable:
+        return QCoreApplication::translate("Workspace",
+                                           "Couldn't save your text: Velmora can't write to %1. Make it writable, and "
+                                           "keep Velmora open so your text isn't lost.",
+                                           "Under a note or a tool's text that couldn't be saved because the Library's "
+                                           "folder or files refuse writes now; %1 is the folder")
+            .arg(folder);
+    case Cause::Damaged:
+        return QCoreApplication::translate("Workspace",
+                                           "Couldn't save your text: the Library in %1 is damaged and takes nothing "
+                                           "more. Copy your text elsewhere before you quit.",
+                                           "Under a note or a tool's text that couldn't be saved because the Library "
+                                           "file is damaged; nothing more is saved in this run; %1 is the folder")
+            .arg(folder);
+    case Cause::ReadOnly:
+        return QCoreApplication::translate("Workspace",
+                                           "Couldn't save your text: Velmora can't write to %1 and saves nothing more "
+                                           "until it restarts. Copy your text elsewhere before you quit.",
+                                           "Under a note or a tool's text that couldn't be saved because the Library "
+                                           "was opened for reading only; %1 is the folder")
+            .arg(folder);
+    case Cause::Unavailable: break;
+    }
+    return QCoreApplication::translate("Workspace",
+                                       "Couldn't save your text: the Library takes nothing more until Velmora "
+                                       "restarts. Copy your text elsewhere before you quit.",
+                                       "Under a note or a tool's text that couldn't be saved because the Library "
+                                       "can't be used for the rest of the run");
+}
+
+QString SaveFailure::quickNoteNote() const {
+    if (cause == Cause::NotWritable)
+        return QCoreApplication::translate("Workspace",
+                                           "Couldn't save the note: Velmora can't write to %1. Make it writable, then "
+                                           "save it again. Your text stays in the box.",
+                                           "Under Home's box after Save Note failed because the Library's folder or "
+                                           "files refuse writes now; %1 is the folder")
+            .arg(folder);
+    return QCoreApplication::translate("Workspace",
+                                       "Couldn't save the note: the disk is full. Free up space, then save it again. "
+                                       "Your text stays in the box.",
+                                       "Under Home's box after Save Note failed because the disk is full");
+}
+
+} // namespace velmora

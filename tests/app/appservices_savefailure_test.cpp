@@ -1,0 +1,402 @@
+// What the pages say when the Library refuses a write while the program runs, in the window as
+// the program assembles it at its default size: under a note, under a writing tool's text, above
+// History's list, and under Home's box after Save Note. Each names the cause, in whole
+// sentences, and says what helps: where writes can come back, what to do and to keep Velmora
+// open; where nothing more can be saved in this run, to copy the text elsewhere.
+
+#include "app/applifetime.h"
+#include "app/screenshotwindow.h"
+#include "history/historylist.h"
+#include "history/historyview.h"
+#include "home/homelaunchpad.h"
+#include "home/homeview.h"
+#include "library/library.h"
+#include "notes/columntextview.h"
+#include "notes/notebottombar.h"
+#include "notes/notesfeature.h"
+#include "notes/notesstore.h"
+#include "notes/notesview.h"
+#include "notes/notetextview.h"
+#include "support/readonlyfolder.h"
+#include "support/smallfilesystem.h"
+#include "support/testsupport.h"
+#include "tools/proofread/proofreadfeature.h"
+#include "tools/proofread/proofreadpanes.h"
+#include "tools/proofread/proofreadsession.h"
+#include "tools/proofread/proofreadview.h"
+#include "tools/summarize/summarizefeature.h"
+#include "tools/summarize/summarizepanes.h"
+#include "tools/summarize/summarizesession.h"
+#include "tools/summarize/summarizetextpane.h"
+#include "tools/summarize/summarizeview.h"
+#include "ui/button.h"
+#include "ui/styledlabel.h"
+#include "ui/workspacepane.h"
+#include "workspace/appnavigation.h"
+#include "workspace/savefailure.h"
+#include "workspace/workspaceview.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegion>
+#include <QTest>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Cause = SaveFailure::Cause;
+
+// A fault the storage under the Library takes on while the program runs, and takes off again.
+class StorageFault {
+public:
+    virtual ~StorageFault() = default;
+    // Before the launch (a file system to mount under the Library).
+    virtual bool prepare() { return true; }
+    // While it runs; false when this machine can't.
+    virtual bool start() = 0;
+    virtual void end() {}
+};
+
+// The Library's folder on a small disk of its own, filled up while the program runs.
+class FullDisk : public StorageFault {
+public:
+    explicit FullDisk(QString root) : m_root(std::move(root)) {}
+    bool prepare() override {
+        m_disk.emplace(m_root, 16 * 1024 * 1024);
+        return m_disk->mounted();
+    }
+    bool start() override { return m_disk->fill() > 0; }
+    void end() override { QFile::remove(m_root + QStringLiteral("/filler")); }
+
+private:
+    QString m_root;
+    std::optional<test::SmallFileSystem> m_disk;
+};
+
+// The database, its log and the log's index made immutable while the program runs.
+class UnwritableFiles : public StorageFault {
+public:
+    explicit UnwritableFiles(const QString &database)
+        : m_files{database, database + QStringLiteral("-wal"), database + QStringLiteral("-shm")} {}
+    ~UnwritableFiles() override { end(); }
+    bool start() override {
+        for (const QString &file : std::as_const(m_files)) {
+            if (!QFile::exists(file))
+                continue;
+            if (!test::setImmutable(file, true))
+                return false;
+            m_set.append(file);
+        }
+        return !m_set.isEmpty();
+    }
+    void end() override {
+        for (const QString &file : std::as_const(m_set))
+            test::setImmutable(file, false);
+        m_set.clear();
+    }
+
+private:
+    QStringList m_files;
+    QStringList m_set;
+};
+
+// Garbage over the database and its log while the program runs; the next page the Library reads
+// from them finds the damage.
+class DamagedFiles : public StorageFault {
+public:
+    DamagedFiles(QString database, std::function<std::shared_ptr<Library>()> library)
+        : m_database(std::move(database)), m_library(std::move(library)) {}
+    bool start() override {
+        for (const QString &path : {m_database, m_database + QStringLiteral("-wal")}) {
+            QFile file(path);
+            if (!file.exists())
+                continue;
+            if (!file.open(QIODevice::ReadWrite))
+                return false;
+            QByteArray garbage(file.size(), Qt::Uninitialized);
+            for (qsizetype i = 0; i < garbage.size(); ++i)
+                garbage[i] = char((i * 7919 + 13) & 0xff);
+            file.write(garbage);
+        }
+        // The pages the connection holds in memory are let go, as under memory pressure, so that
+        // the next read goes to the file.
+        test::run(m_library()->read([](SQLite::Database &db) { db.exec("PRAGMA shrink_memory"); }));
+        return true;
+    }
+
+private:
+    QString m_database;
+    std::function<std::shared_ptr<Library>()> m_library;
+};
+
+struct FaultCase {
+    const char *name;
+    Cause cause;
+    // What the pages say of it.
+    const char *says;
+};
+
+void PrintTo(const FaultCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class AppServicesSaveFailureTest : public ::testing::TestWithParam<FaultCase> {
+protected:
+    test::TempHome home;
+    Defaults defaults{QString()};
+    QString root = home.dataHome() + QStringLiteral("/com.velmora.app");
+    QString database = root + QStringLiteral("/Library.sqlite");
+
+    AppServices::Options options() const {
+        AppServices::Options options;
+        options.libraryRoot = root;
+        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
+        options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+        return options;
+    }
+
+    std::unique_ptr<StorageFault> fault(AppServices *&services) {
+        switch (GetParam().cause) {
+        case Cause::DiskFull: return std::make_unique<FullDisk>(root);
+        case Cause::NotWritable: return std::make_unique<UnwritableFiles>(database);
+        default: return std::make_unique<DamagedFiles>(database, [&services] { return services->library(); });
+        }
+    }
+};
+
+// The page the window shows now, as its type.
+template <typename View>
+View *shownPage(MainWindow &window) {
+    auto *workspace = window.findChild<WorkspaceView *>();
+    return workspace ? qobject_cast<View *>(workspace->page()) : nullptr;
+}
+
+// A label that shows its whole text: on screen, as wide as a word at least, and as tall as its
+// lines at its width.
+testing::AssertionResult showsWhole(const StyledLabel *label) {
+    if (!label || !label->isVisible())
+        return testing::AssertionFailure() << "not shown";
+    // One line that is not wrapped is cut short (with an ellipsis) unless it fits.
+    const bool cutShort = !label->wordWrap() && label->idealTextWidth() > label->width();
+    if (label->width() < 40 || cutShort || label->height() < label->heightForWidth(label->width()))
+        return testing::AssertionFailure()
+               << label->width() << "x" << label->height() << " for " << label->heightForWidth(label->width())
+               << " px of text: " << label->text().toStdString();
+    // Nothing that holds it clips it.
+    if (label->visibleRegion() != QRegion(label->rect()))
+        return testing::AssertionFailure() << "only " << label->visibleRegion().boundingRect().height() << " of "
+                                           << label->height() << " px in view: " << label->text().toStdString();
+    return testing::AssertionSuccess();
+}
+
+// The first note in a workspace pane's footer (the count comes first).
+StyledLabel *footerNote(const WorkspacePane *pane) {
+    const QList<StyledLabel *> labels = pane->footer()->findChildren<StyledLabel *>(Qt::FindDirectChildrenOnly);
+    for (StyledLabel *label : labels) {
+        if (pane->notes().contains(label->text()))
+            return label;
+    }
+    return nullptr;
+}
+
+// Replaces Proofread's text as an edit in its text view does.
+void replaceText(ProofreadSession &session, const QString &text) {
+    session.applyUserEdit(TextRange{0, session.text().size()}, text, text);
+}
+
+// The quit, as the program runs it at the end: what still waits to be written is tried once more.
+void quit(AppServices &services) {
+    EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services.lifetime()), 30s)).isEmpty());
+}
+
+void typeAtEnd(ColumnTextView *editor, const QString &text) {
+    QTextCursor end = editor->textCursor();
+    end.movePosition(QTextCursor::End);
+    editor->setTextCursor(end);
+    QTest::keyClicks(editor, text);
+}
+
+} // namespace
+
+TEST_P(AppServicesSaveFailureTest, ThePagesNameTheCauseWholeAndSayWhatHelps) {
+    const FaultCase &c = GetParam();
+    AppServices *services = nullptr;
+    const std::unique_ptr<StorageFault> storage = fault(services);
+    if (!storage->prepare())
+        GTEST_SKIP() << "no file system can be mounted here";
+    test::ScreenshotWindow shown(defaults, options());
+    services = &shown.services;
+    test::run(services->libraryHandedOff());
+    ASSERT_TRUE(services->library()->status().isReady());
+    MainWindow &window = shown.window;
+    ASSERT_EQ(window.size(), MainWindow::kDefaultSize);
+    AppNavigation &navigation = services->navigation();
+    NotesStore &notes = services->feature<NotesFeature>()->store();
+    SummarizeSession &summarize = services->feature<SummarizeFeature>()->session();
+    ProofreadSession &proofread = services->feature<ProofreadFeature>()->session();
+
+    // Work saved before the fault: a note, and the two tools' drafts.
+    navigation.newNote();
+    ASSERT_TRUE(test::waitUntil([&] { return shownPage<NotesView>(window) && notes.selectedNote(); }));
+    NotesView *notesPage = shownPage<NotesView>(window);
+    const QUuid note = notes.selectedNote()->id;
+    ASSERT_TRUE(test::waitUntil([&] { return notesPage->editor()->noteID() == note; }));
+    typeAtEnd(notesPage->editor()->editor(), QStringLiteral("First sentence."));
+    notes.leaveSelectedNote();
+    ASSERT_TRUE(test::waitUntil([&] { return notes.isStored(note) && !notes.saveFailed(); }));
+    summarize.setText(QStringLiteral("Text to summarize."));
+    replaceText(proofread, QStringLiteral("Text to proofread."));
+    test::run(summarize.keepDraft());
+    test::run(proofread.keepDraft());
+    ASSERT_FALSE(summarize.drafts()->saveFailed());
+
+    ASSERT_TRUE(storage->start()) << "the fault can't be made here";
+    const SaveFailure failure{c.cause, QDir::toNativeSeparators(root)};
+    const QString textNote = failure.textNote();
+    const auto saysWhatHelps = [&](const QString &text) {
+        EXPECT_TRUE(text.contains(QLatin1String(c.says))) << text.toStdString();
+        // Keeping the program open saves the text only where writes can come back.
+        EXPECT_EQ(text.contains(QStringLiteral("keep Velmora open")), failure.mayRecover()) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Copy your text elsewhere")), !failure.mayRecover())
+            << text.toStdString();
+    };
+
+    {
+        SCOPED_TRACE("Notes");
+        navigation.open(WorkspacePage::notes());
+        notesPage = shownPage<NotesView>(window);
+        ASSERT_NE(notesPage, nullptr);
+        navigation.openNote(note);
+        ASSERT_TRUE(test::waitUntil([&] { return notesPage->editor()->noteID() == note; }));
+        typeAtEnd(notesPage->editor()->editor(), QStringLiteral(" Typed while it fails."));
+        notes.leaveSelectedNote();
+        ASSERT_TRUE(test::waitUntil([&] { return notes.saveFailed(); }));
+        const StyledLabel *warning = notesPage->bottomBar()->warning();
+        ASSERT_TRUE(test::waitUntil([&] { return warning->isVisible(); }));
+        EXPECT_EQ(warning->text().toStdString(), textNote.toStdString());
+        saysWhatHelps(warning->text());
+        EXPECT_TRUE(test::waitUntil([&] { return showsWhole(warning); }, 20s)) << showsWhole(warning).message();
+    }
+    {
+        SCOPED_TRACE("Summarize");
+        navigation.open(WorkspacePage::tool(WorkspaceTool::Summarize));
+        auto *page = shownPage<SummarizeView>(window);
+        ASSERT_NE(page, nullptr);
+        summarize.setText(QStringLiteral("Typed while it fails."));
+        ASSERT_TRUE(test::waitUntil([&] { return summarize.drafts()->saveFailed(); }));
+        const WorkspacePane *pane = page->panes()->textPane();
+        ASSERT_TRUE(test::waitUntil([&] { return pane->notes() == QStringList{textNote}; }))
+            << pane->notes().join(u'|').toStdString();
+        EXPECT_TRUE(test::waitUntil([&] { return showsWhole(footerNote(pane)); }, 20s))
+            << showsWhole(footerNote(pane)).message();
+    }
+    {
+        SCOPED_TRACE("Proofread");
+        navigation.open(WorkspacePage::tool(WorkspaceTool::Proofread));
+        auto *page = shownPage<ProofreadView>(window);
+        ASSERT_NE(page, nullptr);
+        replaceText(proofread, QStringLiteral("Typed while it fails."));
+        ASSERT_TRUE(test::waitUntil([&] { return proofread.drafts()->saveFailed(); }));
+        const WorkspacePane *pane = page->panes()->textPane();
+        ASSERT_TRUE(test::waitUntil([&] { return pane->notes() == QStringList{textNote}; }))
+            << pane->notes().join(u'|').toStdString();
+        EXPECT_TRUE(test::waitUntil([&] { return showsWhole(footerNote(pane)); }, 20s))
+            << showsWhole(footerNote(pane)).message();
+    }
+    {
+        SCOPED_TRACE("History");
+        navigation.open(WorkspacePage::history());
+        auto *page = shownPage<HistoryView>(window);
+        ASSERT_NE(page, nullptr);
+        const StyledLabel *notice = page->list()->noticeLabel();
+        ASSERT_TRUE(test::waitUntil([&] { return notice->isVisible(); }));
+        EXPECT_TRUE(notice->text().contains(QLatin1String(c.says))) << notice->text().toStdString();
+        EXPECT_TRUE(showsWhole(notice)) << showsWhole(notice).message();
+    }
+
+    if (!failure.mayRecover()) {
+        quit(*services);
+        return;
+    }
+    // Once the storage takes writes again, what waited is written and the notes go.
+    storage->end();
+    navigation.open(WorkspacePage::notes());
+    notesPage = shownPage<NotesView>(window);
+    navigation.openNote(note);
+    ASSERT_TRUE(test::waitUntil([&] { return notesPage->editor()->noteID() == note; }));
+    typeAtEnd(notesPage->editor()->editor(), QStringLiteral(" And more."));
+    notes.leaveSelectedNote();
+    ASSERT_TRUE(test::waitUntil([&] { return !notes.saveFailed(); }));
+    EXPECT_FALSE(notesPage->bottomBar()->showsWarning());
+    summarize.setText(QStringLiteral("Typed once it works."));
+    EXPECT_TRUE(test::run(summarize.keepDraft()));
+    EXPECT_FALSE(summarize.saveNote().has_value());
+    navigation.open(WorkspacePage::history());
+    auto *history = shownPage<HistoryView>(window);
+    ASSERT_NE(history, nullptr);
+    EXPECT_FALSE(history->list()->noticeLabel()->isVisibleTo(history));
+    quit(*services);
+}
+
+// Save Note on Home while the storage refuses writes: the text stays in the box, and the note under
+// it names the cause and what to do before saving again (or, where nothing more can be saved, the
+// store's own words say so).
+TEST_P(AppServicesSaveFailureTest, HomesSaveNoteNamesTheCauseWhole) {
+    const FaultCase &c = GetParam();
+    AppServices *services = nullptr;
+    const std::unique_ptr<StorageFault> storage = fault(services);
+    if (!storage->prepare())
+        GTEST_SKIP() << "no file system can be mounted here";
+    test::ScreenshotWindow shown(defaults, options());
+    services = &shown.services;
+    test::run(services->libraryHandedOff());
+    MainWindow &window = shown.window;
+    AppNavigation &navigation = services->navigation();
+    NotesStore &notes = services->feature<NotesFeature>()->store();
+    navigation.open(WorkspacePage::home());
+    auto *page = shownPage<HomeView>(window);
+    ASSERT_NE(page, nullptr);
+    HomeLaunchpad *launchpad = page->launchpad();
+    ASSERT_TRUE(storage->start()) << "the fault can't be made here";
+    if (c.cause == Cause::Damaged) {
+        // The damage is found by the next read or write; a note's save is one.
+        notes.create(QStringLiteral("A note"));
+        ASSERT_TRUE(test::waitUntil([&] { return notes.state().isReadOnly(); }));
+    }
+    const SaveFailure failure{c.cause, QDir::toNativeSeparators(root)};
+    notes.setQuickNote(QStringLiteral("A quick note typed while it fails."));
+    launchpad->saveButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return launchpad->notice()->isVisible() && !notes.isSavingQuickNote(); }));
+    const QString notice = launchpad->notice()->text();
+    EXPECT_TRUE(notice.contains(QLatin1String(c.says))) << notice.toStdString();
+    if (failure.mayRecover()) {
+        EXPECT_EQ(notice.toStdString(), failure.quickNoteNote().toStdString());
+    }
+    EXPECT_EQ(notes.quickNote(), QStringLiteral("A quick note typed while it fails."));
+    EXPECT_TRUE(test::waitUntil([&] { return showsWhole(launchpad->notice()); }, 20s))
+        << showsWhole(launchpad->notice()).message();
+    if (!failure.mayRecover()) {
+        quit(*services);
+        return;
+    }
+    // Once writes go through again, saving it again saves it.
+    storage->end();
+    launchpad->saveButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !notes.isSavingQuickNote() && notes.quickNote().isEmpty(); }));
+    EXPECT_FALSE(launchpad->notice()->isVisible());
+    quit(*services);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, AppServicesSaveFailureTest,
+                         ::testing::Values(FaultCase{"FullDisk", Cause::DiskFull, "the disk is full"},
+                                           FaultCase{"UnwritableFiles", Cause::NotWritable, "can't write to"},
+                                           FaultCase{"DamagedFile", Cause::Damaged, "is damaged"}),
+                         [](const auto &info) { return std::string(info.param.name); });

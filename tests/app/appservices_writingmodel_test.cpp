@@ -1,0 +1,280 @@
+// The writing model's server at fault, met by the features as the composition root builds them:
+// a plain reply that never ends, a text longer than the model's context, a server too busy to
+// answer while the program quits. The stand-in server plays each fault from its script, given as
+// a writing model file of the user's own ("-textModelFile").
+
+#include "app/applifetime.h"
+#include "app/appservices.h"
+#include "app/fakeappplatform.h"
+#include "app/standinmodels.h"
+#include "app/standins.h"
+#include "core/defaults.h"
+#include "core/log.h"
+#include "dictation/dictationcoordinator.h"
+#include "dictation/dictationfeature.h"
+#include "dictation/dictationmeasurements.h"
+#include "history/historyfeed.h"
+#include "library/storedruns.h"
+#include "llm/llmruntime.h"
+#include "llm/llmserver.h"
+#include "platform/fakeclipboard.h"
+#include "platform/fakekeysender.h"
+#include "speech/fakecapturesource.h"
+#include "speech/recordersetup.h"
+#include "speech/speechhelperclient.h"
+#include "speech/speechrecorder.h"
+#include "support/testsupport.h"
+#include "tools/proofread/proofreadfeature.h"
+#include "tools/proofread/proofreadsession.h"
+#include "tools/proofread/proofreadtext.h"
+#include "tools/summarize/summarizefeature.h"
+#include "tools/summarize/summarizesession.h"
+#include "tools/texttool/texttoolresultpane.h"
+#include "tools/translate/translatefeature.h"
+#include "tools/translate/translatesession.h"
+#include "tools/voicecompose/voicecomposefeature.h"
+#include "tools/voicecompose/voicecomposemeasurements.h"
+#include "tools/voicecompose/voicecomposesession.h"
+#include "ui/styledlabel.h"
+#include "workspace/featureservices.h"
+#include "workspace/textmodelreadiness.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+
+namespace {
+
+class AppServicesWritingModelTest : public ::testing::Test {
+protected:
+    // The program with the stand-in speech model, heard by the stand-in speech helper from a
+    // microphone that speaks in bursts, and a writing model file whose script is the server's.
+    std::unique_ptr<AppServices> build(QJsonObject script) {
+        script.insert(QStringLiteral("recordTo"), record());
+        const QString model = home.path() + QStringLiteral("/own/model.gguf");
+        test::writeFile(model, QJsonDocument(script).toJson(QJsonDocument::Compact));
+        test::placeStandInModels();
+        defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-modelManifests"),
+                               QLatin1String(StandIns::kModelSet), QStringLiteral("-textModelFile"), model});
+        AppServices::Options options;
+        options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
+        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+        options.llmServerPath = test::helperPath(QString::fromLatin1(LLMServer::kExecutableName));
+        options.speechHelperPath = test::helperPath(QString::fromLatin1(SpeechHelperClient::kStandInExecutableName));
+        options.llmLoadTimeout = 20s;
+        AppPlatform platform = fakeAppPlatform();
+        test::speakInBursts(static_cast<FakeCaptureSource &>(*platform.captureSource));
+        auto services = std::make_unique<AppServices>(defaults, std::move(platform), options);
+        test::run(services->libraryHandedOff());
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return services->models().speech().state().kind == ModelStore::State::Kind::Ready; }, 60s));
+        EXPECT_TRUE(services->featureServices().textModel->isReady());
+        return services;
+    }
+
+    // What the stand-in server records: its requests, ends, crashes and flooded bytes.
+    QString record() const { return home.path() + QStringLiteral("/server"); }
+    QList<QByteArray> recorded(const char *suffix) const {
+        const QByteArray text = QFile::exists(record() + QLatin1String(suffix))
+                                    ? test::readFile(record() + QLatin1String(suffix)).trimmed()
+                                    : QByteArray();
+        return text.isEmpty() ? QList<QByteArray>() : text.split('\n');
+    }
+
+    // Records with Voice Compose in the format, speaking until the speech model has loaded, and
+    // waits until the run has ended.
+    static void composeOnce(AppServices &services, ComposeFormat format) {
+        auto &source = static_cast<FakeCaptureSource &>(*services.platform().captureSource);
+        VoiceComposeSession &session = services.feature<VoiceComposeFeature>()->session();
+        session.setSpokenLanguage(QStringLiteral("en"));
+        session.select(format);
+        session.record();
+        ASSERT_TRUE(test::waitUntil([&] { return session.phase() == VoiceComposeSession::Phase::Listening; }, 60s))
+            << (session.failure() ? VoiceComposeSession::message(*session.failure()).toStdString() : std::string());
+        ASSERT_TRUE(source.deliver(40000));
+        ASSERT_TRUE(test::waitUntil([&] { return !services.recorder().isModelLoading(); }, 60s));
+        services.recorder().stop();
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return session.phase() == VoiceComposeSession::Phase::Idle && !services.isRecorderBusy(); }, 60s));
+    }
+
+    static void quit(AppServices &services) {
+        EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services.lifetime()), 10s)).isEmpty());
+    }
+
+    test::TempHome home;
+    Defaults defaults{QString()};
+    LogCapture log;
+};
+
+// The largest size the system lets a TCP socket's receive or send buffer grow to
+// (/proc/sys/net/ipv4/tcp_rmem or tcp_wmem: least, default, largest).
+qint64 largestSocketBuffer(const char *name) {
+    QFile file(QStringLiteral("/proc/sys/net/ipv4/") + QLatin1String(name));
+    const QList<QByteArray> sizes =
+        file.open(QIODevice::ReadOnly) ? file.readAll().simplified().split(' ') : QList<QByteArray>();
+    return sizes.size() == 3 ? sizes.last().toLongLong() : qint64(32) << 20;
+}
+
+// Whether a label on the page says the text (a short line may keep its last two words together).
+bool pageSays(QWidget *page, const QString &text) {
+    for (const StyledLabel *label : page->findChildren<StyledLabel *>()) {
+        if (QString(label->text()).replace(QChar(0x00A0), u' ') == text)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A server that never ends its plain reply: the cleanup reads it only up to a bound far above any
+// real answer, drops the connection there (not when its time budget runs out, which at the speed
+// of a loopback flood is hundreds of megabytes later) and fails, so Dictation pastes the raw
+// transcript and Voice Compose writes from it, as after any failed cleanup.
+TEST_F(AppServicesWritingModelTest, AReplyThatNeverEndsIsDroppedAndTheRawTranscriptIsUsed) {
+    auto services = build({{"plainFlood", true}});
+
+    auto &keys = static_cast<FakeKeySender &>(*services->platform().keySender);
+    auto &board = static_cast<FakeClipboard &>(*services->platform().clipboard);
+    QList<QByteArray> pasted;
+    keys.onPress = [&board, &pasted] {
+        QTimer::singleShot(10ms, [&board, &pasted] { pasted.append(board.paste().value_or(QByteArray())); });
+    };
+    auto &source = static_cast<FakeCaptureSource &>(*services->platform().captureSource);
+    DictationCoordinator &dictation = services->feature<DictationFeature>()->coordinator();
+    dictation.toggle();
+    ASSERT_TRUE(test::waitUntil([&] { return dictation.state() == DictationCoordinator::State::Recording; }, 60s))
+        << dictation.failureText().value_or(QString()).toStdString();
+    ASSERT_TRUE(source.deliver(40000));
+    ASSERT_TRUE(test::waitUntil([&] { return !services->recorder().isModelLoading(); }, 60s));
+    dictation.toggle();
+    ASSERT_TRUE(test::waitUntil([&] { return dictation.completed() && !services->isRecorderBusy(); }, 120s))
+        << dictation.failureText().value_or(QString()).toStdString();
+    EXPECT_TRUE(dictation.cleanupSkipped());
+    EXPECT_FALSE(dictation.failure().has_value());
+    const QString text = dictation.latestText().value_or(QString());
+    ASSERT_FALSE(text.isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return !pasted.isEmpty(); }));
+    EXPECT_TRUE(pasted.first().startsWith(text.toUtf8())) << pasted.first().toStdString();
+    const test::StoredRun dictated = test::onlyStoredRun(*services->library(), QStringLiteral("dictation"));
+    EXPECT_EQ(dictated.output(), text);
+    const std::optional<DictationMeasurements> measured = dictated.measurements<DictationMeasurements>();
+    ASSERT_TRUE(measured);
+    EXPECT_EQ(measured->cleanup, DictationMeasurements::Cleanup::Skipped);
+
+    // Voice Compose's clean text is its cleanup's reply, or the transcript when that failed.
+    composeOnce(*services, ComposeFormat::CleanText);
+    VoiceComposeSession &session = services->feature<VoiceComposeFeature>()->session();
+    EXPECT_FALSE(session.failure().has_value());
+    EXPECT_FALSE(session.result().isEmpty());
+    EXPECT_EQ(session.measurements().cleanup, VoiceComposeMeasurements::Cleanup::Skipped);
+
+    // Each flood was cut off where it was read: what the server got out before the connection
+    // went is the 4 MiB read, Qt's read-ahead of 1 MiB and what the system's socket buffers held
+    // (their largest sizes). The server notes it once its next write fails.
+    ASSERT_TRUE(test::waitUntil([&] { return recorded(".sent").size() == 2; }));
+    const qint64 inFlight = largestSocketBuffer("tcp_rmem") + largestSocketBuffer("tcp_wmem");
+    for (const QByteArray &bytes : recorded(".sent")) {
+        std::printf("flood written before the cut: %lld bytes\n", bytes.toLongLong());
+        EXPECT_LE(bytes.toLongLong(), (5ll << 20) + inFlight);
+    }
+    EXPECT_EQ(log.messages(QStringLiteral("llm"))
+                  .filter(QRegularExpression(QStringLiteral("^LLM reply dropped after ")))
+                  .size(),
+              2);
+    quit(*services);
+}
+
+// llama-server refuses a text longer than the model's context (HTTP 400, an
+// "exceed_context_size_error"): every writing tool says the text is too long for the model and
+// what to do, rather than to try again, and the log has the status and the server's words.
+// The stand-in's context is small enough that any request of Voice Compose and Proofread
+// exceeds it, and Translate and Summarize are given 5,000 emoji, as many as their pages take.
+TEST_F(AppServicesWritingModelTest, ATextTooLongForTheModelIsSaidOnEveryWritingToolsPage) {
+    auto services = build({{"contextTokens", 1000}});
+    QWidget window;
+    const QString emoji = QString::fromUtf8("\U0001F600").repeated(5000);
+
+    for (TextToolSession *session : std::initializer_list<TextToolSession *>{
+             &services->feature<TranslateFeature>()->session(), &services->feature<SummarizeFeature>()->session()}) {
+        SCOPED_TRACE(session->description().tool.toStdString());
+        QWidget *page = services->pages().createPage(
+            WorkspacePage::tool(session->description().tool == QStringLiteral("translate") ? WorkspaceTool::Translate
+                                                                                           : WorkspaceTool::Summarize),
+            &window);
+        ASSERT_NE(page, nullptr);
+        session->setText(emoji);
+        ASSERT_TRUE(session->canStart());
+        session->start();
+        ASSERT_TRUE(test::waitUntil([&] { return !session->isRunning(); }, 60s));
+        EXPECT_TRUE(session->isFailed());
+        EXPECT_TRUE(session->isTooLong());
+        EXPECT_TRUE(pageSays(page, TextToolResultPane::tooLongText()));
+    }
+
+    ProofreadSession &proofread = services->feature<ProofreadFeature>()->session();
+    QWidget *proofreadPage = services->pages().createPage(WorkspacePage::tool(WorkspaceTool::Proofread), &window);
+    ASSERT_NE(proofreadPage, nullptr);
+    test::run(proofread.receive(QStringLiteral("This sentence has a a mistake."), true));
+    ASSERT_TRUE(test::waitUntil([&] { return proofread.phase() == ProofreadSession::Phase::Done; }, 60s));
+    EXPECT_EQ(proofread.checkEnd(), ProofreadCheckEnd::Partial);
+    EXPECT_TRUE(pageSays(proofreadPage, ProofreadText::partsTooLong()));
+    EXPECT_TRUE(pageSays(proofreadPage, ProofreadText::splitToRetry()));
+
+    composeOnce(*services, ComposeFormat::Email);
+    VoiceComposeSession &compose = services->feature<VoiceComposeFeature>()->session();
+    EXPECT_EQ(compose.failure(), VoiceComposeSession::Failure::TooLong);
+    QWidget *composePage = services->pages().createPage(WorkspacePage::tool(WorkspaceTool::VoiceCompose), &window);
+    ASSERT_NE(composePage, nullptr);
+    EXPECT_TRUE(pageSays(composePage, VoiceComposeSession::message(VoiceComposeSession::Failure::TooLong)));
+
+    // Translate, Summarize, Proofread's chunk, Voice Compose's cleanup and its compose.
+    const QStringList said = log.messages(QStringLiteral("llm"))
+                                 .filter(QRegularExpression(QStringLiteral(
+                                     "^LLM server error: status 400, request \\(\\d+ tokens\\) exceeds the "
+                                     "available context size \\(1000 tokens\\), try increasing it$")));
+    EXPECT_EQ(said.size(), 5) << log.messages(QStringLiteral("llm")).join(u'\n').toStdString();
+    quit(*services);
+}
+
+// A server busy with a chat may answer its metrics only once it is done (llama-server's main
+// loop takes a metrics request up between its steps of work, which on a loaded machine take
+// seconds). The quit during a run waits for that answer instead of closing the server's input
+// under a chat it still works on (the crash), and Translate keeps the words so far.
+TEST_F(AppServicesWritingModelTest, AQuitWaitsForAServerTooBusyToAnswerBeforeClosingItsInput) {
+    // The next piece comes 2.5 s after the first: only then does the server notice that the run
+    // was cancelled, and only then does it answer its metrics.
+    auto services = build({{"tokenDelayMs", 2500}, {"crashIfStoppedBusy", true}, {"metricsWaitForIdle", true}});
+    TranslateSession &session = services->feature<TranslateFeature>()->session();
+    session.setText(QStringLiteral("The plan is simple and clear, and it is written down."));
+    std::optional<QCoro::Task<QStringList>> quitting;
+    AppServices *running = services.get();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&session, &TextToolSession::resultChanged, &session, [&, connection] {
+        if (session.isRunning() && !session.result().isEmpty()) {
+            QObject::disconnect(*connection);
+            QMetaObject::invokeMethod(
+                &session,
+                [&quitting, running] {
+                    quitting.emplace(AppLifetime::runSteps(AppLifetime::quitSteps(running->lifetime()), 10s));
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    session.start();
+    ASSERT_TRUE(test::waitUntil([&] { return quitting.has_value(); }, 60s));
+    EXPECT_TRUE(test::run(std::move(*quitting)).isEmpty());
+    EXPECT_EQ(services->llm().server().processId(), 0);
+    EXPECT_EQ(recorded(".crashes"), QList<QByteArray>());
+    EXPECT_EQ(recorded(".aborts").size(), 1);
+    EXPECT_FALSE(session.result().isEmpty());
+    ASSERT_TRUE(session.taskId());
+    EXPECT_EQ(test::storedRun(*services->library(), *session.taskId()).outcome(), ActivityEvent::Outcome::Partial);
+}

@@ -1,0 +1,155 @@
+// Not a test: renders what the pages say when the Library refuses writes while the program runs
+// (its disk full, its files made unwritable): under a note, under Translate's, Summarize's and
+// Proofread's text, under Home's box after Save Note, and above History's list, in the window at
+// its default size, at the standard and the largest text size, in English and Japanese, as PNG
+// files for a person to look at. Needs root (it mounts a small disk and makes files immutable).
+//   savefailure_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
+
+#include "app/screenshotwindow.h"
+#include "home/homelaunchpad.h"
+#include "home/homeview.h"
+#include "library/library.h"
+#include "notes/columntextview.h"
+#include "notes/notesfeature.h"
+#include "notes/notesstore.h"
+#include "notes/notesview.h"
+#include "notes/notetextview.h"
+#include "support/readonlyfolder.h"
+#include "support/smallfilesystem.h"
+#include "support/testsupport.h"
+#include "tools/proofread/proofreadfeature.h"
+#include "tools/proofread/proofreadsession.h"
+#include "tools/summarize/summarizefeature.h"
+#include "tools/summarize/summarizesession.h"
+#include "tools/translate/translatefeature.h"
+#include "tools/translate/translatesession.h"
+#include "ui/button.h"
+#include "ui/styledlabel.h"
+#include "workspace/appnavigation.h"
+#include "workspace/workspaceview.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+
+#include <cstdio>
+
+using namespace velmora;
+
+namespace {
+
+void save(QWidget *widget, const QString &path) {
+    test::settleFor(600);
+    test::saveShot(widget->grab(), path);
+}
+
+void typeAtEnd(ColumnTextView *editor, const QString &text) {
+    QTextCursor end = editor->textCursor();
+    end.movePosition(QTextCursor::End);
+    editor->setTextCursor(end);
+    QTest::keyClicks(editor, text);
+}
+
+// One pass: the program on a Library whose storage starts refusing writes once some work is
+// saved; fault() makes it refuse and returns false when this machine can't.
+void shoot(const QString &out, const QString &name, const QString &root, const std::function<bool()> &fault) {
+    Defaults defaults{QString()};
+    AppServices::Options options;
+    options.libraryRoot = root;
+    options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+    test::ScreenshotWindow shots(defaults, options);
+    AppServices &services = shots.services;
+    while (!services.isLibraryHandedOff())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    AppNavigation &navigation = services.navigation();
+    NotesStore &notes = services.feature<NotesFeature>()->store();
+    MainWindow &window = shots.window;
+
+    navigation.newNote();
+    test::waitUntil([&] { return notes.selectedNote().has_value(); });
+    const QUuid note = notes.selectedNote()->id;
+    auto *workspace = window.findChild<WorkspaceView *>();
+    auto *notesPage = qobject_cast<NotesView *>(workspace->page());
+    test::waitUntil([&] { return notesPage->editor()->noteID() == note; });
+    typeAtEnd(notesPage->editor()->editor(), QStringLiteral("Packing list\n\n- Passport\n- Charger"));
+    notes.leaveSelectedNote();
+    test::waitUntil([&] { return notes.isStored(note) && !notes.saveFailed(); });
+
+    if (!fault()) {
+        std::fprintf(stderr, "%s: the fault can't be made here\n", qPrintable(name));
+        return;
+    }
+    navigation.openNote(note);
+    test::waitUntil([&] { return notesPage->editor()->noteID() == note; });
+    typeAtEnd(notesPage->editor()->editor(), QStringLiteral("\n- Umbrella"));
+    notes.leaveSelectedNote();
+    navigation.openNote(note);
+    test::waitUntil([&] { return notes.saveFailed(); }, std::chrono::seconds(10));
+    services.feature<TranslateFeature>()->session().setText(
+        QStringLiteral("The delivery was delayed because of the storm. We expect it on Friday."));
+    services.feature<SummarizeFeature>()->session().setText(
+        QStringLiteral("The meeting moved to Thursday. Bring the revised budget and the schedule."));
+    ProofreadSession &proofread = services.feature<ProofreadFeature>()->session();
+    const QString proofreadText = QStringLiteral("Thank you for you quick reply.");
+    proofread.applyUserEdit(TextRange{0, proofread.text().size()}, proofreadText, proofreadText);
+    test::waitUntil([&] {
+        return services.feature<SummarizeFeature>()->session().saveNote().has_value() &&
+               services.feature<TranslateFeature>()->session().saveNote().has_value();
+    });
+    notes.setQuickNote(QStringLiteral("Call the printer about the invoice"));
+
+    shots.eachLanguageAndSize([&](const QString &at, TextSize) {
+        const QString prefix = out + QLatin1Char('/') + name + QLatin1Char('-');
+        navigation.open(WorkspacePage::notes());
+        navigation.openNote(note);
+        save(&window, prefix + QStringLiteral("notes-") + at + QStringLiteral(".png"));
+        for (const WorkspaceTool tool :
+             {WorkspaceTool::Translate, WorkspaceTool::Summarize, WorkspaceTool::Proofread}) {
+            navigation.open(WorkspacePage::tool(tool));
+            save(&window, prefix + toString(tool) + QLatin1Char('-') + at + QStringLiteral(".png"));
+        }
+        navigation.open(WorkspacePage::home());
+        if (auto *home = qobject_cast<HomeView *>(workspace->page())) {
+            home->launchpad()->saveButton()->click();
+            test::waitUntil([&] { return !notes.isSavingQuickNote() && home->launchpad()->notice()->isVisible(); });
+        }
+        save(&window, prefix + QStringLiteral("home-") + at + QStringLiteral(".png"));
+        navigation.open(WorkspacePage::history());
+        save(&window, prefix + QStringLiteral("history-") + at + QStringLiteral(".png"));
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QDir().mkpath(out);
+    {
+        QTemporaryDir home;
+        const QString root = home.path() + QStringLiteral("/com.velmora.app");
+        test::SmallFileSystem disk(root, 16 * 1024 * 1024);
+        if (disk.mounted())
+            shoot(out, QStringLiteral("full-disk"), root, [&disk] { return disk.fill() > 0; });
+        else
+            std::fprintf(stderr, "no small disk: %s\n", qPrintable(disk.error()));
+    }
+    {
+        QTemporaryDir home;
+        const QString root = home.path() + QStringLiteral("/com.velmora.app");
+        const QString database = root + QStringLiteral("/Library.sqlite");
+        QStringList immutable;
+        shoot(out, QStringLiteral("unwritable"), root, [&] {
+            for (const QString &file : {database, database + QStringLiteral("-wal"), database + QStringLiteral("-shm")})
+                if (QFile::exists(file) && test::setImmutable(file, true))
+                    immutable.append(file);
+            return !immutable.isEmpty();
+        });
+        for (const QString &file : std::as_const(immutable))
+            test::setImmutable(file, false);
+    }
+    return 0;
+}
