@@ -4,29 +4,22 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "core/uuid.h"
+#include "library/librarydamagemark.h"
+#include "library/libraryfile.h"
 #include "library/librarylog.h"
 #include "library/migrations.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFileInfo>
-#include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -71,120 +64,7 @@ std::vector<fs::path> listEntries(const fs::path &folder) {
     return out;
 }
 
-// Whether the Library folder and the folders it makes inside, where they are folders, can take
-// new files.
-bool foldersWritable(const QString &root) {
-    for (const QString &folder : {root, root + QStringLiteral("/Assets"), root + QStringLiteral("/Staging")}) {
-        const QByteArray path = QFile::encodeName(folder);
-        struct stat info {};
-        if (::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-            ::access(path.constData(), W_OK | X_OK) != 0)
-            return false;
-    }
-    return true;
-}
-
-bool isNotWritableErrno(int value) {
-    return value == EACCES || value == EPERM || value == EROFS;
-}
-
-// Whether the database and its log, where they exist, can be written: a file made read-only or
-// immutable, or on a read-only file system, opens for reading only.
-bool databaseWritable(const QString &database) {
-    for (const QString &file : {database, database + QStringLiteral("-wal")}) {
-        const QByteArray path = QFile::encodeName(file);
-        if (::access(path.constData(), F_OK) == 0 && ::access(path.constData(), W_OK) != 0)
-            return false;
-    }
-    return true;
-}
-
-// A file: URI of a local path, with SQLite's query parameters.
-std::string uriOf(const QString &path, const char *parameters) {
-    return QUrl::fromLocalFile(path).toEncoded().toStdString() + parameters;
-}
-
 constexpr int kNoReason = -1;
-
-// Beside a database found damaged, naming the damaged content (its size and SHA-256), so that the
-// next launches write nothing into it either, while a good copy put in its place, or the file
-// repaired in place, opens as usual. The file is hashed only at a launch that finds a mark.
-QString damageMark(const QString &database) {
-    return database + QStringLiteral("-damaged");
-}
-
-struct FileStamp {
-    qint64 size = -1;
-    qint64 modified = 0; // nanoseconds since the epoch
-    quint64 device = 0;
-    quint64 inode = 0;
-};
-
-std::optional<FileStamp> stampOf(const QString &file) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(file).constData(), &info) != 0)
-        return std::nullopt;
-    return FileStamp{qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
-                     quint64(info.st_dev), quint64(info.st_ino)};
-}
-
-QByteArray contentHash(const QString &file) {
-    QFile in(file);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!in.open(QIODevice::ReadOnly) || !hash.addData(&in))
-        return {};
-    return hash.result().toHex();
-}
-
-void markDamaged(const QString &database) {
-    const std::optional<FileStamp> stamp = stampOf(database);
-    const QByteArray hash = contentHash(database);
-    QFile mark(damageMark(database));
-    if (!stamp || hash.isEmpty() || !mark.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        mark.write("size " + QByteArray::number(stamp->size) + "\nsha256 " + hash + '\n') < 0)
-        Log::library().error("Library damage mark not written: %{public}s", {mark.errorString()});
-}
-
-// Whether the mark names the database's content now. A mark of an earlier build names the file by
-// device and inode: it still stands where the file wasn't written after the mark (a copy put back
-// over it, or a repair, would have), and is then written again by content.
-bool markNamesContent(const QString &database, const QByteArray &text, const FileStamp &file) {
-    QHash<QByteArray, QByteArray> fields;
-    for (const QByteArray &line : text.split('\n')) {
-        const qsizetype space = line.indexOf(' ');
-        if (space > 0)
-            fields.insert(line.left(space), line.mid(space + 1));
-    }
-    if (fields.contains("sha256"))
-        return fields.value("size").toLongLong() == file.size && contentHash(database) == fields.value("sha256");
-    const QList<QByteArray> identity = text.trimmed().split(' ');
-    const std::optional<FileStamp> mark = stampOf(damageMark(database));
-    if (identity.size() != 2 || !mark || identity[0].toULongLong() != file.device ||
-        identity[1].toULongLong() != file.inode || file.modified > mark->modified)
-        return false;
-    markDamaged(database);
-    return true;
-}
-
-// Whether the database was found damaged before; a mark of other content goes.
-bool markedDamaged(const QString &database) {
-    QFile mark(damageMark(database));
-    if (!mark.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = mark.readAll();
-    mark.close();
-    const std::optional<FileStamp> file = stampOf(database);
-    if (file && markNamesContent(database, text, *file))
-        return true;
-    // The damaged file's log, kept as it was, must not be read into the file now in its place.
-    const QString log = database + QStringLiteral("-wal");
-    if (QFile::exists(log)) {
-        QFile::remove(log + QStringLiteral(".damaged"));
-        QFile::rename(log, log + QStringLiteral(".damaged"));
-    }
-    mark.remove();
-    return false;
-}
 
 QString entryName(const fs::path &path) {
     return QFile::decodeName(QByteArray::fromStdString(path.filename()));
@@ -200,7 +80,7 @@ struct Library::Connection {
     Connection(const QString &path, const char *parameters, int flags, LibraryEvents *events,
                std::unique_ptr<QTemporaryDir> copy = {})
         : copy(std::move(copy)),
-          db(uriOf(this->copy ? this->copy->filePath(QStringLiteral("Library.sqlite")) : path, parameters),
+          db(LibraryFile::uriOf(this->copy ? this->copy->filePath(QStringLiteral("Library.sqlite")) : path, parameters),
              flags | SQLite::OPEN_URI | SQLite::OPEN_FULLMUTEX),
           database(path), events(events) {}
     // Removed once the connection on it has closed.
@@ -214,33 +94,6 @@ struct Library::Connection {
     // Why the last write failed when the storage refused it, or kNoReason.
     std::atomic<int> writeFailure{kNoReason};
 };
-
-namespace {
-
-// Stops every write into a damaged file: statements that would write fail, and the log is not
-// copied into the file when the connection closes (it stays beside it, as it is).
-void stopWriting(SQLite::Database &db) {
-    sqlite3_exec(db.getHandle(), "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
-    sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-}
-
-// The reason a failed write says about the storage under the file, if any. SQLite reports a file
-// it can no longer write as an I/O error; the file itself says why.
-std::optional<LibraryUnavailableReason> storageRefusal(sqlite3 *db, const DatabaseError &error) {
-    if (error.kind() == SQLITE_FULL)
-        return LibraryUnavailableReason::DiskFull;
-    if (error.kind() != SQLITE_READONLY && error.kind() != SQLITE_PERM && error.kind() != SQLITE_IOERR &&
-        error.kind() != SQLITE_CANTOPEN)
-        return std::nullopt;
-    const char *file = sqlite3_db_filename(db, "main");
-    const QString database = file ? QFile::decodeName(file) : QString();
-    const QByteArray folder = QFile::encodeName(QFileInfo(database).absolutePath());
-    if (!database.isEmpty() && (!databaseWritable(database) || ::access(folder.constData(), W_OK | X_OK) != 0))
-        return LibraryUnavailableReason::NotWritable;
-    return std::nullopt;
-}
-
-} // namespace
 
 Library::Status Library::status() const {
     if (m_connection) {
@@ -279,9 +132,9 @@ void Library::noteOutcome(Connection &connection, const std::exception_ptr &erro
     } catch (const DatabaseError &e) {
         if (e.kind() == SQLITE_CORRUPT || e.kind() == SQLITE_NOTADB) {
             if (connection.refused.exchange(int(UnavailableReason::Damaged)) != int(UnavailableReason::Damaged)) {
-                stopWriting(connection.db);
+                LibraryFile::stopWriting(connection.db);
                 Log::library().error("Library damaged: %{public}s", {Log::errorCode(e)});
-                markDamaged(connection.database);
+                LibraryDamageMark::write(connection.database);
                 if (connection.events)
                     emit connection.events->damaged();
             }
@@ -289,7 +142,7 @@ void Library::noteOutcome(Connection &connection, const std::exception_ptr &erro
         }
         if (!write)
             return;
-        const std::optional<UnavailableReason> reason = storageRefusal(connection.db.getHandle(), e);
+        const std::optional<UnavailableReason> reason = LibraryFile::storageRefusal(connection.db.getHandle(), e);
         const int value = reason ? int(*reason) : kNoReason;
         if (connection.writeFailure.exchange(value) != value && reason)
             Log::library().error("Library write refused: %{public}s", {toString(*reason)});
@@ -372,7 +225,7 @@ void Library::openOnConnectionThread() {
             Paths::ensureFolder(m_root);
             Paths::ensureFolder(m_root + QStringLiteral("/Assets"));
             Paths::ensureFolder(m_root + QStringLiteral("/Staging"));
-            if (markedDamaged(databasePath()))
+            if (LibraryDamageMark::stands(databasePath()))
                 throw UnavailableError(UnavailableReason::Damaged);
 
             connection = std::make_shared<Connection>(databasePath(), m_events.get());
@@ -413,10 +266,11 @@ void Library::openOnConnectionThread() {
         m_connection = std::move(connection);
         m_status = Status::ready();
     } catch (...) {
-        UnavailableReason reason = unavailableReason(std::current_exception());
+        UnavailableReason reason = LibraryFile::unavailableReason(std::current_exception());
         // SQLite says only that it cannot open (or write) the file; a folder or file that refuses
         // writes is the cause the user can mend.
-        if (reason == UnavailableReason::Other && (!foldersWritable(m_root) || !databaseWritable(databasePath())))
+        if (reason == UnavailableReason::Other &&
+            (!LibraryFile::foldersWritable(m_root) || !LibraryFile::databaseWritable(databasePath())))
             reason = UnavailableReason::NotWritable;
         Log::library().error("Library unavailable: %{public}s", {toString(reason)});
         if (reason == UnavailableReason::NotWritable)
@@ -428,24 +282,6 @@ void Library::openOnConnectionThread() {
     }
 }
 
-namespace {
-
-// A copy of the database and its log in a private temporary folder, or none where the copy can't
-// be made (too little room): a connection of its own reads the log into its memory, where a file
-// that can't be written is read without its log, and a folder that can't be written holds no
-// index of the log.
-std::unique_ptr<QTemporaryDir> privateCopy(const QString &database) {
-    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velmora-library-XXXXXX"));
-    if (!folder->isValid())
-        return nullptr;
-    const QString copy = folder->filePath(QStringLiteral("Library.sqlite"));
-    if (!QFile::copy(database, copy) || !QFile::copy(database + QStringLiteral("-wal"), copy + QStringLiteral("-wal")))
-        return nullptr;
-    return folder;
-}
-
-} // namespace
-
 void Library::openForReading(UnavailableReason reason) {
     if (!QFileInfo(databasePath()).isFile())
         return;
@@ -455,7 +291,8 @@ void Library::openForReading(UnavailableReason reason) {
     // file alone. None of them maps a "-shm" file.
     enum class Way { InPlace, Copy, FileAlone };
     std::vector<Way> ways;
-    if (reason == UnavailableReason::Damaged && foldersWritable(m_root) && databaseWritable(databasePath()))
+    if (reason == UnavailableReason::Damaged && LibraryFile::foldersWritable(m_root) &&
+        LibraryFile::databaseWritable(databasePath()))
         ways.push_back(Way::InPlace);
     const bool logged = QFileInfo(databasePath() + QStringLiteral("-wal")).size() > 0;
     if (logged)
@@ -469,7 +306,7 @@ void Library::openForReading(UnavailableReason reason) {
                 connection = std::make_shared<Connection>(databasePath(), "", SQLite::OPEN_READWRITE, m_events.get());
                 break;
             case Way::Copy: {
-                std::unique_ptr<QTemporaryDir> copy = privateCopy(databasePath());
+                std::unique_ptr<QTemporaryDir> copy = LibraryFile::privateCopy(databasePath());
                 if (!copy)
                     continue;
                 connection = std::make_shared<Connection>(databasePath(), "", SQLite::OPEN_READWRITE, m_events.get(),
@@ -485,7 +322,7 @@ void Library::openForReading(UnavailableReason reason) {
             // Before any statement reads the file, as at the opening.
             db.exec("PRAGMA locking_mode = EXCLUSIVE");
             db.setBusyTimeout(int(m_busyWait.count()));
-            stopWriting(db);
+            LibraryFile::stopWriting(db);
             // Only a file at this build's schema can be read by its queries.
             const QStringList registered = LibraryMigrations::registeredIdentifiers();
             for (const QString &identifier : LibraryMigrations::appliedIdentifiers(db))
@@ -564,42 +401,6 @@ void Library::copyDatabase(SQLite::Database &source, const QString &target) {
     sqlite3_close(destination);
     if (rc != SQLITE_OK)
         throw DatabaseError(rc, message);
-}
-
-Library::UnavailableReason Library::unavailableReason(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const UnavailableError &e) {
-        return e.kind();
-    } catch (const DatabaseError &e) {
-        switch (e.kind()) {
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB: return UnavailableReason::Damaged;
-        case SQLITE_FULL: return UnavailableReason::DiskFull;
-        case SQLITE_READONLY:
-        case SQLITE_PERM: return UnavailableReason::NotWritable;
-        // Another program holds the file's lock past the busy wait.
-        case SQLITE_BUSY: return UnavailableReason::InUse;
-        default: return UnavailableReason::Other;
-        }
-    } catch (const SQLite::Exception &e) {
-        const int code = e.getExtendedErrorCode() != -1 ? e.getExtendedErrorCode() : e.getErrorCode();
-        try {
-            throw DatabaseError(code, {});
-        } catch (...) {
-            return unavailableReason(std::current_exception());
-        }
-    } catch (const PosixError &e) {
-        if (isNotWritableErrno(e.errnoValue()))
-            return UnavailableReason::NotWritable;
-        return e.errnoValue() == ENOSPC ? UnavailableReason::DiskFull : UnavailableReason::Other;
-    } catch (const std::filesystem::filesystem_error &e) {
-        if (isNotWritableErrno(e.code().value()))
-            return UnavailableReason::NotWritable;
-        return e.code().value() == ENOSPC ? UnavailableReason::DiskFull : UnavailableReason::Other;
-    } catch (...) {
-        return UnavailableReason::Other;
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -941,171 +742,6 @@ QCoro::Task<> Library::sweepOrphanedFiles() {
 
 // ---------------------------------------------------------------------------------------------
 // History list and search
-
-std::optional<QStringList> Library::searchTerms(const std::optional<QString> &query) {
-    QStringList terms;
-    QSet<QString> seen;
-    const QString text = query.value_or(QString());
-    QString piece;
-    auto finish = [&] {
-        if (piece.isEmpty())
-            return;
-        const QString folded = piece.toLower();
-        if (!seen.contains(folded)) {
-            seen.insert(folded);
-            terms.append(piece);
-        }
-        piece.clear();
-    };
-    for (auto it = text.cbegin(); it != text.cend(); ++it) {
-        char32_t scalar = it->unicode();
-        if (it->isHighSurrogate() && it + 1 != text.cend() && (it + 1)->isLowSurrogate()) {
-            scalar = QChar::surrogateToUcs4(*it, *(it + 1));
-            if (QChar::isSpace(scalar)) {
-                finish();
-                ++it;
-                continue;
-            }
-            piece += *it;
-            ++it;
-            piece += *it;
-            continue;
-        }
-        // Line and paragraph separators and the ideographic space count as white space too. A NUL
-        // stays in its term: no stored text holds one, so that term finds nothing.
-        if (QChar::isSpace(scalar) || scalar == 0x2028 || scalar == 0x2029 || scalar == 0x85)
-            finish();
-        else
-            piece += *it;
-    }
-    finish();
-    if (terms.isEmpty())
-        return std::nullopt;
-    return terms;
-}
-
-bool Library::findsNothing(const QStringList &terms) {
-    return std::any_of(terms.cbegin(), terms.cend(), [](const QString &term) { return term.contains(QChar(0)); });
-}
-
-namespace {
-
-// A long term is probed with this many pieces of this many scalars, spread over it.
-constexpr int kProbePieces = 4;
-constexpr qsizetype kProbePieceScalars = 16;
-
-QString ftsPhrase(QString term) {
-    return QLatin1Char('"') + term.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
-// Short terms past this many reach SQL as one JSON argument: a condition per term would make
-// the statement grow with the query until SQLite refuses its expression tree.
-constexpr qsizetype kMaxLikeConditions = 8;
-
-QString likePattern(const QString &term) {
-    QString escaped;
-    for (QChar c : term) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
-} // namespace
-
-Library::SearchFilter Library::searchFilter(const QStringList &terms, const QString &text) {
-    QStringList longTerms, shortTerms;
-    for (const QString &term : terms)
-        (term.toUcs4().size() >= 3 ? longTerms : shortTerms).append(term);
-
-    SearchFilter filter;
-    if (!longTerms.isEmpty()) {
-        QStringList phrases, pieces;
-        bool probing = false;
-        for (const QString &term : longTerms) {
-            phrases.append(ftsPhrase(term));
-            filter.phrasePatterns.append(likePattern(term));
-            const QList<uint> scalars = term.toUcs4();
-            const qsizetype length = scalars.size();
-            if (length <= kProbePieces * kProbePieceScalars) {
-                pieces.append(phrases.last());
-                continue;
-            }
-            probing = true;
-            for (int i = 0; i < kProbePieces; ++i) {
-                const qsizetype at = i * (length - kProbePieceScalars) / (kProbePieces - 1);
-                pieces.append(ftsPhrase(QString::fromUcs4(reinterpret_cast<const char32_t *>(scalars.constData() + at),
-                                                          kProbePieceScalars)));
-            }
-        }
-        filter.phrases = phrases.join(QLatin1Char(' '));
-        if (probing)
-            filter.probe = pieces.join(QLatin1Char(' '));
-    }
-    if (shortTerms.size() <= kMaxLikeConditions) {
-        for (const QString &term : shortTerms) {
-            filter.textConditions.append(text + QStringLiteral(" LIKE ? ESCAPE '\\'"));
-            filter.textArguments.append(likePattern(term));
-        }
-    } else {
-        QJsonArray patterns;
-        for (const QString &term : shortTerms)
-            patterns.append(likePattern(term));
-        filter.textConditions.append(QStringLiteral("NOT EXISTS (SELECT 1 FROM json_each(?) WHERE ") + text +
-                                     QStringLiteral(" NOT LIKE json_each.value ESCAPE '\\')"));
-        filter.textArguments.append(QString::fromUtf8(QJsonDocument(patterns).toJson(QJsonDocument::Compact)));
-    }
-    return filter;
-}
-
-Library::HitQuery Library::SearchFilter::rows() const {
-    HitQuery query;
-    QStringList arms;
-    for (int k = 0; k < LibraryMigrations::kSearchShards; ++k) {
-        const QString shard = LibraryMigrations::searchShard(k);
-        QString arm;
-        if (probe) {
-            // The probe is a subquery of one row at most, made the outer loop, so the shard's own
-            // match never starts when the probe finds nothing there.
-            arm = QStringLiteral("SELECT %1.rowid AS id, %1.text FROM (SELECT 1 FROM %1 WHERE %1 MATCH ? LIMIT 1) "
-                                 "CROSS JOIN %1")
-                      .arg(shard);
-            query.arguments.append(*probe);
-        } else {
-            arm = QStringLiteral("SELECT rowid AS id, text FROM ") + shard;
-        }
-        if (phrases) {
-            arm += QStringLiteral(" WHERE ") + shard + QStringLiteral(" MATCH ?");
-            query.arguments.append(*phrases);
-        }
-        arms.append(arm);
-    }
-    query.sql = arms.join(QStringLiteral(" UNION ALL "));
-    return query;
-}
-
-Library::HitQuery Library::SearchFilter::where() const {
-    return {textConditions.join(QStringLiteral(" AND ")), textArguments};
-}
-
-QString Library::searchHitSql(const QString &rows, const QString &where) {
-    return QStringLiteral("SELECT s.taskId, s.noteId, searchText.text,\n"
-                          "  row_number() OVER (PARTITION BY s.taskId ORDER BY a.role = 'output' DESC, "
-                          "a.createdAt DESC) AS rank\n"
-                          "FROM (") +
-           rows +
-           QStringLiteral(") AS searchText JOIN searchSource s ON s.id = searchText.id\n"
-                          "LEFT JOIN artifact a ON a.id = s.sourceId") +
-           (where.isEmpty() ? QString() : QStringLiteral("\nWHERE ") + where);
-}
-
-Library::HitQuery Library::searchHitQuery(const QStringList &terms) {
-    const SearchFilter filter = searchFilter(terms);
-    const HitQuery rows = filter.rows();
-    const HitQuery where = filter.where();
-    return {searchHitSql(rows.sql, where.sql), rows.arguments + where.arguments};
-}
 
 QCoro::Task<QList<HistoryEntry>> Library::historyEntries(int sources, std::optional<QSet<QString>> tools, QString query,
                                                          std::optional<int> limit, CancellationToken cancel) {

@@ -11,6 +11,8 @@
 #include "library/history.h"
 #include "library/libraryerror.h"
 #include "library/libraryevents.h"
+#include "library/libraryfile.h"
+#include "library/librarysearch.h"
 #include "library/records.h"
 
 #include <QObject>
@@ -119,7 +121,9 @@ public:
     static void copyDatabase(SQLite::Database &source, const QString &target);
 
     // Maps any failure of the opening to the reason shown to the user.
-    static UnavailableReason unavailableReason(const std::exception_ptr &error);
+    static UnavailableReason unavailableReason(const std::exception_ptr &error) {
+        return LibraryFile::unavailableReason(error);
+    }
 
     // Writes a user's edit of a run's output text; false when the task is missing, its content
     // was deleted or it has no output text.
@@ -142,42 +146,21 @@ public:
     // fails with CancelledError.
     QCoro::Task<QList<HistoryEntry>> historyEntries(int sources, std::optional<QSet<QString>> tools, QString query,
                                                     std::optional<int> limit, CancellationToken cancel = {});
-    // Whitespace-separated terms without case-insensitive repeats; none when there are none.
-    static std::optional<QStringList> searchTerms(const std::optional<QString> &query);
-    // Whether no stored text can hold every term: one holds a NUL, which SQLite's patterns and
-    // the index would take for the end of the term.
-    static bool findsNothing(const QStringList &terms);
-    struct HitQuery {
-        QString sql;
-        QStringList arguments;
-    };
-    static HitQuery searchHitQuery(const QStringList &terms);
-    // What makes a searched text a hit for every term.
-    struct SearchFilter {
-        // The long terms as one FTS5 query of phrases; none without long terms.
-        std::optional<QString> phrases;
-        // For very long terms: a few short pieces of each as phrases, which every text that
-        // holds the terms holds too. A shard without them is passed over at the cost of those
-        // pieces' lookups, instead of one lookup per character of the terms.
-        std::optional<QString> probe;
-        // The long terms as LIKE patterns: a text that holds each of them as it is written (ASCII
-        // letters in any case) is a hit of the phrases without asking the index.
-        QStringList phrasePatterns;
-        // Conditions on the text for the short terms, one argument each.
-        QStringList textConditions;
-        QStringList textArguments;
-        // The texts the index finds for the long terms (every text without them) as a table
-        // expression of columns id (the searchSource row) and text, with its arguments.
-        HitQuery rows() const;
-        // The text conditions joined with AND (empty without short terms), with their arguments.
-        HitQuery where() const;
-    };
-    // `text` names the column the short terms are looked for in: the searched rows' own, or the
-    // artifact's or note's that it copies.
-    static SearchFilter searchFilter(const QStringList &terms, const QString &text = QStringLiteral("searchText.text"));
-    // The hit table expression over the searched rows (a table expression of columns id and
-    // text, named searchText inside) that meet `where` (none when empty).
-    static QString searchHitSql(const QString &rows, const QString &where);
+    // The search's terms and SQL, as LibrarySearch makes them.
+    static std::optional<QStringList> searchTerms(const std::optional<QString> &query) {
+        return LibrarySearch::terms(query);
+    }
+    static bool findsNothing(const QStringList &terms) { return LibrarySearch::findsNothing(terms); }
+    using HitQuery = LibrarySearch::HitQuery;
+    static HitQuery searchHitQuery(const QStringList &terms) { return LibrarySearch::hitQuery(terms); }
+    using SearchFilter = LibrarySearch::Filter;
+    static SearchFilter searchFilter(const QStringList &terms,
+                                     const QString &text = QStringLiteral("searchText.text")) {
+        return LibrarySearch::filter(terms, text);
+    }
+    static QString searchHitSql(const QString &rows, const QString &where) {
+        return LibrarySearch::hitSql(rows, where);
+    }
 
 private:
     struct Connection;

@@ -47,49 +47,6 @@ QStringList toolsOf(const QList<HistoryEntry> &entries) {
 
 } // namespace
 
-TEST(LibrarySearchTerms, SplitsAtWhiteSpaceAndDropsCaseRepeats) {
-    const std::vector<std::pair<std::optional<QString>, std::optional<QStringList>>> cases{
-        {std::nullopt, std::nullopt},
-        {QString(), std::nullopt},
-        {QStringLiteral(" \t \n "), std::nullopt},
-        {QStringLiteral("\u3000\u3000"), std::nullopt},
-        {QStringLiteral("Apple apple APPLE"), QStringList{"Apple"}},
-        {QStringLiteral("東京\u3000会議  notes"), QStringList{"東京", "会議", "notes"}},
-        {QStringLiteral("a\u2028b\u00A0c"), QStringList{"a", "b", "c"}},
-        {QStringLiteral("Straße STRASSE"), QStringList{"Straße", "STRASSE"}},
-        // A NUL is no white space: it stays in its term, which then finds nothing.
-        {QString(QChar(0)), QStringList{QString(QChar(0))}},
-        {QStringLiteral("budget") + QChar(0) + QStringLiteral("review"),
-         QStringList{QStringLiteral("budget") + QChar(0) + QStringLiteral("review")}},
-    };
-    for (const auto &[query, terms] : cases)
-        EXPECT_EQ(Library::searchTerms(query), terms) << query.value_or("<none>").toStdString();
-}
-
-TEST(LibrarySearchTerms, HitQueryUsesTheIndexForLongTermsAndLikeForShortOnes) {
-    const Library::HitQuery q = Library::searchHitQuery({"ab", "say \"hi\"", "50%", "東京", "a_\\", "ＡＢＣ"});
-    // The long terms as one query of phrases, asked of every shard of the index.
-    const QString phrases = R"("say ""hi""" "50%" "a_\" "ＡＢＣ")";
-    QStringList arms, arguments;
-    for (int k = 0; k < LibraryMigrations::kSearchShards; ++k) {
-        arms.append(QString("SELECT rowid AS id, text FROM searchShard%1 WHERE searchShard%1 MATCH ?").arg(k));
-        arguments.append(phrases);
-    }
-    EXPECT_EQ(q.sql, "SELECT s.taskId, s.noteId, searchText.text,\n"
-                     "  row_number() OVER (PARTITION BY s.taskId ORDER BY a.role = 'output' DESC, a.createdAt DESC) "
-                     "AS rank\n"
-                     "FROM (" +
-                         arms.join(" UNION ALL ") +
-                         ") AS searchText JOIN searchSource s ON s.id = searchText.id\n"
-                         "LEFT JOIN artifact a ON a.id = s.sourceId\n"
-                         "WHERE searchText.text LIKE ? ESCAPE '\\' AND searchText.text LIKE ? ESCAPE '\\'");
-    EXPECT_EQ(q.arguments, arguments + QStringList({"%ab%", "%東京%"}));
-    // A 4-byte scalar counts once: two of them make a short term.
-    const Library::HitQuery emoji = Library::searchHitQuery({"😀😀", "x_"});
-    EXPECT_EQ(emoji.arguments, (QStringList{"%😀😀%", "%x\\_%"}));
-    EXPECT_EQ(emoji.sql.count(" MATCH "), 0);
-}
-
 TEST_F(LibraryTest, HistoryListShowsFinishedRunsNewestFirst) {
     auto library = openReady();
     seed(*library, {"translate", "old input", "old output", 1});

@@ -1,0 +1,51 @@
+#pragma once
+
+// The Library's file and its failures: what a failure of the opening or of a write says (the
+// reason shown to the user), what the folder and the database file say about the storage under
+// them, and the pieces of the ways the file is opened when it can only be read.
+
+#include "library/libraryerror.h"
+
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QTemporaryDir;
+struct sqlite3;
+
+namespace SQLite {
+class Database;
+}
+
+namespace velmora {
+
+class LibraryFile {
+public:
+    // Maps any failure of the opening to the reason shown to the user.
+    static LibraryUnavailableReason unavailableReason(const std::exception_ptr &error);
+    // Whether the Library folder and the folders it makes inside ("Assets", "Staging"), where they
+    // are folders, can take new files.
+    static bool foldersWritable(const QString &root);
+    // Whether the database and its log, where they exist, can be written: a file made read-only or
+    // immutable, or on a read-only file system, opens for reading only.
+    static bool databaseWritable(const QString &database);
+    // The reason a failed write says about the storage under the connection's file, if any. SQLite
+    // reports a file it can no longer write as an I/O error; the file itself says why.
+    static std::optional<LibraryUnavailableReason> storageRefusal(sqlite3 *db, const DatabaseError &error);
+
+    // A file: URI of a local path, with SQLite's query parameters.
+    static std::string uriOf(const QString &path, const char *parameters);
+    // Stops every write into the connection's file: statements that would write fail, and the log
+    // is not copied into the file when the connection closes (it stays beside it, as it is).
+    static void stopWriting(SQLite::Database &db);
+    // A copy of the database and its log ("Library.sqlite" and its "-wal") in a private temporary
+    // folder, or none where the copy can't be made (too little room). A connection of its own
+    // reads the log into its memory, where a file that can't be written is read without its log,
+    // and a folder that can't be written holds no index of the log.
+    static std::unique_ptr<QTemporaryDir> privateCopy(const QString &database);
+};
+
+} // namespace velmora

@@ -1,0 +1,128 @@
+#include "library/libraryfile.h"
+
+#include "support/readonlyfolder.h"
+#include "support/testsupport.h"
+#include "support/unwritablefile.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+// A database in WAL mode with one row written into its log.
+void makeLoggedDatabase(SQLite::Database &db) {
+    db.exec("PRAGMA journal_mode = WAL");
+    db.exec("CREATE TABLE t(x)");
+    db.exec("INSERT INTO t VALUES (1)");
+}
+
+} // namespace
+
+// What the folder and the file say about the storage, each made unwritable in turn.
+TEST(LibraryFile, TheStorageSaysWhichPartRefusesWrites) {
+    struct Case {
+        const char *name;
+        // The part made unwritable, relative to the Library folder; none for none.
+        QString unwritable;
+        bool foldersWritable;
+        bool databaseWritable;
+    };
+    const std::vector<Case> cases{
+        {"nothing", {}, true, true},
+        {"the database", "Library.sqlite", true, false},
+        {"its log", "Library.sqlite-wal", true, false},
+        {"the Library folder", ".", false, true},
+        {"the Assets folder", "Assets", false, true},
+        {"the Staging folder", "Staging", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(QDir(root.path()).mkpath("Assets") && QDir(root.path()).mkpath("Staging"));
+        const QString database = root.filePath("Library.sqlite");
+        test::writeFile(database, {});
+        test::writeFile(database + "-wal", {});
+        std::unique_ptr<test::UnwritableFile> file;
+        std::unique_ptr<test::ReadOnlyFolder> folder;
+        const QString part = QDir::cleanPath(root.filePath(c.unwritable));
+        if (QFileInfo(part).isFile()) {
+            file = std::make_unique<test::UnwritableFile>(part);
+            if (!file->ok())
+                GTEST_SKIP() << "no way to make a file unwritable here";
+        } else if (!c.unwritable.isEmpty()) {
+            folder = std::make_unique<test::ReadOnlyFolder>(part);
+            if (!folder->ok())
+                GTEST_SKIP() << "no way to make a folder read-only here";
+        }
+        EXPECT_EQ(LibraryFile::foldersWritable(root.path()), c.foldersWritable);
+        EXPECT_EQ(LibraryFile::databaseWritable(database), c.databaseWritable);
+
+        // A failed write of a connection on the file: an I/O error is the storage's refusal only
+        // where the file or its folder refuses writes; a full disk always is.
+        SQLite::Database db(database.toStdString(), SQLite::OPEN_READWRITE);
+        const bool refuses = !c.databaseWritable || c.unwritable == ".";
+        EXPECT_EQ(LibraryFile::storageRefusal(db.getHandle(), DatabaseError(SQLITE_IOERR_WRITE, {})),
+                  refuses ? std::optional(LibraryUnavailableReason::NotWritable) : std::nullopt);
+        EXPECT_EQ(LibraryFile::storageRefusal(db.getHandle(), DatabaseError(SQLITE_FULL, {})),
+                  LibraryUnavailableReason::DiskFull);
+        EXPECT_EQ(LibraryFile::storageRefusal(db.getHandle(), DatabaseError(SQLITE_CORRUPT, {})), std::nullopt);
+    }
+}
+
+// A connection stopped from writing refuses writes and, at close, leaves its log beside the file
+// as it is, where a connection that may write copies it into the file and removes it.
+TEST(LibraryFile, AConnectionStoppedFromWritingLeavesItsLogAtClose) {
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "writing");
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString database = folder.filePath("Library.sqlite");
+        {
+            SQLite::Database db(database.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            makeLoggedDatabase(db);
+            if (stopped) {
+                LibraryFile::stopWriting(db);
+                EXPECT_THROW(db.exec("INSERT INTO t VALUES (2)"), SQLite::Exception);
+            }
+            EXPECT_EQ(db.execAndGet("SELECT count(*) FROM t").getInt(), 1);
+        }
+        EXPECT_EQ(QFileInfo(database + "-wal").size() > 0, stopped);
+        SQLite::Database reopened(database.toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(reopened.execAndGet("SELECT count(*) FROM t").getInt(), 1);
+    }
+}
+
+TEST(LibraryFile, APrivateCopyHoldsTheFileAndItsLogUntilItGoes) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString database = folder.filePath("Library.sqlite");
+    test::writeFile(database, "the file");
+    // Without a log there is nothing the copy would show.
+    EXPECT_EQ(LibraryFile::privateCopy(database), nullptr);
+
+    test::writeFile(database + "-wal", "its log");
+    std::unique_ptr<QTemporaryDir> copy = LibraryFile::privateCopy(database);
+    ASSERT_NE(copy, nullptr);
+    const QString copied = copy->filePath("Library.sqlite");
+    EXPECT_NE(QFileInfo(copied).absolutePath(), folder.path());
+    EXPECT_EQ(test::readFile(copied), "the file");
+    EXPECT_EQ(test::readFile(copied + "-wal"), "its log");
+    const QString copyFolder = copy->path();
+    copy.reset();
+    EXPECT_FALSE(QFileInfo::exists(copyFolder));
+    EXPECT_EQ(test::readFile(database + "-wal"), "its log");
+}
