@@ -29,6 +29,10 @@ AppLanguage::Preference AppLanguage::preferenceFromString(const QString &raw) {
     return Preference::System;
 }
 
+QString AppLanguage::preferenceCode() const {
+    return m_preference == Preference::System ? QString() : toString(m_preference);
+}
+
 QStringList AppLanguage::systemPreferredLanguages() {
     return QLocale::system().uiLanguages();
 }

@@ -37,6 +37,8 @@ public:
     ~AppLanguage() override;
 
     Preference preference() const { return m_preference; }
+    // The choice as Settings offers it: "" to follow the system, "en" or "ja".
+    QString preferenceCode() const;
     // Stores the choice (also when unchanged) and re-resolves the locale.
     void setPreference(Preference preference);
 

@@ -2,7 +2,8 @@
 
 #include "app/absentnotes.h"
 #include "app/applanguage.h"
-#include "app/menubarcontent.h"
+#include "app/dictationdesktop.h"
+#include "app/helperprograms.h"
 #include "app/standins.h"
 #include "core/defaults.h"
 #include "core/guarded.h"
@@ -66,9 +67,9 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
         preferredLanguages = AppLanguage::systemPreferredLanguages;
 
     m_speechDevices = std::make_unique<SpeechDevices>(*m_platform.captureSource);
-    const QString helperPath = m_options.speechHelperPath.isEmpty()
-                                   ? SpeechHelperClient::configuredExecutablePath(defaults)
-                                   : m_options.speechHelperPath;
+    const HelperPrograms helpers =
+        HelperPrograms::configured(defaults, {m_options.speechHelperPath, m_options.llmServerPath});
+    const QString &helperPath = helpers.speechHelper;
     LocalModels::Setup modelSetup = StandIns::modelSetup(defaults, helperPath);
     m_onboarding = std::make_unique<OnboardingProgress>(
         defaults, OnboardingProgress::supports(ModelMemory::physicalBytes(defaults, modelSetup.machineMemory)));
@@ -81,8 +82,7 @@ AppServices::AppServices(Defaults &defaults, AppPlatform platform, Options optio
     m_speechPermissions->refresh();
     m_dictationContext = std::make_unique<DictationContext>(defaults);
 
-    const QString llmPath =
-        m_options.llmServerPath.isEmpty() ? LLMServer::executablePath(defaults) : m_options.llmServerPath;
+    const QString &llmPath = helpers.llmServer;
     LLMServerTimings llmTimings;
     llmTimings.loadTimeout = m_options.llmLoadTimeout;
     m_llmServer = std::make_unique<LLMServer>(llmPath, llmTimings);
@@ -194,14 +194,7 @@ SettingsServices AppServices::settingsServices() const {
     services.appearance = m_appearance.get();
     AppLanguage *language = m_language.get();
     services.interfaceLocale = [language] { return language->locale(); };
-    services.languagePreference = [language] {
-        switch (language->preference()) {
-        case AppLanguage::Preference::English: return QStringLiteral("en");
-        case AppLanguage::Preference::Japanese: return QStringLiteral("ja");
-        case AppLanguage::Preference::System: break;
-        }
-        return QString();
-    };
+    services.languagePreference = [language] { return language->preferenceCode(); };
     services.heardLanguages = m_speech->heardLanguages();
     services.setLanguagePreference = [language](const QString &code) {
         language->setPreference(AppLanguage::preferenceFromString(code));
@@ -312,22 +305,7 @@ RecordingServices AppServices::recordingServices() const {
 }
 
 DictationFeature::Desktop AppServices::dictationDesktop() const {
-    DictationFeature::Desktop desktop;
-    DictationHotkeys::Dependencies &hotkeys = desktop.hotkeys;
-    hotkeys.shortcuts = m_speechShortcuts.get();
-    hotkeys.registry = m_platform.shortcutRegistry.get();
-    hotkeys.taps = m_platform.keyTaps.get();
-    hotkeys.secureInput = m_platform.secureInput.get();
-    hotkeys.trust = m_platform.accessibility.get();
-    DictationDelivery::Dependencies &delivery = desktop.delivery;
-    delivery.board = m_platform.clipboard.get();
-    delivery.keyboard = m_platform.keyboardState.get();
-    delivery.trust = m_platform.accessibility.get();
-    delivery.secureInput = m_platform.secureInput.get();
-    delivery.keys = m_platform.keySender.get();
-    desktop.windows = m_platform.floatingWindows.get();
-    desktop.trayAvailable = &MenuBarContent::isTrayAvailable;
-    return desktop;
+    return velmora::dictationDesktop(m_platform, *m_speechShortcuts);
 }
 
 void AppServices::addFeature(std::unique_ptr<Feature> feature) {

@@ -2,6 +2,7 @@
 
 #include "app/appplatform.h"
 #include "app/appsettings.h"
+#include "app/helperprograms.h"
 #include "core/defaults.h"
 #include "core/log.h"
 #include "llm/llmserver.h"
@@ -78,11 +79,12 @@ bool samePath(const QString &a, const QString &b) {
 
 QStringList inUse(const Defaults &defaults, const AppPlatform &platform) {
     QStringList list;
-    if (samePath(LLMServer::executablePath(defaults), LLMServer::defaultExecutablePath()))
+    const HelperPrograms helpers = HelperPrograms::configured(defaults);
+    if (samePath(helpers.llmServer, LLMServer::defaultExecutablePath()))
         list.append(QStringLiteral("language-model server"));
-    if (samePath(SpeechHelperClient::configuredExecutablePath(defaults),
-                 QFileInfo(SpeechHelperClient::defaultExecutablePath()).path() + QLatin1Char('/') +
-                     QLatin1String(SpeechHelperClient::kStandInExecutableName)))
+    if (samePath(helpers.speechHelper, QFileInfo(SpeechHelperClient::defaultExecutablePath()).path() +
+                                           QLatin1Char('/') +
+                                           QLatin1String(SpeechHelperClient::kStandInExecutableName)))
         list.append(QStringLiteral("speech engine"));
     if (usesStandInModels(defaults))
         list.append(QStringLiteral("model hub and model files"));

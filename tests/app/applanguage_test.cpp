@@ -49,17 +49,24 @@ TEST(AppLanguage, ReadsOnlyExactStoredValues) {
     struct Case {
         std::optional<QString> stored;
         AppLanguage::Preference expected;
+        // As Settings offers it.
+        QString code;
     };
     using P = AppLanguage::Preference;
-    const Case cases[] = {{std::nullopt, P::System},           {QStringLiteral("en"), P::English},
-                          {QStringLiteral("ja"), P::Japanese}, {QStringLiteral("fr"), P::System},
-                          {QStringLiteral("EN"), P::System},   {QStringLiteral("system"), P::System}};
+    const QString system;
+    const Case cases[] = {{std::nullopt, P::System, system},
+                          {QStringLiteral("en"), P::English, QStringLiteral("en")},
+                          {QStringLiteral("ja"), P::Japanese, QStringLiteral("ja")},
+                          {QStringLiteral("fr"), P::System, system},
+                          {QStringLiteral("EN"), P::System, system},
+                          {QStringLiteral("system"), P::System, system}};
     for (const Case &c : cases) {
         Defaults defaults{QString()};
         if (c.stored)
             defaults.set(kAppLanguage, *c.stored);
         AppLanguage language(defaults, [] { return languages({"ja-JP"}); });
         EXPECT_EQ(language.preference(), c.expected) << c.stored.value_or(QStringLiteral("<absent>")).toStdString();
+        EXPECT_EQ(language.preferenceCode(), c.code);
         // Reading writes nothing.
         EXPECT_EQ(defaults.contains(kAppLanguage.name), c.stored.has_value());
     }
