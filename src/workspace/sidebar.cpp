@@ -50,7 +50,7 @@ protected:
     }
 };
 
-QWidget *column(QWidget *parent, QVBoxLayout **layout) {
+QWidget *stackedColumn(QWidget *parent, QVBoxLayout **layout) {
     auto *widget = new QWidget(parent);
     auto *box = new QVBoxLayout(widget);
     box->setContentsMargins(0, 0, 0, 0);
@@ -85,7 +85,7 @@ Sidebar::Sidebar(AppNavigation &navigation, PinnedTools &pins, Defaults &default
     m_stack->setSpacing(kBlockSpacing);
 
     QVBoxLayout *fixedLayout = nullptr;
-    QWidget *fixed = column(content, &fixedLayout);
+    QWidget *fixed = stackedColumn(content, &fixedLayout);
     for (const WorkspacePage &page : {WorkspacePage::home(), WorkspacePage::notes(), WorkspacePage::history()})
         fixedLayout->addWidget(makeRow({page, false}, fixed));
     m_stack->addWidget(fixed);
@@ -152,11 +152,11 @@ Sidebar::Group *Sidebar::makeGroup(const QString &id, QVBoxLayout *into) {
     auto group = std::make_unique<Group>();
     group->id = id;
     QVBoxLayout *blockLayout = nullptr;
-    QWidget *block = column(nullptr, &blockLayout);
+    QWidget *block = stackedColumn(nullptr, &blockLayout);
     group->header = new SidebarGroupHeader(SidebarGroup{id, {}}.title(), false, block);
     connect(group->header, &SidebarButton::clicked, this, [this, id] { toggleGroup(id); });
     blockLayout->addWidget(group->header);
-    group->rows = column(block, &group->rowsLayout);
+    group->rows = stackedColumn(block, &group->rowsLayout);
     blockLayout->addWidget(group->rows);
     group->animation = new QVariantAnimation(this);
     Group *raw = group.get();
