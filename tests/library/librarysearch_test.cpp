@@ -1,3 +1,5 @@
+#include "libraryfixture.h"
+
 #include "library/librarysearch.h"
 #include "library/migrations.h"
 #include "library/records.h"
@@ -12,13 +14,6 @@
 #include <vector>
 
 using namespace velmora;
-
-// Readable strings in test failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) {
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 
