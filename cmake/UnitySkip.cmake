@@ -36,6 +36,7 @@ set(VELMORA_UNITY_SKIP
   src/tools/voicecompose/voicecomposeview.cpp
   src/ui/searchfield.cpp
   src/ui/symbols.cpp
+  src/workspace/sidebar.cpp
   tests/app/appservices_realserver_test.cpp
   tests/app/appservices_test.cpp
   tests/app/mainwindow_x11_test.cpp
