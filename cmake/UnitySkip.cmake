@@ -5,7 +5,7 @@
 set(VELMORA_UNITY_SKIP
   src/app/launchhelp.cpp
   src/dictation/dictationview.cpp
-  src/dictation/dictationwaveform.cpp
+  src/recording/dictationwaveform.cpp
   src/history/historylist.cpp
   src/home/seasonalpalette.cpp
   src/models/modelmanifest.cpp
