@@ -38,6 +38,7 @@ set(VELMORA_UNITY_SKIP
   src/ui/symbols.cpp
   src/workspace/sidebar.cpp
   tests/app/appservices_realserver_test.cpp
+  tests/app/appservices_savefailure_test.cpp
   tests/app/appservices_test.cpp
   tests/app/mainwindow_x11_test.cpp
   tests/app/quickswitcherscreenshots.cpp
@@ -54,6 +55,7 @@ set(VELMORA_UNITY_SKIP
   tests/home/onboardingsignals_test.cpp
   tests/home/seasonalartwork_test.cpp
   tests/home/seasonalpalette_test.cpp
+  tests/library/librarysearch_test.cpp
   tests/llm/chatwire_test.cpp
   tests/llm/llmeventstream_test.cpp
   tests/llm/streamedreply_test.cpp
