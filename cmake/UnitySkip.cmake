@@ -5,7 +5,7 @@
 set(VELMORA_UNITY_SKIP
   src/app/launchhelp.cpp
   src/dictation/dictationview.cpp
-  src/dictation/dictationwaveform.cpp
+  src/recording/dictationwaveform.cpp
   src/history/historylist.cpp
   src/home/seasonalpalette.cpp
   src/models/modelmanifest.cpp
@@ -37,6 +37,7 @@ set(VELMORA_UNITY_SKIP
   src/ui/searchfield.cpp
   src/ui/symbols.cpp
   tests/app/appservices_realserver_test.cpp
+  tests/app/appservices_savefailure_test.cpp
   tests/app/appservices_test.cpp
   tests/app/mainwindow_x11_test.cpp
   tests/app/quickswitcherscreenshots.cpp

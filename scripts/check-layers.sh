@@ -9,13 +9,12 @@ find src tests \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z | xargs -0 a
 BEGIN {
   # Rank of each subsystem: a file may include its own subsystem and any of lower rank.
   split("core=0 text=1 platform=1 library=2 models=2 llm=3 speech=3 ui=4 workspace=5 " \
-        "tools/texttool=6 " \
-        "dictation=7 " \
-        "tools/voicecompose=8 notes=7 " \
+        "tools/texttool=6 recording=6 " \
+        "dictation=7 notes=7 " \
         "history=9 home=10 quickswitcher=10 settings=10 app=11", pairs, " ")
-  # Any other folder of tools/ is a tool of rank 7 (see subsystem()).
-  # Dictation stands beside the text tools: a tool reaches counts and languages through text,
-  # never through dictation; Voice Compose builds on both.
+  # Any other folder of tools/ is a tool of rank 7 (see subsystem()), a recording tool too: what
+  # the recording tools share is in recording, below them, so no tool includes another, nor
+  # Dictation.
   for (i in pairs) { split(pairs[i], kv, "="); rank[kv[1]] = kv[2] }
   status = 0
 }

@@ -9,9 +9,9 @@
 
 #include "dictation/dictationcoordinator.h"
 #include "dictation/dictationdelivery.h"
-#include "dictation/dictationsounds.h"
-#include "dictation/systemaudiomute.h"
-#include "dictation/transcriptcleanup.h"
+#include "recording/dictationsounds.h"
+#include "recording/systemaudiomute.h"
+#include "recording/transcriptcleanup.h"
 
 #include "core/defaults.h"
 #include "library/library.h"

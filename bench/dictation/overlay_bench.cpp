@@ -11,10 +11,10 @@
 #include "dictation/dictationpanel.h"
 #include "dictation/dictationpill.h"
 #include "dictation/dictationsettings.h"
-#include "dictation/dictationwaveform.h"
-#include "dictation/levelhistory.h"
-#include "dictation/overlayclock.h"
 #include "platform/floatingwindows.h"
+#include "recording/dictationwaveform.h"
+#include "recording/levelhistory.h"
+#include "recording/overlayclock.h"
 
 #include "../support/eventwait.h"
 #include "../support/owndisplay.h"

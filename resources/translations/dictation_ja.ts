@@ -119,11 +119,6 @@
         <translation>パスワード入力欄が有効な間は音声入力できません。</translation>
     </message>
     <message>
-        <source>Input level</source>
-        <comment>Accessibility label of the waveform</comment>
-        <translation>入力レベル</translation>
-    </message>
-    <message>
         <source>Right Ctrl</source>
         <comment>Key cap of the key that starts and stops dictation when tapped alone</comment>
         <translation>右Ctrl</translation>
@@ -147,11 +142,6 @@
         <source>Dictation needs the speech recognition model.</source>
         <comment>Banner on the Dictation page</comment>
         <translation>音声入力には音声認識モデルが必要です。</translation>
-    </message>
-    <message>
-        <source>Download in Settings</source>
-        <comment>Banner link to Settings &gt; Models</comment>
-        <translation>設定でダウンロード</translation>
     </message>
     <message>
         <source>What it is</source>
@@ -291,21 +281,6 @@
         <source>Dictation can&apos;t load the speech recognition model.</source>
         <comment>Banner on the Dictation page</comment>
         <translation>音声入力で音声認識モデルを読み込めません。</translation>
-    </message>
-    <message>
-        <source>Check in Settings</source>
-        <comment>Banner link to Settings &gt; Models, which names the speech model folder named at launch</comment>
-        <translation>設定で確認</translation>
-    </message>
-    <message>
-        <source>How to Reinstall</source>
-        <comment>Banner link to Settings &gt; Models, which shows the command that reinstalls the speech model&apos;s package</comment>
-        <translation>再インストールの方法</translation>
-    </message>
-    <message>
-        <source>How to Install</source>
-        <comment>Banner link to Settings &gt; Models, which shows the command that installs the speech model&apos;s package</comment>
-        <translation>インストールの方法</translation>
     </message>
     <message>
         <source>Dictations aren&apos;t being saved: the Library in %1 is damaged. To go back to a good copy of the Library, quit Velmora and put it in place of Library.sqlite; to start a new Library, quit Velmora and move Library.sqlite out of the folder.</source>

@@ -5,10 +5,10 @@
 #include "core/log.h"
 #include "dictation/dictationdeliverer.h"
 #include "dictation/dictationhotkeys.h"
-#include "dictation/dictationlog.h"
-#include "dictation/transcriptcleanup.h"
 #include "llm/llmruntime.h"
 #include "models/modelmanifest.h"
+#include "recording/dictationlog.h"
+#include "recording/transcriptcleanup.h"
 #include "speech/ownerfailure.h"
 #include "text/wordcount.h"
 

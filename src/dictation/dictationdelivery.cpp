@@ -1,12 +1,12 @@
 #include "dictation/dictationdelivery.h"
 
 #include "core/log.h"
-#include "dictation/dictationlog.h"
 #include "dictation/dictationpastepromise.h"
 #include "platform/accessibilitytrust.h"
 #include "platform/clipboard.h"
 #include "platform/keyboardstate.h"
 #include "platform/secureinput.h"
+#include "recording/dictationlog.h"
 
 #include <QPointer>
 

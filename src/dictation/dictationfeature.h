@@ -3,7 +3,7 @@
 #include "dictation/dictationdelivery.h"
 #include "dictation/dictationhotkeys.h"
 #include "dictation/dictationview.h"
-#include "dictation/recordingservices.h"
+#include "recording/recordingservices.h"
 #include "workspace/feature.h"
 #include "workspace/featureservices.h"
 

@@ -3,12 +3,12 @@
 #include "core/continuousclock.h"
 #include "core/error.h"
 #include "core/log.h"
-#include "dictation/dictationlog.h"
 #include "dictation/speechshortcuts.h"
 #include "platform/accessibilitytrust.h"
 #include "platform/globalshortcutregistry.h"
 #include "platform/keyeventtap.h"
 #include "platform/secureinput.h"
+#include "recording/dictationlog.h"
 
 #include <QPointer>
 

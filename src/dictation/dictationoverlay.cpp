@@ -6,7 +6,7 @@
 #include "dictation/dictationpanel.h"
 #include "dictation/dictationpill.h"
 #include "dictation/dictationsettings.h"
-#include "dictation/overlayclock.h"
+#include "recording/overlayclock.h"
 #include "ui/textsizeenvironment.h"
 
 #include <QAccessible>

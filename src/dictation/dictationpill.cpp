@@ -1,7 +1,7 @@
 #include "dictation/dictationpill.h"
 
-#include "dictation/dictationprogresstext.h"
-#include "dictation/dictationwaveform.h"
+#include "recording/dictationprogresstext.h"
+#include "recording/dictationwaveform.h"
 #include "ui/animation.h"
 #include "ui/environment.h"
 

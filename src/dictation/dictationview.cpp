@@ -4,6 +4,7 @@
 #include "dictation/speechshortcuts.h"
 #include "models/localmodels.h"
 #include "platform/globalshortcutregistry.h"
+#include "recording/speechmodellink.h"
 #include "speech/speechpermissions.h"
 #include "ui/button.h"
 #include "ui/environment.h"
@@ -258,23 +259,6 @@ void DictationView::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         refresh();
-}
-
-QString DictationView::speechModelLink(const ModelStore &speech) {
-    // A model from a system package or a folder of the user's can't be downloaded: Settings ›
-    // Models shows the command that installs the package, or names the folder.
-    const std::optional<SystemModel> &system = speech.systemModel();
-    if (!system)
-        return DictationTr::tr("Download in Settings", "Banner link to Settings > Models");
-    if (system->folderNamed)
-        return DictationTr::tr("Check in Settings",
-                               "Banner link to Settings > Models, which names the speech model folder named at launch");
-    if (speech.state().kind == ModelStore::State::Kind::Failed)
-        return DictationTr::tr("How to Reinstall", "Banner link to Settings > Models, which shows the command that "
-                                                   "reinstalls the speech model's package");
-    return DictationTr::tr("How to Install",
-                           "Banner link to Settings > Models, which shows the command that installs the speech model's "
-                           "package");
 }
 
 void DictationView::refresh() {

@@ -20,7 +20,6 @@ class Button;
 class DictationCoordinator;
 class GlobalShortcutRegistry;
 class LocalModels;
-class ModelStore;
 class SectionHeader;
 class SetupBanner;
 class SpeechPermissions;
@@ -74,9 +73,6 @@ public:
     };
     // Language: the speech engine does not hear the spoken language.
     enum class Banner { None, Permissions, Model, Language };
-    // The link of a banner that asks for the speech model: what Settings › Models offers for it,
-    // a download, the command that installs its package, or the folder named at launch.
-    static QString speechModelLink(const ModelStore &speech);
 
     explicit DictationView(Services services, QWidget *parent = nullptr);
 

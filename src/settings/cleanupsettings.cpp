@@ -1,7 +1,7 @@
 #include "settings/cleanupsettings.h"
 
-#include "dictation/dictationcontext.h"
 #include "models/localmodels.h"
+#include "recording/dictationcontext.h"
 #include "settings/settingsmenu.h"
 #include "settings/settingsrow.h"
 #include "settings/settingssection.h"

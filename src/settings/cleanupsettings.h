@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/dictationfield.h"
+#include "recording/dictationfield.h"
 #include "settings/settingsservices.h"
 
 #include <QWidget>

@@ -5,7 +5,6 @@
 
 #include "core/defaults.h"
 #include "core/enumname.h"
-#include "dictation/dictationfield.h"
 #include "home/homemoment.h"
 #include "home/onboardingstep.h"
 #include "llm/replyend.h"
@@ -14,6 +13,7 @@
 #include "models/modelstore.h"
 #include "platform/globalshortcutregistry.h"
 #include "quickswitcher/quickswitcherscope.h"
+#include "recording/dictationfield.h"
 #include "settings/appappearance.h"
 #include "speech/chunkplanner.h"
 #include "speech/speecherror.h"

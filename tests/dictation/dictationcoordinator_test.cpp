@@ -6,7 +6,6 @@
 
 #include "core/enumname.h"
 #include "dictation/dictationdelivery.h"
-#include "dictation/transcriptcleanup.h"
 #include "models/modelmanifest.h"
 #include "platform/accessibilitytrust.h"
 #include "platform/clipboard.h"
@@ -17,6 +16,7 @@
 #include "platform/fakesecureinput.h"
 #include "platform/keyboardstate.h"
 #include "platform/keysender.h"
+#include "recording/transcriptcleanup.h"
 #include "support/testsupport.h"
 #include "text/wordcount.h"
 

@@ -7,17 +7,17 @@
 #include "dictation/dictationoverlayview.h"
 #include "dictation/dictationpanel.h"
 #include "dictation/dictationpill.h"
-#include "dictation/dictationprogresstext.h"
 #include "dictation/dictationsettings.h"
-#include "dictation/dictationwaveform.h"
-#include "dictation/overlayclock.h"
 #include "platform/floatingwindows.h"
+#include "recording/dictationprogresstext.h"
+#include "recording/dictationwaveform.h"
+#include "recording/overlayclock.h"
 #include "ui/environment.h"
 #include "ui/typography.h"
 #include "ui/uisettings.h"
 
-#include "dictation/fakeoverlayclock.h"
 #include "platform/fakefloatingwindows.h"
+#include "recording/fakeoverlayclock.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

@@ -4,10 +4,10 @@
 
 #include "dictation/dictationpanel.h"
 #include "dictation/dictationpill.h"
-#include "dictation/fakeoverlayclock.h"
-#include "dictation/overlayclock.h"
 #include "platform/floatingwindows.h"
 #include "platform/xcbconnection.h"
+#include "recording/fakeoverlayclock.h"
+#include "recording/overlayclock.h"
 #include "support/testsupport.h"
 #include "xvfbserver.h"
 

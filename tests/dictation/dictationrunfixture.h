@@ -9,7 +9,6 @@
 #include "dictation/fakedictationdelivery.h"
 #include "dictation/speechshortcuts.h"
 
-#include "dictation/recorderrunfixture.h"
 #include "library/records.h"
 #include "platform/accessibilitytrust.h"
 #include "platform/fakeaccessibilitytrust.h"
@@ -19,6 +18,7 @@
 #include "platform/globalshortcutregistry.h"
 #include "platform/keyeventtap.h"
 #include "platform/secureinput.h"
+#include "recording/recorderrunfixture.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>

@@ -5,8 +5,8 @@
 #include "core/defaults.h"
 #include "dictation/dictationoverlay.h"
 #include "dictation/dictationsettings.h"
-#include "dictation/overlayclock.h"
 #include "platform/floatingwindows.h"
+#include "recording/overlayclock.h"
 #include "support/testsupport.h"
 #include "ui/environment.h"
 

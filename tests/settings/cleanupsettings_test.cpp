@@ -1,7 +1,7 @@
 #include "settings/cleanupsettings.h"
 
-#include "dictation/dictationcontext.h"
-#include "dictation/dictationsettings.h"
+#include "recording/dictationcontext.h"
+#include "recording/recordingsettings.h"
 #include "settings/dictationsettings.h"
 #include "settings/settingsmenu.h"
 #include "settings/settingsrow.h"

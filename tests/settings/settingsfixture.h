@@ -5,7 +5,6 @@
 
 #include "../workspace/workspacefakes.h"
 #include "core/defaults.h"
-#include "dictation/dictationcontext.h"
 #include "dictation/dictationhotkeys.h"
 #include "dictation/globekeysetting.h"
 #include "dictation/speechshortcuts.h"
@@ -28,6 +27,7 @@
 #include "platform/settingspanes.h"
 #include "platform/sleepinhibitor.h"
 #include "platform/urlopener.h"
+#include "recording/dictationcontext.h"
 #include "settings/settingsservices.h"
 #include "speech/speechpermissions.h"
 #include "speech/speechpreferences.h"

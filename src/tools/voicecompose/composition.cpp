@@ -1,9 +1,9 @@
 #include "tools/voicecompose/composition.h"
 
 #include "core/continuousclock.h"
-#include "dictation/transcriptcleanup.h"
 #include "llm/llmruntime.h"
 #include "llm/promptblock.h"
+#include "recording/transcriptcleanup.h"
 
 namespace velmora::Composition {
 

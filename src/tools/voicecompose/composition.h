@@ -4,9 +4,9 @@
 // but clean text, the compose step that streams the text in the format.
 
 #include "core/cancellationtoken.h"
-#include "dictation/cleanupcontext.h"
 #include "library/records.h"
 #include "llm/streamedreply.h"
+#include "recording/cleanupcontext.h"
 #include "tools/voicecompose/composeformat.h"
 
 #include <QString>

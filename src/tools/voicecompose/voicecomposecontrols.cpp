@@ -1,7 +1,7 @@
 #include "tools/voicecompose/voicecomposecontrols.h"
 
-#include "dictation/dictationview.h"
 #include "models/localmodels.h"
+#include "recording/speechmodellink.h"
 #include "speech/speechpermissions.h"
 #include "tools/texttool/texttoolpage.h"
 #include "tools/voicecompose/voicecomposesession.h"
@@ -71,7 +71,7 @@ QString VoiceComposeBanner::link(Kind kind, const ModelStore &speech) {
     case Kind::ServerProgram: return TextToolPage::serverBannerLink();
     case Kind::Microphone: return VoiceComposeTr::tr("Allow in Settings", "Banner link to Settings > Permissions");
     case Kind::BothModels:
-    case Kind::SpeechModel: return DictationView::speechModelLink(speech);
+    case Kind::SpeechModel: return speechModelLink(speech);
     case Kind::WritingModel: return VoiceComposeTr::tr("Download in Settings", "Banner link to Settings > Models");
     }
     return {};

@@ -1,11 +1,11 @@
 #include "tools/voicecompose/voicecomposefeature.h"
 
 #include "core/defaults.h"
-#include "dictation/dictationcontext.h"
 #include "library/library.h"
 #include "llm/llmruntime.h"
 #include "models/localmodels.h"
 #include "models/modelmanifest.h"
+#include "recording/dictationcontext.h"
 #include "speech/pendingrecordinghistory.h"
 #include "speech/recordingaudioarchive.h"
 #include "speech/recordinghistory.h"

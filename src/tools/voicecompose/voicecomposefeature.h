@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/recordingservices.h"
+#include "recording/recordingservices.h"
 #include "tools/voicecompose/voicecomposeview.h"
 #include "workspace/feature.h"
 #include "workspace/featureservices.h"

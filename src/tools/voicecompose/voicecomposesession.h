@@ -7,10 +7,10 @@
 
 #include "core/cancellationtoken.h"
 #include "core/sharedtask.h"
-#include "dictation/cleanupcontext.h"
 #include "library/historywritequeue.h"
 #include "library/library.h"
 #include "llm/modelhold.h"
+#include "recording/cleanupcontext.h"
 #include "speech/recordinghistory.h"
 #include "speech/recordingsaver.h"
 #include "speech/speechrecorder.h"

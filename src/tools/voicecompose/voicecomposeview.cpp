@@ -1,9 +1,9 @@
 #include "tools/voicecompose/voicecomposeview.h"
 
-#include "dictation/dictationprogresstext.h"
-#include "dictation/dictationwaveform.h"
-#include "dictation/overlayclock.h"
 #include "models/localmodels.h"
+#include "recording/dictationprogresstext.h"
+#include "recording/dictationwaveform.h"
+#include "recording/overlayclock.h"
 #include "speech/speechpermissions.h"
 #include "speech/speechpreferences.h"
 #include "text/languagename.h"

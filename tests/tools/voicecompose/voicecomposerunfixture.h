@@ -5,8 +5,8 @@
 
 #include "tools/voicecompose/voicecomposesession.h"
 
-#include "dictation/recorderrunfixture.h"
 #include "models/modelmanifest.h"
+#include "recording/recorderrunfixture.h"
 
 #include <memory>
 

@@ -4,8 +4,8 @@
 #include "voicecomposerunfixture.h"
 
 #include "core/enumname.h"
-#include "dictation/transcriptcleanup.h"
 #include "llm/promptblock.h"
+#include "recording/transcriptcleanup.h"
 #include "text/wordcount.h"
 #include "tools/voicecompose/voicecomposeentrysections.h"
 #include "tools/voicecompose/voicecomposesettings.h"

@@ -3,9 +3,6 @@
 
 #include "voicecomposerunfixture.h"
 
-#include "dictation/dictationprogresstext.h"
-#include "dictation/fakeoverlayclock.h"
-#include "dictation/overlayclock.h"
 #include "models/localmodels.h"
 #include "platform/accessibilitytrust.h"
 #include "platform/fakeaccessibilitytrust.h"
@@ -15,6 +12,9 @@
 #include "platform/microphoneaccess.h"
 #include "platform/settingspanes.h"
 #include "platform/sleepinhibitor.h"
+#include "recording/dictationprogresstext.h"
+#include "recording/fakeoverlayclock.h"
+#include "recording/overlayclock.h"
 #include "speech/speechpermissions.h"
 #include "text/wordcount.h"
 #include "tools/voicecompose/voicecomposecontrols.h"

@@ -1,4 +1,4 @@
-#include "dictation/levelhistory.h"
+#include "recording/levelhistory.h"
 
 #include <algorithm>
 #include <cmath>

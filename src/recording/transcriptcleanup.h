@@ -6,8 +6,8 @@
 
 #include "core/cancellationtoken.h"
 #include "core/racebudget.h"
-#include "dictation/cleanupcontext.h"
 #include "llm/chatwire.h"
+#include "recording/cleanupcontext.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "dictation/dictationprogresstext.h"
+#include "recording/dictationprogresstext.h"
 
-#include "dictation/overlayclock.h"
+#include "recording/overlayclock.h"
 #include "ui/environment.h"
 
 #include <QFontMetricsF>

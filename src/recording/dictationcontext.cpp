@@ -1,7 +1,7 @@
-#include "dictation/dictationcontext.h"
+#include "recording/dictationcontext.h"
 
 #include "core/defaults.h"
-#include "dictation/dictationsettings.h"
+#include "recording/recordingsettings.h"
 #include "text/characters.h"
 #include "text/wordcount.h"
 

@@ -1,7 +1,7 @@
 // Muting the output for a recording: only an output this muted is ever unmuted, and an output
 // left muted by a killed run is given back at the next launch.
 
-#include "dictation/systemaudiomute.h"
+#include "recording/systemaudiomute.h"
 
 #include "core/defaults.h"
 #include "platform/audiooutputcontrol.h"

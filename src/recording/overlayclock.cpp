@@ -1,4 +1,4 @@
-#include "dictation/overlayclock.h"
+#include "recording/overlayclock.h"
 
 #include <QDateTime>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "dictation/fakeoverlayclock.h"
+#include "recording/fakeoverlayclock.h"
 
 namespace velmora {
 

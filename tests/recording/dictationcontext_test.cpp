@@ -1,5 +1,5 @@
-#include "dictation/dictationcontext.h"
-#include "dictation/dictationsettings.h"
+#include "recording/dictationcontext.h"
+#include "recording/recordingsettings.h"
 
 #include "core/defaults.h"
 #include "support/testsupport.h"

@@ -1,4 +1,4 @@
-#include "dictation/dictationfield.h"
+#include "recording/dictationfield.h"
 
 #include "core/enumname.h"
 

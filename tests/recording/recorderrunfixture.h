@@ -7,8 +7,6 @@
 
 #include "core/defaults.h"
 #include "core/log.h"
-#include "dictation/dictationsounds.h"
-#include "dictation/systemaudiomute.h"
 #include "library/library.h"
 #include "library/storedruns.h"
 #include "llm/llmruntime.h"
@@ -18,6 +16,8 @@
 #include "platform/fakeaudiooutputcontrol.h"
 #include "platform/fakesoundplayer.h"
 #include "platform/soundplayer.h"
+#include "recording/dictationsounds.h"
+#include "recording/systemaudiomute.h"
 #include "speech/fakecapturesource.h"
 #include "speech/recordersetup.h"
 #include "speech/recordingaudioarchive.h"

@@ -1,6 +1,6 @@
 // The start and stop cues: their bytes, and how long a start waits for its cue.
 
-#include "dictation/dictationsounds.h"
+#include "recording/dictationsounds.h"
 
 #include "core/cancellationtoken.h"
 #include "core/continuousclock.h"

@@ -1,4 +1,4 @@
-#include "dictation/dictationlog.h"
+#include "recording/dictationlog.h"
 
 namespace velmora::Log {
 

@@ -1,4 +1,4 @@
-#include "dictation/transcriptcleanup.h"
+#include "recording/transcriptcleanup.h"
 
 #include "llm/llmruntime.h"
 #include "llm/promptecho.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/levelhistory.h"
+#include "recording/levelhistory.h"
 #include "ui/namedcolors.h"
 
 #include <QImage>

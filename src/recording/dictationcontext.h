@@ -4,8 +4,8 @@
 // field of work, a description of their work and a personal vocabulary. Kept in the defaults
 // store exactly as typed; only the CleanupContext built from them is cleaned and cut.
 
-#include "dictation/cleanupcontext.h"
-#include "dictation/dictationfield.h"
+#include "recording/cleanupcontext.h"
+#include "recording/dictationfield.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "dictation/dictationsounds.h"
+#include "recording/dictationsounds.h"
 
 #include "core/continuousclock.h"
 #include "platform/soundplayer.h"

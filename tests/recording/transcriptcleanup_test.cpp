@@ -1,4 +1,4 @@
-#include "dictation/transcriptcleanup.h"
+#include "recording/transcriptcleanup.h"
 
 #include "llm/faketextgenerator.h"
 

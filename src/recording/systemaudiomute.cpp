@@ -1,10 +1,10 @@
-#include "dictation/systemaudiomute.h"
+#include "recording/systemaudiomute.h"
 
 #include "core/defaults.h"
 #include "core/log.h"
-#include "dictation/dictationlog.h"
-#include "dictation/dictationsettings.h"
 #include "platform/audiooutputcontrol.h"
+#include "recording/dictationlog.h"
+#include "recording/recordingsettings.h"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
-#include "dictation/dictationwaveform.h"
+#include "recording/dictationwaveform.h"
 
-#include "dictation/overlayclock.h"
 #include "platform/floatingwindows.h"
+#include "recording/overlayclock.h"
 #include "ui/capsuleraster.h"
 #include "ui/environment.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/overlayclock.h"
+#include "recording/overlayclock.h"
 
 namespace velmora {
 
