@@ -19,16 +19,6 @@
         <translation>設定でダウンロード</translation>
     </message>
     <message>
-        <source>The text in %1 isn&apos;t saved because History can&apos;t be opened.</source>
-        <comment>Quit question: a writing tool&apos;s text; %1 is the tool&apos;s name</comment>
-        <translation>履歴を開けないため、%1のテキストは保存されていません。</translation>
-    </message>
-    <message>
-        <source>The text in %1 couldn&apos;t be saved.</source>
-        <comment>Quit question: writing a tool&apos;s text failed; %1 is the tool&apos;s name</comment>
-        <translation>%1のテキストを保存できませんでした。</translation>
-    </message>
-    <message>
         <source>The writing model file %1 can&apos;t be loaded. Replace it with a working model, then try again.</source>
         <comment>Banner on a writing tool&apos;s page: the server could not load the model file the user named; placeholder is its path</comment>
         <translation>文章作成モデルのファイル %1 を読み込めません。使えるモデルに置き換えてから、もう一度お試しください。</translation>
@@ -49,19 +39,9 @@
         <translation>テキストが長すぎて、文章作成モデルで処理できません。短くするか、いくつかに分けてから、もう一度お試しください。</translation>
     </message>
     <message>
-        <source>The text in %1 isn&apos;t saved because Velmora can&apos;t write to its folder %2.</source>
-        <comment>Quit question: a writing tool&apos;s text; %1 is the tool&apos;s name, %2 the Library&apos;s folder</comment>
-        <translation>Velmora がフォルダ %2 に書き込めないため、%1のテキストは保存されていません。</translation>
-    </message>
-    <message>
-        <source>The text in %1 isn&apos;t saved because the disk is full.</source>
-        <comment>Quit question: a writing tool&apos;s text; %1 is the tool&apos;s name</comment>
-        <translation>ディスクがいっぱいのため、%1のテキストは保存されていません。</translation>
-    </message>
-    <message>
-        <source>The text in %1 isn&apos;t saved because the Library in %2 is damaged.</source>
-        <comment>Quit question: a writing tool&apos;s text; %1 is the tool&apos;s name, %2 the Library&apos;s folder</comment>
-        <translation>%2 にあるライブラリが破損しているため、%1のテキストは保存されていません。</translation>
+        <source>The text in %1</source>
+        <comment>Quit question: what isn&apos;t saved; %1 is the tool&apos;s name</comment>
+        <translation>%1のテキスト</translation>
     </message>
 </context>
 </TS>

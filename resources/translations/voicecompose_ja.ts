@@ -306,16 +306,6 @@
         <translation>音声モデルを読み込めません。設定の「モデル」で確認してください。</translation>
     </message>
     <message>
-        <source>The result in Voice Compose isn&apos;t saved because History can&apos;t be opened.</source>
-        <comment>Quit question: the result shown on the Voice Compose page</comment>
-        <translation>履歴を開けないため、ボイス作文の結果は保存されていません。</translation>
-    </message>
-    <message>
-        <source>The result in Voice Compose couldn&apos;t be saved to History.</source>
-        <comment>Quit question: saving the shown Voice Compose result failed</comment>
-        <translation>ボイス作文の結果を履歴に保存できませんでした。</translation>
-    </message>
-    <message>
         <source>The speech model in %1 can&apos;t be loaded. Replace its files with a working model, then record again.</source>
         <comment>Result pane: the speech engine cannot load the model in the folder named at launch; placeholder is the folder&apos;s path</comment>
         <translation>%1 の音声モデルを読み込めません。使えるモデルのファイルに置き換えてから、もう一度録音してください。</translation>
@@ -326,19 +316,9 @@
         <translation>話した内容が長すぎて、文章作成モデルで処理できません。いくつかに分けて、短く録音してください。</translation>
     </message>
     <message>
-        <source>The result in Voice Compose isn&apos;t saved because Velmora can&apos;t write to its folder %1.</source>
-        <comment>Quit question: the result shown on the Voice Compose page; %1 is the Library&apos;s folder</comment>
-        <translation>Velmora がフォルダ %1 に書き込めないため、ボイス作文の結果は保存されていません。</translation>
-    </message>
-    <message>
-        <source>The result in Voice Compose isn&apos;t saved because the disk is full.</source>
-        <comment>Quit question: the result shown on the Voice Compose page</comment>
-        <translation>ディスクがいっぱいのため、ボイス作文の結果は保存されていません。</translation>
-    </message>
-    <message>
-        <source>The result in Voice Compose isn&apos;t saved because the Library in %1 is damaged.</source>
-        <comment>Quit question: the result shown on the Voice Compose page; %1 is the Library&apos;s folder</comment>
-        <translation>%1 にあるライブラリが破損しているため、ボイス作文の結果は保存されていません。</translation>
+        <source>The result in Voice Compose</source>
+        <comment>Quit question: what isn&apos;t saved</comment>
+        <translation>ボイス作文の結果</translation>
     </message>
 </context>
 </TS>

@@ -454,5 +454,30 @@
         <comment>Under Home&apos;s box after Save Note failed because the disk is full</comment>
         <translation>ディスクがいっぱいのため、メモを保存できませんでした。空き容量を増やしてから、もう一度保存してください。テキストはボックスに残っています。</translation>
     </message>
+    <message>
+        <source>%1 isn&apos;t saved because Velmora can&apos;t write to its folder %2.</source>
+        <comment>Quit question: %1 is the unsaved work and where it is (&quot;The text in Translate&quot;), %2 the Library&apos;s folder</comment>
+        <translation>Velmora がフォルダ %2 に書き込めないため、%1は保存されていません。</translation>
+    </message>
+    <message>
+        <source>%1 isn&apos;t saved because the disk is full.</source>
+        <comment>Quit question: %1 is the unsaved work and where it is (&quot;The text in Translate&quot;)</comment>
+        <translation>ディスクがいっぱいのため、%1は保存されていません。</translation>
+    </message>
+    <message>
+        <source>%1 isn&apos;t saved because the Library in %2 is damaged.</source>
+        <comment>Quit question: %1 is the unsaved work and where it is (&quot;The text in Translate&quot;), %2 the Library&apos;s folder</comment>
+        <translation>%2 にあるライブラリが破損しているため、%1は保存されていません。</translation>
+    </message>
+    <message>
+        <source>%1 isn&apos;t saved because History can&apos;t be opened.</source>
+        <comment>Quit question: %1 is the unsaved work and where it is (&quot;The text in Translate&quot;)</comment>
+        <translation>履歴を開けないため、%1は保存されていません。</translation>
+    </message>
+    <message>
+        <source>%1 couldn&apos;t be saved.</source>
+        <comment>Quit question: writing the work failed; %1 is the work and where it is (&quot;The text in Translate&quot;)</comment>
+        <translation>%1を保存できませんでした。</translation>
+    </message>
 </context>
 </TS>

@@ -56,13 +56,7 @@ void NotesStore::setSaveFailed(bool failed) {
 
 std::optional<SaveFailure> NotesStore::saveFailure() const {
     const std::shared_ptr<Library> library = m_library.lock();
-    if (!library)
-        return std::nullopt;
-    // A refusal for the rest of the run says it all; otherwise the cause of the failed write.
-    std::optional<SaveFailure> now = SaveFailure::of(*library);
-    if (now && !now->mayRecover())
-        return now;
-    return m_failure ? m_failure : now;
+    return library ? SaveFailure::of(*library, m_failure) : std::nullopt;
 }
 
 void NotesStore::setSearchText(const QString &text) {

@@ -23,6 +23,13 @@ std::optional<SaveFailure> SaveFailure::of(const Library &library) {
     }
 }
 
+std::optional<SaveFailure> SaveFailure::of(const Library &library, const std::optional<SaveFailure> &kept) {
+    std::optional<SaveFailure> now = of(library);
+    if (now && !now->mayRecover())
+        return now;
+    return kept ? kept : now;
+}
+
 QString SaveFailure::textNote() const {
     switch (cause) {
     case Cause::DiskFull:
@@ -72,6 +79,37 @@ QString SaveFailure::quickNoteNote() const {
                                        "Couldn't save the note: the disk is full. Free up space, then save it again. "
                                        "Your text stays in the box.",
                                        "Under Home's box after Save Note failed because the disk is full");
+}
+
+QString SaveFailure::quitNote(const QString &work, std::optional<Library::UnavailableReason> reason, bool unopened,
+                              const QString &folder) {
+    switch (reason.value_or(Library::UnavailableReason::Other)) {
+    case Library::UnavailableReason::NotWritable:
+        return QCoreApplication::translate("Workspace", "%1 isn't saved because Velmora can't write to its folder %2.",
+                                           "Quit question: %1 is the unsaved work and where it is (\"The text in "
+                                           "Translate\"), %2 the Library's folder")
+            .arg(work, folder);
+    case Library::UnavailableReason::DiskFull:
+        return QCoreApplication::translate(
+                   "Workspace", "%1 isn't saved because the disk is full.",
+                   "Quit question: %1 is the unsaved work and where it is (\"The text in Translate\")")
+            .arg(work);
+    case Library::UnavailableReason::Damaged:
+        return QCoreApplication::translate("Workspace", "%1 isn't saved because the Library in %2 is damaged.",
+                                           "Quit question: %1 is the unsaved work and where it is (\"The text in "
+                                           "Translate\"), %2 the Library's folder")
+            .arg(work, folder);
+    default: break;
+    }
+    if (unopened)
+        return QCoreApplication::translate(
+                   "Workspace", "%1 isn't saved because History can't be opened.",
+                   "Quit question: %1 is the unsaved work and where it is (\"The text in Translate\")")
+            .arg(work);
+    return QCoreApplication::translate(
+               "Workspace", "%1 couldn't be saved.",
+               "Quit question: writing the work failed; %1 is the work and where it is (\"The text in Translate\")")
+        .arg(work);
 }
 
 } // namespace velmora

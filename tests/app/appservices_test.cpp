@@ -2277,8 +2277,7 @@ TEST_P(AppServicesEarlierRunTest, OnlyTheRunShownNowSaysWhetherItWasSaved) {
     if (secondFails) {
         EXPECT_TRUE(test::storedTasks(*services->library(), tool).isEmpty());
         if (!dictating) {
-            EXPECT_EQ(voiceCompose->unsavedWork(),
-                      QStringLiteral("The result in Voice Compose couldn't be saved to History."));
+            EXPECT_EQ(voiceCompose->unsavedWork(), QStringLiteral("The result in Voice Compose couldn't be saved."));
         }
     } else {
         const test::StoredRun run = test::onlyStoredRun(*services->library(), tool);

@@ -90,14 +90,7 @@ void TextToolStorage::keepDraftFailure() {
 
 std::optional<SaveFailure> TextToolStorage::saveFailure() const {
     const std::shared_ptr<Library> library = m_library.lock();
-    if (!library)
-        return std::nullopt;
-    // A refusal for the rest of the run says it all; otherwise the draft's own cause, which a
-    // write of other work that fits on a full disk does not take away.
-    std::optional<SaveFailure> now = SaveFailure::of(*library);
-    if (now && !now->mayRecover())
-        return now;
-    return m_draftFailure ? m_draftFailure : now;
+    return library ? SaveFailure::of(*library, m_draftFailure) : std::nullopt;
 }
 
 std::optional<QString> TextToolStorage::unsavedWork() const {
@@ -116,29 +109,10 @@ std::optional<QString> TextToolStorage::unsavedWork() const {
     if (library && !reason)
         reason = library->writeFailure();
     const QString folder = library ? QDir::toNativeSeparators(library->root()) : QString();
-    if (reason == Library::UnavailableReason::NotWritable)
-        return QCoreApplication::translate("TextTool",
-                                           "The text in %1 isn't saved because Velmora can't write to its folder %2.",
-                                           "Quit question: a writing tool's text; %1 is the tool's name, %2 the "
-                                           "Library's folder")
-            .arg(name, folder);
-    if (reason == Library::UnavailableReason::DiskFull)
-        return QCoreApplication::translate("TextTool", "The text in %1 isn't saved because the disk is full.",
-                                           "Quit question: a writing tool's text; %1 is the tool's name")
-            .arg(name);
-    if (reason == Library::UnavailableReason::Damaged)
-        return QCoreApplication::translate("TextTool",
-                                           "The text in %1 isn't saved because the Library in %2 is damaged.",
-                                           "Quit question: a writing tool's text; %1 is the tool's name, %2 the "
-                                           "Library's folder")
-            .arg(name, folder);
-    if (m_historyUnavailable && !opened)
-        return QCoreApplication::translate("TextTool", "The text in %1 isn't saved because History can't be opened.",
-                                           "Quit question: a writing tool's text; %1 is the tool's name")
-            .arg(name);
-    return QCoreApplication::translate("TextTool", "The text in %1 couldn't be saved.",
-                                       "Quit question: writing a tool's text failed; %1 is the tool's name")
-        .arg(name);
+    return SaveFailure::quitNote(QCoreApplication::translate("TextTool", "The text in %1",
+                                                             "Quit question: what isn't saved; %1 is the tool's name")
+                                     .arg(name),
+                                 reason, m_historyUnavailable && !opened, folder);
 }
 
 void TextToolStorage::saveDraft() {

@@ -15,6 +15,7 @@
 #include "tools/voicecompose/voicecomposelog.h"
 #include "tools/voicecompose/voicecomposesession.h"
 #include "tools/voicecompose/voicecomposesettings.h"
+#include "workspace/savefailure.h"
 #include "workspace/textmodelreadiness.h"
 
 #include <QCoreApplication>
@@ -115,30 +116,12 @@ std::optional<QString> VoiceComposeFeature::unsavedWork() const {
         return std::nullopt;
     const std::optional<Library::Status> status = m_session->libraryStatus();
     const std::optional<Library::UnavailableReason> reason = status ? status->reason() : std::nullopt;
-    const QString folder = QDir::toNativeSeparators(m_recording.libraryRoot);
-    if (reason == Library::UnavailableReason::NotWritable)
-        return QCoreApplication::translate(
-                   "VoiceCompose",
-                   "The result in Voice Compose isn't saved because Velmora can't write to its folder %1.",
-                   "Quit question: the result shown on the Voice Compose page; %1 is the Library's folder")
-            .arg(folder);
-    if (reason == Library::UnavailableReason::DiskFull)
-        return QCoreApplication::translate("VoiceCompose",
-                                           "The result in Voice Compose isn't saved because the disk is full.",
-                                           "Quit question: the result shown on the Voice Compose page");
-    if (reason == Library::UnavailableReason::Damaged)
-        return QCoreApplication::translate(
-                   "VoiceCompose", "The result in Voice Compose isn't saved because the Library in %1 is damaged.",
-                   "Quit question: the result shown on the Voice Compose page; %1 is the Library's folder")
-            .arg(folder);
-    if (reason)
-        return QCoreApplication::translate("VoiceCompose",
-                                           "The result in Voice Compose isn't saved because History can't be opened.",
-                                           "Quit question: the result shown on the Voice Compose page");
-    if (m_session->historySaveFailed())
-        return QCoreApplication::translate("VoiceCompose", "The result in Voice Compose couldn't be saved to History.",
-                                           "Quit question: saving the shown Voice Compose result failed");
-    return std::nullopt;
+    // The result is safe once History took it.
+    if (!reason && !m_session->historySaveFailed())
+        return std::nullopt;
+    return SaveFailure::quitNote(
+        QCoreApplication::translate("VoiceCompose", "The result in Voice Compose", "Quit question: what isn't saved"),
+        reason, reason.has_value(), QDir::toNativeSeparators(m_recording.libraryRoot));
 }
 
 void VoiceComposeFeature::hurryFlush() {
