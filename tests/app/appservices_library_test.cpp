@@ -437,20 +437,7 @@ TEST_F(AppServicesLibraryTest, ADamagedLibraryShowsWhatCanBeReadAndWritesNothing
     const QList<LibraryNote> notes = seedLibrary(60);
     // Garbage over each page that holds one note's text (the note's own and the search
     // index's), well inside the file.
-    QByteArray file = test::readFile(database);
-    constexpr qsizetype kPage = 4096;
-    int pages = 0;
-    for (qsizetype at = file.indexOf(QByteArray("Note 30\n")); at >= 0;
-         at = file.indexOf(QByteArray("Note 30\n"), at + 1)) {
-        const qsizetype page = at / kPage * kPage;
-        ASSERT_GT(page, 0);
-        ASSERT_LT(page + kPage, file.size());
-        for (qsizetype i = 0; i < kPage; ++i)
-            file[page + i] = char((i * 7919 + 13) & 0xff);
-        ++pages;
-    }
-    ASSERT_GT(pages, 0);
-    test::writeFile(database, file);
+    ASSERT_GT(test::damagePagesHolding(database, "Note 30\n"), 0);
     const QByteArray damaged = databaseHash();
 
     {
@@ -553,23 +540,6 @@ TEST_F(AppServicesLibraryTest, ALibraryReadOnlyAfterACrashShowsItsNewestWrites) 
 
 namespace {
 
-// Garbage over each page of the database that holds this text, well inside the file.
-void damagePagesHolding(const QString &database, const QByteArray &text) {
-    QByteArray file = test::readFile(database);
-    constexpr qsizetype kPage = 4096;
-    int pages = 0;
-    for (qsizetype at = file.indexOf(text); at >= 0; at = file.indexOf(text, at + 1)) {
-        const qsizetype page = at / kPage * kPage;
-        ASSERT_GT(page, 0);
-        ASSERT_LT(page + kPage, file.size());
-        for (qsizetype i = 0; i < kPage; ++i)
-            file[page + i] = char((i * 7919 + 13) & 0xff);
-        ++pages;
-    }
-    ASSERT_GT(pages, 0);
-    test::writeFile(database, file);
-}
-
 const QString kGoBack = QStringLiteral("To go back to a good copy of the Library, quit Velmora and put it in place of "
                                        "Library.sqlite");
 
@@ -580,7 +550,7 @@ const QString kGoBack = QStringLiteral("To go back to a good copy of the Library
 TEST_F(AppServicesLibraryTest, AGoodCopyPutInPlaceOfADamagedLibraryOpensAsUsual) {
     const QList<LibraryNote> notes = seedLibrary(60);
     const QByteArray good = test::readFile(database);
-    damagePagesHolding(database, "Note 30\n");
+    ASSERT_GT(test::damagePagesHolding(database, "Note 30\n"), 0);
     {
         auto services = build();
         EXPECT_EQ(services->library()->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));

@@ -107,15 +107,6 @@ void seedNotes(Library &library) {
     }));
 }
 
-// Garbage over every page of the file that holds this text.
-void damagePagesHolding(const QString &database, const QByteArray &text) {
-    QByteArray bytes = test::readFile(database);
-    for (qsizetype at = bytes.indexOf(text); at >= 0; at = bytes.indexOf(text, at + 1))
-        for (qsizetype i = at / 4096 * 4096, end = i + 4096; i < end; ++i)
-            bytes[i] = char((i * 7919 + 13) & 0xff);
-    test::writeFile(database, bytes);
-}
-
 // The History and Notes pages of the Library at options.libraryRoot, as the program shows them.
 void shootReadablePages(Defaults &defaults, const AppServices::Options &options, const QString &out,
                         const QString &state) {
@@ -201,7 +192,7 @@ int main(int argc, char **argv) {
     }
     QTemporaryDir damaged;
     readable(damaged.path());
-    damagePagesHolding(damaged.path() + QStringLiteral("/Library.sqlite"), "Filler 20\n");
+    test::damagePagesHolding(damaged.path() + QStringLiteral("/Library.sqlite"), "Filler 20\n");
     options.libraryRoot = damaged.path();
     shootReadablePages(defaults, options, out, QStringLiteral("damaged"));
     // A Library another program has open, in the locking mode another copy of Velmora uses.

@@ -705,21 +705,6 @@ QList<LibraryNote> writeNotes(Library &library, int count) {
     return notes;
 }
 
-// Garbage over every page of the file that holds this text.
-void damagePagesHolding(const QString &database, const QByteArray &text) {
-    QByteArray file = test::readFile(database);
-    constexpr qsizetype kPage = 4096;
-    int pages = 0;
-    for (qsizetype at = file.indexOf(text); at >= 0; at = file.indexOf(text, at + 1)) {
-        const qsizetype page = at / kPage * kPage;
-        for (qsizetype i = 0; i < kPage; ++i)
-            file[page + i] = char((i * 7919 + 13) & 0xff);
-        ++pages;
-    }
-    ASSERT_GT(pages, 0);
-    test::writeFile(database, file);
-}
-
 QList<LibraryNote> readNotes(Library &library) {
     return test::run(library.read([](SQLite::Database &db) { return LibraryNote::fetchOrdered(db); }));
 }
@@ -730,7 +715,7 @@ QList<LibraryNote> readNotes(Library &library) {
 // it is read, and the file is left exactly as it was.
 TEST_F(LibraryTest, AFileFoundDamagedTakesNoMoreWritesAndGivesWhatCanBeRead) {
     const QList<LibraryNote> notes = writeNotes(*openReady(), 60);
-    damagePagesHolding(dbPath(), "Note 30\n");
+    ASSERT_GT(test::damagePagesHolding(dbPath(), "Note 30\n"), 0);
     const QByteArray damaged = fileHash(dbPath());
     {
         LogCapture capture;
@@ -891,7 +876,7 @@ TEST_F(LibraryTest, TheDamageMarkNamesTheDamagedContent) {
         SCOPED_TRACE(c.name);
         test::writeFile(dbPath(), good);
         QFile::remove(mark);
-        damagePagesHolding(dbPath(), "Note 30\n");
+        ASSERT_GT(test::damagePagesHolding(dbPath(), "Note 30\n"), 0);
         {
             auto library = Library::open(root);
             EXPECT_THROW(readNotes(*library), DatabaseError);

@@ -215,11 +215,7 @@ int main(int argc, char **argv) {
         }
         {
             const QString file = partly.filePath(QStringLiteral("Library/Library.sqlite"));
-            QByteArray bytes = test::readFile(file);
-            for (qsizetype at = bytes.indexOf("Filler 20\n"); at >= 0; at = bytes.indexOf("Filler 20\n", at + 1))
-                for (qsizetype i = at / 4096 * 4096, end = i + 4096; i < end; ++i)
-                    bytes[i] = char((i * 7919 + 13) & 0xff);
-            test::writeFile(file, bytes);
+            test::damagePagesHolding(file, "Filler 20\n");
             Page page(Library::open(partly.filePath(QStringLiteral("Library"))), size);
             saveGrab(page.window, out + QStringLiteral("/page-damaged-%1.png").arg(look));
         }

@@ -102,6 +102,23 @@ QByteArray readFile(const QString &path) {
     return f.readAll();
 }
 
+int damagePagesHolding(const QString &path, const QByteArray &text) {
+    constexpr qsizetype kPage = 4096;
+    QByteArray bytes = readFile(path);
+    int pages = 0;
+    for (qsizetype at = bytes.indexOf(text); at >= 0; at = bytes.indexOf(text, at + 1)) {
+        const qsizetype page = at / kPage * kPage;
+        if (page == 0 || page + kPage >= bytes.size())
+            return 0;
+        for (qsizetype i = 0; i < kPage; ++i)
+            bytes[page + i] = char((i * 7919 + 13) & 0xff);
+        ++pages;
+    }
+    if (pages > 0)
+        writeFile(path, bytes);
+    return pages;
+}
+
 QString helperPath(const QString &name) {
     QString dir = qEnvironmentVariable("VELMORA_HELPERS_DIR");
 #ifdef VELMORA_HELPERS_DIR

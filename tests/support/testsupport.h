@@ -139,6 +139,11 @@ private:
 // Writes bytes to a file, creating parent folders.
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
+// Garbage over every 4 KB page of a file that holds this text, as a failing disk leaves it; the
+// file's first and last pages stay whole so that it still opens as a database. Returns how many
+// pages were damaged: none (and the file untouched) when the text stands on neither or on the
+// first or last page.
+int damagePagesHolding(const QString &path, const QByteArray &text);
 
 // Starts a server program that announces itself (its display, its address) in the first line it
 // prints, and returns that line, trimmed; empty when it did not start or printed no whole line
