@@ -8,6 +8,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -54,7 +56,8 @@ public:
     void take(QNetworkReply &reply) {
         if (m_exceeded)
             return;
-        m_data += reply.read(m_bound + 1 - m_data.size());
+        // Only what has arrived: read() sets aside all it is asked for at each call.
+        m_data += reply.read(std::min(reply.bytesAvailable(), m_bound + 1 - m_data.size()));
         if (m_data.size() > m_bound) {
             m_exceeded = true;
             reply.abort();
