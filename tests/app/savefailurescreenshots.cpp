@@ -50,7 +50,13 @@ void typeAtEnd(ColumnTextView *editor, const QString &text) {
     QTextCursor end = editor->textCursor();
     end.movePosition(QTextCursor::End);
     editor->setTextCursor(end);
-    QTest::keyClicks(editor, text);
+    // QTest types no line break from text: each one is a Return key.
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClicks(editor, lines.at(i));
+    }
 }
 
 // One pass: the program on a Library whose storage starts refusing writes once some work is
@@ -60,6 +66,8 @@ void shoot(const QString &out, const QString &name, const QString &root, const s
     AppServices::Options options;
     options.libraryRoot = root;
     options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+    options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
+    options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
     test::ScreenshotWindow shots(defaults, options);
     AppServices &services = shots.services;
     while (!services.isLibraryHandedOff())
@@ -74,7 +82,7 @@ void shoot(const QString &out, const QString &name, const QString &root, const s
     auto *workspace = window.findChild<WorkspaceView *>();
     auto *notesPage = qobject_cast<NotesView *>(workspace->page());
     test::waitUntil([&] { return notesPage->editor()->noteID() == note; });
-    typeAtEnd(notesPage->editor()->editor(), QStringLiteral("Packing list\n\n- Passport\n- Charger"));
+    typeAtEnd(notesPage->editor()->editor(), QStringLiteral("Packing list\n\n- Passport\nCharger"));
     notes.leaveSelectedNote();
     test::waitUntil([&] { return notes.isStored(note) && !notes.saveFailed(); });
 
@@ -84,7 +92,7 @@ void shoot(const QString &out, const QString &name, const QString &root, const s
     }
     navigation.openNote(note);
     test::waitUntil([&] { return notesPage->editor()->noteID() == note; });
-    typeAtEnd(notesPage->editor()->editor(), QStringLiteral("\n- Umbrella"));
+    typeAtEnd(notesPage->editor()->editor(), QStringLiteral("\nUmbrella"));
     notes.leaveSelectedNote();
     navigation.openNote(note);
     test::waitUntil([&] { return notes.saveFailed(); }, std::chrono::seconds(10));
