@@ -479,5 +479,15 @@
         <comment>Quit question: writing the work failed; %1 is the work and where it is (&quot;The text in Translate&quot;)</comment>
         <translation>%1を保存できませんでした。</translation>
     </message>
+    <message>
+        <source>The Library&apos;s newest changes aren&apos;t shown: Velmora couldn&apos;t copy it into the temporary folder %1 to read them. Free up space there, then restart Velmora.</source>
+        <comment>After a notice that the Library can only be read, when its log, which holds the newest changes, couldn&apos;t be read; %1 is the temporary folder</comment>
+        <translation>ライブラリの最新の変更は表示されていません。読み込むためのコピーを一時フォルダ %1 に作れませんでした。そこの空き容量を増やしてから Velmora を再起動してください。</translation>
+    </message>
+    <message>
+        <source>The damaged Library&apos;s newest changes may be in its log beside it, Library.sqlite-wal: once Library.sqlite is replaced or moved, Velmora keeps that log as Library.sqlite-wal.damaged.</source>
+        <comment>After a notice that the Library is damaged, when its log holds writes; the file names stay as they are</comment>
+        <translation>破損したライブラリの最新の変更は、隣にあるログ Library.sqlite-wal に残っている可能性があります。Library.sqlite を置き換えるか移動すると、Velmora はそのログを Library.sqlite-wal.damaged として残します。</translation>
+    </message>
 </context>
 </TS>

@@ -15,6 +15,7 @@
 #include "ui/sectionedlistview.h"
 #include "workspace/appnavigation.h"
 #include "workspace/datesection.h"
+#include "workspace/librarynotice.h"
 #include "workspace/slideoverpanel.h"
 
 #include <QHBoxLayout>
@@ -324,11 +325,12 @@ void HistoryView::updateUnavailable() {
     const std::shared_ptr<Library> &library = m_services.feed->library();
     const Library::Status status = library ? library->status() : Library::Status::ready();
     const QString folder = library ? QDir::toNativeSeparators(library->root()) : QString();
+    const auto withDetails = [&library](const QString &text) { return LibraryNotice::withDetails(text, *library); };
     if (!status.isReady() && library->isReadable()) {
         m_list->setUnavailable(std::nullopt);
-        m_list->setNotice(HistoryList::readOnlyText(int(*status.reason()), folder));
+        m_list->setNotice(withDetails(HistoryList::readOnlyText(int(*status.reason()), folder)));
     } else if (!status.isReady()) {
-        m_list->setUnavailable(HistoryList::unavailableText(int(*status.reason()), folder));
+        m_list->setUnavailable(withDetails(HistoryList::unavailableText(int(*status.reason()), folder)));
         m_list->setNotice(std::nullopt);
     } else if (const std::optional<Library::UnavailableReason> failure =
                    library ? library->writeFailure() : std::nullopt) {

@@ -159,7 +159,7 @@ QString HomeLaunchpad::noticeText() const {
     }
     const NotesStore::State &state = notes->state();
     if (!state.isReady() && !state.isLoading())
-        parts.append(notes->unavailableText());
+        parts.append(notes->noticeText());
     else if (m_saveFailed && state.isLoading())
         parts.append(
             QCoreApplication::translate("Home", "Notes are still opening. Try again in a moment.",

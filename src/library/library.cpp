@@ -166,6 +166,10 @@ QString Library::databasePath() const {
     return m_root + QStringLiteral("/Library.sqlite");
 }
 
+bool Library::hasLog() const {
+    return QFileInfo(databasePath() + QStringLiteral("-wal")).size() > 0;
+}
+
 std::shared_ptr<Library> Library::open(const QString &root) {
     std::shared_ptr<Library> library(new Library(root));
     Library *raw = library.get();
@@ -219,6 +223,8 @@ void Library::rollbackQuietly(SQLite::Database &db) {
 }
 
 void Library::openOnConnectionThread() {
+    // Copies an earlier read-only launch left in the temporary folder when it ended unexpectedly.
+    LibraryFile::removeCopiesOfEndedLaunches();
     std::shared_ptr<Connection> connection;
     try {
         try {
@@ -275,6 +281,13 @@ void Library::openOnConnectionThread() {
         Log::library().error("Library unavailable: %{public}s", {toString(reason)});
         if (reason == UnavailableReason::NotWritable)
             Log::library().error("Library folder not writable: %{public}s", {m_root});
+        if (reason == UnavailableReason::Damaged && connection) {
+            // Found damaged by the opening: as for damage found later, nothing more goes into the
+            // file, not even its log at the close, and later launches know the file (so the log is
+            // set aside, not read into a good copy put in its place).
+            LibraryFile::stopWriting(connection->db);
+            LibraryDamageMark::write(databasePath());
+        }
         connection.reset();
         m_status = Status::unavailable(reason);
         if (reason == UnavailableReason::NotWritable || reason == UnavailableReason::Damaged)
@@ -335,8 +348,10 @@ void Library::openForReading(UnavailableReason reason) {
             Log::library().notice("Library opened for reading: %{public}s", {toString(reason)});
             if (way == Way::Copy)
                 Log::library().notice("Library read from a private copy of the file and its log");
-            else if (way == Way::FileAlone && logged)
+            else if (way == Way::FileAlone && logged) {
+                m_missesNewestWrites = true;
                 Log::library().error("Library read without its log: its newest writes are not shown");
+            }
             return;
         } catch (...) {
             // The next way, or none.

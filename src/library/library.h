@@ -85,6 +85,12 @@ public:
     // written, a full disk); none once a write succeeds again, or when it failed for another reason.
     std::optional<UnavailableReason> writeFailure() const;
     QString databasePath() const;
+    // Whether the Library is read without the newest writes in the log beside its file: a file
+    // that can't be written, read alone because its log couldn't be copied to be read with it.
+    bool missesNewestWrites() const { return m_missesNewestWrites; }
+    // Whether the log beside the file holds writes: while damaged, the file's newest writes, which
+    // are kept as they are (and set aside once another file is put in its place).
+    bool hasLog() const;
     // Signals of the open Library: the file found damaged while the program runs, each write
     // that succeeded.
     LibraryEvents &events() const { return *m_events; }
@@ -288,6 +294,7 @@ private:
     std::unique_ptr<LibraryEvents> m_events;
     Status m_status = Status::unavailable(UnavailableReason::Other);
     std::shared_ptr<Connection> m_connection;
+    bool m_missesNewestWrites = false;
     std::unique_ptr<SerialExecutor> m_executor;
     std::shared_ptr<Purge> m_purge;
     std::shared_ptr<Check> m_check;

@@ -1,5 +1,7 @@
 #include "library/libraryfile.h"
 
+#include "library/librarylog.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -21,6 +24,67 @@ namespace {
 
 bool isNotWritableErrno(int value) {
     return value == EACCES || value == EPERM || value == EROFS;
+}
+
+const QLatin1String kCopyPrefix("velmora-library-");
+
+// The launch that made a private copy: the boot it ran in, its process and when that started.
+struct Launch {
+    QByteArray boot;
+    qint64 pid = 0;
+    quint64 started = 0;
+};
+
+// This boot's id, shortened; empty where the system gives none.
+QByteArray bootId() {
+    QFile id(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    if (!id.open(QIODevice::ReadOnly))
+        return {};
+    return id.readAll().trimmed().replace('-', QByteArray()).left(16);
+}
+
+// When the process started, in clock ticks after the boot; none when there is no such process. A
+// process id used again by a later process comes with another start.
+std::optional<quint64> processStart(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // The fields after the program's name, which may hold spaces and parentheses: the state (the
+    // third field) first, the start (the 22nd) 19 after it.
+    const qsizetype name = line.lastIndexOf(')');
+    const QList<QByteArray> fields = name < 0 ? QList<QByteArray>() : line.mid(name + 2).split(' ');
+    bool ok = false;
+    const quint64 started = fields.size() > 19 ? fields[19].toULongLong(&ok) : 0;
+    return ok ? std::optional(started) : std::nullopt;
+}
+
+std::optional<Launch> thisLaunch() {
+    static const std::optional<Launch> launch = []() -> std::optional<Launch> {
+        const QByteArray boot = bootId();
+        const qint64 pid = ::getpid();
+        const std::optional<quint64> started = processStart(pid);
+        if (boot.isEmpty() || !started)
+            return std::nullopt;
+        return Launch{boot, pid, *started};
+    }();
+    return launch;
+}
+
+// "<boot>-<pid>-<start>", the part of a copy's folder name before its random end.
+QString nameOf(const Launch &launch) {
+    return QStringLiteral("%1-%2-%3").arg(QString::fromLatin1(launch.boot)).arg(launch.pid).arg(launch.started);
+}
+
+// The launch a copy's folder names; none for a folder of an earlier build.
+std::optional<Launch> launchOf(const QString &folder) {
+    const QStringList parts = folder.mid(kCopyPrefix.size()).split(QLatin1Char('-'));
+    bool pid = false;
+    bool started = false;
+    Launch launch{parts.value(0).toLatin1(), parts.value(1).toLongLong(&pid), parts.value(2).toULongLong(&started)};
+    if (parts.size() != 4 || launch.boot.isEmpty() || !pid || !started)
+        return std::nullopt;
+    return launch;
 }
 
 } // namespace
@@ -106,13 +170,52 @@ void LibraryFile::stopWriting(SQLite::Database &db) {
 }
 
 std::unique_ptr<QTemporaryDir> LibraryFile::privateCopy(const QString &database) {
-    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velmora-library-XXXXXX"));
+    const QString log = database + QStringLiteral("-wal");
+    if (!QFileInfo::exists(log))
+        return nullptr;
+    const QString temp = QDir::tempPath();
+    const qint64 needed = QFileInfo(database).size() + QFileInfo(log).size() + kCopyRoomMargin;
+    const QStorageInfo storage(temp);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < needed) {
+        Log::library().error("Library not copied: %ld MiB free in the temporary folder, %ld MiB needed",
+                             {storage.bytesAvailable() >> 20, needed >> 20});
+        return nullptr;
+    }
+    const std::optional<Launch> launch = thisLaunch();
+    auto folder = std::make_unique<QTemporaryDir>(temp + QLatin1Char('/') + kCopyPrefix +
+                                                  (launch ? nameOf(*launch) + QLatin1Char('-') : QString()) +
+                                                  QStringLiteral("XXXXXX"));
     if (!folder->isValid())
         return nullptr;
     const QString copy = folder->filePath(QStringLiteral("Library.sqlite"));
-    if (!QFile::copy(database, copy) || !QFile::copy(database + QStringLiteral("-wal"), copy + QStringLiteral("-wal")))
+    if (!QFile::copy(database, copy) || !QFile::copy(log, copy + QStringLiteral("-wal"))) {
+        Log::library().error("Library not copied: %{public}s", {folder->path()});
         return nullptr;
+    }
     return folder;
+}
+
+void LibraryFile::removeCopiesOfEndedLaunches() {
+    // Without the boot and the processes to go by, no copy is known to be left behind.
+    const std::optional<Launch> own = thisLaunch();
+    if (!own)
+        return;
+    const QFileInfoList folders =
+        QDir(QDir::tempPath())
+            .entryInfoList({QString(kCopyPrefix) + QLatin1Char('*')},
+                           QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &folder : folders) {
+        // Another user's copies are theirs to remove.
+        if (folder.ownerId() != ::geteuid())
+            continue;
+        const std::optional<Launch> launch = launchOf(folder.fileName());
+        if (launch && launch->boot == own->boot && processStart(launch->pid) == launch->started)
+            continue;
+        if (QDir(folder.filePath()).removeRecursively())
+            Log::library().notice("Library copy of an ended launch removed: %{public}s", {folder.filePath()});
+        else
+            Log::library().error("Library copy of an ended launch not removed: %{public}s", {folder.filePath()});
+    }
 }
 
 } // namespace velmora

@@ -42,10 +42,19 @@ public:
     // is not copied into the file when the connection closes (it stays beside it, as it is).
     static void stopWriting(SQLite::Database &db);
     // A copy of the database and its log ("Library.sqlite" and its "-wal") in a private temporary
-    // folder, or none where the copy can't be made (too little room). A connection of its own
-    // reads the log into its memory, where a file that can't be written is read without its log,
-    // and a folder that can't be written holds no index of the log.
+    // folder, or none where the copy can't be made: the temporary folder lacks room for both files
+    // and kCopyRoomMargin besides, or a copy fails. A connection of its own reads the log into its
+    // memory, where a file that can't be written is read without its log, and a folder that can't
+    // be written holds no index of the log. The folder's name carries this launch (the boot, the
+    // process and when it started), so that a later launch removes it once this one has ended,
+    // however it ended.
     static std::unique_ptr<QTemporaryDir> privateCopy(const QString &database);
+    // Left free in the temporary folder beside a private copy: it is often in memory, and other
+    // programs need room there too.
+    static constexpr qint64 kCopyRoomMargin = qint64(64) * 1024 * 1024;
+    // Removes the private copies of the launches that have ended (a crash, a kill), and those of
+    // earlier builds, which named no launch; a running launch's copy stays.
+    static void removeCopiesOfEndedLaunches();
 };
 
 } // namespace velmora

@@ -9,6 +9,7 @@
 #include "notes/noteslog.h"
 #include "notes/notessettings.h"
 #include "notes/notesummary.h"
+#include "workspace/librarynotice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,6 +82,11 @@ void NotesStore::followQuickNote() {
         m_quickNoteDraft->clear();
     else
         m_quickNoteDraft->schedule(QuickNoteDraft{m_quickNote});
+}
+
+QString NotesStore::noticeText() const {
+    const std::shared_ptr<Library> library = m_library.lock();
+    return library ? LibraryNotice::withDetails(unavailableText(), *library) : unavailableText();
 }
 
 QString NotesStore::unavailableText() const {

@@ -79,6 +79,9 @@ public:
     // Why the notes can't be used, naming the Library folder where that is the cause; for an
     // unavailable store. For a read-only one: why nothing new can be saved.
     QString unavailableText() const;
+    // What the pages show of it: unavailableText() with what the Library tells more (its newest
+    // writes not shown, a damaged file's log kept).
+    QString noticeText() const;
     // The quick-start text lives only in memory: the Library is unavailable, or its draft
     // could not be written, so a quit loses it.
     bool quickNoteUnsaved() const;

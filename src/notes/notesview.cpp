@@ -197,11 +197,11 @@ void NotesView::refresh() {
     // Notes that can only be read are shown, saying why nothing new can be saved.
     const bool readOnly = state.isReadOnly();
     m_notice->parentWidget()->setVisible(readOnly);
-    m_notice->setText(readOnly ? store.unavailableText() : QString());
+    m_notice->setText(readOnly ? store.noticeText() : QString());
     m_editor->editor()->setReadOnly(readOnly);
     if (const auto reason = state.reason();
         reason && !state.isLoading() && !state.isReady() && (!readOnly || store.notes().isEmpty())) {
-        m_message->setText(store.unavailableText());
+        m_message->setText(store.noticeText());
         m_newNote->hide();
         m_area->setCurrentWidget(m_messagePage);
         return;

@@ -20,6 +20,7 @@
 #include "notes/notesview.h"
 #include "notes/notetextview.h"
 #include "support/readonlyfolder.h"
+#include "support/smallfilesystem.h"
 #include "support/testsupport.h"
 #include "support/unwritablefile.h"
 #include "tools/proofread/proofreadfeature.h"
@@ -30,6 +31,7 @@
 #include "tools/translate/translatesession.h"
 #include "ui/sectionedlistview.h"
 #include "ui/styledlabel.h"
+#include "velmoraprocess.h"
 #include "workspace/appnavigation.h"
 #include "workspace/commandregistry.h"
 
@@ -118,6 +120,12 @@ protected:
             QFile::remove(file);
         for (auto it = saved.cbegin(); it != saved.cend(); ++it)
             test::writeFile(it.key(), it.value());
+    }
+
+    // Whether the note written last before a crash ("Written just before the crash") has reached
+    // the log beside the file.
+    bool loggedNewestNote() const {
+        return test::readFile(database + QStringLiteral("-wal")).contains("Written just before the crash");
     }
 
     // Whether the program has the log's index file mapped into its memory.
@@ -536,6 +544,179 @@ TEST_F(AppServicesLibraryTest, ALibraryReadOnlyAfterACrashShowsItsNewestWrites) 
             EXPECT_EQ(files(), crashed);
         }
     }
+}
+
+namespace {
+
+const QString kNewestNotShown = QStringLiteral("The Library's newest changes aren't shown");
+
+} // namespace
+
+// A Library whose folder and files turned read-only after a crash, its log holding the newest
+// writes, when the temporary folder has no room for the copy through which the log is read (and a
+// margin besides): the notes and History of the file alone are shown, and the History and Notes
+// pages say that the newest changes aren't, naming the temporary folder; with room, they are shown
+// and nothing is said.
+TEST_F(AppServicesLibraryTest, ALibraryReadOnlyWithoutRoomForItsCopySaysItsNewestChangesArentShown) {
+    const QList<LibraryNote> notes = seedLibrary(3);
+    QHash<QString, QByteArray> crashed;
+    {
+        auto services = build();
+        NotesStore &store = services->feature<NotesFeature>()->store();
+        const std::optional<QUuid> id = store.create(QStringLiteral("Written just before the crash"));
+        ASSERT_TRUE(id);
+        ASSERT_TRUE(test::waitUntil([&] { return loggedNewestNote(); }));
+        crashed = files();
+        quit(*services);
+    }
+    const qint64 copy = crashed.value(database).size() + crashed.value(database + QStringLiteral("-wal")).size();
+    for (const bool room : {true, false}) {
+        SCOPED_TRACE(room ? "room for the copy" : "no room for the copy and the margin");
+        restore(crashed);
+        const test::SmallFileSystem temp(home.tempDir(), copy + LibraryFile::kCopyRoomMargin + (room ? 4 : -4) * 4096);
+        if (!temp.mounted())
+            GTEST_SKIP() << "no small file system here: " << temp.error().toStdString();
+        test::ReadOnlyFolder folder(root);
+        UnwritableFiles immutable(crashed.keys());
+        if (!folder.ok() || !immutable.ok())
+            GTEST_SKIP() << "the file system can't refuse writes here";
+        auto services = build();
+        EXPECT_EQ(services->library()->status(), Library::Status::unavailable(Library::UnavailableReason::NotWritable));
+        NotesStore &store = services->feature<NotesFeature>()->store();
+        ASSERT_EQ(store.notes().size(), notes.size() + (room ? 1 : 0));
+
+        QWidget window;
+        auto *notesPage = qobject_cast<NotesView *>(services->pages().createPage(WorkspacePage::notes(), &window));
+        ASSERT_NE(notesPage, nullptr);
+        window.resize(1000, 700);
+        window.show();
+        services->navigation().open(WorkspacePage::notes());
+        ASSERT_TRUE(test::waitUntil([&] { return notesPage->area() == NotesView::Area::Note; }));
+        EXPECT_TRUE(notesPage->notice().startsWith(QStringLiteral("Nothing new can be saved")));
+        EXPECT_EQ(notesPage->notice().contains(kNewestNotShown), !room) << notesPage->notice().toStdString();
+
+        QWidget historyWindow;
+        HistoryView *history = historyPage(*services, historyWindow);
+        ASSERT_NE(history, nullptr);
+        historyWindow.resize(1000, 700);
+        historyWindow.show();
+        services->navigation().open(WorkspacePage::history());
+        ASSERT_TRUE(test::waitUntil([&] { return history->list()->noticeLabel()->isVisibleTo(history); }));
+        const QString notice = history->list()->noticeLabel()->text();
+        EXPECT_TRUE(notice.startsWith(QStringLiteral("Nothing new is saved to History"))) << notice.toStdString();
+        EXPECT_EQ(notice.contains(kNewestNotShown), !room) << notice.toStdString();
+        if (!room) {
+            EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(home.tempDir()))) << notice.toStdString();
+        }
+        quit(*services);
+    }
+}
+
+// A read-only launch killed while it reads its Library through a private copy leaves the copy in
+// the temporary folder; the next launch removes it, and a launch after that keeps the copy of the
+// one still running.
+TEST_F(AppServicesLibraryTest, TheCopyOfAKilledReadOnlyLaunchIsRemovedByTheNextAndARunningOnesKept) {
+    const QList<LibraryNote> notes = seedLibrary(3);
+    QHash<QString, QByteArray> crashed;
+    {
+        auto services = build();
+        NotesStore &store = services->feature<NotesFeature>()->store();
+        const std::optional<QUuid> id = store.create(QStringLiteral("Written just before the crash"));
+        ASSERT_TRUE(id);
+        ASSERT_TRUE(test::waitUntil([&] { return loggedNewestNote(); }));
+        crashed = files();
+        quit(*services);
+    }
+    restore(crashed);
+    test::ReadOnlyFolder folder(root);
+    UnwritableFiles immutable(crashed.keys());
+    if (!folder.ok() || !immutable.ok())
+        GTEST_SKIP() << "the file system can't refuse writes here";
+    const QDir temp(home.tempDir());
+    const auto copies = [&temp] {
+        return temp.entryList({QStringLiteral("velmora-library-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    const QString reading = QStringLiteral("Library read from a private copy of the file and its log");
+
+    test::VelmoraProcess killed(home);
+    killed.start();
+    ASSERT_TRUE(killed.waitForStarted());
+    ASSERT_TRUE(killed.waitForLine(reading)) << killed.output().toStdString();
+    const QStringList left = copies();
+    ASSERT_EQ(left.size(), 1);
+    killed.signal(SIGKILL);
+    killed.waitForExit();
+    EXPECT_EQ(copies(), left);
+
+    test::VelmoraProcess running(home);
+    running.start();
+    ASSERT_TRUE(running.waitForStarted());
+    ASSERT_TRUE(running.waitForLine(reading)) << running.output().toStdString();
+    const QStringList runningCopy = copies();
+    ASSERT_EQ(runningCopy.size(), 1) << runningCopy.join(' ').toStdString();
+    EXPECT_NE(runningCopy, left);
+
+    auto services = build();
+    EXPECT_EQ(services->feature<NotesFeature>()->store().notes().size(), notes.size() + 1);
+    const QStringList now = copies();
+    EXPECT_TRUE(now.contains(runningCopy.first())) << now.join(' ').toStdString();
+    // Its own besides.
+    EXPECT_EQ(now.size(), 2) << now.join(' ').toStdString();
+    quit(*services);
+    EXPECT_TRUE(running.isRunning());
+}
+
+// Damage the opening itself finds, while the log beside the file holds the newest writes: the
+// pages say the Library is damaged and name the log and what it is kept as; nothing is written into
+// the file or the log, at quit neither, nor at the next launch; and a good copy put in its place
+// opens as usual, without the damaged file's log, which is kept under the name the pages gave.
+TEST_F(AppServicesLibraryTest, DamageTheOpeningFindsKeepsTheLogAsItWasAndThePagesNameIt) {
+    const QList<LibraryNote> notes = seedLibrary(3);
+    const QByteArray good = test::readFile(database);
+    QByteArray log;
+    {
+        auto services = build();
+        NotesStore &store = services->feature<NotesFeature>()->store();
+        const std::optional<QUuid> id = store.create(QStringLiteral("Written just before the crash"));
+        ASSERT_TRUE(id);
+        ASSERT_TRUE(test::waitUntil([&] { return loggedNewestNote(); }));
+        log = test::readFile(database + QStringLiteral("-wal"));
+        quit(*services);
+    }
+    ASSERT_FALSE(log.isEmpty());
+    test::writeFile(database, good);
+    test::writeFile(database + QStringLiteral("-wal"), log);
+    ASSERT_GT(test::damageTable(database, LibraryMigrations::kTrackingTable), 0);
+    const QByteArray damaged = databaseHash();
+    const QString keptAs = QStringLiteral("Library.sqlite-wal.damaged");
+
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch == 0 ? "the launch that finds it" : "the next launch");
+        {
+            auto services = build();
+            EXPECT_EQ(services->library()->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+            const QString notesText = services->feature<NotesFeature>()->store().noticeText();
+            EXPECT_TRUE(notesText.contains(QStringLiteral("damaged")) && notesText.contains(keptAs))
+                << notesText.toStdString();
+            QWidget historyWindow;
+            HistoryView *history = historyPage(*services, historyWindow);
+            ASSERT_NE(history, nullptr);
+            historyWindow.show();
+            ASSERT_TRUE(test::waitUntil([&] { return history->list()->messageLabel()->isVisibleTo(history); }));
+            EXPECT_TRUE(history->list()->messageLabel()->text().contains(keptAs))
+                << history->list()->messageLabel()->text().toStdString();
+            quit(*services);
+        }
+        EXPECT_EQ(databaseHash(), damaged);
+        EXPECT_EQ(test::readFile(database + QStringLiteral("-wal")), log);
+    }
+
+    test::writeFile(database, good);
+    auto services = build();
+    EXPECT_TRUE(services->library()->status().isReady());
+    EXPECT_EQ(services->feature<NotesFeature>()->store().notes().size(), notes.size());
+    EXPECT_EQ(test::readFile(database + QStringLiteral("-wal.damaged")), log);
+    quit(*services);
 }
 
 namespace {

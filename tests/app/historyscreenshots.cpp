@@ -1,6 +1,7 @@
 // Not a test: renders the History page as the program assembles it (the newest run with its
 // recording's player, a search, a tool filter and its popover, a search that finds nothing, and a
-// Library that can only be read, is damaged or another program has open), at
+// Library that can only be read (with or without its newest changes), is damaged (with or without a
+// log beside it) or another program has open), at
 // the standard and the largest text size, in English and Japanese, as PNG files for a person to
 // look at.
 //   history_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
@@ -195,6 +196,39 @@ int main(int argc, char **argv) {
     test::damagePagesHolding(damaged.path() + QStringLiteral("/Library.sqlite"), "Filler 20\n");
     options.libraryRoot = damaged.path();
     shootReadablePages(defaults, options, out, QStringLiteral("damaged"));
+    // A Library as a launch that ended unexpectedly leaves it, its newest writes still in the log:
+    // its folder turned read-only with no temporary folder to copy it into, then damaged.
+    const auto crashed = [&readable](const QString &root) {
+        readable(root + QStringLiteral("/open"));
+        const std::shared_ptr<Library> made = Library::open(root + QStringLiteral("/open"));
+        QCoro::waitFor(made->write([](SQLite::Database &db) {
+            LibraryNote{QUuid::createUuid(), QStringLiteral("Written just before the crash"),
+                        QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc()}
+                .upsert(db);
+        }));
+        for (const QString &name : {QStringLiteral("Library.sqlite"), QStringLiteral("Library.sqlite-wal")})
+            QFile::copy(root + QStringLiteral("/open/") + name, root + QLatin1Char('/') + name);
+    };
+    QTemporaryDir uncopied;
+    crashed(uncopied.path());
+    {
+        QTemporaryDir temp;
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        test::ReadOnlyFolder noCopy(temp.path());
+        test::ReadOnlyFolder readOnly(uncopied.path());
+        options.libraryRoot = uncopied.path();
+        shootReadablePages(defaults, options, out, QStringLiteral("readonly-nocopy"));
+        if (tmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmpdir);
+    }
+    QTemporaryDir damagedLogged;
+    crashed(damagedLogged.path());
+    test::damagePagesHolding(damagedLogged.path() + QStringLiteral("/Library.sqlite"), "Filler 20\n");
+    options.libraryRoot = damagedLogged.path();
+    shootReadablePages(defaults, options, out, QStringLiteral("damaged-log"));
     // A Library another program has open, in the locking mode another copy of Velmora uses.
     QTemporaryDir held;
     readable(held.path());

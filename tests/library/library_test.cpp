@@ -767,6 +767,43 @@ TEST_F(LibraryTest, AFileFoundDamagedTakesNoMoreWritesAndGivesWhatCanBeRead) {
     EXPECT_EQ(test::readFile(dbPath() + "-wal.damaged"), QByteArray(4096, 'w'));
 }
 
+// Damage the opening itself finds (in the table of applied migrations, which it reads first, while
+// the log beside the file holds later notes): nothing is written into the file, nor its log at the
+// close, which stays beside it as it was; and the file is marked, so that once a good copy is put
+// in its place the log is set aside rather than read into the copy.
+TEST_F(LibraryTest, DamageTheOpeningFindsLeavesTheFileAndItsLogAsTheyWere) {
+    writeNotes(*openReady(), 20);
+    const QByteArray good = test::readFile(dbPath());
+    QByteArray log;
+    {
+        auto library = Library::open(root);
+        writeNotes(*library, 5);
+        // The log as a launch that ends here leaves it.
+        log = test::readFile(dbPath() + "-wal");
+    }
+    ASSERT_FALSE(log.isEmpty());
+    test::writeFile(dbPath(), good);
+    test::writeFile(dbPath() + "-wal", log);
+    ASSERT_GT(test::damageTable(dbPath(), LibraryMigrations::kTrackingTable), 0);
+    const QByteArray damaged = fileHash(dbPath());
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch == 0 ? "the launch that finds it" : "the next launch");
+        auto library = Library::open(root);
+        EXPECT_EQ(library->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+        EXPECT_TRUE(library->hasLog());
+        library.reset();
+        EXPECT_EQ(fileHash(dbPath()), damaged);
+        EXPECT_EQ(test::readFile(dbPath() + "-wal"), log);
+        EXPECT_TRUE(QFile::exists(dbPath() + "-damaged"));
+    }
+
+    test::writeFile(dbPath(), good);
+    auto library = Library::open(root);
+    EXPECT_TRUE(library->status().isReady());
+    EXPECT_EQ(readNotes(*library).size(), 20);
+    EXPECT_EQ(test::readFile(dbPath() + "-wal.damaged"), log);
+}
+
 // A Library whose folder or database file refuses writes is opened for reading: its notes are
 // read, every write fails with the reason at once, and the file stays as it was.
 TEST_F(LibraryTest, ALibraryThatCantBeWrittenIsOpenedForReading) {

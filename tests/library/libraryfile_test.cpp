@@ -1,6 +1,7 @@
 #include "library/libraryfile.h"
 
 #include "support/readonlyfolder.h"
+#include "support/smallfilesystem.h"
 #include "support/testsupport.h"
 #include "support/unwritablefile.h"
 
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -125,4 +127,78 @@ TEST(LibraryFile, APrivateCopyHoldsTheFileAndItsLogUntilItGoes) {
     copy.reset();
     EXPECT_FALSE(QFileInfo::exists(copyFolder));
     EXPECT_EQ(test::readFile(database + "-wal"), "its log");
+}
+
+// A copy's folder names the launch that made it, so that a later launch removes the copies of
+// launches that have ended however they ended (a kill leaves its copy), and only those: a running
+// launch's copy stays, as does anything else in the temporary folder.
+TEST(LibraryFile, CopiesOfEndedLaunchesAreRemovedAndARunningLaunchsStays) {
+    test::TempHome home;
+    const QString database = home.path() + "/Library.sqlite";
+    test::writeFile(database, "the file");
+    test::writeFile(database + "-wal", "its log");
+    std::unique_ptr<QTemporaryDir> running = LibraryFile::privateCopy(database);
+    ASSERT_NE(running, nullptr);
+    // "velmora-library-<boot>-<pid>-<start>-<random>"
+    const QString name = QFileInfo(running->path()).fileName();
+    ASSERT_TRUE(name.startsWith("velmora-library-")) << name.toStdString();
+    const QStringList own = name.mid(int(qstrlen("velmora-library-"))).split('-');
+    ASSERT_EQ(own.size(), 4) << name.toStdString();
+    const QString &boot = own[0];
+    const QString &pid = own[1];
+    const QString &started = own[2];
+
+    QProcess ended;
+    ended.start("true", {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+
+    struct Case {
+        const char *name;
+        QString folder;
+        bool stays;
+    };
+    const std::vector<Case> cases{
+        {"a launch that has ended", QString("velmora-library-%1-%2-%3-aB3dE6").arg(boot).arg(endedPid).arg(started),
+         false},
+        {"its process id now another process's",
+         QString("velmora-library-%1-%2-%3-aB3dE6").arg(boot, pid).arg(started.toULongLong() + 1), false},
+        {"a launch of an earlier boot", QString("velmora-library-0123456789abcdef-%1-%2-aB3dE6").arg(pid, started),
+         false},
+        {"an earlier build's copy", "velmora-library-aB3dE6", false},
+        {"another program's folder", "velmora-models-aB3dE6", true},
+    };
+    const QDir temp(QDir::tempPath());
+    for (const Case &c : cases) {
+        ASSERT_TRUE(temp.mkpath(c.folder + "/inner"));
+        test::writeFile(temp.filePath(c.folder + "/Library.sqlite"), "a copy");
+    }
+    LibraryFile::removeCopiesOfEndedLaunches();
+    EXPECT_TRUE(QFileInfo(running->filePath("Library.sqlite")).isFile());
+    for (const Case &c : cases)
+        EXPECT_EQ(temp.exists(c.folder), c.stays) << c.name;
+}
+
+// The copy is made only where the temporary folder has room for the file, its log and a margin
+// besides (it is often in memory, which other programs need too); otherwise there is none.
+TEST(LibraryFile, APrivateCopyNeedsRoomForTheFilesAndAMargin) {
+    test::TempHome home;
+    const QString database = home.path() + "/Library.sqlite";
+    test::writeFile(database, QByteArray(2 << 20, 'f'));
+    test::writeFile(database + "-wal", QByteArray(1 << 20, 'w'));
+    const qint64 needed = (3 << 20) + LibraryFile::kCopyRoomMargin;
+    for (const bool room : {true, false}) {
+        SCOPED_TRACE(room ? "room" : "room for the copy, not for the margin");
+        // tmpfs sizes go by whole pages.
+        const test::SmallFileSystem temp(QDir::tempPath(), room ? needed + (1 << 20) : needed - (1 << 20));
+        if (!temp.mounted())
+            GTEST_SKIP() << "no small file system here: " << temp.error().toStdString();
+        std::unique_ptr<QTemporaryDir> copy = LibraryFile::privateCopy(database);
+        EXPECT_EQ(copy != nullptr, room);
+        if (copy) {
+            EXPECT_EQ(QFileInfo(copy->filePath("Library.sqlite-wal")).size(), 1 << 20);
+        }
+        EXPECT_EQ(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), room ? 1 : 0);
+    }
 }

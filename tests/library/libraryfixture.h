@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +80,32 @@ inline int damageSearchShard(const QString &database) {
         for (qsizetype i = 0; i < page; ++i)
             garbage[i] = char((i * 7919 + 13) & 0xff);
         file.seek((number - 1) * page);
+        file.write(garbage);
+    }
+    return int(pages.size());
+}
+
+// Garbage over every page of one table in the database file itself (its log, where there is one,
+// is neither read nor changed); returns how many pages.
+inline int damageTable(const QString &database, const std::string &table) {
+    QList<qint64> pages;
+    {
+        SQLite::Database db(QUrl::fromLocalFile(database).toEncoded().toStdString() + "?immutable=1",
+                            SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+        SQLite::Statement s(db, "SELECT pageno FROM dbstat WHERE name = ?");
+        s.bind(1, table);
+        while (s.executeStep())
+            pages.append(s.getColumn(0).getInt64());
+    }
+    QFile file(database);
+    if (pages.isEmpty() || !file.open(QIODevice::ReadWrite))
+        return 0;
+    constexpr qsizetype kPage = 4096;
+    for (const qint64 number : pages) {
+        QByteArray garbage(kPage, Qt::Uninitialized);
+        for (qsizetype i = 0; i < kPage; ++i)
+            garbage[i] = char((i * 7919 + 13) & 0xff);
+        file.seek((number - 1) * kPage);
         file.write(garbage);
     }
     return int(pages.size());
