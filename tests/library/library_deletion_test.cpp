@@ -7,6 +7,10 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <map>
+#include <set>
+#include <string>
+
 #include <unistd.h>
 
 using namespace velmora;
@@ -48,6 +52,82 @@ QUuid recordingWith(Library &library, const QStringList &paths) {
         event.insert(db);
     }));
     return id;
+}
+
+// A run with rows in every table that holds any of a run's: its task, an input and an output text
+// (with their rows in the search index), a recording and its finished attempt's event. A table
+// added for runs gets its rows of the run here too, any text in them holding the words.
+QUuid runInEveryTable(Library &library, const QString &words) {
+    const QUuid id = QUuid::createUuid();
+    test::run(library.write([id, words](SQLite::Database &db) {
+        const QDateTime now = libraryNow();
+        LibraryTask{id, "voiceCompose", LibraryTask::Status::Completed, now, now, std::nullopt}.insert(db);
+        LibraryArtifact audio;
+        audio.id = QUuid::createUuid();
+        audio.taskId = id;
+        audio.kind = LibraryArtifact::Kind::Audio;
+        audio.filePath = "Assets/" + uuidString(id) + "/a.m4a";
+        audio.createdAt = now;
+        audio.insert(db);
+        LibraryArtifact input;
+        input.id = QUuid::createUuid();
+        input.taskId = id;
+        input.text = "what was said: " + words;
+        input.createdAt = now;
+        input.insert(db);
+        LibraryArtifact output = input;
+        output.id = QUuid::createUuid();
+        output.attemptId = id;
+        output.role = LibraryArtifact::Role::Output;
+        output.text = "what was written: " + words;
+        output.insert(db);
+        ActivityEvent event;
+        event.id = QUuid::createUuid();
+        event.taskId = id;
+        event.attemptId = id;
+        event.tool = "voiceCompose";
+        event.occurredAt = now;
+        event.timeZone = "UTC";
+        event.outcome = ActivityEvent::Outcome::Completed;
+        event.insert(db);
+    }));
+    return id;
+}
+
+// Every table that holds rows of runs, with the column naming the run: the task itself, each
+// table whose foreign key refers to it, and the search index's sources (a "taskId" without one).
+std::map<std::string, std::string> runTables(Library &library) {
+    return test::run(library.read([](SQLite::Database &db) {
+        std::map<std::string, std::string> out{{"task", "id"}};
+        SQLite::Statement tables(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%'");
+        while (tables.executeStep()) {
+            const std::string table = tables.getColumn(0).getString();
+            SQLite::Statement key(db, "SELECT \"from\" FROM pragma_foreign_key_list(?) WHERE \"table\" = 'task'");
+            key.bind(1, table);
+            SQLite::Statement column(db, "SELECT name FROM pragma_table_info(?) WHERE name = 'taskId'");
+            column.bind(1, table);
+            if (key.executeStep())
+                out[table] = key.getColumn(0).getString();
+            else if (column.executeStep())
+                out[table] = column.getColumn(0).getString();
+        }
+        return out;
+    }));
+}
+
+// How many rows of each of those tables belong to the run.
+std::map<std::string, int> rowsOf(Library &library, const std::map<std::string, std::string> &tables,
+                                  const QUuid &run) {
+    return test::run(library.read([tables, run](SQLite::Database &db) {
+        std::map<std::string, int> out;
+        for (const auto &[table, column] : tables) {
+            SQLite::Statement count(db, "SELECT COUNT(*) FROM \"" + table + "\" WHERE \"" + column + "\" = ?");
+            bind::uuid(count, 1, run);
+            count.executeStep();
+            out[table] = count.getColumn(0).getInt();
+        }
+        return out;
+    }));
 }
 
 QStringList filesUnder(const QString &folder) {
@@ -102,6 +182,38 @@ TEST_F(LibraryTest, DeletingContentKeepsTheBareRunAndItsEvents) {
     EXPECT_EQ(query("SELECT status FROM task WHERE id = '" + uuidString(task).toStdString() + "'"),
               QStringList{"completed"});
     EXPECT_TRUE(capture.messages("library").isEmpty());
+}
+
+// Deleting a run keeps only its bare task and its events, in whatever table holds its rows: a
+// table added for runs whose rows deleteContent leaves keeps a deleted run's text.
+TEST_F(LibraryTest, DeletingARunLeavesNoneOfItsRowsButItsTaskAndEvents) {
+    const std::set<std::string> kept{"task", "activityEvent"};
+    auto library = openReady();
+    const QUuid deleted = runInEveryTable(*library, "zephyrine");
+    const QUuid other = runInEveryTable(*library, "quartzite");
+    const std::map<std::string, std::string> tables = runTables(*library);
+    const std::map<std::string, int> before = rowsOf(*library, tables, deleted);
+    for (const auto &[table, rows] : before)
+        ASSERT_GT(rows, 0) << "the run has no rows in " << table << ": give it some in runInEveryTable";
+    const std::map<std::string, int> othersBefore = rowsOf(*library, tables, other);
+
+    test::run(library->deleteContent(deleted));
+
+    const std::map<std::string, int> after = rowsOf(*library, tables, deleted);
+    for (const auto &[table, rows] : after) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(rows, kept.contains(table) ? before.at(table) : 0);
+    }
+    EXPECT_EQ(rowsOf(*library, tables, other), othersBefore);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM task WHERE contentDeletedAt IS NOT NULL"), QStringList{"1"});
+    // Nothing of the index outlives its source row, and the search finds only the other run.
+    for (int k = 0; k < LibraryMigrations::kSearchShards; ++k)
+        EXPECT_EQ(query("SELECT COUNT(*) FROM " + LibraryMigrations::searchShard(k).toStdString() +
+                        " WHERE rowid NOT IN (SELECT id FROM searchSource)"),
+                  QStringList{"0"});
+    EXPECT_EQ(query("SELECT COUNT(*) FROM searchTail WHERE id NOT IN (SELECT id FROM searchSource)"), QStringList{"0"});
+    EXPECT_EQ(indexed("zephyrine"), QStringList{});
+    EXPECT_EQ(indexed("quartzite").size(), 2);
 }
 
 TEST_F(LibraryTest, DeletingContentNeverFollowsALinkOutOfTheLibrary) {
