@@ -237,6 +237,51 @@ TEST_F(EditorTest, AParagraphLaidOutAloneStandsWhereAWholeLayoutPutsIt) {
     EXPECT_GT(changesLaidOutInPlace(document->documentLayout()), inPlace) << "the usual key is laid out alone";
 }
 
+// A paragraph laid out alone gains or loses characters, which moves every paragraph after it in
+// the text; a later change far below it, which Qt lays out, still starts from the paragraph that
+// stands where it starts (Qt notes where paragraphs stand every so far down a long note).
+TEST_F(EditorTest, AChangeFarBelowAKeyLaidOutAloneStandsWhereAWholeLayoutPutsIt) {
+    QString text = QStringLiteral("Title\n");
+    for (int i = 0; i < 400; ++i)
+        text += QStringLiteral("Paragraph %1 with a few words in it.\n").arg(i);
+    show(text);
+    focusEditor();
+    QTextDocument *document = editor()->document();
+    const auto wholeLayout = [&] {
+        editor()->restyling([&] { document->markContentsDirty(0, document->characterCount()); });
+        return geometry(document);
+    };
+    struct Edit {
+        const char *name;
+        QString near; // the key above, laid out alone
+        QString far;  // the change below, laid out by Qt
+        int key;
+        QString typed;
+    };
+    const Edit edits[] = {
+        {"letters typed", "Paragraph 3 ", "Paragraph 380 ", Qt::Key_Return, {}},
+        {"letters taken out", "Paragraph 5 ", "Paragraph 300 ", Qt::Key_Return, {}},
+        {"a line that wraps", "Paragraph 7 ", "Paragraph 200 ", 0, QStringLiteral(" and more").repeated(12)},
+    };
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const int inPlace = changesLaidOutInPlace(document->documentLayout());
+        caret(view.text().indexOf(edit.near) + 9);
+        if (edit.near.endsWith(QLatin1String("3 ")))
+            QTest::keyClicks(editor(), QStringLiteral("xyz"));
+        else
+            QTest::keyClick(editor(), Qt::Key_Backspace);
+        ASSERT_GT(changesLaidOutInPlace(document->documentLayout()), inPlace);
+        caret(view.text().indexOf(edit.far) + 9);
+        if (edit.key)
+            QTest::keyClick(editor(), Qt::Key(edit.key));
+        else
+            QTest::keyClicks(editor(), edit.typed);
+        const QStringList laidOut = geometry(document);
+        EXPECT_EQ(laidOut, wholeLayout());
+    }
+}
+
 TEST_F(EditorTest, MarkersAreHiddenOutsideTheFocusedCaretParagraph) {
     show(QStringLiteral("# Title\nSome **bold** text\n- item\n> quote\n```\ncode\n```"));
     editor()->clearFocus();
