@@ -19,6 +19,7 @@
 #include "workspace/handofffakes.h"
 
 #include "../support/benchfigures.h"
+#include "../support/markdownnote.h"
 #include "../support/openlibrary.h"
 
 #include <QApplication>
@@ -45,25 +46,6 @@ QString oneParagraph() {
     text.reserve(kSize + sentence.size());
     while (text.size() < kSize)
         text += sentence;
-    return text;
-}
-
-// A note's worth of every kind of paragraph the styler draws, repeated.
-QString manyParagraphs() {
-    const QStringList parts = {
-        QStringLiteral("## Section heading\n"),
-        QStringLiteral("Plain text with **bold**, *italic*, `code` and a [link](https://example.com/page) "
-                       "running on long enough to wrap across the column once or twice at the standard size.\n"),
-        QStringLiteral("- a bullet item\n  - a nested item\n1. a numbered item\n"),
-        QStringLiteral("- [ ] an open task\n- [x] a done task\n"),
-        QStringLiteral("> a quoted line that says something worth quoting\n"),
-        QStringLiteral("```\nlet code = block();\n```\n"),
-        QStringLiteral("---\n"),
-        QStringLiteral("日本語の段落も少し入れておく。メモは Markdown で書く。\n"),
-    };
-    QString text = QStringLiteral("# A long note\n");
-    for (int i = 0; text.size() < kSize; ++i)
-        text += parts.at(i % parts.size());
     return text;
 }
 
@@ -151,7 +133,7 @@ int main(int argc, char **argv) {
         const char *name;
         QString text;
     };
-    for (const Kind &kind : {Kind{"one paragraph", oneParagraph()}, Kind{"many paragraphs", manyParagraphs()}}) {
+    for (const Kind &kind : {Kind{"one paragraph", oneParagraph()}, Kind{"many paragraphs", markdownNote(kSize)}}) {
         QApplication::clipboard()->setText(kind.text);
         Figures ours, reference;
         TurnWatch turns;

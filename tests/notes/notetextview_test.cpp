@@ -174,6 +174,13 @@ QStringList geometry(const QTextDocument *document) {
     return out;
 }
 
+// The same after the whole note is laid out again.
+QStringList laidOutAnew(ColumnTextView *editor) {
+    QTextDocument *document = editor->document();
+    editor->restyling([&] { document->markContentsDirty(0, document->characterCount()); });
+    return geometry(document);
+}
+
 // A key that leaves its paragraph as tall as it was lays out that paragraph alone; every edit,
 // laid out so or not, leaves each paragraph and line where Qt's own layout of the whole note
 // puts it.
@@ -187,10 +194,6 @@ TEST_F(EditorTest, AParagraphLaidOutAloneStandsWhereAWholeLayoutPutsIt) {
     show(text);
     focusEditor();
     QTextDocument *document = editor()->document();
-    const auto wholeLayout = [&] {
-        editor()->restyling([&] { document->markContentsDirty(0, document->characterCount()); });
-        return geometry(document);
-    };
     struct Edit {
         const char *name;
         QString at; // typed before the first occurrence of this
@@ -232,7 +235,7 @@ TEST_F(EditorTest, AParagraphLaidOutAloneStandsWhereAWholeLayoutPutsIt) {
             QApplication::sendEvent(editor(), &press);
         }
         const QStringList laidOut = geometry(document);
-        EXPECT_EQ(laidOut, wholeLayout());
+        EXPECT_EQ(laidOut, laidOutAnew(editor()));
     }
     EXPECT_GT(changesLaidOutInPlace(document->documentLayout()), inPlace) << "the usual key is laid out alone";
 }
@@ -247,10 +250,6 @@ TEST_F(EditorTest, AChangeFarBelowAKeyLaidOutAloneStandsWhereAWholeLayoutPutsIt)
     show(text);
     focusEditor();
     QTextDocument *document = editor()->document();
-    const auto wholeLayout = [&] {
-        editor()->restyling([&] { document->markContentsDirty(0, document->characterCount()); });
-        return geometry(document);
-    };
     struct Edit {
         const char *name;
         QString near; // the key above, laid out alone
@@ -278,7 +277,7 @@ TEST_F(EditorTest, AChangeFarBelowAKeyLaidOutAloneStandsWhereAWholeLayoutPutsIt)
         else
             QTest::keyClicks(editor(), edit.typed);
         const QStringList laidOut = geometry(document);
-        EXPECT_EQ(laidOut, wholeLayout());
+        EXPECT_EQ(laidOut, laidOutAnew(editor()));
     }
 }
 
