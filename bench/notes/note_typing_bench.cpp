@@ -13,6 +13,7 @@
 #include "notes/notetextview.h"
 
 #include "../support/benchfigures.h"
+#include "../support/markdownnote.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,25 +30,6 @@ using namespace velmora;
 using namespace velmora::bench;
 
 namespace {
-
-// A note of about the given size with every kind of paragraph the styler draws.
-QString markdown(qsizetype size) {
-    const QStringList parts = {
-        QStringLiteral("## Section heading\n"),
-        QStringLiteral("Plain text with **bold**, *italic*, `code` and a [link](https://example.com/page) "
-                       "running on long enough to wrap across the column once or twice at the standard size.\n"),
-        QStringLiteral("- a bullet item\n  - a nested item\n1. a numbered item\n"),
-        QStringLiteral("- [ ] an open task\n- [x] a done task\n"),
-        QStringLiteral("> a quoted line that says something worth quoting\n"),
-        QStringLiteral("```\nlet code = block();\n```\n"),
-        QStringLiteral("---\n"),
-        QStringLiteral("日本語の段落も少し入れておく。メモは Markdown で書く。\n"),
-    };
-    QString text = QStringLiteral("# A long note\n");
-    for (int i = 0; text.size() < size; ++i)
-        text += parts.at(i % parts.size());
-    return text;
-}
 
 // The caret in the middle of a plain paragraph, about halfway down.
 int middleParagraph(const QString &text) {
@@ -249,7 +231,7 @@ int main(int argc, char **argv) {
         double aim;
     };
     for (const Size &size : {Size{"100 KB", 100 * 1024, 200, 4.0}, Size{"1 MB", 1024 * 1024, 60, 16.7}}) {
-        const QString text = markdown(size.bytes);
+        const QString text = markdownNote(size.bytes);
         NoteTextView view(focus);
         view.resize(1000, 800);
         view.show();
@@ -273,7 +255,7 @@ int main(int argc, char **argv) {
     }
 
     {
-        const QString text = markdown(100 * 1024);
+        const QString text = markdownNote(100 * 1024);
         NoteTextView view(focus);
         view.resize(1000, 800);
         view.show();

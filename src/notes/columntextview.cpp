@@ -41,6 +41,9 @@ namespace {
 
 using Range = NoteMarkdown::Range;
 
+// About a frame: what a change waits to be shown before the work left for later goes on.
+constexpr int kFrame = 16;
+
 // The numbers of numbered items: the mark's font with figures of one width.
 QFont numberFont(const QFont &markFont) {
     QFont digits = markFont;
@@ -49,6 +52,10 @@ QFont numberFont(const QFont &markFont) {
 }
 
 QString withLineFeeds(QString text) {
+    // Most texts hold none of the others: a pasted megabyte is read once, not copied four times.
+    if (std::none_of(text.cbegin(), text.cend(),
+                     [](QChar c) { return c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator; }))
+        return text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
     text.replace(QChar::LineSeparator, u'\n');
@@ -133,7 +140,7 @@ private:
 };
 
 ColumnTextView::ColumnTextView(NoteEditorFocus &focus, QWidget *parent)
-    : QTextEdit(parent), m_focus(focus), m_undo(new QUndoStack(this)) {
+    : QTextEdit(parent), m_focus(focus), m_undo(new QUndoStack(this)), m_pending(document()) {
     setAcceptRichText(false);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -150,6 +157,8 @@ ColumnTextView::ColumnTextView(NoteEditorFocus &focus, QWidget *parent)
     QTextOption option = document()->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document()->setDefaultTextOption(option);
+    // The accessory stays level with the first line as its look and place change.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this, &ColumnTextView::placeAccessory);
     connect(document(), &QTextDocument::contentsChange, this, &ColumnTextView::contentsChanged);
     // Emitted once a change is laid out.
     connect(document(), &QTextDocument::contentsChanged, this, &ColumnTextView::settlePieces);
@@ -186,7 +195,9 @@ void ColumnTextView::settlePieces() {
 void ColumnTextView::settlePiecesOver(Range range, qsizetype upTo) {
     QList<Range> rest;
     changePieces([&](const NotePieces::Restyle &restyle) {
-        const NotePieces::Settled settled = NotePieces::settle(document(), m_text, range, restyle, upTo);
+        // The blocks not laid out yet are settled as each slice of them is.
+        const NotePieces::Settled settled =
+            NotePieces::settle(document(), m_text, range, restyle, upTo, m_pending.range());
         rest = settled.rest;
         return settled.changed;
     });
@@ -240,26 +251,100 @@ void ColumnTextView::realignPieces() {
     m_unsettled.reset();
     m_rest.clear();
     m_restTimer.stop();
-    changePieces([&](const NotePieces::Restyle &restyle) { return NotePieces::realign(document(), m_text, restyle); });
+    changePieces([&](const NotePieces::Restyle &restyle) {
+        return NotePieces::realign(document(), m_text, restyle, m_pending.range());
+    });
     m_pieceWidth = document()->pageSize().width();
 }
 
+void ColumnTextView::insertLarge(QTextCursor &cursor, const QString &text) {
+    if (text.size() < NotePendingLayout::kLarge) {
+        cursor.insertText(text);
+        return;
+    }
+    // The edit is reported, and laid out, once it ends: by then only its end is to be laid out.
+    const qsizetype from = cursor.selectionStart();
+    const NotePendingLayout::Form form = NotePendingLayout::form(text);
+    cursor.beginEditBlock();
+    m_insertion = text;
+    cursor.insertText(form.document);
+    if (form.later)
+        m_pending.defer({from + form.later->location, form.later->length});
+    cursor.endEditBlock();
+    m_insertion.reset();
+    // The first slice waits for the frame that shows the insertion's end.
+    if (m_pending.range())
+        m_pendingTimer.start(kFrame, this);
+}
+
+void ColumnTextView::showPendingSlice() {
+    if (!m_pending.range()) {
+        m_pendingTimer.stop();
+        return;
+    }
+    // The slice may lie above what the view shows, which is to stay where it is.
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    const auto top = [&](int position) {
+        const QTextBlock block = document()->findBlock(position);
+        const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+        return layout->blockBoundingRect(block).top() + (line.isValid() ? line.y() : 0);
+    };
+    QTextCursor anchor(document());
+    anchor.setPosition(firstVisibleBlock().position());
+    const qreal before = top(anchor.position());
+    // Its look and breaks are made before it is laid out: nothing of it is left to settle after.
+    const std::optional<Range> unsettled = m_unsettled;
+    ++m_quiet;
+    // Its line separators become breaks, rewriting it (a selection in it, a match found there, stays).
+    Range slice;
+    keepingSelection([&] {
+        slice = m_pending.takeSlice();
+        return true;
+    });
+    emit pendingShown(slice);
+    // From the piece before it, so that the pieces break where the whole paragraph's lines end.
+    settlePiecesOver(slice, slice.end());
+    m_pending.show(slice);
+    document()->markContentsDirty(int(slice.location), int(slice.length));
+    --m_quiet;
+    m_unsettled = unsettled;
+    // Qt tells the view the document's new height on a later turn; it is needed now.
+    emit layout->documentSizeChanged(layout->documentSize());
+    if (const int moved = int(std::round(top(anchor.position()) - before)); moved != 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + moved);
+    if (!m_pending.range()) {
+        m_pendingTimer.stop();
+        emit laidOutWhole();
+    } else {
+        m_pendingTimer.start(0, this);
+    }
+}
+
 void ColumnTextView::changePieces(const std::function<bool(const NotePieces::Restyle &)> &change) {
+    ++m_quiet;
+    keepingSelection([&] {
+        return change([this](Range range) {
+            // A break made among the blocks not laid out yet would show the block it splits off.
+            m_pending.keepHidden();
+            emit piecesChanged(range);
+        });
+    });
+    --m_quiet;
+}
+
+void ColumnTextView::keepingSelection(const std::function<bool()> &change) {
     // A break put in or taken out in place of a space moves a caret just before that space past
     // it: the selection is put back as it was, the same offsets of the same text.
     const QTextCursor before = textCursor();
     const int anchor = before.anchor();
     const int position = before.position();
     m_settling = true;
-    ++m_quiet;
-    const bool changed = change([this](Range range) { emit piecesChanged(range); });
-    if (changed && (textCursor().anchor() != anchor || textCursor().position() != position)) {
+    if (change() && (textCursor().anchor() != anchor || textCursor().position() != position)) {
         QTextCursor restored(document());
         restored.setPosition(anchor);
         restored.setPosition(position, QTextCursor::KeepAnchor);
         setTextCursor(restored);
     }
-    --m_quiet;
     m_settling = false;
 }
 
@@ -272,6 +357,8 @@ void ColumnTextView::load(const QString &text) {
     m_unsettled.reset();
     m_rest.clear();
     m_restTimer.stop();
+    m_pending.clear();
+    m_pendingTimer.stop();
     // A long paragraph goes in as pieces already: laid out whole first, it would cost what the
     // pieces save. realignPieces() puts their breaks at lines' ends once the text is styled.
     QTextCursor all(document());
@@ -319,7 +406,10 @@ void ColumnTextView::contentsChanged(int position, int removed, int added) {
     QString window;
     const bool local =
         start >= 0 && oldEnd <= m_text.size() && newEnd <= docLength && docLength - newEnd == m_text.size() - oldEnd;
-    if (local) {
+    if (local && m_insertion && m_insertion->size() == newEnd - start) {
+        // Some of its line breaks are breaks between pieces, where the text has spaces.
+        window = *m_insertion;
+    } else if (local) {
         QTextCursor c(document());
         c.setPosition(int(start));
         c.setPosition(int(newEnd), QTextCursor::KeepAnchor);
@@ -369,7 +459,7 @@ void ColumnTextView::replace(qsizetype start, qsizetype length, const QString &t
     QTextCursor c(document());
     c.setPosition(int(std::min(start, m_text.size())));
     c.setPosition(int(std::min(start + length, m_text.size())), QTextCursor::KeepAnchor);
-    c.insertText(text);
+    insertLarge(c, text);
     m_replaying = false;
     ++m_generation;
     QTextCursor caret(document());
@@ -483,6 +573,10 @@ void ColumnTextView::cursorMoved() {
             }
         }
     }
+    // A caret taken where the text is not laid out yet (a match found there, say) has it laid out
+    // up to there at once.
+    while (m_quiet == 0 && m_pending.contains(textCursor().position()))
+        showPendingSlice();
     const QTextCursor now = textCursor();
     if (now.position() != m_expectedCaret)
         ++m_generation; // a move of the caret ends the typing step
@@ -638,20 +732,22 @@ void ColumnTextView::insertFromMimeData(const QMimeData *source) {
         }))
         return;
     QTextCursor c = textCursor();
-    c.insertText(pasted);
+    insertLarge(c, pasted);
     setTextCursor(c);
     ensureCursorVisible();
 }
 
 QMimeData *ColumnTextView::createMimeDataFromSelection() const {
     const Range selected = selection();
-    bool pieces = false;
+    // Across blocks not laid out yet the document has line separators where the note has line
+    // feeds, and across the pieces of a long paragraph breaks where it has spaces.
+    const auto pending = m_pending.range();
+    bool fromText = pending && selected.location < pending->end() && selected.end() > pending->location;
     for (QTextBlock b = document()->findBlock(int(selected.location)).next();
-         !pieces && b.isValid() && b.position() <= selected.end(); b = b.next())
-        pieces = NotePieces::continues(b, m_text);
-    if (!pieces)
+         !fromText && b.isValid() && b.position() <= selected.end(); b = b.next())
+        fromText = NotePieces::continues(b, m_text);
+    if (!fromText)
         return QTextEdit::createMimeDataFromSelection();
-    // Across the pieces of a long paragraph the document has breaks where the note has spaces.
     auto *data = new QMimeData;
     data->setText(m_text.mid(selected.location, selected.length));
     return data;
@@ -733,6 +829,10 @@ void ColumnTextView::mouseDoubleClickEvent(QMouseEvent *event) {
 void ColumnTextView::timerEvent(QTimerEvent *event) {
     if (event->timerId() == m_tripleClick.timerId()) {
         m_tripleClick.stop();
+        return;
+    }
+    if (event->timerId() == m_pendingTimer.timerId()) {
+        showPendingSlice();
         return;
     }
     if (event->timerId() == m_restTimer.timerId()) {
@@ -878,15 +978,18 @@ void ColumnTextView::updateInsets() {
     noteTitle.setWeight(QFont::Bold);
     // The note title's first baseline falls where a page title's would with an inset of 32.
     const qreal vertical = 32 + QFontMetricsF(title).ascent() - QFontMetricsF(noteTitle).ascent();
-    if (horizontal == m_horizontalInset && vertical == m_verticalInset)
+    // Above a note without a title the accessory stands on a line of its own.
+    const qreal room = m_accessoryAbove && m_accessory ? m_accessory->sizeHint().height() + 12 : 0;
+    if (horizontal == m_horizontalInset && vertical == m_verticalInset && room == m_accessoryRoom)
         return;
     m_horizontalInset = horizontal;
     m_verticalInset = vertical;
+    m_accessoryRoom = room;
     restyling([&] {
         QTextFrameFormat frame = document()->rootFrame()->frameFormat();
         frame.setLeftMargin(horizontal);
         frame.setRightMargin(horizontal);
-        frame.setTopMargin(vertical);
+        frame.setTopMargin(vertical + room);
         frame.setBottomMargin(vertical);
         document()->rootFrame()->setFrameFormat(frame);
     });
@@ -909,6 +1012,13 @@ void ColumnTextView::scrollContentsBy(int dx, int dy) {
     settleRestInView();
 }
 
+void ColumnTextView::setAccessoryAbove(bool above) {
+    if (above == m_accessoryAbove)
+        return;
+    m_accessoryAbove = above;
+    updateInsets();
+}
+
 void ColumnTextView::setAccessory(QWidget *accessory) {
     if (m_accessory == accessory)
         return;
@@ -919,6 +1029,7 @@ void ColumnTextView::setAccessory(QWidget *accessory) {
         accessory->setParent(viewport());
         accessory->show();
     }
+    updateInsets();
     placeAccessory();
 }
 
@@ -928,7 +1039,7 @@ void ColumnTextView::placeAccessory() {
     const QSize size = m_accessory->sizeHint();
     const QTextBlock first = document()->begin();
     qreal centre = size.height() / 2.0;
-    if (first.isValid() && first.layout() && first.layout()->lineCount() > 0) {
+    if (!m_accessoryAbove && first.isValid() && first.layout() && first.layout()->lineCount() > 0) {
         const QRectF rect = blockRect(first);
         const QTextLine line = first.layout()->lineAt(0);
         centre = rect.top() + line.y() + line.height() / 2;
@@ -972,11 +1083,17 @@ QTextBlock ColumnTextView::firstVisibleBlock() const {
     const QTextDocument *doc = document();
     const QAbstractTextDocumentLayout *layout = doc->documentLayout();
     const qreal top = verticalScrollBar()->value();
+    // A block not laid out yet has no place of its own: it stands where the next shown one does.
+    const auto pending = m_pending.range();
+    const auto topOf = [&](const QTextBlock &block) {
+        return layout->blockBoundingRect(block.isVisible() || !pending ? block : doc->findBlock(int(pending->end())))
+            .top();
+    };
     int low = 0;
     int high = doc->blockCount() - 1;
     while (low < high) {
         const int middle = low + (high - low + 1) / 2;
-        if (layout->blockBoundingRect(doc->findBlockByNumber(middle)).top() <= top)
+        if (topOf(doc->findBlockByNumber(middle)) <= top)
             low = middle;
         else
             high = middle - 1;
@@ -1082,6 +1199,8 @@ void ColumnTextView::paintDecorations(QPainter &painter, const QTextBlock &first
     const qreal bottom = viewport()->height();
     painter.setRenderHint(QPainter::Antialiasing, true);
     for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        if (!b.isVisible())
+            continue; // not laid out yet
         const QRectF rect = blockRect(b);
         if (rect.top() > bottom)
             break;

@@ -8,6 +8,7 @@
 // bars, code bands and dividers are painted here.
 #include "notes/noteblockformatting.h"
 #include "notes/noteedit.h"
+#include "notes/notependinglayout.h"
 #include "notes/notepieces.h"
 #include "ui/textsize.h"
 
@@ -67,6 +68,10 @@ public:
     QWidget *accessory() const { return m_accessory; }
     // Room the title leaves for the accessory: its width plus 16.
     qreal titleInset() const { return m_titleInset; }
+    // A note without a title (NoteStyler::hasTitle) has the accessory above its text, which
+    // starts that much lower.
+    void setAccessoryAbove(bool above);
+    bool accessoryAbove() const { return m_accessoryAbove; }
 
     void setSendTo(std::shared_ptr<const TextMenuProvider> sendTo);
     // Opens the addresses of clicked links; without one a link is plain text to click into.
@@ -96,6 +101,9 @@ public:
     // The lines of these pieces may break elsewhere now (their look changed): their breaks are put
     // right once the change under way is laid out.
     void piecesReflowed(NoteMarkdown::Range range);
+    // The blocks of a large insertion not laid out yet (NotePendingLayout): shown a slice at a time
+    // on later turns, at once up to the caret when it goes there.
+    std::optional<NoteMarkdown::Range> pendingLayout() const { return m_pending.range(); }
 
     QUndoStack *undoStack() const { return m_undo; }
     // For the Edit menu: the view's own history, and the name of each way's step (empty for
@@ -123,6 +131,11 @@ signals:
     // Breaks between the pieces of a long paragraph moved over these blocks, whose look is to be
     // made again (emitted within the document's edit, before it is laid out).
     void piecesChanged(NoteMarkdown::Range range);
+    // These blocks of a large insertion are shown now, their look is to be made (emitted within
+    // the document's edit, before they are laid out).
+    void pendingShown(NoteMarkdown::Range range);
+    // The last blocks of a large insertion are laid out.
+    void laidOutWhole();
 
 protected:
     bool event(QEvent *event) override;
@@ -154,6 +167,14 @@ private:
     void settleRestInView();
     qsizetype seenUpTo() const;
     void changePieces(const std::function<bool(const std::function<void(NoteMarkdown::Range)> &)> &change);
+    // Runs a change of the document's breaks, which are no edit: the selection stays on the same
+    // characters (change says whether it changed anything).
+    void keepingSelection(const std::function<bool()> &change);
+    // Inserts text at the cursor as typed text goes in; a large text goes in with its long
+    // paragraphs in pieces already, laid out at once only at its end.
+    void insertLarge(QTextCursor &cursor, const QString &text);
+    // Lays out the next slice of a large insertion, keeping what the view shows where it is.
+    void showPendingSlice();
     void replace(qsizetype start, qsizetype length, const QString &text, NoteMarkdown::Range selection);
     void cursorMoved();
     void updateInsets();
@@ -175,6 +196,8 @@ private:
     qreal m_verticalInset = -1;
     QPointer<QWidget> m_accessory;
     qreal m_titleInset = 0;
+    bool m_accessoryAbove = false;
+    qreal m_accessoryRoom = 0; // above the text while the accessory is
     std::shared_ptr<const TextMenuProvider> m_sendTo;
     UrlOpener *m_urls = nullptr;
     std::optional<QUrl> m_pressedLink;
@@ -194,6 +217,10 @@ private:
     qreal m_pieceWidth = -1;   // the width the pieces were last put at lines' ends for
     QList<QTextCursor> m_rest; // where pieces' breaks may still be out of place
     QBasicTimer m_restTimer;
+    NotePendingLayout m_pending;
+    QBasicTimer m_pendingTimer;
+    // The text going in, while its document form holds breaks between pieces.
+    std::optional<QString> m_insertion;
     QBasicTimer m_tripleClick;
     QPointF m_tripleClickAt;
     bool m_selectingParagraphs = false; // a triple click's drag

@@ -1,6 +1,7 @@
 #include "notes/notebottombar.h"
 
 #include "core/debouncer.h"
+#include "core/runinbackground.h"
 #include "notes/notesstore.h"
 #include "ui/environment.h"
 #include "ui/styledlabel.h"
@@ -27,10 +28,15 @@ struct NotesTr {
     Q_DECLARE_TR_FUNCTIONS(Notes)
 };
 
+QCoro::Task<NoteSummary::Stats> countInBackground(NoteBottomBar::Counter counter, QString text) {
+    auto counting = runInBackground([counter = std::move(counter), text = std::move(text)] { return counter(text); });
+    co_return co_await std::move(counting);
+}
+
 } // namespace
 
-NoteBottomBar::NoteBottomBar(NotesStore &store, QWidget *parent)
-    : QWidget(parent), m_store(store),
+NoteBottomBar::NoteBottomBar(NotesStore &store, QWidget *parent, Counter counter)
+    : QWidget(parent), m_store(store), m_counter(std::move(counter)), m_counted(this),
       m_counting(new Debouncer(Debouncer::Mode::Sliding, std::chrono::milliseconds(300), this)),
       m_edited(new StyledLabel(Typography::Meta, this)), m_lines(new StyledLabel(Typography::Meta, this)),
       m_words(new StyledLabel(Typography::Meta, this)), m_characters(new StyledLabel(Typography::Meta, this)),
@@ -78,7 +84,8 @@ QString NoteBottomBar::editedLabel(const QDateTime &updatedAt, const QLocale &lo
 }
 
 void NoteBottomBar::setNote(const QString &text, const QDateTime &updatedAt) {
-    const bool changed = text != m_text || m_stats.characters < 1;
+    // The same text comes back as the same string: comparing a long one would read all of it.
+    const bool changed = !text.isSharedWith(m_text) || (m_stats.characters < 1 && !m_counted.isLoading());
     m_text = text;
     m_updatedAt = updatedAt;
     if (changed) {
@@ -94,7 +101,15 @@ void NoteBottomBar::setNote(const QString &text, const QDateTime &updatedAt) {
 }
 
 void NoteBottomBar::count() {
-    const NoteSummary::Stats stats = NoteSummary::stats(m_text);
+    if (m_text.size() > kCountedAtOnce) {
+        m_counted.start(countInBackground(m_counter, m_text), [this](const NoteSummary::Stats &stats) { show(stats); });
+        return;
+    }
+    m_counted.cancel();
+    show(m_counter(m_text));
+}
+
+void NoteBottomBar::show(const NoteSummary::Stats &stats) {
     if (stats == m_stats)
         return;
     m_stats = stats;

@@ -2,11 +2,16 @@
 // The status bar under the open note: when it was last edited, its line, word and character
 // counts, and the warning while notes can't be saved, with its cause (the bar grows to show it
 // whole). The counts follow the text 0.3 s after typing pauses, at once while they show no
-// characters.
+// characters. A long note is counted on a worker thread (recognising its language and finding its
+// words take a while for megabytes), and its counts show when they come; the bar never reads such
+// a text on the main thread.
+#include "core/newestload.h"
 #include "notes/notesummary.h"
 
 #include <QDateTime>
 #include <QWidget>
+
+#include <functional>
 
 namespace velmora {
 
@@ -17,7 +22,12 @@ class StyledLabel;
 class NoteBottomBar : public QWidget {
     Q_OBJECT
 public:
-    explicit NoteBottomBar(NotesStore &store, QWidget *parent = nullptr);
+    // A text up to this long is counted on the main thread.
+    static constexpr qsizetype kCountedAtOnce = 65536;
+    // What counts a text: NoteSummary::stats.
+    using Counter = std::function<NoteSummary::Stats(const QString &)>;
+
+    explicit NoteBottomBar(NotesStore &store, QWidget *parent = nullptr, Counter counter = &NoteSummary::stats);
 
     void setNote(const QString &text, const QDateTime &updatedAt);
     const NoteSummary::Stats &stats() const { return m_stats; }
@@ -43,6 +53,7 @@ protected:
 
 private:
     void count();
+    void show(const NoteSummary::Stats &stats);
     void refresh();
     void fit();
     int baseHeight() const;
@@ -50,6 +61,8 @@ private:
     void fitHeight();
 
     NotesStore &m_store;
+    Counter m_counter;
+    NewestLoad m_counted;
     QString m_text;
     QDateTime m_updatedAt;
     NoteSummary::Stats m_stats;

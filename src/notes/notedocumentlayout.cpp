@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFormat>
 #include <QTextFrame>
 #include <QTextLayout>
 
@@ -45,10 +46,19 @@ bool isPlain(const QTextBlockFormat &format) {
            format.pageBreakPolicy() == QTextFormat::PageBreak_Auto;
 }
 
+// Whether the column only moved down or up: its top or bottom margin changed, nothing else.
+bool movedOnly(const QTextFrameFormat &now, const QTextFrameFormat &before) {
+    QTextFrameFormat same = now;
+    same.setTopMargin(before.topMargin());
+    same.setBottomMargin(before.bottomMargin());
+    return same == before && now != before;
+}
+
 class NoteDocumentLayout : public QTextDocumentLayout {
 public:
     explicit NoteDocumentLayout(QTextDocument *document) : QTextDocumentLayout(document) {}
     int changesInPlace() const { return m_inPlace; }
+    int moves() const { return m_moves; }
 
 protected:
     void documentChanged(int from, int oldLength, int length) override;
@@ -58,6 +68,12 @@ private:
 
     int m_blocks = -1; // the paragraphs at the last layout
     int m_inPlace = 0;
+    int m_moves = 0;
+    QTextFrameFormat m_frame; // the column's at the last layout
+    // Where text a paragraph laid out in place gained or lost begins: Qt notes every so far down the
+    // paragraph it stands at, and would start its next layout after it from a paragraph placed
+    // where the one before it now stands.
+    int m_shiftedFrom = -1;
 };
 
 } // namespace
@@ -124,16 +140,44 @@ int changesLaidOutInPlace(const QAbstractTextDocumentLayout *layout) {
     return ours ? ours->changesInPlace() : 0;
 }
 
+int columnMoves(const QAbstractTextDocumentLayout *layout) {
+    const auto *ours = dynamic_cast<const NoteDocumentLayout *>(layout);
+    return ours ? ours->moves() : 0;
+}
+
 void NoteDocumentLayout::documentChanged(int from, int oldLength, int length) {
     // A change whose report (contentsChange) made further changes in an edit of their own was
     // laid out when that edit ended, inside the report; Qt then passes no start, and would lay
     // out the document from its top.
     if (from < 0)
         return;
-    if (layoutInPlace(from, length))
+    // Qt lays a document filled from empty out lazily, a step at a time on later turns, and meanwhile
+    // leaves what lies past its steps where it was: this layout lays every change out at once
+    // instead, as it lays out a large insertion's end at once and the rest in slices of its own.
+    if (from == 0 && oldLength == 0 && length == document()->characterCount())
+        oldLength = 1;
+    const QTextFrameFormat frame = document()->rootFrame()->frameFormat();
+    const bool moved = from == 0 && oldLength == length && m_frame.isValid() && movedOnly(frame, m_frame);
+    m_frame = frame;
+    if (moved) {
+        // Every paragraph keeps its lines: the first is laid out and the others only moved, where
+        // Qt would lay out the whole note again.
+        const int first = document()->begin().length();
+        QTextDocumentLayout::documentChanged(0, first, first);
+        m_shiftedFrom = -1;
+        ++m_moves;
+    } else if (layoutInPlace(from, length)) {
         ++m_inPlace;
-    else
+        if (length != oldLength)
+            m_shiftedFrom = m_shiftedFrom < 0 ? from : std::min(m_shiftedFrom, from);
+    } else {
+        // Qt's own notes of where paragraphs stand are made anew from there on first (by moving
+        // them, not laying them out), so that its layout of this change starts from the right one.
+        if (m_shiftedFrom >= 0 && m_shiftedFrom < from)
+            QTextDocumentLayout::documentChanged(m_shiftedFrom, 1, 1);
         QTextDocumentLayout::documentChanged(from, oldLength, length);
+        m_shiftedFrom = -1;
+    }
     m_blocks = document()->blockCount();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The note editor's document layout: Qt's own, except that a change confined to one paragraph
-// whose height comes out as it was lays out that paragraph alone. Qt's layout walks every
+// whose height comes out as it was lays out that paragraph alone, and a column moved down or up
+// moves its paragraphs without laying them out again. Qt's layout walks every
 // paragraph below a change to set its place again, even when none moves; in a long note that
 // walk was most of what a key cost. Whenever the paragraph's height or its place would change,
 // or the document holds anything but paragraphs in one column, Qt's layout runs as usual and
@@ -33,5 +34,8 @@ void layoutLines(QTextLayout &layout, const NoteLineSetting &setting);
 QAbstractTextDocumentLayout *makeNoteDocumentLayout(QTextDocument *document);
 // How many changes a layout of ours laid out in place (0 for any other layout).
 int changesLaidOutInPlace(const QAbstractTextDocumentLayout *layout);
+// How many times the column of a layout of ours moved down or up (its top or bottom margin
+// changed) with its paragraphs moved, not laid out again.
+int columnMoves(const QAbstractTextDocumentLayout *layout);
 
 } // namespace velmora

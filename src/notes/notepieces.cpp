@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -69,15 +70,25 @@ struct Look {
     }
 };
 
-std::optional<Look> lookOf(const QTextDocument *document, const Paragraph &p) {
-    const auto setting = lineSetting(document, p.first.blockFormat(), p.first.textDirection());
+// The look of a paragraph as its piece `from` has it: the same over the whole paragraph but for
+// the pieces not styled yet.
+std::optional<Look> lookOf(const QTextDocument *document, const QTextBlock &from) {
+    const auto setting = lineSetting(document, from.blockFormat(), from.textDirection());
     if (!setting)
         return std::nullopt;
     Look look{document->defaultFont(), std::nullopt, *setting};
-    if (const QTextLayout *layout = p.first.layout(); layout && !layout->formats().isEmpty())
+    if (const QTextLayout *layout = from.layout(); layout && !layout->formats().isEmpty())
         look.format = layout->formats().constFirst().format;
     return look;
 }
+
+// Where breaks may change: none before `floor`, where a line starts, and none at or after
+// `ceiling`. A stretch not laid out yet bounds the paragraphs on either side of it.
+struct Bounds {
+    qsizetype floor = 0;
+    qsizetype ceiling = std::numeric_limits<qsizetype>::max();
+    bool allows(qsizetype at) const { return at >= floor && at < ceiling; }
+};
 
 // The starts of a paragraph's lines after a known line start, as Qt breaks them: laid out a few
 // pieces' length at a time, each stretch from the start of the last line of the one before, whose
@@ -184,17 +195,20 @@ struct Plan {
 // to its end): past `limit` the work stops at the next break it makes, and the rest is left for
 // later.
 Plan plan(const QString &text, const Paragraph &p, const QTextBlock &from, qsizetype settledFrom, qsizetype limit,
-          const Look &look) {
+          const Look &look, qsizetype ceiling = std::numeric_limits<qsizetype>::max()) {
     std::set<qsizetype> old;
-    for (QTextBlock b = from.next(); b.isValid() && b.position() <= p.last.position(); b = b.next())
+    for (QTextBlock b = from.next(); b.isValid() && b.position() <= p.last.position() && b.position() - 1 < ceiling;
+         b = b.next())
         old.insert(b.position() - 1);
     std::vector<qsizetype> chosen;
     const qsizetype start = from.position();
     qsizetype current = start;
-    qsizetype stop = p.end;
+    qsizetype stop = ceiling <= p.end ? ceiling - 1 : p.end;
     std::optional<Range> rest;
     LineStarts lines(text, start, p.end, look);
     for (qsizetype at = lines.next(); at >= 0; at = lines.next()) {
+        if (at - 1 >= ceiling)
+            break; // the breaks from there on are not to be touched
         if (old.count(at - 1)) {
             if (at - current < NotePieces::kPiece / 4) {
                 // Too short a piece before it: joined to the piece before, or to the one after.
@@ -238,11 +252,12 @@ Plan plan(const QString &text, const Paragraph &p, const QTextBlock &from, qsize
     return result;
 }
 
-// Every piece of the paragraph back into one block.
-Changes joinAll(const Paragraph &p) {
+// Every piece of the paragraph back into one block (within the bounds).
+Changes joinAll(const Paragraph &p, const Bounds &bounds) {
     Changes changes;
     for (QTextBlock b = p.first.next(); b.isValid() && b.position() <= p.last.position(); b = b.next())
-        changes[b.position() - 1] = false;
+        if (bounds.allows(b.position() - 1))
+            changes[b.position() - 1] = false;
     return changes;
 }
 
@@ -280,10 +295,12 @@ bool apply(QTextDocument *document, const Changes &changes, const NotePieces::Re
 
 // The changes one paragraph needs after a change over range, or all of them anew (none given).
 Plan planFor(const QTextDocument *document, const QString &text, const Paragraph &p, std::optional<Range> range,
-             qsizetype upTo) {
+             qsizetype upTo, const Bounds &bounds = {}) {
     if (p.length() < NotePieces::kLong)
-        return {p.inPieces() ? joinAll(p) : Changes{}, std::nullopt};
-    const auto look = lookOf(document, p);
+        return {p.inPieces() ? joinAll(p, bounds) : Changes{}, std::nullopt};
+    // The first piece breaks may change after: a line starts there.
+    const QTextBlock floor = bounds.floor > p.start ? document->findBlock(int(bounds.floor)) : p.first;
+    const auto look = lookOf(document, floor);
     if (!look)
         return {};
     if (!range || !p.inPieces()) {
@@ -291,7 +308,8 @@ Plan planFor(const QTextDocument *document, const QString &text, const Paragraph
             return {};
         // Anew from the paragraph's start: all of it at once when it is realigned, a few pieces at
         // a time when it became long (a paste of a whole book stops no key for long).
-        return plan(text, p, p.first, p.end, range ? std::max(p.start + 3 * NotePieces::kPiece, upTo) : p.end, *look);
+        return plan(text, p, floor, p.end, range ? std::max(floor.position() + 3 * NotePieces::kPiece, upTo) : p.end,
+                    *look, bounds.ceiling);
     }
     const qsizetype from = std::clamp(range->location, p.start, p.end);
     const qsizetype to = std::clamp(range->end(), from, p.end);
@@ -306,9 +324,26 @@ Plan planFor(const QTextDocument *document, const QString &text, const Paragraph
         holds = breakHolds(document, last, last.next(), *look);
     if (holds)
         return {};
-    const QTextBlock start = first == p.first ? first : first.previous();
+    const QTextBlock start = first == p.first || first.position() <= floor.position() ? first : first.previous();
     return plan(text, p, start, last.position() + last.length() - 1,
-                std::max<qsizetype>(start.position() + 3 * NotePieces::kPiece, upTo), *look);
+                std::max<qsizetype>(start.position() + 3 * NotePieces::kPiece, upTo), *look, bounds.ceiling);
+}
+
+// The range without the untouched stretch: what is before it and what is after it, each with the
+// bounds the stretch sets it.
+QList<std::pair<Range, Bounds>> around(Range range, std::optional<Range> untouched) {
+    if (!untouched || untouched->length <= 0)
+        return {{range, Bounds{}}};
+    QList<std::pair<Range, Bounds>> parts;
+    if (range.location < untouched->location) {
+        const qsizetype end = std::min(range.end(), untouched->location);
+        parts.append({{range.location, end - range.location}, Bounds{0, untouched->location - 1}});
+    }
+    if (range.end() > untouched->end()) {
+        const qsizetype start = std::max(range.location, untouched->end());
+        parts.append({{start, range.end() - start}, Bounds{untouched->end()}});
+    }
+    return parts;
 }
 
 } // namespace
@@ -359,38 +394,46 @@ QString NotePieces::provisional(const QString &text) {
 }
 
 NotePieces::Settled NotePieces::settle(QTextDocument *document, const QString &text, Range range,
-                                       const Restyle &restyle, qsizetype upTo) {
+                                       const Restyle &restyle, qsizetype upTo, std::optional<Range> untouched) {
     if (!document || document->characterCount() - 1 != text.size())
         return {};
     const qsizetype from = std::clamp<qsizetype>(range.location, 0, text.size());
     const qsizetype to = std::clamp<qsizetype>(range.end(), from, text.size());
     Changes changes;
     Settled settled;
-    for (QTextBlock b = document->findBlock(int(from)); b.isValid() && b.position() <= to;) {
-        const Paragraph p = paragraphOf(b, text);
-        Plan planned = planFor(document, text, p, Range{from, to - from}, upTo);
-        changes.merge(planned.changes);
-        if (planned.rest)
-            settled.rest.append(*planned.rest);
-        b = p.last.next();
+    for (const auto &[part, bounds] : around({from, to - from}, untouched)) {
+        QList<Range> rests;
+        for (QTextBlock b = document->findBlock(int(part.location)); b.isValid() && b.position() <= part.end();) {
+            const Paragraph p = paragraphOf(b, text);
+            if (p.start >= bounds.ceiling)
+                break;
+            Plan planned = planFor(document, text, p, part, upTo, bounds);
+            changes.merge(planned.changes);
+            if (planned.rest)
+                rests.append(*planned.rest);
+            b = p.last.next();
+        }
+        // Up to where the work went: a piece past a rest is not known to have no place for a break.
+        qsizetype tried = part.end();
+        for (const Range &rest : std::as_const(rests))
+            tried = std::min(tried, rest.location - 1);
+        if (tried > part.location)
+            rememberUnbreakable(document, {part.location, tried - part.location});
+        settled.rest += rests;
     }
     settled.changed = apply(document, changes, restyle);
-    // Up to where the work went: a piece past a rest is not known to have no place for a break.
-    qsizetype tried = to;
-    for (const Range &rest : std::as_const(settled.rest))
-        tried = std::min(tried, rest.location - 1);
-    if (tried > from)
-        rememberUnbreakable(document, {from, tried - from});
     return settled;
 }
 
-bool NotePieces::realign(QTextDocument *document, const QString &text, const Restyle &restyle) {
+bool NotePieces::realign(QTextDocument *document, const QString &text, const Restyle &restyle,
+                         std::optional<Range> untouched) {
     if (!document || document->characterCount() - 1 != text.size())
         return false;
     Changes changes;
     for (QTextBlock b = document->begin(); b.isValid();) {
         const Paragraph p = paragraphOf(b, text);
-        changes.merge(planFor(document, text, p, std::nullopt, 0).changes);
+        for (const auto &[part, bounds] : around({p.start, p.end - p.start + 1}, untouched))
+            changes.merge(planFor(document, text, p, std::nullopt, 0, bounds).changes);
         b = p.last.next();
     }
     return apply(document, changes, restyle);

@@ -12,6 +12,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 class QTextDocument;
 
@@ -53,10 +54,15 @@ public:
     // fall where a line of the paragraph ends, as far as the change reaches, but past `upTo` (what
     // the view shows) no further than a few pieces. The breaks change in one edit, in which
     // restyle is called over the blocks whose breaks changed.
+    // The blocks of `untouched` (not laid out yet) keep their breaks and the breaks around them: the
+    // part of a paragraph before them ends where they start, and the part after them starts a line
+    // where they end.
     static Settled settle(QTextDocument *document, const QString &text, NoteMarkdown::Range range,
-                          const Restyle &restyle, qsizetype upTo = 0);
+                          const Restyle &restyle, qsizetype upTo = 0,
+                          std::optional<NoteMarkdown::Range> untouched = std::nullopt);
     // The same for every paragraph, once the width or the look of the text changed.
-    static bool realign(QTextDocument *document, const QString &text, const Restyle &restyle);
+    static bool realign(QTextDocument *document, const QString &text, const Restyle &restyle,
+                        std::optional<NoteMarkdown::Range> untouched = std::nullopt);
 };
 
 } // namespace velmora

@@ -76,6 +76,15 @@ bool isFence(const QTextBlock &block, const QString &text) {
     return !NotePieces::continues(block, text) && NoteMarkdown::isFenceLine(text, block.position());
 }
 
+// Whether a fenced block is open after the block, from whether one is open before it. A block not
+// laid out yet may hold many short paragraphs (NotePendingLayout): their fence lines count.
+bool openAfter(const QTextBlock &block, const QString &text, bool openBefore) {
+    if (block.isVisible() || NotePieces::continues(block, text))
+        return openBefore != isFence(block, text);
+    const qsizetype end = std::min<qsizetype>(block.position() + block.length() - 1, text.size());
+    return openBefore != (NoteMarkdown::countFences(text, {block.position(), end - block.position()}) % 2 == 1);
+}
+
 // Whether a fenced block is open where the paragraph starts, from the states above it; a
 // paragraph without a known state above has them worked out from the nearest known one.
 bool openBefore(const QTextBlock &block, const QString &text) {
@@ -85,9 +94,8 @@ bool openBefore(const QTextBlock &block, const QString &text) {
     bool open = known.isValid() && (known.userState() & kOpenAfter) != 0;
     for (QTextBlock b = known.isValid() ? known.next() : block.document()->begin(); b.isValid() && b != block;
          b = b.next()) {
-        const bool fence = isFence(b, text);
-        open = open != fence;
-        b.setUserState(fenceState(open, fence));
+        open = openAfter(b, text, open);
+        b.setUserState(fenceState(open, b.isVisible() && isFence(b, text)));
     }
     return open;
 }
@@ -212,8 +220,10 @@ private:
         return {b.position(), b.length()};
     }
 
-    // The first paragraph, all its pieces, is the title.
+    // The first paragraph is the title, unless it is too long to be one.
     void title() {
+        if (!m_titled)
+            return;
         for (QTextBlock b = m_document->findBlock(int(m_p.location)); b.isValid() && b.position() < m_p.end();
              b = b.next()) {
             if (m_firsts.value(b.blockNumber()).position() != 0)
@@ -362,7 +372,7 @@ private:
         const qreal reading = pointSize(Typography::Reading, size);
         QTextBlockFormat f;
         const QTextBlock first = m_firsts.value(block.blockNumber(), block);
-        const bool isTitle = first.position() == 0;
+        const bool isTitle = first.position() == 0 && m_titled;
         // The pieces of a long paragraph run in the direction of its start, as the whole would.
         if (first != block)
             f.setLayoutDirection(first.textDirection());
@@ -509,6 +519,7 @@ private:
     QHash<int, Paragraph> m_paragraphs;
     QHash<int, QTextBlock> m_firsts; // the first block of each block's paragraph
     QTextBlock m_paragraph;
+    bool m_titled = NoteStyler::hasTitle(m_text);
     QList<QUrl> m_links;
     QList<NoteListMark> m_marks;
     QHash<Cell, QTextCharFormat> m_formats;
@@ -520,22 +531,37 @@ QFont NoteStyler::bodyFont(TextSize size) {
     return fontFor(Typography::Reading, size);
 }
 
+bool NoteStyler::hasTitle(const QString &text) {
+    // Read no further than a title reaches: the note may be megabytes of one paragraph.
+    return text.size() <= kLongestTitle || QStringView(text).first(kLongestTitle + 1).contains(u'\n');
+}
+
 qreal NoteStyler::gutter(TextSize size) {
     return roundHalfAway(1.6 * pointSize(Typography::Reading, size));
 }
+
+namespace {
+
+// What of the range is laid out: the range without the pending blocks, in one or two parts.
+QList<Range> shownParts(Range range, const std::optional<Range> &pending) {
+    if (!pending || pending->length <= 0)
+        return {range};
+    QList<Range> parts;
+    if (range.location < pending->location)
+        parts.append({range.location, std::min(range.end(), pending->location) - range.location});
+    if (range.end() > pending->end() || (range.length == 0 && range.location >= pending->end())) {
+        const qsizetype from = std::max(range.location, pending->end());
+        parts.append({from, range.end() - from});
+    }
+    return parts;
+}
+
+} // namespace
 
 Range NoteStyler::style(QTextDocument *document, const QString &text, Range range, const Look &look) {
     if (!document)
         return {};
     const qsizetype length = text.size();
-    const qsizetype from = std::clamp<qsizetype>(range.location, 0, length);
-    const qsizetype to = std::clamp<qsizetype>(range.end(), from, length);
-    const QTextBlock first = document->findBlock(int(from));
-    const QTextBlock last = document->findBlock(int(std::max(from, to - (to > from ? 1 : 0))));
-    if (!first.isValid() || !last.isValid())
-        return {};
-    const qsizetype start = first.position();
-    const qsizetype end = std::min<qsizetype>(last.position() + last.length(), length);
     Range reflowed;
     const auto pass = [&](Range p, QTextBlock paragraph = {}, bool lookOnly = false) {
         Pass styling(document, text, p, look, paragraph);
@@ -547,23 +573,41 @@ Range NoteStyler::style(QTextDocument *document, const QString &text, Range rang
         }
         return changed;
     };
-    pass({start, end - start});
-    // The pieces of a long paragraph left out look like those styled unless the look of the
-    // whole changed (it became the title, or its direction turned): its first and last piece tell.
-    QTextBlock checked; // the last block of the paragraph checked before
-    for (const QTextBlock &edge : {first, last}) {
-        if (!NotePieces::inPieces(edge, text) || (checked.isValid() && edge.position() <= checked.position()))
+    const auto pending = [&](const QTextBlock &block) {
+        return look.pending && block.position() >= look.pending->location && block.position() < look.pending->end();
+    };
+    const qsizetype clampedFrom = std::clamp<qsizetype>(range.location, 0, length);
+    const qsizetype clampedTo = std::clamp<qsizetype>(range.end(), clampedFrom, length);
+    for (const Range &part : shownParts({clampedFrom, clampedTo - clampedFrom}, look.pending)) {
+        const qsizetype from = part.location;
+        const qsizetype to = part.end();
+        const QTextBlock first = document->findBlock(int(from));
+        const QTextBlock last = document->findBlock(int(std::max(from, to - (to > from ? 1 : 0))));
+        if (!first.isValid() || !last.isValid())
             continue;
-        const QTextBlock head = NotePieces::paragraphStart(edge, text);
-        const QTextBlock tail = NotePieces::paragraphEnd(edge, text);
-        checked = tail;
-        bool stale = false;
-        for (const QTextBlock &sample : {head, tail})
-            if (!stale && (sample.position() < start || sample.position() >= end))
-                stale = pass({sample.position(), std::max(sample.length() - 1, 1)}, head, true);
-        if (stale)
-            pass({head.position(), std::min<qsizetype>(tail.position() + tail.length(), length) - head.position()},
-                 head);
+        const qsizetype start = first.position();
+        const qsizetype end = std::min<qsizetype>(last.position() + last.length(), length);
+        pass({start, end - start});
+        // The pieces of a long paragraph left out look like those styled unless the look of the
+        // whole changed (its direction turned): its first and last piece tell. Pieces not laid out
+        // yet are styled when they are.
+        QTextBlock checked; // the last block of the paragraph checked before
+        for (const QTextBlock &edge : {first, last}) {
+            if (!NotePieces::inPieces(edge, text) || (checked.isValid() && edge.position() <= checked.position()))
+                continue;
+            const QTextBlock head = NotePieces::paragraphStart(edge, text);
+            const QTextBlock tail = NotePieces::paragraphEnd(edge, text);
+            checked = tail;
+            bool stale = false;
+            for (const QTextBlock &sample : {head, tail})
+                if (!stale && !pending(sample) && (sample.position() < start || sample.position() >= end))
+                    stale = pass({sample.position(), std::max(sample.length() - 1, 1)}, head, true);
+            if (!stale)
+                continue;
+            const qsizetype whole = std::min<qsizetype>(tail.position() + tail.length(), length) - head.position();
+            for (const Range &shown : shownParts({head.position(), whole}, look.pending))
+                pass(shown, head);
+        }
     }
     return reflowed;
 }
@@ -578,9 +622,8 @@ Range NoteStyler::trackFences(QTextDocument *document, const QString &text, Rang
     qsizetype changedFrom = -1;
     qsizetype changedTo = -1;
     for (; b.isValid(); b = b.next()) {
-        const bool fence = isFence(b, text);
-        open = open != fence;
-        const int state = fenceState(open, fence);
+        open = openAfter(b, text, open);
+        const int state = fenceState(open, b.isVisible() && isFence(b, text));
         if (b.position() >= range.end() && b.position() > range.location) {
             // Below the range a paragraph whose state stands leaves everything under it as it was.
             if (b.userState() == state)

@@ -40,6 +40,8 @@ public:
         qreal titleInset = 0;
         // The named colours in the editor's scheme.
         QColor primary, secondary, tertiary, accent, chip;
+        // Blocks not laid out yet: each is styled as it is shown, none before.
+        std::optional<NoteMarkdown::Range> pending;
     };
 
     // A paragraph of this many characters or more is shown as plain text: no Markdown is read in
@@ -49,6 +51,11 @@ public:
     // A paragraph longer than this, and every piece, keeps its layout between uses (Qt otherwise
     // makes it again for each drawing of the caret).
     static constexpr qsizetype kKeptLayout = 4096;
+    // The first paragraph is the note's title while it is at most this long: a longer one (a
+    // pasted text, a note begun without a title) is body text at the column's width, and the
+    // note's actions stand above it.
+    static constexpr qsizetype kLongestTitle = 300;
+    static bool hasTitle(const QString &text);
 
     // Restyles every paragraph the range touches (of a paragraph in pieces, the pieces it
     // touches). The first paragraph is always the title. text is the note's text: line feeds

@@ -65,6 +65,13 @@ NoteTextView::NoteTextView(NoteEditorFocus &focus, QWidget *parent)
         style(range);
         m_findBar->refresh();
     });
+    connect(m_editor, &ColumnTextView::pendingShown, this, &NoteTextView::style);
+    // Once a change is laid out (never while it is reported): a note whose first paragraph became
+    // too long for a title, or short enough again, has its actions above its text or beside it.
+    connect(m_editor->document(), &QTextDocument::contentsChanged, this, [this] {
+        if (m_noteID)
+            m_editor->setAccessoryAbove(!NoteStyler::hasTitle(m_editor->plainText()));
+    });
     connect(m_editor, &ColumnTextView::escaped, this, &NoteTextView::escaped);
 }
 
@@ -260,6 +267,7 @@ void NoteTextView::style(Range range) {
     look.tertiary = Environment::color(m_editor, ColorName::TextTertiary);
     look.accent = Environment::color(m_editor, ColorName::Accent);
     look.chip = Environment::color(m_editor, ColorName::SurfaceChip);
+    look.pending = m_editor->pendingLayout();
     NoteMarkdown::Range reflowed;
     m_editor->restyling(
         [&] { reflowed = NoteStyler::style(m_editor->document(), m_editor->plainText(), range, look); });

@@ -1,5 +1,7 @@
 #include "workspace/sendabletext.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 QList<WorkspaceTool> SendableText::targets() const {
@@ -23,7 +25,8 @@ std::optional<SendableText> SendableText::fromEntry(const HistoryEntry &entry, s
 }
 
 std::optional<SendableText> SendableText::fromNote(const QString &text, const QString &title) {
-    if (text.trimmed().isEmpty())
+    // Read up to the first character that is not a space: a note of megabytes is not copied.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); }))
         return std::nullopt;
     SendableText sendable;
     sendable.text = text;

@@ -5,8 +5,10 @@
 
 #include "support/testsupport.h"
 
+#include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -53,4 +55,55 @@ TEST_F(NoteBottomBarTest, TheStatisticsShrinkToWhatFitsAndTheHeightFollowsTheTex
         Environment::setTextSize(&window, size);
         EXPECT_EQ(bar->height(), height);
     }
+}
+
+// A long note is counted on a worker thread: the main thread never reads more of it than a short
+// note's worth for its counts, and the counts that come are those of the whole text, at once from
+// nothing and after a pause for an edit.
+TEST_F(NoteBottomBarTest, ALongNoteIsCountedOffTheMainThread) {
+    load();
+    struct Count {
+        QThread *thread;
+        qsizetype length;
+    };
+    QMutex mutex;
+    QList<Count> counts;
+    NoteBottomBar bar(*store, nullptr, [&](const QString &text) {
+        {
+            const QMutexLocker lock(&mutex);
+            counts.append({QThread::currentThread(), text.size()});
+        }
+        return NoteSummary::stats(text);
+    });
+    const QDateTime edited = QDateTime::currentDateTime();
+    QString text;
+    for (int i = 0; text.size() <= 3 * NoteBottomBar::kCountedAtOnce; ++i)
+        text += QStringLiteral("Line %1 of a long note with a few words.\n").arg(i);
+    QSignalSpy counted(&bar, &NoteBottomBar::statsChanged);
+    // The counts may come at once (as they did when every text was counted on the main thread).
+    const auto setNote = [&](const QString &note) {
+        const qsizetype before = counted.size();
+        bar.setNote(note, edited);
+        return test::waitUntil([&] { return counted.size() > before; });
+    };
+    ASSERT_TRUE(setNote(text));
+    EXPECT_EQ(bar.stats(), NoteSummary::stats(text));
+
+    const QString edit = text + QStringLiteral("one more line");
+    ASSERT_TRUE(setNote(edit));
+    EXPECT_EQ(bar.stats(), NoteSummary::stats(edit));
+
+    // Short again: counted on the main thread, as before.
+    ASSERT_TRUE(setNote(QStringLiteral("short")));
+    EXPECT_EQ(bar.stats(), NoteSummary::stats(QStringLiteral("short")));
+
+    const QMutexLocker lock(&mutex);
+    bool offTheMainThread = false;
+    for (const Count &count : std::as_const(counts)) {
+        if (count.thread == QThread::currentThread())
+            EXPECT_LE(count.length, NoteBottomBar::kCountedAtOnce) << "read on the main thread";
+        else
+            offTheMainThread = offTheMainThread || count.length == edit.size();
+    }
+    EXPECT_TRUE(offTheMainThread);
 }

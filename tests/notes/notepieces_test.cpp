@@ -207,9 +207,10 @@ struct PiecesTest : ::testing::Test {
         const QTextBlock first = document()->findBlock(int(start));
         ASSERT_EQ(first.position(), start);
         EXPECT_EQ(NotePieces::inPieces(first, text), end - start >= NotePieces::kLong);
-        // Each piece in the look of the whole: the title's bold or the body's.
+        // Each piece in the look of the whole: the title's bold, or the body's, for a paragraph too
+        // long to be the title even when it is the note's first.
         const QFont font = formatAt(start).font();
-        EXPECT_EQ(font.weight() == QFont::Bold, start == 0);
+        EXPECT_EQ(font.weight() == QFont::Bold, start == 0 && end - start <= NoteStyler::kLongestTitle);
         for (QTextBlock b = first.next(); NotePieces::continues(b, text); b = b.next())
             ASSERT_EQ(formatAt(b.position()).font(), font) << "the piece at " << b.position();
         const QWidget *viewport = editor()->viewport();
@@ -282,7 +283,7 @@ TEST_F(PiecesTest, ALongParagraphInPiecesWrapsAsTheWholeParagraph) {
         {"the largest text size", [&] { textSize(TextSize::Largest); }},
     };
     for (const bool asTitle : {true, false}) {
-        SCOPED_TRACE(asTitle ? "the note's title" : "a paragraph after the title");
+        SCOPED_TRACE(asTitle ? "the note's first paragraph" : "a paragraph after the title");
         view.resize(900, 600);
         textSize(TextSize::Standard);
         const QString paragraph = longParagraph(30000);

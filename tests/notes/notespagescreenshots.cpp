@@ -1,8 +1,9 @@
 // Not a test: renders the Notes page as PNG files for a person to look at, in English and
 // Japanese at the standard and the largest text size: a note with every style beside the list
 // (the editor focused and not), the list halfway into a search and while searching, a note of one
-// long paragraph (shown in pieces) with a selection over a break between two pieces, the empty
-// page and the page when the notes can't be opened.
+// long paragraph (shown in pieces) with a selection over a break between two pieces, a new note
+// with a long paragraph pasted into it (its first frame, the rest laid out, and its start with the
+// actions above it), the empty page and the page when the notes can't be opened.
 //   notes_page_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
 #include "core/defaults.h"
@@ -22,7 +23,9 @@
 #include "workspace/handofffakes.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -117,8 +120,8 @@ std::shared_ptr<Library> notesLibrary(const QString &folder, const char *const (
     return library;
 }
 
-// A note of a title and one paragraph of about 300,000 characters.
-std::shared_ptr<Library> longNoteLibrary(const QString &folder, bool english) {
+// One paragraph of about 300,000 characters.
+QString longParagraph(bool english) {
     const QStringList sentences =
         english ? QStringList{QStringLiteral("The river runs slow past the old mill, and the light comes late."),
                               QStringLiteral("Nobody remembers who planted the row of cherry trees."),
@@ -131,6 +134,12 @@ std::shared_ptr<Library> longNoteLibrary(const QString &folder, bool english) {
     QString paragraph;
     for (int i = 0; paragraph.size() < 300000; ++i)
         paragraph += sentences.at((i * 7 + i / 5) % sentences.size()) + u' ';
+    return paragraph;
+}
+
+// A note of a title and one long paragraph.
+std::shared_ptr<Library> longNoteLibrary(const QString &folder, bool english) {
+    const QString paragraph = longParagraph(english);
     auto library = Library::open(folder);
     const QDateTime now = QDateTime::currentDateTime();
     test::run(library->write([&](SQLite::Database &db) {
@@ -188,6 +197,25 @@ int main(int argc, char **argv) {
             editor->setTextCursor(c);
             editor->ensureCursorVisible();
             saveGrab(page.window, out + QStringLiteral("/page-long-paragraph-%1.png").arg(look));
+        }
+        // A new note with one long paragraph pasted into it: its end at once, while the rest is
+        // laid out; once all of it is; and its start, too long for a title, under the actions.
+        QTemporaryDir pasted;
+        {
+            Page page(Library::open(pasted.filePath(QStringLiteral("Library"))), size);
+            page.navigation->newNote();
+            letSettle();
+            ColumnTextView *editor = page.view->editor()->editor();
+            editor->setFocus();
+            QApplication::clipboard()->setText(longParagraph(english));
+            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+            QApplication::processEvents();
+            saveGrabNow(page.window, out + QStringLiteral("/page-pasted-first-frame-%1.png").arg(look));
+            test::waitUntil([&] { return !editor->pendingLayout(); });
+            saveGrab(page.window, out + QStringLiteral("/page-pasted-%1.png").arg(look));
+            editor->moveCursor(QTextCursor::Start);
+            editor->verticalScrollBar()->setValue(0);
+            saveGrab(page.window, out + QStringLiteral("/page-pasted-start-%1.png").arg(look));
         }
         QTemporaryDir empty;
         {

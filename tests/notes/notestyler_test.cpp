@@ -41,6 +41,16 @@ struct Pieces {
         c.setPosition(int(at));
         c.insertText(inserted);
     }
+    // The direction each piece of the paragraph starting at from is laid out in.
+    QList<Qt::LayoutDirection> directions(qsizetype from) const {
+        QList<Qt::LayoutDirection> out;
+        for (QTextBlock b = document.findBlock(int(from)); b.isValid(); b = b.next()) {
+            if (b.position() > from && text.at(b.position() - 1) == u'\n')
+                break;
+            out.append(b.textDirection());
+        }
+        return out;
+    }
     // The font of each piece of the paragraph starting at from.
     QStringList fonts(qsizetype from) const {
         QStringList out;
@@ -68,7 +78,8 @@ NoteStyler::Look look() {
 } // namespace
 
 // Styling some pieces of a long paragraph styles them as the whole; when the look of the whole
-// changed (the paragraph became the title, or stopped being it), every piece follows.
+// changed (its direction turned), every piece follows. Too long to be a title, it stays body text
+// as the note's first paragraph.
 TEST(NoteStylerPieces, APieceStyledAloneCarriesALookOfTheWholeParagraphToAllItsPieces) {
     QString paragraph;
     while (paragraph.size() < 3 * NoteStyler::kLongParagraph)
@@ -81,26 +92,25 @@ TEST(NoteStylerPieces, APieceStyledAloneCarriesALookOfTheWholeParagraphToAllItsP
     const QString bodyFont = fonts.constFirst();
     EXPECT_FALSE(bold(bodyFont));
     EXPECT_EQ(fonts, QStringList(fonts.size(), bodyFont));
+    EXPECT_TRUE(bold(note.fonts(0).constFirst())) << "the short first line is the title";
 
     // One piece in the middle, restyled: as before.
     const QTextBlock middle = note.document.findBlock(int(body)).next();
     NoteStyler::style(&note.document, note.text, {middle.position(), 1}, look());
     EXPECT_EQ(note.fonts(body), fonts);
 
-    // The title's line taken out: restyling the new title's first piece makes all of it the title.
+    // A right-to-left word put at its start: restyling the first piece turns every piece.
+    note.insert(body, QStringLiteral("\u05e9\u05dc\u05d5\u05dd "));
+    NoteStyler::style(&note.document, note.text, {body, 1}, look());
+    EXPECT_EQ(note.directions(body), QList<Qt::LayoutDirection>(fonts.size(), Qt::RightToLeft));
+
+    // The title's line taken out: the paragraph, first now, is still body text in every piece.
     QTextCursor c(&note.document);
     c.setPosition(0);
     c.setPosition(int(body), QTextCursor::KeepAnchor);
     c.removeSelectedText();
     note.text.remove(0, body);
     NoteStyler::style(&note.document, note.text, {0, 1}, look());
-    fonts = note.fonts(0);
-    EXPECT_TRUE(bold(fonts.constFirst()));
-    EXPECT_EQ(fonts, QStringList(fonts.size(), fonts.constFirst()));
-
-    // A title put back above it: styling the title pair (the new title and the first piece after
-    // it) makes the whole paragraph body text again.
-    note.insert(0, QStringLiteral("New\n"));
-    NoteStyler::style(&note.document, note.text, {0, 5}, look());
-    EXPECT_EQ(note.fonts(4), QStringList(fonts.size(), bodyFont));
+    EXPECT_EQ(note.fonts(0), QStringList(fonts.size(), bodyFont));
+    EXPECT_EQ(note.directions(0), QList<Qt::LayoutDirection>(fonts.size(), Qt::RightToLeft));
 }

@@ -2,8 +2,12 @@
 
 #include "notes/columntextview.h"
 #include "notes/noteactions.h"
+#include "notes/notebottombar.h"
 #include "notes/notedeleteconfirmation.h"
+#include "notes/notedocumentlayout.h"
 #include "notes/notessettings.h"
+#include "notes/notestyler.h"
+#include "notes/notesummary.h"
 #include "notes/notetextview.h"
 #include "notespagefixture.h"
 #include "ui/button.h"
@@ -12,9 +16,15 @@
 #include "support/testsupport.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -211,4 +221,93 @@ TEST_F(NotesViewTest, TheListColumnFadesWhenTheListIsHiddenOrShown) {
     navigation->setNoteListHidden(true);
     EXPECT_FALSE(view->isColumnFading());
     EXPECT_FALSE(column->isVisible());
+}
+
+// A note's first paragraph is its title up to a title's length, beside the note's actions; a
+// longer one is body text as wide as the column, under the actions. Typing across the length
+// turns it either way, and moves the note down or up without laying its paragraphs out again.
+TEST_F(NotesViewTest, AFirstParagraphTooLongForATitleIsBodyTextUnderTheActions) {
+    QString text = QStringLiteral("Title\n");
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("Paragraph %1 of the body, long enough to wrap across the column once.\n").arg(i);
+    load({note(text, QDateTime::currentDateTime())});
+    navigation->setNoteListHidden(true);
+    build();
+    ColumnTextView *editor = view->editor()->editor();
+    QWidget *actions = view->actions();
+    const auto firstLine = [&] {
+        const QTextBlock first = editor->document()->begin();
+        QRectF rect = editor->document()->documentLayout()->blockBoundingRect(first);
+        rect.translate(0, -editor->verticalScrollBar()->value());
+        const QTextLine line = first.layout()->lineAt(0);
+        return QRectF(rect.left() + line.x(), rect.top() + line.y(), line.width(), line.height());
+    };
+    const auto firstFont = [&] { return editor->document()->begin().layout()->formats().value(0).format.font(); };
+    const auto expectTitle = [&](bool title) {
+        const QRectF line = firstLine();
+        EXPECT_EQ(firstFont().weight() == QFont::Bold, title);
+        EXPECT_EQ(editor->accessoryAbove(), !title);
+        if (title) {
+            EXPECT_EQ(editor->document()->begin().blockFormat().rightMargin(), editor->titleInset());
+            EXPECT_NEAR(actions->geometry().center().y(), line.center().y(), 1);
+        } else {
+            EXPECT_EQ(editor->document()->begin().blockFormat().rightMargin(), 0);
+            EXPECT_EQ(line.width(), ColumnTextView::columnWidth(TextSize::Standard)) << "as wide as the column";
+            EXPECT_LE(actions->geometry().bottom(), line.top());
+            EXPECT_GE(actions->geometry().top(), 0);
+        }
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return editor->titleInset() > 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return editor->document()->begin().blockFormat().rightMargin() > 0; }));
+    expectTitle(true);
+
+    // Up to the longest title, and one character more.
+    QTextCursor end(editor->document());
+    end.setPosition(5);
+    editor->setTextCursor(end);
+    editor->setFocus();
+    QTest::keyClicks(editor, QString(NoteStyler::kLongestTitle - 5, u'a'));
+    expectTitle(true);
+    const int moves = columnMoves(editor->document()->documentLayout());
+    QTest::keyClicks(editor, QStringLiteral("b"));
+    expectTitle(false);
+    EXPECT_EQ(columnMoves(editor->document()->documentLayout()), moves + 1) << "moved, not laid out again";
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    expectTitle(true);
+    EXPECT_EQ(columnMoves(editor->document()->documentLayout()), moves + 2);
+    QTest::keyClicks(editor, QStringLiteral("b"));
+    // Every paragraph stands where a layout of the whole note puts it.
+    QStringList moved;
+    for (QTextBlock b = editor->document()->begin(); b.isValid(); b = b.next())
+        moved.append(QString::number(b.layout()->position().y()));
+    editor->restyling([&] { editor->document()->markContentsDirty(0, editor->document()->characterCount()); });
+    QStringList whole;
+    for (QTextBlock b = editor->document()->begin(); b.isValid(); b = b.next())
+        whole.append(QString::number(b.layout()->position().y()));
+    EXPECT_EQ(moved, whole);
+    expectTitle(false);
+    EXPECT_TRUE(store->selectedNote()->text.startsWith(QStringLiteral("Title") +
+                                                       QString(NoteStyler::kLongestTitle - 5, u'a') + u'b'));
+}
+
+// A paste of hundreds of thousands of characters into a new note: its end is shown at once, the
+// note keeps every character, and the counts come whole.
+TEST_F(NotesViewTest, ALargePasteIsKeptWholeAndCounted) {
+    load();
+    navigation->setNoteListHidden(true);
+    build();
+    navigation->newNote();
+    ColumnTextView *editor = view->editor()->editor();
+    ASSERT_TRUE(test::waitUntil([&] { return editor->hasFocus(); }));
+    QString pasted;
+    for (int i = 0; pasted.size() < 200000; ++i)
+        pasted += QStringLiteral("- item %1 of a pasted list with **bold** words\n").arg(i);
+    QApplication::clipboard()->setText(pasted);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(editor->pendingLayout());
+    EXPECT_EQ(store->selectedNote()->text, pasted);
+    ASSERT_TRUE(test::waitUntil([&] { return view->bottomBar()->stats().characters > 0; }));
+    EXPECT_EQ(view->bottomBar()->stats(), NoteSummary::stats(pasted));
+    ASSERT_TRUE(test::waitUntil([&] { return !editor->pendingLayout(); }));
+    EXPECT_EQ(store->selectedNote()->text, pasted);
 }

@@ -174,6 +174,13 @@ QStringList geometry(const QTextDocument *document) {
     return out;
 }
 
+// The same after the whole note is laid out again.
+QStringList laidOutAnew(ColumnTextView *editor) {
+    QTextDocument *document = editor->document();
+    editor->restyling([&] { document->markContentsDirty(0, document->characterCount()); });
+    return geometry(document);
+}
+
 // A key that leaves its paragraph as tall as it was lays out that paragraph alone; every edit,
 // laid out so or not, leaves each paragraph and line where Qt's own layout of the whole note
 // puts it.
@@ -187,10 +194,6 @@ TEST_F(EditorTest, AParagraphLaidOutAloneStandsWhereAWholeLayoutPutsIt) {
     show(text);
     focusEditor();
     QTextDocument *document = editor()->document();
-    const auto wholeLayout = [&] {
-        editor()->restyling([&] { document->markContentsDirty(0, document->characterCount()); });
-        return geometry(document);
-    };
     struct Edit {
         const char *name;
         QString at; // typed before the first occurrence of this
@@ -232,9 +235,50 @@ TEST_F(EditorTest, AParagraphLaidOutAloneStandsWhereAWholeLayoutPutsIt) {
             QApplication::sendEvent(editor(), &press);
         }
         const QStringList laidOut = geometry(document);
-        EXPECT_EQ(laidOut, wholeLayout());
+        EXPECT_EQ(laidOut, laidOutAnew(editor()));
     }
     EXPECT_GT(changesLaidOutInPlace(document->documentLayout()), inPlace) << "the usual key is laid out alone";
+}
+
+// A paragraph laid out alone gains or loses characters, which moves every paragraph after it in
+// the text; a later change far below it, which Qt lays out, still starts from the paragraph that
+// stands where it starts (Qt notes where paragraphs stand every so far down a long note).
+TEST_F(EditorTest, AChangeFarBelowAKeyLaidOutAloneStandsWhereAWholeLayoutPutsIt) {
+    QString text = QStringLiteral("Title\n");
+    for (int i = 0; i < 400; ++i)
+        text += QStringLiteral("Paragraph %1 with a few words in it.\n").arg(i);
+    show(text);
+    focusEditor();
+    QTextDocument *document = editor()->document();
+    struct Edit {
+        const char *name;
+        QString near; // the key above, laid out alone
+        QString far;  // the change below, laid out by Qt
+        int key;
+        QString typed;
+    };
+    const Edit edits[] = {
+        {"letters typed", "Paragraph 3 ", "Paragraph 380 ", Qt::Key_Return, {}},
+        {"letters taken out", "Paragraph 5 ", "Paragraph 300 ", Qt::Key_Return, {}},
+        {"a line that wraps", "Paragraph 7 ", "Paragraph 200 ", 0, QStringLiteral(" and more").repeated(12)},
+    };
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const int inPlace = changesLaidOutInPlace(document->documentLayout());
+        caret(view.text().indexOf(edit.near) + 9);
+        if (edit.near.endsWith(QLatin1String("3 ")))
+            QTest::keyClicks(editor(), QStringLiteral("xyz"));
+        else
+            QTest::keyClick(editor(), Qt::Key_Backspace);
+        ASSERT_GT(changesLaidOutInPlace(document->documentLayout()), inPlace);
+        caret(view.text().indexOf(edit.far) + 9);
+        if (edit.key)
+            QTest::keyClick(editor(), Qt::Key(edit.key));
+        else
+            QTest::keyClicks(editor(), edit.typed);
+        const QStringList laidOut = geometry(document);
+        EXPECT_EQ(laidOut, laidOutAnew(editor()));
+    }
 }
 
 TEST_F(EditorTest, MarkersAreHiddenOutsideTheFocusedCaretParagraph) {
