@@ -16,6 +16,7 @@ set(VELMORA_UNITY_SKIP
   src/notes/notetextview.cpp
   src/platform/accessibilitytrust.cpp
   src/platform/clipboard.cpp
+  src/platform/displayclaim.cpp
   src/platform/floatingwindows.cpp
   src/platform/globalshortcutregistry.cpp
   src/platform/keyboardstate.cpp

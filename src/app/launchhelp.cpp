@@ -1,5 +1,6 @@
 #include "app/launchhelp.h"
 
+#include "core/paths.h"
 #include "workspace/settingscategory.h"
 #include "workspace/workspacetool.h"
 
@@ -42,8 +43,9 @@ QString LaunchHelp::usage() {
                "  -microphoneFile FILE            a sound file played as the microphone (\"\" for the real one)\n"
                "\n"
                "Velmora needs an X11 display (an X11 session, or XWayland on a Wayland desktop).\n"
-               "The Library lives in ~/.local/share/com.velmora.app, the settings in ~/.config/com.velmora.app.\n")
-        .arg(pages.join(QStringLiteral(", ")), categories.join(QStringLiteral(", ")));
+               "The Library lives in %3, the settings in %4.\n")
+        .arg(pages.join(QStringLiteral(", ")), categories.join(QStringLiteral(", ")), Paths::libraryFolder(),
+             Paths::configFolder());
 }
 
 QString LaunchHelp::platform(const QStringList &arguments, const QByteArray &platformVariable) {

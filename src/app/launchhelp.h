@@ -14,6 +14,8 @@ namespace velmora {
 class LaunchHelp {
 public:
     static bool asked(const QStringList &arguments);
+    // Names the Library's and the settings' folders this launch uses (XDG_DATA_HOME and
+    // XDG_CONFIG_HOME when set).
     static QString usage();
 
     // The platform Qt will load: "-platform NAME" among the arguments, else QT_QPA_PLATFORM, else

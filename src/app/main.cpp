@@ -1,4 +1,4 @@
-// The program entry: one copy per user, SIGPIPE ignored, the application built once, and an
+// The program entry: one copy per user and display, SIGPIPE ignored, the application built once, and an
 // orderly quit however the program is asked to end.
 
 #include "app/applanguage.h"
@@ -16,12 +16,14 @@
 #include "core/paths.h"
 #include "core/threadcallqueue.h"
 #include "home/homebanner.h"
+#include "platform/displayclaim.h"
 #include "platform/terminationsignals.h"
 #include "ui/appstyle.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QThreadPool>
 
@@ -29,6 +31,7 @@
 #include <csignal>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <unistd.h>
 
 using namespace velmora;
@@ -79,7 +82,11 @@ int main(int argc, char **argv) {
     Defaults defaults(Defaults::standardFilePath());
     defaults.setArguments(QApplication::arguments());
 
-    SingleInstance instance;
+    // Copies on one X display hear the same keys, whatever runtime folder each was given.
+    std::unique_ptr<DisplayClaim> display;
+    if (QGuiApplication::platformName() == u"xcb")
+        display = std::make_unique<X11DisplayClaim>();
+    SingleInstance instance(SingleInstance::defaultFolder(), std::move(display));
     if (instance.enforce() == SingleInstance::Outcome::AnotherIsRunning) {
         Log::app().notice("Another copy is running; quitting");
         return 0;

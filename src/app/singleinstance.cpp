@@ -2,8 +2,8 @@
 
 #include "core/paths.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -25,7 +25,11 @@ QString SingleInstance::defaultFolder() {
     return QDir::tempPath();
 }
 
-SingleInstance::SingleInstance(QString folder, QObject *parent) : QObject(parent), m_folder(std::move(folder)) {}
+SingleInstance::SingleInstance(QString folder, std::unique_ptr<DisplayClaim> display, QObject *parent)
+    : QObject(parent), m_folder(std::move(folder)), m_display(std::move(display)) {
+    if (m_display)
+        connect(m_display.get(), &DisplayClaim::activationRequested, this, &SingleInstance::activationRequested);
+}
 
 SingleInstance::~SingleInstance() {
     if (m_server)
@@ -42,12 +46,21 @@ QString SingleInstance::socketPath() const {
            QString::number(::getuid()) + QStringLiteral(".socket");
 }
 
+void SingleInstance::setTerminating() {
+    m_terminating = true;
+    if (m_display)
+        m_display->setQuitting();
+}
+
 SingleInstance::Outcome SingleInstance::enforce(std::chrono::milliseconds wait) {
+    const QDeadlineTimer deadline(wait);
+    // The display first, then the lock: every copy takes them in this order, so two copies
+    // starting together never each hold one while waiting for the other to answer.
+    if (m_display && !claimDisplay(deadline))
+        return Outcome::AnotherIsRunning;
     m_lock = std::make_unique<QLockFile>(lockPath());
     // Only a lock whose process is gone is stale, never one that is merely old.
     m_lock->setStaleLockTime(0);
-    QElapsedTimer elapsed;
-    elapsed.start();
     for (;;) {
         if (m_lock->tryLock(0)) {
             listen();
@@ -60,11 +73,28 @@ SingleInstance::Outcome SingleInstance::enforce(std::chrono::milliseconds wait) 
         const Answer answer = askRunningCopyToActivate();
         if (answer == Answer::Activated)
             return Outcome::AnotherIsRunning;
-        if (elapsed.elapsed() >= wait.count())
+        if (deadline.hasExpired())
             return Outcome::AnotherIsRunning; // a copy holds the lock but never answers
         // The other copy took the lock and is about to listen, or is quitting and will
         // release the lock: this copy then takes over.
         QThread::msleep(answer == Answer::Quitting ? 100 : 25);
+    }
+}
+
+bool SingleInstance::claimDisplay(QDeadlineTimer deadline) {
+    for (;;) {
+        if (m_display->claim() != DisplayClaim::Outcome::HeldByAnother)
+            return true;
+        const DisplayClaim::Answer answer = m_display->askHolderToActivate(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+        if (answer == DisplayClaim::Answer::Activated)
+            return false;
+        if (deadline.hasExpired())
+            return false; // a copy holds the display but never answers
+        // The holder is quitting and lets go of the display soon, or has just ended: this copy
+        // then takes over.
+        if (answer == DisplayClaim::Answer::Quitting)
+            QThread::msleep(100);
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/displayclaim.h"
+
+#include <QDeadlineTimer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -11,11 +14,14 @@ class QLocalServer;
 
 namespace velmora {
 
-// One running copy per user. The first copy holds a lock file and listens on a local socket
-// beside it; a later copy finds the lock taken, asks the first one over the socket to bring
-// its window forward, and ends. A lock left by a crashed copy is taken over (QLockFile sees
-// that its process is gone). Two copies started at the same moment: only one gets the lock,
-// and the other waits until the winner listens, so exactly one survives.
+// One running copy per user and per display. The first copy claims its display (when it shows
+// on one) and holds a lock file with a local socket beside it; a later copy finds the display
+// claimed or the lock taken, asks the first one (over the display, or over the socket) to bring
+// its window forward, and ends. So a copy started with another runtime folder (a launcher that
+// sets its own, a sandbox) still finds the one on its display. A claim or a lock left by a
+// crashed copy is taken over (the display frees the claim of a client that is gone; QLockFile
+// sees that its process is gone). Two copies started at the same moment: only one gets the
+// claim and the lock, and the other waits until the winner answers, so exactly one survives.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -24,15 +30,17 @@ public:
     // The lock and socket live in folder: $XDG_RUNTIME_DIR, else the temporary folder.
     static QString defaultFolder();
 
-    explicit SingleInstance(QString folder = defaultFolder(), QObject *parent = nullptr);
+    // display: the claim of the display the copy shows on; none where it shows on none.
+    explicit SingleInstance(QString folder = defaultFolder(), std::unique_ptr<DisplayClaim> display = nullptr,
+                            QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the lock and starts listening, or activates the running copy. Blocks for at most
-    // the wait while the other copy is starting up.
+    // Claims the display, takes the lock and starts listening, or activates the running copy.
+    // Blocks for at most the wait while the other copy is starting up.
     Outcome enforce(std::chrono::milliseconds wait = std::chrono::seconds(20));
 
-    // While quitting, a later copy is told to wait for the lock instead of ending.
-    void setTerminating() { m_terminating = true; }
+    // While quitting, a later copy is told to wait for the display and the lock instead of ending.
+    void setTerminating();
 
     QString lockPath() const;
     QString socketPath() const;
@@ -43,10 +51,12 @@ signals:
 
 private:
     enum class Answer { None, Activated, Quitting };
+    bool claimDisplay(QDeadlineTimer deadline);
     bool listen();
     Answer askRunningCopyToActivate();
 
     QString m_folder;
+    std::unique_ptr<DisplayClaim> m_display;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
     bool m_terminating = false;

@@ -1,7 +1,10 @@
 #include "app/singleinstance.h"
+#include "platform/fakedisplayclaim.h"
 #include "velmoraprocess.h"
 
 #include <QLockFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -74,4 +77,51 @@ TEST(SingleInstance, CopyStartedDuringAQuitTakesOver) {
     }
     EXPECT_EQ(first.waitForExit(), 0);
     EXPECT_EQ(outcome, SingleInstance::Outcome::First);
+}
+
+// Copies on one display hear the same keys: a copy with a runtime folder of its own still finds
+// the one on its display, which comes forward, and ends.
+TEST(SingleInstance, ACopyOnTheSameDisplayWithAnotherFolderActivatesTheFirst) {
+    const auto display = std::make_shared<FakeDisplay>();
+    QTemporaryDir firstFolder, secondFolder;
+    SingleInstance first(firstFolder.path(), std::make_unique<FakeDisplayClaim>(display));
+    SingleInstance second(secondFolder.path(), std::make_unique<FakeDisplayClaim>(display));
+    QSignalSpy activations(&first, &SingleInstance::activationRequested);
+    ASSERT_EQ(first.enforce(), SingleInstance::Outcome::First);
+    EXPECT_EQ(second.enforce(), SingleInstance::Outcome::AnotherIsRunning);
+    EXPECT_EQ(activations.count(), 1);
+    // The second copy never took its folder's lock.
+    EXPECT_FALSE(QFile::exists(second.lockPath()));
+}
+
+// A copy started while the one on its display quits waits until that one has let go of the
+// display, and then runs; the quitting copy does not come forward.
+TEST(SingleInstance, ACopyStartedWhileTheDisplaysCopyQuitsTakesOver) {
+    const auto display = std::make_shared<FakeDisplay>();
+    QTemporaryDir firstFolder, secondFolder;
+    SingleInstance first(firstFolder.path(), std::make_unique<FakeDisplayClaim>(display));
+    ASSERT_EQ(first.enforce(), SingleInstance::Outcome::First);
+    QSignalSpy activations(&first, &SingleInstance::activationRequested);
+    first.setTerminating();
+    DisplayClaim *quitting = display->holder;
+    // The quitting copy ends after answering twice.
+    display->beforeAnswer = [&] {
+        if (display->asks == 3)
+            static_cast<FakeDisplayClaim *>(quitting)->release();
+    };
+    SingleInstance second(secondFolder.path(), std::make_unique<FakeDisplayClaim>(display));
+    EXPECT_EQ(second.enforce(std::chrono::seconds(60)), SingleInstance::Outcome::First);
+    EXPECT_EQ(display->asks, 3);
+    EXPECT_EQ(activations.count(), 0);
+    EXPECT_NE(display->holder, nullptr);
+    EXPECT_NE(display->holder, quitting);
+}
+
+// Where the program shows on no display, the folder alone decides, as before.
+TEST(SingleInstance, WithoutADisplayCopiesOfOtherFoldersBothRun) {
+    QTemporaryDir firstFolder, secondFolder;
+    SingleInstance first(firstFolder.path(), std::make_unique<FakeDisplayClaim>());
+    SingleInstance second(secondFolder.path(), std::make_unique<FakeDisplayClaim>());
+    EXPECT_EQ(first.enforce(), SingleInstance::Outcome::First);
+    EXPECT_EQ(second.enforce(), SingleInstance::Outcome::First);
 }

@@ -143,3 +143,45 @@ TEST(Velmora, AnswersHelpAndAMissingDisplayInTheTerminal) {
         EXPECT_FALSE(app.output().contains(QStringLiteral("Reinstalling")));
     }
 }
+
+// --help names the Library's and the settings' folders this launch would use: those under
+// XDG_DATA_HOME and XDG_CONFIG_HOME when they are set, else under the home folder (a relative
+// value counts as unset).
+TEST(Velmora, HelpNamesTheFoldersThisLaunchUses) {
+    TempHome home;
+    const QString underHome = home.path() + QStringLiteral("/user");
+    struct Case {
+        const char *name;
+        QString data, config; // empty: unset
+        QString library, settings;
+    };
+    const Case cases[] = {
+        {"set", home.dataHome(), home.configHome(), home.dataHome() + QStringLiteral("/com.velmora.app"),
+         home.configHome() + QStringLiteral("/com.velmora.app")},
+        {"unset",
+         {},
+         {},
+         underHome + QStringLiteral("/.local/share/com.velmora.app"),
+         underHome + QStringLiteral("/.config/com.velmora.app")},
+        {"relative", QStringLiteral("data"), QStringLiteral("config"),
+         underHome + QStringLiteral("/.local/share/com.velmora.app"),
+         underHome + QStringLiteral("/.config/com.velmora.app")},
+    };
+    for (const Case &c : cases) {
+        VelmoraProcess help(home, {QStringLiteral("--help")});
+        QProcessEnvironment env = help.environment();
+        env.insert(QStringLiteral("HOME"), underHome);
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        if (!c.data.isEmpty())
+            env.insert(QStringLiteral("XDG_DATA_HOME"), c.data);
+        if (!c.config.isEmpty())
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), c.config);
+        help.setEnvironment(env);
+        help.start();
+        ASSERT_EQ(help.waitForExit(), 0) << c.name << help.output().toStdString();
+        const QString expected =
+            QStringLiteral("The Library lives in %1, the settings in %2.").arg(c.library, c.settings);
+        EXPECT_TRUE(help.output().contains(expected)) << c.name << ": " << help.output().toStdString();
+    }
+}

@@ -1,8 +1,9 @@
 #pragma once
 
 // Another program on the test's X server: it types through XTest, can hold the keyboard focus
-// in a window of its own and report the keys that reach it, and can grab keys or the whole
-// keyboard as other programs do. Higher layers' X11 tests use it too.
+// in a window of its own and report the keys that reach it, can grab keys or the whole
+// keyboard as other programs do, and sees how other programs' windows are stacked. Higher
+// layers' X11 tests use it too.
 
 #include "support/testsupport.h"
 
@@ -10,10 +11,12 @@
 #include <QStringList>
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -80,6 +83,39 @@ public:
         XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
         XSync(m_display, False);
     }
+    // The window takeFocus() mapped; 0 before.
+    Window window() const { return m_window; }
+
+    // The shown top-level window of the process, as its _NET_WM_PID says; 0 when it shows none.
+    Window shownWindowOf(qint64 pid) const {
+        Window found = 0;
+        const std::vector<Window> windows = stacking();
+        const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
+        for (Window w : windows) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(m_display, w, &attributes) || attributes.map_state != IsViewable)
+                continue;
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char *data = nullptr;
+            if (XGetWindowProperty(m_display, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                                   &data) == Success &&
+                data && count == 1 && format == 32 && qint64(*reinterpret_cast<unsigned long *>(data)) == pid)
+                found = w;
+            if (data)
+                XFree(data);
+        }
+        return found;
+    }
+    // Whether window a is stacked above window b, both children of the root.
+    bool isAbove(Window a, Window b) const {
+        const std::vector<Window> windows = stacking();
+        const auto ia = std::find(windows.begin(), windows.end(), a);
+        const auto ib = std::find(windows.begin(), windows.end(), b);
+        return ia != windows.end() && ib != windows.end() && ia > ib;
+    }
+
     // The names of the key symbols pressed in the window so far.
     QStringList keysReceived() {
         while (XPending(m_display)) {
@@ -127,6 +163,19 @@ public:
     }
 
 private:
+    // The root's children, bottom first.
+    std::vector<Window> stacking() const {
+        Window root = 0, parent = 0;
+        Window *children = nullptr;
+        unsigned count = 0;
+        std::vector<Window> windows;
+        if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count)) {
+            windows.assign(children, children + count);
+            XFree(children);
+        }
+        return windows;
+    }
+
     static int recordError(Display *, XErrorEvent *) {
         ++s_errors;
         return 0;
