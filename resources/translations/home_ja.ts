@@ -247,11 +247,6 @@
         <translation>ショートカットを設定…</translation>
     </message>
     <message>
-        <source>Velmora needs a computer with at least 16 GB of memory. This one has %1 GB.</source>
-        <comment>Get started on a computer with too little memory; placeholder is its memory in GB</comment>
-        <translation>Velmoraを使うには16 GB以上のメモリを搭載したコンピュータが必要です。このコンピュータのメモリは%1 GBです。</translation>
-    </message>
-    <message>
         <source>You&apos;re all set.</source>
         <comment>Every Get started step is done</comment>
         <translation>準備が整いました。</translation>
@@ -275,6 +270,11 @@
         <source>%1 %2</source>
         <comment>Two sentences of a Get started step&apos;s text, one after the other</comment>
         <translation>%1%2</translation>
+    </message>
+    <message>
+        <source>Velmora needs a computer with at least 16&#xa0;GB of memory. This one has %1&#xa0;GB.</source>
+        <comment>Get started on a computer with too little memory; placeholder is its memory in GB</comment>
+        <translation>Velmoraを使うには16&#xa0;GB以上のメモリを搭載したコンピュータが必要です。このコンピュータのメモリは%1&#xa0;GBです。</translation>
     </message>
 </context>
 <context>

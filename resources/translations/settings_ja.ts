@@ -262,11 +262,6 @@
         <translation>すべてのモデルをダウンロードしました</translation>
     </message>
     <message>
-        <source>Velmora needs a computer with at least 16 GB of memory. This one has %1 GB.</source>
-        <comment>Models can&apos;t be downloaded on a computer with too little memory; placeholder is its memory in GB</comment>
-        <translation>Velmora には 16 GB 以上のメモリを搭載したコンピュータが必要です。このコンピュータのメモリは %1 GB です。</translation>
-    </message>
-    <message>
         <source>Checking models…</source>
         <translation>モデルを確認中…</translation>
     </message>
@@ -413,6 +408,11 @@ sudo apt install %1</translation>
         <source>Can&apos;t be loaded (%1)</source>
         <comment>Speech model row when the engine can&apos;t load the model in the folder named at launch; placeholder is the folder&apos;s name</comment>
         <translation>読み込めません（%1）</translation>
+    </message>
+    <message>
+        <source>Velmora needs a computer with at least 16&#xa0;GB of memory. This one has %1&#xa0;GB.</source>
+        <comment>Models can&apos;t be downloaded on a computer with too little memory; placeholder is its memory in GB</comment>
+        <translation>Velmora には 16&#xa0;GB 以上のメモリを搭載したコンピュータが必要です。このコンピュータのメモリは %1&#xa0;GB です。</translation>
     </message>
 </context>
 <context>

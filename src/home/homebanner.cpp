@@ -8,6 +8,7 @@
 #include "text/dateskeleton.h"
 #include "ui/environment.h"
 #include "ui/styledlabel.h"
+#include "ui/textsize.h"
 #include "workspace/datesection.h"
 
 #include <QCoreApplication>
@@ -55,7 +56,7 @@ HomeBanner::HomeBanner(Services services, QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     m_greeting->setHeading(true);
     m_greeting->setWordWrap(true);
-    m_searchBar->setMaximumWidth(kSearchBarWidth);
+    fitSearchBar();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(kSideMargin, kTopMargin, kSideMargin, 0);
@@ -147,8 +148,15 @@ void HomeBanner::refresh() {
     m_artwork->setScene({moment, dark, kKeepClear}, changed && m_shown);
 }
 
+void HomeBanner::fitSearchBar() {
+    // As wide as its text grows: a fixed width cut the hint short at the larger sizes.
+    m_searchBar->setMaximumWidth(int(scaled(Environment::textSize(this), kSearchBarWidth, 4)));
+}
+
 bool HomeBanner::event(QEvent *event) {
     const bool handled = QWidget::event(event);
+    if (Environment::isChange(event))
+        fitSearchBar();
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange ||
         (Environment::isChange(event) && event->type() != QEvent::Polish))
         refresh();

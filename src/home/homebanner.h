@@ -67,6 +67,7 @@ protected:
 
 private:
     void scheduleTick();
+    void fitSearchBar();
 
     Services m_services;
     HomeMoment m_moment;

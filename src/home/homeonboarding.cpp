@@ -111,8 +111,9 @@ HomeOnboarding::HomeOnboarding(OnboardingServices services, QWidget *parent)
 }
 
 QString HomeOnboarding::memoryNote(quint64 memoryBytes) {
+    // No-break spaces: a size never ends one line and puts its unit on the next.
     return QCoreApplication::translate(
-               "Onboarding", "Velmora needs a computer with at least 16 GB of memory. This one has %1 GB.",
+               "Onboarding", "Velmora needs a computer with at least 16\u00a0GB of memory. This one has %1\u00a0GB.",
                "Get started on a computer with too little memory; placeholder is its memory in GB")
         .arg(ModelMemory::roundedGigabytes(memoryBytes));
 }

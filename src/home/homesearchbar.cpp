@@ -56,8 +56,18 @@ QRectF HomeSearchBar::keyCapRect() const {
     return QRectF(width > 0 ? double(this->width()) - kSideInset - width : 0, (height() - side) / 2, width, side);
 }
 
+QRectF HomeSearchBar::placeholderRect() const {
+    const double x = kSideInset + scaled(Environment::textSize(this), 15, 1) + kSpacing;
+    return QRectF(x, 0, std::max(0.0, keyCapRect().left() - kSpacing - x), height());
+}
+
+QString HomeSearchBar::shownPlaceholder() const {
+    return QFontMetricsF(fontFor(Typography::Reading, Environment::textSize(this)))
+        .elidedText(placeholder(), Qt::ElideRight, placeholderRect().width());
+}
+
 QSize HomeSearchBar::sizeHint() const {
-    return {400, barHeight()};
+    return {int(scaled(Environment::textSize(this), 400, 4)), barHeight()};
 }
 
 QSize HomeSearchBar::minimumSizeHint() const {
@@ -93,17 +103,13 @@ void HomeSearchBar::paintEvent(QPaintEvent *) {
 
     const QColor secondary = Environment::color(this, ColorName::TextSecondary);
     const int iconSize = int(scaled(size, 15, 1));
-    double x = kSideInset;
-    Symbols::paint(&painter, QRectF(x, 0, iconSize, height()), QStringLiteral("magnifyingglass"), iconSize, secondary);
-    x += iconSize + kSpacing;
+    Symbols::paint(&painter, QRectF(kSideInset, 0, iconSize, height()), QStringLiteral("magnifyingglass"), iconSize,
+                   secondary);
 
     const QRectF cap = keyCapRect();
-    const QFont reading = fontFor(Typography::Reading, size);
-    painter.setFont(reading);
+    painter.setFont(fontFor(Typography::Reading, size));
     painter.setPen(secondary);
-    const double textWidth = std::max(0.0, cap.left() - kSpacing - x);
-    const QString text = QFontMetricsF(reading).elidedText(placeholder(), Qt::ElideRight, textWidth);
-    painter.drawText(QRectF(x, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter.drawText(placeholderRect(), Qt::AlignLeft | Qt::AlignVCenter, shownPlaceholder());
 
     QPainterPath capShape;
     capShape.addRoundedRect(cap.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);

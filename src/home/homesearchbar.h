@@ -23,6 +23,9 @@ public:
     // The quick switcher's placeholder, in the current language.
     static QString placeholder();
     static QString keyHint();
+    // The placeholder as the bar shows it at its width: cut with an ellipsis when it has too
+    // little room.
+    QString shownPlaceholder() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -35,6 +38,8 @@ private:
     void open();
     int barHeight() const;
     QRectF keyCapRect() const;
+    // Where the placeholder is drawn.
+    QRectF placeholderRect() const;
 
     Switcher m_switcher;
 };

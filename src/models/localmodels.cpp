@@ -50,8 +50,13 @@ double shownAmount(qint64 bytes, const SizeUnit &unit) {
     return std::round(double(bytes) / unit.scale * step) / step;
 }
 
+// A size reads as one word: a line that ends after "109.1" and puts "MB" on the next misreads it.
+QString keptTogether(QString size) {
+    return size.replace(u' ', QChar::Nbsp);
+}
+
 QString sizeText(double amount, const SizeUnit &unit, const QLocale &locale) {
-    return locale.toString(amount, 'f', unit.digits) + u' ' + QLatin1String(unit.name);
+    return keptTogether(locale.toString(amount, 'f', unit.digits) + u' ' + QLatin1String(unit.name));
 }
 
 } // namespace
@@ -247,11 +252,12 @@ void LocalModels::check() {
 
 QString LocalModels::formatFileSize(qint64 bytes, const QLocale &locale) {
     if (bytes == 0)
-        return QCoreApplication::translate("Models", "Zero KB", "A file size of nothing");
+        return keptTogether(QCoreApplication::translate("Models", "Zero KB", "A file size of nothing"));
     if (const SizeUnit *unit = sizeUnitOf(bytes))
         return sizeText(double(bytes) / unit->scale, *unit, locale);
-    return QCoreApplication::translate("Models", "%1 bytes", "A file size under a kilobyte; placeholder is the count")
-        .arg(locale.toString(bytes));
+    return keptTogether(
+        QCoreApplication::translate("Models", "%1 bytes", "A file size under a kilobyte; placeholder is the count")
+            .arg(locale.toString(bytes)));
 }
 
 QString LocalModels::message(ModelFailure failure, qint64 requiredBytes, const QLocale &locale) {

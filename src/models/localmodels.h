@@ -78,7 +78,8 @@ public:
 
     // The user text of a failure; needed free space enters the space text.
     static QString message(ModelFailure failure, qint64 requiredBytes, const QLocale &locale = QLocale());
-    // A byte count in the file style: decimal units, "Zero KB" for nothing.
+    // A byte count in the file style: decimal units, "Zero KB" for nothing; a no-break space
+    // between the number and the unit.
     static QString formatFileSize(qint64 bytes, const QLocale &locale = QLocale());
 
 signals:

@@ -116,9 +116,10 @@ QString ModelSettings::statusText(const Snapshot &s) {
             .arg(s.percent, LocalModels::formatFileSize(s.progressTotal));
     if (s.allReady())
         return ModelsTr::tr("All models downloaded");
+    // No-break spaces: a size never ends one line and puts its unit on the next.
     if (!s.meetsMemory)
         return ModelsTr::tr(
-                   "Velmora needs a computer with at least 16 GB of memory. This one has %1 GB.",
+                   "Velmora needs a computer with at least 16\u00a0GB of memory. This one has %1\u00a0GB.",
                    "Models can't be downloaded on a computer with too little memory; placeholder is its memory in GB")
             .arg(s.memoryGigabytes);
     if (s.failure)

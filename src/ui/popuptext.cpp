@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -99,6 +100,12 @@ bool PopupText::eventFilter(QObject *watched, QEvent *event) {
             // Polished before its window is shown: the box is laid out whole before it maps, not
             // changed while the show is under way.
             fitTitle(box);
+        } else if (auto *tip = qobject_cast<QLabel *>(watched); tip && tip->windowType() == Qt::ToolTip) {
+            // A tooltip is polished as it is made for the widget it explains, before it measures
+            // its text.
+            const QFont font = menuFont(Environment::textSize(tip), "QTipLabel");
+            if (tip->font() != font)
+                tip->setFont(font);
         }
     } else if (type == QEvent::Show) {
         // A title set since the box was polished.

@@ -117,6 +117,10 @@ const WrappedText &StyledLabel::wrapped(TextSize size, int width) const {
     return *m.wrapped;
 }
 
+QFont StyledLabel::textFont() const {
+    return fontFor(m_style, Environment::textSize(this));
+}
+
 qreal StyledLabel::idealTextWidth() const {
     const TextSize size = Environment::textSize(this);
     Measured &m = measured(size);
@@ -226,7 +230,7 @@ void StyledLabel::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setOpacity(m_opacity);
     const TextSize size = Environment::textSize(this);
-    const QFont f = fontFor(m_style, size);
+    const QFont f = textFont();
     painter.setPen(m_customColor.value_or(Environment::color(this, m_color.value_or(defaultColor(m_style)))));
     painter.setFont(f);
     const int pad = padding();

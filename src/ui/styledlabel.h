@@ -57,6 +57,8 @@ public:
     bool hasHeightForWidth() const override { return m_wrap; }
     int heightForWidth(int width) const override;
 
+    // The font the text is drawn in: the style's at the environment's text size.
+    QFont textFont() const;
     // The natural width of the text on one line, and the height of one line with padding.
     qreal idealTextWidth() const;
     int lineHeight() const;

@@ -118,6 +118,13 @@ bool WrappedText::layOut(qreal lineSpacing, qreal width, int maxLines) {
     return leftOver;
 }
 
+TextRange WrappedText::line(int index) const {
+    const QTextLine line = m_layout->lineAt(index);
+    if (!line.isValid())
+        return {};
+    return {line.textStart(), line.textStart() + line.textLength()};
+}
+
 qreal WrappedText::firstBaseline() const {
     if (m_layout->lineCount() == 0)
         return m_emptyAscent;

@@ -28,6 +28,8 @@ public:
     // The widest line's natural width.
     qreal naturalWidth() const { return m_naturalWidth; }
     int lineCount() const { return m_layout ? m_layout->lineCount() : 0; }
+    // The part of the text a line holds (0 is the first), where the text breaks between lines.
+    TextRange line(int index) const;
     // The first line's baseline below the top.
     qreal firstBaseline() const;
     // Paints with the top-left corner at origin, each line aligned within the width (leading

@@ -1294,7 +1294,7 @@ TEST_F(AppServicesTest, TooLittleDiskSpaceIsANeedWhoseSharesAddUp) {
     const QString status = ModelSettings::statusText(shown);
     // The sizes the text names, in bytes as a reader takes them.
     QList<double> sizes;
-    static const QRegularExpression size(QStringLiteral(R"(([\d.,]+) (MB|GB))"));
+    static const QRegularExpression size(QStringLiteral(R"(([\d.,]+)\x{00a0}(MB|GB))"));
     for (auto it = size.globalMatch(status); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         sizes.append(QString(m.captured(1)).remove(u',').toDouble() *
@@ -1302,8 +1302,8 @@ TEST_F(AppServicesTest, TooLittleDiskSpaceIsANeedWhoseSharesAddUp) {
     }
     ASSERT_EQ(sizes.size(), 3) << status.toStdString();
     const QString beside = LocalModels::formatFileSize(shown.textBytes, en);
-    EXPECT_EQ(beside, QStringLiteral("54.5 MB"));
-    const double besideBytes = beside.section(u' ', 0, 0).toDouble() * 1e6;
+    EXPECT_EQ(beside, QStringLiteral("54.5\u00a0MB"));
+    const double besideBytes = beside.section(QChar::Nbsp, 0, 0).toDouble() * 1e6;
     EXPECT_TRUE(status.contains(LocalModels::formatFileSize(models.requiredFreeBytes(), en))) << status.toStdString();
     // Within what rounding the shown figures took away.
     EXPECT_NEAR(sizes[1], 2 * besideBytes, 2e5 + 1) << status.toStdString();

@@ -55,7 +55,7 @@ TEST_F(HomeOnboardingTest, AMachineWithTooLittleMemoryGetsOnlyTheNote) {
     EXPECT_FALSE(progress->isSupported());
     ASSERT_NE(card().message(), nullptr);
     EXPECT_EQ(card().message()->text(),
-              QStringLiteral("Velmora needs a computer with at least 16 GB of memory. This one has 8 GB."));
+              QStringLiteral("Velmora needs a computer with at least 16\u00a0GB of memory. This one has 8\u00a0GB."));
     EXPECT_TRUE(card().rows().isEmpty());
     EXPECT_FALSE(card().count()->isVisible());
     EXPECT_TRUE(card().heading()->isVisible());
@@ -87,7 +87,8 @@ TEST_F(HomeOnboardingTest, TheMemoryNoteNamesTheRoundedFigure) {
     for (const auto &[bytes, shown] : cases) {
         EXPECT_EQ(
             HomeOnboarding::memoryNote(bytes),
-            QStringLiteral("Velmora needs a computer with at least 16 GB of memory. This one has %1 GB.").arg(shown));
+            QStringLiteral("Velmora needs a computer with at least 16\u00a0GB of memory. This one has %1\u00a0GB.")
+                .arg(shown));
     }
 }
 

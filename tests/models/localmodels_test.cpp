@@ -75,10 +75,11 @@ TEST_F(PairTest, TooLittleSpaceFailsBothStoresAndNamesTheNeed) {
     EXPECT_FALSE(models.speech().hasOperation());
     EXPECT_EQ(requests(), 0);
     // The need is far above the size the pane shows beside it: the text names its two shares.
-    EXPECT_EQ(models.failureMessage(),
-              QStringLiteral("Not enough disk space. The download needs %1 free: %2 for its parts and the file "
-                             "they're joined into, and %3 to spare. Free up some space, then click Retry.")
-                  .arg(LocalModels::formatFileSize(need), QStringLiteral("6.3 MB"), QStringLiteral("67.1 MB")));
+    EXPECT_EQ(
+        models.failureMessage(),
+        QStringLiteral("Not enough disk space. The download needs %1 free: %2 for its parts and the file "
+                       "they're joined into, and %3 to spare. Free up some space, then click Retry.")
+            .arg(LocalModels::formatFileSize(need), QStringLiteral("6.3\u00a0MB"), QStringLiteral("67.1\u00a0MB")));
 }
 
 TEST_F(PairTest, TheNeedCountsPartsOnDiskAndSkipsFullSizeFiles) {
@@ -326,7 +327,7 @@ TEST(ModelTexts, TheSpaceTextAddsUpToItsFigure) {
         {"a share that rounds down", 50040000, 0},
         {"a terabyte", 600000000000LL, 0},
     };
-    const QRegularExpression sizes(QStringLiteral(R"(([\d.,]+) (KB|MB|GB|TB))"));
+    const QRegularExpression sizes(QStringLiteral(R"(([\d.,]+)\x{00a0}(KB|MB|GB|TB))"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const qint64 need = ModelDownload::kSpaceMargin + 2 * c.download - c.present;
@@ -368,29 +369,33 @@ TEST(ModelTexts, EveryFailureHasItsText) {
          "Couldn't reach the download server. Check your internet connection, then click Retry."},
         {ModelFailure::Checksum, "The download was damaged. Click Retry to download it again."},
         {ModelFailure::Space,
-         "Not enough disk space. The download needs 12.16 GB free: 12.09 GB for its parts and the file they're "
-         "joined into, and 67.1 MB to spare. Free up some space, then click Retry."},
+         "Not enough disk space. The download needs 12.16\u00a0GB free: 12.09\u00a0GB for its parts and the file "
+         "they're joined into, and 67.1\u00a0MB to spare. Free up some space, then click Retry."},
         {ModelFailure::FileSystem, "Couldn't save the download to this computer. Restart Velmora and try again."},
     };
     const qint64 firstDownload = kMargin + 2 * (1770270208LL + 4215695776LL + 59678016LL);
     for (const Case &c : cases)
-        EXPECT_EQ(LocalModels::message(c.failure, firstDownload, en), QLatin1String(c.text));
+        EXPECT_EQ(LocalModels::message(c.failure, firstDownload, en), QString::fromUtf8(c.text));
 
     // In Japanese every text is translated and the needed size still appears.
     std::optional<test::JapaneseTranslators> translators(std::in_place);
     for (const Case &c : cases) {
         const QString text = LocalModels::message(c.failure, firstDownload, QLocale(QLocale::Japanese));
-        EXPECT_NE(text, QLatin1String(c.text));
+        EXPECT_NE(text, QString::fromUtf8(c.text));
         EXPECT_FALSE(text.isEmpty());
     }
     EXPECT_TRUE(LocalModels::message(ModelFailure::Space, firstDownload, QLocale(QLocale::Japanese))
-                    .contains(QStringLiteral("12.16 GB")));
+                    .contains(QStringLiteral("12.16\u00a0GB")));
     translators.reset();
 
-    const std::pair<qint64, const char *> sizes[] = {
-        {0, "Zero KB"}, {999, "999 bytes"}, {1500, "2 KB"}, {67108864, "67.1 MB"}, {4215695776, "4.22 GB"}};
+    // A no-break space holds each number to its unit.
+    const std::pair<qint64, const char *> sizes[] = {{0, "Zero\u00a0KB"},
+                                                     {999, "999\u00a0bytes"},
+                                                     {1500, "2\u00a0KB"},
+                                                     {67108864, "67.1\u00a0MB"},
+                                                     {4215695776, "4.22\u00a0GB"}};
     for (const auto &[bytes, text] : sizes)
-        EXPECT_EQ(LocalModels::formatFileSize(bytes, en), QLatin1String(text));
+        EXPECT_EQ(LocalModels::formatFileSize(bytes, en), QString::fromUtf8(text));
 }
 
 } // namespace

@@ -9,9 +9,12 @@
 #include "ui/button.h"
 #include "ui/environment.h"
 #include "ui/styledlabel.h"
+#include "ui/textlayout.h"
+#include "ui/typography.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -81,7 +84,7 @@ TEST(ModelSettingsStatus, FirstCaseThatHoldsGivesTextAndControl) {
                   s.meetsMemory = false;
                   s.memoryGigabytes = 8;
               }),
-         "Velmora needs a computer with at least 16 GB of memory. This one has 8 GB.", Control::Download,
+         "Velmora needs a computer with at least 16\u00a0GB of memory. This one has 8\u00a0GB.", Control::Download,
          "Download All", false},
         {"memory comes before a failure",
          with(snapshot(failed, Kind::Ready),
@@ -90,8 +93,8 @@ TEST(ModelSettingsStatus, FirstCaseThatHoldsGivesTextAndControl) {
                   s.memoryGigabytes = 8;
                   s.failure = damaged;
               }),
-         "Velmora needs a computer with at least 16 GB of memory. This one has 8 GB.", Control::Download, "Retry",
-         false},
+         "Velmora needs a computer with at least 16\u00a0GB of memory. This one has 8\u00a0GB.", Control::Download,
+         "Retry", false},
         {"failure", with(snapshot(Kind::Ready, failed), [&](auto &s) { s.failure = damaged; }), damaged,
          Control::Download, "Retry", true},
         {"checking and unavailable",
@@ -331,7 +334,7 @@ TEST(ModelSettingsPane, SixteenGigabytesIsEnoughAndEightIsNot) {
         SettingsFixture f(memory);
         ModelSettings pane(f.services());
         EXPECT_EQ(pane.downloadButton()->isEnabled(), !refused) << memory;
-        EXPECT_EQ(pane.statusRow()->label().contains(QStringLiteral("This one has 8 GB")), refused) << memory;
+        EXPECT_EQ(pane.statusRow()->label().contains(QStringLiteral("This one has 8\u00a0GB")), refused) << memory;
     }
 }
 
@@ -346,6 +349,59 @@ TEST(ModelSettingsPane, DownloadRunsUntilItFailsAndOffersRetry) {
     EXPECT_EQ(pane.downloadButton()->text(), QStringLiteral("Retry"));
     EXPECT_EQ(pane.statusRow()->label(), *f.models->failureMessage());
     EXPECT_TRUE(pane.downloadButton()->isEnabled());
+}
+
+// A size reads as one word: wherever the pane's texts wrap, in English or in Japanese, at the
+// standard or the largest text size, no line ends after a size's number with its unit on the next
+// ("109.1" / "MB"): the download's size, the space it needs, the memory it asks for.
+TEST(ModelSettingsPane, ASizeNeverBreaksBetweenItsNumberAndItsUnit) {
+    static const QRegularExpression sizes(QStringLiteral(R"(\d[\d.,]*[ \x{00a0}]?(KB|MB|GB|TB|bytes|バイト))"));
+    std::optional<JapaneseTranslators> japanese;
+    for (const bool inJapanese : {false, true}) {
+        if (inJapanese)
+            japanese.emplace();
+        // Too little room for the download, on a machine with enough memory, and on one without.
+        for (const quint64 memory : {32, 8}) {
+            SettingsFixture f(memory);
+            f.setup.tuning.availableSpace = [](const QString &) { return std::optional<qint64>(109'100'000); };
+            f.attention.reset();
+            f.models = std::make_unique<LocalModels>(f.defaults, f.sleep, f.setup);
+            f.attention = std::make_unique<SettingsAttention>(*f.models, *f.permissions);
+            run(f.models->text().operationEnded());
+            f.models->download();
+            if (memory == 32) {
+                ASSERT_EQ(f.models->text().state(), ModelStore::State::failed(ModelFailure::Space));
+            }
+            for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
+                SCOPED_TRACE(std::string(inJapanese ? "ja " : "en ") + std::to_string(memory) + " GB " +
+                             toString(size).toStdString());
+                QWidget frame;
+                Environment::setTextSize(&frame, size);
+                auto *pane = new ModelSettings(f.services(), &frame);
+                const QString status = pane->statusRow()->label();
+                ASSERT_TRUE(sizes.match(status).hasMatch()) << status.toStdString();
+                const StyledLabel *label = nullptr;
+                for (const StyledLabel *each : pane->findChildren<StyledLabel *>())
+                    if (each->text() == status)
+                        label = each;
+                ASSERT_NE(label, nullptr);
+                QList<TextRange> spans;
+                for (auto it = sizes.globalMatch(status); it.hasNext();) {
+                    const QRegularExpressionMatch m = it.next();
+                    spans.append({m.capturedStart(), m.capturedEnd()});
+                }
+                for (int width = 80; width <= 720; width += 2) {
+                    const WrappedText wrapped(status, label->textFont(), lineSpacing(label->typography(), size), width);
+                    for (int line = 1; line < wrapped.lineCount(); ++line) {
+                        const qsizetype start = wrapped.line(line).start;
+                        for (const TextRange &span : spans)
+                            EXPECT_FALSE(span.start < start && start < span.end)
+                                << width << " px: " << status.mid(span.start, span.length()).toStdString();
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(ModelSettingsPane, UnloadChoiceWritesThePreference) {

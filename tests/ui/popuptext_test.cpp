@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -135,4 +136,46 @@ TEST(PopupTextTest, AMessageBoxLeavesRoomForItsTitle) {
         box.show();
         EXPECT_GE(box.width(), PopupText::titleRoom(longer, box.font()));
     }
+}
+
+// A tooltip takes the desktop's tooltip font at the text size of the window of the widget it
+// explains, as it is made for it (before it measures its text); a tooltip of a widget with no size
+// above it keeps the desktop's font.
+TEST(PopupTextTest, ATooltipFollowsTheTextSizeOfItsWidget) {
+    PopupText popups;
+    const auto tipOf = [](QWidget *widget, const QString &text) -> QLabel * {
+        QToolTip::showText(widget->mapToGlobal(QPoint(4, 4)), text, widget);
+        QLabel *tip = nullptr;
+        test::waitUntil([&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                auto *label = qobject_cast<QLabel *>(top);
+                if (label && label->windowType() == Qt::ToolTip && label->isVisible() && label->text() == text)
+                    tip = label;
+            }
+            return tip != nullptr;
+        });
+        return tip;
+    };
+    const qreal desktop = QApplication::font("QTipLabel").pointSizeF();
+    for (const TextSize size : {TextSize::Largest, TextSize::Large, TextSize::Standard}) {
+        SCOPED_TRACE(toString(size).toStdString());
+        QWidget window;
+        Environment::setTextSize(&window, size);
+        auto *button = new QWidget(&window);
+        button->resize(40, 20);
+        window.show();
+        QLabel *tip = tipOf(button, QStringLiteral("Swap languages ") + toString(size));
+        ASSERT_NE(tip, nullptr);
+        EXPECT_DOUBLE_EQ(tip->font().pointSizeF(), menuPoints(size, "QTipLabel"));
+        if (size != TextSize::Standard) {
+            EXPECT_GT(tip->font().pointSizeF(), desktop);
+        }
+        QToolTip::hideText();
+    }
+    QWidget alone;
+    alone.show();
+    QLabel *tip = tipOf(&alone, QStringLiteral("Clear"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_DOUBLE_EQ(tip->font().pointSizeF(), desktop);
+    QToolTip::hideText();
 }

@@ -1,6 +1,8 @@
 #include "tools/proofread/suggestionspane.h"
 
+#include "text/languagename.h"
 #include "tools/proofread/phrasewrapped.h"
+#include "tools/proofread/proofreadlanguage.h"
 #include "tools/proofread/proofreadsession.h"
 #include "tools/proofread/proofreadtext.h"
 #include "tools/proofread/suggestiondelegate.h"
@@ -17,6 +19,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QLocale>
 #include <QStackedWidget>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
@@ -268,8 +271,7 @@ QStringList SuggestionsPane::notes(const ProofreadSession &session) {
     if (session.phase() == ProofreadSession::Phase::Checking)
         notes.append(ProofreadText::checking());
     if (session.language())
-        notes.append(*session.language() == ProofreadLanguage::Japanese ? QStringLiteral("日本語")
-                                                                        : QStringLiteral("English"));
+        notes.append(languageDisplayName(proofreadLanguageCode(*session.language()), QLocale().name()));
     return notes;
 }
 

@@ -3,6 +3,7 @@
 #include "core/enumname.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 namespace velmora {
 
@@ -23,8 +24,8 @@ QString title(SummaryLanguage language) {
     case SummaryLanguage::SameAsText:
         return QCoreApplication::translate("Summarize", "Same as text",
                                            "Summary language menu: the text's own language");
-    case SummaryLanguage::English: return QStringLiteral("English");
-    case SummaryLanguage::Japanese: return QStringLiteral("日本語");
+    case SummaryLanguage::English:
+    case SummaryLanguage::Japanese: return languageDisplayName(*outputLanguageCode(language, {}), QLocale().name());
     }
     return {};
 }

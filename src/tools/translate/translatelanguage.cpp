@@ -1,6 +1,9 @@
 #include "tools/translate/translatelanguage.h"
 
 #include "text/japaneseorenglish.h"
+#include "text/languagename.h"
+
+#include <QLocale>
 
 namespace velmora {
 
@@ -20,7 +23,7 @@ std::optional<TranslateLanguage> translateLanguageFromString(const QString &code
 }
 
 QString interfaceName(TranslateLanguage language) {
-    return language == TranslateLanguage::Japanese ? QStringLiteral("日本語") : QStringLiteral("English");
+    return languageDisplayName(toString(language), QLocale().name());
 }
 
 QString promptName(TranslateLanguage language) {

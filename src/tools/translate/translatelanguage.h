@@ -1,7 +1,7 @@
 #pragma once
 
 // The two languages Translate works between. Their codes ("ja", "en") are the stored form
-// everywhere; each is shown by its own name in every interface language.
+// everywhere; each is shown by its name in the interface language, as every page names languages.
 
 #include <QList>
 #include <QString>
@@ -21,7 +21,8 @@ QString toString(TranslateLanguage language);
 // None for any other string.
 std::optional<TranslateLanguage> translateLanguageFromString(const QString &code);
 
-// "日本語" or "English", never translated.
+// The language's name in the interface language: "Japanese" and "English" in English, "日本語"
+// and "英語" in Japanese.
 QString interfaceName(TranslateLanguage language);
 // The English name the prompt uses: "Japanese" or "English".
 QString promptName(TranslateLanguage language);
