@@ -97,7 +97,8 @@ std::optional<QString> NotesFeature::unsavedWork() const {
     }
     if (lost.isEmpty())
         return std::nullopt;
-    return lost.join(QLatin1Char('\n'));
+    // Set apart as the question sets apart the other pages' lines.
+    return lost.join(QStringLiteral("\n\n"));
 }
 
 QCoro::Task<> NotesFeature::writeUnsavedWork() {

@@ -350,16 +350,10 @@ QCoro::Task<> NotesStore::flush() {
     if (quickNoteUnsaved() && m_state.reason())
         Log::notes().error("Quick note lost at quit: %{public}s", {toString(*m_state.reason())});
     leaveSelectedNote();
-    if (m_saver) {
-        auto flushing = m_saver->flush();
-        co_await std::move(flushing);
-    }
-    if (self && m_quickNoteDraft) {
-        auto flushing = m_quickNoteDraft->flush();
-        co_await std::move(flushing);
-        if (self && quickNoteUnsaved())
-            Log::notes().error("Quick note lost at quit: draftNotSaved");
-    }
+    auto writing = writeAgain();
+    co_await std::move(writing);
+    if (self && m_quickNoteDraft && quickNoteUnsaved())
+        Log::notes().error("Quick note lost at quit: draftNotSaved");
 }
 
 std::optional<LibraryNote> NotesStore::selectedNote() const {
