@@ -94,11 +94,6 @@
         <translation>履歴を開けません。音声入力を保存するには Velmora をアップデートしてください。</translation>
     </message>
     <message>
-        <source>History can&apos;t be opened. Free up disk space, then restart Velmora.</source>
-        <comment>Note on the Dictation page when the history library can&apos;t open because the disk is full.</comment>
-        <translation>履歴を開けません。ディスクの空き容量を増やしてから Velmora を再起動してください。</translation>
-    </message>
-    <message>
         <source>History can&apos;t be opened. Restart Velmora to try again.</source>
         <comment>Note on the Dictation page when the history library can&apos;t open for an unknown reason.</comment>
         <translation>履歴を開けません。Velmora を再起動してもう一度お試しください。</translation>
@@ -291,6 +286,11 @@
         <source>Dictations aren&apos;t being saved: another program, or another copy of Velmora, has the Library in %1 open. Quit it, then restart Velmora.</source>
         <comment>Note on the Dictation page when another program holds the history library file; placeholder is the folder</comment>
         <translation>別のプログラム（または別の Velmora）が %1 にあるライブラリを開いているため、音声入力は保存されていません。そのプログラムを終了してから、Velmora を再起動してください。</translation>
+    </message>
+    <message>
+        <source>History can&apos;t be opened: the disk holding %1 is full. Free up space there, then restart Velmora.</source>
+        <comment>Note on the Dictation page when the history library can&apos;t open because the disk is full; placeholder is the folder</comment>
+        <translation>%1 のディスクがいっぱいのため、履歴を開けません。そのディスクの空き容量を増やしてから、Velmora を再起動してください。</translation>
     </message>
 </context>
 <context>

@@ -99,11 +99,6 @@
         <translation>履歴を開けません。履歴を表示するには Velmora をアップデートしてください。</translation>
     </message>
     <message>
-        <source>History can&apos;t be opened. Free up disk space, then restart Velmora.</source>
-        <comment>History page when the library can&apos;t open because the disk is full</comment>
-        <translation>履歴を開けません。ディスクの空き容量を増やしてから Velmora を再起動してください。</translation>
-    </message>
-    <message>
         <source>History can&apos;t be opened. Restart Velmora to try again.</source>
         <comment>History page when the library can&apos;t open for an unknown reason</comment>
         <translation>履歴を開けません。Velmora を再起動してもう一度お試しください。</translation>
@@ -139,11 +134,6 @@
         <translation>履歴には何も新しく保存されません。Velmora がフォルダ %1 に書き込めません。フォルダを書き込み可能にしてから Velmora を再起動してください。</translation>
     </message>
     <message>
-        <source>Nothing new can be saved to History right now: the disk is full. Free up disk space.</source>
-        <comment>Above the History list while the library&apos;s writes fail because the disk is full</comment>
-        <translation>ディスクがいっぱいのため、いまは履歴に何も新しく保存できません。ディスクの空き容量を増やしてください。</translation>
-    </message>
-    <message>
         <source>Nothing new can be saved to History right now: Velmora can&apos;t write to its folder %1.</source>
         <comment>Above the History list while the library&apos;s writes fail because its files or folder can&apos;t be written; %1 is the folder</comment>
         <translation>Velmora がフォルダ %1 に書き込めないため、いまは履歴に何も新しく保存できません。</translation>
@@ -162,6 +152,16 @@
         <source>The Library in %1 is damaged, so nothing new is saved to History. Keep a copy of that folder. To go back to a good copy of the Library, quit Velmora and put it in place of Library.sqlite; to start a new Library, quit Velmora and move Library.sqlite out of the folder.</source>
         <comment>Above the History list when the library file is damaged but partly readable; %1 is the folder</comment>
         <translation>%1 にあるライブラリが破損しているため、履歴には何も新しく保存されません。このフォルダのコピーを残してください。正常なコピーに戻すには、Velmora を終了し、そのコピーを Library.sqlite と置き換えてください。新しいライブラリで始めるには、Velmora を終了し、Library.sqlite をこのフォルダの外へ移動してください。</translation>
+    </message>
+    <message>
+        <source>History can&apos;t be opened: the disk holding %1 is full. Free up space there, then restart Velmora.</source>
+        <comment>History page when the library can&apos;t open because the disk is full; %1 is the folder</comment>
+        <translation>%1 のディスクがいっぱいのため、履歴を開けません。そのディスクの空き容量を増やしてから、Velmora を再起動してください。</translation>
+    </message>
+    <message>
+        <source>Nothing new can be saved to History right now: the disk holding %1 is full. Free up space there.</source>
+        <comment>Above the History list while the library&apos;s writes fail because the disk is full; %1 is the folder</comment>
+        <translation>%1 のディスクがいっぱいのため、いまは履歴に何も新しく保存できません。そのディスクの空き容量を増やしてください。</translation>
     </message>
 </context>
 </TS>

@@ -78,6 +78,11 @@
         <comment>Launchpad mic button while recording</comment>
         <translation>音声入力を停止</translation>
     </message>
+    <message>
+        <source>Couldn&apos;t save the text in the box. Keep Velmora open so it isn&apos;t lost.</source>
+        <comment>Under the launchpad box while its text can&apos;t be saved</comment>
+        <translation>ボックスのテキストを保存できませんでした。テキストが失われないよう、Velmora を開いたままにしてください。</translation>
+    </message>
 </context>
 <context>
     <name>Notes</name>

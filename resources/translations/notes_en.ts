@@ -35,5 +35,13 @@
             <numerusform>%n characters</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>The text of %n notes</source>
+        <comment>Quit question: what isn&apos;t saved, the latest text of that many notes</comment>
+        <translation>
+            <numerusform>The text of %n note</numerusform>
+            <numerusform>The text of %n notes</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

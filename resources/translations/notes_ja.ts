@@ -4,11 +4,6 @@
 <context>
     <name>Notes</name>
     <message>
-        <source>Some note edits couldn&apos;t be saved.</source>
-        <comment>Quit question: note writes keep failing</comment>
-        <translation>一部のメモの変更を保存できませんでした。</translation>
-    </message>
-    <message>
         <source>The text in Quick start on Home isn&apos;t saved. %1</source>
         <comment>Quit question: the quick-start text; %1 says why</comment>
         <translation>ホームのクイックスタートのテキストは保存されていません。%1</translation>
@@ -232,11 +227,6 @@
         <translation>メモを開けません。メモを開くには Velmora をアップデートしてください。</translation>
     </message>
     <message>
-        <source>Notes can&apos;t be opened. Free up disk space, then restart Velmora.</source>
-        <comment>Notes page when the library can&apos;t open because the disk is full</comment>
-        <translation>メモを開けません。ディスクの空き容量を増やしてから、Velmora を再起動してください。</translation>
-    </message>
-    <message>
         <source>Notes can&apos;t be opened. Restart Velmora to try again.</source>
         <comment>Notes page when the library can&apos;t open for an unknown reason</comment>
         <translation>メモを開けません。Velmora を再起動してもう一度お試しください。</translation>
@@ -297,11 +287,6 @@
         <translation>メモ一覧を表示</translation>
     </message>
     <message>
-        <source>The text in Quick start on Home couldn&apos;t be saved.</source>
-        <comment>Quit question: writing the quick-start text failed</comment>
-        <translation>ホームのクイックスタートのテキストを保存できませんでした。</translation>
-    </message>
-    <message>
         <source>Nothing new can be saved: Velmora can&apos;t write to its folder %1. Make the folder writable, then restart Velmora.</source>
         <comment>Notes page when the library folder can&apos;t be written but the notes can be read; %1 is the folder</comment>
         <translation>何も新しく保存できません。Velmora がフォルダ %1 に書き込めません。フォルダを書き込み可能にしてから Velmora を再起動してください。</translation>
@@ -320,6 +305,33 @@
         <source>Notes can&apos;t be opened: another program, or another copy of Velmora, has the Library in %1 open. Quit it, then restart Velmora.</source>
         <comment>Notes page when another program holds the library file; %1 is the folder</comment>
         <translation>別のプログラム（または別の Velmora）が %1 にあるライブラリを開いているため、メモを開けません。そのプログラムを終了してから、Velmora を再起動してください。</translation>
+    </message>
+    <message>
+        <source>The text in Quick start on Home</source>
+        <comment>Quit question: what isn&apos;t saved</comment>
+        <translation>ホームのクイックスタートのテキスト</translation>
+    </message>
+    <message>
+        <source>The text of the note “%1”</source>
+        <comment>Quit question: what isn&apos;t saved; %1 is the note&apos;s title</comment>
+        <translation>メモ「%1」のテキスト</translation>
+    </message>
+    <message numerus="yes">
+        <source>The text of %n notes</source>
+        <comment>Quit question: what isn&apos;t saved, the latest text of that many notes</comment>
+        <translation>
+            <numerusform>%n 件のメモのテキスト</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The latest change to your notes</source>
+        <comment>Quit question: what isn&apos;t saved, such as a deleted note&apos;s deletion</comment>
+        <translation>メモへの最新の変更</translation>
+    </message>
+    <message>
+        <source>Notes can&apos;t be opened: the disk holding %1 is full. Free up space there, then restart Velmora.</source>
+        <comment>Notes page when the library can&apos;t open because the disk is full; %1 is the folder</comment>
+        <translation>%1 のディスクがいっぱいのため、メモを開けません。そのディスクの空き容量を増やしてから、Velmora を再起動してください。</translation>
     </message>
 </context>
 </TS>

@@ -420,11 +420,6 @@
         <translation>履歴一覧を表示</translation>
     </message>
     <message>
-        <source>Couldn&apos;t save your text: the disk is full. Free up space, and keep Velmora open so it isn&apos;t lost.</source>
-        <comment>Under a note or a tool&apos;s text that couldn&apos;t be saved because the disk is full</comment>
-        <translation>ディスクがいっぱいのため、テキストを保存できませんでした。空き容量を増やし、テキストが失われないよう Velmora を開いたままにしてください。</translation>
-    </message>
-    <message>
         <source>Couldn&apos;t save your text: Velmora can&apos;t write to %1. Make it writable, and keep Velmora open so your text isn&apos;t lost.</source>
         <comment>Under a note or a tool&apos;s text that couldn&apos;t be saved because the Library&apos;s folder or files refuse writes now; %1 is the folder</comment>
         <translation>Velmora が %1 に書き込めないため、テキストを保存できませんでした。書き込み可能にし、テキストが失われないよう Velmora を開いたままにしてください。</translation>
@@ -450,19 +445,9 @@
         <translation>Velmora が %1 に書き込めないため、メモを保存できませんでした。書き込み可能にしてから、もう一度保存してください。テキストはボックスに残っています。</translation>
     </message>
     <message>
-        <source>Couldn&apos;t save the note: the disk is full. Free up space, then save it again. Your text stays in the box.</source>
-        <comment>Under Home&apos;s box after Save Note failed because the disk is full</comment>
-        <translation>ディスクがいっぱいのため、メモを保存できませんでした。空き容量を増やしてから、もう一度保存してください。テキストはボックスに残っています。</translation>
-    </message>
-    <message>
         <source>%1 isn&apos;t saved because Velmora can&apos;t write to its folder %2.</source>
         <comment>Quit question: %1 is the unsaved work and where it is (&quot;The text in Translate&quot;), %2 the Library&apos;s folder</comment>
         <translation>Velmora がフォルダ %2 に書き込めないため、%1は保存されていません。</translation>
-    </message>
-    <message>
-        <source>%1 isn&apos;t saved because the disk is full.</source>
-        <comment>Quit question: %1 is the unsaved work and where it is (&quot;The text in Translate&quot;)</comment>
-        <translation>ディスクがいっぱいのため、%1は保存されていません。</translation>
     </message>
     <message>
         <source>%1 isn&apos;t saved because the Library in %2 is damaged.</source>
@@ -488,6 +473,21 @@
         <source>The damaged Library&apos;s newest changes may be in its log beside it, Library.sqlite-wal: once Library.sqlite is replaced or moved, Velmora keeps that log as Library.sqlite-wal.damaged.</source>
         <comment>After a notice that the Library is damaged, when its log holds writes; the file names stay as they are</comment>
         <translation>破損したライブラリの最新の変更は、隣にあるログ Library.sqlite-wal に残っている可能性があります。Library.sqlite を置き換えるか移動すると、Velmora はそのログを Library.sqlite-wal.damaged として残します。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save your text: the disk holding %1 is full. Free up space there, and keep Velmora open so it isn&apos;t lost.</source>
+        <comment>Under a note or a tool&apos;s text that couldn&apos;t be saved because the disk is full; %1 is the Library&apos;s folder</comment>
+        <translation>%1 のディスクがいっぱいのため、テキストを保存できませんでした。そのディスクの空き容量を増やし、テキストが失われないよう Velmora を開いたままにしてください。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save the note: the disk holding %1 is full. Free up space there, then save it again. Your text stays in the box.</source>
+        <comment>Under Home&apos;s box after Save Note failed because the disk is full; %1 is the Library&apos;s folder</comment>
+        <translation>%1 のディスクがいっぱいのため、メモを保存できませんでした。そのディスクの空き容量を増やしてから、もう一度保存してください。テキストはボックスに残っています。</translation>
+    </message>
+    <message>
+        <source>%1 isn&apos;t saved because the disk holding %2 is full.</source>
+        <comment>Quit question: %1 is the unsaved work and where it is (&quot;The text in Translate&quot;), %2 the Library&apos;s folder</comment>
+        <translation>%2 のディスクがいっぱいのため、%1は保存されていません。</translation>
     </message>
 </context>
 </TS>

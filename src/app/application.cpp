@@ -8,6 +8,7 @@
 #include "app/speechreadinessmonitor.h"
 #include "app/updater.h"
 #include "app/workspacecommands.h"
+#include "core/starttask.h"
 #include "dictation/dictationcoordinator.h"
 #include "dictation/dictationfeature.h"
 #include "platform/processmemory.h"
@@ -152,20 +153,61 @@ void Application::launch() {
     m_window->present();
 }
 
-void Application::quitAsked() {
-    if (m_lifetime->isTerminating())
-        return;
+QStringList Application::unsavedWork() const {
     QStringList lost;
     for (const std::unique_ptr<Feature> &feature : m_services->features()) {
         if (std::optional<QString> work = feature->unsavedWork())
             lost.append(*work);
     }
-    if (lost.isEmpty()) {
+    return lost;
+}
+
+namespace {
+
+// Each feature's unwritten work, tried once more, one feature after another.
+QCoro::Task<> writeAgain(QList<QPointer<Feature>> features) {
+    for (const QPointer<Feature> &feature : features) {
+        if (!feature)
+            continue;
+        auto writing = feature->writeUnsavedWork();
+        co_await std::move(writing);
+    }
+}
+
+} // namespace
+
+void Application::quitAsked() {
+    if (m_lifetime->isTerminating() || m_checkingUnsaved)
+        return;
+    QList<QPointer<Feature>> unwritten;
+    for (const std::unique_ptr<Feature> &feature : m_services->features()) {
+        if (feature->unsavedWork())
+            unwritten.append(feature.get());
+    }
+    if (unwritten.isEmpty()) {
         m_lifetime->requestQuit();
         return;
     }
-    if (m_quitQuestion) {
+    if (m_quitQuestion && m_quitQuestion->isVisible()) {
         m_quitQuestion->raise();
+        return;
+    }
+    // The disk may take writes again since the last try: what goes through now is not asked about,
+    // and what still fails is named with the cause of this try.
+    m_checkingUnsaved = true;
+    const auto tried = [this] {
+        m_checkingUnsaved = false;
+        askOrQuit();
+    };
+    startTask(this, writeAgain(std::move(unwritten)), tried, [tried](const std::exception_ptr &) { tried(); });
+}
+
+void Application::askOrQuit() {
+    if (m_lifetime->isTerminating())
+        return;
+    const QStringList lost = unsavedWork();
+    if (lost.isEmpty()) {
+        m_lifetime->requestQuit();
         return;
     }
     auto *question = new QMessageBox(m_window.get());

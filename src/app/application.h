@@ -61,8 +61,11 @@ public:
     // Shows the main window; the launch steps follow on the event loop's next turn.
     void launch();
     // A quit the user asked for (menu, tray, closing the last window): when it would lose text
-    // that could not be written, it first asks, naming what and why; otherwise it quits.
+    // that could not be written, that text is tried once more, and what still fails is asked
+    // about, naming what and why; otherwise it quits.
     void quitAsked();
+    // Whether that last try runs, before the question (or the quit).
+    bool isCheckingUnsavedWork() const { return m_checkingUnsaved; }
     // That question while it is open.
     QMessageBox *quitQuestion() const { return m_quitQuestion; }
 
@@ -82,6 +85,9 @@ private:
     QMenu *menu(AppCommand::Menu menu) const;
     void registerMenuCommands();
     void showAbout();
+    QStringList unsavedWork() const;
+    // Asks about what would be lost, or quits when nothing would.
+    void askOrQuit();
 
     Defaults &m_defaults;
     Options m_options;
@@ -97,6 +103,7 @@ private:
     std::unique_ptr<MenuBarContent> m_tray;
     std::unique_ptr<SpeechReadinessMonitor> m_readiness;
     QPointer<QMessageBox> m_quitQuestion;
+    bool m_checkingUnsaved = false;
 };
 
 } // namespace velmora

@@ -602,9 +602,12 @@ std::optional<QString> DictationCoordinator::historyNote() const {
                        "folder")
                 .arg(QDir::toNativeSeparators(m_deps.libraryRoot));
         case Library::UnavailableReason::DiskFull:
-            return QCoreApplication::translate(
-                "Dictation", "History can't be opened. Free up disk space, then restart Velmora.",
-                "Note on the Dictation page when the history library can't open because the disk is full.");
+            return QCoreApplication::translate("Dictation",
+                                               "History can't be opened: the disk holding %1 is full. Free up space "
+                                               "there, then restart Velmora.",
+                                               "Note on the Dictation page when the history library can't open "
+                                               "because the disk is full; placeholder is the folder")
+                .arg(QDir::toNativeSeparators(m_deps.libraryRoot));
         case Library::UnavailableReason::NotWritable:
             return QCoreApplication::translate(
                 "Dictation", "Dictations aren't being saved: Velmora can't write to its data folder.",

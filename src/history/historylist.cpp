@@ -71,8 +71,10 @@ QString HistoryList::unavailableText(int reason, const QString &folder) {
                                "the folder")
             .arg(folder);
     case Library::UnavailableReason::DiskFull:
-        return WorkspaceTr::tr("History can't be opened. Free up disk space, then restart Velmora.",
-                               "History page when the library can't open because the disk is full");
+        return WorkspaceTr::tr("History can't be opened: the disk holding %1 is full. Free up space there, then "
+                               "restart Velmora.",
+                               "History page when the library can't open because the disk is full; %1 is the folder")
+            .arg(folder);
     case Library::UnavailableReason::NotWritable:
         return WorkspaceTr::tr(
                    "Nothing is being saved to History: Velmora can't write to its folder %1. Make the folder "
@@ -108,8 +110,11 @@ QString HistoryList::readOnlyText(int reason, const QString &folder) {
 
 QString HistoryList::writeFailureText(int reason, const QString &folder) {
     if (Library::UnavailableReason(reason) == Library::UnavailableReason::DiskFull)
-        return WorkspaceTr::tr("Nothing new can be saved to History right now: the disk is full. Free up disk space.",
-                               "Above the History list while the library's writes fail because the disk is full");
+        return WorkspaceTr::tr("Nothing new can be saved to History right now: the disk holding %1 is full. Free up "
+                               "space there.",
+                               "Above the History list while the library's writes fail because the disk is full; %1 "
+                               "is the folder")
+            .arg(folder);
     return WorkspaceTr::tr("Nothing new can be saved to History right now: Velmora can't write to its folder %1.",
                            "Above the History list while the library's writes fail because its files or folder "
                            "can't be written; %1 is the folder")

@@ -9,6 +9,7 @@
 #include "ui/environment.h"
 #include "ui/styledlabel.h"
 #include "workspace/appnavigation.h"
+#include "workspace/savefailure.h"
 #include "workspace/toolhandoff.h"
 #include "workspace/workspacepage.h"
 
@@ -119,6 +120,9 @@ HomeLaunchpad::HomeLaunchpad(Services services, QWidget *parent)
         connect(m_services.notes, &NotesStore::quickNoteChanged, this, &HomeLaunchpad::updateStatus);
         connect(m_services.notes, &NotesStore::stateChanged, this, &HomeLaunchpad::updateNotice);
         connect(m_services.notes, &NotesStore::quickNoteSaved, this, &HomeLaunchpad::saveEnded);
+        // Blank text has nothing to lose: the warning follows the text too.
+        connect(m_services.notes, &NotesStore::quickNoteUnsavedChanged, this, &HomeLaunchpad::updateNotice);
+        connect(m_services.notes, &NotesStore::quickNoteChanged, this, &HomeLaunchpad::updateNotice);
     }
     retranslate();
 }
@@ -156,6 +160,14 @@ QString HomeLaunchpad::noticeText() const {
         else
             parts.append(QCoreApplication::translate("Home", "Couldn't save the note. Your text stays in the box.",
                                                      "Under the launchpad box after Save Note failed"));
+    } else if (notes->quickNoteSaveFailed()) {
+        // The box's own text isn't kept either: said as under any text that couldn't be saved.
+        const std::optional<SaveFailure> failure = notes->quickNoteFailure();
+        parts.append(failure ? failure->textNote()
+                             : QCoreApplication::translate("Home",
+                                                           "Couldn't save the text in the box. Keep Velmora open so "
+                                                           "it isn't lost.",
+                                                           "Under the launchpad box while its text can't be saved"));
     }
     const NotesStore::State &state = notes->state();
     if (!state.isReady() && !state.isLoading())

@@ -3,19 +3,41 @@
 #include "core/log.h"
 #include "library/librarylog.h"
 
+#include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace velmora {
 
+struct DraftStoreBase::Newest {
+    std::mutex mutex;
+    // Counts the states the page was given; the one the store was built with is 0.
+    quint64 serial = 0;
+    // What state `serial` stores; none deletes the row.
+    std::function<QString()> encode;
+    // The newest state a write that succeeded put into the row.
+    quint64 stored = 0;
+    // The state the last write tried, and the last one whose write failed.
+    quint64 attempted = 0;
+    quint64 failed = 0;
+
+    bool unwritten() {
+        const std::lock_guard lock(mutex);
+        return serial != stored;
+    }
+};
+
 DraftStoreBase::DraftStoreBase(std::shared_ptr<Library> library, QString tool, QObject *parent)
-    : QObject(parent), m_library(std::move(library)), m_tool(std::move(tool)) {
+    : DraftStoreBase(std::move(library), std::move(tool), WriteRetry::continuousSleep(), parent) {}
+
+DraftStoreBase::DraftStoreBase(std::shared_ptr<Library> library, QString tool, WriteRetry::Sleep retrySleep,
+                               QObject *parent)
+    : QObject(parent), m_library(std::move(library)), m_tool(std::move(tool)), m_newest(std::make_shared<Newest>()),
+      m_retry(new WriteRetry(m_library, std::move(retrySleep), this)) {
     // A throttle: the first change starts the interval, later ones join it, and the newest
     // value is written when it ends.
     connect(&m_throttle, &Debouncer::fired, this, &DraftStoreBase::saveLatest);
-    // Queued: the write that succeeded is still ending when it says so.
-    if (m_library)
-        connect(&m_library->events(), &LibraryEvents::written, this, &DraftStoreBase::retryUnwritten,
-                Qt::QueuedConnection);
+    connect(m_retry, &WriteRetry::due, this, &DraftStoreBase::retryUnwritten);
 }
 
 DraftStoreBase::~DraftStoreBase() = default;
@@ -27,18 +49,23 @@ void DraftStoreBase::setSaveFailed(bool failed) {
     emit saveFailedChanged(failed);
 }
 
-QCoro::Task<std::optional<LibraryDraft>> DraftStoreBase::fetch(std::shared_ptr<Library> library, QString tool) {
-    auto reading = library->read([tool](SQLite::Database &db) { return LibraryDraft::fetch(db, tool); });
-    std::optional<LibraryDraft> row = co_await std::move(reading);
-    co_return row;
+void DraftStoreBase::setRefusal(std::optional<Library::UnavailableReason> refusal) {
+    if (m_refusal == refusal)
+        return;
+    m_refusal = refusal;
+    emit refusalChanged();
+}
+
+bool DraftStoreBase::hasUnwritten() const {
+    return m_newest->unwritten();
 }
 
 QCoro::Task<std::optional<QString>> DraftStoreBase::loadContent() {
     const QString tool = m_tool;
     std::optional<LibraryDraft> row;
     try {
-        auto fetching = fetch(m_library, tool);
-        row = co_await std::move(fetching);
+        auto reading = m_library->read([tool](SQLite::Database &db) { return LibraryDraft::fetch(db, tool); });
+        row = co_await std::move(reading);
     } catch (...) {
         Log::library().error("Draft load failed (%{public}s): %{public}s",
                              {tool, Log::errorCode(std::current_exception())});
@@ -53,76 +80,106 @@ void DraftStoreBase::logLoadFailure(const std::exception_ptr &error) const {
     Log::library().error("Draft load failed (%{public}s): %{public}s", {m_tool, Log::errorCode(error)});
 }
 
-void DraftStoreBase::saveLatest() {
-    if (!hasLatest())
-        return;
-    enqueueWrite(takeLatest());
-}
-
-void DraftStoreBase::enqueueWrite(std::function<QString()> encode) {
-    const QString tool = m_tool;
-    enqueue([tool, encode](std::shared_ptr<Library> library) { return write(std::move(library), tool, encode); });
-}
-
-QCoro::Task<> DraftStoreBase::write(std::shared_ptr<Library> library, QString tool, std::function<QString()> encode) {
-    // Encoding runs with the write, off the main thread; the time is taken when the write runs.
-    auto writing = library->write([tool, encode](SQLite::Database &db) {
-        LibraryDraft row{tool, kVersion, encode(), libraryNow()};
-        row.save(db);
-    });
-    co_await std::move(writing);
-}
-
-QCoro::Task<> DraftStoreBase::remove(std::shared_ptr<Library> library, QString tool) {
-    auto writing = library->write([tool](SQLite::Database &db) { LibraryDraft::remove(db, tool); });
-    co_await std::move(writing);
-}
-
-void DraftStoreBase::enqueue(Operation operation) {
-    QPointer<DraftStoreBase> self(this);
-    // A newer operation on the row takes the failed one's place.
-    m_unwritten = nullptr;
-    const quint64 number = ++m_queued;
-    m_operations.post([self, operation = std::move(operation), number, library = m_library, tool = m_tool] {
-        return runQueued(self, operation, number, library, tool);
-    });
-}
-
-QCoro::Task<> DraftStoreBase::runQueued(QPointer<DraftStoreBase> store, Operation operation, quint64 number,
-                                        std::shared_ptr<Library> library, QString tool) {
-    bool failed = false;
-    try {
-        auto running = operation(library);
-        co_await std::move(running);
-    } catch (...) {
-        Log::library().error("Draft save failed (%{public}s): %{public}s",
-                             {tool, Log::errorCode(std::current_exception())});
-        failed = true;
+void DraftStoreBase::keep(std::function<QString()> encode) {
+    {
+        const std::lock_guard lock(m_newest->mutex);
+        ++m_newest->serial;
+        m_newest->encode = std::move(encode);
     }
+    m_throttle.trigger();
+}
+
+void DraftStoreBase::saveLatest() {
+    if (m_newest->unwritten())
+        enqueue();
+}
+
+void DraftStoreBase::enqueue() {
+    QPointer<DraftStoreBase> self(this);
+    m_operations.post([self, newest = m_newest, library = m_library, tool = m_tool] {
+        return runQueued(self, newest, library, tool);
+    });
+}
+
+QCoro::Task<> DraftStoreBase::runQueued(QPointer<DraftStoreBase> store, std::shared_ptr<Newest> newest,
+                                        std::shared_ptr<Library> library, QString tool) {
+    {
+        // An earlier write already took the newest state.
+        const std::lock_guard lock(newest->mutex);
+        if (newest->serial == newest->stored)
+            co_return;
+        newest->attempted = newest->serial;
+    }
+    quint64 wrote = 0;
+    std::exception_ptr error;
+    try {
+        // The state is read when the connection runs the write, after whatever waited before it.
+        auto writing = library->write([newest, tool](SQLite::Database &db) {
+            std::function<QString()> encode;
+            quint64 serial = 0;
+            {
+                const std::lock_guard lock(newest->mutex);
+                serial = newest->serial;
+                encode = newest->encode;
+                newest->attempted = serial;
+            }
+            // The time is taken when the write runs.
+            if (encode)
+                LibraryDraft{tool, kVersion, encode(), libraryNow()}.save(db);
+            else
+                LibraryDraft::remove(db, tool);
+            return serial;
+        });
+        wrote = co_await std::move(writing);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    bool firstFailure = false;
+    {
+        const std::lock_guard lock(newest->mutex);
+        if (!error)
+            newest->stored = std::max(newest->stored, wrote);
+        else
+            firstFailure = std::exchange(newest->failed, newest->attempted) != newest->attempted;
+    }
+    // Logged once per state: its retries fail the same way until the disk takes writes.
+    if (firstFailure)
+        Log::library().error("Draft save failed (%{public}s): %{public}s", {tool, Log::errorCode(error)});
     if (!store)
         co_return;
-    if (failed && number == store->m_queued)
-        store->m_unwritten = std::move(operation);
-    store->setSaveFailed(failed);
+    if (error) {
+        // The cause of this try; a failure the storage did not explain keeps the last one.
+        if (const std::optional<Library::UnavailableReason> refused = library->refusalOf(error))
+            store->setRefusal(refused);
+        store->m_retry->arm();
+    } else {
+        store->setRefusal(std::nullopt);
+    }
+    store->setSaveFailed(error != nullptr);
 }
 
 void DraftStoreBase::retryUnwritten() {
-    if (!m_unwritten || hasLatest())
+    if (!m_saveFailed || !m_newest->unwritten() || isWriting())
         return;
-    enqueue(std::exchange(m_unwritten, nullptr));
+    enqueue();
 }
 
 void DraftStoreBase::clear() {
+    {
+        const std::lock_guard lock(m_newest->mutex);
+        ++m_newest->serial;
+        m_newest->encode = nullptr;
+    }
     m_throttle.cancel();
-    dropLatest();
-    const QString tool = m_tool;
-    enqueue([tool](std::shared_ptr<Library> library) { return remove(std::move(library), tool); });
+    enqueue();
 }
 
 QCoro::Task<> DraftStoreBase::flush() {
     m_throttle.cancel();
-    saveLatest();
-    retryUnwritten();
+    // Tried now: the next wait starts at the next failure.
+    m_retry->disarm();
+    if (m_newest->unwritten())
+        enqueue();
     auto draining = m_operations.drain();
     co_await std::move(draining);
 }

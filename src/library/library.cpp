@@ -117,6 +117,16 @@ std::optional<Library::UnavailableReason> Library::writeFailure() const {
     return m_connection ? reasonIn(m_connection->writeFailure) : std::nullopt;
 }
 
+std::optional<Library::UnavailableReason> Library::refusalOf(const std::exception_ptr &error) const {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DatabaseError &e) {
+        return LibraryFile::storageRefusal(databasePath(), e);
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 std::optional<Library::UnavailableReason> Library::refusal(const Connection &connection) {
     return reasonIn(connection.refused);
 }

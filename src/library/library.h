@@ -84,6 +84,10 @@ public:
     // Why the last write failed when the storage refused it (a file or folder that can't be
     // written, a full disk); none once a write succeeds again, or when it failed for another reason.
     std::optional<UnavailableReason> writeFailure() const;
+    // What the storage said of the write that failed with this error (a file or folder that can't
+    // be written, a full disk), as the files are now; none for any other failure. Unlike
+    // writeFailure(), no later write of other work changes it.
+    std::optional<UnavailableReason> refusalOf(const std::exception_ptr &error) const;
     QString databasePath() const;
     // Whether the Library is read without the newest writes in the log beside its file: a file
     // that can't be written, read alone because its log couldn't be copied to be read with it.

@@ -147,13 +147,17 @@ bool LibraryFile::databaseWritable(const QString &database) {
 }
 
 std::optional<LibraryUnavailableReason> LibraryFile::storageRefusal(sqlite3 *db, const DatabaseError &error) {
+    const char *file = sqlite3_db_filename(db, "main");
+    return storageRefusal(file ? QFile::decodeName(file) : QString(), error);
+}
+
+std::optional<LibraryUnavailableReason> LibraryFile::storageRefusal(const QString &database,
+                                                                    const DatabaseError &error) {
     if (error.kind() == SQLITE_FULL)
         return LibraryUnavailableReason::DiskFull;
     if (error.kind() != SQLITE_READONLY && error.kind() != SQLITE_PERM && error.kind() != SQLITE_IOERR &&
         error.kind() != SQLITE_CANTOPEN)
         return std::nullopt;
-    const char *file = sqlite3_db_filename(db, "main");
-    const QString database = file ? QFile::decodeName(file) : QString();
     const QByteArray folder = QFile::encodeName(QFileInfo(database).absolutePath());
     if (!database.isEmpty() && (!databaseWritable(database) || ::access(folder.constData(), W_OK | X_OK) != 0))
         return LibraryUnavailableReason::NotWritable;

@@ -35,6 +35,8 @@ public:
     // The reason a failed write says about the storage under the connection's file, if any. SQLite
     // reports a file it can no longer write as an I/O error; the file itself says why.
     static std::optional<LibraryUnavailableReason> storageRefusal(sqlite3 *db, const DatabaseError &error);
+    // The same for the database at that path.
+    static std::optional<LibraryUnavailableReason> storageRefusal(const QString &database, const DatabaseError &error);
 
     // A file: URI of a local path, with SQLite's query parameters.
     static std::string uriOf(const QString &path, const char *parameters);

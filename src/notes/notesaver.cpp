@@ -1,12 +1,13 @@
 #include "notes/notesaver.h"
 
-#include "core/continuousclock.h"
 #include "core/error.h"
 #include "core/log.h"
 #include "library/library.h"
 #include "notes/noteslog.h"
 
 #include <QPointer>
+
+#include <utility>
 
 namespace velmora {
 
@@ -20,17 +21,15 @@ NoteSaver::Writes NoteSaver::libraryWrites(std::shared_ptr<Library> library) {
         auto writing = library->write([id](SQLite::Database &db) { LibraryNote::remove(db, id); });
         co_await std::move(writing);
     };
+    writes.library = std::move(library);
     return writes;
 }
 
-NoteSaver::Sleep NoteSaver::continuousSleep() {
-    return [](std::chrono::milliseconds duration, CancellationToken token) { return sleepFor(duration, token); };
-}
-
 NoteSaver::NoteSaver(Writes writes, std::chrono::milliseconds interval, Sleep sleep, QObject *parent)
-    : QObject(parent), m_writes(std::move(writes)), m_sleep(std::move(sleep)),
-      m_timer(Debouncer::Mode::Throttling, interval) {
+    : QObject(parent), m_writes(std::move(writes)), m_timer(Debouncer::Mode::Throttling, interval),
+      m_retry(new WriteRetry(m_writes.library, std::move(sleep), this)) {
     connect(&m_timer, &Debouncer::fired, this, &NoteSaver::saveNow);
+    connect(m_retry, &WriteRetry::due, this, &NoteSaver::retryUnwritten);
 }
 
 NoteSaver::~NoteSaver() = default;
@@ -55,10 +54,19 @@ void NoteSaver::saveNow() {
 void NoteSaver::remove(const QUuid &id) {
     if (m_pending && m_pending->id == id)
         m_pending.reset();
-    // A deleted note is never brought back by an older write given up.
-    m_givenUp.remove(id);
     saveNow();
     perform(Job{id, std::nullopt});
+}
+
+void NoteSaver::drop(const QUuid &id) {
+    if (m_pending && m_pending->id == id) {
+        m_timer.cancel();
+        m_pending.reset();
+    }
+    m_unwritten.remove(id);
+    m_failing.remove(id);
+    // A write of it still queued finds itself overtaken and is skipped.
+    m_latest.insert(id, ++m_serial);
 }
 
 bool NoteSaver::hasUnwritten() const {
@@ -66,65 +74,36 @@ bool NoteSaver::hasUnwritten() const {
 }
 
 void NoteSaver::perform(Job job) {
-    // A newer row of the note replaces its given-up one, which must never land after it.
-    if (job.note)
-        m_givenUp.remove(job.id);
+    // The newer write (or the deletion) takes the place of a failed one waiting for its try.
+    m_unwritten.remove(job.id);
     job.serial = ++m_serial;
     m_latest.insert(job.id, job.serial);
-    // A write waiting for its next attempt is tried again now rather than hold this one back
-    // for minutes: the queue follows the disk as it is now (and an older write of the same
-    // note is done with).
-    if (m_retryWait)
-        m_retryWait->cancel();
     const QPointer<NoteSaver> self(this);
-    m_queue.post(
-        [self, job = std::move(job), writes = m_writes, sleep = m_sleep] { return run(self, job, writes, sleep); });
+    m_queue.post([self, job = std::move(job), writes = m_writes] { return run(self, job, writes); });
 }
 
-QCoro::Task<> NoteSaver::run(QPointer<NoteSaver> self, Job job, Writes writes, Sleep sleep) {
-    for (size_t attempt = 0;; ++attempt) {
-        std::exception_ptr error;
-        try {
-            if (job.note) {
-                auto saving = writes.save(*job.note);
-                co_await std::move(saving);
-            } else {
-                auto removing = writes.remove(job.id);
-                co_await std::move(removing);
-            }
-        } catch (...) {
-            error = std::current_exception();
+QCoro::Task<> NoteSaver::run(QPointer<NoteSaver> self, Job job, Writes writes) {
+    // Overtaken while it waited: the newer write holds what must be on disk.
+    if (!self || self->superseded(job))
+        co_return;
+    std::exception_ptr error;
+    try {
+        if (job.note) {
+            auto saving = writes.save(*job.note);
+            co_await std::move(saving);
+        } else {
+            auto removing = writes.remove(job.id);
+            co_await std::move(removing);
         }
-        if (!self)
-            co_return;
-        if (!error) {
-            self->succeeded(job);
-            co_return;
-        }
-        if (attempt == 0)
-            self->failedFirst(job);
-        // The newer write (or the deletion) queued behind holds what must be on disk: trying
-        // this older one again could only land it after that.
-        if (self->superseded(job))
-            co_return;
-        if (attempt == kRetryWaits.size() || self->m_quitting) {
-            self->gaveUp(std::move(job), error);
-            co_return;
-        }
-        CancellationSource wait;
-        self->m_retryWait = wait;
-        try {
-            auto sleeping = sleep(kRetryWaits[attempt], wait.token());
-            co_await std::move(sleeping);
-        } catch (...) {
-            // A wait cut short by quit, or one that failed, ends the same way: try again now.
-        }
-        if (!self)
-            co_return;
-        self->m_retryWait.reset();
-        if (self->superseded(job))
-            co_return;
+    } catch (...) {
+        error = std::current_exception();
     }
+    if (!self)
+        co_return;
+    if (error)
+        self->failed(std::move(job), error);
+    else
+        self->succeeded(job);
 }
 
 bool NoteSaver::superseded(const Job &job) const {
@@ -139,43 +118,44 @@ void NoteSaver::succeeded(const Job &job) {
     if (onResult)
         onResult(m_failing.isEmpty());
     if (onNoteResult)
-        onNoteResult(job.id, true);
-    // Writing works again: what was given up gets its turn behind what is queued.
-    if (!m_quitting)
-        requeueGivenUp();
+        onNoteResult(job.id, nullptr);
+    // Writing works again: what failed gets its turn behind what is queued.
+    retryUnwritten();
 }
 
-void NoteSaver::failedFirst(const Job &job) {
-    m_failing.insert(job.id);
-    if (onResult)
+void NoteSaver::failed(Job job, const std::exception_ptr &error) {
+    const QUuid id = job.id;
+    const bool first = !job.retry;
+    if (first) {
+        if (m_failing.isEmpty())
+            Log::notes().error("Save failed: %{public}s", {Log::errorCode(error)});
+        m_failing.insert(id);
+    }
+    // Tried again unless a newer write or the deletion of the note was queued meanwhile.
+    if (!superseded(job)) {
+        job.retry = true;
+        m_unwritten.insert(id, job);
+        m_retry->arm();
+    }
+    if (first && onResult)
         onResult(false);
     if (onNoteResult)
-        onNoteResult(job.id, false);
+        onNoteResult(id, error);
 }
 
-void NoteSaver::gaveUp(Job job, const std::exception_ptr &error) {
-    Log::notes().error("Save failed: %{public}s", {Log::errorCode(error)});
-    const QUuid id = job.id;
-    m_givenUp.emplace(id, std::move(job));
-}
-
-void NoteSaver::requeueGivenUp() {
-    const QHash<QUuid, Job> givenUp = std::exchange(m_givenUp, {});
-    for (const Job &job : givenUp)
+void NoteSaver::retryUnwritten() {
+    // Tried now: the next wait starts at the next failure.
+    m_retry->disarm();
+    const QHash<QUuid, Job> unwritten = std::exchange(m_unwritten, {});
+    for (const Job &job : unwritten)
         perform(job);
 }
 
 QCoro::Task<> NoteSaver::flush() {
-    const QPointer<NoteSaver> self(this);
-    m_quitting = true;
-    if (m_retryWait)
-        m_retryWait->cancel();
     saveNow();
-    requeueGivenUp();
+    retryUnwritten();
     auto draining = m_queue.drain();
     co_await std::move(draining);
-    if (self)
-        m_quitting = false;
 }
 
 } // namespace velmora

@@ -8,6 +8,7 @@
 #include "notes/noteparagraphmenuitems.h"
 #include "notes/notesummary.h"
 #include "workspace/appnavigation.h"
+#include "workspace/savefailure.h"
 
 #include "notes/noteslog.h"
 #include <QCoreApplication>
@@ -65,19 +66,44 @@ QCoro::Task<> NotesFeature::attach(std::shared_ptr<Library> library) {
 
 std::optional<QString> NotesFeature::unsavedWork() const {
     QStringList lost;
-    if (m_store->quickNoteUnsaved() && !m_store->state().isReady())
+    const QString quickNote =
+        QCoreApplication::translate("Notes", "The text in Quick start on Home", "Quit question: what isn't saved");
+    if (m_store->quickNoteUnsaved() && !m_store->state().isReady()) {
         lost.append(QCoreApplication::translate("Notes", "The text in Quick start on Home isn't saved. %1",
                                                 "Quit question: the quick-start text; %1 says why")
                         .arg(m_store->unavailableText()));
-    else if (m_store->quickNoteUnsaved())
-        lost.append(QCoreApplication::translate("Notes", "The text in Quick start on Home couldn't be saved.",
-                                                "Quit question: writing the quick-start text failed"));
-    if (m_store->saveFailed())
-        lost.append(QCoreApplication::translate("Notes", "Some note edits couldn't be saved.",
-                                                "Quit question: note writes keep failing"));
+    } else if (m_store->quickNoteUnsaved()) {
+        const std::optional<SaveFailure> failure = m_store->quickNoteFailure();
+        lost.append(failure ? failure->quitNote(quickNote) : SaveFailure::quitNote(quickNote, std::nullopt, false, {}));
+    }
+    if (m_store->saveFailed()) {
+        // Named by their titles, so the user knows which text to keep elsewhere.
+        const QStringList titles = m_store->unwrittenTitles();
+        const int count = int(titles.size());
+        QString notes;
+        if (count == 1)
+            notes = QCoreApplication::translate("Notes", "The text of the note “%1”",
+                                                "Quit question: what isn't saved; %1 is the note's title")
+                        .arg(titles.constFirst());
+        else if (count > 1)
+            notes = QCoreApplication::translate("Notes", "The text of %n notes",
+                                                "Quit question: what isn't saved, the latest text of that many notes",
+                                                count);
+        else
+            notes = QCoreApplication::translate("Notes", "The latest change to your notes",
+                                                "Quit question: what isn't saved, such as a deleted note's deletion");
+        const std::optional<SaveFailure> failure = m_store->saveFailure();
+        lost.append(failure ? failure->quitNote(notes) : SaveFailure::quitNote(notes, std::nullopt, false, {}));
+    }
     if (lost.isEmpty())
         return std::nullopt;
-    return lost.join(QLatin1Char('\n'));
+    // Set apart as the question sets apart the other pages' lines.
+    return lost.join(QStringLiteral("\n\n"));
+}
+
+QCoro::Task<> NotesFeature::writeUnsavedWork() {
+    auto writing = m_store->writeAgain();
+    co_await std::move(writing);
 }
 
 QCoro::Task<> NotesFeature::flush() {

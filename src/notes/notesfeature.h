@@ -38,6 +38,7 @@ public:
     bool flushesAtQuit() const override { return true; }
     QCoro::Task<> flush() override;
     std::optional<QString> unsavedWork() const override;
+    QCoro::Task<> writeUnsavedWork() override;
     // "New Note" and "Export All Notes…" in the File menu, and the Format menu's items.
     QList<AppCommand> commands() override;
 

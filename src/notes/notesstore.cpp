@@ -55,9 +55,25 @@ void NotesStore::setSaveFailed(bool failed) {
     emit saveFailedChanged();
 }
 
+void NotesStore::setRefusal(std::optional<Library::UnavailableReason> refusal) {
+    if (m_refusal == refusal)
+        return;
+    m_refusal = refusal;
+    // The pages name the cause of the latest try.
+    if (m_saveFailed)
+        emit saveFailedChanged();
+}
+
 std::optional<SaveFailure> NotesStore::saveFailure() const {
     const std::shared_ptr<Library> library = m_library.lock();
-    return library ? SaveFailure::of(*library, m_failure) : std::nullopt;
+    return library ? SaveFailure::of(*library, m_refusal) : std::nullopt;
+}
+
+std::optional<SaveFailure> NotesStore::quickNoteFailure() const {
+    const std::shared_ptr<Library> library = m_library.lock();
+    if (!library || !m_quickNoteDraft)
+        return std::nullopt;
+    return SaveFailure::of(*library, m_quickNoteDraft->refusal());
 }
 
 void NotesStore::setSearchText(const QString &text) {
@@ -121,8 +137,12 @@ QString NotesStore::unavailableText() const {
                                            "is the folder")
             .arg(m_libraryFolder);
     case Library::UnavailableReason::DiskFull:
-        return QCoreApplication::translate("Notes", "Notes can't be opened. Free up disk space, then restart Velmora.",
-                                           "Notes page when the library can't open because the disk is full");
+        return QCoreApplication::translate("Notes",
+                                           "Notes can't be opened: the disk holding %1 is full. Free up space there, "
+                                           "then restart Velmora.",
+                                           "Notes page when the library can't open because the disk is full; %1 is "
+                                           "the folder")
+            .arg(m_libraryFolder);
     case Library::UnavailableReason::NotWritable:
         return QCoreApplication::translate("Notes",
                                            "Notes aren't being saved: Velmora can't write to its folder %1. Make "
@@ -196,19 +216,13 @@ QCoro::Task<> NotesStore::load(std::shared_ptr<Library> library, std::chrono::mi
         co_return;
     }
 
-    m_saver = new NoteSaver(NoteSaver::libraryWrites(library), interval, std::move(sleep), this);
+    m_saver = new NoteSaver(NoteSaver::libraryWrites(library), interval, sleep, this);
     const QPointer<NotesStore> store(this);
     m_saver->onResult = [store, library = std::weak_ptr<Library>(library)](bool ok) {
         if (!store)
             return;
-        // The cause of a failed write is kept until a write succeeds: a write of other work that
-        // fits on a full disk may take the Library's own away meanwhile.
-        if (ok) {
-            store->m_failure.reset();
-        } else if (const std::shared_ptr<Library> opened = library.lock()) {
-            if (const std::optional<SaveFailure> now = SaveFailure::of(*opened))
-                store->m_failure = now;
-        }
+        if (ok)
+            store->setRefusal(std::nullopt);
         store->setSaveFailed(!ok);
         // A file found damaged takes no more writes: the page says so instead of retrying.
         if (const std::shared_ptr<Library> opened = library.lock();
@@ -216,12 +230,23 @@ QCoro::Task<> NotesStore::load(std::shared_ptr<Library> library, std::chrono::mi
             store->setState(State::readOnly(Library::UnavailableReason::Damaged));
         store->m_changed();
     };
-    m_saver->onNoteResult = [store](const QUuid &id, bool written) {
-        if (store)
-            store->noteWriteEnded(id, written);
+    m_saver->onNoteResult = [store, library = std::weak_ptr<Library>(library)](const QUuid &id,
+                                                                               const std::exception_ptr &error) {
+        if (!store)
+            return;
+        // The cause of the latest failed try is kept until the notes are written: a write of other
+        // work that fits on a full disk may take the Library's own away meanwhile.
+        if (const std::shared_ptr<Library> opened = library.lock(); opened && error) {
+            if (const std::optional<Library::UnavailableReason> refused = opened->refusalOf(error))
+                store->setRefusal(refused);
+        }
+        store->noteWriteEnded(id, !error);
     };
 
-    auto draft = std::make_unique<DraftStore<QuickNoteDraft>>(library, QString::fromLatin1(QuickNoteDraft::kTool));
+    auto draft =
+        std::make_unique<DraftStore<QuickNoteDraft>>(library, QString::fromLatin1(QuickNoteDraft::kTool), sleep);
+    connect(draft.get(), &DraftStoreBase::saveFailedChanged, this, &NotesStore::quickNoteUnsavedChanged);
+    connect(draft.get(), &DraftStoreBase::refusalChanged, this, &NotesStore::quickNoteUnsavedChanged);
     std::optional<QString> restored;
     if (m_quickNote.isEmpty()) {
         auto loading = draft->load();
@@ -287,7 +312,35 @@ const NotesStore::Searched &NotesStore::searched(const LibraryNote &note) const 
 bool NotesStore::quickNoteUnsaved() const {
     if (NoteSummary::isBlank(m_quickNote))
         return false;
-    return m_state.reason() || (m_quickNoteDraft && m_quickNoteDraft->saveFailed());
+    return m_state.reason() || quickNoteSaveFailed();
+}
+
+bool NotesStore::quickNoteSaveFailed() const {
+    return m_quickNoteDraft && m_quickNoteDraft->saveFailed() && !NoteSummary::isBlank(m_quickNote);
+}
+
+QStringList NotesStore::unwrittenTitles() const {
+    QStringList titles;
+    if (!m_saver)
+        return titles;
+    const QList<QUuid> failing = m_saver->failing();
+    for (const LibraryNote &note : m_notes) {
+        if (failing.contains(note.id))
+            titles.append(NoteSummary::title(note.text));
+    }
+    return titles;
+}
+
+QCoro::Task<> NotesStore::writeAgain() {
+    const QPointer<NotesStore> self(this);
+    if (m_saver) {
+        auto flushing = m_saver->flush();
+        co_await std::move(flushing);
+    }
+    if (self && m_quickNoteDraft) {
+        auto flushing = m_quickNoteDraft->flush();
+        co_await std::move(flushing);
+    }
 }
 
 QCoro::Task<> NotesStore::flush() {
@@ -297,16 +350,10 @@ QCoro::Task<> NotesStore::flush() {
     if (quickNoteUnsaved() && m_state.reason())
         Log::notes().error("Quick note lost at quit: %{public}s", {toString(*m_state.reason())});
     leaveSelectedNote();
-    if (m_saver) {
-        auto flushing = m_saver->flush();
-        co_await std::move(flushing);
-    }
-    if (self && m_quickNoteDraft) {
-        auto flushing = m_quickNoteDraft->flush();
-        co_await std::move(flushing);
-        if (self && quickNoteUnsaved())
-            Log::notes().error("Quick note lost at quit: draftNotSaved");
-    }
+    auto writing = writeAgain();
+    co_await std::move(writing);
+    if (self && m_quickNoteDraft && quickNoteUnsaved())
+        Log::notes().error("Quick note lost at quit: draftNotSaved");
 }
 
 std::optional<LibraryNote> NotesStore::selectedNote() const {
@@ -432,12 +479,16 @@ void NotesStore::noteWriteEnded(const QUuid &id, bool written) {
         return;
     }
     // Nothing reached the disk: the text stays where the user typed it, and the note goes
-    // rather than wait in the list as a copy of it.
+    // rather than wait in the list as a copy of it, or be written later beside the box's text.
     const bool unchanged = std::any_of(m_notes.cbegin(), m_notes.cend(), [&](const LibraryNote &note) {
         return note.id == id && note.text == save.noteText;
     });
-    if (unchanged)
-        remove(id);
+    if (unchanged) {
+        takeOut(id);
+        m_stored.remove(id);
+        m_saver->drop(id);
+        setSaveFailed(!m_saver->failing().isEmpty());
+    }
     emit quickNoteSaved(false);
 }
 
@@ -468,6 +519,15 @@ void NotesStore::update(const QUuid &id, const QString &text) {
 }
 
 void NotesStore::remove(const QUuid &id) {
+    takeOut(id);
+    if (m_stored.remove(id)) {
+        if (m_saver)
+            m_saver->remove(id);
+        Log::notes().notice("Deleted");
+    }
+}
+
+void NotesStore::takeOut(const QUuid &id) {
     if (m_selectedID == id) {
         const QList<LibraryNote> visible = filteredNotes();
         std::optional<QUuid> next;
@@ -486,11 +546,6 @@ void NotesStore::remove(const QUuid &id) {
     notes.removeIf([&](const LibraryNote &note) { return note.id == id; });
     setNotes(std::move(notes));
     m_folded.remove(id);
-    if (m_stored.remove(id)) {
-        if (m_saver)
-            m_saver->remove(id);
-        Log::notes().notice("Deleted");
-    }
 }
 
 } // namespace velmora

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 #include <QUuid>
 
 #include <array>
@@ -85,6 +86,16 @@ public:
     // The quick-start text lives only in memory: the Library is unavailable, or its draft
     // could not be written, so a quit loses it.
     bool quickNoteUnsaved() const;
+    // The quick-start text's draft couldn't be written (it is tried again until it is).
+    bool quickNoteSaveFailed() const;
+    // Why, when the Library says: the cause the box names.
+    std::optional<SaveFailure> quickNoteFailure() const;
+    // The titles of the notes whose latest text couldn't be written, in the list's order.
+    QStringList unwrittenTitles() const;
+    // The quick-start text's draft, once loaded.
+    const DraftStoreBase *quickNoteDrafts() const { return m_quickNoteDraft.get(); }
+    // Tries every unwritten note and the quick-start text's draft once more now, and waits for it.
+    QCoro::Task<> writeAgain();
     const QString &searchText() const { return m_searchText; }
     const QString &quickNote() const { return m_quickNote; }
     // Whether the note has reached (or is on its way to) the Library.
@@ -147,9 +158,12 @@ signals:
     void stateChanged();
     void notesChanged();
     void selectedIDChanged();
+    // saveFailed(), or the cause saveFailure() names, changed.
     void saveFailedChanged();
     void searchTextChanged();
     void quickNoteChanged();
+    // Writing the quick-start text's draft failed, or works again, or failed for another cause.
+    void quickNoteUnsavedChanged();
     // The note saveQuickNote made reached the Library, or could not be written and was taken back.
     void quickNoteSaved(bool saved);
 
@@ -158,9 +172,12 @@ private:
     void setNotes(QList<LibraryNote> notes);
     void setSelectedID(const std::optional<QUuid> &id);
     void setSaveFailed(bool failed);
+    void setRefusal(std::optional<Library::UnavailableReason> refusal);
     void followQuickNote();
     std::optional<QUuid> create(const QString &text, const QUuid &id);
     void noteWriteEnded(const QUuid &id, bool written);
+    // Takes the note out of the list (and the selection) without writing anything.
+    void takeOut(const QUuid &id);
     // Folds the notes for search a slice per event-loop turn, so the first search finds them ready.
     void warmSearch(qsizetype from);
 
@@ -172,8 +189,8 @@ private:
     QString m_quickNote;
     QString m_libraryFolder;
     std::weak_ptr<Library> m_library;
-    // The cause the Library gave for the last failed note write, until a write succeeds.
-    std::optional<SaveFailure> m_failure;
+    // Why the storage refused the last failed note write, until the notes are written.
+    std::optional<Library::UnavailableReason> m_refusal;
     NoteSaver *m_saver = nullptr;
     std::unique_ptr<DraftStore<QuickNoteDraft>> m_quickNoteDraft;
     // The note saveQuickNote made, until its first write ends, with the texts it was made of.

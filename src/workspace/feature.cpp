@@ -12,4 +12,8 @@ QCoro::Task<> Feature::flush() {
     co_return;
 }
 
+QCoro::Task<> Feature::writeUnsavedWork() {
+    co_return;
+}
+
 } // namespace velmora

@@ -113,6 +113,9 @@ public:
     // What a quit now would lose because it cannot be written, in the user's words; none when
     // everything is written or on its way. Asked before a quit the user started.
     virtual std::optional<QString> unsavedWork() const { return std::nullopt; }
+    // Tries once more to write what unsavedWork() names, so that the quit asks only about what
+    // still fails (the disk may take writes again since the last try).
+    virtual QCoro::Task<> writeUnsavedWork();
 
     // Whether a run of the feature in History checks off Home's "try a tool" step.
     virtual bool completesTryATool() const { return false; }

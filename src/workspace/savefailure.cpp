@@ -23,20 +23,27 @@ std::optional<SaveFailure> SaveFailure::of(const Library &library) {
     }
 }
 
-std::optional<SaveFailure> SaveFailure::of(const Library &library, const std::optional<SaveFailure> &kept) {
+std::optional<SaveFailure> SaveFailure::of(const Library &library, std::optional<Library::UnavailableReason> refused) {
     std::optional<SaveFailure> now = of(library);
     if (now && !now->mayRecover())
         return now;
-    return kept ? kept : now;
+    const QString folder = QDir::toNativeSeparators(library.root());
+    switch (refused.value_or(Library::UnavailableReason::Other)) {
+    case Library::UnavailableReason::DiskFull: return SaveFailure{Cause::DiskFull, folder};
+    case Library::UnavailableReason::NotWritable: return SaveFailure{Cause::NotWritable, folder};
+    default: return now;
+    }
 }
 
 QString SaveFailure::textNote() const {
     switch (cause) {
     case Cause::DiskFull:
-        return QCoreApplication::translate(
-            "Workspace",
-            "Couldn't save your text: the disk is full. Free up space, and keep Velmora open so it isn't lost.",
-            "Under a note or a tool's text that couldn't be saved because the disk is full");
+        return QCoreApplication::translate("Workspace",
+                                           "Couldn't save your text: the disk holding %1 is full. Free up space there, "
+                                           "and keep Velmora open so it isn't lost.",
+                                           "Under a note or a tool's text that couldn't be saved because the disk is "
+                                           "full; %1 is the Library's folder")
+            .arg(folder);
     case Cause::NotWritable:
         return QCoreApplication::translate("Workspace",
                                            "Couldn't save your text: Velmora can't write to %1. Make it writable, and "
@@ -76,9 +83,22 @@ QString SaveFailure::quickNoteNote() const {
                                            "files refuse writes now; %1 is the folder")
             .arg(folder);
     return QCoreApplication::translate("Workspace",
-                                       "Couldn't save the note: the disk is full. Free up space, then save it again. "
-                                       "Your text stays in the box.",
-                                       "Under Home's box after Save Note failed because the disk is full");
+                                       "Couldn't save the note: the disk holding %1 is full. Free up space there, then "
+                                       "save it again. Your text stays in the box.",
+                                       "Under Home's box after Save Note failed because the disk is full; %1 is the "
+                                       "Library's folder")
+        .arg(folder);
+}
+
+QString SaveFailure::quitNote(const QString &work) const {
+    switch (cause) {
+    case Cause::DiskFull: return quitNote(work, Library::UnavailableReason::DiskFull, false, folder);
+    case Cause::NotWritable:
+    case Cause::ReadOnly: return quitNote(work, Library::UnavailableReason::NotWritable, false, folder);
+    case Cause::Damaged: return quitNote(work, Library::UnavailableReason::Damaged, false, folder);
+    case Cause::Unavailable: break;
+    }
+    return quitNote(work, std::nullopt, false, folder);
 }
 
 QString SaveFailure::quitNote(const QString &work, std::optional<Library::UnavailableReason> reason, bool unopened,
@@ -90,10 +110,10 @@ QString SaveFailure::quitNote(const QString &work, std::optional<Library::Unavai
                                            "Translate\"), %2 the Library's folder")
             .arg(work, folder);
     case Library::UnavailableReason::DiskFull:
-        return QCoreApplication::translate(
-                   "Workspace", "%1 isn't saved because the disk is full.",
-                   "Quit question: %1 is the unsaved work and where it is (\"The text in Translate\")")
-            .arg(work);
+        return QCoreApplication::translate("Workspace", "%1 isn't saved because the disk holding %2 is full.",
+                                           "Quit question: %1 is the unsaved work and where it is (\"The text in "
+                                           "Translate\"), %2 the Library's folder")
+            .arg(work, folder);
     case Library::UnavailableReason::Damaged:
         return QCoreApplication::translate("Workspace", "%1 isn't saved because the Library in %2 is damaged.",
                                            "Quit question: %1 is the unsaved work and where it is (\"The text in "

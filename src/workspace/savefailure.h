@@ -31,10 +31,10 @@ struct SaveFailure {
     // What the Library tells of its writes: a refusal for the rest of the run first, then the
     // refusal of its last write; none when neither is known (the page says it couldn't save).
     static std::optional<SaveFailure> of(const Library &library);
-    // What a page that kept the cause of its own failed write says: a refusal for the rest of the
-    // run says it all; otherwise the kept cause, which a later write of other work that went
-    // through (a small one on a full disk) does not take away.
-    static std::optional<SaveFailure> of(const Library &library, const std::optional<SaveFailure> &kept);
+    // What a page whose own write the storage refused says: a refusal for the rest of the run says
+    // it all; otherwise that refusal (refreshed at each of its tries), which a later write of other
+    // work that went through (a small one on a full disk) does not take away; else the Library's.
+    static std::optional<SaveFailure> of(const Library &library, std::optional<Library::UnavailableReason> refused);
 
     // Whether writes can go through again in this run: what waits is written then.
     bool mayRecover() const { return cause == Cause::DiskFull || cause == Cause::NotWritable; }
@@ -44,6 +44,8 @@ struct SaveFailure {
     // Under Home's box after Save Note failed for a cause that may go (the text stays in the box).
     QString quickNoteNote() const;
 
+    // The quit question's line for work a page holds that couldn't be written for this cause.
+    QString quitNote(const QString &work) const;
     // The quit question's line for work a page holds that the Library didn't take. `work` names it
     // and where it is ("The text in Translate"); `reason` is the Library's refusal for the run, else
     // its refusal of the work's last write; `unopened` when the page's store never opened.

@@ -7,6 +7,7 @@
 #include "app/mainwindow.h"
 #include "app/menubarcontent.h"
 #include "app/standinmodels.h"
+#include "app/storagefault.h"
 #include "core/defaults.h"
 #include "core/log.h"
 #include "dictation/dictationcoordinator.h"
@@ -51,6 +52,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -127,6 +129,8 @@ protected:
     // Asks to quit from the File menu; the question's text, or none when it quit without one.
     static std::optional<QString> askToQuit(Application &application) {
         action(application.commands().fileMenu(), QStringLiteral("quit"))->trigger();
+        // What couldn't be written is tried once more before anything is asked.
+        EXPECT_TRUE(test::waitUntil([&] { return !application.isCheckingUnsavedWork(); }));
         QMessageBox *question = application.quitQuestion();
         if (!question || !question->isVisible())
             return std::nullopt;
@@ -296,7 +300,7 @@ TEST_F(ApplicationTest, AnUnwritableLibraryFolderIsNamedAndItsTextNeverGoesSilen
         return false;
     };
     quit->trigger();
-    ASSERT_NE(application->quitQuestion(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return application->quitQuestion() != nullptr; }));
     EXPECT_TRUE(application->quitQuestion()->informativeText().contains(root));
     EXPECT_FALSE(application->lifetime().isTerminating());
     ASSERT_TRUE(answer(QStringLiteral("Don't Quit")));
@@ -306,6 +310,8 @@ TEST_F(ApplicationTest, AnUnwritableLibraryFolderIsNamedAndItsTextNeverGoesSilen
 
     application->tray().menu()->actions().constLast()->trigger();
     EXPECT_FALSE(application->lifetime().isTerminating());
+    ASSERT_TRUE(
+        test::waitUntil([&] { return application->quitQuestion() && application->quitQuestion()->isVisible(); }));
     ASSERT_TRUE(answer(QStringLiteral("Quit Anyway")));
     EXPECT_TRUE(application->lifetime().isTerminating());
     ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }));
@@ -506,6 +512,185 @@ INSTANTIATE_TEST_SUITE_P(Refusals, ApplicationRefusedWritesTest,
                              }
                              return std::string();
                          });
+
+namespace {
+
+enum class StorageRefusal { FullDisk, UnwritableFiles };
+
+void PrintTo(StorageRefusal refusal, std::ostream *os) {
+    *os << (refusal == StorageRefusal::FullDisk ? "FullDisk" : "UnwritableFiles");
+}
+
+// A Library an earlier launch made, on the machine's disk or on a small disk of its own.
+class ApplicationStorageTest : public ApplicationTest {
+protected:
+    QString root = home.dataHome() + QStringLiteral("/com.velmora.app");
+    QString database = root + QStringLiteral("/Library.sqlite");
+    test::FullDisk disk{root};
+
+    // Quits an earlier launch that left a note, on the small disk when asked; the note's id.
+    std::optional<QUuid> earlierLaunch(bool onSmallDisk) {
+        if (onSmallDisk && !disk.prepare())
+            return std::nullopt;
+        auto earlier = build();
+        NotesStore &notes = earlier->services().feature<NotesFeature>()->store();
+        const std::optional<QUuid> note = notes.create(QStringLiteral("A note of an earlier launch"));
+        EXPECT_TRUE(note && test::waitUntil([&] { return notes.isStored(*note) && !notes.saveFailed(); }));
+        QSignalSpy confirmed(earlier.get(), &Application::quitConfirmed);
+        EXPECT_EQ(askToQuit(*earlier), std::nullopt);
+        EXPECT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }));
+        return note;
+    }
+
+    // The drafts' contents by tool and the notes' texts, read from the file once the program is gone.
+    QHash<QString, QString> stored() const {
+        SQLite::Database db(database.toStdString(), SQLite::OPEN_READWRITE);
+        QHash<QString, QString> out;
+        for (const char *tool : {"translate", "summarize", "proofread", "quickNote"})
+            if (const std::optional<LibraryDraft> row = LibraryDraft::fetch(db, QLatin1String(tool)))
+                out.insert(QLatin1String(tool), row->content);
+        for (const LibraryNote &note : LibraryNote::fetchOrdered(db))
+            out.insert(note.id.toString(), note.text);
+        return out;
+    }
+};
+
+class ApplicationQuitAfterRefusalTest : public ApplicationStorageTest,
+                                        public ::testing::WithParamInterface<StorageRefusal> {};
+
+// Every page that keeps text, as the program reaches it.
+void typeEverywhere(AppServices &services, const QUuid &note, const QString &text) {
+    services.feature<TranslateFeature>()->session().setText(text + QStringLiteral(" (Translate)"));
+    services.feature<SummarizeFeature>()->session().setText(text + QStringLiteral(" (Summarize)"));
+    services.feature<ProofreadFeature>()->session().applyUserEdit({0, 0}, text + QStringLiteral(" (Proofread)"),
+                                                                  text + QStringLiteral(" (Proofread)"));
+    NotesStore &notes = services.feature<NotesFeature>()->store();
+    notes.setQuickNote(text + QStringLiteral(" (Home)"));
+    notes.update(note, text + QStringLiteral(" (note)"));
+    notes.leaveSelectedNote();
+}
+
+testing::AssertionResult nothingWritten(AppServices &services) {
+    const NotesStore &notes = services.feature<NotesFeature>()->store();
+    const bool unwritten[] = {notes.saveFailed(), notes.quickNoteUnsaved(),
+                              services.feature<TranslateFeature>()->unsavedWork().has_value(),
+                              services.feature<SummarizeFeature>()->unsavedWork().has_value(),
+                              services.feature<ProofreadFeature>()->unsavedWork().has_value()};
+    if (std::all_of(std::begin(unwritten), std::end(unwritten), [](bool b) { return b; }))
+        return testing::AssertionSuccess();
+    auto failure = testing::AssertionFailure() << "unwritten: notes, Home, Translate, Summarize, Proofread:";
+    for (const bool b : unwritten)
+        failure << ' ' << b;
+    return failure;
+}
+
+} // namespace
+
+// Text typed into every page while the storage refused writes; the storage takes writes again and
+// the user quits at once, before any retry: everything is tried once more first, so the quit asks
+// nothing (it would have named a cause that no longer holds) and keeps every text.
+TEST_P(ApplicationQuitAfterRefusalTest, AQuitRightAfterTheDiskTakesWritesAgainAsksNothingAndKeepsEveryText) {
+    const bool full = GetParam() == StorageRefusal::FullDisk;
+    const std::optional<QUuid> note = earlierLaunch(full);
+    if (!note)
+        GTEST_SKIP() << "no file system can be mounted here";
+    test::UnwritableFiles immutable(database);
+    test::StorageFault &fault = full ? static_cast<test::StorageFault &>(disk) : immutable;
+    const QString text = QStringLiteral("Typed while the storage refused writes");
+    {
+        auto application = build();
+        AppServices &services = application->services();
+        // Something written first, as in any session: the Library's log is there to refuse too.
+        NotesStore &notes = services.feature<NotesFeature>()->store();
+        notes.update(*note, QStringLiteral("Edited before the fault"));
+        notes.leaveSelectedNote();
+        ASSERT_TRUE(test::waitUntil([&] {
+            const QList<LibraryNote> rows =
+                test::run(services.library()->read([](SQLite::Database &db) { return LibraryNote::fetchOrdered(db); }));
+            return !rows.isEmpty() && rows.first().text == QStringLiteral("Edited before the fault");
+        }));
+        if (!fault.start())
+            GTEST_SKIP() << "the fault can't be made here (the immutable flag needs root)";
+        typeEverywhere(services, *note, text);
+        ASSERT_TRUE(test::waitUntil([&] { return bool(nothingWritten(services)); }))
+            << nothingWritten(services).message();
+        fault.end();
+        QSignalSpy confirmed(application.get(), &Application::quitConfirmed);
+        const std::optional<QString> question = askToQuit(*application);
+        EXPECT_EQ(question, std::nullopt) << question.value_or(QString()).toStdString();
+        if (question) {
+            ASSERT_TRUE(answer(*application, QStringLiteral("Quit Anyway")));
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }));
+    }
+    const QHash<QString, QString> kept = stored();
+    for (const QString &key : {QStringLiteral("translate"), QStringLiteral("summarize"), QStringLiteral("proofread"),
+                               QStringLiteral("quickNote"), note->toString()})
+        EXPECT_TRUE(kept.value(key).contains(text)) << key.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, ApplicationQuitAfterRefusalTest,
+                         ::testing::Values(StorageRefusal::FullDisk, StorageRefusal::UnwritableFiles),
+                         [](const ::testing::TestParamInfo<StorageRefusal> &info) {
+                             return std::string(info.param == StorageRefusal::FullDisk ? "FullDisk"
+                                                                                       : "UnwritableFiles");
+                         });
+
+// The files refused writes while long texts were typed into Translate, Home's box and a note and
+// short ones into Summarize and Proofread; then the files take writes again but the Library has
+// room for the short ones only (SQLite's page limit stands in for the disk, reporting it full as a
+// full disk does). The quit tries everything once more and asks about what still fails, each with
+// the cause of that try, naming the Library's folder: not the short texts, written now, and not the
+// files that no longer refuse.
+TEST_F(ApplicationStorageTest, AQuitAsksOnlyAboutWhatStillFailsWithTheCauseOfItsLastTry) {
+    const std::optional<QUuid> note = earlierLaunch(false);
+    ASSERT_TRUE(note);
+    test::UnwritableFiles immutable(database);
+    auto application = build();
+    AppServices &services = application->services();
+    NotesStore &notes = services.feature<NotesFeature>()->store();
+    notes.update(*note, QStringLiteral("A long note\nEdited before the fault"));
+    notes.leaveSelectedNote();
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QList<LibraryNote> rows =
+            test::run(services.library()->read([](SQLite::Database &db) { return LibraryNote::fetchOrdered(db); }));
+        return !rows.isEmpty() && rows.first().text.endsWith(QStringLiteral("Edited before the fault"));
+    }));
+    if (!immutable.start())
+        GTEST_SKIP() << "only root may make a file that is open for writing refuse writes (the immutable flag)";
+    const QString longText = QStringLiteral("A long text. ").repeated(50'000);
+    services.feature<TranslateFeature>()->session().setText(longText);
+    services.feature<SummarizeFeature>()->session().setText(QStringLiteral("A short text to summarize."));
+    services.feature<ProofreadFeature>()->session().applyUserEdit({0, 0}, QStringLiteral("A short text to check."),
+                                                                  QStringLiteral("A short text to check."));
+    notes.setQuickNote(longText);
+    notes.update(*note, QStringLiteral("A long note\n") + longText);
+    notes.leaveSelectedNote();
+    ASSERT_TRUE(test::waitUntil([&] { return bool(nothingWritten(services)); })) << nothingWritten(services).message();
+    ASSERT_EQ(services.library()->writeFailure(), Library::UnavailableReason::NotWritable);
+
+    test::run(services.library()->read([](SQLite::Database &db) {
+        const int pages = db.execAndGet("PRAGMA page_count").getInt();
+        db.exec("PRAGMA max_page_count = " + std::to_string(pages + 16));
+    }));
+    immutable.end();
+    const std::optional<QString> question = askToQuit(*application);
+    ASSERT_TRUE(question);
+    const QString folder = QDir::toNativeSeparators(root);
+    EXPECT_EQ(question->split(QStringLiteral("\n\n")).join(u'\n').split(u'\n'),
+              QStringList(
+                  {QStringLiteral("The text in Translate isn't saved because the disk holding %1 is full.").arg(folder),
+                   QStringLiteral("The text in Quick start on Home isn't saved because the disk holding %1 is "
+                                  "full.")
+                       .arg(folder),
+                   QStringLiteral("The text of the note “A long note” isn't saved because the disk holding %1 "
+                                  "is full.")
+                       .arg(folder)}));
+    EXPECT_EQ(services.feature<SummarizeFeature>()->unsavedWork(), std::nullopt);
+    EXPECT_EQ(services.feature<ProofreadFeature>()->unsavedWork(), std::nullopt);
+    ASSERT_TRUE(answer(*application, QStringLiteral("Don't Quit")));
+    EXPECT_FALSE(application->lifetime().isTerminating());
+}
 
 // Without a tray to bring it back (as under the offscreen platform), closing the window quits.
 TEST_F(ApplicationTest, ClosingTheWindowWithoutATrayQuits) {

@@ -4,6 +4,7 @@
 
 #include "app/applifetime.h"
 #include "app/appservices.h"
+#include "app/draftowners.h"
 #include "core/defaults.h"
 #include "dictation/dictationcoordinator.h"
 #include "dictation/dictationfeature.h"
@@ -244,34 +245,6 @@ INSTANTIATE_TEST_SUITE_P(Launches, AppServicesLaunchTest, ::testing::Values(fals
 
 namespace {
 
-// A page whose text the program keeps as a draft.
-struct DraftOwner {
-    const char *tool;
-    std::function<void(AppServices &, const QString &)> type;
-    std::function<QString(AppServices &)> shown;
-    // Whether a quit now would lose the page's text.
-    std::function<bool(AppServices &)> unsaved;
-};
-
-const DraftOwner kDraftOwners[] = {
-    {"quickNote", [](AppServices &s, const QString &text) { s.feature<NotesFeature>()->store().setQuickNote(text); },
-     [](AppServices &s) { return s.feature<NotesFeature>()->store().quickNote(); },
-     [](AppServices &s) { return s.feature<NotesFeature>()->store().quickNoteUnsaved(); }},
-    {"translate", [](AppServices &s, const QString &text) { s.feature<TranslateFeature>()->session().setText(text); },
-     [](AppServices &s) { return s.feature<TranslateFeature>()->session().text(); },
-     [](AppServices &s) { return s.feature<TranslateFeature>()->unsavedWork().has_value(); }},
-    {"summarize", [](AppServices &s, const QString &text) { s.feature<SummarizeFeature>()->session().setText(text); },
-     [](AppServices &s) { return s.feature<SummarizeFeature>()->session().text(); },
-     [](AppServices &s) { return s.feature<SummarizeFeature>()->unsavedWork().has_value(); }},
-    {"proofread",
-     [](AppServices &s, const QString &text) {
-         ProofreadSession &session = s.feature<ProofreadFeature>()->session();
-         session.applyUserEdit({0, int(session.text().size())}, text, text);
-     },
-     [](AppServices &s) { return s.feature<ProofreadFeature>()->session().text(); },
-     [](AppServices &s) { return s.feature<ProofreadFeature>()->unsavedWork().has_value(); }},
-};
-
 // The owner, and whether the program quits after the disk takes writes again (else it ends
 // without a quit, once another write went through).
 class AppServicesDraftRetryTest : public AppServicesLibraryTest,
@@ -284,7 +257,7 @@ class AppServicesDraftRetryTest : public AppServicesLibraryTest,
 // through, and at the latest by the quit, so the next launch finds the text. For every page kept
 // as a draft, in a Library an earlier launch made.
 TEST_P(AppServicesDraftRetryTest, ADraftTypedWhileWritesFailIsWrittenOnceTheyWork) {
-    const DraftOwner &owner = kDraftOwners[std::get<0>(GetParam())];
+    const test::DraftOwner &owner = test::kDraftOwners[std::get<0>(GetParam())];
     const bool quits = std::get<1>(GetParam());
     const QString text = QStringLiteral("Typed while the disk refused writes");
     quit(*build());
@@ -316,9 +289,9 @@ TEST_P(AppServicesDraftRetryTest, ADraftTypedWhileWritesFailIsWrittenOnceTheyWor
 }
 
 INSTANTIATE_TEST_SUITE_P(Owners, AppServicesDraftRetryTest,
-                         ::testing::Combine(::testing::Range(0, int(std::size(kDraftOwners))), ::testing::Bool()),
+                         ::testing::Combine(::testing::Range(0, int(std::size(test::kDraftOwners))), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<int, bool>> &info) {
-                             return std::string(kDraftOwners[std::get<0>(info.param)].tool) +
+                             return std::string(test::kDraftOwners[std::get<0>(info.param)].tool) +
                                     (std::get<1>(info.param) ? "ThenQuit" : "ThenAnotherWrite");
                          });
 

@@ -5,7 +5,11 @@
 // open; where nothing more can be saved in this run, to copy the text elsewhere.
 
 #include "app/applifetime.h"
+#include "app/fakeappplatform.h"
 #include "app/screenshotwindow.h"
+#include "app/storagefault.h"
+#include "dictation/dictationcoordinator.h"
+#include "dictation/dictationfeature.h"
 #include "history/historylist.h"
 #include "history/historyview.h"
 #include "home/homelaunchpad.h"
@@ -52,89 +56,10 @@ using namespace std::chrono_literals;
 namespace {
 
 using Cause = SaveFailure::Cause;
-
-// A fault the storage under the Library takes on while the program runs, and takes off again.
-class StorageFault {
-public:
-    virtual ~StorageFault() = default;
-    // Before the launch (a file system to mount under the Library).
-    virtual bool prepare() { return true; }
-    // While it runs; false when this machine can't.
-    virtual bool start() = 0;
-    virtual void end() {}
-};
-
-// The Library's folder on a small disk of its own, filled up while the program runs.
-class FullDisk : public StorageFault {
-public:
-    explicit FullDisk(QString root) : m_root(std::move(root)) {}
-    bool prepare() override {
-        m_disk.emplace(m_root, 16 * 1024 * 1024);
-        return m_disk->mounted();
-    }
-    bool start() override { return m_disk->fill() > 0; }
-    void end() override { QFile::remove(m_root + QStringLiteral("/filler")); }
-
-private:
-    QString m_root;
-    std::optional<test::SmallFileSystem> m_disk;
-};
-
-// The database, its log and the log's index made immutable while the program runs.
-class UnwritableFiles : public StorageFault {
-public:
-    explicit UnwritableFiles(const QString &database)
-        : m_files{database, database + QStringLiteral("-wal"), database + QStringLiteral("-shm")} {}
-    ~UnwritableFiles() override { end(); }
-    bool start() override {
-        for (const QString &file : std::as_const(m_files)) {
-            if (!QFile::exists(file))
-                continue;
-            if (!test::setImmutable(file, true))
-                return false;
-            m_set.append(file);
-        }
-        return !m_set.isEmpty();
-    }
-    void end() override {
-        for (const QString &file : std::as_const(m_set))
-            test::setImmutable(file, false);
-        m_set.clear();
-    }
-
-private:
-    QStringList m_files;
-    QStringList m_set;
-};
-
-// Garbage over the database and its log while the program runs; the next page the Library reads
-// from them finds the damage.
-class DamagedFiles : public StorageFault {
-public:
-    DamagedFiles(QString database, std::function<std::shared_ptr<Library>()> library)
-        : m_database(std::move(database)), m_library(std::move(library)) {}
-    bool start() override {
-        for (const QString &path : {m_database, m_database + QStringLiteral("-wal")}) {
-            QFile file(path);
-            if (!file.exists())
-                continue;
-            if (!file.open(QIODevice::ReadWrite))
-                return false;
-            QByteArray garbage(file.size(), Qt::Uninitialized);
-            for (qsizetype i = 0; i < garbage.size(); ++i)
-                garbage[i] = char((i * 7919 + 13) & 0xff);
-            file.write(garbage);
-        }
-        // The pages the connection holds in memory are let go, as under memory pressure, so that
-        // the next read goes to the file.
-        test::run(m_library()->read([](SQLite::Database &db) { db.exec("PRAGMA shrink_memory"); }));
-        return true;
-    }
-
-private:
-    QString m_database;
-    std::function<std::shared_ptr<Library>()> m_library;
-};
+using test::DamagedFiles;
+using test::FullDisk;
+using test::StorageFault;
+using test::UnwritableFiles;
 
 struct FaultCase {
     const char *name;
@@ -312,6 +237,21 @@ TEST_P(AppServicesSaveFailureTest, ThePagesNameTheCauseWholeAndSayWhatHelps) {
             << showsWhole(footerNote(pane)).message();
     }
     {
+        SCOPED_TRACE("Home");
+        navigation.open(WorkspacePage::home());
+        auto *page = shownPage<HomeView>(window);
+        ASSERT_NE(page, nullptr);
+        const StyledLabel *notice = page->launchpad()->notice();
+        notes.setQuickNote(QStringLiteral("Typed into the box while it fails."));
+        ASSERT_TRUE(test::waitUntil([&] { return notes.quickNoteUnsaved() && notice->isVisible(); }));
+        // A store that takes nothing more says so in its own words.
+        if (notes.state().isReady()) {
+            EXPECT_EQ(notice->text().toStdString(), textNote.toStdString());
+        }
+        EXPECT_TRUE(notice->text().contains(QLatin1String(c.says))) << notice->text().toStdString();
+        EXPECT_TRUE(test::waitUntil([&] { return showsWhole(notice); }, 20s)) << showsWhole(notice).message();
+    }
+    {
         SCOPED_TRACE("History");
         navigation.open(WorkspacePage::history());
         auto *page = shownPage<HistoryView>(window);
@@ -339,6 +279,12 @@ TEST_P(AppServicesSaveFailureTest, ThePagesNameTheCauseWholeAndSayWhatHelps) {
     summarize.setText(QStringLiteral("Typed once it works."));
     EXPECT_TRUE(test::run(summarize.keepDraft()));
     EXPECT_FALSE(summarize.saveNote().has_value());
+    // The box's text, left alone, is written by its next try.
+    navigation.open(WorkspacePage::home());
+    auto *home = shownPage<HomeView>(window);
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(
+        test::waitUntil([&] { return !notes.quickNoteUnsaved() && !home->launchpad()->notice()->isVisible(); }));
     navigation.open(WorkspacePage::history());
     auto *history = shownPage<HistoryView>(window);
     ASSERT_NE(history, nullptr);
@@ -395,8 +341,108 @@ TEST_P(AppServicesSaveFailureTest, HomesSaveNoteNamesTheCauseWhole) {
     quit(*services);
 }
 
+// Save Note on Home while the storage refuses writes and an edit of another note waits for its next
+// try: the box says so at the new note's first failed write, naming the cause; the text stays in
+// the box and no note is listed for it; a second press tries again at once; once the storage takes
+// writes, a press saves the note.
+TEST_P(AppServicesSaveFailureTest, HomesSaveNoteSaysSoAtItsFirstFailedWriteWhileAnotherNoteIsTriedAgain) {
+    const FaultCase &c = GetParam();
+    if (c.cause == Cause::Damaged)
+        GTEST_SKIP() << "a damaged Library takes no note at all: HomesSaveNoteNamesTheCauseWhole shows it";
+    AppServices *services = nullptr;
+    const std::unique_ptr<StorageFault> storage = fault(services);
+    if (!storage->prepare())
+        GTEST_SKIP() << "no file system can be mounted here";
+    test::ScreenshotWindow shown(defaults, options());
+    services = &shown.services;
+    test::run(services->libraryHandedOff());
+    NotesStore &notes = services->feature<NotesFeature>()->store();
+    const std::optional<QUuid> note = notes.create(QStringLiteral("A note"));
+    ASSERT_TRUE(note);
+    ASSERT_TRUE(test::waitUntil([&] { return notes.isStored(*note) && !notes.saveFailed(); }));
+    const test::TriedWrites tried(*services->library());
+    services->navigation().open(WorkspacePage::home());
+    auto *page = shownPage<HomeView>(shown.window);
+    ASSERT_NE(page, nullptr);
+    HomeLaunchpad *launchpad = page->launchpad();
+
+    ASSERT_TRUE(storage->start()) << "the fault can't be made here";
+    notes.update(*note, QStringLiteral("A note, edited while it fails"));
+    notes.leaveSelectedNote();
+    ASSERT_TRUE(test::waitUntil([&] { return notes.saveFailed(); }));
+    const QString text = QStringLiteral("A quick note saved while it fails");
+    notes.setQuickNote(text);
+    launchpad->saveButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !notes.isSavingQuickNote() && launchpad->notice()->isVisible(); }));
+    const SaveFailure failure{c.cause, QDir::toNativeSeparators(root)};
+    EXPECT_EQ(launchpad->notice()->text().toStdString(), failure.quickNoteNote().toStdString());
+    EXPECT_EQ(notes.quickNote(), text);
+    EXPECT_FALSE(std::any_of(notes.notes().cbegin(), notes.notes().cend(),
+                             [&](const LibraryNote &n) { return n.text.contains(text); }));
+
+    const qsizetype tries = tried.count(QStringLiteral("note"), text);
+    EXPECT_EQ(tries, 1);
+    launchpad->saveButton()->click();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !notes.isSavingQuickNote() && tried.count(QStringLiteral("note"), text) == tries + 1; }));
+    EXPECT_EQ(notes.quickNote(), text);
+    EXPECT_TRUE(launchpad->notice()->isVisible());
+
+    storage->end();
+    launchpad->saveButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !notes.isSavingQuickNote() && notes.quickNote().isEmpty(); }));
+    EXPECT_TRUE(std::any_of(notes.notes().cbegin(), notes.notes().cend(),
+                            [&](const LibraryNote &n) { return n.text.contains(text); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !notes.saveFailed(); }));
+    quit(*services);
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, AppServicesSaveFailureTest,
-                         ::testing::Values(FaultCase{"FullDisk", Cause::DiskFull, "the disk is full"},
+                         ::testing::Values(FaultCase{"FullDisk", Cause::DiskFull, "the disk holding"},
                                            FaultCase{"UnwritableFiles", Cause::NotWritable, "can't write to"},
                                            FaultCase{"DamagedFile", Cause::Damaged, "is damaged"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Every text that says the Library's disk is full names it by the Library's folder, as the texts of
+// a folder that can't be written do, in English and in Japanese: under a text, under Home's box,
+// in the quit question, on the History page and above its list, on the Notes page and on
+// Dictation's page.
+TEST(AppServicesDiskFullTextTest, EveryDiskFullTextNamesTheFolderInBothLanguages) {
+    test::TempHome home;
+    Defaults defaults{QString()};
+    const QString root = home.dataHome() + QStringLiteral("/com.velmora.app");
+    test::FullDisk disk(root);
+    if (!disk.prepare())
+        GTEST_SKIP() << "no file system can be mounted here";
+    ASSERT_TRUE(disk.start());
+    AppServices::Options options;
+    options.libraryRoot = root;
+    options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+    options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
+    options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+    AppServices services(defaults, fakeAppPlatform(), options);
+    test::run(services.libraryHandedOff());
+    ASSERT_EQ(services.library()->status(), Library::Status::unavailable(Library::UnavailableReason::DiskFull));
+    const QString folder = QDir::toNativeSeparators(root);
+    const SaveFailure failure{Cause::DiskFull, folder};
+    const int full = int(Library::UnavailableReason::DiskFull);
+    const std::vector<std::pair<const char *, std::function<QString()>>> texts{
+        {"under a text", [&] { return failure.textNote(); }},
+        {"under Home's box", [&] { return failure.quickNoteNote(); }},
+        {"in the quit question", [&] { return failure.quitNote(QStringLiteral("The text in Translate")); }},
+        {"on the History page", [&] { return HistoryList::unavailableText(full, folder); }},
+        {"above History's list", [&] { return HistoryList::writeFailureText(full, folder); }},
+        {"on the Notes page", [&] { return services.feature<NotesFeature>()->store().unavailableText(); }},
+        {"on Dictation's page",
+         [&] { return services.feature<DictationFeature>()->coordinator().historyNote().value_or(QString()); }},
+    };
+    for (const bool japanese : {false, true}) {
+        std::optional<test::JapaneseTranslators> translators;
+        if (japanese)
+            translators.emplace();
+        for (const auto &[where, text] : texts) {
+            SCOPED_TRACE(std::string(where) + (japanese ? " (ja)" : " (en)"));
+            EXPECT_TRUE(text().contains(folder)) << text().toStdString();
+        }
+    }
+}

@@ -1,10 +1,12 @@
 // Not a test: renders what the pages say when the Library refuses writes while the program runs
 // (its disk full, its files made unwritable): under a note, under Translate's, Summarize's and
-// Proofread's text, under Home's box after Save Note, and above History's list, in the window at
-// its default size, at the standard and the largest text size, in English and Japanese, as PNG
-// files for a person to look at. Needs root (it mounts a small disk and makes files immutable).
+// Proofread's text, under Home's box while its text isn't kept and after Save Note, above
+// History's list, and the quit question, in the window at its default size, at the standard and
+// the largest text size, in English and Japanese, as PNG files for a person to look at. Needs root
+// (it mounts a small disk and makes files immutable).
 //   savefailure_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
+#include "app/application.h"
 #include "app/screenshotwindow.h"
 #include "home/homelaunchpad.h"
 #include "home/homeview.h"
@@ -31,6 +33,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -120,6 +123,7 @@ void shoot(const QString &out, const QString &name, const QString &root, const s
             save(&window, prefix + toString(tool) + QLatin1Char('-') + at + QStringLiteral(".png"));
         }
         navigation.open(WorkspacePage::home());
+        save(&window, prefix + QStringLiteral("home-box-") + at + QStringLiteral(".png"));
         if (auto *home = qobject_cast<HomeView *>(workspace->page())) {
             home->launchpad()->saveButton()->click();
             test::waitUntil([&] { return !notes.isSavingQuickNote() && home->launchpad()->notice()->isVisible(); });
@@ -128,6 +132,59 @@ void shoot(const QString &out, const QString &name, const QString &root, const s
         navigation.open(WorkspacePage::history());
         save(&window, prefix + QStringLiteral("history-") + at + QStringLiteral(".png"));
     });
+}
+
+// The quit question the program asks while the texts of every page couldn't be written.
+void shootQuitQuestion(const QString &out, const QString &name, const QString &root,
+                       const std::function<bool()> &fault) {
+    Defaults defaults{QString()};
+    AppServices::Options options;
+    options.libraryRoot = root;
+    options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+    options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
+    options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+    Application application(defaults, fakeAppPlatform(), options,
+                            Application::Options{QStringLiteral("1.0"), QStringLiteral("1"), QString()});
+    AppServices &services = application.services();
+    while (!services.isLibraryHandedOff())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    application.launch();
+    NotesStore &notes = services.feature<NotesFeature>()->store();
+    const std::optional<QUuid> note = notes.create(QStringLiteral("Packing list\n\n- Passport"));
+    test::waitUntil([&] { return note && notes.isStored(*note) && !notes.saveFailed(); });
+    if (!note || !fault()) {
+        std::fprintf(stderr, "%s: the fault can't be made here\n", qPrintable(name));
+        return;
+    }
+    services.feature<TranslateFeature>()->session().setText(
+        QStringLiteral("The delivery was delayed because of the storm. We expect it on Friday."));
+    services.feature<SummarizeFeature>()->session().setText(
+        QStringLiteral("The meeting moved to Thursday. Bring the revised budget and the schedule."));
+    ProofreadSession &proofread = services.feature<ProofreadFeature>()->session();
+    const QString proofreadText = QStringLiteral("Thank you for you quick reply.");
+    proofread.applyUserEdit(TextRange{0, proofread.text().size()}, proofreadText, proofreadText);
+    notes.setQuickNote(QStringLiteral("Call the printer about the invoice"));
+    notes.update(*note, QStringLiteral("Packing list\n\n- Passport\n- Umbrella"));
+    notes.leaveSelectedNote();
+    test::waitUntil([&] {
+        return notes.saveFailed() && notes.quickNoteUnsaved() &&
+               services.feature<TranslateFeature>()->unsavedWork().has_value();
+    });
+    for (const auto preference : {AppLanguage::Preference::English, AppLanguage::Preference::Japanese}) {
+        services.language().setPreference(preference);
+        const QString code = services.language().isJapanese() ? QStringLiteral("ja") : QStringLiteral("en");
+        for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
+            defaults.set(kTextSize, toString(size));
+            application.quitAsked();
+            test::waitUntil([&] { return application.quitQuestion() && application.quitQuestion()->isVisible(); });
+            if (QMessageBox *question = application.quitQuestion()) {
+                save(question, out + QLatin1Char('/') + name + QStringLiteral("-quit-") + code + QLatin1Char('-') +
+                                   toString(size) + QStringLiteral(".png"));
+                question->reject();
+                test::waitUntil([&] { return !application.quitQuestion(); });
+            }
+        }
+    }
 }
 
 } // namespace
@@ -158,6 +215,13 @@ int main(int argc, char **argv) {
         });
         for (const QString &file : std::as_const(immutable))
             test::setImmutable(file, false);
+    }
+    {
+        QTemporaryDir home;
+        const QString root = home.path() + QStringLiteral("/com.velmora.app");
+        test::SmallFileSystem disk(root, 16 * 1024 * 1024);
+        if (disk.mounted())
+            shootQuitQuestion(out, QStringLiteral("full-disk"), root, [&disk] { return disk.fill() > 0; });
     }
     return 0;
 }

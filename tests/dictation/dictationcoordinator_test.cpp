@@ -639,7 +639,8 @@ INSTANTIATE_TEST_SUITE_P(
                                QStringLiteral("History can't be opened. Update Velmora to save dictations.")},
                       NoteCase{"Damaged", Library::UnavailableReason::Damaged, kDamagedNote},
                       NoteCase{"DiskFull", Library::UnavailableReason::DiskFull,
-                               QStringLiteral("History can't be opened. Free up disk space, then restart Velmora.")},
+                               QStringLiteral("History can't be opened: the disk holding %1 is full. Free up space "
+                                              "there, then restart Velmora.")},
                       NoteCase{
                           "NotWritable", Library::UnavailableReason::NotWritable,
                           QStringLiteral("Dictations aren't being saved: Velmora can't write to its data folder.")},

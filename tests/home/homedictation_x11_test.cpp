@@ -7,7 +7,7 @@
 
 #include "home/homelaunchpad.h"
 #include "home/launchpadeditor.h"
-#include "notes/fakesleep.h"
+#include "library/fakesleep.h"
 #include "notes/notesstore.h"
 #include "ui/button.h"
 #include "workspace/handofffakes.h"

@@ -2,9 +2,9 @@
 
 #include "home/launchpadeditor.h"
 #include "library/draftstore.h"
+#include "library/fakesleep.h"
 #include "library/libraryfixture.h"
 #include "library/records.h"
-#include "notes/fakesleep.h"
 #include "notes/notesstore.h"
 #include "notes/quicknotedraft.h"
 #include "ui/button.h"

@@ -1,9 +1,13 @@
 #include "libraryfixture.h"
 
 #include "core/log.h"
+#include "library/busyconnection.h"
 #include "library/draftstore.h"
+#include "library/fakesleep.h"
 
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -293,6 +297,9 @@ TEST_F(DraftStoreTest, ANewerValueTakesTheFailedWritesPlace) {
     }
 }
 
+// Writes and deletions run one after another in call order, each bringing the row to the newest
+// state there is when it runs: no state is written after a newer one, and the row ends with the
+// newest.
 TEST_F(DraftStoreTest, OperationsRunInCallOrder) {
     Store store(library, "proofread");
     store.schedule({"written first", 1});
@@ -303,10 +310,74 @@ TEST_F(DraftStoreTest, OperationsRunInCallOrder) {
     store.schedule({"after the deletion", 3});
     test::run(store.flush());
     EXPECT_EQ(test::run(store.load()), (PageDraft{"after the deletion", 3}));
-    QStringList texts;
+    QList<int> counts;
     for (const QString &content : saves())
-        texts.append(Store::decode(content).text);
-    EXPECT_EQ(texts, (QStringList{"written first", "then", "after the deletion"}));
+        counts.append(Store::decode(content).count);
+    ASSERT_GE(counts.size(), 2);
+    EXPECT_EQ(counts.first(), 1);
+    EXPECT_EQ(counts.last(), 3);
+    EXPECT_TRUE(std::is_sorted(counts.cbegin(), counts.cend())) << counts.size();
+}
+
+// A write that had to wait for the Library takes the page's newest state when it runs: an older
+// state a newer one replaced meanwhile is never written (on a nearly full disk it would take the
+// room the newer one needs). The same when the write waiting is the retry of a failed one.
+TEST_F(DraftStoreTest, AWriteThatWaitedWritesTheNewestStateOnly) {
+    for (const bool retry : {false, true}) {
+        SCOPED_TRACE(retry ? "the retry of a failed write" : "a first write");
+        test::run(library->write([](SQLite::Database &db) { db.exec("DELETE FROM temp.saves"); }));
+        auto sleeper = std::make_shared<test::FakeSleep>();
+        Store store(library, "translate", test::FakeSleep::function(sleeper));
+        if (retry) {
+            refuseWrites(*library, true);
+            store.schedule({"older", 1});
+            test::run(store.flush());
+            ASSERT_TRUE(store.saveFailed());
+            refuseWrites(*library, false);
+        } else {
+            store.schedule({"older", 1});
+        }
+        std::optional<test::BusyConnection> busy;
+        busy.emplace(*library);
+        if (retry)
+            ASSERT_TRUE(sleeper->endWait(1));
+        else
+            store.flush(); // queued, not awaited
+        ASSERT_TRUE(test::waitUntil([&] { return store.isWriting(); }));
+        store.schedule({"newer", 2});
+        busy.reset();
+        ASSERT_TRUE(test::waitUntil([&] { return !store.hasUnwritten() && !store.isWriting(); }));
+        EXPECT_EQ(pageTexts(saves()), QStringList{"newer"});
+        EXPECT_FALSE(store.saveFailed());
+        EXPECT_EQ(test::run(store.load()), (PageDraft{"newer", 2}));
+    }
+}
+
+// Left alone after its write failed, a page still reaches the Library: the write is tried again a
+// few seconds after each failure, with no other write and no change of the page to start it, as
+// long as writes fail; the failure is logged once.
+TEST_F(DraftStoreTest, AFailedWriteIsTriedAgainEveryIntervalUntilItIsWritten) {
+    auto sleeper = std::make_shared<test::FakeSleep>();
+    Store store(library, "summarize", test::FakeSleep::function(sleeper));
+    LogCapture capture;
+    refuseWrites(*library, true);
+    store.schedule({"typed while writes failed", 1});
+    test::run(store.flush());
+    ASSERT_TRUE(store.saveFailed());
+    for (size_t i = 1; i <= 5; ++i) {
+        ASSERT_TRUE(sleeper->endWait(i));
+        ASSERT_TRUE(test::waitUntil([&] { return sleeper->waits.size() == i + 1; })) << "try " << i;
+        EXPECT_TRUE(store.saveFailed());
+    }
+    EXPECT_EQ(sleeper->seconds(), QList<qint64>(6, 3));
+    EXPECT_EQ(capture.messages("library").size(), 1) << capture.messages("library").join(", ").toStdString();
+    refuseWrites(*library, false);
+    ASSERT_TRUE(sleeper->endWait(6));
+    ASSERT_TRUE(test::waitUntil([&] { return !store.saveFailed(); }));
+    EXPECT_FALSE(store.hasUnwritten());
+    EXPECT_EQ(Store::decode(row("summarize")->content), (PageDraft{"typed while writes failed", 1}));
+    test::spin(20ms);
+    EXPECT_EQ(sleeper->waits.size(), 6u);
 }
 
 TEST_F(LibraryTest, DraftLoadFromAnUnavailableLibraryLogsAndGivesNone) {

@@ -2,7 +2,7 @@
 
 #include "core/error.h"
 #include "core/log.h"
-#include "notes/fakesleep.h"
+#include "library/fakesleep.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -22,9 +23,15 @@ namespace {
 struct FakeWrites {
     QStringList calls;
     std::function<bool(const LibraryNote *note)> fails = [](const LibraryNote *) { return false; };
+    // While set, a save waits for it once it has begun (a slow disk).
+    std::optional<Promise<void>> slow;
 
     static QCoro::Task<> save(std::shared_ptr<FakeWrites> self, LibraryNote note) {
         self->calls.append("save " + note.text);
+        if (self->slow) {
+            auto waiting = self->slow->waiter();
+            co_await waiting;
+        }
         if (self->fails(&note))
             throw Error(QStringLiteral("Velmora.Test"), 13);
         co_return;
@@ -37,7 +44,7 @@ struct FakeWrites {
     }
     static NoteSaver::Writes writes(const std::shared_ptr<FakeWrites> &self) {
         return {[self](LibraryNote note) { return save(self, std::move(note)); },
-                [self](QUuid id) { return remove(self, id); }};
+                [self](QUuid id) { return remove(self, id); }, nullptr};
     }
 };
 
@@ -125,69 +132,142 @@ TEST_F(NoteSaverTest, DeletionDropsThePendingEditAndRunsAfterEarlierWrites) {
     EXPECT_EQ(library->calls, QStringList({"save b2", deletion(a)}));
 }
 
-TEST_F(NoteSaverTest, AWriteThatFailsTwiceIsRetriedAfterTwoAndSixSeconds) {
-    int failures = 2;
+// A write the disk refuses is tried again a fixed interval after each failure, as long as it takes:
+// the saver never gives it up while the program runs. It says that writing fails once, at the
+// first failure, logs it once, and says that it works again once the write goes through.
+TEST_F(NoteSaverTest, AFailedWriteIsTriedAgainEveryIntervalUntilItIsWritten) {
+    constexpr int kFailures = 12;
+    int failures = kFailures;
     library->fails = [&](const LibraryNote *) { return failures-- > 0; };
     saver.schedule(note(a, "a1"));
     saver.saveNow();
-    ASSERT_TRUE(sleeper->endWait(1));
-    ASSERT_TRUE(sleeper->endWait(2));
+    for (size_t i = 1; i <= size_t(kFailures); ++i)
+        ASSERT_TRUE(sleeper->endWait(i));
     ASSERT_TRUE(test::waitUntil([&] { return results.size() == 2; }));
     EXPECT_EQ(results, QList<bool>({false, true}));
-    EXPECT_EQ(sleeper->seconds(), QList<qint64>({2, 6}));
-    EXPECT_EQ(library->calls, QStringList({"save a1", "save a1", "save a1"}));
-    EXPECT_TRUE(saveFailures().isEmpty());
-    EXPECT_FALSE(saver.hasUnwritten());
-}
-
-TEST_F(NoteSaverTest, AWriteThatAlwaysFailsIsTriedSixTimesThenGivenUpWithOneLogLine) {
-    library->fails = [](const LibraryNote *) { return true; };
-    saver.schedule(note(a, "a1"));
-    saver.saveNow();
-    for (size_t i = 1; i <= 5; ++i)
-        ASSERT_TRUE(sleeper->endWait(i));
-    ASSERT_TRUE(test::waitUntil([&] { return !saveFailures().isEmpty(); }));
-    EXPECT_EQ(sleeper->seconds(), QList<qint64>({2, 6, 18, 54, 162}));
-    EXPECT_EQ(library->calls.size(), 6);
+    EXPECT_EQ(sleeper->seconds(), QList<qint64>(kFailures, 3));
+    EXPECT_EQ(library->calls, QStringList(kFailures + 1, "save a1"));
     EXPECT_EQ(saveFailures(), QStringList({"Save failed: Velmora.Test 13"}));
-    EXPECT_EQ(results, QList<bool>({false}));
-    EXPECT_TRUE(saver.hasUnwritten());
+    EXPECT_FALSE(saver.hasUnwritten());
+    // Nothing waits any more.
+    test::spin(20ms);
+    EXPECT_EQ(sleeper->waits.size(), size_t(kFailures));
 }
 
-// Writes queued during a retry wait run only after the retried write: they end its wait, and it
-// is tried again first.
-TEST_F(NoteSaverTest, LaterWritesWaitBehindARetry) {
-    int failures = 1;
-    library->fails = [&](const LibraryNote *n) { return n && n->id == a && failures-- > 0; };
-    const QUuid c = QUuid::createUuid();
+// A failed write waits for its next try outside the queue: a write asked for meanwhile is tried at
+// once (a note saved from Home learns at once whether the disk took it), and its success brings the
+// failed one's try at once too, without waiting out the interval.
+TEST_F(NoteSaverTest, AFailedWriteHoldsUpNoWriteBehindIt) {
+    bool broken = true;
+    library->fails = [&](const LibraryNote *n) { return broken && n && n->id == a; };
+    QList<std::pair<QUuid, bool>> noteResults;
+    saver.onNoteResult = [&](const QUuid &id, const std::exception_ptr &error) { noteResults.append({id, !error}); };
     saver.schedule(note(a, "a1"));
     saver.saveNow();
     ASSERT_TRUE(test::waitUntil([&] { return sleeper->waits.size() == 1; }));
-    test::spin(20ms);
-    EXPECT_EQ(library->calls, QStringList({"save a1"}));
+
     saver.schedule(note(b, "b1"));
     saver.saveNow();
-    saver.remove(c);
-    test::run(saver.flush());
-    EXPECT_EQ(library->calls, QStringList({"save a1", "save a1", "save b1", deletion(c)}));
-    EXPECT_EQ(sleeper->waits.size(), 1u);
+    ASSERT_TRUE(test::waitUntil([&] { return noteResults.size() == 3; })) << library->calls.join(", ").toStdString();
+    EXPECT_EQ(library->calls, QStringList({"save a1", "save b1", "save a1"}));
+    EXPECT_EQ(noteResults, (QList<std::pair<QUuid, bool>>{{a, false}, {b, true}, {a, false}}));
+    EXPECT_TRUE(saver.hasUnwritten());
+    EXPECT_EQ(saver.failing(), QList<QUuid>{a});
+
+    broken = false;
+    ASSERT_TRUE(sleeper->endWait(2));
+    ASSERT_TRUE(test::waitUntil([&] { return !saver.hasUnwritten(); }));
+    EXPECT_EQ(library->calls, QStringList({"save a1", "save b1", "save a1", "save a1"}));
+    EXPECT_EQ(results, QList<bool>({false, false, true}));
 }
 
-TEST_F(NoteSaverTest, FlushDuringALongRetryWaitTriesEachQueuedWriteOnceMore) {
-    library->fails = [](const LibraryNote *) { return true; };
+// Only a note's newest text is written: a failed write whose note was written anew, or deleted,
+// since is never tried again, whichever comes first, the newer write's success or the retry.
+TEST_F(NoteSaverTest, AFailedWriteNeverLandsAfterANewerWriteOfTheSameNote) {
+    struct Case {
+        const char *name;
+        bool deleted;
+        // The newer write fails too and the retry brings it.
+        bool newerFails;
+    };
+    for (const Case c : {Case{"edited on, written at once", false, false}, Case{"edited on, retried", false, true},
+                         Case{"deleted at once", true, false}, Case{"deleted, retried", true, true}}) {
+        SCOPED_TRACE(c.name);
+        auto writes = std::make_shared<FakeWrites>();
+        auto sleeps = std::make_shared<FakeSleep>();
+        NoteSaver saver(FakeWrites::writes(writes), 10s, FakeSleep::function(sleeps));
+        int failures = c.newerFails ? 2 : 1;
+        writes->fails = [&](const LibraryNote *) { return failures-- > 0; };
+        saver.schedule(note(a, "a1"));
+        saver.saveNow();
+        ASSERT_TRUE(test::waitUntil([&] { return sleeps->waits.size() == 1; }));
+        if (c.deleted) {
+            saver.remove(a);
+        } else {
+            saver.schedule(note(a, "a2"));
+            saver.saveNow();
+        }
+        const QString later = c.deleted ? deletion(a) : QStringLiteral("save a2");
+        ASSERT_TRUE(test::waitUntil([&] { return writes->calls.size() == 2; }));
+        if (c.newerFails) {
+            ASSERT_TRUE(sleeps->endWait(sleeps->waits.size()));
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return !saver.hasUnwritten(); }));
+        // A wait still running ends: nothing is left for it.
+        for (const auto &wait : sleeps->waits)
+            wait->done.resolve();
+        test::run(saver.flush());
+        EXPECT_EQ(writes->calls.first(), "save a1");
+        EXPECT_EQ(writes->calls.mid(1), QStringList(c.newerFails ? 2 : 1, later));
+    }
+}
+
+// A write that waited its turn behind a slow one is skipped when a newer write of its note (or the
+// note's deletion) was queued meanwhile: only the newest text is written.
+TEST_F(NoteSaverTest, AQueuedWriteANewerOneReplacedIsSkippedWhenItsTurnComes) {
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "deleted meanwhile" : "edited meanwhile");
+        auto writes = std::make_shared<FakeWrites>();
+        NoteSaver saver(FakeWrites::writes(writes), 10s, FakeSleep::function(sleeper));
+        writes->slow.emplace();
+        saver.schedule(note(b, "b1"));
+        saver.saveNow();
+        ASSERT_TRUE(test::waitUntil([&] { return writes->calls.size() == 1; }));
+        saver.schedule(note(a, "a1"));
+        saver.saveNow();
+        if (deleted) {
+            saver.remove(a);
+        } else {
+            saver.schedule(note(a, "a2"));
+            saver.saveNow();
+        }
+        writes->slow->resolve();
+        writes->slow.reset();
+        test::run(saver.flush());
+        EXPECT_EQ(writes->calls, QStringList({"save b1", deleted ? deletion(a) : QStringLiteral("save a2")}));
+        EXPECT_FALSE(saver.hasUnwritten());
+    }
+}
+
+TEST_F(NoteSaverTest, FlushTriesEveryFailedWriteOnceMoreAtOnce) {
+    bool broken = true;
+    library->fails = [&](const LibraryNote *) { return broken; };
     saver.schedule(note(a, "a1"));
     saver.schedule(note(b, "b1"));
     saver.saveNow();
-    for (size_t i = 1; i <= 3; ++i)
-        ASSERT_TRUE(sleeper->endWait(i));
-    ASSERT_TRUE(test::waitUntil([&] { return sleeper->waits.size() == 4; }));
-    EXPECT_EQ(sleeper->waits.back()->duration, 54s);
+    ASSERT_TRUE(test::waitUntil([&] { return library->calls.size() == 2 && !sleeper->waits.empty(); }));
 
+    // Still refused: each is tried once and waits for its next try again.
     test::run(saver.flush());
-    EXPECT_EQ(library->calls, QStringList({"save a1", "save a1", "save a1", "save a1", "save a1", "save b1"}));
-    EXPECT_EQ(sleeper->waits.size(), 4u) << "no new wait at quit";
-    EXPECT_EQ(saveFailures().size(), 2);
-    EXPECT_EQ(results, QList<bool>({false, false}));
+    QStringList again = library->calls.mid(2);
+    again.sort();
+    EXPECT_EQ(again, QStringList({"save a1", "save b1"}));
+    EXPECT_TRUE(saver.hasUnwritten());
+    broken = false;
+    test::run(saver.flush());
+    EXPECT_EQ(library->calls.size(), 6);
+    EXPECT_FALSE(saver.hasUnwritten());
+    EXPECT_EQ(results.last(), true);
 }
 
 TEST_F(NoteSaverTest, FlushWithNothingQueuedReturnsAndLaterWritesGetTheirRetries) {
@@ -202,154 +282,24 @@ TEST_F(NoteSaverTest, FlushWithNothingQueuedReturnsAndLaterWritesGetTheirRetries
     EXPECT_EQ(library->calls, QStringList({"save a1", "save a1"}));
 }
 
-TEST_F(NoteSaverTest, AGivenUpNoteKeepsTheWarningAndIsWrittenWhenTheLibraryRecovers) {
+// A note its owner takes back after its first write failed (Home's Save Note) was never on disk:
+// nothing of it is written later, and no deletion is needed.
+TEST_F(NoteSaverTest, ADroppedNoteIsNeverWritten) {
     bool broken = true;
-    library->fails = [&](const LibraryNote *n) { return broken && n && n->id == a; };
-    saver.schedule(note(a, "a1"));
-    saver.saveNow();
-    for (size_t i = 1; i <= 5; ++i)
-        ASSERT_TRUE(sleeper->endWait(i));
-    ASSERT_TRUE(test::waitUntil([&] { return !saveFailures().isEmpty(); }));
-
-    // Another note's write works: the warning stays, and the given-up note is tried again.
-    saver.schedule(note(b, "b1"));
-    saver.saveNow();
-    ASSERT_TRUE(test::waitUntil([&] { return sleeper->waits.size() == 6; }));
-    EXPECT_EQ(library->calls.mid(6), QStringList({"save b1", "save a1"}));
-    EXPECT_EQ(results, QList<bool>({false, false, false}));
-
-    broken = false;
-    ASSERT_TRUE(sleeper->endWait(6));
-    ASSERT_TRUE(test::waitUntil([&] { return results.size() == 4; }));
-    EXPECT_EQ(results.last(), true);
-    EXPECT_FALSE(saver.hasUnwritten());
-}
-
-// The disk recovers: whatever comes first, the given-up note's newest text is the last one
-// written, and the saver stops saying that writing fails.
-TEST_F(NoteSaverTest, AGivenUpWriteNeverLandsAfterANewerWriteOfTheSameNote) {
-    struct Case {
-        const char *name;
-        bool otherNoteFirst;
-        QStringList written;
+    library->fails = [&](const LibraryNote *) { return broken; };
+    saver.onNoteResult = [&](const QUuid &id, const std::exception_ptr &error) {
+        if (error)
+            saver.drop(id);
     };
-    const std::vector<Case> cases{
-        {"the newer edit is the first write to succeed", false, {"save a2"}},
-        {"another note's write succeeds first", true, {"save b1", "save a1", "save a2"}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        auto writes = std::make_shared<FakeWrites>();
-        auto sleeps = std::make_shared<FakeSleep>();
-        NoteSaver saver(FakeWrites::writes(writes), 10s, FakeSleep::function(sleeps));
-        QList<bool> outcomes;
-        saver.onResult = [&](bool ok) { outcomes.append(ok); };
-        bool broken = true;
-        writes->fails = [&](const LibraryNote *n) { return broken && n; };
-        saver.schedule(note(a, "a1"));
-        saver.saveNow();
-        for (size_t i = 1; i <= 5; ++i)
-            ASSERT_TRUE(sleeps->endWait(i));
-        ASSERT_TRUE(test::waitUntil([&] { return writes->calls.size() == 6; }));
-
-        broken = false;
-        if (c.otherNoteFirst) {
-            saver.schedule(note(b, "b1"));
-            saver.saveNow();
-            ASSERT_TRUE(test::waitUntil([&] { return writes->calls.size() == 8; }));
-        }
-        saver.schedule(note(a, "a2"));
-        saver.saveNow();
-        ASSERT_TRUE(test::waitUntil([&] { return !saver.hasUnwritten(); }));
-        test::run(saver.flush());
-        EXPECT_EQ(writes->calls.mid(6), c.written);
-        EXPECT_EQ(outcomes.last(), true);
-        EXPECT_FALSE(saver.hasUnwritten());
-    }
-}
-
-// The disk is back while a note's write waits for its next attempt: a newer write of the same
-// note, or its deletion, ends that wait and is tried at once instead of the older text.
-TEST_F(NoteSaverTest, ANewerWriteOfTheNoteEndsTheOlderOnesRetryWaitAndTakesItsPlace) {
-    bool broken = true;
-    library->fails = [&](const LibraryNote *) { return broken; };
     saver.schedule(note(a, "a1"));
     saver.saveNow();
-    ASSERT_TRUE(test::waitUntil([&] { return sleeper->waits.size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !library->calls.isEmpty() && !saver.hasUnwritten(); }));
+    // Its try comes and finds nothing to write.
+    ASSERT_TRUE(sleeper->endWait(1));
     broken = false;
-    saver.schedule(note(a, "a2"));
-    saver.saveNow();
-    ASSERT_TRUE(test::waitUntil([&] { return !saver.hasUnwritten(); })) << library->calls.join(", ").toStdString();
-    EXPECT_EQ(library->calls, QStringList({"save a1", "save a2"}));
-    EXPECT_EQ(results, QList<bool>({false, true}));
-
-    broken = true;
     saver.schedule(note(b, "b1"));
-    saver.saveNow();
-    ASSERT_TRUE(test::waitUntil([&] { return sleeper->waits.size() == 2; }));
-    broken = false;
-    saver.remove(b);
-    ASSERT_TRUE(test::waitUntil([&] { return !saver.hasUnwritten(); })) << library->calls.join(", ").toStdString();
-    EXPECT_EQ(library->calls.mid(2), QStringList({"save b1", deletion(b)}));
-    EXPECT_EQ(results.last(), true);
-    EXPECT_TRUE(saveFailures().isEmpty());
-}
-
-// A write queued while another note's write waits for its retry ends that wait: the waiting
-// write is tried again at once and the queue follows the disk as it is now, so a note saved
-// once the disk is back is written without waiting out minutes of retries.
-TEST_F(NoteSaverTest, AWriteQueuedBehindARetryWaitHasTheWaitingWriteTriedAtOnce) {
-    const QUuid c = QUuid::createUuid();
-    bool broken = true;
-    library->fails = [&](const LibraryNote *) { return broken; };
-    saver.schedule(note(a, "a1"));
-    saver.saveNow();
-    ASSERT_TRUE(test::waitUntil([&] { return sleeper->waits.size() == 1; }));
-
-    // Still refused: tried once more, then the next wait; the new write stays behind it.
-    saver.schedule(note(b, "b1"));
-    saver.saveNow();
-    ASSERT_TRUE(test::waitUntil([&] { return sleeper->waits.size() == 2; }));
-    EXPECT_EQ(library->calls, QStringList({"save a1", "save a1"}));
-
-    broken = false;
-    saver.schedule(note(c, "c1"));
-    saver.saveNow();
-    ASSERT_TRUE(test::waitUntil([&] { return !saver.hasUnwritten(); })) << library->calls.join(", ").toStdString();
-    EXPECT_EQ(library->calls, QStringList({"save a1", "save a1", "save a1", "save b1", "save c1"}));
-    EXPECT_EQ(sleeper->seconds(), QList<qint64>({2, 6}));
-    EXPECT_EQ(results.last(), true);
-    EXPECT_TRUE(saveFailures().isEmpty());
-}
-
-TEST_F(NoteSaverTest, QuitTriesAGivenUpNoteOnceMore) {
-    bool broken = true;
-    library->fails = [&](const LibraryNote *) { return broken; };
-    saver.schedule(note(a, "a1"));
-    saver.saveNow();
-    for (size_t i = 1; i <= 5; ++i)
-        ASSERT_TRUE(sleeper->endWait(i));
-    ASSERT_TRUE(test::waitUntil([&] { return !saveFailures().isEmpty(); }));
-    broken = false;
     test::run(saver.flush());
-    EXPECT_EQ(library->calls.size(), 7);
-    EXPECT_EQ(results.last(), true);
-    EXPECT_FALSE(saver.hasUnwritten());
-}
-
-TEST_F(NoteSaverTest, ADeletedNoteIsNotBroughtBackByItsGivenUpWrite) {
-    bool broken = true;
-    library->fails = [&](const LibraryNote *n) { return broken && n; };
-    saver.schedule(note(a, "a1"));
-    saver.saveNow();
-    for (size_t i = 1; i <= 5; ++i)
-        ASSERT_TRUE(sleeper->endWait(i));
-    ASSERT_TRUE(test::waitUntil([&] { return !saveFailures().isEmpty(); }));
-    broken = false;
-    saver.remove(a);
-    test::run(saver.flush());
-    EXPECT_EQ(library->calls.mid(6), QStringList({deletion(a)}));
-    EXPECT_EQ(results.last(), true);
+    EXPECT_EQ(library->calls, QStringList({"save a1", "save b1"}));
 }
 
 } // namespace

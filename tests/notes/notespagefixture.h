@@ -4,8 +4,8 @@
 // text hand-off over fakes and the editor focus: what the Notes page's views are built with.
 
 #include "core/defaults.h"
+#include "library/fakesleep.h"
 #include "library/libraryfixture.h"
-#include "notes/fakesleep.h"
 #include "notes/noteeditorfocus.h"
 #include "notes/notesstore.h"
 #include "workspace/appnavigation.h"

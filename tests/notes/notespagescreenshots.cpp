@@ -7,9 +7,9 @@
 //   notes_page_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
 #include "core/defaults.h"
+#include "library/fakesleep.h"
 #include "library/library.h"
 #include "notes/columntextview.h"
-#include "notes/fakesleep.h"
 #include "notes/noteeditorfocus.h"
 #include "notes/notefindbar.h"
 #include "notes/notepieces.h"

@@ -2,8 +2,8 @@
 
 #include "core/defaults.h"
 #include "core/log.h"
+#include "library/fakesleep.h"
 #include "library/libraryfixture.h"
-#include "notes/fakesleep.h"
 #include "notes/quicknotedraft.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 #include "core/defaults.h"
 #include "history/historyfeed.h"
+#include "library/fakesleep.h"
 #include "library/libraryfixture.h"
 #include "library/seededrun.h"
-#include "notes/fakesleep.h"
 #include "notes/notesstore.h"
 #include "notes/notesummary.h"
 #include "quickswitcher/quickswitcherlist.h"

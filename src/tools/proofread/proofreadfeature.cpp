@@ -70,6 +70,11 @@ std::optional<QString> ProofreadFeature::unsavedWork() const {
     return m_session->unsavedWork();
 }
 
+QCoro::Task<> ProofreadFeature::writeUnsavedWork() {
+    auto keeping = m_session->keepDraft();
+    co_await std::move(keeping);
+}
+
 QWidget *ProofreadFeature::createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
                                                QWidget *parent) {
     return context.handoff ? new ProofreadEntrySections(detail, context.searchTerms, *context.handoff, parent)

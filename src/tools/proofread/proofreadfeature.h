@@ -33,6 +33,7 @@ public:
     bool completesTryATool() const override { return true; }
     QCoro::Task<> flush() override;
     std::optional<QString> unsavedWork() const override;
+    QCoro::Task<> writeUnsavedWork() override;
     QWidget *createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,
                                  QWidget *parent) override;
     std::optional<EntrySectionLabels> entrySectionLabels() const override;

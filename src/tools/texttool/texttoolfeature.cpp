@@ -48,6 +48,11 @@ QCoro::Task<> TextToolFeature::attach(std::shared_ptr<Library> library) {
     co_await m_session->attach(std::move(library));
 }
 
+QCoro::Task<> TextToolFeature::writeUnsavedWork() {
+    auto keeping = m_session->keepDraft();
+    co_await std::move(keeping);
+}
+
 QCoro::Task<> TextToolFeature::flush() {
     // A run still streaming is stopped and recorded while the server still runs.
     co_await m_session->flush();

@@ -87,6 +87,7 @@ public:
     bool flushesAtQuit() const override { return true; }
     QCoro::Task<> flush() override;
     std::optional<QString> unsavedWork() const override { return m_session->unsavedWork(); }
+    QCoro::Task<> writeUnsavedWork() override;
     bool completesTryATool() const override { return true; }
     std::optional<QString> historyPlaceholder(const HistoryEntry &entry) const override;
     // The kit's result pane draws list lines' "- " as bullets.

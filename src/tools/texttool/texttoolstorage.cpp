@@ -45,10 +45,9 @@ QCoro::Task<> TextToolStorage::attach(std::shared_ptr<Library> library, std::chr
         }
         m_saveDraft = std::move(drafts.save);
         m_drafts = drafts.store;
-        connect(drafts.store, &DraftStoreBase::saveFailedChanged, this, [this] {
-            keepDraftFailure();
-            emit saveProblemChanged();
-        });
+        connect(drafts.store, &DraftStoreBase::saveFailedChanged, this, &TextToolStorage::saveProblemChanged);
+        // The page names the cause of the latest try.
+        connect(drafts.store, &DraftStoreBase::refusalChanged, this, &TextToolStorage::saveProblemChanged);
     }
     if (!library->status().isReady()) {
         unavailable();
@@ -80,17 +79,9 @@ std::optional<TextToolStorage::SaveProblem> TextToolStorage::saveProblem() const
     return std::nullopt;
 }
 
-void TextToolStorage::keepDraftFailure() {
-    const std::shared_ptr<Library> library = m_library.lock();
-    if (!m_drafts || !m_drafts->saveFailed() || !library)
-        m_draftFailure.reset();
-    else if (const std::optional<SaveFailure> now = SaveFailure::of(*library))
-        m_draftFailure = now;
-}
-
 std::optional<SaveFailure> TextToolStorage::saveFailure() const {
     const std::shared_ptr<Library> library = m_library.lock();
-    return library ? SaveFailure::of(*library, m_draftFailure) : std::nullopt;
+    return library ? SaveFailure::of(*library, m_drafts ? m_drafts->refusal() : std::nullopt) : std::nullopt;
 }
 
 std::optional<QString> TextToolStorage::unsavedWork() const {
@@ -101,18 +92,20 @@ std::optional<QString> TextToolStorage::unsavedWork() const {
     if (!unkept)
         return std::nullopt;
     const std::optional<WorkspaceTool> tool = workspaceToolFromString(m_tool);
-    const QString name = tool ? toolName(*tool) : m_tool;
+    const QString work = QCoreApplication::translate("TextTool", "The text in %1",
+                                                     "Quit question: what isn't saved; %1 is the tool's name")
+                             .arg(tool ? toolName(*tool) : m_tool);
     const std::shared_ptr<Library> library = m_library.lock();
-    // Why: the Library's refusal for the run, else the storage's refusal of the last write.
-    std::optional<Library::UnavailableReason> reason = library ? library->status().reason() : std::nullopt;
-    const bool opened = library && library->isReadable();
-    if (library && !reason)
-        reason = library->writeFailure();
     const QString folder = library ? QDir::toNativeSeparators(library->root()) : QString();
-    return SaveFailure::quitNote(QCoreApplication::translate("TextTool", "The text in %1",
-                                                             "Quit question: what isn't saved; %1 is the tool's name")
-                                     .arg(name),
-                                 reason, m_historyUnavailable && !opened, folder);
+    if (m_historyUnavailable) {
+        // Why: the Library's refusal for the run.
+        const std::optional<Library::UnavailableReason> reason = library ? library->status().reason() : std::nullopt;
+        return SaveFailure::quitNote(work, reason, !(library && library->isReadable()), folder);
+    }
+    // Why the draft's own write was refused the last time it was tried.
+    if (const std::optional<SaveFailure> failure = saveFailure())
+        return failure->quitNote(work);
+    return SaveFailure::quitNote(work, std::nullopt, false, folder);
 }
 
 void TextToolStorage::saveDraft() {

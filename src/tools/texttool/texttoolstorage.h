@@ -129,10 +129,6 @@ private:
     bool m_historyUnavailable = false;
     bool m_attached = false;
     bool m_draftSavePending = false;
-    // The cause the Library gave when the draft's write failed, while it stays unwritten.
-    std::optional<SaveFailure> m_draftFailure;
-
-    void keepDraftFailure();
 };
 
 } // namespace velmora

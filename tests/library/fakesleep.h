@@ -2,7 +2,7 @@
 
 #include "core/cancellationtoken.h"
 #include "core/promise.h"
-#include "notes/notesaver.h"
+#include "library/writeretry.h"
 #include "support/testsupport.h"
 
 #include <QList>
@@ -13,7 +13,7 @@
 
 namespace velmora::test {
 
-// Retry waits that end when the test says (or when cut short).
+// Retry waits (WriteRetry::Sleep) that end when the test says, or when cut short.
 struct FakeSleep {
     struct Wait {
         std::chrono::milliseconds duration;
@@ -31,7 +31,7 @@ struct FakeSleep {
         auto waiting = wait->done.waiter();
         co_await waiting;
     }
-    static NoteSaver::Sleep function(const std::shared_ptr<FakeSleep> &self) {
+    static WriteRetry::Sleep function(const std::shared_ptr<FakeSleep> &self) {
         return [self](std::chrono::milliseconds d, CancellationToken t) { return sleep(self, d, std::move(t)); };
     }
     QList<qint64> seconds() const {
