@@ -17,10 +17,7 @@ struct Style {
     std::array<int, 4> lineSpacing;
 };
 
-// Point sizes, weights, colours and line spacings. The small styles (counts, sizes, dates,
-// footers, captions, badges) grow with the body text in proportion, their standard size times the
-// body's ratio in whole pixels, so at the largest size they don't look left at the standard size
-// beside body text half as large again.
+// Point sizes, weights, colours and line spacings, as the style table gives them.
 constexpr std::array<Style, 14> kStyles{{
     {"title", {26, 28, 30, 32}, QFont::Bold, ColorName::TextPrimary, {0, 0, 0, 0}},
     {"description", {13, 15, 17, 19}, QFont::Normal, ColorName::TextSecondary, {2, 2, 3, 3}},
@@ -28,9 +25,9 @@ constexpr std::array<Style, 14> kStyles{{
     {"body", {13, 15, 17, 19}, QFont::Normal, ColorName::TextPrimary, {2, 2, 3, 3}},
     {"bodyEmphasis", {13, 15, 17, 19}, QFont::DemiBold, ColorName::TextPrimary, {2, 2, 3, 3}},
     {"cardTitle", {15, 17, 19, 21}, QFont::DemiBold, ColorName::TextPrimary, {2, 3, 3, 3}},
-    {"meta", {12, 14, 16, 18}, QFont::Normal, ColorName::TextTertiary, {1, 1, 2, 2}},
-    {"caption", {11, 13, 14, 16}, QFont::Normal, ColorName::TextTertiary, {1, 1, 1, 2}},
-    {"badge", {11, 13, 14, 16}, QFont::DemiBold, ColorName::TextOnAccent, {0, 0, 0, 0}},
+    {"meta", {12, 13, 14, 15}, QFont::Normal, ColorName::TextTertiary, {1, 1, 1, 2}},
+    {"caption", {11, 12, 13, 14}, QFont::Normal, ColorName::TextTertiary, {1, 1, 1, 1}},
+    {"badge", {11, 12, 13, 14}, QFont::DemiBold, ColorName::TextOnAccent, {0, 0, 0, 0}},
     {"reading", {15, 17, 19, 21}, QFont::Normal, ColorName::TextPrimary, {5, 5, 6, 6}},
     {"noteTitle", {22, 24, 26, 28}, QFont::Bold, ColorName::TextPrimary, {4, 5, 5, 6}},
     {"noteHeading", {18, 20, 22, 24}, QFont::DemiBold, ColorName::TextPrimary, {3, 3, 3, 4}},

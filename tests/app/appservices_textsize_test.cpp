@@ -110,17 +110,12 @@ protected:
     QList<QTcpSocket *> held;
 };
 
-// What a style's text is at a size when it grows as the body text does from the standard size.
-int grownWithTheBody(Typography style, TextSize size) {
-    return int(scaled(size, pointSize(style, TextSize::Standard), 1));
-}
-
 } // namespace
 
 // The count under a text, the Notes footer, the models' sizes in Settings and the download's
-// progress on Home grow with the body text at every text size, as the window shows them, while a
-// download runs.
-TEST_F(AppServicesTextSizeTest, CountsFootersSizesAndProgressGrowWithTheBodyText) {
+// progress on Home take their style's size at every text size, as the window shows them, while a
+// download runs: none is left at the standard size.
+TEST_F(AppServicesTextSizeTest, CountsFootersSizesAndProgressFollowTheTextSize) {
     defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-modelManifests"),
                            QLatin1String(StandIns::kModelSet), QStringLiteral("-modelHubURL"), silentHub()});
     // A computer the download is offered on.
@@ -187,9 +182,13 @@ TEST_F(AppServicesTextSizeTest, CountsFootersSizesAndProgressGrowWithTheBodyText
         for (const auto &[page, labels] : pages) {
             SCOPED_TRACE(page);
             EXPECT_FALSE(labels.isEmpty());
-            for (const StyledLabel *label : labels)
-                EXPECT_EQ(label->textFont().pixelSize(), grownWithTheBody(label->typography(), size))
+            for (const StyledLabel *label : labels) {
+                EXPECT_EQ(label->textFont().pixelSize(), pointSize(label->typography(), size))
                     << label->text().toStdString() << " in " << toString(label->typography()).toStdString();
+                if (size != TextSize::Standard)
+                    EXPECT_GT(label->textFont().pixelSize(), pointSize(label->typography(), TextSize::Standard))
+                        << label->text().toStdString();
+            }
         }
     }
     // The download ends before the services go.
