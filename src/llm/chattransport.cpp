@@ -251,6 +251,11 @@ LLMServer::PreparedRequest LLMServer::chatRequest(const LLMChatRequest &request)
     http.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     http.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + m_apiKey.toUtf8());
     http.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // The body as the server writes it. Qt asks for a compressed one by default and inflates it
+    // on our thread, where its read-ahead bound then counts compressed bytes (a megabyte of a
+    // repeated text is a gigabyte of it), and its guard against such a body fails the reply
+    // without ever finishing it: a flood that arrives while we are busy passes every bound.
+    http.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
     return {http, request.encode()};
 }
 
