@@ -40,6 +40,7 @@
 #include "workspace/textmodelreadiness.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -206,6 +207,55 @@ TEST_F(AppServicesWritingModelTest, AReplyThatNeverEndsIsDroppedAndTheRawTranscr
                   .filter(QRegularExpression(QStringLiteral("^LLM reply dropped after ")))
                   .size(),
               2);
+    quit(*services);
+}
+
+// A server that streams valid pieces of a translation without end: the run is not left to go on
+// until its time budget (a minute for this text, every piece put on the page meanwhile) but is
+// dropped once the reply is far longer than any of the request's most tokens could be, even when
+// the program is busy as the stream starts. The run ends failed, the page keeps the text that
+// came and says that the translation stopped partway.
+TEST_F(AppServicesWritingModelTest, ATranslationThatNeverEndsIsDroppedAtItsBound) {
+    // A paragraph of Japanese a piece, as a page shows a long translation.
+    const QString piece =
+        QString::fromUtf8("\u304a\u306f\u3088\u3046\u3054\u3056\u3044\u307e\u3059\u3002").repeated(540) + u'\n';
+    auto services = build({{"tokens", QJsonArray{piece}}, {"endlessPieces", true}});
+    QWidget window;
+    TranslateSession &session = services->feature<TranslateFeature>()->session();
+    QWidget *page = services->pages().createPage(WorkspacePage::tool(WorkspaceTool::Translate), &window);
+    ASSERT_NE(page, nullptr);
+    session.setText(QStringLiteral("Good morning, everyone. ").repeated(25));
+    ASSERT_TRUE(session.canStart());
+    const qint64 before = test::bytesReadByNetworkThreads();
+    session.start();
+    // The request has reached the server, which streams from then on, while the main thread is
+    // busy for a while and takes no events (held here on purpose).
+    ASSERT_TRUE(test::waitUntil([&] { return recorded(".requests").size() == 1; }, 60s));
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(test::waitUntil([&] { return !session.isRunning(); }, 120s));
+
+    const qint64 read = test::bytesReadByNetworkThreads() - before;
+    std::printf("endless stream read by the program: %lld bytes\n", read);
+    EXPECT_GT(read, kPlainReplyBound);
+    EXPECT_LE(read, kPlainReplyBound + kReadPastTheBound);
+    EXPECT_EQ(
+        log.messages(QStringLiteral("llm"))
+            .filter(QRegularExpression(QStringLiteral("^LLM reply dropped after %1 bytes").arg(kPlainReplyBound + 1)))
+            .size(),
+        1);
+    // Ended by the bound as a failed run, not by its time budget.
+    const QString failure = Log::errorCode(std::make_exception_ptr(LLMServerError::protocolViolation()));
+    EXPECT_EQ(log.messages(QStringLiteral("translate"))
+                  .filter(QRegularExpression(QStringLiteral("^Translate finished: failed \\(failed\\(\"%1\"\\)\\), ")
+                                                 .arg(QRegularExpression::escape(failure))))
+                  .size(),
+              1)
+        << log.messages(QStringLiteral("translate")).join(u'\n').toStdString();
+    EXPECT_TRUE(session.isCut());
+    EXPECT_FALSE(session.isFailed());
+    EXPECT_TRUE(session.result().startsWith(piece.trimmed()));
+    EXPECT_LE(session.result().size(), kPlainReplyBound);
+    EXPECT_TRUE(pageSays(page, QStringLiteral("The translation stopped partway through.")));
     quit(*services);
 }
 

@@ -349,7 +349,10 @@ TEST_F(TransportTest, AFloodedStreamThatIsGivenUpLetsTheNextRequestOutAtOnce) {
 TEST_F(TransportTest, AFloodArrivingWhileWeAreBusyIsReadOnlyAsFarAsTheLineBound) {
     startWith({{"endlessLines", true}});
     const qint64 atStart = bytesReadByNetworkThreads();
-    auto stream = server->stream(ask(QStringLiteral("x")));
+    // No token limit: the stream's own bound is far past what is read here.
+    LLMChatRequest request = ask(QStringLiteral("x"));
+    request.maxTokens.reset();
+    auto stream = server->stream(request);
     // The flood has reached us.
     ASSERT_TRUE(waitUntil([&] { return bytesReadByNetworkThreads() - atStart > (4 << 20); }));
     const qint64 before = bytesReadByNetworkThreads();
@@ -409,6 +412,50 @@ TEST_F(TransportTest, APlainFloodArrivingWhileWeAreBusyIsDroppedAtTheBoundEveryT
     EXPECT_EQ(countLlmLines(log, QStringLiteral("LLM reply dropped after %1 bytes").arg(kPlainReplyBound + 1)), 2);
     EXPECT_EQ(warnings.containing(kRaisedTwice), QStringList());
     EXPECT_TRUE(server->isReady());
+}
+
+// A stream of valid chunks that never ends, arriving while the main thread is busy, is read up to
+// a bound far above any reply of the request's most tokens (never less than a plain reply may
+// hold) and dropped there: the text before the bound has been handed on, and the stream fails.
+TEST_F(TransportTest, AStreamThatNeverEndsIsDroppedAtItsBound) {
+    struct Case {
+        qint64 maxTokens;
+        qint64 bound;
+    };
+    // What a chunk line adds to its piece's text, at most.
+    constexpr qint64 kLineOverhead = 200;
+    const QString piece(16 << 10, u'a');
+    for (const Case c : {Case{100, kPlainReplyBound}, Case{2000, 2000 * 4096}}) {
+        SCOPED_TRACE(c.maxTokens);
+        startWith({{"tokens", QJsonArray{piece}}, {"endlessPieces", true}});
+        LLMChatRequest request = ask(QStringLiteral("x"));
+        request.maxTokens = c.maxTokens;
+        const qint64 before = bytesReadByNetworkThreads();
+        // Shared: a stream that never ends outlives a failed case.
+        auto got = std::make_shared<std::optional<Collected>>();
+        auto collecting = [](LLMEventStream stream, std::shared_ptr<std::optional<Collected>> out) -> QCoro::Task<> {
+            out->emplace(co_await collect(std::move(stream)));
+        }(server->stream(request), got);
+        // The request has reached the server, which streams from now on. The main thread is then
+        // busy for a while and takes no events (held here on purpose).
+        ASSERT_TRUE(waitUntil([&] { return standIn->requests().size() == 1; }));
+        std::this_thread::sleep_for(2s);
+        ASSERT_TRUE(waitUntil([&] { return got->has_value(); }));
+        const Collected &stream = **got;
+        const auto error = serverError(stream.error);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), LLMServerError::Kind::ProtocolViolation);
+        EXPECT_FALSE(stream.finished);
+        // Every line before the bound, and nothing past it.
+        EXPECT_EQ(stream.texts.count(piece), stream.texts.size());
+        EXPECT_LE(stream.texts.size() * piece.size(), c.bound);
+        EXPECT_GE((stream.texts.size() + 1) * (piece.size() + kLineOverhead), c.bound);
+        const qint64 read = bytesReadByNetworkThreads() - before;
+        EXPECT_GT(read, c.bound);
+        EXPECT_LE(read, c.bound + kReadAhead + kConnectionSlack);
+        EXPECT_EQ(countLlmLines(log, QStringLiteral("LLM reply dropped after %1 bytes").arg(c.bound + 1)), 1);
+        EXPECT_TRUE(server->isReady());
+    }
 }
 
 TEST_F(TransportTest, ServerExitMidStreamEndsWithExited) {
