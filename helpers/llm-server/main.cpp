@@ -46,6 +46,9 @@
 //   endlessLine     stream one "data:" line that never ends, 64 KiB a millisecond, until the client goes away
 //   endlessLines    stream comment lines of 256 KiB (which carry no chunk) without end, as fast as
 //                   the connection takes them, until the client goes away
+//   endlessPieces   stream the reply's pieces as valid chunks over and over without end, as fast
+//                   as the connection takes them, until the client goes away (the bytes written
+//                   then are recorded in <path>.sent)
 //   plainDropAfter  answer a plain request with its full Content-Length but drop the
 //                   connection after this many bytes of the body
 //   injectAfter / injectLine   write the raw line after N pieces (e.g. "data: {oops")
@@ -73,7 +76,8 @@
 //                   each request body as one line to <path>.requests, a line per streamed piece
 //                   sent to <path>.pieces, one per stream whose client went away to
 //                   <path>.aborts, "input closed" to <path>.ends when it leaves because its
-//                   input closed, and the bytes of a flooded plain reply to <path>.sent
+//                   input closed, and the bytes of a flooded plain reply or endless stream to
+//                   <path>.sent
 
 #include <httplib.h>
 
@@ -118,6 +122,7 @@ struct Script {
     long dropMidLineAfter = -1;
     bool endlessLine = false;
     bool endlessLines = false;
+    bool endlessPieces = false;
     long plainDropAfter = -1;
     long injectAfter = -1;
     std::string injectLine = "data: {oops";
@@ -173,6 +178,7 @@ Script readScript(const std::string &path) {
     num("dropMidLineAfter", s.dropMidLineAfter);
     s.endlessLine = o.value(QLatin1String("endlessLine")).toBool();
     s.endlessLines = o.value(QLatin1String("endlessLines")).toBool();
+    s.endlessPieces = o.value(QLatin1String("endlessPieces")).toBool();
     num("plainDropAfter", s.plainDropAfter);
     num("injectAfter", s.injectAfter);
     str("injectLine", s.injectLine);
@@ -701,6 +707,16 @@ int main(int argc, char **argv) {
                     // moment always finds more waiting.
                     while (send(block)) {
                     }
+                    return false;
+                }
+                if (script.endlessPieces) {
+                    std::string round;
+                    for (const auto &piece : pieces)
+                        round += chunk(piece, {});
+                    long sent = 0;
+                    while (sink.write(round.data(), round.size()))
+                        sent += long(round.size());
+                    record(script, ".sent", std::to_string(sent));
                     return false;
                 }
                 // What happens before piece i (i == the number of pieces: before the end);

@@ -28,6 +28,22 @@ constexpr qsizetype kMaxLineBytes = 1 << 20;
 // kilobytes even as escaped text); a body past this bound is no reply at all, and reading on
 // would let a server that never ends its answer fill our memory for as long as the request lasts.
 constexpr qint64 kMaxPlainReplyBytes = 4 << 20;
+// A streamed reply carries each token in a chunk line of a few hundred bytes (a kilobyte for a
+// token of escaped characters); four kilobytes a token of the reply's most, and never less than a
+// plain reply may hold, is far above any real answer. A server that streams on past that holds
+// our memory and the page's text for as long as the run's time budget (minutes for a long text).
+constexpr qint64 kMaxStreamedBytesPerToken = 4 << 10;
+
+qint64 maxStreamedBody(const LLMChatRequest &request) {
+    const qint64 tokens =
+        std::min<qint64>(request.maxTokens.value_or(LLMServer::kContextTokens), LLMServer::kContextTokens);
+    return std::max(kMaxPlainReplyBytes, tokens * kMaxStreamedBytesPerToken);
+}
+
+void logDropped(qint64 bytes) {
+    Log::llm().error("LLM reply dropped after %ld bytes: longer than any answer", {bytes});
+}
+
 // An answer other than 200 carries the server's reason, a small JSON object.
 constexpr qint64 kMaxFailureBytes = 64 << 10;
 
@@ -77,8 +93,8 @@ private:
 // when the transfer has ended.
 class StreamReader : public QObject {
 public:
-    StreamReader(QNetworkReply *reply, LLMEventStream::Producer producer)
-        : m_reply(reply), m_producer(std::move(producer)) {
+    StreamReader(QNetworkReply *reply, LLMEventStream::Producer producer, qint64 bound)
+        : m_reply(reply), m_producer(std::move(producer)), m_bound(bound) {
         connect(reply, &QNetworkReply::readyRead, this, &StreamReader::onReadyRead);
         connect(reply, &QNetworkReply::finished, this, &StreamReader::onFinished);
         // A manager that goes away takes its replies with it.
@@ -112,13 +128,27 @@ private:
             end(std::make_exception_ptr(answerFailure(*m_failureStatus, m_failureBody.left(kMaxFailureBytes))));
     }
 
-    // Feeds every complete line received so far; false once the stream has ended. A line without
-    // its terminator waits for more bytes and is never decoded on its own: the body may have been
-    // cut in its middle.
+    // Feeds every complete line received so far, up to one byte past the bound; false once the
+    // stream has ended. A line without its terminator waits for more bytes and is never decoded
+    // on its own: the body may have been cut in its middle. Past the bound the lines before it
+    // have been handed on and the transfer is dropped.
     bool feedLines() {
-        const QByteArray data = m_reply->readAll();
+        // Only what has arrived: read() sets aside all it is asked for at each call.
+        const QByteArray data = m_reply->read(std::min(m_reply->bytesAvailable(), m_bound + 1 - m_received));
         m_received += data.size();
         m_buffer += data;
+        if (!feedBuffer())
+            return false;
+        if (m_received > m_bound) {
+            logDropped(m_received);
+            end(std::make_exception_ptr(LLMServerError::protocolViolation()));
+            return false;
+        }
+        return true;
+    }
+
+    // Decodes the complete lines in the buffer; false once the stream has ended.
+    bool feedBuffer() {
         for (;;) {
             // Only the bytes not searched before: an endless line costs its length once.
             const qsizetype newline = m_buffer.indexOf('\n', m_searched);
@@ -231,6 +261,7 @@ private:
     LLMEventStream::Producer m_producer;
     CancellationRegistration m_cancelLink;
     LLMStreamDecoder m_decoder;
+    qint64 m_bound; // the most of the body read
     QByteArray m_buffer;
     qsizetype m_lineStart = 0; // where the line being read begins in m_buffer
     qsizetype m_searched = 0;  // m_buffer before this holds no newline of that line
@@ -251,6 +282,11 @@ LLMServer::PreparedRequest LLMServer::chatRequest(const LLMChatRequest &request)
     http.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     http.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + m_apiKey.toUtf8());
     http.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // The body as the server writes it. Qt asks for a compressed one by default and inflates it
+    // as it reads, its read-ahead bound counting compressed bytes (a megabyte of a repeated text
+    // is a gigabyte of it), and its guard against such a body fails the reply without ever
+    // finishing it: a flood that arrives while we are busy passes every bound.
+    http.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
     return {http, request.encode()};
 }
 
@@ -290,7 +326,7 @@ QCoro::Task<LLMChatReply> LLMServer::complete(LLMChatRequest request, Cancellati
         throw LLMServerError::exited();
     body.take(*reply);
     if (body.exceeded()) {
-        Log::llm().error("LLM reply dropped after %ld bytes: longer than any answer", {qint64(body.data().size())});
+        logDropped(body.data().size());
         throw LLMServerError::protocolViolation();
     }
     const auto status = httpStatus(reply);
@@ -320,7 +356,7 @@ LLMEventStream LLMServer::stream(LLMChatRequest request) {
     QNetworkReply *reply = m_network->post(prepared->request, prepared->body);
     boundReadAhead(reply);
     track(reply);
-    new StreamReader(reply, producer);
+    new StreamReader(reply, producer, maxStreamedBody(request));
     return std::move(events);
 }
 

@@ -247,7 +247,7 @@ QStringList LLMServer::arguments(const QString &model, const QString &draft, qui
                           QStringLiteral("--spec-draft-n-max"),
                           QStringLiteral("3"),
                           QStringLiteral("--ctx-size"),
-                          QStringLiteral("16384"),
+                          QString::number(kContextTokens),
                           QStringLiteral("--parallel"),
                           QStringLiteral("1"),
                           QStringLiteral("--temp"),

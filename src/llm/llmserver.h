@@ -48,6 +48,8 @@ class LLMServer : public QObject {
     Q_OBJECT
 public:
     static constexpr const char *kExecutableName = "llm-helper";
+    // The model's context in tokens, which the server is started with: no reply is longer.
+    static constexpr int kContextTokens = 16384;
 
     // The program installed beside Velmora's own.
     static QString defaultExecutablePath();

@@ -40,12 +40,15 @@
 #include "workspace/textmodelreadiness.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <thread>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -89,8 +92,8 @@ protected:
     }
 
     // Records with Voice Compose in the format, speaking until the speech model has loaded, and
-    // waits until the run has ended.
-    static void composeOnce(AppServices &services, ComposeFormat format) {
+    // waits until the run has ended; afterStop runs once the recording has stopped.
+    static void composeOnce(AppServices &services, ComposeFormat format, const std::function<void()> &afterStop = {}) {
         auto &source = static_cast<FakeCaptureSource &>(*services.platform().captureSource);
         VoiceComposeSession &session = services.feature<VoiceComposeFeature>()->session();
         session.setSpokenLanguage(QStringLiteral("en"));
@@ -101,6 +104,8 @@ protected:
         ASSERT_TRUE(source.deliver(40000));
         ASSERT_TRUE(test::waitUntil([&] { return !services.recorder().isModelLoading(); }, 60s));
         services.recorder().stop();
+        if (afterStop)
+            afterStop();
         ASSERT_TRUE(test::waitUntil(
             [&] { return session.phase() == VoiceComposeSession::Phase::Idle && !services.isRecorderBusy(); }, 60s));
     }
@@ -114,14 +119,11 @@ protected:
     LogCapture log;
 };
 
-// The largest size the system lets a TCP socket's receive or send buffer grow to
-// (/proc/sys/net/ipv4/tcp_rmem or tcp_wmem: least, default, largest).
-qint64 largestSocketBuffer(const char *name) {
-    QFile file(QStringLiteral("/proc/sys/net/ipv4/") + QLatin1String(name));
-    const QList<QByteArray> sizes =
-        file.open(QIODevice::ReadOnly) ? file.readAll().simplified().split(' ') : QList<QByteArray>();
-    return sizes.size() == 3 ? sizes.last().toLongLong() : qint64(32) << 20;
-}
+// What the program may take off a flooding connection past a reply's bound: Qt's read-ahead of
+// 1 MiB, and what the connection holds when we read again, drained in one go (a megabyte or two
+// on a loaded machine).
+constexpr qint64 kReadPastTheBound = (1 << 20) + (3 << 20);
+constexpr qint64 kPlainReplyBound = 4 << 20;
 
 // Whether a label on the page says the text (a short line may keep its last two words together).
 bool pageSays(QWidget *page, const QString &text) {
@@ -137,7 +139,9 @@ bool pageSays(QWidget *page, const QString &text) {
 // A server that never ends its plain reply: the cleanup reads it only up to a bound far above any
 // real answer, drops the connection there (not when its time budget runs out, which at the speed
 // of a loopback flood is hundreds of megabytes later) and fails, so Dictation pastes the raw
-// transcript and Voice Compose writes from it, as after any failed cleanup.
+// transcript and Voice Compose writes from it, as after any failed cleanup. Each flood arrives
+// while the program is busy, and the program takes no more of it off the connection than the
+// bound and Qt's read-ahead.
 TEST_F(AppServicesWritingModelTest, AReplyThatNeverEndsIsDroppedAndTheRawTranscriptIsUsed) {
     auto services = build({{"plainFlood", true}});
 
@@ -154,7 +158,18 @@ TEST_F(AppServicesWritingModelTest, AReplyThatNeverEndsIsDroppedAndTheRawTranscr
         << dictation.failureText().value_or(QString()).toStdString();
     ASSERT_TRUE(source.deliver(40000));
     ASSERT_TRUE(test::waitUntil([&] { return !services->recorder().isModelLoading(); }, 60s));
+    // The cleanup's request has reached the server, which floods its answer from then on, while
+    // the main thread is busy for a while and takes no events (held here on purpose).
+    const auto busyOnceFlooded = [this](int request) {
+        return [this, request] {
+            EXPECT_TRUE(test::waitUntil([&] { return recorded(".requests").size() == request; }, 120s));
+            std::this_thread::sleep_for(2s);
+        };
+    };
+    QList<qint64> readOfFloods;
+    qint64 before = test::bytesReadByNetworkThreads();
     dictation.toggle();
+    busyOnceFlooded(1)();
     ASSERT_TRUE(test::waitUntil([&] { return dictation.completed() && !services->isRecorderBusy(); }, 120s))
         << dictation.failureText().value_or(QString()).toStdString();
     EXPECT_TRUE(dictation.cleanupSkipped());
@@ -168,27 +183,79 @@ TEST_F(AppServicesWritingModelTest, AReplyThatNeverEndsIsDroppedAndTheRawTranscr
     const std::optional<DictationMeasurements> measured = dictated.measurements<DictationMeasurements>();
     ASSERT_TRUE(measured);
     EXPECT_EQ(measured->cleanup, DictationMeasurements::Cleanup::Skipped);
+    readOfFloods.append(test::bytesReadByNetworkThreads() - before);
 
     // Voice Compose's clean text is its cleanup's reply, or the transcript when that failed.
-    composeOnce(*services, ComposeFormat::CleanText);
+    before = test::bytesReadByNetworkThreads();
+    composeOnce(*services, ComposeFormat::CleanText, busyOnceFlooded(2));
+    readOfFloods.append(test::bytesReadByNetworkThreads() - before);
     VoiceComposeSession &session = services->feature<VoiceComposeFeature>()->session();
     EXPECT_FALSE(session.failure().has_value());
     EXPECT_FALSE(session.result().isEmpty());
     EXPECT_EQ(session.measurements().cleanup, VoiceComposeMeasurements::Cleanup::Skipped);
 
-    // Each flood was cut off where it was read: what the server got out before the connection
-    // went is the 4 MiB read, Qt's read-ahead of 1 MiB and what the system's socket buffers held
-    // (their largest sizes). The server notes it once its next write fails.
+    // Each flood was cut off where it was read: the server noted the cut once its next write
+    // failed, and the program took the bound off the connection and no more than Qt's read-ahead
+    // and what the connection held besides.
     ASSERT_TRUE(test::waitUntil([&] { return recorded(".sent").size() == 2; }));
-    const qint64 inFlight = largestSocketBuffer("tcp_rmem") + largestSocketBuffer("tcp_wmem");
-    for (const QByteArray &bytes : recorded(".sent")) {
-        std::printf("flood written before the cut: %lld bytes\n", bytes.toLongLong());
-        EXPECT_LE(bytes.toLongLong(), (5ll << 20) + inFlight);
+    for (const qint64 read : readOfFloods) {
+        std::printf("flood read by the program: %lld bytes\n", read);
+        EXPECT_GT(read, kPlainReplyBound);
+        EXPECT_LE(read, kPlainReplyBound + kReadPastTheBound);
     }
     EXPECT_EQ(log.messages(QStringLiteral("llm"))
                   .filter(QRegularExpression(QStringLiteral("^LLM reply dropped after ")))
                   .size(),
               2);
+    quit(*services);
+}
+
+// A server that streams valid pieces of a translation without end: the run is not left to go on
+// until its time budget (a minute for this text, every piece put on the page meanwhile) but is
+// dropped once the reply is far longer than any of the request's most tokens could be, even when
+// the program is busy as the stream starts. The run ends failed, the page keeps the text that
+// came and says that the translation stopped partway.
+TEST_F(AppServicesWritingModelTest, ATranslationThatNeverEndsIsDroppedAtItsBound) {
+    // A paragraph of Japanese a piece, as a page shows a long translation.
+    const QString piece =
+        QString::fromUtf8("\u304a\u306f\u3088\u3046\u3054\u3056\u3044\u307e\u3059\u3002").repeated(540) + u'\n';
+    auto services = build({{"tokens", QJsonArray{piece}}, {"endlessPieces", true}});
+    QWidget window;
+    TranslateSession &session = services->feature<TranslateFeature>()->session();
+    QWidget *page = services->pages().createPage(WorkspacePage::tool(WorkspaceTool::Translate), &window);
+    ASSERT_NE(page, nullptr);
+    session.setText(QStringLiteral("Good morning, everyone. ").repeated(25));
+    ASSERT_TRUE(session.canStart());
+    const qint64 before = test::bytesReadByNetworkThreads();
+    session.start();
+    // The request has reached the server, which streams from then on, while the main thread is
+    // busy for a while and takes no events (held here on purpose).
+    ASSERT_TRUE(test::waitUntil([&] { return recorded(".requests").size() == 1; }, 60s));
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(test::waitUntil([&] { return !session.isRunning(); }, 120s));
+
+    const qint64 read = test::bytesReadByNetworkThreads() - before;
+    std::printf("endless stream read by the program: %lld bytes\n", read);
+    EXPECT_GT(read, kPlainReplyBound);
+    EXPECT_LE(read, kPlainReplyBound + kReadPastTheBound);
+    EXPECT_EQ(
+        log.messages(QStringLiteral("llm"))
+            .filter(QRegularExpression(QStringLiteral("^LLM reply dropped after %1 bytes").arg(kPlainReplyBound + 1)))
+            .size(),
+        1);
+    // Ended by the bound as a failed run, not by its time budget.
+    const QString failure = Log::errorCode(std::make_exception_ptr(LLMServerError::protocolViolation()));
+    EXPECT_EQ(log.messages(QStringLiteral("translate"))
+                  .filter(QRegularExpression(QStringLiteral("^Translate finished: failed \\(failed\\(\"%1\"\\)\\), ")
+                                                 .arg(QRegularExpression::escape(failure))))
+                  .size(),
+              1)
+        << log.messages(QStringLiteral("translate")).join(u'\n').toStdString();
+    EXPECT_TRUE(session.isCut());
+    EXPECT_FALSE(session.isFailed());
+    EXPECT_TRUE(session.result().startsWith(piece.trimmed()));
+    EXPECT_LE(session.result().size(), kPlainReplyBound);
+    EXPECT_TRUE(pageSays(page, QStringLiteral("The translation stopped partway through.")));
     quit(*services);
 }
 

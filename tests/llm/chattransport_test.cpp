@@ -2,7 +2,6 @@
 #include "llm/llmserver.h"
 #include "standinserver.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QTimer>
 
@@ -344,37 +343,119 @@ TEST_F(TransportTest, AFloodedStreamThatIsGivenUpLetsTheNextRequestOutAtOnce) {
     EXPECT_TRUE(server->isReady());
 }
 
-// What this process has read from files and sockets so far, every thread together.
-qint64 bytesReadByThisProcess() {
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return -1;
-}
-
 // A flood that arrives while the main thread is busy (a loaded machine, a long layout) waits in
 // the connection: Qt's HTTP thread reads ahead of us only as far as the line bound, so what the
 // program holds doesn't grow with what the server sends.
 TEST_F(TransportTest, AFloodArrivingWhileWeAreBusyIsReadOnlyAsFarAsTheLineBound) {
     startWith({{"endlessLines", true}});
-    const qint64 atStart = bytesReadByThisProcess();
-    ASSERT_GE(atStart, 0);
-    auto stream = server->stream(ask(QStringLiteral("x")));
+    const qint64 atStart = bytesReadByNetworkThreads();
+    // No token limit: the stream's own bound is far past what is read here.
+    LLMChatRequest request = ask(QStringLiteral("x"));
+    request.maxTokens.reset();
+    auto stream = server->stream(request);
     // The flood has reached us.
-    ASSERT_TRUE(waitUntil([&] { return bytesReadByThisProcess() - atStart > (4 << 20); }));
-    const qint64 before = bytesReadByThisProcess();
+    ASSERT_TRUE(waitUntil([&] { return bytesReadByNetworkThreads() - atStart > (4 << 20); }));
+    const qint64 before = bytesReadByNetworkThreads();
     // The main thread is busy for a while and takes no events (held here on purpose, not waiting
     // for anything): without the bound, Qt's HTTP thread reads some 40 megabytes a second of
     // the flood meanwhile and queues them for us.
     std::this_thread::sleep_for(2s);
-    const qint64 readMeanwhile = bytesReadByThisProcess() - before;
+    const qint64 readMeanwhile = bytesReadByNetworkThreads() - before;
     EXPECT_LT(readMeanwhile, 8 << 20) << "bytes read while the main thread was busy";
     stream.cancel();
     EXPECT_TRUE(isCancellation(failureOf(stream.next())));
+}
+
+// What a plain reply may hold, and how far Qt's HTTP thread reads ahead of us.
+constexpr qint64 kPlainReplyBound = 4 << 20;
+constexpr qint64 kReadAhead = 1 << 20;
+// What the HTTP thread may take off the connection past its read-ahead: once we read again it
+// drains what the connection holds in one go (a megabyte or two on a loaded machine).
+constexpr qint64 kConnectionSlack = 3 << 20;
+
+// A plain reply that never ends, arriving while the main thread is busy, is read only up to its
+// bound and dropped there, again on the same client after the first was cut: the program takes
+// no more off the connection than the bound and Qt's read-ahead. The stand-in compresses what it
+// sends when asked to, as any server may, and its flood a thousandfold: Qt, which asks for that
+// unless told otherwise, inflated it on our thread past both bounds (its read-ahead counting
+// compressed bytes), until its guard against such bodies failed the reply without finishing it,
+// and the request ran on until its caller gave up.
+TEST_F(TransportTest, APlainFloodArrivingWhileWeAreBusyIsDroppedAtTheBoundEveryTime) {
+    startWith({{"plainFlood", true}});
+    QtWarnings warnings;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const qint64 before = bytesReadByNetworkThreads();
+        // Shared: a request that never ends outlives a failed round.
+        auto failure = std::make_shared<std::optional<std::exception_ptr>>();
+        auto asking = [](QCoro::Task<LLMChatReply> task,
+                         std::shared_ptr<std::optional<std::exception_ptr>> out) -> QCoro::Task<> {
+            try {
+                co_await std::move(task);
+                out->emplace(nullptr);
+            } catch (...) {
+                out->emplace(std::current_exception());
+            }
+        }(server->complete(ask(QStringLiteral("x"))), failure);
+        // The request has reached the server, which floods its answer from now on. The main
+        // thread is then busy for a while and takes no events (held here on purpose).
+        ASSERT_TRUE(waitUntil([&] { return standIn->requests().size() == round; }));
+        std::this_thread::sleep_for(2s);
+        ASSERT_TRUE(waitUntil([&] { return failure->has_value(); }));
+        const auto error = serverError(**failure);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), LLMServerError::Kind::ProtocolViolation);
+        const qint64 read = bytesReadByNetworkThreads() - before;
+        EXPECT_GT(read, kPlainReplyBound);
+        EXPECT_LE(read, kPlainReplyBound + kReadAhead + kConnectionSlack);
+    }
+    EXPECT_EQ(countLlmLines(log, QStringLiteral("LLM reply dropped after %1 bytes").arg(kPlainReplyBound + 1)), 2);
+    EXPECT_EQ(warnings.containing(kRaisedTwice), QStringList());
+    EXPECT_TRUE(server->isReady());
+}
+
+// A stream of valid chunks that never ends, arriving while the main thread is busy, is read up to
+// a bound far above any reply of the request's most tokens (never less than a plain reply may
+// hold) and dropped there: the text before the bound has been handed on, and the stream fails.
+TEST_F(TransportTest, AStreamThatNeverEndsIsDroppedAtItsBound) {
+    struct Case {
+        qint64 maxTokens;
+        qint64 bound;
+    };
+    // What a chunk line adds to its piece's text, at most.
+    constexpr qint64 kLineOverhead = 200;
+    const QString piece(16 << 10, u'a');
+    for (const Case c : {Case{100, kPlainReplyBound}, Case{2000, 2000 * 4096}}) {
+        SCOPED_TRACE(c.maxTokens);
+        startWith({{"tokens", QJsonArray{piece}}, {"endlessPieces", true}});
+        LLMChatRequest request = ask(QStringLiteral("x"));
+        request.maxTokens = c.maxTokens;
+        const qint64 before = bytesReadByNetworkThreads();
+        // Shared: a stream that never ends outlives a failed case.
+        auto got = std::make_shared<std::optional<Collected>>();
+        auto collecting = [](LLMEventStream stream, std::shared_ptr<std::optional<Collected>> out) -> QCoro::Task<> {
+            out->emplace(co_await collect(std::move(stream)));
+        }(server->stream(request), got);
+        // The request has reached the server, which streams from now on. The main thread is then
+        // busy for a while and takes no events (held here on purpose).
+        ASSERT_TRUE(waitUntil([&] { return standIn->requests().size() == 1; }));
+        std::this_thread::sleep_for(2s);
+        ASSERT_TRUE(waitUntil([&] { return got->has_value(); }));
+        const Collected &stream = **got;
+        const auto error = serverError(stream.error);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), LLMServerError::Kind::ProtocolViolation);
+        EXPECT_FALSE(stream.finished);
+        // Every line before the bound, and nothing past it.
+        EXPECT_EQ(stream.texts.count(piece), stream.texts.size());
+        EXPECT_LE(stream.texts.size() * piece.size(), c.bound);
+        EXPECT_GE((stream.texts.size() + 1) * (piece.size() + kLineOverhead), c.bound);
+        const qint64 read = bytesReadByNetworkThreads() - before;
+        EXPECT_GT(read, c.bound);
+        EXPECT_LE(read, c.bound + kReadAhead + kConnectionSlack);
+        EXPECT_EQ(countLlmLines(log, QStringLiteral("LLM reply dropped after %1 bytes").arg(c.bound + 1)), 1);
+        EXPECT_TRUE(server->isReady());
+    }
 }
 
 TEST_F(TransportTest, ServerExitMidStreamEndsWithExited) {

@@ -128,6 +128,24 @@ QString helperPath(const QString &name) {
     return dir + QLatin1Char('/') + name;
 }
 
+qint64 bytesReadByNetworkThreads() {
+    // Qt names the thread "QNetworkAccessManager thread", which Linux keeps 15 characters of.
+    const QString tasks = QStringLiteral("/proc/self/task/");
+    qint64 total = 0;
+    for (const QString &thread : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks + thread + QStringLiteral("/comm"));
+        QFile io(tasks + thread + QStringLiteral("/io"));
+        if (!name.open(QIODevice::ReadOnly) || !name.readAll().startsWith("QNetworkAccess") ||
+            !io.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : io.readAll().split('\n')) {
+            if (line.startsWith("rchar:"))
+                total += line.mid(6).trimmed().toLongLong();
+        }
+    }
+    return total;
+}
+
 JapaneseTranslators::JapaneseTranslators() {
     const QDir folder(QStringLiteral(":/translations"));
     for (const QString &name : folder.entryList({QStringLiteral("*_ja.qm")}, QDir::Files, QDir::Name)) {

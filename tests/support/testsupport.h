@@ -156,4 +156,9 @@ void endProcess(QProcess &process);
 // VELMORA_HELPERS_DIR).
 QString helperPath(const QString &name);
 
+// What the HTTP threads of Qt's network access (one for each QNetworkAccessManager) have read from
+// their connections so far: the bytes this program took off the network, whatever it then did
+// with them. Only loopback traffic runs in a test, so that is what the test's servers sent us.
+qint64 bytesReadByNetworkThreads();
+
 } // namespace velmora::test
