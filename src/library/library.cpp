@@ -3,6 +3,7 @@
 #include "core/continuousclock.h"
 #include "core/log.h"
 #include "core/paths.h"
+#include "core/runinbackground.h"
 #include "core/uuid.h"
 #include "library/librarydamagemark.h"
 #include "library/libraryfile.h"
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -83,12 +85,26 @@ struct Library::Connection {
           db(LibraryFile::uriOf(this->copy ? this->copy->filePath(QStringLiteral("Library.sqlite")) : path, parameters),
              flags | SQLite::OPEN_URI | SQLite::OPEN_FULLMUTEX),
           database(path), events(events) {}
+    ~Connection() { finishMarking(); }
+    // Marks the database damaged: at once by its identity, then by its content, whose hash reads
+    // the whole file on a thread of its own, so that the reads still possible don't wait for it.
+    void markDamaged() {
+        LibraryDamageMark::writeByIdentity(database);
+        marking = std::thread([database = database, hash = contentHash] { LibraryDamageMark::write(database, hash); });
+    }
+    // Returns once the damage mark names the content: the next launch reads it.
+    void finishMarking() {
+        if (marking.joinable())
+            marking.join();
+    }
     // Removed once the connection on it has closed.
     std::unique_ptr<QTemporaryDir> copy;
     SQLite::Database db;
     // The Library's database, which a damage mark names (never the private copy).
     QString database;
     LibraryEvents *events;
+    LibraryDamageMark::ContentHash contentHash = LibraryDamageMark::sha256;
+    std::thread marking;
     // Why writes are refused for the rest of the run (a reason's value), or kNoReason.
     std::atomic<int> refused{kNoReason};
     // Why the last write failed when the storage refused it, or kNoReason.
@@ -134,7 +150,7 @@ void Library::noteOutcome(Connection &connection, const std::exception_ptr &erro
             if (connection.refused.exchange(int(UnavailableReason::Damaged)) != int(UnavailableReason::Damaged)) {
                 LibraryFile::stopWriting(connection.db);
                 Log::library().error("Library damaged: %{public}s", {Log::errorCode(e)});
-                LibraryDamageMark::write(connection.database);
+                connection.markDamaged();
                 if (connection.events)
                     emit connection.events->damaged();
             }
@@ -154,9 +170,9 @@ SQLite::Database &Library::database(Connection &connection) {
     return connection.db;
 }
 
-Library::Library(QString root, std::chrono::milliseconds busyWait)
-    : m_root(std::move(root)), m_busyWait(busyWait), m_events(std::make_unique<LibraryEvents>()),
-      m_executor(std::make_unique<SerialExecutor>("library.db")) {}
+Library::Library(QString root, std::chrono::milliseconds busyWait, LibraryDamageMark::ContentHash contentHash)
+    : m_root(std::move(root)), m_busyWait(busyWait), m_contentHash(std::move(contentHash)),
+      m_events(std::make_unique<LibraryEvents>()), m_executor(std::make_unique<SerialExecutor>("library.db")) {}
 
 QString Library::defaultRoot() {
     return Paths::libraryFolder();
@@ -170,17 +186,24 @@ bool Library::hasLog() const {
     return QFileInfo(databasePath() + QStringLiteral("-wal")).size() > 0;
 }
 
-std::shared_ptr<Library> Library::open(const QString &root) {
-    std::shared_ptr<Library> library(new Library(root));
+std::shared_ptr<Library> Library::open(const QString &root, LibraryDamageMark::ContentHash contentHash) {
+    std::shared_ptr<Library> library(new Library(root, kBusyWait, std::move(contentHash)));
+    const bool marked = LibraryDamageMark::stands(library->databasePath(), library->m_contentHash);
     Library *raw = library.get();
-    library->m_executor->runBlocking([raw] { raw->openOnConnectionThread(); });
+    library->m_executor->runBlocking([raw, marked] { raw->openOnConnectionThread(marked); });
     return library;
 }
 
-QCoro::Task<std::shared_ptr<Library>> Library::openAsync(QString root, std::chrono::milliseconds busyWait) {
-    std::shared_ptr<Library> library(new Library(root, busyWait));
+QCoro::Task<std::shared_ptr<Library>> Library::openAsync(QString root, std::chrono::milliseconds busyWait,
+                                                         LibraryDamageMark::ContentHash contentHash) {
+    std::shared_ptr<Library> library(new Library(root, busyWait, std::move(contentHash)));
+    // A mark's hash reads the whole file: neither on this (main) thread nor on the connection's.
+    auto reading = runInBackground([database = library->databasePath(), hash = library->m_contentHash] {
+        return LibraryDamageMark::stands(database, hash);
+    });
+    const bool marked = co_await std::move(reading);
     Library *raw = library.get();
-    auto opening = library->m_executor->run([raw] { raw->openOnConnectionThread(); });
+    auto opening = library->m_executor->run([raw, marked] { raw->openOnConnectionThread(marked); });
     co_await std::move(opening);
     co_return library;
 }
@@ -222,7 +245,7 @@ void Library::rollbackQuietly(SQLite::Database &db) {
         sqlite3_exec(db.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-void Library::openOnConnectionThread() {
+void Library::openOnConnectionThread(bool marked) {
     // Copies an earlier read-only launch left in the temporary folder when it ended unexpectedly.
     LibraryFile::removeCopiesOfEndedLaunches();
     std::shared_ptr<Connection> connection;
@@ -231,7 +254,7 @@ void Library::openOnConnectionThread() {
             Paths::ensureFolder(m_root);
             Paths::ensureFolder(m_root + QStringLiteral("/Assets"));
             Paths::ensureFolder(m_root + QStringLiteral("/Staging"));
-            if (LibraryDamageMark::stands(databasePath()))
+            if (marked)
                 throw UnavailableError(UnavailableReason::Damaged);
 
             connection = std::make_shared<Connection>(databasePath(), m_events.get());
@@ -269,6 +292,7 @@ void Library::openOnConnectionThread() {
             rethrowAsDatabaseError(e);
         }
         Log::library().notice("Library opened");
+        connection->contentHash = m_contentHash;
         m_connection = std::move(connection);
         m_status = Status::ready();
     } catch (...) {
@@ -286,9 +310,15 @@ void Library::openOnConnectionThread() {
             // file, not even its log at the close, and later launches know the file (so the log is
             // set aside, not read into a good copy put in its place).
             LibraryFile::stopWriting(connection->db);
-            LibraryDamageMark::write(databasePath());
+            LibraryDamageMark::writeByIdentity(databasePath());
         }
+        const bool markByContent = reason == UnavailableReason::Damaged && connection;
         connection.reset();
+        // By content once the connection has closed, on a thread of its own: the reads of what
+        // can still be read don't wait for the hash.
+        if (markByContent)
+            m_marking = std::thread(
+                [database = databasePath(), hash = m_contentHash] { LibraryDamageMark::write(database, hash); });
         m_status = Status::unavailable(reason);
         if (reason == UnavailableReason::NotWritable || reason == UnavailableReason::Damaged)
             openForReading(reason);
@@ -344,6 +374,7 @@ void Library::openForReading(UnavailableReason reason) {
             if (!LibraryMigrations::isComplete(db))
                 return;
             connection->refused = int(reason);
+            connection->contentHash = m_contentHash;
             m_connection = std::move(connection);
             Log::library().notice("Library opened for reading: %{public}s", {toString(reason)});
             if (way == Way::Copy)
@@ -672,6 +703,10 @@ Library::~Library() {
     // The executor finishes its queued jobs before the connection goes.
     m_executor.reset();
     m_queue.reset();
+    if (m_connection)
+        m_connection->finishMarking();
+    if (m_marking.joinable())
+        m_marking.join();
 }
 
 QObject *Library::connectionQueue() {

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/serialexecutor.h"
 #include "library/history.h"
+#include "library/librarydamagemark.h"
 #include "library/libraryerror.h"
 #include "library/libraryevents.h"
 #include "library/libraryfile.h"
@@ -29,6 +30,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <type_traits>
 
 namespace velmora {
@@ -65,12 +67,15 @@ public:
     // Opens the Library at root without blocking the calling (main) thread: the opening runs on
     // the connection's own thread. Never fails; look at status().
     // busyWait is how long a statement waits for a lock another connection or program holds.
+    // contentHash hashes the file for its damage mark, on a thread of its own.
     static constexpr std::chrono::milliseconds kBusyWait{5'000};
-    static QCoro::Task<std::shared_ptr<Library>> openAsync(QString root,
-                                                           std::chrono::milliseconds busyWait = kBusyWait);
+    static QCoro::Task<std::shared_ptr<Library>>
+    openAsync(QString root, std::chrono::milliseconds busyWait = kBusyWait,
+              LibraryDamageMark::ContentHash contentHash = LibraryDamageMark::sha256);
     // The same, blocking the caller until the opening is done; any thread may open it. Each
     // result resumes its awaiter on the awaiter's own thread.
-    static std::shared_ptr<Library> open(const QString &root);
+    static std::shared_ptr<Library> open(const QString &root,
+                                         LibraryDamageMark::ContentHash contentHash = LibraryDamageMark::sha256);
 
     const QString &root() const { return m_root; }
     // Ready while every write may be tried. Unavailable when the opening failed, when the
@@ -171,9 +176,9 @@ public:
 private:
     struct Connection;
 
-    explicit Library(QString root, std::chrono::milliseconds busyWait = kBusyWait);
-    // The opening sequence; runs on the connection's thread.
-    void openOnConnectionThread();
+    Library(QString root, std::chrono::milliseconds busyWait, LibraryDamageMark::ContentHash contentHash);
+    // The opening sequence; runs on the connection's thread. marked: a damage mark stands.
+    void openOnConnectionThread(bool marked);
     // After a failed opening for this reason: a connection that only reads, where SQLite can read
     // the file and it is at this build's schema. A log whose folder or file refuses writes is read
     // through a private copy of the file and its log, so its newest writes show.
@@ -291,6 +296,7 @@ private:
 
     QString m_root;
     std::chrono::milliseconds m_busyWait;
+    LibraryDamageMark::ContentHash m_contentHash;
     std::unique_ptr<LibraryEvents> m_events;
     Status m_status = Status::unavailable(UnavailableReason::Other);
     std::shared_ptr<Connection> m_connection;
@@ -298,6 +304,8 @@ private:
     std::unique_ptr<SerialExecutor> m_executor;
     std::shared_ptr<Purge> m_purge;
     std::shared_ptr<Check> m_check;
+    // The content hash of the damage mark written when the opening found the file damaged.
+    std::thread m_marking;
     // Lives on the connection's thread, for the purge's and the check's queued steps.
     std::unique_ptr<QObject> m_queue;
 };
