@@ -568,6 +568,12 @@ private:
     }
 
     void step() {
+        // Nothing more goes into a file found damaged, not even the log's pages: SQLite copies them
+        // in at a checkpoint even on a connection that may only read.
+        if (refusal(*m_connection)) {
+            m_stalled = true;
+            return;
+        }
         SQLite::Database &db = database(*m_connection);
         try {
             if (!m_shards.empty()) {
