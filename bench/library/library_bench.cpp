@@ -400,7 +400,9 @@ int main(int argc, char **argv) {
             file, 5, [](int) { return QStringLiteral("PRAGMA quick_check;"); }, [](int) {});
         library = bench::openLibrary(root);
         row("checking the whole file in the background", median(checks), shell);
-        row("longest History page wait during the check", median(pagesDuring), median(pagesAlone), "alone");
+        // Qualified: the aim's namespace holds a row() too.
+        ::row("longest History page wait during the check", median(pagesDuring), median(pagesAlone), "alone",
+              bench::Aim::under(50));
     }
 
     // The damage mark of a damaged file of 1 GiB, read at each launch while it stands (the file

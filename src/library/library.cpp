@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -109,6 +110,8 @@ struct Library::Connection {
     std::atomic<int> refused{kNoReason};
     // Why the last write failed when the storage refused it, or kNoReason.
     std::atomic<int> writeFailure{kNoReason};
+    // The reads and writes queued and not yet started.
+    std::atomic<int> waiting{0};
 };
 
 Library::Status Library::status() const {
@@ -168,6 +171,10 @@ void Library::noteOutcome(Connection &connection, const std::exception_ptr &erro
 
 SQLite::Database &Library::database(Connection &connection) {
     return connection.db;
+}
+
+void Library::countWaiting(Connection &connection, int change) {
+    connection.waiting.fetch_add(change);
 }
 
 Library::Library(QString root, std::chrono::milliseconds busyWait, LibraryDamageMark::ContentHash contentHash)
@@ -607,7 +614,12 @@ private:
 // The check of the whole file
 
 // SQLite's quick check of one table (with its indexes) at a time, each queued behind the reads and
-// writes waiting for the connection then, so that none of them waits for the whole check.
+// writes waiting for the connection then. A table's check also gives way to a read or write that
+// comes while it runs: its statement is interrupted and the table is checked again after the
+// others. Each time a table gives way, its next check may run twice as long as this one did before
+// it gives way again, so that reads and writes that never stop still let every table be checked.
+// (SQLite 3.40 walks a table's pages without calling the progress handler: a read waits for that
+// walk, at most, then for nothing more.)
 class Library::Check : public std::enable_shared_from_this<Check> {
 public:
     Check(std::shared_ptr<Connection> connection, QObject *queue)
@@ -619,6 +631,14 @@ public:
     void stop() { m_stop.cancel(); }
 
 private:
+    using Duration = ContinuousClock::duration;
+
+    struct Table {
+        QString name;
+        // How long its check runs before it gives way to a waiting read or write.
+        Duration patience{0};
+    };
+
     void queueStep() {
         QMetaObject::invokeMethod(
             m_queue,
@@ -629,20 +649,39 @@ private:
             Qt::QueuedConnection);
     }
 
+    // The progress handler while a step runs: stops it once the check is stopped, or once a read or
+    // write waits and the table has run for its patience.
+    static int giveWay(void *context) {
+        auto *self = static_cast<Check *>(context);
+        if (self->m_stop.token().isCancelled())
+            return 1;
+        if (self->m_connection->waiting.load() > 0 &&
+            ContinuousClock::now() - self->m_stepStarted >= self->m_stepPatience) {
+            self->m_gaveWay = true;
+            return 1;
+        }
+        return 0;
+    }
+
     void step() {
         if (m_stop.token().isCancelled())
             return;
         SQLite::Database &db = database(*m_connection);
+        m_gaveWay = false;
+        m_stepStarted = ContinuousClock::now();
+        m_stepPatience = m_listed ? m_tables.first().patience : Duration::max();
+        // As often as a cancelled read checks its token.
+        sqlite3_progress_handler(db.getHandle(), 1000, &Check::giveWay, this);
+        const auto handler = qScopeGuard([&db] { sqlite3_progress_handler(db.getHandle(), 0, nullptr, nullptr); });
         try {
-            const Interruption interruption(db, m_stop.token());
             if (!m_listed) {
                 SQLite::Statement s(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND rootpage > 0");
                 while (s.executeStep())
-                    m_tables.append(QString::fromStdString(s.getColumn(0).getString()));
+                    m_tables.append({QString::fromStdString(s.getColumn(0).getString())});
                 m_listed = true;
                 m_checked = m_tables.size();
             } else {
-                const QString table = m_tables.takeFirst();
+                const QString table = m_tables.first().name;
                 SQLite::Statement s(db, "PRAGMA quick_check('" +
                                             QString(table).replace(u'\'', QStringLiteral("''")).toStdString() + "')");
                 while (s.executeStep()) {
@@ -651,8 +690,17 @@ private:
                     if (line != QLatin1String("ok"))
                         throw DatabaseError(SQLITE_CORRUPT, table + QStringLiteral(": ") + line);
                 }
+                m_tables.removeFirst();
             }
         } catch (const SQLite::Exception &e) {
+            if (m_gaveWay && e.getErrorCode() == SQLITE_INTERRUPT && !m_stop.token().isCancelled()) {
+                // Checked again after the others, once the reads and writes waiting now have run.
+                Table table = m_tables.takeFirst();
+                table.patience = 2 * (ContinuousClock::now() - m_stepStarted);
+                m_tables.append(table);
+                queueStep();
+                return;
+            }
             fail(std::make_exception_ptr(
                 DatabaseError(e.getExtendedErrorCode() != -1 ? e.getExtendedErrorCode() : e.getErrorCode(),
                               QString::fromUtf8(e.what()))));
@@ -690,7 +738,11 @@ private:
     const ContinuousClock::time_point m_started = ContinuousClock::now();
     bool m_listed = false;
     qsizetype m_checked = 0;
-    QStringList m_tables;
+    QList<Table> m_tables;
+    // The step running.
+    ContinuousClock::time_point m_stepStarted;
+    Duration m_stepPatience{0};
+    bool m_gaveWay = false;
 };
 
 void Library::checkInBackground() {

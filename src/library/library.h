@@ -101,11 +101,13 @@ public:
     LibraryEvents &events() const { return *m_events; }
 
     // Checks the whole file with SQLite's quick check on the connection's thread, one table at a
-    // time, each in turn with the reads and writes waiting then, so that none of them waits for
-    // the whole check; the caller doesn't wait. Damage the opening doesn't read is found this way:
-    // a damaged table takes the road of a read that finds damage (nothing more is written, the file
-    // is marked, damaged() is emitted). events().checked() tells the end; closing the Library stops
-    // the check, interrupting a table's. Once per Library; nothing without a connection.
+    // time, each in turn with the reads and writes waiting then; a table's check also gives way to
+    // a read or write that comes while it runs (once SQLite's walk of the table's pages, which
+    // nothing stops, is over), and that table is checked again later; the caller doesn't wait.
+    // Damage the opening doesn't read is found this way: a damaged table takes the road of a read
+    // that finds damage (nothing more is written, the file is marked, damaged() is emitted).
+    // events().checked() tells the end; closing the Library stops the check, interrupting a
+    // table's. Once per Library; nothing without a connection.
     void checkInBackground();
 
     // Runs fn(SQLite::Database &) on the serialized connection and returns its value.
@@ -253,6 +255,7 @@ private:
         }
         std::shared_ptr<Connection> connection = m_connection;
         auto job = [connection, fn = std::move(fn), transaction, cancel]() mutable -> R {
+            countWaiting(*connection, -1);
             cancel.throwIfCancelled();
             // The file may have been found damaged while this write waited its turn.
             if (transaction) {
@@ -274,6 +277,8 @@ private:
                 interruption.rethrow(std::current_exception());
             }
         };
+        // The check of the whole file gives way to it while it waits.
+        countWaiting(*m_connection, 1);
         // A named task, awaited as a local (the coroutine rule in core/promise.h).
         auto running = m_executor->run(std::move(job));
         // Taken before the wait: the Library may be gone when it ends.
@@ -293,6 +298,8 @@ private:
     }
 
     static SQLite::Database &database(Connection &connection);
+    // Counts the reads and writes queued for the connection and not yet started.
+    static void countWaiting(Connection &connection, int change);
 
     QString m_root;
     std::chrono::milliseconds m_busyWait;
