@@ -1018,6 +1018,39 @@ TEST_F(LibraryTest, AFileFoundDamagedIsMarkedBeforeItsHashEnds) {
               "size " + QByteArray::number(QFileInfo(dbPath()).size()) + "\nsha256 " + damaged.toHex() + "\n");
 }
 
+// Damage the opening finds is marked at once, by the file's identity, and the content's hash runs on
+// a thread of its own (here held until the test lets it go): the opening doesn't wait for it, the
+// file stays as it was, and closing the Library waits for the mark to name the content.
+TEST_F(LibraryTest, TheOpeningDoesntWaitForTheDamageMarksHash) {
+    writeNotes(*openReady(), 20);
+    ASSERT_GT(test::damageTable(dbPath(), LibraryMigrations::kTrackingTable), 0);
+    const QByteArray damaged = fileHash(dbPath());
+    const QString mark = dbPath() + "-damaged";
+    QSemaphore hashing, letGo;
+    auto opening = std::async(std::launch::async, [&] {
+        return Library::open(root, [&](const QString &file) {
+            hashing.release();
+            letGo.acquire();
+            return LibraryDamageMark::sha256(file);
+        });
+    });
+    // However the test ends, the hash goes on, so that the opening and the close end.
+    const auto release = qScopeGuard([&] { letGo.release(1000); });
+    ASSERT_TRUE(hashing.tryAcquire(1, test::kPatienceMs));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return opening.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    {
+        const std::shared_ptr<Library> library = opening.get();
+        EXPECT_EQ(library->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+        EXPECT_TRUE(QFile::exists(mark));
+        EXPECT_EQ(fileHash(dbPath()), damaged);
+        letGo.release();
+    }
+    EXPECT_EQ(test::readFile(mark),
+              "size " + QByteArray::number(QFileInfo(dbPath()).size()) + "\nsha256 " + damaged.toHex() + "\n");
+    EXPECT_EQ(Library::open(root)->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+}
+
 // The check of the whole file finds damage where no read went (the search index): the file takes
 // no more writes, is marked, and the program is told, once; an intact file passes.
 TEST_F(LibraryTest, TheCheckFindsDamageNoReadTouched) {
