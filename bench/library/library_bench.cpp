@@ -9,6 +9,7 @@
 #include "core/uuid.h"
 #include "library/historywritequeue.h"
 #include "library/library.h"
+#include "library/librarydamagemark.h"
 #include "library/migrations.h"
 #include "library/texttaskhistory.h"
 
@@ -19,6 +20,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -250,7 +252,7 @@ QString inlineStatements(const QList<HistoryEntry::Statement> &statements) {
 }
 
 void row(const char *what, double library, std::optional<double> shell = std::nullopt,
-         const char *reference = "sqlite3") {
+         const char *reference = "sqlite3", bench::Aim aim = {}) {
     if (shell)
         std::printf("%-48s %10.3f ms   %s %10.3f ms   ratio %5.2f\n", what, library, reference, *shell,
                     library / *shell);
@@ -258,7 +260,7 @@ void row(const char *what, double library, std::optional<double> shell = std::nu
         std::printf("%-48s %10.3f ms\n", what, library);
     std::fflush(stdout);
     bench::row(std::string("Library: ") + what + (shell ? std::string(" vs ") + reference : std::string()), library,
-               shell ? *shell : NAN, "ms");
+               shell ? *shell : NAN, "ms", aim);
 }
 
 } // namespace
@@ -398,7 +400,72 @@ int main(int argc, char **argv) {
             file, 5, [](int) { return QStringLiteral("PRAGMA quick_check;"); }, [](int) {});
         library = bench::openLibrary(root);
         row("checking the whole file in the background", median(checks), shell);
-        row("longest History page wait during the check", median(pagesDuring), median(pagesAlone), "alone");
+        // Qualified: the aim's namespace holds a row() too.
+        ::row("longest History page wait during the check", median(pagesDuring), median(pagesAlone), "alone",
+              bench::Aim::under(50));
+    }
+
+    // The damage mark of a damaged file of 1 GiB, read at each launch while it stands (the file
+    // hashed from the page cache, as a launch soon after the last finds it), beside OpenSSL's own
+    // command over the same file, the two taking turns; and once beside Qt's SHA-256, which the
+    // mark used before.
+    {
+        const QString damaged = scratch + "/damaged.sqlite";
+        {
+            QFile out(damaged);
+            std::mt19937_64 random(7);
+            QByteArray block(1 << 20, Qt::Uninitialized);
+            bool written = out.open(QIODevice::WriteOnly);
+            for (int i = 0; written && i < 1024; ++i) {
+                auto *words = reinterpret_cast<quint64 *>(block.data());
+                for (qsizetype w = 0; w < block.size() / 8; ++w)
+                    words[w] = random();
+                written = out.write(block) == block.size();
+            }
+            if (!written || !out.flush()) {
+                out.remove();
+                bench::failedRow("no room for a file of 1 GiB");
+                return 1;
+            }
+        }
+        LibraryDamageMark::write(damaged);
+        const auto openssl = [&] {
+            const bench::WaitLimit limit("openssl dgst over 1 GiB", std::chrono::minutes(5));
+            QProcess process;
+            const auto began = Clock::now();
+            process.start("openssl", {"dgst", "-sha256", damaged});
+            process.waitForFinished(-1);
+            if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+                qFatal("openssl dgst failed: %s", process.readAllStandardError().constData());
+            return millis(Clock::now() - began);
+        };
+        const auto mark = [&] {
+            const bench::WaitLimit limit("the damage mark over 1 GiB", std::chrono::minutes(5));
+            const auto began = Clock::now();
+            if (!LibraryDamageMark::stands(damaged))
+                qFatal("the damage mark did not stand");
+            return millis(Clock::now() - began);
+        };
+        std::vector<double> ours, reference;
+        openssl();
+        for (int i = 0; i < 3; ++i) {
+            ours.push_back(mark());
+            reference.push_back(openssl());
+        }
+        row("the damage mark of 1 GiB, each launch", median(ours), median(reference), "openssl");
+        double qt = 0;
+        {
+            const bench::WaitLimit limit("Qt's SHA-256 over 1 GiB", std::chrono::minutes(5));
+            const auto began = Clock::now();
+            QFile in(damaged);
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            if (!in.open(QIODevice::ReadOnly) || !hash.addData(&in))
+                qFatal("Qt's SHA-256 could not read the file");
+            qt = millis(Clock::now() - began);
+        }
+        row("the damage mark of 1 GiB, each launch", mark(), qt, "Qt's SHA-256");
+        QFile::remove(damaged);
+        QFile::remove(LibraryDamageMark::path(damaged));
     }
 
     auto listTime = [&](const char *what, const QString &query, std::optional<int> limit = 200) {

@@ -9,6 +9,7 @@
 
 #include "models/modeldownload.h"
 #include "models/modelmanifest.h"
+#include "platform/filedigest.h"
 #include "rangeserver.h"
 
 #include "../support/eventwait.h"

@@ -3,6 +3,7 @@
 #include "core/continuousclock.h"
 #include "core/log.h"
 #include "core/paths.h"
+#include "core/runinbackground.h"
 #include "core/uuid.h"
 #include "library/librarydamagemark.h"
 #include "library/libraryfile.h"
@@ -13,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -83,16 +86,32 @@ struct Library::Connection {
           db(LibraryFile::uriOf(this->copy ? this->copy->filePath(QStringLiteral("Library.sqlite")) : path, parameters),
              flags | SQLite::OPEN_URI | SQLite::OPEN_FULLMUTEX),
           database(path), events(events) {}
+    ~Connection() { finishMarking(); }
+    // Marks the database damaged: at once by its identity, then by its content, whose hash reads
+    // the whole file on a thread of its own, so that the reads still possible don't wait for it.
+    void markDamaged() {
+        LibraryDamageMark::writeByIdentity(database);
+        marking = std::thread([database = database, hash = contentHash] { LibraryDamageMark::write(database, hash); });
+    }
+    // Returns once the damage mark names the content: the next launch reads it.
+    void finishMarking() {
+        if (marking.joinable())
+            marking.join();
+    }
     // Removed once the connection on it has closed.
     std::unique_ptr<QTemporaryDir> copy;
     SQLite::Database db;
     // The Library's database, which a damage mark names (never the private copy).
     QString database;
     LibraryEvents *events;
+    LibraryDamageMark::ContentHash contentHash = LibraryDamageMark::sha256;
+    std::thread marking;
     // Why writes are refused for the rest of the run (a reason's value), or kNoReason.
     std::atomic<int> refused{kNoReason};
     // Why the last write failed when the storage refused it, or kNoReason.
     std::atomic<int> writeFailure{kNoReason};
+    // The reads and writes queued and not yet started.
+    std::atomic<int> waiting{0};
 };
 
 Library::Status Library::status() const {
@@ -144,7 +163,7 @@ void Library::noteOutcome(Connection &connection, const std::exception_ptr &erro
             if (connection.refused.exchange(int(UnavailableReason::Damaged)) != int(UnavailableReason::Damaged)) {
                 LibraryFile::stopWriting(connection.db);
                 Log::library().error("Library damaged: %{public}s", {Log::errorCode(e)});
-                LibraryDamageMark::write(connection.database);
+                connection.markDamaged();
                 if (connection.events)
                     emit connection.events->damaged();
             }
@@ -164,9 +183,13 @@ SQLite::Database &Library::database(Connection &connection) {
     return connection.db;
 }
 
-Library::Library(QString root, std::chrono::milliseconds busyWait)
-    : m_root(std::move(root)), m_busyWait(busyWait), m_events(std::make_unique<LibraryEvents>()),
-      m_executor(std::make_unique<SerialExecutor>("library.db")) {}
+void Library::countWaiting(Connection &connection, int change) {
+    connection.waiting.fetch_add(change);
+}
+
+Library::Library(QString root, std::chrono::milliseconds busyWait, LibraryDamageMark::ContentHash contentHash)
+    : m_root(std::move(root)), m_busyWait(busyWait), m_contentHash(std::move(contentHash)),
+      m_events(std::make_unique<LibraryEvents>()), m_executor(std::make_unique<SerialExecutor>("library.db")) {}
 
 QString Library::defaultRoot() {
     return Paths::libraryFolder();
@@ -180,17 +203,24 @@ bool Library::hasLog() const {
     return QFileInfo(databasePath() + QStringLiteral("-wal")).size() > 0;
 }
 
-std::shared_ptr<Library> Library::open(const QString &root) {
-    std::shared_ptr<Library> library(new Library(root));
+std::shared_ptr<Library> Library::open(const QString &root, LibraryDamageMark::ContentHash contentHash) {
+    std::shared_ptr<Library> library(new Library(root, kBusyWait, std::move(contentHash)));
+    const bool marked = LibraryDamageMark::stands(library->databasePath(), library->m_contentHash);
     Library *raw = library.get();
-    library->m_executor->runBlocking([raw] { raw->openOnConnectionThread(); });
+    library->m_executor->runBlocking([raw, marked] { raw->openOnConnectionThread(marked); });
     return library;
 }
 
-QCoro::Task<std::shared_ptr<Library>> Library::openAsync(QString root, std::chrono::milliseconds busyWait) {
-    std::shared_ptr<Library> library(new Library(root, busyWait));
+QCoro::Task<std::shared_ptr<Library>> Library::openAsync(QString root, std::chrono::milliseconds busyWait,
+                                                         LibraryDamageMark::ContentHash contentHash) {
+    std::shared_ptr<Library> library(new Library(root, busyWait, std::move(contentHash)));
+    // A mark's hash reads the whole file: neither on this (main) thread nor on the connection's.
+    auto reading = runInBackground([database = library->databasePath(), hash = library->m_contentHash] {
+        return LibraryDamageMark::stands(database, hash);
+    });
+    const bool marked = co_await std::move(reading);
     Library *raw = library.get();
-    auto opening = library->m_executor->run([raw] { raw->openOnConnectionThread(); });
+    auto opening = library->m_executor->run([raw, marked] { raw->openOnConnectionThread(marked); });
     co_await std::move(opening);
     co_return library;
 }
@@ -232,7 +262,7 @@ void Library::rollbackQuietly(SQLite::Database &db) {
         sqlite3_exec(db.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-void Library::openOnConnectionThread() {
+void Library::openOnConnectionThread(bool marked) {
     // Copies an earlier read-only launch left in the temporary folder when it ended unexpectedly.
     LibraryFile::removeCopiesOfEndedLaunches();
     std::shared_ptr<Connection> connection;
@@ -241,7 +271,7 @@ void Library::openOnConnectionThread() {
             Paths::ensureFolder(m_root);
             Paths::ensureFolder(m_root + QStringLiteral("/Assets"));
             Paths::ensureFolder(m_root + QStringLiteral("/Staging"));
-            if (LibraryDamageMark::stands(databasePath()))
+            if (marked)
                 throw UnavailableError(UnavailableReason::Damaged);
 
             connection = std::make_shared<Connection>(databasePath(), m_events.get());
@@ -279,6 +309,7 @@ void Library::openOnConnectionThread() {
             rethrowAsDatabaseError(e);
         }
         Log::library().notice("Library opened");
+        connection->contentHash = m_contentHash;
         m_connection = std::move(connection);
         m_status = Status::ready();
     } catch (...) {
@@ -296,9 +327,15 @@ void Library::openOnConnectionThread() {
             // file, not even its log at the close, and later launches know the file (so the log is
             // set aside, not read into a good copy put in its place).
             LibraryFile::stopWriting(connection->db);
-            LibraryDamageMark::write(databasePath());
+            LibraryDamageMark::writeByIdentity(databasePath());
         }
+        const bool markByContent = reason == UnavailableReason::Damaged && connection;
         connection.reset();
+        // By content once the connection has closed, on a thread of its own: the reads of what
+        // can still be read don't wait for the hash.
+        if (markByContent)
+            m_marking = std::thread(
+                [database = databasePath(), hash = m_contentHash] { LibraryDamageMark::write(database, hash); });
         m_status = Status::unavailable(reason);
         if (reason == UnavailableReason::NotWritable || reason == UnavailableReason::Damaged)
             openForReading(reason);
@@ -354,6 +391,7 @@ void Library::openForReading(UnavailableReason reason) {
             if (!LibraryMigrations::isComplete(db))
                 return;
             connection->refused = int(reason);
+            connection->contentHash = m_contentHash;
             m_connection = std::move(connection);
             Log::library().notice("Library opened for reading: %{public}s", {toString(reason)});
             if (way == Way::Copy)
@@ -547,6 +585,12 @@ private:
     }
 
     void step() {
+        // Nothing more goes into a file found damaged, not even the log's pages: SQLite copies them
+        // in at a checkpoint even on a connection that may only read.
+        if (refusal(*m_connection)) {
+            m_stalled = true;
+            return;
+        }
         SQLite::Database &db = database(*m_connection);
         try {
             if (!m_shards.empty()) {
@@ -580,7 +624,12 @@ private:
 // The check of the whole file
 
 // SQLite's quick check of one table (with its indexes) at a time, each queued behind the reads and
-// writes waiting for the connection then, so that none of them waits for the whole check.
+// writes waiting for the connection then. A table's check also gives way to a read or write that
+// comes while it runs: its statement is interrupted and the table is checked again after the
+// others. Each time a table gives way, its next check may run twice as long as this one did before
+// it gives way again, so that reads and writes that never stop still let every table be checked.
+// (SQLite 3.40 walks a table's pages without calling the progress handler: a read waits for that
+// walk, at most, then for nothing more.)
 class Library::Check : public std::enable_shared_from_this<Check> {
 public:
     Check(std::shared_ptr<Connection> connection, QObject *queue)
@@ -592,6 +641,14 @@ public:
     void stop() { m_stop.cancel(); }
 
 private:
+    using Duration = ContinuousClock::duration;
+
+    struct Table {
+        QString name;
+        // How long its check runs before it gives way to a waiting read or write.
+        Duration patience{0};
+    };
+
     void queueStep() {
         QMetaObject::invokeMethod(
             m_queue,
@@ -602,20 +659,39 @@ private:
             Qt::QueuedConnection);
     }
 
+    // The progress handler while a step runs: stops it once the check is stopped, or once a read or
+    // write waits and the table has run for its patience.
+    static int giveWay(void *context) {
+        auto *self = static_cast<Check *>(context);
+        if (self->m_stop.token().isCancelled())
+            return 1;
+        if (self->m_connection->waiting.load() > 0 &&
+            ContinuousClock::now() - self->m_stepStarted >= self->m_stepPatience) {
+            self->m_gaveWay = true;
+            return 1;
+        }
+        return 0;
+    }
+
     void step() {
         if (m_stop.token().isCancelled())
             return;
         SQLite::Database &db = database(*m_connection);
+        m_gaveWay = false;
+        m_stepStarted = ContinuousClock::now();
+        m_stepPatience = m_listed ? m_tables.first().patience : Duration::max();
+        // As often as a cancelled read checks its token.
+        sqlite3_progress_handler(db.getHandle(), 1000, &Check::giveWay, this);
+        const auto handler = qScopeGuard([&db] { sqlite3_progress_handler(db.getHandle(), 0, nullptr, nullptr); });
         try {
-            const Interruption interruption(db, m_stop.token());
             if (!m_listed) {
                 SQLite::Statement s(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND rootpage > 0");
                 while (s.executeStep())
-                    m_tables.append(QString::fromStdString(s.getColumn(0).getString()));
+                    m_tables.append({QString::fromStdString(s.getColumn(0).getString())});
                 m_listed = true;
                 m_checked = m_tables.size();
             } else {
-                const QString table = m_tables.takeFirst();
+                const QString table = m_tables.first().name;
                 SQLite::Statement s(db, "PRAGMA quick_check('" +
                                             QString(table).replace(u'\'', QStringLiteral("''")).toStdString() + "')");
                 while (s.executeStep()) {
@@ -624,8 +700,17 @@ private:
                     if (line != QLatin1String("ok"))
                         throw DatabaseError(SQLITE_CORRUPT, table + QStringLiteral(": ") + line);
                 }
+                m_tables.removeFirst();
             }
         } catch (const SQLite::Exception &e) {
+            if (m_gaveWay && e.getErrorCode() == SQLITE_INTERRUPT && !m_stop.token().isCancelled()) {
+                // Checked again after the others, once the reads and writes waiting now have run.
+                Table table = m_tables.takeFirst();
+                table.patience = 2 * (ContinuousClock::now() - m_stepStarted);
+                m_tables.append(table);
+                queueStep();
+                return;
+            }
             fail(std::make_exception_ptr(
                 DatabaseError(e.getExtendedErrorCode() != -1 ? e.getExtendedErrorCode() : e.getErrorCode(),
                               QString::fromUtf8(e.what()))));
@@ -663,7 +748,11 @@ private:
     const ContinuousClock::time_point m_started = ContinuousClock::now();
     bool m_listed = false;
     qsizetype m_checked = 0;
-    QStringList m_tables;
+    QList<Table> m_tables;
+    // The step running.
+    ContinuousClock::time_point m_stepStarted;
+    Duration m_stepPatience{0};
+    bool m_gaveWay = false;
 };
 
 void Library::checkInBackground() {
@@ -682,6 +771,10 @@ Library::~Library() {
     // The executor finishes its queued jobs before the connection goes.
     m_executor.reset();
     m_queue.reset();
+    if (m_connection)
+        m_connection->finishMarking();
+    if (m_marking.joinable())
+        m_marking.join();
 }
 
 QObject *Library::connectionQueue() {

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/serialexecutor.h"
 #include "library/history.h"
+#include "library/librarydamagemark.h"
 #include "library/libraryerror.h"
 #include "library/libraryevents.h"
 #include "library/libraryfile.h"
@@ -29,6 +30,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <type_traits>
 
 namespace velmora {
@@ -65,12 +67,15 @@ public:
     // Opens the Library at root without blocking the calling (main) thread: the opening runs on
     // the connection's own thread. Never fails; look at status().
     // busyWait is how long a statement waits for a lock another connection or program holds.
+    // contentHash hashes the file for its damage mark, on a thread of its own.
     static constexpr std::chrono::milliseconds kBusyWait{5'000};
-    static QCoro::Task<std::shared_ptr<Library>> openAsync(QString root,
-                                                           std::chrono::milliseconds busyWait = kBusyWait);
+    static QCoro::Task<std::shared_ptr<Library>>
+    openAsync(QString root, std::chrono::milliseconds busyWait = kBusyWait,
+              LibraryDamageMark::ContentHash contentHash = LibraryDamageMark::sha256);
     // The same, blocking the caller until the opening is done; any thread may open it. Each
     // result resumes its awaiter on the awaiter's own thread.
-    static std::shared_ptr<Library> open(const QString &root);
+    static std::shared_ptr<Library> open(const QString &root,
+                                         LibraryDamageMark::ContentHash contentHash = LibraryDamageMark::sha256);
 
     const QString &root() const { return m_root; }
     // Ready while every write may be tried. Unavailable when the opening failed, when the
@@ -100,11 +105,13 @@ public:
     LibraryEvents &events() const { return *m_events; }
 
     // Checks the whole file with SQLite's quick check on the connection's thread, one table at a
-    // time, each in turn with the reads and writes waiting then, so that none of them waits for
-    // the whole check; the caller doesn't wait. Damage the opening doesn't read is found this way:
-    // a damaged table takes the road of a read that finds damage (nothing more is written, the file
-    // is marked, damaged() is emitted). events().checked() tells the end; closing the Library stops
-    // the check, interrupting a table's. Once per Library; nothing without a connection.
+    // time, each in turn with the reads and writes waiting then; a table's check also gives way to
+    // a read or write that comes while it runs (once SQLite's walk of the table's pages, which
+    // nothing stops, is over), and that table is checked again later; the caller doesn't wait.
+    // Damage the opening doesn't read is found this way: a damaged table takes the road of a read
+    // that finds damage (nothing more is written, the file is marked, damaged() is emitted).
+    // events().checked() tells the end; closing the Library stops the check, interrupting a
+    // table's. Once per Library; nothing without a connection.
     void checkInBackground();
 
     // Runs fn(SQLite::Database &) on the serialized connection and returns its value.
@@ -175,9 +182,9 @@ public:
 private:
     struct Connection;
 
-    explicit Library(QString root, std::chrono::milliseconds busyWait = kBusyWait);
-    // The opening sequence; runs on the connection's thread.
-    void openOnConnectionThread();
+    Library(QString root, std::chrono::milliseconds busyWait, LibraryDamageMark::ContentHash contentHash);
+    // The opening sequence; runs on the connection's thread. marked: a damage mark stands.
+    void openOnConnectionThread(bool marked);
     // After a failed opening for this reason: a connection that only reads, where SQLite can read
     // the file and it is at this build's schema. A log whose folder or file refuses writes is read
     // through a private copy of the file and its log, so its newest writes show.
@@ -252,6 +259,7 @@ private:
         }
         std::shared_ptr<Connection> connection = m_connection;
         auto job = [connection, fn = std::move(fn), transaction, cancel]() mutable -> R {
+            countWaiting(*connection, -1);
             cancel.throwIfCancelled();
             // The file may have been found damaged while this write waited its turn.
             if (transaction) {
@@ -273,6 +281,8 @@ private:
                 interruption.rethrow(std::current_exception());
             }
         };
+        // The check of the whole file gives way to it while it waits.
+        countWaiting(*m_connection, 1);
         // A named task, awaited as a local (the coroutine rule in core/promise.h).
         auto running = m_executor->run(std::move(job));
         // Taken before the wait: the Library may be gone when it ends.
@@ -292,9 +302,12 @@ private:
     }
 
     static SQLite::Database &database(Connection &connection);
+    // Counts the reads and writes queued for the connection and not yet started.
+    static void countWaiting(Connection &connection, int change);
 
     QString m_root;
     std::chrono::milliseconds m_busyWait;
+    LibraryDamageMark::ContentHash m_contentHash;
     std::unique_ptr<LibraryEvents> m_events;
     Status m_status = Status::unavailable(UnavailableReason::Other);
     std::shared_ptr<Connection> m_connection;
@@ -302,6 +315,8 @@ private:
     std::unique_ptr<SerialExecutor> m_executor;
     std::shared_ptr<Purge> m_purge;
     std::shared_ptr<Check> m_check;
+    // The content hash of the damage mark written when the opening found the file damaged.
+    std::thread m_marking;
     // Lives on the connection's thread, for the purge's and the check's queued steps.
     std::unique_ptr<QObject> m_queue;
 };

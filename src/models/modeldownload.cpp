@@ -7,6 +7,7 @@
 #include "core/promise.h"
 #include "core/runinbackground.h"
 #include "core/uuid.h"
+#include "platform/filedigest.h"
 #include "platform/networkreply.h"
 
 #include <QDir>

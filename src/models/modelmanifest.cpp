@@ -3,19 +3,15 @@
 #include "core/defaults.h"
 #include "core/paths.h"
 #include "models/modelssettings.h"
+#include "platform/filedigest.h"
 
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
 #include <QFile>
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
-#include <array>
 #include <cerrno>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -24,20 +20,9 @@ namespace velmora {
 
 namespace {
 
-constexpr qint64 kBlockBytes = 1048576;
-
 qint64 nanoseconds(const statx_timestamp &t) {
     return qint64(t.tv_sec) * 1'000'000'000 + qint64(t.tv_nsec);
 }
-
-struct DigestContext {
-    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-    ~DigestContext() {
-        EVP_MD_CTX_free(ctx);
-        // Hashing runs on pool threads that may outlive the work; leave no per-thread state.
-        OPENSSL_thread_stop();
-    }
-};
 
 } // namespace
 
@@ -182,42 +167,6 @@ QString modelsFolder(const QString &name) {
 void closeIgnoringErrors(int fd) {
     if (fd >= 0)
         ::close(fd);
-}
-
-void readBlocks(int fd, const CancellationToken &token, const std::function<void(const char *, qint64)> &use) {
-    std::unique_ptr<char[]> buffer(new char[kBlockBytes]);
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.get(), size_t(kBlockBytes));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw PosixError(errno);
-        }
-        if (n == 0)
-            return;
-        token.throwIfCancelled();
-        use(buffer.get(), n);
-    }
-}
-
-QString sha256OfFile(const QString &path, const CancellationToken &token) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw PosixError(errno);
-    struct Closer {
-        int fd;
-        ~Closer() { closeIgnoringErrors(fd); }
-    } closer{fd};
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-
-    DigestContext digest;
-    if (!digest.ctx || EVP_DigestInit_ex(digest.ctx, EVP_sha256(), nullptr) != 1)
-        throw Error(QStringLiteral("Velmora.OpenSSL"), 1, QStringLiteral("SHA-256 unavailable"));
-    readBlocks(fd, token, [&](const char *data, qint64 size) { EVP_DigestUpdate(digest.ctx, data, size_t(size)); });
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(digest.ctx, md, &length);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(md), int(length)).toHex());
 }
 
 ModelFingerprint ModelManifest::verify(const QString &path, const CancellationToken &token) const {

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -75,14 +74,6 @@ struct ModelManifest {
 
 // The folder of one model store: <Library folder>/Models/<name>. Creates nothing.
 QString modelsFolder(const QString &name);
-
-// The SHA-256 of a whole file as 64 lower-case hexadecimal digits, read in 1 MiB blocks;
-// checks the token after each non-empty block. Throws PosixError for file errors.
-QString sha256OfFile(const QString &path, const CancellationToken &token = {});
-
-// Reads an open file from where it stands to its end, 1 MiB at a time, handing each block to use
-// once the token has been checked. Throws PosixError or CancelledError.
-void readBlocks(int fd, const CancellationToken &token, const std::function<void(const char *data, qint64 size)> &use);
 
 // Closes a descriptor, dropping the error of the close.
 void closeIgnoringErrors(int fd);

@@ -6,6 +6,8 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSemaphore>
 
 #include <map>
 #include <set>
@@ -355,6 +357,49 @@ TEST_F(LibraryTest, SweepLogsEachEntryItCannotRemoveAndGoesOn) {
     EXPECT_EQ(capture.messages("library"), QStringList{"Library cleanup failed: NSPOSIXErrorDomain " + code});
     EXPECT_EQ(filesUnder(root + "/Staging"), (QStringList{"stuck", "stuck/a.f32"}));
     EXPECT_TRUE(filesUnder(root + "/Assets").isEmpty());
+}
+
+// A file found damaged while the removal of a deletion's text is still queued takes nothing more:
+// the removal's checkpoint doesn't copy the log into it, so it stays as it was found, and its
+// damage mark still names it at the next launch.
+TEST_F(LibraryTest, AFileFoundDamagedTakesNoCheckpointFromAQueuedPurge) {
+    {
+        auto library = openReady();
+        test::run(library->write([](SQLite::Database &db) {
+            const QDateTime base(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+            for (int i = 0; i < 60; ++i)
+                LibraryNote{QUuid::createUuid(), QString("Note %1\n").arg(i) + QString(600, QChar(u'a' + i % 26)), base,
+                            base.addSecs(i)}
+                    .upsert(db);
+        }));
+    }
+    ASSERT_GT(test::damagePagesHolding(dbPath(), "Note 30\n"), 0);
+    auto library = Library::open(root);
+    ASSERT_TRUE(library->status().isReady());
+    // Pages in the log for a checkpoint to copy into the file.
+    test::run(library->write([](SQLite::Database &db) {
+        db.exec("CREATE TABLE filler (x)");
+        db.exec("INSERT INTO filler VALUES (randomblob(20000))");
+    }));
+    const QByteArray found = test::readFile(dbPath());
+
+    // The connection held while the deletion and a read that finds the damage queue up behind it:
+    // the removal is queued after the damage is found.
+    QSemaphore hold;
+    const auto release = qScopeGuard([&] { hold.release(); });
+    auto holding = library->read([&](SQLite::Database &) { hold.acquire(); });
+    auto deleting = library->deleteContent(QUuid::createUuid());
+    auto reading = library->read([](SQLite::Database &db) { return LibraryNote::fetchOrdered(db).size(); });
+    hold.release();
+    test::run(std::move(holding));
+    test::run(std::move(deleting));
+    EXPECT_THROW(test::run(std::move(reading)), DatabaseError);
+    EXPECT_EQ(library->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+    test::run(library->finishPurge());
+    EXPECT_EQ(test::readFile(dbPath()), found);
+    library.reset();
+    EXPECT_EQ(test::readFile(dbPath()), found);
+    EXPECT_EQ(Library::open(root)->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
 }
 
 TEST_F(LibraryTest, DeletedTextIsGoneFromTheDatabaseAndItsLog) {

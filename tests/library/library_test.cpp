@@ -8,6 +8,8 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSemaphore>
 
 #include <sqlite3.h>
 
@@ -937,6 +939,116 @@ TEST_F(LibraryTest, TheDamageMarkNamesTheDamagedContent) {
             EXPECT_FALSE(QFile::exists(mark));
         }
     }
+}
+
+// The damage mark's hash reads the whole file on a thread of its own: whatever found the damage,
+// reads of what is still readable go on while it runs (here held until the test lets it go), the
+// file is marked at once all the same, closing the Library waits for the mark to name the content,
+// and the next launch finds the file damaged.
+TEST_F(LibraryTest, ReadsGoOnWhileTheDamageMarkHashesTheFile) {
+    const QList<LibraryNote> notes = writeNotes(*openReady(), 60);
+    const QByteArray good = test::readFile(dbPath());
+    const QString mark = dbPath() + "-damaged";
+    struct Case {
+        const char *finder;
+        std::function<void(Library &)> find;
+    };
+    const std::vector<Case> cases{
+        {"a read", [](Library &library) { EXPECT_THROW(readNotes(library), DatabaseError); }},
+        {"a write",
+         [](Library &library) {
+             EXPECT_THROW(
+                 test::run(library.write([](SQLite::Database &db) { db.exec("UPDATE note SET text = text"); })),
+                 DatabaseError);
+         }},
+        {"the check",
+         [](Library &library) {
+             QList<bool> checked;
+             QObject receiver;
+             QObject::connect(&library.events(), &LibraryEvents::checked, &receiver,
+                              [&](bool intact) { checked.append(intact); });
+             library.checkInBackground();
+             ASSERT_TRUE(test::waitUntil([&] { return !checked.isEmpty(); }));
+             EXPECT_EQ(checked, QList<bool>{false});
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.finder);
+        test::writeFile(dbPath(), good);
+        QFile::remove(mark);
+        ASSERT_GT(test::damagePagesHolding(dbPath(), "Note 30\n"), 0);
+        QSemaphore hashing, letGo;
+        // However the case ends, the hash goes on, so that closing the Library doesn't wait for ever.
+        const auto release = qScopeGuard([&] { letGo.release(1000); });
+        {
+            auto library = Library::open(root, [&](const QString &file) {
+                hashing.release();
+                letGo.acquire();
+                return LibraryDamageMark::sha256(file);
+            });
+            ASSERT_TRUE(library->status().isReady());
+            c.find(*library);
+            ASSERT_TRUE(hashing.tryAcquire(1, test::kPatienceMs));
+            EXPECT_EQ(library->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+            EXPECT_TRUE(QFile::exists(mark));
+            const QList<LibraryNote> readable =
+                test::run(library->read([](SQLite::Database &db) { return LibraryNote::fetchReadable(db); }));
+            EXPECT_GT(readable.size(), notes.size() / 2);
+            letGo.release();
+        }
+        EXPECT_TRUE(test::readFile(mark).startsWith("size ")) << test::readFile(mark).toStdString();
+        EXPECT_EQ(Library::open(root)->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+    }
+}
+
+// A run that ends before the mark's hash does (here a hash that can't read the file) leaves the
+// file marked by its identity: the next launch finds it damaged and marks it by content.
+TEST_F(LibraryTest, AFileFoundDamagedIsMarkedBeforeItsHashEnds) {
+    writeNotes(*openReady(), 60);
+    ASSERT_GT(test::damagePagesHolding(dbPath(), "Note 30\n"), 0);
+    const QByteArray damaged = fileHash(dbPath());
+    {
+        auto library = Library::open(root, [](const QString &) { return QByteArray(); });
+        EXPECT_THROW(readNotes(*library), DatabaseError);
+    }
+    const QString mark = dbPath() + "-damaged";
+    ASSERT_TRUE(QFile::exists(mark));
+    EXPECT_EQ(Library::open(root)->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+    EXPECT_EQ(test::readFile(mark),
+              "size " + QByteArray::number(QFileInfo(dbPath()).size()) + "\nsha256 " + damaged.toHex() + "\n");
+}
+
+// Damage the opening finds is marked at once, by the file's identity, and the content's hash runs on
+// a thread of its own (here held until the test lets it go): the opening doesn't wait for it, the
+// file stays as it was, and closing the Library waits for the mark to name the content.
+TEST_F(LibraryTest, TheOpeningDoesntWaitForTheDamageMarksHash) {
+    writeNotes(*openReady(), 20);
+    ASSERT_GT(test::damageTable(dbPath(), LibraryMigrations::kTrackingTable), 0);
+    const QByteArray damaged = fileHash(dbPath());
+    const QString mark = dbPath() + "-damaged";
+    QSemaphore hashing, letGo;
+    auto opening = std::async(std::launch::async, [&] {
+        return Library::open(root, [&](const QString &file) {
+            hashing.release();
+            letGo.acquire();
+            return LibraryDamageMark::sha256(file);
+        });
+    });
+    // However the test ends, the hash goes on, so that the opening and the close end.
+    const auto release = qScopeGuard([&] { letGo.release(1000); });
+    ASSERT_TRUE(hashing.tryAcquire(1, test::kPatienceMs));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return opening.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    {
+        const std::shared_ptr<Library> library = opening.get();
+        EXPECT_EQ(library->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+        EXPECT_TRUE(QFile::exists(mark));
+        EXPECT_EQ(fileHash(dbPath()), damaged);
+        letGo.release();
+    }
+    EXPECT_EQ(test::readFile(mark),
+              "size " + QByteArray::number(QFileInfo(dbPath()).size()) + "\nsha256 " + damaged.toHex() + "\n");
+    EXPECT_EQ(Library::open(root)->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
 }
 
 // The check of the whole file finds damage where no read went (the search index): the file takes

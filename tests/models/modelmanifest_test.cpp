@@ -76,16 +76,6 @@ TEST(ModelManifests, ModelsLiveBesideTheLibrary) {
     EXPECT_FALSE(QFileInfo::exists(modelsFolder(QStringLiteral("Speech"))));
 }
 
-TEST(ModelVerification, DigestMatchesAnIndependentSha256AcrossBlockBoundaries) {
-    TempHome home;
-    for (const qint64 size : {qint64(0), qint64(3), qint64(1048576), qint64(1048577), qint64(3 * 1048576 - 7)}) {
-        SCOPED_TRACE(size);
-        const QString path = home.path() + QStringLiteral("/f.bin");
-        const QString expected = writeSampleFile(path, size, unsigned(size));
-        EXPECT_EQ(sha256OfFile(path), expected);
-    }
-}
-
 TEST(ModelVerification, AcceptsOnlyTheExactFile) {
     TempHome home;
     const QString dir = home.path();

@@ -1,7 +1,7 @@
-// OpenSSL's libcrypto, opened on the first call into it instead of at start: only checking a
-// model file's fingerprint uses it, and opening it cost the start about as much as any other
-// single library. The program calls its functions as usual; each one it uses is defined here and
-// passes the call on.
+// OpenSSL's libcrypto, opened on the first call into it instead of at start: only hashing a whole
+// file uses it (filedigest.cpp), and opening it cost the start about as much as any other single
+// library. The program calls its functions as usual; each one it uses is defined here and passes
+// the call on.
 
 #include "platform/lazylibrary.h"
 
