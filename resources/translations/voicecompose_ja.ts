@@ -320,5 +320,15 @@
         <comment>Quit question: what isn&apos;t saved</comment>
         <translation>ボイス作文の結果</translation>
     </message>
+    <message>
+        <source>This result isn&apos;t kept in History: the disk holding %1 is full. Free up space to keep the next one.</source>
+        <comment>Note on the Voice Compose page when the run couldn&apos;t be kept because the data folder&apos;s disk is full; %1 is the folder</comment>
+        <translation>%1 のディスクがいっぱいのため、この結果は履歴に保存されません。次の結果を保存するには空き容量を増やしてください。</translation>
+    </message>
+    <message>
+        <source>This result isn&apos;t kept in History: Velmora can&apos;t write to %1. Make it writable to keep the next one.</source>
+        <comment>Note on the Voice Compose page when the run couldn&apos;t be kept because the data folder can&apos;t be written; %1 is the folder</comment>
+        <translation>Velmora が %1 に書き込めないため、この結果は履歴に保存されません。次の結果を保存するには書き込めるようにしてください。</translation>
+    </message>
 </context>
 </TS>

@@ -441,7 +441,8 @@ QCoro::Task<> DictationCoordinator::saveHistory(QUuid id, ActivityEvent::Outcome
     } else {
         copy.delivery = DictationMeasurements::Delivery::None;
     }
-    const SharedTask<bool> saving = m_saver.save(run, id, RecordingEnding::of(outcome, std::move(text), {}, copy));
+    const SharedTask<RecordingSaver::Saved> saving =
+        m_saver.save(run, id, RecordingEnding::of(outcome, std::move(text), {}, copy));
     QCoro::Task<> reporting = reportSave(saving, m_runSerial);
     // A run begun before the hand-off is not awaited: while the Library is still opening the
     // recorder lets the run go, so the pill leaves and the next run can start.
@@ -449,13 +450,20 @@ QCoro::Task<> DictationCoordinator::saveHistory(QUuid id, ActivityEvent::Outcome
         co_await std::move(reporting);
 }
 
-QCoro::Task<> DictationCoordinator::reportSave(SharedTask<bool> saving, quint64 run) {
+QCoro::Task<> DictationCoordinator::reportSave(SharedTask<RecordingSaver::Saved> saving, quint64 run) {
     QPointer<DictationCoordinator> self(this);
-    const bool saved = co_await saving;
+    const RecordingSaver::Saved saved = co_await saving;
     if (!self)
         co_return;
-    if (!saved && run == m_runSerial)
-        setHistorySaveFailed(true);
+    if (!saved.kept && run == m_runSerial) {
+        // The page names the folder and the cause when the Library's storage refused the run.
+        if (saved.refusal)
+            m_historyNotKept = *saved.refusal == Library::UnavailableReason::DiskFull ? ENOSPC : EACCES;
+        if (m_historySaveFailed)
+            emit historySaveFailedChanged(); // the note names the cause now
+        else
+            setHistorySaveFailed(true);
+    }
     emit historySaved();
 }
 

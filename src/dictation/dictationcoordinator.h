@@ -165,7 +165,7 @@ private:
     QCoro::Task<bool> deliver(QString text, QUuid id, CancellationToken token);
     QCoro::Task<> saveHistory(QUuid id, ActivityEvent::Outcome outcome, std::optional<QString> text);
     // Marks the run not saved only while it is the one shown.
-    QCoro::Task<> reportSave(SharedTask<bool> saving, quint64 run);
+    QCoro::Task<> reportSave(SharedTask<RecordingSaver::Saved> saving, quint64 run);
     void logFinish(bool complete);
 
     Dependencies m_deps;

@@ -40,6 +40,9 @@ public:
 
     // The running count of samples the capture has appended to the file.
     void progress(qint64 samplesWritten);
+    // The recording's samples, all of them, are in sampleFile from now on; the file they left
+    // stays readable until the run ends.
+    void moveTo(QString sampleFile) { m_url = std::move(sampleFile); }
     // Called once after the recording stopped, with the final sample count.
     QCoro::Task<Result> finish(qint64 total);
     // Marks the run failed and stops the streaming worker at its next step; a request already
@@ -93,7 +96,7 @@ private:
     std::vector<SampleRange> planRest();
 
     SpeechHelper *const m_helper;
-    const QString m_url;
+    QString m_url;
     const QString m_language;
     const QUuid m_id;
     const ChunkPolicy m_policy;

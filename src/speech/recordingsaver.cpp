@@ -1,5 +1,7 @@
 #include "speech/recordingsaver.h"
 
+#include "library/libraryfile.h"
+
 namespace velmora {
 
 RecordingHistoryStore *RecordingSaver::Run::recording() const {
@@ -22,32 +24,35 @@ RecordingSaver::Run RecordingSaver::nextRun() const {
     return {m_store, nullptr};
 }
 
-QCoro::Task<bool> RecordingSaver::written(QCoro::Task<> writing) {
+QCoro::Task<RecordingSaver::Saved> RecordingSaver::written(QCoro::Task<> writing) {
     try {
         co_await std::move(writing);
     } catch (...) {
-        co_return false;
+        const LibraryUnavailableReason reason = LibraryFile::unavailableReason(std::current_exception());
+        const bool storage =
+            reason == LibraryUnavailableReason::DiskFull || reason == LibraryUnavailableReason::NotWritable;
+        co_return Saved{false, storage ? std::optional(reason) : std::nullopt};
     }
-    co_return true;
+    co_return Saved{true, std::nullopt};
 }
 
-SharedTask<bool> RecordingSaver::save(const Run &run, QUuid id, RecordingEnding ending) {
+SharedTask<RecordingSaver::Saved> RecordingSaver::save(const Run &run, QUuid id, RecordingEnding ending) {
     if (run.pending) {
-        std::erase_if(m_pendingSaves, [](const SharedTask<bool> &save) { return save.isDone(); });
-        SharedTask<bool> saving(written(run.pending->save(id, std::move(ending))));
+        std::erase_if(m_pendingSaves, [](const SharedTask<Saved> &save) { return save.isDone(); });
+        SharedTask<Saved> saving(written(run.pending->save(id, std::move(ending))));
         m_pendingSaves.push_back(saving);
         return saving;
     }
-    return SharedTask<bool>(written(run.store->finish(id, std::move(ending))));
+    return SharedTask<Saved>(written(run.store->finish(id, std::move(ending))));
 }
 
 QCoro::Task<bool> RecordingSaver::finish() {
     if (!m_attached)
         co_return true;
     bool kept = true;
-    const std::vector<SharedTask<bool>> saves = m_pendingSaves;
-    for (const SharedTask<bool> &save : saves) {
-        if (!co_await save)
+    const std::vector<SharedTask<Saved>> saves = m_pendingSaves;
+    for (const SharedTask<Saved> &save : saves) {
+        if (!(co_await save).kept)
             kept = false;
     }
     QCoro::Task<> keeping = m_pending->keepLeftRuns();

@@ -8,6 +8,7 @@
 // not handed over by then is taken over by the next launch.
 
 #include "core/sharedtask.h"
+#include "library/libraryerror.h"
 #include "speech/pendingrecordinghistory.h"
 #include "speech/recordinghistory.h"
 
@@ -15,6 +16,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace velmora {
@@ -40,11 +42,17 @@ public:
     void attach(std::shared_ptr<RecordingHistoryWriter> store);
     bool isAttached() const { return m_attached; }
 
+    // What a save came to: whether the run is in History and, when it isn't because the
+    // Library's storage refused it (its disk full, its folder unwritable), that refusal.
+    struct Saved {
+        bool kept = false;
+        std::optional<LibraryUnavailableReason> refusal;
+    };
+
     // Where a run starting now is kept.
     Run nextRun() const;
-    // Saves what the run ended with; completes with whether it is in History. The run's
-    // failure is logged where it happened.
-    SharedTask<bool> save(const Run &run, QUuid id, RecordingEnding ending);
+    // Saves what the run ended with. The run's failure is logged where it happened.
+    SharedTask<Saved> save(const Run &run, QUuid id, RecordingEnding ending);
     // At quit, once the recorder has let go: after the hand-off, waits for the saves of the runs
     // begun before it and makes every run the recorder left there a staged record for the next
     // launch's recovery; before the hand-off their notes wait for the next launch. False when a
@@ -52,13 +60,13 @@ public:
     QCoro::Task<bool> finish();
 
 private:
-    static QCoro::Task<bool> written(QCoro::Task<> writing);
+    static QCoro::Task<Saved> written(QCoro::Task<> writing);
 
     std::shared_ptr<PendingRecordingHistory> m_pending;
     std::shared_ptr<RecordingHistoryWriter> m_store;
     bool m_attached = false;
     // The saves of runs begun before the hand-off.
-    std::vector<SharedTask<bool>> m_pendingSaves;
+    std::vector<SharedTask<Saved>> m_pendingSaves;
 };
 
 } // namespace velmora

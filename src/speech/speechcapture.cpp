@@ -71,9 +71,16 @@ class CaptureWorker {
 public:
     using Result = std::variant<SpeechRecording, std::exception_ptr>;
 
-    static std::shared_ptr<CaptureWorker> create(QString url, SpeechCaptureSource &source) {
+    // The files the samples may go to, in order: the first that can be made takes them (the
+    // first or none with firstOnly), and they go on in the next when it takes no more.
+    struct Place {
+        QStringList files;
+        bool firstOnly = false;
+    };
+
+    static std::shared_ptr<CaptureWorker> create(Place place, SpeechCaptureSource &source) {
         static std::atomic<quint64> serials{0};
-        return std::shared_ptr<CaptureWorker>(new CaptureWorker(std::move(url), source, ++serials));
+        return std::shared_ptr<CaptureWorker>(new CaptureWorker(std::move(place), source, ++serials));
     }
 
     ~CaptureWorker() {
@@ -84,13 +91,16 @@ public:
         m_conversion.sync([this] { m_writer.reset(); });
     }
 
-    const QString url;
     const quint64 serial;
     // Set before start; called from any of the worker's threads.
     std::function<void()> interrupted;
     std::function<void(float)> levelChanged;
     std::function<void(qint64)> samplesWritten;
     std::function<void()> writeFailed;
+    std::function<void(const QString &, int)> moved;
+
+    // The file the samples go to from the start; read once start has succeeded.
+    const QString &url() const { return m_url; }
 
     QCoro::Task<> start(std::optional<QString> selectedDeviceID) {
         // The session reads the list from its own thread; reading it starts here.
@@ -146,18 +156,26 @@ public:
     QCoro::Task<> cancel(bool keepingFile) {
         Promise<void> done;
         m_conversion.post([this, keepingFile, done] {
+            QString current = m_url;
+            QStringList left;
+            if (m_writer) {
+                current = m_writer->url();
+                left = m_writer->leftFiles();
+            }
             m_writer.reset();
             if (!keepingFile)
-                QFile::remove(url);
+                QFile::remove(current);
+            for (const QString &file : std::as_const(left))
+                QFile::remove(file);
             onMain([done]() mutable { done.resolve(); });
         });
         co_await done;
     }
 
 private:
-    CaptureWorker(QString url, SpeechCaptureSource &source, quint64 serial)
-        : url(std::move(url)), serial(serial), m_source(source), m_session(QStringLiteral("speech.capture.session")),
-          m_callback(QStringLiteral("speech.capture.callback")),
+    CaptureWorker(Place place, SpeechCaptureSource &source, quint64 serial)
+        : serial(serial), m_url(place.files.value(0)), m_place(std::move(place)), m_source(source),
+          m_session(QStringLiteral("speech.capture.session")), m_callback(QStringLiteral("speech.capture.callback")),
           m_conversion(QStringLiteral("speech.capture.conversion")) {}
 
     // On the session queue.
@@ -178,7 +196,30 @@ private:
         std::exception_ptr writerError;
         m_conversion.sync([&] {
             try {
-                m_writer = std::make_unique<SpeechPCMWriter>(url);
+                QStringList files = m_place.files;
+                std::exception_ptr refused;
+                while (!m_writer && !files.isEmpty()) {
+                    const QString file = files.takeFirst();
+                    try {
+                        try {
+                            Paths::ensureFolder(QFileInfo(file).absolutePath(), Paths::FolderAccess::OwnerOnly);
+                        } catch (...) {
+                            // Whether the folder takes the file is what its creation says.
+                        }
+                        m_writer = std::make_unique<SpeechPCMWriter>(file, files);
+                    } catch (...) {
+                        refused = std::current_exception();
+                        if (m_place.firstOnly)
+                            break;
+                    }
+                }
+                if (!m_writer)
+                    std::rethrow_exception(refused);
+                m_url = m_writer->url();
+                m_writer->onMoved = [this](const QString &url, int cause) {
+                    if (moved)
+                        moved(url, cause);
+                };
                 m_writer->onLevel = [this](float level) {
                     if (levelChanged)
                         levelChanged(level);
@@ -242,6 +283,9 @@ private:
         m_observing = false;
     }
 
+    // Conversion queue (read by the main thread once start has succeeded).
+    QString m_url;
+    const Place m_place;
     SpeechCaptureSource &m_source;
     // Only on the callback queue (and read by delivered buffers there).
     bool m_acceptingSamples = false;
@@ -272,9 +316,19 @@ QString SpeechCapture::defaultDirectory() {
         .filePath(QString::fromLatin1(kBundleIdentifier) + QStringLiteral(".dictation-pcm"));
 }
 
-SpeechCapture::SpeechCapture(QString directory, SpeechCaptureSource &source, QObject *parent)
-    : SpeechCapturer(parent), m_directory(std::move(directory)), m_source(source) {
+QString SpeechCapture::memoryDirectory() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty() || QDir::isRelativePath(runtime))
+        return {};
+    return QDir(runtime).filePath(QString::fromLatin1(kBundleIdentifier) + QStringLiteral(".dictation-pcm"));
+}
+
+SpeechCapture::SpeechCapture(QString directory, QString memoryDirectory, SpeechCaptureSource &source, QObject *parent)
+    : SpeechCapturer(parent), m_directory(std::move(directory)), m_memoryDirectory(std::move(memoryDirectory)),
+      m_source(source) {
     QDir(m_directory).removeRecursively();
+    if (!m_memoryDirectory.isEmpty())
+        QDir(m_memoryDirectory).removeRecursively();
 }
 
 SpeechCapture::~SpeechCapture() = default;
@@ -312,6 +366,12 @@ void SpeechCapture::wire(const std::shared_ptr<CaptureWorker> &worker) {
                 emit self->writeFailed();
         });
     };
+    worker->moved = [self, serial](const QString &url, int cause) {
+        onMain([self, serial, url, cause] {
+            if (self && self->isCurrent(serial))
+                emit self->moved(url, cause);
+        });
+    };
 }
 
 QCoro::Task<QString> SpeechCapture::start(std::optional<QString> selectedDeviceID, QUuid recordingID,
@@ -324,11 +384,21 @@ QCoro::Task<QString> SpeechCapture::start(std::optional<QString> selectedDeviceI
     if (!self)
         throw CancelledError();
 
-    const QString url =
-        stagingPath ? *stagingPath : QDir(m_directory).filePath(uuidString(recordingID) + QStringLiteral(".f32"));
-    Paths::ensureFolder(QFileInfo(url).absolutePath(), Paths::FolderAccess::OwnerOnly);
+    // What is said is kept wherever it can be: in History's staging when given (its folder must
+    // take the file), else in the capture folder; a file that takes no more (its disk full) sends
+    // the samples on to the capture folder, then to the folder in memory.
+    const QString name = uuidString(recordingID) + QStringLiteral(".f32");
+    CaptureWorker::Place place;
+    if (stagingPath) {
+        Paths::ensureFolder(QFileInfo(*stagingPath).absolutePath(), Paths::FolderAccess::OwnerOnly);
+        place.files.append(*stagingPath);
+        place.firstOnly = true;
+    }
+    place.files.append(QDir(m_directory).filePath(name));
+    if (!m_memoryDirectory.isEmpty())
+        place.files.append(QDir(m_memoryDirectory).filePath(name));
 
-    auto worker = CaptureWorker::create(url, m_source);
+    auto worker = CaptureWorker::create(std::move(place), m_source);
     m_worker = worker;
     wire(worker);
 
@@ -339,7 +409,7 @@ QCoro::Task<QString> SpeechCapture::start(std::optional<QString> selectedDeviceI
         error = std::current_exception();
     }
     if (!error && self && m_generation == generation)
-        co_return worker->url;
+        co_return worker->url();
     if (!error)
         error = std::make_exception_ptr(CancelledError());
     co_await teardown(worker, false);

@@ -21,10 +21,14 @@ class SpeechCapture : public SpeechCapturer {
 public:
     // The capture folder: the temporary folder plus "com.velmora.app.dictation-pcm".
     static QString defaultDirectory();
+    // Where a recording goes when no disk takes it: the user's runtime folder ($XDG_RUNTIME_DIR,
+    // which a desktop session keeps in memory) plus "com.velmora.app.dictation-pcm"; empty
+    // without one.
+    static QString memoryDirectory();
 
-    // Removes the whole capture folder (stale files of an earlier run); the next start
-    // creates it again.
-    SpeechCapture(QString directory, SpeechCaptureSource &source, QObject *parent = nullptr);
+    // Removes the whole capture folder and the one in memory (stale files of an earlier run);
+    // the next start creates them again. An empty memoryDirectory: no folder in memory.
+    SpeechCapture(QString directory, QString memoryDirectory, SpeechCaptureSource &source, QObject *parent = nullptr);
     ~SpeechCapture() override;
 
     QCoro::Task<QString> start(std::optional<QString> selectedDeviceID, QUuid recordingID,
@@ -44,6 +48,7 @@ private:
     qint64 m_writtenSamples = 0;
     qint64 m_generation = 0;
     const QString m_directory;
+    const QString m_memoryDirectory;
     SpeechCaptureSource &m_source;
 };
 

@@ -30,7 +30,8 @@ public:
     using QObject::QObject;
 
     // Opens the device (the saved one, else the default input) and creates the sample file,
-    // at stagingPath when given, else in the capture folder. Returns the file's path.
+    // at stagingPath when given (failing when it can't be made there), else in the capture
+    // folder, or in the folder in memory when that can't take it. Returns the file's path.
     virtual QCoro::Task<QString> start(std::optional<QString> selectedDeviceID, QUuid recordingID,
                                        std::optional<QString> stagingPath) = 0;
     // From now on delivered audio is written; throws CancelledError without a capture.
@@ -47,9 +48,13 @@ signals:
     void levelChanged(float level);
     // Total number of samples written to the file so far; only ever increases within a capture.
     void samplesWritten(qint64 total);
-    // The file takes no more samples (a full disk, a buffer that cannot be converted); what was
-    // written before stays whole, and stop() reports the cause with the recording.
+    // The file takes no more samples (a buffer that cannot be converted, or no place takes
+    // them); what was written before stays whole, and stop() reports the cause with the recording.
     void writeFailed();
+    // The file took no more samples (errno cause: its disk full, its folder read-only): they
+    // are all in url now and go on there. Staging moves to the capture folder, and that to the
+    // folder in memory.
+    void moved(const QString &url, int cause);
 };
 
 } // namespace velmora

@@ -1,6 +1,9 @@
 #include "speech/speechpcmwriter.h"
 
+#include "core/paths.h"
+
 #include <QFile>
+#include <QFileInfo>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -53,21 +56,60 @@ float readSample(const char *base, SpeechSampleFormat format, qint64 position) {
     }
 }
 
-} // namespace
-
-SpeechPCMWriter::SpeechPCMWriter(QString url) : m_url(std::move(url)) {
-    const QByteArray path = QFile::encodeName(m_url);
-    // Created empty and owner-only; an earlier file at the path is replaced.
-    const int created = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+// Creates the file empty and owner-only (an earlier one at the path is replaced) and opens it
+// for appending.
+int createSampleFile(const QString &path) {
+    const QByteArray native = QFile::encodeName(path);
+    const int created = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (created < 0)
         failWith(SpeechCaptureError::Kind::WriteFailed);
     const bool owned = ::fchmod(created, 0600) == 0;
     ::close(created);
     if (!owned)
         failWith(SpeechCaptureError::Kind::WriteFailed);
-    m_handle = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (m_handle < 0)
+    const int handle = ::open(native.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (handle < 0)
         throw PosixError(errno);
+    return handle;
+}
+
+// Copies the first bytes of the file at path to handle.
+void copyStart(const QString &path, int handle, qint64 bytes) {
+    const int source = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        throw PosixError(errno);
+    std::vector<char> block(size_t(1) << 20);
+    int error = 0;
+    for (qint64 done = 0; done < bytes && !error;) {
+        const ssize_t got =
+            ::pread(source, block.data(), size_t(std::min<qint64>(bytes - done, qint64(block.size()))), off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            error = got < 0 ? errno : EIO;
+            break;
+        }
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t written = ::write(handle, block.data() + put, size_t(got - put));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                error = written < 0 ? errno : EIO;
+                break;
+            }
+            put += written;
+        }
+        done += got;
+    }
+    ::close(source);
+    if (error)
+        throw PosixError(error);
+}
+
+} // namespace
+
+SpeechPCMWriter::SpeechPCMWriter(QString url, QStringList onward)
+    : m_url(std::move(url)), m_handle(createSampleFile(m_url)), m_onward(std::move(onward)) {
     m_output.resize(kOutputCapacity);
 }
 
@@ -75,6 +117,35 @@ SpeechPCMWriter::~SpeechPCMWriter() {
     if (m_handle >= 0)
         ::close(m_handle);
     resetConverter();
+}
+
+bool SpeechPCMWriter::moveOn(int cause) {
+    while (!m_onward.isEmpty()) {
+        const QString next = m_onward.takeFirst();
+        int handle = -1;
+        try {
+            try {
+                Paths::ensureFolder(QFileInfo(next).absolutePath(), Paths::FolderAccess::OwnerOnly);
+            } catch (...) {
+                // Whether the folder takes the file is what its creation says.
+            }
+            handle = createSampleFile(next);
+            copyStart(m_url, handle, m_samples * 4);
+        } catch (...) {
+            if (handle >= 0)
+                ::close(handle);
+            QFile::remove(next);
+            continue;
+        }
+        ::close(m_handle);
+        m_left.append(m_url);
+        m_url = next;
+        m_handle = handle;
+        if (onMoved)
+            onMoved(m_url, cause);
+        return true;
+    }
+    return false;
 }
 
 void SpeechPCMWriter::resetConverter() {
@@ -174,25 +245,29 @@ void SpeechPCMWriter::appendToFile(const float *samples, qint64 count) {
     qint64 remaining = count * 4;
     while (remaining > 0) {
         const ssize_t written = ::write(m_handle, bytes, size_t(remaining));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            // A full disk may have taken part of this buffer: every whole sample of it that
-            // reached the file is kept and counted, and a torn last value is cut away.
-            const qint64 reached = (count * 4 - remaining) / 4;
-            if (::ftruncate(m_handle, (m_samples + reached) * 4) != 0) {
-                // The count stays right; the tail beyond it is never read.
-            }
-            if (reached > 0) {
-                m_samples += reached;
-                if (onWritten)
-                    onWritten(m_samples);
-            }
-            throw PosixError(error);
+        if (written >= 0) {
+            bytes += written;
+            remaining -= written;
+            continue;
         }
-        bytes += written;
-        remaining -= written;
+        if (errno == EINTR)
+            continue;
+        const int error = errno;
+        // A full disk may have taken part of this buffer: every whole sample of it that
+        // reached the file is kept and counted, and a torn last value is cut away.
+        const qint64 reached = (count * 4 - remaining) / 4;
+        if (::ftruncate(m_handle, (m_samples + reached) * 4) != 0) {
+            // The count stays right; the tail beyond it is never read.
+        }
+        if (reached > 0) {
+            m_samples += reached;
+            if (onWritten)
+                onWritten(m_samples);
+        }
+        if (!moveOn(error))
+            throw PosixError(error);
+        appendToFile(samples + reached, count - reached);
+        return;
     }
     m_samples += count;
     if (onWritten)

@@ -4,6 +4,7 @@
 #include "speech/speechcapturer.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -25,7 +26,10 @@ public:
 
     // Creates (or empties) the file with mode 0600 and opens it. Throws SpeechCaptureError
     // (WriteFailed) when the file cannot be created, PosixError when it cannot be opened.
-    explicit SpeechPCMWriter(QString url);
+    // When the file takes no more samples (its disk full, its folder gone read-only) they go on
+    // in the first file of onward that takes them, with all written so far, so that nothing
+    // said is lost.
+    explicit SpeechPCMWriter(QString url, QStringList onward = {});
     ~SpeechPCMWriter();
     SpeechPCMWriter(const SpeechPCMWriter &) = delete;
     SpeechPCMWriter &operator=(const SpeechPCMWriter &) = delete;
@@ -34,6 +38,8 @@ public:
     std::function<void(float)> onLevel;
     // The total sample count after every write.
     std::function<void(qint64)> onWritten;
+    // The samples have moved on to url, all of them, since a write failed with errno cause.
+    std::function<void(const QString &url, int cause)> onMoved;
 
     // Appends one buffer. Never throws: the first problem is kept and later buffers ignored.
     void append(const SpeechAudioBuffer &buffer);
@@ -42,11 +48,18 @@ public:
     // throws when the file could not be closed. Calling it again gives the same result.
     SpeechRecording finish();
 
+    // Where the samples are now.
     const QString &url() const { return m_url; }
+    // The files the samples moved away from, in order, holding what they held then; the owner
+    // removes them once nothing reads them any more.
+    const QStringList &leftFiles() const { return m_left; }
     qint64 samples() const { return m_samples; }
     std::exception_ptr failure() const { return m_failure; }
 
 private:
+    // Carries the samples so far on to the next place that takes them; false when none does.
+    bool moveOn(int cause);
+
     void write(const SpeechAudioBuffer &buffer);
     void downmix(const SpeechAudioBuffer &buffer);
     void convert(const float *input, qint64 frames, bool endOfStream);
@@ -58,6 +71,8 @@ private:
     float m_meterEnergy = 0;
     QString m_url;
     int m_handle = -1;
+    QStringList m_onward;
+    QStringList m_left;
     SwrContext *m_converter = nullptr;
     // The input rate the converter was built for; 0 before the first buffer.
     int m_formatRate = 0;

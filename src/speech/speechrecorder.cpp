@@ -62,6 +62,7 @@ SpeechRecorder::SpeechRecorder(Dependencies dependencies, QObject *parent)
     connect(m_deps.capture, &SpeechCapturer::samplesWritten, this, &SpeechRecorder::captureProgress);
     connect(m_deps.capture, &SpeechCapturer::interrupted, this, &SpeechRecorder::captureInterrupted);
     connect(m_deps.capture, &SpeechCapturer::writeFailed, this, &SpeechRecorder::captureWriteFailed);
+    connect(m_deps.capture, &SpeechCapturer::moved, this, &SpeechRecorder::captureMoved);
     connect(m_deps.helper, &SpeechHelper::failed, this, &SpeechRecorder::helperFailed);
 }
 
@@ -179,13 +180,9 @@ QCoro::Task<> SpeechRecorder::start(QUuid id, RecordingHistoryStore *history, QS
     // A History folder that cannot take the samples costs the run its History, not its words:
     // it records in the capture's own folder instead.
     const auto withoutHistory = [&](int cause) {
-        const QString folder = QFileInfo(*staged).absolutePath();
-        Log::speech().error("Recording not kept in History: %{public}s can't be written, error %{public}s",
-                            {folder, Log::errorCode(PosixError(cause))});
+        stagingRefused(*staged, cause);
         history = nullptr;
         staged.reset();
-        if (m_owner)
-            m_owner->historyNotKept(folder, cause);
     };
     if (staged) {
         if (const std::optional<int> problem = stagingProblem(*staged))
@@ -213,6 +210,9 @@ QCoro::Task<> SpeechRecorder::start(QUuid id, RecordingHistoryStore *history, QS
     }
     if (!goesOn(self, id, error, Failure::Capture))
         co_return;
+    m_captureFile = url;
+    if (history)
+        m_staging = Staging{id, history, *staged};
 
     if (m_operationSoundsEnabled) {
         QCoro::Task<> cue = m_deps.sounds->playStart(token);
@@ -241,8 +241,9 @@ QCoro::Task<> SpeechRecorder::start(QUuid id, RecordingHistoryStore *history, QS
     }
 
     std::function<QCoro::Task<>()> ready = [self, modelPath, id] { return waitForLoad(self, modelPath, id); };
-    m_transcription =
-        ChunkedTranscription::create(*m_deps.helper, url, m_language, id, ChunkPolicy::standard(), std::move(ready));
+    // Where the samples are by now: they may have moved on from a full disk while History opened.
+    m_transcription = ChunkedTranscription::create(*m_deps.helper, m_captureFile, m_language, id,
+                                                   ChunkPolicy::standard(), std::move(ready));
     setState(State::Recording);
     setIsModelLoading(!m_deps.helper->isLoaded());
     if (m_writeFailed == id)
@@ -313,6 +314,9 @@ QCoro::Task<> SpeechRecorder::waitForLoad(QPointer<SpeechRecorder> self, QString
 
 QCoro::Task<> SpeechRecorder::beginHistory(RecordingHistoryStore *history, QUuid id) {
     QPointer<SpeechRecorder> self(this);
+    // Samples that already had to leave History's staging are no History record's.
+    if (isDropped(id))
+        co_return;
     const QDateTime startedAt = m_recordingStartedAt.value_or(QDateTime::currentDateTimeUtc());
     const std::optional<QString> language = m_language.isEmpty() ? std::nullopt : std::optional<QString>(m_language);
     bool opened = false;
@@ -324,12 +328,41 @@ QCoro::Task<> SpeechRecorder::beginHistory(RecordingHistoryStore *history, QUuid
     }
     if (!self)
         co_return;
-    if (opened) {
+    if (opened && isDropped(id)) {
+        // They left while the record opened: it goes when the run ends.
+        m_staging->opened = true;
+    } else if (opened) {
         m_historyTask = HistoryTask{id, history};
         m_stagedID = id;
     } else if (m_owner) {
         // The recording goes on without a History record.
         m_owner->historySaveDidFail();
+    }
+}
+
+void SpeechRecorder::stagingRefused(const QString &staged, int cause) {
+    const QString folder = QFileInfo(staged).absolutePath();
+    Log::speech().error("Recording not kept in History: %{public}s can't be written, error %{public}s",
+                        {folder, Log::errorCode(PosixError(cause))});
+    if (m_owner)
+        m_owner->historyNotKept(folder, cause);
+}
+
+bool SpeechRecorder::isDropped(const QUuid &id) const {
+    return m_staging && m_staging->id == id && m_staging->dropped;
+}
+
+QCoro::Task<> SpeechRecorder::discardDroppedHistory(QUuid id) {
+    if (!m_staging || m_staging->id != id)
+        co_return;
+    const Staging staging = *m_staging;
+    m_staging.reset();
+    if (!staging.dropped || !staging.opened)
+        co_return;
+    try {
+        co_await staging.store->discard(id);
+    } catch (...) {
+        // The store marks the record for the next launch's recovery to drop.
     }
 }
 
@@ -368,6 +401,29 @@ void SpeechRecorder::captureWriteFailed() {
     // Nothing more reaches the file: stop now and keep what it holds.
     m_writeFailed = *m_generation;
     stop();
+}
+
+void SpeechRecorder::captureMoved(const QString &url, int cause) {
+    if (!m_generation)
+        return;
+    const QUuid id = *m_generation;
+    m_captureFile = url;
+    if (m_transcription)
+        m_transcription->moveTo(url);
+    if (!m_staging || m_staging->id != id || m_staging->dropped) {
+        Log::speech().notice("Recording goes on in %{public}s: its file can't be written, error %{public}s",
+                             {url, Log::errorCode(PosixError(cause))});
+        return;
+    }
+    // History's staging holds only part of the run now: its record is dropped when the run ends.
+    m_staging->dropped = true;
+    if (m_historyTask && m_historyTask->id == id) {
+        m_historyTask.reset();
+        m_staging->opened = true;
+    }
+    if (m_stagedID == id)
+        m_stagedID.reset();
+    stagingRefused(m_staging->path, cause);
 }
 
 void SpeechRecorder::helperFailed() {
@@ -482,6 +538,8 @@ QCoro::Task<> SpeechRecorder::endOperation(QUuid id) {
     QPointer<SpeechRecorder> self(this);
     // The staged file belongs to History, which has archived it or still needs it.
     co_await m_deps.capture->cancel(m_stagedID == id);
+    if (self)
+        co_await guarded(self, discardDroppedHistory(id));
     if (!goesOn(self, id))
         co_return;
     m_generation.reset();
@@ -617,6 +675,8 @@ QCoro::Task<> SpeechRecorder::runCleanup(CancelReason reason, std::vector<Shared
         // A run left for the next launch keeps its file: the capture lets go of it now, so a
         // later cancel (another owner's quit) cannot delete it.
         co_await m_deps.capture->cancel(stays || m_stagedID == id);
+        if (self)
+            co_await guarded(self, discardDroppedHistory(*id));
     }
     if (!self)
         co_return;

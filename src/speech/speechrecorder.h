@@ -142,6 +142,7 @@ public:
     void captureProgress(qint64 samples);
     void captureInterrupted();
     void captureWriteFailed();
+    void captureMoved(const QString &url, int cause);
     void helperFailed();
 
     void stop();
@@ -183,6 +184,15 @@ private:
         QUuid id;
         RecordingHistoryStore *store = nullptr;
     };
+    // Where a run's samples are staged for History, and whether they had to leave (its disk
+    // full, its folder read-only), which costs the run its record (opened: one was opened).
+    struct Staging {
+        QUuid id;
+        RecordingHistoryStore *store = nullptr;
+        QString path;
+        bool dropped = false;
+        bool opened = false;
+    };
 
     void setState(State state);
     void setOwner(SpeechRecorderOwner *owner);
@@ -204,6 +214,12 @@ private:
     // Whether a model load failed because the engine refused the model.
     static bool isModelLoadRefusal(const std::exception_ptr &error);
     QCoro::Task<> beginHistory(RecordingHistoryStore *history, QUuid id);
+    // Logs that the staging at staged can't take the run (errno cause) and tells the owner.
+    void stagingRefused(const QString &staged, int cause);
+    // Whether run id's samples had to leave History's staging.
+    bool isDropped(const QUuid &id) const;
+    // Drops the record of run id whose samples left its staging, once nothing reads them.
+    QCoro::Task<> discardDroppedHistory(QUuid id);
     QCoro::Task<> loadModel(QString modelPath, QUuid id);
     static QCoro::Task<> waitForLoad(QPointer<SpeechRecorder> self, QString modelPath, QUuid id);
     QCoro::Task<> judgeHelperFailure(QUuid id, std::shared_ptr<ChunkedTranscription> transcription);
@@ -251,6 +267,9 @@ private:
     CancellationSource m_quitWait;
     std::optional<HistoryTask> m_historyTask;
     std::optional<QUuid> m_stagedID;
+    std::optional<Staging> m_staging;
+    // Where the current run's samples are being written.
+    QString m_captureFile;
     // The run whose transcription has finished (from then on the helper no longer matters to it).
     std::optional<QUuid> m_transcribed;
     // The run whose sample file stopped taking samples while it was still preparing.

@@ -12,7 +12,8 @@
 namespace velmora {
 
 SpeechServices::SpeechServices(Parts parts)
-    : m_capture(std::make_unique<SpeechCapture>(SpeechCapture::defaultDirectory(), *parts.captureSource)),
+    : m_capture(std::make_unique<SpeechCapture>(SpeechCapture::defaultDirectory(), SpeechCapture::memoryDirectory(),
+                                                *parts.captureSource)),
       m_helper(std::make_unique<SpeechHelperClient>(parts.helperPath, parts.requestTimeout)),
       m_builtIn(BuiltInSpeechEngine::isProgram(parts.helperPath)) {
     LocalModels *models = parts.models;

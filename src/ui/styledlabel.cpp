@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <cmath>
@@ -182,10 +183,15 @@ QSize StyledLabel::minimumSizeHint() const {
     if (m_keepsIdeal)
         return sizeHint();
     if (m_wrap) {
-        // Wrapping text can narrow down to about one short word.
+        // Wrapping text can narrow down to about one short word, never splitting a longer one.
         const QFont f = fontFor(m_style, Environment::textSize(this));
+        const QFontMetricsF metrics(f);
+        qreal widest = metrics.averageCharWidth() * 6;
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, m_text);
+        for (qsizetype from = 0, to = breaks.toNextBoundary(); to > from; from = to, to = breaks.toNextBoundary())
+            widest = std::max(widest, metrics.horizontalAdvance(m_text.mid(from, to - from).trimmed()));
         // Layouts ask heightForWidth for the width they give; one line is the least height.
-        const int narrow = std::min(sizeHint().width(), int(QFontMetricsF(f).averageCharWidth() * 6));
+        const int narrow = std::min(sizeHint().width(), int(std::ceil(widest)));
         return {narrow, lineHeight()};
     }
     const QFont f = fontFor(m_style, Environment::textSize(this));

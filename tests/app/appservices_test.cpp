@@ -116,6 +116,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
@@ -1779,6 +1780,154 @@ INSTANTIATE_TEST_SUITE_P(Faults, AppServicesUnwritableStagingTest, ::testing::Va
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return info.param ? "FullDisk" : "ReadOnlyFolder";
                          });
+
+// The disk under the Library's folder fills up while the program runs, around the first
+// recording after the launch: before it starts, while it records, or once it has stopped and
+// before its transcription; the temporary folder (the capture's) on another disk or on the same
+// one. Whatever happens to the recording's staging, all that was said is transcribed and shown
+// (Voice Compose) or pasted (Dictation), and the page says that the run isn't kept in History,
+// naming the folder and that its disk is full. Nothing is left in the capture's folders.
+enum class DiskFills { BeforeTheRecording, WhileItRecords, AfterTheStop };
+
+struct FullDiskRun {
+    const char *name;
+    const char *tool;
+    DiskFills fills;
+    bool tempOnTheSameDisk;
+};
+
+void PrintTo(const FullDiskRun &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class AppServicesFullDiskTest : public AppServicesTest, public ::testing::WithParamInterface<FullDiskRun> {};
+
+TEST_P(AppServicesFullDiskTest, AllThatWasSaidIsTranscribedAndThePageSaysTheRunIsNotKept) {
+    const FullDiskRun &c = GetParam();
+    const bool composing = QLatin1String(c.tool) == QLatin1String("voiceCompose");
+    // The Library's folder on a small disk of its own; the models stay on the big one.
+    const QString disk = home.path() + QStringLiteral("/disk");
+    test::SmallFileSystem small(disk, 8 * 1024 * 1024);
+    if (!small.mounted())
+        GTEST_SKIP() << "no file system can be mounted here: " << small.error().toStdString();
+    root = disk + QStringLiteral("/com.velmora.app");
+    if (c.tempOnTheSameDisk) {
+        ASSERT_TRUE(QDir().mkpath(disk + QStringLiteral("/tmp")));
+        qputenv("TMPDIR", QFile::encodeName(disk + QStringLiteral("/tmp")));
+    }
+    // The session's runtime folder, which a desktop keeps in memory.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restoreRuntime = qScopeGuard([runtime] {
+        if (runtime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtime);
+    });
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/runtime")));
+    auto services = buildWithModels();
+    services->speechPreferences().setCleanupEnabled(false);
+    auto &source = static_cast<FakeCaptureSource &>(*services->platform().captureSource);
+    test::speakInBursts(source);
+    // One word in every 16000 samples, which the stand-in speech helper hears as "w300".
+    const SpeechAudioFormat mono16k{16000, 1, SpeechSampleFormat::Float32, true};
+    source.setSignal(mono16k,
+                     FakeCaptureSource::constant(mono16k, 0.3, 8000) + FakeCaptureSource::constant(mono16k, 0.0, 8000));
+    DictationCoordinator &dictation = dictationOf(*services);
+    VoiceComposeSession &session = services->feature<VoiceComposeFeature>()->session();
+    session.setSpokenLanguage(QStringLiteral("en"));
+    session.select(ComposeFormat::CleanText);
+    QWidget window;
+    auto *page = qobject_cast<VoiceComposeView *>(
+        services->pages().createPage(WorkspacePage::tool(WorkspaceTool::VoiceCompose), &window));
+    ASSERT_NE(page, nullptr);
+    LogCapture logs;
+    // The samples the recording's file holds, wherever the capture writes it.
+    const auto recorded = [&] {
+        qint64 bytes = 0;
+        for (const QString &folder : {root + QStringLiteral("/Staging"), SpeechCapture::defaultDirectory()})
+            for (const QFileInfo &file : QDir(folder).entryInfoList({QStringLiteral("*.f32")}, QDir::Files))
+                bytes = std::max(bytes, file.size());
+        return bytes / 4;
+    };
+    const auto fill = [&] { ASSERT_GT(small.fill(), 0); };
+
+    if (c.fills == DiskFills::BeforeTheRecording) {
+        ASSERT_NO_FATAL_FAILURE(fill());
+    }
+    if (composing) {
+        session.record();
+        ASSERT_TRUE(test::waitUntil([&] { return session.phase() == VoiceComposeSession::Phase::Listening; }))
+            << (session.failure() ? VoiceComposeSession::message(*session.failure()).toStdString() : std::string());
+    } else {
+        dictation.toggle();
+        ASSERT_TRUE(test::waitUntil([&] { return dictation.state() == DictationCoordinator::State::Recording; }))
+            << dictation.failureText().value_or(QString()).toStdString();
+    }
+    ASSERT_TRUE(source.deliver(32000));
+    ASSERT_TRUE(test::waitUntil([&] { return !services->recorder().isModelLoading(); }));
+    if (c.fills == DiskFills::WhileItRecords) {
+        ASSERT_TRUE(test::waitUntil([&] { return recorded() == 32000; }));
+        ASSERT_NO_FATAL_FAILURE(fill());
+    }
+    ASSERT_TRUE(source.deliver(32000));
+    ASSERT_EQ(services->recorder().state(), SpeechRecorder::State::Recording);
+    if (c.fills == DiskFills::AfterTheStop) {
+        ASSERT_TRUE(test::waitUntil([&] { return recorded() == 64000; }));
+    }
+    if (composing)
+        services->recorder().stop();
+    else
+        dictation.toggle();
+    if (c.fills == DiskFills::AfterTheStop) {
+        ASSERT_NO_FATAL_FAILURE(fill());
+    }
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !services->isRecorderBusy() && services->recorder().owner() == nullptr; }, 60s));
+
+    // Four words were said, and each one is in the text.
+    const QString text = composing ? session.result() : dictation.latestText().value_or(QString());
+    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\\b[wW]300\\b"))), 4)
+        << text.toStdString() << "\n"
+        << logs.messages(QStringLiteral("speech")).join('\n').toStdString();
+    const QString folder = QDir::toNativeSeparators(root);
+    if (composing) {
+        EXPECT_EQ(session.failure(), std::nullopt)
+            << VoiceComposeSession::message(session.failure().value_or(VoiceComposeSession::Failure::Helper))
+                   .toStdString();
+        const QStringList notes = page->pane()->notes();
+        ASSERT_FALSE(notes.isEmpty());
+        EXPECT_TRUE(notes.last().contains(folder) && notes.last().contains(QStringLiteral("full")))
+            << notes.join(" | ").toStdString();
+        // A quit asks about the result, with the cause.
+        EXPECT_EQ(services->feature<VoiceComposeFeature>()->unsavedWork(),
+                  QStringLiteral("The result in Voice Compose isn't saved because the disk is full."));
+    } else {
+        EXPECT_NE(dictation.failure(), DictationCoordinator::Failure::Capture);
+        const std::optional<QString> note = dictation.historyNote();
+        ASSERT_TRUE(note);
+        EXPECT_TRUE(note->contains(folder) && note->contains(QStringLiteral("full"))) << note->toStdString();
+    }
+    // No run in History: a run whose recording left its staging has no record; one whose save
+    // was refused stays a recording for the next launch to close.
+    EXPECT_TRUE(test::run(services->history().entries(std::nullopt, std::nullopt, 12)).isEmpty());
+    for (const QString &folder : {SpeechCapture::defaultDirectory(), SpeechCapture::memoryDirectory()})
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList()) << folder.toStdString();
+    EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, AppServicesFullDiskTest,
+    ::testing::Values(FullDiskRun{"VoiceComposeFullBefore", "voiceCompose", DiskFills::BeforeTheRecording, false},
+                      FullDiskRun{"VoiceComposeFullWhileRecording", "voiceCompose", DiskFills::WhileItRecords, false},
+                      FullDiskRun{"VoiceComposeFullAfterTheStop", "voiceCompose", DiskFills::AfterTheStop, false},
+                      FullDiskRun{"VoiceComposeFullBeforeTempToo", "voiceCompose", DiskFills::BeforeTheRecording, true},
+                      FullDiskRun{"VoiceComposeFullWhileRecordingTempToo", "voiceCompose", DiskFills::WhileItRecords,
+                                  true},
+                      FullDiskRun{"VoiceComposeFullAfterTheStopTempToo", "voiceCompose", DiskFills::AfterTheStop, true},
+                      FullDiskRun{"DictationFullBeforeTempToo", "dictation", DiskFills::BeforeTheRecording, true},
+                      FullDiskRun{"DictationFullWhileRecordingTempToo", "dictation", DiskFills::WhileItRecords, true},
+                      FullDiskRun{"DictationFullAfterTheStopTempToo", "dictation", DiskFills::AfterTheStop, true}),
+    [](const ::testing::TestParamInfo<FullDiskRun> &info) { return info.param.name; });
 
 namespace {
 

@@ -45,7 +45,7 @@ protected:
         library = Library::open(Library::defaultRoot());
         history = std::make_shared<RecordingHistory<Measurements>>(m_tool, library, &RecordingAudioArchive::convert);
         speakInBursts(source);
-        capture = std::make_unique<SpeechCapture>(SpeechCapture::defaultDirectory(), source);
+        capture = std::make_unique<SpeechCapture>(SpeechCapture::defaultDirectory(), QString(), source);
         helper = std::make_unique<SpeechHelperClient>(helperProgram);
         // Cues that take no time, so runs keep their pace; the cue tests wait for real ones.
         player.duration = 0;

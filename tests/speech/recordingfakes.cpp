@@ -33,6 +33,7 @@ QCoro::Task<QString> FakeCapture::start(std::optional<QString>, QUuid recordingI
     test::writeFile(url, QByteArray());
     samples = 0;
     cutShortBy = nullptr;
+    left.clear();
     running = true;
     co_return QString(url); // a copy: GCC 12 moves from a member named in co_return
 }
@@ -56,6 +57,14 @@ void FakeCapture::write(const std::vector<float> &more) {
     emit samplesWritten(samples);
 }
 
+void FakeCapture::moveTo(const QString &path, int cause) {
+    m_journal.add(QStringLiteral("capture.moved"));
+    QFile::copy(url, path);
+    left.append(url);
+    url = path;
+    emit moved(path, cause);
+}
+
 void FakeCapture::failWriting(std::exception_ptr error) {
     cutShortBy = std::move(error);
     emit writeFailed();
@@ -77,6 +86,8 @@ QCoro::Task<> FakeCapture::cancel(bool keepingFile) {
     beginGate.fail(std::make_exception_ptr(CancelledError()));
     if (!keepingFile && !url.isEmpty())
         QFile::remove(url);
+    for (const QString &file : std::as_const(left))
+        QFile::remove(file);
     ++cancelsDone;
 }
 
@@ -99,8 +110,10 @@ QCoro::Task<> FakeHelper::load(QString, QUuid) {
     loaded = true;
 }
 
-QCoro::Task<SpeechTranscription> FakeHelper::transcribe(QString, qint64 offset, qint64 count, QString, QUuid) {
+QCoro::Task<SpeechTranscription> FakeHelper::transcribe(QString sampleFile, qint64 offset, qint64 count, QString,
+                                                        QUuid) {
     m_journal.add(QStringLiteral("helper.transcribe %1+%2").arg(offset).arg(count));
+    lastFile = sampleFile;
     ++pending;
     std::exception_ptr error;
     try {
@@ -161,6 +174,7 @@ QString FakeHistoryStore::stagedURL(const QUuid &taskId) const {
 
 QCoro::Task<> FakeHistoryStore::begin(QUuid, std::optional<QString> language, QDateTime) {
     m_journal.add(QStringLiteral("history.begin ") + language.value_or(QStringLiteral("-")));
+    co_await beginGate.pass();
     if (failBegin)
         throw Error(QStringLiteral("Velmora.Test"), 1);
     co_return;

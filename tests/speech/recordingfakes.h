@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/promise.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 #include <memory>
@@ -56,12 +57,16 @@ public:
     void write(const std::vector<float> &samples);
     // The file takes no more samples (a full disk): reported at once, and with the recording.
     void failWriting(std::exception_ptr error);
+    // The file takes no more samples (errno cause) and they all go on at path, as the capture
+    // moves them on; the file left stays until the capture is cancelled.
+    void moveTo(const QString &path, int cause);
 
     std::exception_ptr startError, beginError, stopError, cutShortBy;
     Gate beginGate;
     Gate cancelGate;
     int cancelsDone = 0;
     QString url;
+    QStringList left;
     qint64 samples = 0;
     bool running = false;
 
@@ -93,6 +98,8 @@ public:
     std::optional<QString> text;
     int pending = 0;
     int terminations = 0;
+    // The file the last chunk was read from.
+    QString lastFile;
     std::exception_ptr loadError;
     Gate loadGate;
     Gate transcribeGate;
@@ -141,6 +148,7 @@ public:
     QCoro::Task<> discard(QUuid taskId) override;
     bool failBegin = false;
     bool failDiscard = false;
+    Gate beginGate;
 
 private:
     Journal &m_journal;
@@ -160,6 +168,9 @@ public:
     QCoro::Task<> operationDidEnd(QUuid id, ActivityEvent::Outcome outcome) override;
     void historySaveDidFail() override { note(QStringLiteral("historySaveDidFail")); }
     void ownershipDidEnd() override { note(QStringLiteral("ownershipDidEnd")); }
+    void historyNotKept(const QString &folder, int cause) override {
+        note(QStringLiteral("notKept %1 %2").arg(QFileInfo(folder).fileName()).arg(cause));
+    }
 
     // Hooks for what the owner does with a transcript or an ended run.
     std::function<QCoro::Task<>(SpeechRecorder::Transcript, QUuid)> onTranscript;

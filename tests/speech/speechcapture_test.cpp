@@ -6,6 +6,7 @@
 #include "platform/pulseserver.h"
 #include "speech/fakecapturesource.h"
 #include "speech/speechcapture.h"
+#include "support/smallfilesystem.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -14,7 +15,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 
 using namespace velmora;
 using F = SpeechSampleFormat;
@@ -50,8 +53,8 @@ protected:
     }
 
     // A capture over the fake source with the owner's callbacks recorded.
-    std::unique_ptr<SpeechCapture> makeCapture() {
-        auto capture = std::make_unique<SpeechCapture>(SpeechCapture::defaultDirectory(), source);
+    std::unique_ptr<SpeechCapture> makeCapture(const QString &directory = SpeechCapture::defaultDirectory()) {
+        auto capture = std::make_unique<SpeechCapture>(directory, memoryFolder(), source);
         QObject::connect(capture.get(), &SpeechCapturer::samplesWritten,
                          [this](qint64 count) { progress.push_back(count); });
         QObject::connect(capture.get(), &SpeechCapturer::levelChanged,
@@ -67,6 +70,9 @@ protected:
         return url;
     }
 
+    // The folder in memory, here in the test's home.
+    QString memoryFolder() const { return home.path() + QStringLiteral("/runtime/com.velmora.app.dictation-pcm"); }
+
     test::TempHome home;
     const SpeechAudioFormat stereo48k{48000, 2, F::Float32, true};
     FakeCaptureSource source;
@@ -80,14 +86,27 @@ TEST_F(SpeechCaptureTest, ConstructionClearsTheCaptureFolderAndStartMakesItOwner
     const QString folder = SpeechCapture::defaultDirectory();
     EXPECT_TRUE(folder.endsWith(QStringLiteral("/com.velmora.app.dictation-pcm")));
     test::writeFile(folder + QStringLiteral("/stale.f32"), QByteArray(16, 0));
+    test::writeFile(memoryFolder() + QStringLiteral("/stale.f32"), QByteArray(16, 0));
     auto capture = makeCapture();
     EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(QFileInfo::exists(memoryFolder()));
 
     const QString url = test::run(capture->start(std::nullopt, id, std::nullopt));
     EXPECT_EQ(url, folder + QLatin1Char('/') + uuidString(id) + QStringLiteral(".f32"));
     EXPECT_EQ(modeOf(folder), 0700u);
     EXPECT_EQ(modeOf(url), 0600u);
     test::run(capture->cancel(false));
+}
+
+// The folder in memory is in the user's runtime folder; without one there is none.
+TEST_F(SpeechCaptureTest, TheFolderInMemoryIsInTheRuntimeFolder) {
+    const QByteArray old = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", "/run/user/1000");
+    EXPECT_EQ(SpeechCapture::memoryDirectory(), QStringLiteral("/run/user/1000/com.velmora.app.dictation-pcm"));
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(SpeechCapture::memoryDirectory(), QString());
+    if (!old.isNull())
+        qputenv("XDG_RUNTIME_DIR", old);
 }
 
 TEST_F(SpeechCaptureTest, StagingFileGoesWhereAskedInNewOwnerOnlyFolders) {
@@ -341,6 +360,78 @@ TEST_F(SpeechCaptureTest, UnconvertibleBufferEndsTheWritingAndStopKeepsEarlierSa
     EXPECT_TRUE(QFileInfo::exists(url));
 }
 
+// The disk under a staging file fills up while it records: the samples go on, all of them, and
+// the recording with them, in the capture folder, or past it to the folder in memory when the
+// capture folder is on the same full disk. The owner hears where and why, stop gives the whole
+// recording from there, and cancel removes every file.
+TEST_F(SpeechCaptureTest, ARecordingWhoseDiskFillsGoesOnWhereThereIsRoom) {
+    const QString small = home.path() + QStringLiteral("/small");
+    test::SmallFileSystem disk(small, 256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no file system can be mounted here: " << disk.error().toStdString();
+    const QString name = uuidString(id) + QStringLiteral(".f32");
+    struct Case {
+        const char *name;
+        QString captureFolder;
+        QString goesTo;
+    };
+    const std::vector<Case> cases = {
+        {"to the capture folder", SpeechCapture::defaultDirectory(), SpeechCapture::defaultDirectory()},
+        {"past the capture folder to memory", small + QStringLiteral("/capture"), memoryFolder()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(small).removeRecursively();
+        progress.clear();
+        auto capture = makeCapture(c.captureFolder);
+        QStringList moves;
+        QObject::connect(capture.get(), &SpeechCapturer::moved,
+                         [&](const QString &url, int cause) { moves.append(url + QStringLiteral(" %1").arg(cause)); });
+        const QString staging = small + QStringLiteral("/Staging/") + name;
+        ASSERT_EQ(startAndBegin(*capture, std::nullopt, staging), staging);
+        source.deliver(48000);
+        ASSERT_TRUE(test::waitUntil([&] { return !progress.empty() && progress.back() >= 15000; }));
+        const qint64 before = progress.back();
+        ASSERT_GT(disk.fill(), 0);
+        source.deliver(48000);
+        const QString next = c.goesTo + QLatin1Char('/') + name;
+        ASSERT_TRUE(test::waitUntil([&] { return !moves.isEmpty(); }));
+        EXPECT_EQ(moves, QStringList{next + QStringLiteral(" %1").arg(ENOSPC)});
+        EXPECT_FALSE(QFileInfo::exists(c.captureFolder + QLatin1Char('/') + name) && c.goesTo != c.captureFolder)
+            << "a file that could not take the samples is not left behind";
+
+        const SpeechRecording recording = test::run(capture->stop());
+        EXPECT_FALSE(recording.cutShortBy);
+        EXPECT_EQ(recording.url, next);
+        EXPECT_GT(recording.samples, before + 15000);
+        EXPECT_EQ(QFileInfo(next).size(), recording.samples * 4);
+        const std::vector<float> left = test::readSamples(staging);
+        const std::vector<float> all = test::readSamples(next);
+        ASSERT_GE(left.size(), size_t(before));
+        EXPECT_TRUE(std::equal(left.begin(), left.end(), all.begin())) << "the staged samples come first";
+        test::run(capture->cancel(false));
+        EXPECT_FALSE(QFileInfo::exists(next));
+        EXPECT_FALSE(QFileInfo::exists(staging));
+    }
+}
+
+// Where the capture folder can't be made (here a file holds its name), a recording without
+// staging goes to the folder in memory.
+TEST_F(SpeechCaptureTest, ARecordingWithNoCaptureFolderGoesToTheFolderInMemory) {
+    auto capture = makeCapture();
+    test::writeFile(SpeechCapture::defaultDirectory(), "not a folder");
+    const QString url = startAndBegin(*capture);
+    EXPECT_EQ(url, memoryFolder() + QLatin1Char('/') + uuidString(id) + QStringLiteral(".f32"));
+    EXPECT_EQ(modeOf(memoryFolder()), 0700u);
+    source.deliver(48000);
+    const SpeechRecording recording = test::run(capture->stop());
+    EXPECT_FALSE(recording.cutShortBy);
+    EXPECT_NEAR(double(recording.samples), 16000.0, 160.0);
+    EXPECT_EQ(QFileInfo(url).size(), recording.samples * 4);
+    test::run(capture->cancel(false));
+    EXPECT_FALSE(QFileInfo::exists(url));
+}
+
 // A staging path that cannot hold a file fails the start before any device is opened.
 TEST_F(SpeechCaptureTest, StagingPathThatCannotHoldAFileFailsStart) {
     auto capture = makeCapture();
@@ -382,7 +473,7 @@ TEST_F(SpeechCaptureTest, FakeSourcePlaysARecordingInRealTime) {
 TEST(SpeechCaptureRealTest, QtSourceOpensADeviceOrFailsCleanly) {
     test::TempHome home;
     QtSpeechCaptureSource source(std::make_shared<AudioBackendLoader>(Paths::helpersFolder()));
-    SpeechCapture capture(SpeechCapture::defaultDirectory(), source);
+    SpeechCapture capture(SpeechCapture::defaultDirectory(), QString(), source);
     const QUuid id = QUuid::createUuid();
     if (!source.defaultDevice() && source.devices().empty()) {
         try {

@@ -1,12 +1,15 @@
 #include "capturefixture.h"
 #include "speech/fakecapturesource.h"
 #include "speech/speechpcmwriter.h"
+#include "support/smallfilesystem.h"
 #include "support/testsupport.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <limits>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -336,6 +339,63 @@ TEST_F(PCMWriterTest, FullDiskKeepsTheWholeSamplesWrittenSoFar) {
         EXPECT_EQ(recording.samples, room / 4);
         EXPECT_EQ(reported, room / 4);
         EXPECT_EQ(QFileInfo(path()).size(), recording.samples * 4);
+    }
+}
+
+// A file that takes no more samples (its disk full) sends them on, so that nothing said is lost:
+// to the next file that takes them, past any that doesn't, with every sample written so far, in
+// order. The file left keeps the whole samples it took, for whoever still reads it; one that
+// could not take them is not left behind.
+TEST_F(PCMWriterTest, AFullDiskSendsEverySampleOnToTheNextFileThatTakesThem) {
+    const QString small = home.path() + QStringLiteral("/small");
+    test::SmallFileSystem disk(small, 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no file system can be mounted here: " << disk.error().toStdString();
+    const SpeechAudioFormat mono16k{16000, 1, F::Float32, true};
+    const QByteArray signal = FakeCaptureSource::tone(mono16k, 440, 0.5, 16000);
+    const QString full = small + QStringLiteral("/next.f32");
+    const QString roomy = path(QStringLiteral("next.f32"));
+    struct Case {
+        const char *name;
+        QStringList onward;
+    };
+    const std::vector<Case> cases = {
+        {"to another disk", {roomy}},
+        {"past a file on the same full disk", {full, roomy}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(small).removeRecursively();
+        QFile::remove(roomy);
+        SpeechPCMWriter writer(small + QStringLiteral("/take.f32"), c.onward);
+        QStringList moves;
+        writer.onMoved = [&](const QString &url, int cause) { moves.append(url + QStringLiteral(" %1").arg(cause)); };
+        qint64 reported = 0;
+        writer.onWritten = [&](qint64 total) { reported = total; };
+        feed(writer, mono16k, signal.left(4000 * 4), 4000);
+        ASSERT_EQ(writer.samples(), 4000);
+        ASSERT_GT(disk.fill(), 0);
+        feed(writer, mono16k, signal.mid(4000 * 4), 12000);
+        const SpeechRecording recording = writer.finish();
+
+        EXPECT_FALSE(recording.cutShortBy);
+        EXPECT_EQ(recording.samples, 16000);
+        EXPECT_EQ(reported, 16000);
+        EXPECT_EQ(recording.url, roomy);
+        EXPECT_EQ(writer.url(), roomy);
+        EXPECT_EQ(moves, QStringList{roomy + QStringLiteral(" %1").arg(ENOSPC)});
+        EXPECT_EQ(writer.leftFiles(), QStringList{small + QStringLiteral("/take.f32")});
+        EXPECT_FALSE(QFileInfo::exists(full));
+        const std::vector<float> moved = readSamples(roomy);
+        ASSERT_EQ(moved.size(), 16000u);
+        const std::vector<float> left = readSamples(writer.leftFiles().front());
+        ASSERT_GE(left.size(), 4000u);
+        EXPECT_TRUE(std::equal(left.begin(), left.end(), moved.begin())) << "the samples left are the first ones";
+        for (size_t k = 0; k < moved.size(); k += 997) {
+            float expected;
+            std::memcpy(&expected, signal.constData() + 4 * k, 4);
+            EXPECT_NEAR(moved[k], expected, 1e-4) << "sample " << k;
+        }
     }
 }
 

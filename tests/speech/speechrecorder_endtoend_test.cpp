@@ -61,7 +61,7 @@ protected:
         library = Library::open(Library::defaultRoot());
         history = std::make_unique<TestHistory>(QStringLiteral("dictation"), library, &RecordingAudioArchive::convert);
         speakInBursts(source);
-        capture = std::make_unique<SpeechCapture>(SpeechCapture::defaultDirectory(), source);
+        capture = std::make_unique<SpeechCapture>(SpeechCapture::defaultDirectory(), QString(), source);
         helper = std::make_unique<SpeechHelperClient>(helperPath(SpeechHelperClient::kStandInExecutableName));
 
         recorder = std::make_unique<SpeechRecorder>(recorderDependencies(
@@ -241,38 +241,49 @@ TEST_F(SpeechRecordingFlowTest, AHelperThatDiesOnTheNextChunkIsReplacedOnceAndTh
     }
 }
 
-// The staging folder fills up after about a second of a longer recording: the recording stops
-// there, and what the file holds is transcribed, delivered and kept in History as partial.
-TEST_F(SpeechRecordingFlowTest, AFullStagingDiskKeepsWhatWasRecordedAsAPartialRun) {
-    constexpr qint64 kRoom = 64 * 1024;
-    SmallFileSystem staging(library->root() + QStringLiteral("/Staging"), kRoom);
-    if (!staging.mounted())
-        GTEST_SKIP() << "no file system can be mounted here: " << staging.error().toStdString();
+// The staging folder fills up after about a second of a longer recording: the samples go on in
+// the capture folder and the recording goes on to its stop, so the whole of it is transcribed,
+// word for word as on a disk with room. The History record, which would hold only part of it, is
+// dropped, the owner hears why, and no file is left behind.
+TEST_F(SpeechRecordingFlowTest, AFullStagingDiskCostsTheRunItsHistoryNotItsWords) {
+    const QString stagingFolder = library->root() + QStringLiteral("/Staging");
+    std::optional<SmallFileSystem> staging(std::in_place, stagingFolder, 64 * 1024);
+    if (!staging->mounted())
+        GTEST_SKIP() << "no file system can be mounted here: " << staging->error().toStdString();
     useModel({});
     LogCapture logs;
     record(48000); // three seconds; the staging folder holds about one
-    EXPECT_TRUE(
-        waitUntil([&] { return recorder->state() != SpeechRecorder::State::Recording; }, std::chrono::seconds(20)))
-        << "the recording went on into a full disk";
-    recorder->stop(); // as the user would, had it not stopped by itself
+    ASSERT_TRUE(waitUntil([&] { return owner.calls.contains(QStringLiteral("notKept Staging 28")); }));
+    EXPECT_EQ(recorder->state(), SpeechRecorder::State::Recording) << "the recording went on";
+    ASSERT_TRUE(waitUntil([&] { return !recorder->isModelLoading(); }));
+    recorder->stop();
     ASSERT_TRUE(waitUntil([&] { return owner.calls.endsWith("ownershipDidEnd"); }, std::chrono::seconds(30)));
 
-    ASSERT_EQ(owner.calls.size(), 3) << owner.calls.join(" | ").toStdString();
-    EXPECT_EQ(owner.calls.first(), QStringLiteral("willBegin"));
     ASSERT_TRUE(owner.transcript);
-    EXPECT_FALSE(owner.transcript->complete);
-    EXPECT_FALSE(owner.transcript->text.isEmpty());
-    EXPECT_TRUE(logs.contains("speech", LogLevel::Error, "Recording cut short: NSPOSIXErrorDomain 28"));
+    EXPECT_TRUE(owner.transcript->complete);
+    const QString heard = owner.transcript->text;
+    EXPECT_EQ(owner.calls.filter(QStringLiteral("notKept")).size(), 1);
+    EXPECT_TRUE(logs.contains("speech", LogLevel::Error,
+                              QStringLiteral("Recording not kept in History: %1 can't be written, error "
+                                             "NSPOSIXErrorDomain 28")
+                                  .arg(stagingFolder)));
+    EXPECT_FALSE(storedRun(*library, lastId).task) << "no record of part of the run";
     EXPECT_EQ(saveFailures, 0);
+    EXPECT_EQ(QDir(stagingFolder).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(QDir(SpeechCapture::defaultDirectory()).entryList(QDir::Files), QStringList());
 
+    // The same speech on a disk with room: the same words, kept in History.
+    staging.reset();
+    owner.calls.clear();
+    owner.transcript.reset();
+    record(48000);
+    recorder->stop();
+    ASSERT_TRUE(waitUntil([&] { return owner.calls.endsWith("ownershipDidEnd"); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(owner.transcript);
+    EXPECT_EQ(owner.transcript->text, heard);
     const StoredRun rows = storedRun(*library, lastId);
-    ASSERT_TRUE(rows.task && rows.audio() && rows.artifact(LibraryArtifact::Role::Output));
-    EXPECT_EQ(rows.task->status, LibraryTask::Status::Partial);
-    EXPECT_EQ(rows.events.first().outcome, Outcome::Partial);
-    EXPECT_EQ(rows.artifact(LibraryArtifact::Role::Output)->text, owner.transcript->text);
-    const auto archived = decodeAudio(library->root() + QLatin1Char('/') + *rows.audio()->filePath).samples.size();
-    EXPECT_GT(archived, 8000u);
-    EXPECT_LE(qint64(archived) * 4, kRoom);
+    ASSERT_TRUE(rows.task && rows.artifact(LibraryArtifact::Role::Output));
+    EXPECT_EQ(rows.artifact(LibraryArtifact::Role::Output)->text, heard);
 }
 
 // The Library refuses the run's History write: the owner hears that the save failed and still

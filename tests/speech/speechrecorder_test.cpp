@@ -544,6 +544,103 @@ TEST_F(SpeechRecorderTest, ASampleFileThatStopsTakingSamplesEndsTheRunWithWhatIt
     EXPECT_TRUE(logs.contains("speech", LogLevel::Error, "Recording failed: capture, error NSPOSIXErrorDomain 28"));
 }
 
+// History's staging takes no more samples while the run goes on (its disk full) and they go on
+// elsewhere: the run costs its History record, not its words, whenever that happens: before the
+// record opens, while it opens, or once it is open. The owner hears that the run isn't kept and
+// why and never gets the record; the whole recording is transcribed from where it went; the
+// record is dropped once nothing reads the samples, and no file is left behind.
+enum class RecordOpens { NotYet, Meanwhile, Already };
+struct StagingLeftCase {
+    const char *name;
+    RecordOpens record;
+    QStringList calls;
+};
+void PrintTo(const StagingLeftCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class SpeechRecorderStagingLeftTest : public SpeechRecorderTest,
+                                      public ::testing::WithParamInterface<StagingLeftCase> {};
+
+TEST_P(SpeechRecorderStagingLeftTest, TheRunIsTranscribedWholeAndNotKept) {
+    const StagingLeftCase &c = GetParam();
+    const QString elsewhere = home.path() + QStringLiteral("/elsewhere.f32");
+    LogCapture logs;
+    std::optional<bool> handedHistory;
+    owner.onTranscript = [&](SpeechRecorder::Transcript, QUuid id) -> QCoro::Task<> {
+        handedHistory = recorder->takeHistory(id);
+        co_return;
+    };
+    if (c.record == RecordOpens::NotYet)
+        capture.beginGate.close();
+    if (c.record == RecordOpens::Meanwhile)
+        store.beginGate.close();
+    ASSERT_EQ(recorder->begin(&owner, std::nullopt, true, &store), SpeechRecorder::BeginResult::Started);
+    const QString staged = capture.url;
+    switch (c.record) {
+    case RecordOpens::NotYet:
+        ASSERT_TRUE(waitUntil([&] { return journal.entries.contains("capture.begin"); }));
+        capture.moveTo(elsewhere, ENOSPC);
+        capture.beginGate.open();
+        break;
+    case RecordOpens::Meanwhile:
+        ASSERT_TRUE(waitUntil([&] { return journal.entries.contains("history.begin en"); }));
+        capture.moveTo(elsewhere, ENOSPC);
+        store.beginGate.open();
+        break;
+    case RecordOpens::Already:
+        ASSERT_TRUE(waitUntil([&] { return recorder->state() == State::Recording && !recorder->isModelLoading(); }));
+        capture.write(std::vector<float>(8000, 0.1f));
+        capture.moveTo(elsewhere, ENOSPC);
+        break;
+    }
+    ASSERT_TRUE(waitUntil([&] { return recorder->state() == State::Recording && !recorder->isModelLoading(); }));
+    capture.write(std::vector<float>(24000, 0.1f));
+    recorder->stop();
+    ASSERT_TRUE(waitIdle());
+
+    EXPECT_EQ(owner.calls, c.calls);
+    EXPECT_EQ(handedHistory, false);
+    EXPECT_EQ(helper.lastFile, elsewhere);
+    EXPECT_TRUE(logs.contains("speech", LogLevel::Error,
+                              QStringLiteral("Recording not kept in History: %1 can't be written, error "
+                                             "NSPOSIXErrorDomain 28")
+                                  .arg(QFileInfo(staged).absolutePath())));
+    const QStringList ending = journal.only({"capture.cancel", "history.discard", "owner ownershipDidEnd"});
+    if (c.record == RecordOpens::NotYet) {
+        EXPECT_FALSE(journal.entries.contains("history.begin en"));
+        EXPECT_EQ(ending, (QStringList{"capture.cancel delete", "owner ownershipDidEnd"}));
+    } else {
+        EXPECT_EQ(ending, (QStringList{"capture.cancel delete", "history.discard", "owner ownershipDidEnd"}));
+    }
+    EXPECT_FALSE(QFileInfo::exists(staged));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+
+    // The next run, whose staging takes its samples, is kept as before.
+    owner.calls.clear();
+    journal.entries.clear();
+    handedHistory.reset();
+    startRecording(&store);
+    capture.write(std::vector<float>(16000, 0.1f));
+    recorder->stop();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(handedHistory, true);
+    EXPECT_EQ(journal.only({"capture.cancel", "history.discard"}), QStringList{"capture.cancel keep"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, SpeechRecorderStagingLeftTest,
+    ::testing::Values(StagingLeftCase{"BeforeTheRecordOpens",
+                                      RecordOpens::NotYet,
+                                      {"notKept Staging 28", "willBegin", "transcript words 0", "ownershipDidEnd"}},
+                      StagingLeftCase{"WhileTheRecordOpens",
+                                      RecordOpens::Meanwhile,
+                                      {"notKept Staging 28", "willBegin", "transcript words 0", "ownershipDidEnd"}},
+                      StagingLeftCase{"OnceTheRecordIsOpen",
+                                      RecordOpens::Already,
+                                      {"willBegin", "notKept Staging 28", "transcript words 0", "ownershipDidEnd"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(SpeechRecorderTest, IdleUnloadAndFreeingMemory) {
     unloadSeconds = 0.05;
     startRecording(nullptr);

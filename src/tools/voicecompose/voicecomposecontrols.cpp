@@ -9,6 +9,7 @@
 #include "workspace/settingscategory.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QShortcut>
 
 namespace velmora {
@@ -126,6 +127,21 @@ std::optional<QString> VoiceComposeRecordControls::statusNote(const VoiceCompose
         return std::nullopt;
     const std::optional<Library::Status> status = session.libraryStatus();
     if (!status || status->isReady()) {
+        const std::optional<Library::UnavailableReason> refusal = session.historyRefusal();
+        if (session.historySaveFailed() && refusal) {
+            const QString folder = QDir::toNativeSeparators(session.libraryRoot());
+            if (*refusal == Library::UnavailableReason::DiskFull)
+                return VoiceComposeTr::tr("This result isn't kept in History: the disk holding %1 is full. Free up "
+                                          "space to keep the next one.",
+                                          "Note on the Voice Compose page when the run couldn't be kept because the "
+                                          "data folder's disk is full; %1 is the folder")
+                    .arg(folder);
+            return VoiceComposeTr::tr("This result isn't kept in History: Velmora can't write to %1. Make it "
+                                      "writable to keep the next one.",
+                                      "Note on the Voice Compose page when the run couldn't be kept because the data "
+                                      "folder can't be written; %1 is the folder")
+                .arg(folder);
+        }
         if (session.historySaveFailed())
             return VoiceComposeTr::tr("Couldn't save this result to History.",
                                       "Note on the Voice Compose page when saving to History failed");

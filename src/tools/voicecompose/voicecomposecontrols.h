@@ -54,7 +54,8 @@ public:
         bool operator==(const Look &) const = default;
     };
     static Look look(const VoiceComposePaneState &state, bool spaceEnabled, bool setupMissing);
-    // Dictation running, History not saved; none otherwise (nor the History notes in a preview).
+    // Dictation running, History not saved (and why, when the run's recording couldn't be kept);
+    // none otherwise (nor the History notes in a preview).
     static std::optional<QString> statusNote(const VoiceComposeSession &session, const VoiceComposePaneState &state,
                                              bool preview);
 

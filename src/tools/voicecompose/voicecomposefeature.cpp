@@ -115,13 +115,14 @@ std::optional<QString> VoiceComposeFeature::unsavedWork() const {
     if (m_session->result().trimmed().isEmpty())
         return std::nullopt;
     const std::optional<Library::Status> status = m_session->libraryStatus();
-    const std::optional<Library::UnavailableReason> reason = status ? status->reason() : std::nullopt;
+    const std::optional<Library::UnavailableReason> unopened = status ? status->reason() : std::nullopt;
     // The result is safe once History took it.
-    if (!reason && !m_session->historySaveFailed())
+    if (!unopened && !m_session->historySaveFailed())
         return std::nullopt;
+    const std::optional<Library::UnavailableReason> reason = unopened ? unopened : m_session->historyRefusal();
     return SaveFailure::quitNote(
         QCoreApplication::translate("VoiceCompose", "The result in Voice Compose", "Quit question: what isn't saved"),
-        reason, reason.has_value(), QDir::toNativeSeparators(m_recording.libraryRoot));
+        reason, unopened.has_value(), QDir::toNativeSeparators(m_recording.libraryRoot));
 }
 
 void VoiceComposeFeature::hurryFlush() {

@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
+
 namespace velmora {
 
 namespace {
@@ -147,8 +149,51 @@ void VoiceComposeSession::record() {
         assign(m_failure, std::optional(Failure::Readiness));
         return;
     }
+    // The new run's state is in place before the recorder begins, since its first owner calls
+    // (History's staging can't take the recording) may come before begin() returns; a refused
+    // start puts the previous values back.
     const RecordingSaver::Run run = m_saver.nextRun();
+    VoiceComposeMeasurements measurements;
+    measurements.speechModel = m_deps.speechModel;
+    struct Previous {
+        std::optional<Phase> stage;
+        std::optional<Failure> failure;
+        bool historySaveFailed;
+        std::optional<Library::UnavailableReason> historyRefusal;
+        QString result;
+        std::optional<ComposeFormat> resultFormat;
+        bool isEdited;
+        std::optional<QUuid> taskId;
+        std::optional<QString> cleanedText;
+        VoiceComposeMeasurements measurements;
+        RecordingSaver::Run run;
+        std::optional<Stop> stoppedBy;
+    } previous{std::exchange(m_stage, std::nullopt),       std::exchange(m_failure, std::nullopt),
+               std::exchange(m_historySaveFailed, false),  std::exchange(m_historyRefusal, std::nullopt),
+               std::exchange(m_result, QString()),         std::exchange(m_resultFormat, std::nullopt),
+               std::exchange(m_isEdited, false),           std::exchange(m_taskId, std::nullopt),
+               std::exchange(m_cleanedText, std::nullopt), std::exchange(m_measurements, std::move(measurements)),
+               std::exchange(m_operationRun, run),         std::exchange(m_stoppedBy, std::nullopt)};
+    ++m_runSerial;
+    ++m_resultSerial;
+
     const SpeechRecorder::BeginResult began = m_deps.recorder->begin(this, m_spokenLanguage, false, run.recording());
+    if (began != SpeechRecorder::BeginResult::Started) {
+        m_stage = previous.stage;
+        m_failure = previous.failure;
+        m_historySaveFailed = previous.historySaveFailed;
+        m_historyRefusal = previous.historyRefusal;
+        m_result = std::move(previous.result);
+        m_resultFormat = previous.resultFormat;
+        m_isEdited = previous.isEdited;
+        m_taskId = previous.taskId;
+        m_cleanedText = std::move(previous.cleanedText);
+        m_measurements = std::move(previous.measurements);
+        m_operationRun = std::move(previous.run);
+        m_stoppedBy = previous.stoppedBy;
+        --m_runSerial;
+        --m_resultSerial;
+    }
     if (began == SpeechRecorder::BeginResult::Busy)
         return;
     if (began == SpeechRecorder::BeginResult::LanguageNotHeard) {
@@ -161,22 +206,9 @@ void VoiceComposeSession::record() {
         assign(m_failure, std::optional(Failure::Readiness));
         return;
     }
+    // An edit of the previous result waiting for its delay is written now.
     if (m_writes)
         m_writes->flush();
-    m_stage.reset();
-    m_failure.reset();
-    m_historySaveFailed = false;
-    m_result.clear();
-    m_resultFormat.reset();
-    m_isEdited = false;
-    m_taskId.reset();
-    m_cleanedText.reset();
-    m_measurements = VoiceComposeMeasurements();
-    m_measurements.speechModel = m_deps.speechModel;
-    m_operationRun = run;
-    ++m_runSerial;
-    ++m_resultSerial;
-    m_stoppedBy.reset();
     notify();
 }
 
@@ -329,6 +361,13 @@ void VoiceComposeSession::historySaveDidFail() {
     assign(m_historySaveFailed, true);
 }
 
+void VoiceComposeSession::historyNotKept(const QString &folder, int cause) {
+    Q_UNUSED(folder);
+    m_historyRefusal = cause == ENOSPC ? Library::UnavailableReason::DiskFull : Library::UnavailableReason::NotWritable;
+    m_historySaveFailed = true;
+    notify();
+}
+
 void VoiceComposeSession::ownershipDidEnd() {
     m_hold.release();
     m_stage.reset();
@@ -474,7 +513,7 @@ QCoro::Task<> VoiceComposeSession::saveRun(QUuid id, ActivityEvent::Outcome outc
     }
     std::optional<QString> output = text.isEmpty() ? std::nullopt : std::optional(text);
     std::optional<QString> outputLanguage = language.isEmpty() ? std::nullopt : std::optional(language);
-    const SharedTask<bool> saving = m_saver.save(
+    const SharedTask<RecordingSaver::Saved> saving = m_saver.save(
         run, id,
         RecordingEnding::of(outcome, std::move(output), std::move(outputLanguage), copy, std::move(transcript)));
     QCoro::Task<> reporting = reportSave(saving, id, m_runSerial, m_resultSerial);
@@ -484,14 +523,18 @@ QCoro::Task<> VoiceComposeSession::saveRun(QUuid id, ActivityEvent::Outcome outc
         co_await std::move(reporting);
 }
 
-QCoro::Task<> VoiceComposeSession::reportSave(SharedTask<bool> saving, QUuid id, quint64 run, quint64 result) {
+QCoro::Task<> VoiceComposeSession::reportSave(SharedTask<RecordingSaver::Saved> saving, QUuid id, quint64 run,
+                                              quint64 result) {
     QPointer<VoiceComposeSession> self(this);
-    const bool saved = co_await saving;
+    const RecordingSaver::Saved saved = co_await saving;
     if (!self)
         co_return;
     if (run == m_runSerial) {
-        if (!saved) {
-            assign(m_historySaveFailed, true);
+        if (!saved.kept) {
+            if (saved.refusal)
+                m_historyRefusal = saved.refusal;
+            m_historySaveFailed = true;
+            notify();
         } else {
             assign(m_taskId, std::optional(id));
             // Not once the result has been written again: History still holds the first text.

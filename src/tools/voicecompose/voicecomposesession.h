@@ -79,6 +79,11 @@ public:
     bool isEdited() const { return m_isEdited; }
     std::optional<Failure> failure() const { return m_failure; }
     bool historySaveFailed() const { return m_historySaveFailed; }
+    // Why the run isn't kept in History when the Library's storage refused it (its disk full,
+    // its folder unwritable): its recording couldn't be staged, or its save was refused.
+    std::optional<Library::UnavailableReason> historyRefusal() const { return m_historyRefusal; }
+    // The Library's folder, as the page names it.
+    const QString &libraryRoot() const { return m_deps.libraryRoot; }
     std::optional<Library::Status> libraryStatus() const { return m_libraryStatus; }
     std::optional<QUuid> taskId() const { return m_taskId; }
     HistoryWriteQueue *writes() const { return m_writes.get(); }
@@ -117,6 +122,7 @@ public:
     QCoro::Task<> operationDidEnd(QUuid id, ActivityEvent::Outcome outcome) override;
     void historySaveDidFail() override;
     void ownershipDidEnd() override;
+    void historyNotKept(const QString &folder, int cause) override;
 
 signals:
     // Any of the observable values changed (the phase with the recorder's state too).
@@ -150,7 +156,7 @@ private:
     QCoro::Task<> saveRun(QUuid id, ActivityEvent::Outcome outcome, QString text,
                           std::optional<QString> transcript = std::nullopt);
     // The run's result becomes History's once saved, while it is still the one shown.
-    QCoro::Task<> reportSave(SharedTask<bool> saving, QUuid id, quint64 run, quint64 result);
+    QCoro::Task<> reportSave(SharedTask<RecordingSaver::Saved> saving, QUuid id, quint64 run, quint64 result);
     void logFinish(const Composition::Result &result, ActivityEvent::Outcome outcome) const;
     void rerun(QString cleanedText);
     QCoro::Task<> runRerun(QString cleanedText, ComposeFormat format, QString language, std::optional<QUuid> taskId,
@@ -165,6 +171,7 @@ private:
     bool m_isEdited = false;
     std::optional<Failure> m_failure;
     bool m_historySaveFailed = false;
+    std::optional<Library::UnavailableReason> m_historyRefusal;
     std::optional<Library::Status> m_libraryStatus;
     std::optional<QUuid> m_taskId;
     // The shown result is the run's output in History, so edits of it are written there.
