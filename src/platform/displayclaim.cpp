@@ -33,14 +33,26 @@ std::uint8_t typeOf(const Event &event) {
     return event->response_type & 0x7f;
 }
 
-xcb_atom_t internAtom(xcb_connection_t *c, const char *name) {
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+xcb_intern_atom_cookie_t askAtom(xcb_connection_t *c, const char *name) {
+    return xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name);
+}
+
+xcb_atom_t atomOf(xcb_connection_t *c, xcb_intern_atom_cookie_t cookie) {
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
     if (!reply)
         return XCB_NONE;
     const xcb_atom_t atom = reply->atom;
     std::free(reply);
     return atom;
+}
+
+xcb_window_t ownerOf(xcb_connection_t *c, xcb_get_selection_owner_cookie_t cookie) {
+    xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(c, cookie, nullptr);
+    if (!reply)
+        return XCB_NONE;
+    const xcb_window_t window = reply->owner;
+    std::free(reply);
+    return window;
 }
 
 void sendMessage(xcb_connection_t *c, xcb_window_t to, xcb_atom_t type, std::uint32_t from, std::uint32_t what) {
@@ -65,8 +77,11 @@ X11DisplayClaim::X11DisplayClaim(QString displayName, QObject *parent)
         return;
     }
     xcb_connection_t *c = m_connection->get();
-    m_selectionAtom = internAtom(c, kSelection);
-    m_messageAtom = internAtom(c, kMessage);
+    // Both asked before either answer is read: one round trip to the server, not two.
+    const xcb_intern_atom_cookie_t selection = askAtom(c, kSelection);
+    const xcb_intern_atom_cookie_t message = askAtom(c, kMessage);
+    m_selectionAtom = atomOf(c, selection);
+    m_messageAtom = atomOf(c, message);
     if (m_selectionAtom == XCB_NONE || m_messageAtom == XCB_NONE) {
         m_connection.reset();
         return;
@@ -87,20 +102,18 @@ X11DisplayClaim::~X11DisplayClaim() {
 
 std::uint32_t X11DisplayClaim::owner() const {
     xcb_connection_t *c = m_connection->get();
-    xcb_get_selection_owner_reply_t *reply =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_selectionAtom), nullptr);
-    if (!reply)
-        return XCB_NONE;
-    const xcb_window_t window = reply->owner;
-    std::free(reply);
-    return window;
+    return ownerOf(c, xcb_get_selection_owner(c, m_selectionAtom));
+}
+
+void X11DisplayClaim::askServerTime() const {
+    // A selection is taken at a time of the server's; an empty change of a property on our own
+    // window tells it.
+    xcb_change_property(m_connection->get(), XCB_PROP_MODE_APPEND, m_window, m_selectionAtom, XCB_ATOM_STRING, 8, 0,
+                        nullptr);
 }
 
 std::uint32_t X11DisplayClaim::serverTime() {
-    // A selection is taken at a time of the server's; an empty change of a property on our own
-    // window tells it.
     xcb_connection_t *c = m_connection->get();
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, m_window, m_selectionAtom, XCB_ATOM_STRING, 8, 0, nullptr);
     xcb_flush(c);
     while (Event event{xcb_wait_for_event(c)}) {
         if (typeOf(event) != XCB_PROPERTY_NOTIFY)
@@ -116,11 +129,14 @@ DisplayClaim::Outcome X11DisplayClaim::claim() {
     if (!m_connection || m_connection->hasError())
         return Outcome::NoDisplay;
     xcb_connection_t *c = m_connection->get();
-    const std::uint32_t time = serverTime();
+    askServerTime();
     // Looking and taking under a grab of the server: two copies starting together would otherwise
-    // both find the selection free, and the one that took it first would not know it lost it.
+    // both find the selection free, and the one that took it first would not know it lost it. The
+    // time, the grab and the first look go out together, and one round trip answers them.
     xcb_grab_server(c);
-    const std::uint32_t current = owner();
+    const xcb_get_selection_owner_cookie_t looked = xcb_get_selection_owner(c, m_selectionAtom);
+    const std::uint32_t time = serverTime();
+    const std::uint32_t current = ownerOf(c, looked);
     if (current == XCB_NONE)
         xcb_set_selection_owner(c, m_window, m_selectionAtom, time);
     xcb_ungrab_server(c);

@@ -71,6 +71,8 @@ public:
 
 private:
     std::uint32_t owner() const;
+    void askServerTime() const;
+    // Sends what is queued and waits for the time asked for.
     std::uint32_t serverTime();
     void readEvents();
     void answer(std::uint32_t requester, Answer what) const;
