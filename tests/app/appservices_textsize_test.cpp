@@ -185,9 +185,10 @@ TEST_F(AppServicesTextSizeTest, CountsFootersSizesAndProgressFollowTheTextSize) 
             for (const StyledLabel *label : labels) {
                 EXPECT_EQ(label->textFont().pixelSize(), pointSize(label->typography(), size))
                     << label->text().toStdString() << " in " << toString(label->typography()).toStdString();
-                if (size != TextSize::Standard)
+                if (size != TextSize::Standard) {
                     EXPECT_GT(label->textFont().pixelSize(), pointSize(label->typography(), TextSize::Standard))
                         << label->text().toStdString();
+                }
             }
         }
     }
