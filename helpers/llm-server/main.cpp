@@ -37,7 +37,7 @@
 //   stallMs         pause before answering a chat request at all
 //   finishReason    finish reason of the reply (default "stop"); "" sends none
 //   httpStatus      answer chat requests with this status instead (e.g. 500)
-//   apiKey          expect this key instead of LLAMA_API_KEY (to provoke 401)
+//   apiKey          expect this key on chats instead of LLAMA_API_KEY (to provoke 401)
 //   exitWhileLoading  the first N launches exit during loading (counted in <model>.count)
 //   exitStatus      status of every scripted exit (default 7)
 //   exitAfter       exit in the middle of a stream after N pieces
@@ -562,7 +562,7 @@ int main(int argc, char **argv) {
     });
 
     server.Get("/metrics", [&](const httplib::Request &req, httplib::Response &res) {
-        if (req.get_header_value("Authorization") != expectedAuth) {
+        if (req.get_header_value("Authorization") != "Bearer " + std::string(key)) {
             res.status = 401;
             res.set_content("{\"error\":{\"message\":\"Invalid API Key\"}}", "application/json");
             return;

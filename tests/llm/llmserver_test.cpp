@@ -436,6 +436,29 @@ TEST_F(LLMServerTest, TheServerRunsWithoutCoreFiles) {
     terminateAndExpectGone(server);
 }
 
+// The port found free can be taken by another program before the server binds it. A server there
+// that answers its health but not this launch's key is not ours: the program never counts it as
+// ready (nor sends it a chat with the key), and the start fails when the load time runs out.
+TEST_F(LLMServerTest, AServerOnThePortThatDoesntKnowTheKeyIsNeverTakenForOurs) {
+    const QString wrapper = home.path() + QStringLiteral("/llm-helper");
+    writeFile(
+        wrapper,
+        QStringLiteral("#!/bin/sh\nexec env -i LLAMA_API_KEY=someone-elses LLAMA_SERVER_ROUTER_PORT=0 '%1' \"$@\"\n")
+            .arg(helperProgram())
+            .toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    StandIn standIn;
+    LLMServerTimings timings = fastTimings();
+    timings.loadTimeout = 3s;
+    LLMServer server(wrapper, timings);
+    QSignalSpy ready(&server, &LLMServer::readyChanged);
+    const auto error = serverError(failureOf(server.start(standIn.model(), standIn.draft())));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), LLMServerError::Kind::Timeout);
+    EXPECT_FALSE(server.isReady());
+    EXPECT_TRUE(ready.isEmpty());
+}
+
 // A model file the server cannot load: it says why on its error output and exits while loading,
 // on both launches. Its last lines reach the log, and the server reports the file it could not
 // load (once), so the program can say so instead of "try again".
