@@ -1899,8 +1899,9 @@ TEST_P(AppServicesFullDiskTest, AllThatWasSaidIsTranscribedAndThePageSaysTheRunI
         EXPECT_TRUE(notes.last().contains(folder) && notes.last().contains(QStringLiteral("full")))
             << notes.join(" | ").toStdString();
         // A quit asks about the result, with the cause.
-        EXPECT_EQ(services->feature<VoiceComposeFeature>()->unsavedWork(),
-                  QStringLiteral("The result in Voice Compose isn't saved because the disk is full."));
+        EXPECT_EQ(
+            services->feature<VoiceComposeFeature>()->unsavedWork(),
+            QStringLiteral("The result in Voice Compose isn't saved because the disk holding %1 is full.").arg(folder));
     } else {
         EXPECT_NE(dictation.failure(), DictationCoordinator::Failure::Capture);
         const std::optional<QString> note = dictation.historyNote();
