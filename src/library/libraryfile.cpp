@@ -196,6 +196,13 @@ std::unique_ptr<QTemporaryDir> LibraryFile::privateCopy(const QString &database)
         Log::library().error("Library not copied: %{public}s", {folder->path()});
         return nullptr;
     }
+    // A copy keeps its original's permissions: of files the user made read-only, SQLite would open
+    // it read-only too and could not read its log without a "-shm" file.
+    const auto ours = QFile::ReadOwner | QFile::WriteOwner;
+    if (!QFile::setPermissions(copy, ours) || !QFile::setPermissions(copy + QStringLiteral("-wal"), ours)) {
+        Log::library().error("Library not copied: %{public}s", {folder->path()});
+        return nullptr;
+    }
     return folder;
 }
 

@@ -117,12 +117,19 @@ TEST(LibraryFile, APrivateCopyHoldsTheFileAndItsLogUntilItGoes) {
     EXPECT_EQ(LibraryFile::privateCopy(database), nullptr);
 
     test::writeFile(database + "-wal", "its log");
+    // Files the user made read-only: the copy is the launch's own to open for reading and writing.
+    for (const QString &file : {database, database + "-wal"})
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     std::unique_ptr<QTemporaryDir> copy = LibraryFile::privateCopy(database);
     ASSERT_NE(copy, nullptr);
     const QString copied = copy->filePath("Library.sqlite");
     EXPECT_NE(QFileInfo(copied).absolutePath(), folder.path());
     EXPECT_EQ(test::readFile(copied), "the file");
     EXPECT_EQ(test::readFile(copied + "-wal"), "its log");
+    for (const QString &file : {copied, copied + "-wal"})
+        EXPECT_EQ(QFile::permissions(file) & (QFile::ReadOwner | QFile::WriteOwner),
+                  QFile::ReadOwner | QFile::WriteOwner)
+            << file.toStdString();
     const QString copyFolder = copy->path();
     copy.reset();
     EXPECT_FALSE(QFileInfo::exists(copyFolder));
