@@ -6,7 +6,6 @@
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <cmath>
@@ -183,15 +182,10 @@ QSize StyledLabel::minimumSizeHint() const {
     if (m_keepsIdeal)
         return sizeHint();
     if (m_wrap) {
-        // Wrapping text can narrow down to about one short word, never splitting a longer one.
+        // Wrapping text can narrow down to about one short word.
         const QFont f = fontFor(m_style, Environment::textSize(this));
-        const QFontMetricsF metrics(f);
-        qreal widest = metrics.averageCharWidth() * 6;
-        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, m_text);
-        for (qsizetype from = 0, to = breaks.toNextBoundary(); to > from; from = to, to = breaks.toNextBoundary())
-            widest = std::max(widest, metrics.horizontalAdvance(m_text.mid(from, to - from).trimmed()));
         // Layouts ask heightForWidth for the width they give; one line is the least height.
-        const int narrow = std::min(sizeHint().width(), int(std::ceil(widest)));
+        const int narrow = std::min(sizeHint().width(), int(QFontMetricsF(f).averageCharWidth() * 6));
         return {narrow, lineHeight()};
     }
     const QFont f = fontFor(m_style, Environment::textSize(this));

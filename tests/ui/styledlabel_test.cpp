@@ -2,7 +2,6 @@
 
 #include "support/testsupport.h"
 #include "ui/environment.h"
-#include "ui/typography.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -12,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -90,39 +87,6 @@ TEST(StyledLabel, OneLineTextIsElidedNotWrapped) {
     EXPECT_EQ(label->sizeHint().height(), label->lineHeight());
     label->setKeepsIdealWidth(true);
     EXPECT_EQ(label->minimumSizeHint(), label->sizeHint());
-}
-
-// A wrapping label narrows to its widest word, never splitting one; text with only short words,
-// or that breaks between its characters, narrows to about a short word.
-TEST(StyledLabel, AWrappedLabelNarrowsToItsWidestWordAndNoFurther) {
-    QWidget root;
-    const QFontMetricsF metrics(fontFor(Typography::Meta, TextSize::Standard));
-    const qreal shortWord = metrics.averageCharWidth() * 6;
-    const struct {
-        const char *name;
-        QString text;
-        qreal least;
-        qreal most;
-    } cases[] = {
-        {"one long word", QStringLiteral("Englishwoman"), metrics.horizontalAdvance(QStringLiteral("Englishwoman")),
-         metrics.horizontalAdvance(QStringLiteral("Englishwoman"))},
-        {"a long word among short ones", QStringLiteral("it is unmistakably so"),
-         metrics.horizontalAdvance(QStringLiteral("unmistakably")),
-         metrics.horizontalAdvance(QStringLiteral("unmistakably"))},
-        {"short words", QStringLiteral("a b c d e f g h i j k l"), shortWord, shortWord},
-        {"Japanese",
-         QStringLiteral("この結果は履歴に保存されません。次の結果を保存するには空き容量を増やしてください。"),
-         shortWord, std::max(shortWord, metrics.horizontalAdvance(QStringLiteral("せん。")))},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        StyledLabel label(c.text, Typography::Meta, &root);
-        label.setWordWrap(true);
-        const int least = label.minimumSizeHint().width();
-        EXPECT_GE(least, int(c.least));
-        EXPECT_LE(least, int(std::ceil(c.most)));
-        EXPECT_LE(least, label.sizeHint().width());
-    }
 }
 
 TEST(StyledLabel, FullLineHeightPadsByHalfTheLineSpacing) {
