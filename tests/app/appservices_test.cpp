@@ -2427,7 +2427,10 @@ TEST_P(AppServicesEarlierRunTest, OnlyTheRunShownNowSaysWhetherItWasSaved) {
     if (secondFails) {
         EXPECT_TRUE(test::storedTasks(*services->library(), tool).isEmpty());
         if (!dictating) {
-            EXPECT_EQ(voiceCompose->unsavedWork(), QStringLiteral("The result in Voice Compose couldn't be saved."));
+            EXPECT_EQ(
+                voiceCompose->unsavedWork(),
+                QStringLiteral("The result in Voice Compose isn't saved because Velmora can't write to its folder %1.")
+                    .arg(QDir::toNativeSeparators(root)));
         }
     } else {
         const test::StoredRun run = test::onlyStoredRun(*services->library(), tool);
