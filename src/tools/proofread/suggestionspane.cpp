@@ -1,8 +1,6 @@
 #include "tools/proofread/suggestionspane.h"
 
-#include "text/languagename.h"
 #include "tools/proofread/phrasewrapped.h"
-#include "tools/proofread/proofreadlanguage.h"
 #include "tools/proofread/proofreadsession.h"
 #include "tools/proofread/proofreadtext.h"
 #include "tools/proofread/suggestiondelegate.h"
@@ -19,7 +17,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
-#include <QLocale>
 #include <QStackedWidget>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
@@ -271,7 +268,8 @@ QStringList SuggestionsPane::notes(const ProofreadSession &session) {
     if (session.phase() == ProofreadSession::Phase::Checking)
         notes.append(ProofreadText::checking());
     if (session.language())
-        notes.append(languageDisplayName(proofreadLanguageCode(*session.language()), QLocale().name()));
+        notes.append(*session.language() == ProofreadLanguage::Japanese ? QStringLiteral("日本語")
+                                                                        : QStringLiteral("English"));
     return notes;
 }
 

@@ -3,7 +3,6 @@
 #include "core/enumname.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 
 namespace velmora {
 
@@ -24,8 +23,8 @@ QString title(SummaryLanguage language) {
     case SummaryLanguage::SameAsText:
         return QCoreApplication::translate("Summarize", "Same as text",
                                            "Summary language menu: the text's own language");
-    case SummaryLanguage::English:
-    case SummaryLanguage::Japanese: return languageDisplayName(*outputLanguageCode(language, {}), QLocale().name());
+    case SummaryLanguage::English: return QStringLiteral("English");
+    case SummaryLanguage::Japanese: return QStringLiteral("日本語");
     }
     return {};
 }

@@ -28,8 +28,8 @@ QString toString(SummaryLanguage language);
 // None for any other string.
 std::optional<SummaryLanguage> summaryLanguageFromString(const QString &raw);
 
-// The menu's name of the choice, in the in-app language: "Same as text", and each language by
-// its name there, as every page names languages ("English", "Japanese"; "英語", "日本語").
+// The menu's name of the choice: "Same as text" in the in-app language; "English" and "日本語"
+// as written, whatever the interface language.
 QString title(SummaryLanguage language);
 
 // The code a run writes in: "en", "ja", or for the text's own language whatever was detected in

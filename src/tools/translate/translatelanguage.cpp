@@ -1,9 +1,6 @@
 #include "tools/translate/translatelanguage.h"
 
 #include "text/japaneseorenglish.h"
-#include "text/languagename.h"
-
-#include <QLocale>
 
 namespace velmora {
 
@@ -23,7 +20,7 @@ std::optional<TranslateLanguage> translateLanguageFromString(const QString &code
 }
 
 QString interfaceName(TranslateLanguage language) {
-    return languageDisplayName(toString(language), QLocale().name());
+    return language == TranslateLanguage::Japanese ? QStringLiteral("日本語") : QStringLiteral("English");
 }
 
 QString promptName(TranslateLanguage language) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The two languages Translate works between. Their codes ("ja", "en") are the stored form
-// everywhere; each is shown by its name in the interface language, as every page names languages.
+// everywhere; each is shown by its own name in every interface language.
 
 #include <QList>
 #include <QString>
@@ -21,8 +21,7 @@ QString toString(TranslateLanguage language);
 // None for any other string.
 std::optional<TranslateLanguage> translateLanguageFromString(const QString &code);
 
-// The language's name in the interface language: "Japanese" and "English" in English, "日本語"
-// and "英語" in Japanese.
+// "日本語" or "English", never translated.
 QString interfaceName(TranslateLanguage language);
 // The English name the prompt uses: "Japanese" or "English".
 QString promptName(TranslateLanguage language);

@@ -109,8 +109,7 @@ TEST_F(SummaryPaneTest, TheEmptyStageSaysWhatTheChosenStyleMakesBeforeAnyRun) {
     EXPECT_EQ(styles.count(), 1);
 }
 
-// The languages are named in the interface's language, as every page names them.
-TEST_F(SummaryPaneTest, TheLanguageMenuOffersTheTextsOwnLanguageThenEnglishAndJapaneseByTheirNamesThere) {
+TEST_F(SummaryPaneTest, TheLanguageMenuOffersTheTextsOwnLanguageThenEnglishAndJapaneseAsWritten) {
     SummaryPane &p = pane();
     SummaryLanguageMenu *menu = p.languageMenu();
     EXPECT_EQ(menu->title(), "Same as text");
@@ -119,31 +118,27 @@ TEST_F(SummaryPaneTest, TheLanguageMenuOffersTheTextsOwnLanguageThenEnglishAndJa
     QStringList titles;
     for (QAction *action : items->actions())
         titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(titles, (QStringList{"Same as text", "-", "English", "Japanese"}));
+    EXPECT_EQ(titles, (QStringList{"Same as text", "-", "English", QString::fromUtf8("日本語")}));
     EXPECT_TRUE(items->actions().first()->isChecked());
 
     items->actions().last()->trigger();
     EXPECT_EQ(session().language(), SummaryLanguage::Japanese);
-    EXPECT_EQ(menu->title(), "Japanese");
+    EXPECT_EQ(menu->title(), QString::fromUtf8("日本語"));
     items.reset(menu->createMenu());
     EXPECT_TRUE(items->actions().last()->isChecked());
-    {
-        const QLocale before;
-        QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-        JapaneseTranslators japanese;
-        EXPECT_TRUE(waitUntil([&] { return menu->title() == QString::fromUtf8("日本語"); }));
-        items.reset(menu->createMenu());
-        EXPECT_EQ(items->actions().at(0)->text(), QString::fromUtf8("テキストと同じ"));
-        EXPECT_EQ(items->actions().at(2)->text(), QString::fromUtf8("英語"));
-        EXPECT_EQ(items->actions().at(3)->text(), QString::fromUtf8("日本語"));
-        EXPECT_EQ(p.emptyTitle()->text(), QString::fromUtf8("要約がここに表示されます。"));
-        QLocale::setDefault(before);
-    }
-    EXPECT_TRUE(waitUntil([&] { return menu->title() == "Japanese"; }));
-    items.reset(menu->createMenu());
     items->actions().first()->trigger();
     EXPECT_EQ(session().language(), SummaryLanguage::SameAsText);
-    EXPECT_EQ(menu->title(), "Same as text");
+
+    {
+        // Only "Same as text" is translated.
+        JapaneseTranslators japanese;
+        EXPECT_TRUE(waitUntil([&] { return menu->title() == QString::fromUtf8("テキストと同じ"); }));
+        items.reset(menu->createMenu());
+        EXPECT_EQ(items->actions().at(2)->text(), "English");
+        EXPECT_EQ(items->actions().at(3)->text(), QString::fromUtf8("日本語"));
+        EXPECT_EQ(p.emptyTitle()->text(), QString::fromUtf8("要約がここに表示されます。"));
+    }
+    EXPECT_TRUE(waitUntil([&] { return menu->title() == "Same as text"; }));
 }
 
 TEST_F(SummaryPaneTest, ARunStreamsIntoTheTextStageThenItsSummaryCanBeEditedCopiedAndSent) {

@@ -1,8 +1,6 @@
 #include "tools/translate/translatelanguage.h"
 #include "tools/translate/translatetone.h"
 
-#include <QLocale>
-
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -11,15 +9,8 @@ TEST(TranslateLanguage, CodesNamesAndOrder) {
     EXPECT_EQ(allTranslateLanguages(), (QList{TranslateLanguage::Japanese, TranslateLanguage::English}));
     EXPECT_EQ(toString(TranslateLanguage::Japanese), "ja");
     EXPECT_EQ(toString(TranslateLanguage::English), "en");
-    // Named in the interface's language.
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(interfaceName(TranslateLanguage::Japanese), "Japanese");
-    EXPECT_EQ(interfaceName(TranslateLanguage::English), "English");
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     EXPECT_EQ(interfaceName(TranslateLanguage::Japanese), QStringLiteral("日本語"));
-    EXPECT_EQ(interfaceName(TranslateLanguage::English), QStringLiteral("英語"));
-    QLocale::setDefault(before);
+    EXPECT_EQ(interfaceName(TranslateLanguage::English), "English");
     EXPECT_EQ(promptName(TranslateLanguage::Japanese), "Japanese");
     EXPECT_EQ(otherLanguage(TranslateLanguage::Japanese), TranslateLanguage::English);
     EXPECT_EQ(otherLanguage(TranslateLanguage::English), TranslateLanguage::Japanese);
