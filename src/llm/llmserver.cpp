@@ -191,7 +191,8 @@ QCoro::Task<> LLMServer::launch(QString model, QString draft, qint64 generation)
     for (;;) {
         // A port found free may be taken by another program before ours binds it (ours may even
         // have exited): only a server that knows this launch's key is ours.
-        const bool healthy = co_await guarded(self, isHealthy(base)) && co_await guarded(self, knowsKey(base, key));
+        const bool healthy = co_await guarded(self, isHealthy(base)) &&
+                             co_await guarded(self, answersOk(QUrl(base.toString() + QStringLiteral("/metrics")), key));
         if (healthy) {
             if (m_generation == generation && currentSerial() == serial) {
                 setReady(true);
@@ -280,21 +281,14 @@ QStringList LLMServer::arguments(const QString &model, const QString &draft, qui
 }
 
 QCoro::Task<bool> LLMServer::isHealthy(QUrl base) {
-    QNetworkRequest request(QUrl(base.toString() + QStringLiteral("/health")));
-    request.setTransferTimeout(int(m_timings.healthTimeout.count()));
-    QPointer<QNetworkReply> reply = m_network->get(request);
-    co_await replyFinished(reply);
-    if (!reply)
-        co_return false;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    reply->deleteLater();
-    co_return status.isValid() && status.toInt() == 200;
+    co_return co_await answersOk(QUrl(base.toString() + QStringLiteral("/health")), QString());
 }
 
-QCoro::Task<bool> LLMServer::knowsKey(QUrl base, QString key) {
-    QNetworkRequest request(QUrl(base.toString() + QStringLiteral("/metrics")));
+QCoro::Task<bool> LLMServer::answersOk(QUrl url, QString key) {
+    QNetworkRequest request(url);
     request.setTransferTimeout(int(m_timings.healthTimeout.count()));
-    request.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + key.toUtf8());
+    if (!key.isEmpty())
+        request.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + key.toUtf8());
     QPointer<QNetworkReply> reply = m_network->get(request);
     co_await replyFinished(reply);
     if (!reply)

@@ -91,8 +91,9 @@ public:
     static QStringList arguments(const QString &model, const QString &draft, quint16 port);
     // Whether GET health at base answers 200.
     QCoro::Task<bool> isHealthy(QUrl base);
-    // Whether the server at base takes this launch's key (its metrics answer it).
-    QCoro::Task<bool> knowsKey(QUrl base, QString key);
+    // Whether url answers 200, asked with the key when one is given (the metrics answer only this
+    // launch's key).
+    QCoro::Task<bool> answersOk(QUrl url, QString key);
     // The chats the server at base reports in progress or waiting (its metrics); 0 when it
     // answers without those counts, none when it does not answer within the health timeout (a
     // server decoding on a loaded machine may take that long) or not at all.
