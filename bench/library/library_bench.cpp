@@ -358,8 +358,8 @@ int main(int argc, char **argv) {
     // The check of the whole file each launch runs after the hand-off, from its start until it
     // reports (a new Library each time, as each launch checks once), beside the sqlite3 shell's
     // quick check of the same file; and the History page asked for again and again while the
-    // check runs, the longest wait of each check's, beside the same page alone: a read waits for
-    // one table's check at most, never for the whole check.
+    // check runs, the longest wait of each check's, beside the same page alone: a read never waits
+    // for a table's check, which runs on a connection of its own.
     {
         const auto page = [&] {
             const auto asked = Clock::now();

@@ -21,6 +21,8 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -75,17 +77,25 @@ QString entryName(const fs::path &path) {
 
 } // namespace
 
+// Every connection to the Library's file takes this process's lock on it, which no other
+// process then gets, and keeps the log's index in this process's memory, shared by its connections
+// (the check's reads beside the Library's connection), instead of a "-shm" file mapped into the
+// program's memory: a mapped file that turns unwritable under the program (made immutable, its file
+// system remounted read-only) kills it with SIGBUS at its next write, where a plain write just fails.
+constexpr const char *kVfs = "unix-excl";
+
 struct Library::Connection {
     Connection(const QString &path, LibraryEvents *events)
-        : db(localPath(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX), database(path),
-          events(events) {}
+        : file(localPath(path)), flags(SQLite::OPEN_READWRITE),
+          db(file, flags | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX, 0, kVfs), database(path), events(events) {}
     // A connection that only reads: on the database or on a private copy of it in `copy`.
     Connection(const QString &path, const char *parameters, int flags, LibraryEvents *events,
                std::unique_ptr<QTemporaryDir> copy = {})
         : copy(std::move(copy)),
-          db(LibraryFile::uriOf(this->copy ? this->copy->filePath(QStringLiteral("Library.sqlite")) : path, parameters),
-             flags | SQLite::OPEN_URI | SQLite::OPEN_FULLMUTEX),
-          database(path), events(events) {}
+          file(LibraryFile::uriOf(this->copy ? this->copy->filePath(QStringLiteral("Library.sqlite")) : path,
+                                  parameters)),
+          flags(flags | SQLite::OPEN_URI), db(file, this->flags | SQLite::OPEN_FULLMUTEX, 0, kVfs), database(path),
+          events(events) {}
     ~Connection() { finishMarking(); }
     // Marks the database damaged: at once by its identity, then by its content, whose hash reads
     // the whole file on a thread of its own, so that the reads still possible don't wait for it.
@@ -100,6 +110,9 @@ struct Library::Connection {
     }
     // Removed once the connection on it has closed.
     std::unique_ptr<QTemporaryDir> copy;
+    // What db opened, and how: the check opens the same file.
+    std::string file;
+    int flags;
     SQLite::Database db;
     // The Library's database, which a damage mark names (never the private copy).
     QString database;
@@ -110,8 +123,8 @@ struct Library::Connection {
     std::atomic<int> refused{kNoReason};
     // Why the last write failed when the storage refused it, or kNoReason.
     std::atomic<int> writeFailure{kNoReason};
-    // The reads and writes queued and not yet started.
-    std::atomic<int> waiting{0};
+    // How long a statement waits for a lock.
+    std::chrono::milliseconds busyWait{0};
 };
 
 Library::Status Library::status() const {
@@ -181,10 +194,6 @@ void Library::noteOutcome(Connection &connection, const std::exception_ptr &erro
 
 SQLite::Database &Library::database(Connection &connection) {
     return connection.db;
-}
-
-void Library::countWaiting(Connection &connection, int change) {
-    connection.waiting.fetch_add(change);
 }
 
 Library::Library(QString root, std::chrono::milliseconds busyWait, LibraryDamageMark::ContentHash contentHash)
@@ -279,16 +288,9 @@ void Library::openOnConnectionThread(bool marked) {
             // SQLite opens a file it may not write for reading only, without saying so.
             if (sqlite3_db_readonly(db.getHandle(), "main") == 1)
                 throw UnavailableError(UnavailableReason::NotWritable);
-            // First, before any statement reads the file: the log's index is then kept in the
-            // connection's memory instead of a "-shm" file mapped into the program's memory. A
-            // mapped file that turns unwritable under the program (made immutable, its file system
-            // remounted read-only) kills it with SIGBUS at its next write, where a plain write just
-            // fails; and SQLite maps the index for good at the first statement that reads the
-            // file (the schema, for cache_size) if the mode isn't set by then. The price: no other
-            // program may open the Library while Velmora has it, and none needs to.
-            db.exec("PRAGMA locking_mode = EXCLUSIVE");
             db.exec("PRAGMA foreign_keys = ON");
             db.setBusyTimeout(int(m_busyWait.count()));
+            connection->busyWait = m_busyWait;
             db.exec("PRAGMA secure_delete = ON");
             // Room for the search index's busiest pages: searches as the user types read them
             // again and again.
@@ -379,9 +381,8 @@ void Library::openForReading(UnavailableReason reason) {
                 break;
             }
             SQLite::Database &db = connection->db;
-            // Before any statement reads the file, as at the opening.
-            db.exec("PRAGMA locking_mode = EXCLUSIVE");
             db.setBusyTimeout(int(m_busyWait.count()));
+            connection->busyWait = m_busyWait;
             LibraryFile::stopWriting(db);
             // Only a file at this build's schema can be read by its queries.
             const QStringList registered = LibraryMigrations::registeredIdentifiers();
@@ -551,6 +552,7 @@ public:
                 if (const std::shared_ptr<Purge> self = weak.lock()) {
                     self->m_shards.insert(shards.begin(), shards.end());
                     self->m_checkpoint = true;
+                    self->m_checkpointMetARead = false;
                     self->m_stalled = false;
                     self->queueStep();
                 }
@@ -558,17 +560,28 @@ public:
             Qt::QueuedConnection);
     }
 
-    // On the connection's thread: every slice left, without queueing.
+    // On the connection's thread: every slice left, without queueing; the checkpoint waits for the
+    // check's read of a table.
     void finish() {
         while (!m_stalled && pending())
-            step();
+            step(true);
+    }
+
+    // On the connection's thread, once the check's read of a table is over.
+    void resume() {
+        if (!m_checkpointMetARead)
+            return;
+        m_checkpointMetARead = false;
+        queueStep();
     }
 
 private:
     bool pending() const { return !m_shards.empty() || m_checkpoint; }
+    // What a queued slice may do now: a checkpoint that met the check's read waits for its end.
+    bool ready() const { return !m_shards.empty() || (m_checkpoint && !m_checkpointMetARead); }
 
     void queueStep() {
-        if (m_queued || m_stalled || !pending())
+        if (m_queued || m_stalled || !ready())
             return;
         m_queued = true;
         QMetaObject::invokeMethod(
@@ -576,15 +589,17 @@ private:
             [weak = weak_from_this()] {
                 if (const std::shared_ptr<Purge> self = weak.lock()) {
                     self->m_queued = false;
-                    if (!self->m_stalled && self->pending())
-                        self->step();
+                    if (!self->m_stalled && self->ready())
+                        self->step(false);
                     self->queueStep();
                 }
             },
             Qt::QueuedConnection);
     }
 
-    void step() {
+    // wait: a checkpoint waits for the check's read of a table, as for any lock; otherwise it
+    // doesn't hold the connection meanwhile, and is tried again after that read.
+    void step(bool wait) {
         // Nothing more goes into a file found damaged, not even the log's pages: SQLite copies them
         // in at a checkpoint even on a connection that may only read.
         if (refusal(*m_connection)) {
@@ -601,8 +616,16 @@ private:
                 if (sqlite3_total_changes(db.getHandle()) - before < 2)
                     m_shards.erase(shard);
             } else {
-                db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
-                m_checkpoint = false;
+                if (!wait)
+                    sqlite3_busy_timeout(db.getHandle(), 0);
+                const auto restore = qScopeGuard([&] {
+                    if (!wait)
+                        db.setBusyTimeout(int(m_connection->busyWait.count()));
+                });
+                SQLite::Statement checkpoint(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+                // Its first column says whether a read kept it from emptying the log.
+                m_checkpointMetARead = checkpoint.executeStep() && checkpoint.getColumn(0).getInt() != 0;
+                m_checkpoint = m_checkpointMetARead;
             }
         } catch (...) {
             // The deletion itself stands; the next deletion takes the leftovers with it.
@@ -618,125 +641,143 @@ private:
     bool m_checkpoint = false;
     bool m_queued = false;
     bool m_stalled = false;
+    bool m_checkpointMetARead = false;
 };
 
 // ---------------------------------------------------------------------------------------------
 // The check of the whole file
 
-// SQLite's quick check of one table (with its indexes) at a time, each queued behind the reads and
-// writes waiting for the connection then. A table's check also gives way to a read or write that
-// comes while it runs: its statement is interrupted and the table is checked again after the
-// others. Each time a table gives way, its next check may run twice as long as this one did before
-// it gives way again, so that reads and writes that never stop still let every table be checked.
-// (SQLite 3.40 walks a table's pages without calling the progress handler: a read waits for that
-// walk, at most, then for nothing more.)
+// SQLite's quick check of one table (with its indexes) at a time, on a connection of its own to the
+// file the Library reads, on a thread of its own. SQLite 3.40 walks a table's pages in one step
+// that only an interrupt stops: on the Library's connection, a read asked for then would wait for
+// the walk of the largest table; beside it, the log lets the check read its snapshot while the
+// Library's connection reads and writes. Each table is a read of its own, so a checkpoint meets
+// one table's read at most. What the check finds goes to the Library's connection, on its thread,
+// down the road of a read's finding.
 class Library::Check : public std::enable_shared_from_this<Check> {
 public:
-    Check(std::shared_ptr<Connection> connection, QObject *queue)
-        : m_connection(std::move(connection)), m_queue(queue) {}
+    // released runs on the connection's thread after each table's read: a checkpoint that met it
+    // may run again.
+    Check(std::shared_ptr<Connection> connection, QObject *queue, std::function<void()> released)
+        : m_connection(std::move(connection)), m_queue(queue), m_released(std::move(released)) {}
+    ~Check() { stop(); }
+    Check(const Check &) = delete;
+    Check &operator=(const Check &) = delete;
 
     // On the main thread.
-    void start() { queueStep(); }
-    // From any thread: no step starts after it, and a running step is interrupted.
-    void stop() { m_stop.cancel(); }
+    void start() {
+        m_thread = std::thread([this] { run(); });
+    }
+    // From any thread but the check's: no table's check starts after it, a running one is
+    // interrupted, and the check's thread has ended when it returns.
+    void stop() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopped = true;
+            if (m_handle)
+                sqlite3_interrupt(m_handle);
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
 
 private:
-    using Duration = ContinuousClock::duration;
-
-    struct Table {
-        QString name;
-        // How long its check runs before it gives way to a waiting read or write.
-        Duration patience{0};
-    };
-
-    void queueStep() {
-        QMetaObject::invokeMethod(
-            m_queue,
-            [weak = weak_from_this()] {
-                if (const std::shared_ptr<Check> self = weak.lock())
-                    self->step();
-            },
-            Qt::QueuedConnection);
-    }
-
-    // The progress handler while a step runs: stops it once the check is stopped, or once a read or
-    // write waits and the table has run for its patience.
-    static int giveWay(void *context) {
-        auto *self = static_cast<Check *>(context);
-        if (self->m_stop.token().isCancelled())
-            return 1;
-        if (self->m_connection->waiting.load() > 0 &&
-            ContinuousClock::now() - self->m_stepStarted >= self->m_stepPatience) {
-            self->m_gaveWay = true;
-            return 1;
-        }
-        return 0;
-    }
-
-    void step() {
-        if (m_stop.token().isCancelled())
-            return;
-        SQLite::Database &db = database(*m_connection);
-        m_gaveWay = false;
-        m_stepStarted = ContinuousClock::now();
-        m_stepPatience = m_listed ? m_tables.first().patience : Duration::max();
-        // As often as a cancelled read checks its token.
-        sqlite3_progress_handler(db.getHandle(), 1000, &Check::giveWay, this);
-        const auto handler = qScopeGuard([&db] { sqlite3_progress_handler(db.getHandle(), 0, nullptr, nullptr); });
+    void run() {
+        const auto started = ContinuousClock::now();
+        std::optional<SQLite::Database> db;
+        QStringList tables;
+        // A connection that can't be opened, or can't list the tables, finds nothing about the
+        // file: the Library's own connection read the same schema at the opening.
         try {
-            if (!m_listed) {
-                SQLite::Statement s(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND rootpage > 0");
-                while (s.executeStep())
-                    m_tables.append({QString::fromStdString(s.getColumn(0).getString())});
-                m_listed = true;
-                m_checked = m_tables.size();
-            } else {
-                const QString table = m_tables.first().name;
-                SQLite::Statement s(db, "PRAGMA quick_check('" +
-                                            QString(table).replace(u'\'', QStringLiteral("''")).toStdString() + "')");
+            db.emplace(m_connection->file, m_connection->flags | SQLite::OPEN_FULLMUTEX,
+                       int(m_connection->busyWait.count()), kVfs);
+            LibraryFile::stopWriting(*db);
+            SQLite::Statement s(*db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND rootpage > 0");
+            while (s.executeStep())
+                tables.append(QString::fromStdString(s.getColumn(0).getString()));
+        } catch (...) {
+            report([error = currentFailure()](Check &self) { self.fail(error, false); });
+            return;
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_stopped)
+                return;
+            m_handle = db->getHandle();
+        }
+        const auto forget = qScopeGuard([this] {
+            const std::lock_guard lock(m_mutex);
+            m_handle = nullptr;
+        });
+        // An interruption that comes between two statements is cleared when the next one starts;
+        // the handler stops that one too.
+        sqlite3_progress_handler(
+            db->getHandle(), 1, [](void *self) { return static_cast<Check *>(self)->m_stopped ? 1 : 0; }, this);
+        for (const QString &table : std::as_const(tables)) {
+            if (m_stopped)
+                return;
+            try {
+                SQLite::Statement s(*db, "PRAGMA quick_check('" +
+                                             QString(table).replace(u'\'', QStringLiteral("''")).toStdString() + "')");
                 while (s.executeStep()) {
                     const QString line = QString::fromStdString(s.getColumn(0).getString());
                     // The road of a read that finds the file damaged.
                     if (line != QLatin1String("ok"))
                         throw DatabaseError(SQLITE_CORRUPT, table + QStringLiteral(": ") + line);
                 }
-                m_tables.removeFirst();
-            }
-        } catch (const SQLite::Exception &e) {
-            if (m_gaveWay && e.getErrorCode() == SQLITE_INTERRUPT && !m_stop.token().isCancelled()) {
-                // Checked again after the others, once the reads and writes waiting now have run.
-                Table table = m_tables.takeFirst();
-                table.patience = 2 * (ContinuousClock::now() - m_stepStarted);
-                m_tables.append(table);
-                queueStep();
+            } catch (...) {
+                report([error = currentFailure()](Check &self) { self.fail(error, true); });
                 return;
             }
-            fail(std::make_exception_ptr(
-                DatabaseError(e.getExtendedErrorCode() != -1 ? e.getExtendedErrorCode() : e.getErrorCode(),
-                              QString::fromUtf8(e.what()))));
-            return;
-        } catch (...) {
-            fail(std::current_exception());
-            return;
-        }
-        if (!m_tables.isEmpty()) {
-            queueStep();
-            return;
+            report([](Check &self) {
+                if (self.m_released)
+                    self.m_released();
+            });
         }
         const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(ContinuousClock::now() - m_started).count();
-        Log::library().notice("Library checked: %ld tables, %ld ms", {qint64(m_checked), qint64(elapsed)});
-        if (m_connection->events)
-            emit m_connection->events->checked(true);
+            std::chrono::duration_cast<std::chrono::milliseconds>(ContinuousClock::now() - started).count();
+        report([checked = qint64(tables.size()), elapsed = qint64(elapsed)](Check &self) {
+            Log::library().notice("Library checked: %ld tables, %ld ms", {checked, elapsed});
+            if (self.m_connection->events)
+                emit self.m_connection->events->checked(true);
+        });
     }
 
-    void fail(const std::exception_ptr &error) {
-        if (m_stop.token().isCancelled())
-            return;
-        noteOutcome(*m_connection, error, false);
-        const bool damaged = refusal(*m_connection) == UnavailableReason::Damaged;
+    // The failure being handled; SQLite's as the DatabaseError a read's would be.
+    static std::exception_ptr currentFailure() {
+        try {
+            try {
+                throw;
+            } catch (const SQLite::Exception &e) {
+                rethrowAsDatabaseError(e);
+            }
+        } catch (...) {
+            return std::current_exception();
+        }
+    }
+
+    // Runs step on the connection's thread, in turn with the reads and writes, unless the check
+    // has been stopped by then.
+    void report(std::function<void(Check &)> step) {
+        QMetaObject::invokeMethod(
+            m_queue,
+            [weak = weak_from_this(), step = std::move(step)] {
+                if (const std::shared_ptr<Check> self = weak.lock(); self && !self->m_stopped)
+                    step(*self);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // On the connection's thread. fileSaid: the failure is the file's answer to a table's check,
+    // which may say it is damaged.
+    void fail(const std::exception_ptr &error, bool fileSaid) {
+        if (fileSaid)
+            noteOutcome(*m_connection, error, false);
+        const bool damaged = fileSaid && refusal(*m_connection) == UnavailableReason::Damaged;
         if (!damaged)
             Log::library().error("Library check failed: %{public}s", {Log::errorCode(error)});
+        if (m_released)
+            m_released();
         if (m_connection->events)
             emit m_connection->events->checked(!damaged);
     }
@@ -744,21 +785,21 @@ private:
     std::shared_ptr<Connection> m_connection;
     // Its queued calls run on the connection's thread, in turn with the executor's jobs.
     QObject *m_queue;
-    CancellationSource m_stop;
-    const ContinuousClock::time_point m_started = ContinuousClock::now();
-    bool m_listed = false;
-    qsizetype m_checked = 0;
-    QList<Table> m_tables;
-    // The step running.
-    ContinuousClock::time_point m_stepStarted;
-    Duration m_stepPatience{0};
-    bool m_gaveWay = false;
+    std::function<void()> m_released;
+    std::thread m_thread;
+    std::atomic<bool> m_stopped{false};
+    std::mutex m_mutex;
+    // The check's connection while a table's check may run on it.
+    sqlite3 *m_handle = nullptr;
 };
 
 void Library::checkInBackground() {
     if (!m_connection || m_check)
         return;
-    m_check = std::make_shared<Check>(m_connection, connectionQueue());
+    m_check = std::make_shared<Check>(m_connection, connectionQueue(), [purge = std::weak_ptr<Purge>(purge())] {
+        if (const std::shared_ptr<Purge> running = purge.lock())
+            running->resume();
+    });
     m_check->start();
 }
 
@@ -785,10 +826,14 @@ QObject *Library::connectionQueue() {
     return m_queue.get();
 }
 
-void Library::purgeLater(QList<int> shards) {
+const std::shared_ptr<Library::Purge> &Library::purge() {
     if (!m_purge)
         m_purge = std::make_shared<Purge>(m_connection, connectionQueue());
-    m_purge->add(std::move(shards));
+    return m_purge;
+}
+
+void Library::purgeLater(QList<int> shards) {
+    purge()->add(std::move(shards));
 }
 
 QCoro::Task<> Library::finishPurge() {

@@ -104,10 +104,9 @@ public:
     // that succeeded.
     LibraryEvents &events() const { return *m_events; }
 
-    // Checks the whole file with SQLite's quick check on the connection's thread, one table at a
-    // time, each in turn with the reads and writes waiting then; a table's check also gives way to
-    // a read or write that comes while it runs (once SQLite's walk of the table's pages, which
-    // nothing stops, is over), and that table is checked again later; the caller doesn't wait.
+    // Checks the whole file with SQLite's quick check, one table at a time, on a connection of its
+    // own to the file the Library reads, on a thread of its own: reads and writes never wait for
+    // a table's check, however large the table; the caller doesn't wait either.
     // Damage the opening doesn't read is found this way: a damaged table takes the road of a read
     // that finds damage (nothing more is written, the file is marked, damaged() is emitted).
     // events().checked() tells the end; closing the Library stops the check, interrupting a
@@ -197,12 +196,13 @@ private:
     void backUpBeforeMigrating(SQLite::Database &db);
     // The removal of deleted text; lives on the connection's thread.
     class Purge;
-    // The check of the whole file; lives on the connection's thread.
+    // The check of the whole file, on a thread of its own.
     class Check;
     // A QObject on the connection's thread, whose queued calls run in turn with the reads and writes.
     QObject *connectionQueue();
     // Queues the removal of what the files hold of deleted text in these search shards.
     void purgeLater(QList<int> shards);
+    const std::shared_ptr<Purge> &purge();
 
     [[noreturn]] static void rethrowAsDatabaseError(const SQLite::Exception &e);
     static void rollbackQuietly(SQLite::Database &db);
@@ -259,7 +259,6 @@ private:
         }
         std::shared_ptr<Connection> connection = m_connection;
         auto job = [connection, fn = std::move(fn), transaction, cancel]() mutable -> R {
-            countWaiting(*connection, -1);
             cancel.throwIfCancelled();
             // The file may have been found damaged while this write waited its turn.
             if (transaction) {
@@ -281,8 +280,6 @@ private:
                 interruption.rethrow(std::current_exception());
             }
         };
-        // The check of the whole file gives way to it while it waits.
-        countWaiting(*m_connection, 1);
         // A named task, awaited as a local (the coroutine rule in core/promise.h).
         auto running = m_executor->run(std::move(job));
         // Taken before the wait: the Library may be gone when it ends.
@@ -302,8 +299,6 @@ private:
     }
 
     static SQLite::Database &database(Connection &connection);
-    // Counts the reads and writes queued for the connection and not yet started.
-    static void countWaiting(Connection &connection, int change);
 
     QString m_root;
     std::chrono::milliseconds m_busyWait;

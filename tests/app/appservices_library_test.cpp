@@ -6,12 +6,14 @@
 #include "app/appservices.h"
 #include "app/draftowners.h"
 #include "core/defaults.h"
+#include "core/log.h"
 #include "dictation/dictationcoordinator.h"
 #include "dictation/dictationfeature.h"
 #include "fakeappplatform.h"
 #include "history/historyfeed.h"
 #include "history/historylist.h"
 #include "history/historyview.h"
+#include "library/checkedrows.h"
 #include "library/library.h"
 #include "library/libraryfixture.h"
 #include "library/seededrun.h"
@@ -42,6 +44,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 #include <QTextCursor>
 
@@ -49,6 +53,7 @@
 
 #include <list>
 
+#include <atomic>
 #include <functional>
 #include <iterator>
 #include <tuple>
@@ -499,6 +504,7 @@ TEST_F(AppServicesLibraryTest, ALibraryReadOnlyAfterACrashShowsItsNewestWrites) 
             immutable.emplace(crashed.keys());
         if (!folder.ok() || (immutable && !immutable->ok()))
             GTEST_SKIP() << "the file system can't refuse writes here";
+        LogCapture capture;
         auto services = build();
         EXPECT_TRUE(services->library()->isReadable());
         if (filesToo) {
@@ -512,6 +518,12 @@ TEST_F(AppServicesLibraryTest, ALibraryReadOnlyAfterACrashShowsItsNewestWrites) 
         ASSERT_EQ(runs.size(), 2);
         EXPECT_EQ(runs.first().text, QStringLiteral("the newest summary"));
         EXPECT_FALSE(mapsTheLogIndex());
+        // The check reads the file the pages read.
+        EXPECT_TRUE(test::waitUntil([&] {
+            return !capture.messages(QStringLiteral("library")).filter(QStringLiteral("Library check")).isEmpty();
+        }));
+        const QStringList lines = capture.messages(QStringLiteral("library"));
+        EXPECT_EQ(lines.filter(QStringLiteral("Library checked: ")).size(), 1) << lines.join(u'\n').toStdString();
         quit(*services);
         if (filesToo) {
             EXPECT_EQ(files(), crashed);
@@ -764,8 +776,57 @@ TEST_F(AppServicesLibraryTest, DamageNoPageReadsIsFoundByTheCheckAfterTheHandOff
     EXPECT_EQ(databaseHash(), damaged);
 }
 
-// A Library another program holds (here the sqlite3 shell, in the exclusive locking mode another
-// copy of Velmora uses): every page says that another program has it open and what to do.
+// The History page asked for while the check of the whole file, which a launch runs after the
+// hand-off, is in the middle of a large table (held there at its first row) is answered at once:
+// it doesn't wait for that table's check, which then goes on and ends.
+TEST_F(AppServicesLibraryTest, TheHistoryPageDoesntWaitForTheCheckOfALargeTable) {
+    std::atomic<bool> checking{false};
+    QSemaphore reached, resume;
+    test::CheckedRows rows([&](qint64 row) {
+        if (checking && row == 1) {
+            reached.release();
+            resume.acquire();
+        }
+        return true;
+    });
+    seedLibrary(3);
+    {
+        SQLite::Database db(database.toStdString(), SQLite::OPEN_READWRITE);
+        test::CheckedRows::create(db, 3000);
+    }
+    // However the test ends, the check goes on, so that the quit doesn't wait for ever.
+    const auto release = qScopeGuard([&] { resume.release(); });
+    LogCapture capture;
+    checking = true;
+    auto services = build();
+    ASSERT_TRUE(reached.tryAcquire(1, test::kPatienceMs));
+
+    std::optional<QList<HistoryEntry>> runs;
+    auto page = [&]() -> QCoro::Task<> {
+        auto reading = services->history().entries(std::nullopt, std::nullopt, 200);
+        runs = co_await std::move(reading);
+    };
+    auto shown = page();
+    // Nothing the page's coroutine uses goes before it has ended, however the test ends.
+    const auto pageEnds = qScopeGuard([&] {
+        resume.release();
+        test::waitUntil([&] { return runs.has_value(); });
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return runs.has_value(); }));
+    ASSERT_EQ(runs->size(), 1);
+    EXPECT_EQ(runs->first().text, QStringLiteral("the kept translation"));
+    EXPECT_TRUE(capture.messages(QStringLiteral("library")).filter(QStringLiteral("Library checked: ")).isEmpty());
+
+    resume.release();
+    EXPECT_TRUE(test::waitUntil([&] {
+        return !capture.messages(QStringLiteral("library")).filter(QStringLiteral("Library checked: ")).isEmpty();
+    }));
+    quit(*services);
+}
+
+// A Library another program holds (here the sqlite3 shell, in the exclusive locking mode: it holds
+// the file alone, as another copy of Velmora does): every page says that another program has it
+// open and what to do.
 TEST_F(AppServicesLibraryTest, ALibraryAnotherProgramHoldsIsSaidToBeOpenElsewhere) {
     seedLibrary(1);
     QProcess holder;

@@ -1,64 +1,55 @@
-// The check of the whole file while reads keep coming: a table's check gives way to a read that
-// comes while it runs, the table is checked again later, and the check still ends with the same
-// findings.
+// The check of the whole file beside the reads and writes: a table's check, however long, never
+// holds them, the check still ends with the same findings while they keep coming, and closing the
+// Library, a checkpoint or a file the check can't open mid-check take their own roads.
 
+#include "checkedrows.h"
 #include "libraryfixture.h"
+#include "seededrun.h"
+
+#include "core/log.h"
 
 #include <QScopeGuard>
 #include <QSemaphore>
 
-#include <sqlite3.h>
-
 #include <atomic>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 
 using namespace velmora;
+using velmora::test::CheckedRows;
 using velmora::test::LibraryTest;
 
 namespace {
 
-// A table in the Library whose check calls the test for each of its rows, on the connection's
-// thread: a CHECK constraint calls a function of the test's, which says whether the row passes.
-using RowCheck = std::function<bool(qint64 row)>;
+constexpr int kCheckedRows = 3000;
 
-void addCheckedRows(Library &library, int rows, RowCheck check) {
-    auto *callback = new RowCheck(std::move(check));
-    test::run(library.read([callback](SQLite::Database &db) {
-        const int added = sqlite3_create_function_v2(
-            db.getHandle(), "checkedRow", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, callback,
-            [](sqlite3_context *context, int, sqlite3_value **arguments) {
-                const auto &check = *static_cast<RowCheck *>(sqlite3_user_data(context));
-                sqlite3_result_int(context, check(sqlite3_value_int64(arguments[0])) ? 1 : 0);
-            },
-            nullptr, nullptr, [](void *callback) { delete static_cast<RowCheck *>(callback); });
-        ASSERT_EQ(added, SQLITE_OK);
-    }));
-    test::run(library.write([rows](SQLite::Database &db) {
-        db.exec("CREATE TABLE checkedRows (n INTEGER CHECK (checkedRow(n)))");
-        SQLite::Statement insert(db, "INSERT INTO checkedRows VALUES (?)");
-        for (int n = 1; n <= rows; ++n) {
-            insert.bind(1, n);
-            insert.exec();
-            insert.reset();
-        }
-    }));
+void addCheckedRows(Library &library, int rows) {
+    test::run(library.write([rows](SQLite::Database &db) { CheckedRows::create(db, rows); }));
 }
 
-constexpr int kCheckedRows = 3000;
+// What the Library tells of its check while the object lives.
+struct CheckSignals {
+    explicit CheckSignals(Library &library) {
+        QObject::connect(&library.events(), &LibraryEvents::checked, &receiver,
+                         [this](bool intact) { checked.append(intact); });
+        QObject::connect(&library.events(), &LibraryEvents::damaged, &receiver, [this] { ++damaged; });
+    }
+    QObject receiver;
+    QList<bool> checked;
+    int damaged = 0;
+};
 
 } // namespace
 
-// A read asked for while a table is being checked is served before that table's check has gone
-// through its rows; the table is checked again afterwards, whole, and the check ends.
-TEST_F(LibraryTest, TheCheckGivesWayToAReadThatComesWhileATableIsChecked) {
-    auto library = openReady();
+// A read and a write asked for while a table is being checked (the check held at its first row)
+// are served before that table's check goes on; the check then goes through the table once, whole,
+// and ends.
+TEST_F(LibraryTest, ReadsAndWritesDontWaitForATablesCheck) {
     std::atomic<bool> checking{false};
     std::mutex mutex;
     QList<qint64> seen; // the rows the check has gone through, in turn
     QSemaphore reached, resume;
-    addCheckedRows(*library, kCheckedRows, [&](qint64 row) {
+    CheckedRows rows([&](qint64 row) {
         if (!checking)
             return true;
         qsizetype count = 0;
@@ -67,67 +58,68 @@ TEST_F(LibraryTest, TheCheckGivesWayToAReadThatComesWhileATableIsChecked) {
             seen.append(row);
             count = seen.size();
         }
-        // The check holds at its first row until the test has asked for its read.
         if (count == 1) {
             reached.release();
             resume.acquire();
         }
         return true;
     });
+    auto library = openReady();
+    addCheckedRows(*library, kCheckedRows);
     // However the test ends, the check goes on, so that closing the Library doesn't wait for ever.
     const auto release = qScopeGuard([&] { resume.release(kCheckedRows); });
 
-    QList<bool> checked;
-    QObject receiver;
-    QObject::connect(&library->events(), &LibraryEvents::checked, &receiver,
-                     [&](bool intact) { checked.append(intact); });
+    CheckSignals told(*library);
+    const QList<bool> &checked = told.checked;
     checking = true;
     library->checkInBackground();
-    ASSERT_TRUE(test::waitUntil([&] { return reached.tryAcquire(); }));
+    ASSERT_TRUE(reached.tryAcquire(1, test::kPatienceMs));
 
     std::optional<qsizetype> seenAtRead;
+    bool written = false;
     auto reader = [&]() -> QCoro::Task<> {
         auto reading = library->read([&](SQLite::Database &) {
             const std::lock_guard lock(mutex);
             return seen.size();
         });
         seenAtRead = co_await std::move(reading);
+        auto writing = library->write([](SQLite::Database &db) { db.exec("DELETE FROM draft"); });
+        co_await std::move(writing);
+        written = true;
     };
     auto read = reader();
-    // Nothing the read's coroutine uses goes before it has ended, however the test ends.
+    // Nothing the coroutine uses goes before it has ended, however the test ends.
     const auto readEnds = qScopeGuard([&] {
         resume.release(kCheckedRows);
-        test::waitUntil([&] { return seenAtRead.has_value(); });
+        test::waitUntil([&] { return written; });
     });
-    resume.release();
-    ASSERT_TRUE(test::waitUntil([&] { return seenAtRead.has_value(); }));
-    EXPECT_LT(*seenAtRead, kCheckedRows);
+    ASSERT_TRUE(test::waitUntil([&] { return written; }));
+    EXPECT_EQ(seenAtRead, 1);
+    EXPECT_TRUE(checked.isEmpty());
 
+    resume.release();
     ASSERT_TRUE(test::waitUntil([&] { return !checked.isEmpty(); }));
     EXPECT_EQ(checked, QList<bool>{true});
     const std::lock_guard lock(mutex);
-    // Its last check went through every row.
-    const qsizetype last = seen.lastIndexOf(1);
-    ASSERT_GT(last, 0);
-    EXPECT_EQ(seen.size() - last, kCheckedRows);
+    ASSERT_EQ(seen.size(), kCheckedRows);
+    EXPECT_EQ(seen.first(), 1);
     EXPECT_EQ(seen.last(), kCheckedRows);
 }
 
-// Reads that never stop coming, one always waiting while a table is checked: the table gives way
-// to them, is checked again, and the check still ends, with what it finds: nothing in an intact
-// table, and a row the table's constraint refuses, at its very end, as damage.
+// Reads that never stop coming, one always waiting while a table is checked: the check still
+// ends, having gone through the table once, with what it finds: nothing in an intact table, and a
+// row the table's constraint refuses, at its very end, as damage.
 TEST_F(LibraryTest, TheCheckEndsWhileReadsKeepComing) {
     for (const bool intact : {true, false}) {
         SCOPED_TRACE(intact ? "intact" : "the last row refused");
         QDir(root).removeRecursively();
-        auto library = openReady();
         std::atomic<bool> checking{false};
         std::mutex mutex;
         std::condition_variable changed;
         int waiting = 0; // reads asked for and not yet run
         bool over = false;
         int passes = 0;
-        addCheckedRows(*library, kCheckedRows, [&](qint64 row) {
+        CheckedRows rows([&](qint64 row) {
             if (!checking)
                 return true;
             std::unique_lock lock(mutex);
@@ -137,18 +129,16 @@ TEST_F(LibraryTest, TheCheckEndsWhileReadsKeepComing) {
             changed.wait(lock, [&] { return waiting > 0 || over; });
             return intact || row < kCheckedRows;
         });
+        auto library = openReady();
+        addCheckedRows(*library, kCheckedRows);
         const auto release = qScopeGuard([&] {
             const std::lock_guard lock(mutex);
             over = true;
             changed.notify_all();
         });
 
-        QList<bool> checked;
-        int damagedSignals = 0;
-        QObject receiver;
-        QObject::connect(&library->events(), &LibraryEvents::checked, &receiver,
-                         [&](bool passed) { checked.append(passed); });
-        QObject::connect(&library->events(), &LibraryEvents::damaged, &receiver, [&] { ++damagedSignals; });
+        CheckSignals told(*library);
+        const QList<bool> &checked = told.checked;
         bool readerDone = false;
         bool stopReading = false;
         auto reader = [&]() -> QCoro::Task<> {
@@ -184,11 +174,157 @@ TEST_F(LibraryTest, TheCheckEndsWhileReadsKeepComing) {
         });
         ASSERT_TRUE(test::waitUntil([&] { return !checked.isEmpty() && readerDone; }));
         EXPECT_EQ(checked, QList<bool>{intact});
-        EXPECT_EQ(damagedSignals, intact ? 0 : 1);
+        EXPECT_EQ(told.damaged, intact ? 0 : 1);
         EXPECT_EQ(library->status().isReady(), intact);
         EXPECT_EQ(QFile::exists(dbPath() + "-damaged"), !intact);
         const std::lock_guard lock(mutex);
-        // The table gave way at least once.
-        EXPECT_GE(passes, 2);
+        EXPECT_EQ(passes, 1);
+    }
+}
+
+// Closing the Library while a table is being checked stops the check: the close returns, nothing
+// of the check runs after it, the program is told nothing, and the file opens as usual again.
+TEST_F(LibraryTest, ClosingTheLibraryStopsItsCheck) {
+    std::atomic<bool> checking{false};
+    std::atomic<bool> closed{false};
+    std::atomic<int> afterClose{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closing = false;
+    QSemaphore reached;
+    CheckedRows rows([&](qint64 row) {
+        if (!checking)
+            return true;
+        if (closed)
+            ++afterClose;
+        if (row == 1) {
+            reached.release();
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return closing; });
+        }
+        return true;
+    });
+    const auto release = qScopeGuard([&] {
+        const std::lock_guard lock(mutex);
+        closing = true;
+        changed.notify_all();
+    });
+    LogCapture capture;
+    {
+        auto library = openReady();
+        addCheckedRows(*library, kCheckedRows);
+        CheckSignals told(*library);
+        checking = true;
+        library->checkInBackground();
+        ASSERT_TRUE(reached.tryAcquire(1, test::kPatienceMs));
+        {
+            const std::lock_guard lock(mutex);
+            closing = true;
+            changed.notify_all();
+        }
+        library.reset();
+        closed = true;
+        test::drainPostedEvents();
+        EXPECT_TRUE(told.checked.isEmpty());
+    }
+    EXPECT_EQ(afterClose, 0);
+    const QStringList lines = capture.messages("library");
+    EXPECT_TRUE(lines.filter("Library check").isEmpty()) << lines.join('\n').toStdString();
+    checking = false;
+    EXPECT_TRUE(openReady()->status().isReady());
+}
+
+// A checkpoint that meets the check's read of a table (the purge after a deletion, here while the
+// check is held in the middle of a table) doesn't hold the reads queued after it, fails nothing,
+// and empties the log once the check's read is over.
+TEST_F(LibraryTest, ACheckpointThatMeetsTheChecksReadRunsAfterIt) {
+    std::atomic<bool> checking{false};
+    QSemaphore reached, resume;
+    CheckedRows rows([&](qint64 row) {
+        if (checking && row == 1) {
+            reached.release();
+            resume.acquire();
+        }
+        return true;
+    });
+    const auto release = qScopeGuard([&] { resume.release(); });
+    LogCapture capture;
+    // Locks held by others are waited for far longer than the test: a read queued behind a
+    // checkpoint that waited for the check would wait until the check goes on.
+    auto library = test::run(Library::openAsync(root, std::chrono::hours(1)));
+    ASSERT_TRUE(library->status().isReady());
+    addCheckedRows(*library, kCheckedRows);
+    const QUuid run = test::seedRun(*library, {.tool = QStringLiteral("translate"),
+                                               .at = QDateTime::currentDateTimeUtc(),
+                                               .output = QStringLiteral("a translation to delete")});
+    CheckSignals told(*library);
+    const QList<bool> &checked = told.checked;
+    checking = true;
+    library->checkInBackground();
+    ASSERT_TRUE(reached.tryAcquire(1, test::kPatienceMs));
+
+    bool readsDone = false;
+    auto reader = [&]() -> QCoro::Task<> {
+        auto deleting = library->deleteContent(run);
+        co_await std::move(deleting);
+        // More reads than the purge has slices: each is queued behind the slice queued before it,
+        // the checkpoint among them.
+        for (int i = 0; i < 20; ++i) {
+            auto reading = library->read([](SQLite::Database &db) { return db.execAndGet("SELECT 1").getInt(); });
+            co_await std::move(reading);
+        }
+        readsDone = true;
+    };
+    auto reads = reader();
+    const auto readsEnd = qScopeGuard([&] {
+        resume.release();
+        test::waitUntil([&] { return readsDone; });
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return readsDone; }));
+    EXPECT_TRUE(checked.isEmpty());
+    EXPECT_GT(QFileInfo(dbPath() + "-wal").size(), 0);
+
+    resume.release();
+    ASSERT_TRUE(test::waitUntil([&] { return !checked.isEmpty(); }));
+    EXPECT_EQ(checked, QList<bool>{true});
+    EXPECT_TRUE(test::waitUntil([&] { return QFileInfo(dbPath() + "-wal").size() == 0; }));
+    const QStringList lines = capture.messages("library");
+    EXPECT_TRUE(lines.filter("failed").isEmpty()) << lines.join('\n').toStdString();
+}
+
+// A check whose own connection can't open the file, or opens something else in its place, finds
+// nothing about the Library: it says the check failed, and the Library stays ready and unmarked.
+TEST_F(LibraryTest, ACheckThatCantOpenTheFileIsAFailureNotDamage) {
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "a file that isn't a database in its place" : "the file gone");
+        QDir(root).removeRecursively();
+        LogCapture capture;
+        // A Library of an earlier launch, its log emptied into the file at the close.
+        test::seedRun(*openReady(), {.tool = QStringLiteral("translate"), .at = QDateTime::currentDateTimeUtc()});
+        auto library = openReady();
+        const QString away = dbPath() + ".away";
+        ASSERT_TRUE(QFile::rename(dbPath(), away));
+        if (replaced)
+            test::writeFile(dbPath(), QByteArray(8192, 'x'));
+        const auto putBack = qScopeGuard([&] {
+            QFile::remove(dbPath());
+            QFile::rename(away, dbPath());
+        });
+        CheckSignals told(*library);
+        const QList<bool> &checked = told.checked;
+        library->checkInBackground();
+        ASSERT_TRUE(test::waitUntil([&] { return !checked.isEmpty(); }));
+        test::drainPostedEvents();
+        EXPECT_EQ(checked, QList<bool>{true});
+        EXPECT_EQ(told.damaged, 0);
+        EXPECT_TRUE(library->status().isReady());
+        EXPECT_FALSE(QFile::exists(dbPath() + "-damaged"));
+        EXPECT_FALSE(QFile::exists(away + "-damaged"));
+        const QStringList lines = capture.messages("library");
+        EXPECT_EQ(lines.filter("Library check failed: ").size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.filter("Library damaged").isEmpty()) << lines.join('\n').toStdString();
+        EXPECT_EQ(test::run(library->read(
+                      [](SQLite::Database &db) { return db.execAndGet("SELECT count(*) FROM task").getInt(); })),
+                  1);
     }
 }
