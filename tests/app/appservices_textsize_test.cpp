@@ -1,6 +1,6 @@
 // The pages as the composition root builds them in its window, at every text size and in both
 // interface languages: the small texts grow with the body text, Home's search hint shows whole,
-// and a language goes by one name in the window.
+// and each page names languages as it should before and after the interface language changes.
 
 #include "app/applanguage.h"
 #include "app/appservices.h"
@@ -21,6 +21,18 @@
 #include "notes/notetextview.h"
 #include "settings/modelsettings.h"
 #include "support/testsupport.h"
+#include "tools/proofread/proofreadfeature.h"
+#include "tools/proofread/proofreadpanes.h"
+#include "tools/proofread/proofreadsession.h"
+#include "tools/proofread/proofreadtext.h"
+#include "tools/proofread/proofreadview.h"
+#include "tools/proofread/suggestionspane.h"
+#include "tools/summarize/summarizefeature.h"
+#include "tools/summarize/summarizepanes.h"
+#include "tools/summarize/summarizesession.h"
+#include "tools/summarize/summarizeview.h"
+#include "tools/summarize/summarylanguagemenu.h"
+#include "tools/summarize/summarypane.h"
 #include "tools/texttool/textsourcepane.h"
 #include "tools/translate/translatefeature.h"
 #include "tools/translate/translatepanes.h"
@@ -213,6 +225,159 @@ TEST_F(AppServicesTextSizeTest, HomesSearchHintIsShownWhole) {
             HomeSearchBar *bar = page->banner()->searchBar();
             QCoreApplication::processEvents();
             EXPECT_EQ(bar->shownPlaceholder(), HomeSearchBar::placeholder()) << bar->width() << " px";
+        }
+    }
+}
+
+// Every page that names a language names it the same way after the interface language changes
+// as a page opened in that language does, in both directions: Voice Compose names the spoken
+// language in the interface language, while Translate, Summarize and Proofread write "English"
+// and "日本語" in every interface language, around texts of their own that follow it. Each page
+// is checked as it opens, after a switch with it open, after the language it shows changes, and
+// after switching back; the menus are built anew each time they open.
+TEST_F(AppServicesTextSizeTest, LanguageNamesFollowALanguageSwitchWithThePageOpen) {
+    using Preference = AppLanguage::Preference;
+    auto services = launch();
+    TranslateSession &translate = services->feature<TranslateFeature>()->session();
+    translate.setTarget(TranslateLanguage::Japanese);
+    translate.setText(QStringLiteral("Thank you for the quick reply."));
+    ASSERT_EQ(translate.detected(), TranslateLanguage::English);
+    VoiceComposeSession &compose = services->feature<VoiceComposeFeature>()->session();
+    compose.setSpokenLanguage(QStringLiteral("en"));
+    ProofreadSession &proofread = services->feature<ProofreadFeature>()->session();
+    proofread.applyUserEdit({0, 0}, QStringLiteral("Thank you."), QStringLiteral("Thank you."));
+    proofread.beginCheck(ProofreadLanguage::English);
+    proofread.finish(ProofreadCheckEnd::Finished);
+    Window shown(*services, defaults);
+
+    // What each page shows in an interface language; "%1" stands for the detected language.
+    struct Names {
+        const char *japanese;
+        const char *english;
+        const char *detected;
+        const char *detect;
+        const char *sameAsText;
+    };
+    const auto names = [&](Preference language) {
+        return language == Preference::Japanese
+                   ? Names{"日本語", "英語", "%1（検出）", "言語を自動検出", "テキストと同じ"}
+                   : Names{"Japanese", "English", "%1 (detected)", "Detect language", "Same as text"};
+    };
+    const auto u = [](const char *text) { return QString::fromUtf8(text); };
+    const auto menuItems = [](LanguageMenu *menu) {
+        std::unique_ptr<QMenu> items(menu->createMenu());
+        QStringList titles;
+        for (const QAction *item : items->actions())
+            if (!item->isSeparator())
+                titles.append(item->text());
+        return titles;
+    };
+    // Which language each page shows now: the spoken one, the one Translate detected, the one
+    // chosen for summaries and the one Proofread checked.
+    QString spoken = QStringLiteral("en");
+    TranslateLanguage detected = TranslateLanguage::English;
+    SummaryLanguage summary = SummaryLanguage::SameAsText;
+    ProofreadLanguage checked = ProofreadLanguage::English;
+
+    const std::function<void(WorkspaceTool, Preference)> expectShown = [&](WorkspaceTool tool, Preference language) {
+        const Names n = names(language);
+        SCOPED_TRACE(language == Preference::Japanese ? "shown in ja" : "shown in en");
+        switch (tool) {
+        case WorkspaceTool::VoiceCompose: {
+            VoiceComposeView *page = shown.shown<VoiceComposeView>();
+            ASSERT_NE(page, nullptr);
+            const QString name = u(spoken == QLatin1String("ja") ? n.japanese : n.english);
+            EXPECT_TRUE(test::waitUntil([&] { return page->languageMenu()->title() == name; }))
+                << page->languageMenu()->title().toStdString();
+            const QStringList items = menuItems(page->languageMenu());
+            EXPECT_TRUE(items.contains(u(n.japanese))) << items.join(u", ").toStdString();
+            EXPECT_TRUE(items.contains(u(n.english))) << items.join(u", ").toStdString();
+            break;
+        }
+        case WorkspaceTool::Translate: {
+            TranslateView *page = shown.shown<TranslateView>();
+            ASSERT_NE(page, nullptr);
+            TranslatePanes *panes = page->panes();
+            const QString source =
+                u(n.detected).arg(detected == TranslateLanguage::Japanese ? u("日本語") : u("English"));
+            EXPECT_TRUE(test::waitUntil([&] { return panes->sourceMenu()->title() == source; }))
+                << panes->sourceMenu()->title().toStdString();
+            // Swapping made English the target when Japanese was found.
+            const char *target = detected == TranslateLanguage::Japanese ? "English" : "日本語";
+            EXPECT_EQ(panes->targetMenu()->title(), u(target));
+            EXPECT_EQ(menuItems(panes->sourceMenu()), (QStringList{u(n.detect), u("日本語"), u("English")}));
+            EXPECT_EQ(menuItems(panes->targetMenu()), (QStringList{u("日本語"), u("English")}));
+            break;
+        }
+        case WorkspaceTool::Summarize: {
+            SummarizeView *page = shown.shown<SummarizeView>();
+            ASSERT_NE(page, nullptr);
+            LanguageMenu *menu = page->panes()->summaryPane()->languageMenu();
+            const QString title = summary == SummaryLanguage::Japanese ? u("日本語") : u(n.sameAsText);
+            const QStringList items{u(n.sameAsText), u("English"), u("日本語")};
+            EXPECT_TRUE(test::waitUntil([&] { return menu->title() == title && menuItems(menu) == items; }))
+                << menu->title().toStdString() << ": " << menuItems(menu).join(u", ").toStdString();
+            break;
+        }
+        case WorkspaceTool::Proofread: {
+            ProofreadView *page = shown.shown<ProofreadView>();
+            ASSERT_NE(page, nullptr);
+            SuggestionsPane *pane = page->panes()->suggestionsPane();
+            const QString name = checked == ProofreadLanguage::Japanese ? u("日本語") : u("English");
+            // The pane's own texts say it has taken the language; the name stays as it was.
+            EXPECT_TRUE(test::waitUntil([&] { return pane->shownMessage().title == ProofreadText::noMistakes(); }))
+                << pane->shownMessage().title.toStdString();
+            EXPECT_EQ(pane->notes(), QStringList{name}) << pane->notes().join(u", ").toStdString();
+            break;
+        }
+        default: FAIL() << "no names to check on this page";
+        }
+    };
+    // Changes the language the page shows to the other one.
+    const auto changeShownLanguage = [&](WorkspaceTool tool) {
+        switch (tool) {
+        case WorkspaceTool::VoiceCompose:
+            spoken = spoken == QLatin1String("ja") ? QStringLiteral("en") : QStringLiteral("ja");
+            compose.setSpokenLanguage(spoken);
+            break;
+        case WorkspaceTool::Translate:
+            detected =
+                detected == TranslateLanguage::Japanese ? TranslateLanguage::English : TranslateLanguage::Japanese;
+            translate.setText(detected == TranslateLanguage::Japanese
+                                  ? QStringLiteral("ご返信ありがとうございます。")
+                                  : QStringLiteral("Thank you for the quick reply."));
+            ASSERT_EQ(translate.detected(), detected);
+            break;
+        case WorkspaceTool::Summarize:
+            summary = summary == SummaryLanguage::Japanese ? SummaryLanguage::SameAsText : SummaryLanguage::Japanese;
+            services->feature<SummarizeFeature>()->session().setLanguage(summary);
+            break;
+        case WorkspaceTool::Proofread:
+            checked = checked == ProofreadLanguage::Japanese ? ProofreadLanguage::English : ProofreadLanguage::Japanese;
+            proofread.beginCheck(checked);
+            proofread.finish(ProofreadCheckEnd::Finished);
+            break;
+        default: break;
+        }
+    };
+
+    for (const Preference first : {Preference::English, Preference::Japanese}) {
+        const Preference other = first == Preference::English ? Preference::Japanese : Preference::English;
+        for (const WorkspaceTool tool : {WorkspaceTool::VoiceCompose, WorkspaceTool::Translate,
+                                         WorkspaceTool::Summarize, WorkspaceTool::Proofread}) {
+            SCOPED_TRACE(toolName(tool).toStdString());
+            // Opened after the switch to the first language.
+            services->language().setPreference(first);
+            services->navigation().open(WorkspacePage::home());
+            services->navigation().open(WorkspacePage::tool(tool));
+            expectShown(tool, first);
+            // Switched with the page open, then its language changes, then switched back.
+            services->language().setPreference(other);
+            expectShown(tool, other);
+            changeShownLanguage(tool);
+            expectShown(tool, other);
+            services->language().setPreference(first);
+            expectShown(tool, first);
         }
     }
 }
