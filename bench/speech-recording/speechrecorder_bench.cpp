@@ -165,7 +165,7 @@ Figures record(Mode mode, int recordings, const QString &helperPath, const QStri
     History history(QStringLiteral("dictation"), library, &RecordingAudioArchive::convert);
     FakeCaptureSource source;
     test::speakInBursts(source);
-    SpeechCapture capture(home + QStringLiteral("/capture"), source);
+    SpeechCapture capture(home + QStringLiteral("/capture"), QString(), source);
     SpeechHelperClient helper(helperPath);
     NoSounds sounds;
     NoMuting muter;

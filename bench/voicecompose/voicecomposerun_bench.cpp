@@ -96,7 +96,7 @@ int main(int argc, char **argv) {
                                                                                 &RecordingAudioArchive::convert);
     FakeCaptureSource source;
     const QByteArray signal = test::speakInBursts(source);
-    SpeechCapture capture(home.filePath(QStringLiteral("capture")), source);
+    SpeechCapture capture(home.filePath(QStringLiteral("capture")), QString(), source);
     SpeechHelperClient helper(helpers + QLatin1Char('/') + QLatin1String(SpeechHelperClient::kStandInExecutableName));
     FakeSoundPlayer player;
     player.duration = 0;

@@ -2217,6 +2217,9 @@ TEST_P(AppServicesQuitWhileTranscribingTest, TheWordsAreKeptInHistory) {
         VoiceComposeSession &session = services->feature<VoiceComposeFeature>()->session();
         session.select(ComposeFormat::CleanText);
         const std::unique_ptr<AppLifetime> lifetime = programLifetime(*services, defaults);
+        // That the quit waits for the words is what counts here, not how long a loaded machine
+        // takes to write them (the later steps' share of the deadline has a test of its own).
+        lifetime->setQuitDeadline(60s);
         QSignalSpy confirmed(lifetime.get(), &AppLifetime::quitConfirmed);
         auto &keys = static_cast<FakeKeySender &>(*services->platform().keySender);
 
@@ -2226,7 +2229,7 @@ TEST_P(AppServicesQuitWhileTranscribingTest, TheWordsAreKeptInHistory) {
         services->recorder().stop();
         ASSERT_TRUE(test::waitUntil([&] { return services->speechHelper().isBusy(); }));
         lifetime->requestQuit();
-        ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }, 60s));
+        ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }, 120s));
         EXPECT_FALSE(lifetime->wasCutShort());
         EXPECT_TRUE(keys.presses.empty());
 

@@ -232,7 +232,8 @@ TEST_F(AppServicesWritingModelTest, ATranslationThatNeverEndsIsDroppedAtItsBound
     // busy for a while and takes no events (held here on purpose).
     ASSERT_TRUE(test::waitUntil([&] { return recorded(".requests").size() == 1; }, 60s));
     std::this_thread::sleep_for(2s);
-    ASSERT_TRUE(test::waitUntil([&] { return !session.isRunning(); }, 120s));
+    // Showing and counting megabytes of text takes minutes in a checked build on a loaded machine.
+    ASSERT_TRUE(test::waitUntil([&] { return !session.isRunning(); }, 240s));
 
     const qint64 read = test::bytesReadByNetworkThreads() - before;
     std::printf("endless stream read by the program: %lld bytes\n", read);

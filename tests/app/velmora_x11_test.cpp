@@ -22,12 +22,14 @@ namespace {
 constexpr int kRate = 16000;
 const char *const kSentence = "/usr/share/pocketsphinx/test/data/goforward.raw";
 
-// A 16-bit mono WAV file: half a second of silence, the recording, two seconds of silence.
-// Returns the number of samples.
+// A 16-bit mono WAV file: half a second of silence, the recording, twenty seconds of silence.
+// Returns the samples up to a second after the words: once they are recorded, the stop tap has
+// the rest of the silence to arrive before the file, played in a loop, speaks again.
 qint64 writeMicrophoneFile(const QString &path, const QByteArray &pcm) {
     QByteArray samples(kRate, '\0');
     samples += pcm;
-    samples += QByteArray(4 * kRate, '\0');
+    const qint64 heard = samples.size() / 2 + kRate;
+    samples += QByteArray(40 * kRate, '\0');
     QByteArray header("RIFF");
     auto u32 = [&](quint32 v) { header += QByteArray(reinterpret_cast<const char *>(&v), 4); };
     auto u16 = [&](quint16 v) { header += QByteArray(reinterpret_cast<const char *>(&v), 2); };
@@ -43,7 +45,7 @@ qint64 writeMicrophoneFile(const QString &path, const QByteArray &pcm) {
     header += "data";
     u32(qToLittleEndian(quint32(samples.size())));
     writeFile(path, header + samples);
-    return samples.size() / 2;
+    return heard;
 }
 
 // The samples recorded so far, in the longest sample file the run has written.
@@ -87,7 +89,7 @@ TEST(VelmoraX11, RightCtrlTapsDictateARecordingIntoAnotherProgram) {
     ASSERT_TRUE(app.waitForLine(QStringLiteral("Hotkey tap ready"))) << app.output().toStdString();
     ASSERT_TRUE(app.waitForLine(QStringLiteral("Library opened"))) << app.output().toStdString();
 
-    // A tap starts the recording; once the whole file has been heard a second tap stops it.
+    // A tap starts the recording; once the words have been heard a second tap stops it.
     keyboard.tap(rightCtrl);
     ASSERT_TRUE(waitUntil([&] { return recordedSamples(home) >= samples; }, std::chrono::seconds(60)))
         << app.output().toStdString();

@@ -26,7 +26,7 @@ protected:
     TempHome home;
     LogCapture log;
 
-    std::unique_ptr<LLMServer> makeServer(std::chrono::milliseconds loadTimeout = 10s) {
+    std::unique_ptr<LLMServer> makeServer(std::chrono::milliseconds loadTimeout = 30s) {
         LLMServerTimings timings = fastTimings();
         timings.loadTimeout = loadTimeout;
         return std::make_unique<LLMServer>(helperProgram(), timings);

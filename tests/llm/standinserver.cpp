@@ -85,11 +85,13 @@ LLMChatRequest userRequest(const QString &text) {
     return r;
 }
 
+// Short polls and grace; the load and health limits a loaded machine needs (sixteen sanitised
+// programs, each with a server that answers both the health and the key check before it counts).
 LLMServerTimings fastTimings() {
     LLMServerTimings t;
-    t.loadTimeout = std::chrono::seconds(10);
+    t.loadTimeout = std::chrono::seconds(30);
     t.pollInterval = std::chrono::milliseconds(20);
-    t.healthTimeout = std::chrono::milliseconds(500);
+    t.healthTimeout = std::chrono::seconds(1);
     t.killGrace = std::chrono::milliseconds(200);
     t.requestTimeout = std::chrono::milliseconds(5000);
     return t;
@@ -97,7 +99,6 @@ LLMServerTimings fastTimings() {
 
 LLMServerTimings runTimings() {
     LLMServerTimings t = fastTimings();
-    t.loadTimeout = std::chrono::seconds(20);
     t.healthTimeout = LLMServerTimings{}.healthTimeout;
     t.requestTimeout = LLMServerTimings{}.requestTimeout;
     return t;

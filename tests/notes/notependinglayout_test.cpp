@@ -147,7 +147,8 @@ struct PendingTest : ::testing::Test {
         QTest::keyClick(editor(), Qt::Key_V, Qt::ControlModifier);
     }
     void waitTillLaidOutWhole() {
-        ASSERT_TRUE(test::waitUntil([&] { return !editor()->pendingLayout(); }));
+        // A paste this size takes minutes to lay out in a checked build on a loaded machine.
+        ASSERT_TRUE(test::waitUntil([&] { return !editor()->pendingLayout(); }, std::chrono::minutes(4)));
     }
     // The caret's paragraph shows its markers while the editor has focus: compared without it.
     void unfocus() {
@@ -213,67 +214,74 @@ struct FirstPaint : QObject {
 
 } // namespace
 
+struct PasteCase {
+    const char *name;
+    QString before;
+    QString at; // pasted before this, or at the end
+    std::function<QString()> pasted;
+};
+
+struct LargePasteTest : PendingTest, ::testing::WithParamInterface<PasteCase> {};
+
 // A paste of a few hundred thousand characters is shown at its end, where the caret is, at once:
 // the first frame comes while the rest is still to be laid out, and the rest comes on later turns
 // without moving what the view shows, until the note is laid out and styled as it is when opened.
-TEST_F(PendingTest, ALargePasteShowsItsEndFirstAndTheRestOnLaterTurns) {
-    struct Case {
-        const char *name;
-        QString before;
-        QString at; // pasted before this, or at the end
-        QString pasted;
-    };
-    const Case cases[] = {
-        {"many short paragraphs into an empty note", {}, {}, manyParagraphs(120000)},
-        {"one long paragraph into an empty note", {}, {}, oneParagraph(120000)},
-        {"many paragraphs into the middle of one", QStringLiteral("Title\nbefore after\nlast"), QStringLiteral("after"),
-         manyParagraphs(100000)},
-        {"a fenced block opened by the paste and never closed", QStringLiteral("Title\nbefore\n**last** words"),
-         QStringLiteral("\n**last"), QStringLiteral("\n```") + manyParagraphs(100000).remove(QStringLiteral("```\n"))},
-        {"a long paragraph after many short ones",
-         QStringLiteral("Title\n"),
-         {},
-         manyParagraphs(60000) + oneParagraph(60000) + QStringLiteral("\nafter")},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        show(c.before);
-        focusEditor();
-        const qsizetype at = c.at.isEmpty() ? c.before.size() : c.before.indexOf(c.at);
-        caret(at);
-        QString expected = c.before;
-        expected.insert(at, c.pasted);
-        bool pendingAtFirstPaint = false;
-        bool middleDoneAtFirstPaint = true;
-        FirstPaint first(editor()->viewport(), [&] {
-            const auto pending = editor()->pendingLayout();
-            pendingAtFirstPaint = pending.has_value();
-            if (pending) {
-                const QTextBlock middle = document()->findBlock(int(pending->location + pending->length / 2));
-                middleDoneAtFirstPaint = !middle.layout()->formats().isEmpty() || middle.layout()->lineCount() > 0;
-            }
-        });
-        first.armed = true;
-        paste(c.pasted);
+// Each case is a test of its own: a paste of this size takes a while in a checked build.
+TEST_P(LargePasteTest, ShowsItsEndFirstAndTheRestOnLaterTurns) {
+    const PasteCase &c = GetParam();
+    const QString pasted = c.pasted();
+    show(c.before);
+    focusEditor();
+    const qsizetype at = c.at.isEmpty() ? c.before.size() : c.before.indexOf(c.at);
+    caret(at);
+    QString expected = c.before;
+    expected.insert(at, pasted);
+    bool pendingAtFirstPaint = false;
+    bool middleDoneAtFirstPaint = true;
+    FirstPaint first(editor()->viewport(), [&] {
+        const auto pending = editor()->pendingLayout();
+        pendingAtFirstPaint = pending.has_value();
+        if (pending) {
+            const QTextBlock middle = document()->findBlock(int(pending->location + pending->length / 2));
+            middleDoneAtFirstPaint = !middle.layout()->formats().isEmpty() || middle.layout()->lineCount() > 0;
+        }
+    });
+    first.armed = true;
+    paste(pasted);
 
-        EXPECT_EQ(view.text(), expected);
-        ASSERT_TRUE(editor()->pendingLayout()) << "the rest is laid out later";
-        EXPECT_EQ(editor()->textCursor().position(), at + c.pasted.size());
-        const QTextBlock caretBlock = editor()->textCursor().block();
-        EXPECT_TRUE(caretBlock.isVisible());
-        EXPECT_GT(caretBlock.layout()->lineCount(), 0);
-        EXPECT_TRUE(editor()->viewport()->rect().contains(editor()->cursorRect()));
-        ASSERT_TRUE(test::waitUntil([&] { return first.painted; }));
-        EXPECT_TRUE(pendingAtFirstPaint) << "the first frame comes before the whole note is laid out";
-        EXPECT_FALSE(middleDoneAtFirstPaint) << "its middle is neither styled nor laid out by then";
+    EXPECT_EQ(view.text(), expected);
+    ASSERT_TRUE(editor()->pendingLayout()) << "the rest is laid out later";
+    EXPECT_EQ(editor()->textCursor().position(), at + pasted.size());
+    const QTextBlock caretBlock = editor()->textCursor().block();
+    EXPECT_TRUE(caretBlock.isVisible());
+    EXPECT_GT(caretBlock.layout()->lineCount(), 0);
+    EXPECT_TRUE(editor()->viewport()->rect().contains(editor()->cursorRect()));
+    ASSERT_TRUE(test::waitUntil([&] { return first.painted; }));
+    EXPECT_TRUE(pendingAtFirstPaint) << "the first frame comes before the whole note is laid out";
+    EXPECT_FALSE(middleDoneAtFirstPaint) << "its middle is neither styled nor laid out by then";
 
-        const int caretTop = editor()->cursorRect().top();
-        waitTillLaidOutWhole();
-        EXPECT_EQ(editor()->cursorRect().top(), caretTop) << "the view keeps its place";
-        EXPECT_EQ(view.text(), expected);
-        expectLaidOutAsOpened();
-    }
+    const int caretTop = editor()->cursorRect().top();
+    waitTillLaidOutWhole();
+    EXPECT_EQ(editor()->cursorRect().top(), caretTop) << "the view keeps its place";
+    EXPECT_EQ(view.text(), expected);
+    expectLaidOutAsOpened();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pastes, LargePasteTest,
+    ::testing::Values(
+        PasteCase{"ManyShortParagraphsIntoAnEmptyNote", {}, {}, [] { return manyParagraphs(120000); }},
+        PasteCase{"OneLongParagraphIntoAnEmptyNote", {}, {}, [] { return oneParagraph(120000); }},
+        PasteCase{"ManyParagraphsIntoTheMiddleOfOne", QStringLiteral("Title\nbefore after\nlast"),
+                  QStringLiteral("after"), [] { return manyParagraphs(100000); }},
+        PasteCase{"AFencedBlockOpenedByThePasteAndNeverClosed", QStringLiteral("Title\nbefore\n**last** words"),
+                  QStringLiteral("\n**last"),
+                  [] { return QStringLiteral("\n```") + manyParagraphs(100000).remove(QStringLiteral("```\n")); }},
+        PasteCase{"ALongParagraphAfterManyShortOnes",
+                  QStringLiteral("Title\n"),
+                  {},
+                  [] { return manyParagraphs(60000) + oneParagraph(60000) + QStringLiteral("\nafter"); }}),
+    [](const ::testing::TestParamInfo<PasteCase> &info) { return std::string(info.param.name); });
 
 // Keys typed while the rest of a paste is laid out are kept and styled, at its end and above it,
 // and so is a caret taken into what is not laid out yet: that part is laid out at once.

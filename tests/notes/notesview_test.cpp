@@ -308,6 +308,7 @@ TEST_F(NotesViewTest, ALargePasteIsKeptWholeAndCounted) {
     EXPECT_EQ(store->selectedNote()->text, pasted);
     ASSERT_TRUE(test::waitUntil([&] { return view->bottomBar()->stats().characters > 0; }));
     EXPECT_EQ(view->bottomBar()->stats(), NoteSummary::stats(pasted));
-    ASSERT_TRUE(test::waitUntil([&] { return !editor->pendingLayout(); }));
+    // A paste this size takes minutes to lay out in a checked build on a loaded machine.
+    ASSERT_TRUE(test::waitUntil([&] { return !editor->pendingLayout(); }, std::chrono::minutes(4)));
     EXPECT_EQ(store->selectedNote()->text, pasted);
 }

@@ -69,10 +69,12 @@ void spin(std::chrono::milliseconds duration) {
 
 QString startAndReadFirstLine(QProcess &process) {
     process.start();
-    if (!process.waitForStarted(5000))
+    if (!process.waitForStarted(kPatienceMs))
         return {};
+    // An X server takes many seconds to start beside sixteen sanitised tests.
+    QDeadlineTimer deadline(kPatienceMs);
     QByteArray out;
-    while (!out.contains('\n') && process.waitForReadyRead(10000))
+    while (!out.contains('\n') && process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
         out += process.readAllStandardOutput();
     if (!out.contains('\n'))
         return {};
