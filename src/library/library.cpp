@@ -673,7 +673,7 @@ public:
     void stop() {
         {
             const std::lock_guard lock(m_mutex);
-            m_stopped = true;
+            m_stop.cancel();
             if (m_handle)
                 sqlite3_interrupt(m_handle);
         }
@@ -701,7 +701,7 @@ private:
         }
         {
             const std::lock_guard lock(m_mutex);
-            if (m_stopped)
+            if (m_stop.isCancelled())
                 return;
             m_handle = db->getHandle();
         }
@@ -710,11 +710,10 @@ private:
             m_handle = nullptr;
         });
         // An interruption that comes between two statements is cleared when the next one starts;
-        // the handler stops that one too.
-        sqlite3_progress_handler(
-            db->getHandle(), 1, [](void *self) { return static_cast<Check *>(self)->m_stopped ? 1 : 0; }, this);
+        // the progress handler stops that one too.
+        const Interruption interruption(*db, m_stop.token());
         for (const QString &table : std::as_const(tables)) {
-            if (m_stopped)
+            if (m_stop.isCancelled())
                 return;
             try {
                 SQLite::Statement s(*db, "PRAGMA quick_check('" +
@@ -762,7 +761,7 @@ private:
         QMetaObject::invokeMethod(
             m_queue,
             [weak = weak_from_this(), step = std::move(step)] {
-                if (const std::shared_ptr<Check> self = weak.lock(); self && !self->m_stopped)
+                if (const std::shared_ptr<Check> self = weak.lock(); self && !self->m_stop.isCancelled())
                     step(*self);
             },
             Qt::QueuedConnection);
@@ -787,7 +786,7 @@ private:
     QObject *m_queue;
     std::function<void()> m_released;
     std::thread m_thread;
-    std::atomic<bool> m_stopped{false};
+    CancellationSource m_stop;
     std::mutex m_mutex;
     // The check's connection while a table's check may run on it.
     sqlite3 *m_handle = nullptr;
