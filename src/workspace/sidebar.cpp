@@ -120,6 +120,12 @@ Sidebar::Sidebar(AppNavigation &navigation, PinnedTools &pins, Defaults &default
     updatePinnedRows();
     updateCollapsed(false);
     updateSelection();
+    // Built while a page is open (the sliding sidebar is built once the window is up), it brings
+    // that page's row into view when it first shows, as it does for a page opened later.
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        if (it.value()->isSelected() && it.value()->parentWidget() != m_footer)
+            m_reveal = it.value();
+    }
     updateAttention();
     retranslate();
 }

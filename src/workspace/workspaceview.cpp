@@ -225,13 +225,17 @@ void WorkspaceView::showEvent(QShowEvent *event) {
     updateTitle();
     updateTextSize();
     QWidget::showEvent(event);
-    // The sliding sidebar is built once the window is up rather than with it, yet before it is
-    // first asked for, so it follows the pages opened from then on like the column does.
-    QTimer::singleShot(0, m_panel, [panel = m_panel] { panel->content(); });
 }
 
 void WorkspaceView::paintEvent(QPaintEvent *) {
     QPainter(this).fillRect(rect(), Environment::color(this, ColorName::SurfaceContent));
+    // The sliding sidebar is built once the window's first frame is out rather than before it
+    // (on X the server's first expose comes after the turns queued by the show), yet before it
+    // is first asked for, so it follows the pages opened from then on like the column does.
+    if (!m_painted) {
+        m_painted = true;
+        QTimer::singleShot(0, m_panel, [panel = m_panel] { panel->content(); });
+    }
 }
 
 } // namespace velmora

@@ -76,6 +76,7 @@ private:
     // The views of the pages the factory keeps, shown or hidden.
     QHash<WorkspacePage, QPointer<QWidget>> m_kept;
     bool m_pageKept = false;
+    bool m_painted = false;
     SlideOverPanel *m_panel;
     TitleBarControls *m_titleBar;
     QVariantAnimation *m_columnAnimation;

@@ -22,6 +22,8 @@
 #include "ui/textsize.h"
 #include "ui/uisettings.h"
 #include "workspace/appnavigation.h"
+#include "workspace/sidebar.h"
+#include "workspace/slideoverpanel.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -42,6 +44,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -106,6 +109,47 @@ protected:
         EXPECT_EQ(switcher.query(), "plan");
     }
 };
+
+// The first frame on the screen is the window as it opens, not held up by what it shows only
+// later: the sidebar that slides over a narrow window is built once that frame is out, before
+// anyone asks for it.
+TEST(ApplicationFirstFrameX11Test, TheSlidingSidebarIsBuiltOnceTheFirstFrameIsOut) {
+    test::TempHome home;
+    Defaults defaults{QString()};
+    AppServices::Options options;
+    options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
+    options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+    options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
+    options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+    Application application(defaults, fakeAppPlatform(), std::move(options), Application::Options{});
+    test::run(application.services().libraryHandedOff());
+    auto *panel = application.window().findChild<SlideOverPanel *>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->findChild<Sidebar *>(), nullptr) << "built with the window";
+
+    // Whether the sliding sidebar was there when the window's first paint began.
+    struct FirstPaint : QObject {
+        QWidget *window = nullptr;
+        SlideOverPanel *panel = nullptr;
+        std::optional<bool> slidingSidebarBuilt;
+        bool eventFilter(QObject *watched, QEvent *event) override {
+            if (!slidingSidebarBuilt && event->type() == QEvent::Paint && watched->isWidgetType() &&
+                static_cast<QWidget *>(watched)->window() == window)
+                slidingSidebarBuilt = panel->findChild<Sidebar *>() != nullptr;
+            return false;
+        }
+    } firstPaint;
+    firstPaint.window = &application.window();
+    firstPaint.panel = panel;
+    qApp->installEventFilter(&firstPaint);
+    application.launch();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&application.window()));
+    ASSERT_TRUE(test::waitUntil([&] { return firstPaint.slidingSidebarBuilt.has_value(); }));
+    qApp->removeEventFilter(&firstPaint);
+    EXPECT_FALSE(*firstPaint.slidingSidebarBuilt) << "the first frame waited for the sliding sidebar";
+    EXPECT_TRUE(test::waitUntil([&] { return panel->findChild<Sidebar *>() != nullptr; }));
+    application.window().hide();
+}
 
 TEST_F(ApplicationX11Test, CtrlKTogglesTheSwitcherFromTextFieldsAndTheNoteEditor) {
     ASSERT_TRUE(QKeySequence::keyBindings(QKeySequence::DeleteEndOfLine).contains(QKeySequence(Qt::CTRL | Qt::Key_K)))

@@ -17,6 +17,7 @@
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -238,3 +239,28 @@ TEST_F(SidebarTest, ADragThatEndsElsewhereLeavesNoDragState) {
     EXPECT_FALSE(enter.isAccepted());
     EXPECT_EQ(pins->tools(), (QList<WorkspaceTool>{WorkspaceTool::Translate, WorkspaceTool::Dictation}));
 }
+
+namespace {
+
+// A sidebar built while a page far down its list is open (the sliding sidebar is built once the
+// window is up) shows that page's row when it first shows, as it does for a page opened later.
+TEST_F(SidebarTest, ASidebarBuiltWhileAPageFarDownIsOpenShowsItsRowWhenItFirstShows) {
+    for (const WorkspacePage &page : {WorkspacePage::tool(WorkspaceTool::Redact),
+                                      WorkspacePage::tool(WorkspaceTool::ActionItems), WorkspacePage::history()}) {
+        const std::string where = page.title().toStdString();
+        navigation.open(page);
+        sidebar = std::make_unique<Sidebar>(navigation, *pins, defaults, nullptr);
+        sidebar->resize(Sidebar::kWidth, 360);
+        sidebar->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sidebar.get())) << where;
+        auto *scroll = sidebar->findChild<QScrollArea *>();
+        ASSERT_NE(scroll, nullptr);
+        QWidget *viewport = scroll->viewport();
+        SidebarRow *row = sidebar->row({page, false});
+        auto rowRect = [&] { return QRect(row->mapTo(viewport, QPoint(0, 0)), row->size()); };
+        EXPECT_TRUE(waitUntil([&] { return viewport->rect().contains(rowRect()); }))
+            << where << ": row at " << rowRect().y() << " of " << viewport->height();
+    }
+}
+
+} // namespace
