@@ -53,6 +53,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The services of a fresh home, in English, with the stand-in helpers.
+AppServices::Options freshOptions(const test::TempHome &home) {
+    AppServices::Options options;
+    options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
+    options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+    options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
+    options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+    return options;
+}
+
 class ApplicationX11Test : public ::testing::Test {
 protected:
     test::TempHome home;
@@ -60,13 +70,8 @@ protected:
     std::unique_ptr<Application> application;
 
     void SetUp() override {
-        AppServices::Options options;
-        options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
-        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-        options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
         application =
-            std::make_unique<Application>(defaults, fakeAppPlatform(), std::move(options), Application::Options{});
+            std::make_unique<Application>(defaults, fakeAppPlatform(), freshOptions(home), Application::Options{});
         test::run(application->services().libraryHandedOff());
         application->window().show();
         application->window().activateWindow();
@@ -116,12 +121,7 @@ protected:
 TEST(ApplicationFirstFrameX11Test, TheSlidingSidebarIsBuiltOnceTheFirstFrameIsOut) {
     test::TempHome home;
     Defaults defaults{QString()};
-    AppServices::Options options;
-    options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
-    options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-    options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-    options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
-    Application application(defaults, fakeAppPlatform(), std::move(options), Application::Options{});
+    Application application(defaults, fakeAppPlatform(), freshOptions(home), Application::Options{});
     test::run(application.services().libraryHandedOff());
     auto *panel = application.window().findChild<SlideOverPanel *>();
     ASSERT_NE(panel, nullptr);
