@@ -97,6 +97,13 @@ public:
 class HistoryViewTest : public LibraryTest, protected HandoffFakes {
 protected:
     void SetUp() override { library = openReady(); }
+    // A load still in flight holds the Library in its coroutine: on a loaded machine its answer
+    // can come after the queued calls are drained at the test's end, and the frame is never freed.
+    void TearDown() override {
+        if (view) {
+            ASSERT_TRUE(test::waitUntil([&] { return !view->model()->isLoading(); }));
+        }
+    }
 
     // Runs of a tool, the first the newest, one minute apart from `start` minutes ago.
     QList<QUuid> seed(int count, const QString &tool = QStringLiteral("translate"), int start = 1,
