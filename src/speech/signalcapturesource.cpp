@@ -1,5 +1,6 @@
 #include "speech/signalcapturesource.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
@@ -75,8 +76,10 @@ struct SignalCaptureSource::State {
     }
 };
 
-// A started device: a timer on the delivery thread hands over what played since its last tick.
-// Ticks and stop both run on that thread, so once stop() has returned no buffer can follow.
+// A started device: a timer on the delivery thread hands over what played since it last did, by
+// the clock, so a late tick (a busy machine, a held thread) catches up instead of losing time, as
+// a microphone's buffer would keep it. Ticks and stop both run on that thread, so once stop() has
+// returned no buffer can follow; stop hands over what played until then first.
 class SignalCaptureSource::Stream : public SpeechCaptureStream {
 public:
     Stream(std::shared_ptr<State> state, SpeechDevice device, QThread *thread, Handlers handlers)
@@ -94,25 +97,16 @@ public:
 
     void start(std::chrono::milliseconds interval) {
         runOn(m_home, [this, interval] {
+            m_clock.start();
             m_timer = new QTimer;
-            QObject::connect(m_timer, &QTimer::timeout, [this, interval] {
-                if (m_stopped)
-                    return;
-                SpeechAudioBuffer buffer;
-                {
-                    std::lock_guard lock(m_state->mutex);
-                    buffer.frames = m_state->format.sampleRate * interval.count() / 1000;
-                }
-                buffer = m_state->next(buffer.frames);
-                if (buffer.frames > 0)
-                    m_handlers.buffer(std::move(buffer));
-            });
+            QObject::connect(m_timer, &QTimer::timeout, [this] { deliverPlayed(); });
             m_timer->start(interval);
         });
     }
 
     void stop() override {
         runOn(m_home, [this] {
+            deliverPlayed();
             m_stopped = true;
             if (m_timer)
                 m_timer->stop();
@@ -120,11 +114,34 @@ public:
     }
 
 private:
+    // On the delivery thread.
+    void deliverPlayed() {
+        if (m_stopped || !m_clock.isValid())
+            return;
+        qint64 rate = 0;
+        {
+            std::lock_guard lock(m_state->mutex);
+            rate = m_state->format.sampleRate;
+        }
+        const qint64 elapsed = m_clock.nsecsElapsed();
+        constexpr qint64 kSecond = 1'000'000'000;
+        const qint64 played = elapsed / kSecond * rate + elapsed % kSecond * rate / kSecond;
+        if (played <= m_delivered)
+            return;
+        SpeechAudioBuffer buffer = m_state->next(played - m_delivered);
+        m_delivered = played;
+        if (buffer.frames > 0)
+            m_handlers.buffer(std::move(buffer));
+    }
+
     std::shared_ptr<State> m_state;
     SpeechDevice m_device;
     QObject *m_home;
     Handlers m_handlers;
     QTimer *m_timer = nullptr;
+    QElapsedTimer m_clock;
+    // Frames handed over since start.
+    qint64 m_delivered = 0;
     bool m_stopped = false;
 };
 
