@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <mutex>
+#include <utility>
 
 namespace velmora {
 
@@ -73,18 +74,14 @@ public:
         QIODevice *io = m_source->start();
         if (!io || m_source->hasError() || m_source->state() == AudioStreamState::Stopped)
             return false;
-        const int bytesPerFrame = format.bytesPerFrame();
-        m_readyRead = QObject::connect(io, &QIODevice::readyRead, io, [io, delivered, bytesPerFrame, handlers] {
-            QByteArray data = io->readAll();
-            const qint64 frames = bytesPerFrame > 0 ? data.size() / bytesPerFrame : 0;
-            if (frames <= 0)
-                return;
-            data.truncate(frames * bytesPerFrame);
-            handlers.buffer(SpeechAudioBuffer{delivered, frames, std::move(data)});
-        });
-        m_source->setStateHandler([source = m_source.get(), handlers](AudioStreamState) {
-            if (source->hasError() && handlers.failed)
-                handlers.failed();
+        m_io = io;
+        m_format = delivered;
+        m_bytesPerFrame = format.bytesPerFrame();
+        m_handlers = std::move(handlers);
+        m_readyRead = QObject::connect(io, &QIODevice::readyRead, io, [this] { deliverRecorded(); });
+        m_source->setStateHandler([source = m_source.get(), failed = m_handlers.failed](AudioStreamState) {
+            if (source->hasError() && failed)
+                failed();
         });
         return true;
     }
@@ -92,18 +89,41 @@ public:
     void stop() override {
         runOn(m_home, [this] {
             if (m_source) {
+                // What the device recorded but this thread had not yet taken (it was busy, or
+                // the machine was) is part of the recording too.
+                deliverRecorded();
                 QObject::disconnect(m_readyRead);
                 m_source->setStateHandler(nullptr);
                 m_source->stop();
+                m_io = nullptr;
             }
         });
     }
 
 private:
+    // On the delivery thread: every whole frame the device has for us; a frame's first bytes
+    // wait for the rest.
+    void deliverRecorded() {
+        if (!m_io)
+            return;
+        QByteArray data = std::exchange(m_partialFrame, {}) + m_io->readAll();
+        const qint64 frames = m_bytesPerFrame > 0 ? data.size() / m_bytesPerFrame : 0;
+        m_partialFrame = data.mid(frames * m_bytesPerFrame);
+        if (frames <= 0)
+            return;
+        data.truncate(frames * m_bytesPerFrame);
+        m_handlers.buffer(SpeechAudioBuffer{m_format, frames, std::move(data)});
+    }
+
     SpeechDevice m_device;
     QObject *m_home;
     std::unique_ptr<AudioInputStream> m_source;
     QMetaObject::Connection m_readyRead;
+    QIODevice *m_io = nullptr;
+    SpeechAudioFormat m_format;
+    int m_bytesPerFrame = 0;
+    QByteArray m_partialFrame;
+    SpeechCaptureSource::Handlers m_handlers;
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <future>
 
 using namespace velmora;
 using F = SpeechSampleFormat;
@@ -554,6 +556,82 @@ TEST(QtSpeechCaptureSource, ListsAndRecordsTheSoundServersInputsThroughTheSoundM
     EXPECT_EQ(run.value("recorded"), QStringLiteral("1"));
     EXPECT_EQ(run.value("frames-after-stop"), QStringLiteral("0"));
     EXPECT_EQ(run.value("on-delivery-thread"), QStringLiteral("1"));
+}
+
+// A microphone's samples wait at the sound server while the thread that takes them is busy: a
+// stop that comes while that thread is held still hands over what the device recorded until
+// then. Run in a child process on a private sound server, as the case above.
+TEST(QtSpeechCaptureSourceHeldChild, AStopWhileHeldHandsOverWhatWasRecorded) {
+    if (qEnvironmentVariableIsEmpty("VELMORA_CAPTURE_HELD_CHILD"))
+        GTEST_SKIP() << "run by QtSpeechCaptureSource.AStopWhileTheDeliveryThreadIsHeldKeepsWhatTheDeviceRecorded";
+    QtSpeechCaptureSource source(std::make_shared<AudioBackendLoader>(Paths::helpersFolder()));
+    const std::optional<SpeechDevice> chosen = source.defaultDevice();
+    ASSERT_TRUE(chosen);
+    QThread delivery;
+    delivery.start();
+    auto *context = new QObject;
+    context->moveToThread(&delivery);
+    std::atomic<qint64> frames = 0;
+    std::atomic<int> rate = 0;
+    std::unique_ptr<SpeechCaptureStream> stream = source.open(*chosen, &delivery,
+                                                              {[&](SpeechAudioBuffer buffer) {
+                                                                   rate = buffer.format.sampleRate;
+                                                                   frames += buffer.frames;
+                                                               },
+                                                               {}});
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return rate > 0 && frames >= rate / 10; }));
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> holding = false;
+    QMetaObject::invokeMethod(context, [&holding, released] {
+        holding = true;
+        released.wait();
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return holding.load(); }));
+    const qint64 atHold = frames;
+    QElapsedTimer held;
+    held.start();
+    ASSERT_TRUE(test::waitUntil([&] { return held.elapsed() >= 1000; }));
+    // The stop waits behind the held thread, as the capture's own stop does.
+    std::atomic<bool> stopped = false;
+    const qint64 heldMs = held.elapsed();
+    QMetaObject::invokeMethod(context, [&] {
+        stream->stop();
+        stopped = true;
+    });
+    release.set_value();
+    ASSERT_TRUE(test::waitUntil([&] { return stopped.load(); }));
+    const qint64 atStop = frames;
+    stream.reset();
+    delivery.quit();
+    delivery.wait();
+    delete context;
+    std::printf("rate=%d\nheld-ms=%lld\nheld-frames=%lld\n", rate.load(), static_cast<long long>(heldMs),
+                static_cast<long long>(atStop - atHold));
+    std::fflush(stdout);
+}
+
+TEST(QtSpeechCaptureSource, AStopWhileTheDeliveryThreadIsHeldKeepsWhatTheDeviceRecorded) {
+    if (!test::PulseServer::isInstalled())
+        GTEST_SKIP() << "PulseAudio is not installed";
+    test::PulseServer server;
+    ASSERT_FALSE(server.address().isEmpty());
+    const test::ChildCase run =
+        test::runCaseInChild(QStringLiteral("QtSpeechCaptureSourceHeldChild.*"),
+                             {{QStringLiteral("VELMORA_CAPTURE_HELD_CHILD"), QStringLiteral("1")},
+                              {QStringLiteral("PULSE_SERVER"), server.address()},
+                              {QStringLiteral("VELMORA_HELPERS_DIR"), QStringLiteral(VELMORA_HELPERS_DIR)}},
+                             90000);
+    SCOPED_TRACE(run.output.toStdString());
+    ASSERT_EQ(run.exitCode, 0);
+    const qint64 rate = run.value("rate").toLongLong();
+    ASSERT_GT(rate, 0);
+    // The sound server hands over in periods of a few tens of milliseconds: all but the last
+    // of the held second is there.
+    const qint64 recorded = rate * (run.value("held-ms").toLongLong() - 200) / 1000;
+    EXPECT_GE(run.value("held-frames").toLongLong(), recorded);
 }
 
 } // namespace
