@@ -5,6 +5,7 @@
 #include "platform/childcase.h"
 #include "platform/pulseserver.h"
 #include "speech/fakecapturesource.h"
+#include "speech/signalcapturesource.h"
 #include "speech/speechcapture.h"
 #include "support/smallfilesystem.h"
 #include "support/testsupport.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <future>
 
 using namespace velmora;
@@ -468,6 +470,92 @@ TEST_F(SpeechCaptureTest, FakeSourcePlaysARecordingInRealTime) {
     EXPECT_GE(recording.samples, 3200);
     EXPECT_NEAR(levels[2], 0.5f, 0.01f);
     test::run(capture->cancel(false));
+}
+
+namespace {
+
+// The source with the thread it delivers on noted, so a test can hold that thread as a machine
+// with every core busy does.
+class NotedDeliverySource : public SpeechCaptureSource {
+public:
+    explicit NotedDeliverySource(SpeechCaptureSource &inner) : m_inner(inner) {}
+    void listDevices() override { m_inner.listDevices(); }
+    std::vector<SpeechDevice> devices() const override { return m_inner.devices(); }
+    std::optional<SpeechDevice> defaultDevice() const override { return m_inner.defaultDevice(); }
+    std::unique_ptr<SpeechCaptureStream> open(const SpeechDevice &device, QThread *deliveryThread,
+                                              Handlers handlers) override {
+        delivery = deliveryThread;
+        return m_inner.open(device, deliveryThread, std::move(handlers));
+    }
+    std::atomic<QThread *> delivery = nullptr;
+
+private:
+    SpeechCaptureSource &m_inner;
+};
+
+} // namespace
+
+// The sound file played as the microphone, set up as the program sets it up (16 kHz mono, handed
+// over every 20 ms), recorded while the capture's thread that takes its samples is held for a
+// second: the recording keeps everything that played from its start to its stop, in order.
+TEST_F(SpeechCaptureTest, ASoundFileMicrophoneKeepsAllThatPlayedWhileTheCaptureWasHeld) {
+    constexpr int kRate = 16000;
+    SignalCaptureSource file;
+    const SpeechDevice device{QStringLiteral("soundFile"), QStringLiteral("ramp.wav")};
+    file.setDevices({device}, device.id);
+    // A ramp that climbs one step a sample and wraps every second.
+    QByteArray ramp;
+    for (int i = 0; i < 20 * kRate; ++i) {
+        const float value = float(i % kRate - kRate / 2) / 32768.0f;
+        ramp.append(reinterpret_cast<const char *>(&value), sizeof value);
+    }
+    file.setSignal(SpeechAudioFormat{kRate, 1, F::Float32, true}, ramp);
+    file.setLiveInterval(std::chrono::milliseconds(20));
+    NotedDeliverySource noted(file);
+    SpeechCapture capture(SpeechCapture::defaultDirectory(), memoryFolder(), noted);
+    std::atomic<qint64> written = 0;
+    QObject::connect(&capture, &SpeechCapturer::samplesWritten, [&](qint64 total) { written = total; });
+
+    startAndBegin(capture);
+    // Samples are taken from before this clock starts.
+    QElapsedTimer clock;
+    clock.start();
+    auto played = [&] { return clock.nsecsElapsed() * kRate / 1'000'000'000; };
+    ASSERT_TRUE(test::waitUntil([&] { return written > 0; }));
+
+    QThread *delivery = noted.delivery;
+    ASSERT_NE(delivery, nullptr);
+    auto *context = new QObject;
+    context->moveToThread(delivery);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> holding = false;
+    QMetaObject::invokeMethod(context, [&holding, released] {
+        holding = true;
+        released.wait();
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return holding.load(); }));
+    QElapsedTimer held;
+    held.start();
+    ASSERT_TRUE(test::waitUntil([&] { return held.elapsed() >= 1000; }));
+    release.set_value();
+    context->deleteLater();
+    // Caught up: no further behind than a busy machine's scheduling, far less than was held.
+    EXPECT_TRUE(test::waitUntil([&] { return written >= played() - kRate / 5; }))
+        << written << " samples written of " << played() << " played";
+
+    const qint64 playedBeforeStop = played();
+    const SpeechRecording recording = test::run(capture.stop());
+    EXPECT_GE(recording.samples, playedBeforeStop);
+    EXPECT_EQ(recording.cutShortBy, nullptr);
+    // In order, each sample the ramp's next step: nothing skipped, nothing twice.
+    const std::vector<float> kept = test::readSamples(recording.url);
+    EXPECT_EQ(qint64(kept.size()), recording.samples);
+    for (size_t i = 1; i < kept.size(); ++i) {
+        const long step = std::lround((kept[i] - kept[i - 1]) * 32768.0f);
+        ASSERT_TRUE(step == 1 || step == 1 - kRate) << "sample " << i << " steps by " << step;
+    }
+    test::run(capture.cancel(false));
 }
 
 // The real input path: it builds everywhere, fails cleanly without a microphone and records
