@@ -4,17 +4,30 @@
 // what the files hold then, as a kill -9 would leave them.
 
 #include "app/applifetime.h"
+#include "app/apppages.h"
 #include "app/appservices.h"
 #include "app/draftowners.h"
 #include "app/fakeappplatform.h"
+#include "app/standinmodels.h"
 #include "app/storagefault.h"
 #include "core/defaults.h"
 #include "library/busyconnection.h"
 #include "library/library.h"
 #include "library/records.h"
+#include "models/localmodels.h"
 #include "notes/notesfeature.h"
 #include "notes/notesstore.h"
+#include "speech/fakecapturesource.h"
+#include "speech/recordersetup.h"
+#include "speech/speechpreferences.h"
+#include "speech/speechrecorder.h"
 #include "support/testsupport.h"
+#include "tools/texttool/texttoolfeature.h"
+#include "tools/voicecompose/voicecomposefeature.h"
+#include "tools/voicecompose/voicecomposesession.h"
+#include "tools/voicecompose/voicecomposeview.h"
+#include "ui/workspacepane.h"
+#include "workspace/savefailure.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -282,3 +295,241 @@ TEST_F(AppServicesWriteRetryTest, AnOlderDraftReplacedWhileItsRetryWaitedIsNever
     EXPECT_GE(tried.count(QStringLiteral("translate"), newer), 1);
     EXPECT_TRUE(onDiskNow().holds(QStringLiteral("translate"), newer));
 }
+
+namespace {
+
+// A result whose text History must come to hold while the Library refuses writes: an edit of a
+// Voice Compose result or of a translation or a summary in History, or a translation that ends
+// while writes fail and is then edited.
+enum class Owner {
+    VoiceComposeEdit,
+    TranslateEdit,
+    SummarizeEdit,
+    VoiceComposeResultEndedDuringTheFault,
+    TranslationEndedDuringTheFault
+};
+// When the storage starts refusing: before the run ends, before the edit, or while the edit waits
+// for its delay.
+enum class Starts { BeforeTheRunEnds, BeforeTheEdit, DuringTheEditDelay };
+// Whether the quit question is asked while the fault holds, before it ends.
+enum class Asked { NotWhileItFails, WhileItFails };
+
+struct HistoryCase {
+    Fault fault;
+    Owner owner;
+    Starts starts;
+    Asked asked;
+};
+
+std::string nameOf(const HistoryCase &c) {
+    std::string name = c.fault == Fault::FullDisk ? "FullDisk" : "UnwritableFiles";
+    switch (c.owner) {
+    case Owner::VoiceComposeEdit: name += "VoiceComposeEdit"; break;
+    case Owner::TranslateEdit: name += "TranslateEdit"; break;
+    case Owner::SummarizeEdit: name += "SummarizeEdit"; break;
+    case Owner::VoiceComposeResultEndedDuringTheFault: name += "VoiceComposeResultEndedDuringTheFault"; break;
+    case Owner::TranslationEndedDuringTheFault: name += "TranslationEndedDuringTheFault"; break;
+    }
+    switch (c.starts) {
+    case Starts::BeforeTheRunEnds: name += "StartsBeforeTheRunEnds"; break;
+    case Starts::BeforeTheEdit: name += "StartsBeforeTheEdit"; break;
+    case Starts::DuringTheEditDelay: name += "StartsDuringTheEditDelay"; break;
+    }
+    return name + (c.asked == Asked::WhileItFails ? "QuitAskedWhileItFails" : "");
+}
+
+void PrintTo(const HistoryCase &c, std::ostream *os) {
+    *os << nameOf(c);
+}
+
+// The output texts History holds, read from a Library's file.
+QStringList outputTexts(SQLite::Database &db) {
+    QStringList texts;
+    SQLite::Statement query(db, "SELECT text FROM artifact WHERE role = 'output' AND text IS NOT NULL");
+    while (query.executeStep())
+        texts.append(QString::fromStdString(query.getColumn(0).getString()));
+    return texts;
+}
+
+class AppServicesHistoryRetryTest : public AppServicesWriteRetryTest,
+                                    public ::testing::WithParamInterface<HistoryCase> {
+protected:
+    // The program with the stand-in models in place, as a user's with both models downloaded.
+    std::unique_ptr<AppServices> buildWithModels() {
+        test::placeStandInModels();
+        defaults.setArguments(QStringList{QStringLiteral("velmora"), QStringLiteral("-modelManifests"),
+                                          QLatin1String(StandIns::kModelSet)});
+        auto services = build();
+        const auto ready = [&services](ModelStore &store) {
+            return store.state().kind == ModelStore::State::Kind::Ready;
+        };
+        EXPECT_TRUE(
+            test::waitUntil([&] { return ready(services->models().speech()) && ready(services->models().text()); }));
+        return services;
+    }
+
+    // A Voice Compose run of a few spoken words, kept as said; beforeTheStop runs once they are said.
+    static void compose(AppServices &services, const std::function<void()> &beforeTheStop) {
+        auto &source = static_cast<FakeCaptureSource &>(*services.platform().captureSource);
+        test::speakInBursts(source);
+        services.speechPreferences().setCleanupEnabled(false);
+        VoiceComposeSession &session = services.feature<VoiceComposeFeature>()->session();
+        session.setSpokenLanguage(QStringLiteral("en"));
+        session.select(ComposeFormat::CleanText);
+        session.record();
+        ASSERT_TRUE(test::waitUntil([&] { return session.phase() == VoiceComposeSession::Phase::Listening; }));
+        ASSERT_TRUE(source.deliver(40000));
+        ASSERT_TRUE(test::waitUntil([&] { return !services.recorder().isModelLoading(); }));
+        beforeTheStop();
+        services.recorder().stop();
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                return session.phase() == VoiceComposeSession::Phase::Idle && !session.result().isEmpty() &&
+                       !services.isRecorderBusy();
+            },
+            60s));
+    }
+
+    QStringList historyNow(AppServices &services) {
+        return test::run(services.library()->read([](SQLite::Database &db) { return outputTexts(db); }));
+    }
+    QStringList historyOnDiskNow() const {
+        QTemporaryDir copy;
+        const QString at = copy.filePath(QStringLiteral("Library.sqlite"));
+        EXPECT_TRUE(QFile::copy(database, at));
+        if (QFile::exists(database + QStringLiteral("-wal"))) {
+            EXPECT_TRUE(QFile::copy(database + QStringLiteral("-wal"), at + QStringLiteral("-wal")));
+        }
+        SQLite::Database db(at.toStdString(), SQLite::OPEN_READWRITE);
+        return outputTexts(db);
+    }
+};
+
+} // namespace
+
+// A result's text History doesn't hold yet, because the storage refused its write: an edit of a
+// Voice Compose result, of a translation or of a summary, or a translation that ended while writes
+// failed and was edited then. While the fault holds, the page names the cause and the folder and a
+// quit would ask about it with that cause; once the storage takes writes again, left alone (no
+// other write, no quit), History comes to hold the text, so a crash afterwards loses nothing, the
+// page stops saying it and a quit asks nothing.
+TEST_P(AppServicesHistoryRetryTest, AResultsTextIsWrittenToHistoryOnceTheDiskTakesWritesAgain) {
+    const HistoryCase c = GetParam();
+    const std::unique_ptr<test::StorageFault> storage = fault(c.fault);
+    if (!storage->prepare())
+        GTEST_SKIP() << "no file system can be mounted here";
+    earlierLaunch();
+    auto services = buildWithModels();
+    ASSERT_TRUE(services->library()->status().isReady());
+    const auto start = [&] {
+        if (!storage->start())
+            GTEST_FAIL() << "the fault can't be made here (the immutable flag needs root)";
+    };
+    const QString folder = QDir::toNativeSeparators(root);
+    const SaveFailure failure{
+        c.fault == Fault::FullDisk ? SaveFailure::Cause::DiskFull : SaveFailure::Cause::NotWritable, folder};
+
+    QWidget window;
+    Feature *feature = nullptr;
+    std::function<std::optional<QString>()> pageNote;
+    std::function<QString()> shown;
+    std::function<void(const QString &)> edit;
+    QString work;
+    if (c.owner == Owner::VoiceComposeEdit || c.owner == Owner::VoiceComposeResultEndedDuringTheFault) {
+        auto *voiceCompose = services->feature<VoiceComposeFeature>();
+        feature = voiceCompose;
+        VoiceComposeSession &session = voiceCompose->session();
+        ASSERT_NO_FATAL_FAILURE(compose(*services, [&] {
+            if (c.starts == Starts::BeforeTheRunEnds)
+                start();
+        }));
+        ASSERT_EQ(session.taskId().has_value(), c.starts != Starts::BeforeTheRunEnds);
+        auto *page = qobject_cast<VoiceComposeView *>(
+            services->pages().createPage(WorkspacePage::tool(WorkspaceTool::VoiceCompose), &window));
+        ASSERT_NE(page, nullptr);
+        // The note under the result that speaks of saving, as the page shows it.
+        pageNote = [page]() -> std::optional<QString> {
+            const QStringList notes = page->pane()->notes();
+            if (!notes.isEmpty() && notes.last().contains(QStringLiteral("save")))
+                return notes.last();
+            return std::nullopt;
+        };
+        shown = [&session] { return session.result(); };
+        edit = [&session](const QString &text) { session.editResult(text); };
+        work = QStringLiteral("The result in Voice Compose");
+    } else {
+        TextToolFeature *tool = nullptr;
+        if (c.owner == Owner::SummarizeEdit)
+            tool = services->feature<SummarizeFeature>();
+        else
+            tool = services->feature<TranslateFeature>();
+        feature = tool;
+        TextToolSession &session = tool->textSession();
+        session.setText(QStringLiteral("The plan is simple and clear, and the team agreed on it today."));
+        if (c.starts == Starts::BeforeTheRunEnds) {
+            ASSERT_NO_FATAL_FAILURE(start());
+        }
+        session.start();
+        ASSERT_TRUE(test::waitUntil([&] { return !session.isRunning(); }, 60s));
+        ASSERT_FALSE(session.result().isEmpty());
+        ASSERT_EQ(session.taskId().has_value(), c.starts != Starts::BeforeTheRunEnds);
+        pageNote = [&session] { return session.saveNote(); };
+        shown = [&session] { return session.result(); };
+        edit = [&session](const QString &text) { session.editResult(text); };
+        work = QStringLiteral("The text in ") +
+               (c.owner == Owner::SummarizeEdit ? QStringLiteral("Summarize") : QStringLiteral("Translate"));
+    }
+    const QString edited = shown() + QStringLiteral(" Edited while the disk refused it.");
+    switch (c.starts) {
+    case Starts::BeforeTheRunEnds: edit(edited); break;
+    case Starts::BeforeTheEdit:
+        ASSERT_NO_FATAL_FAILURE(start());
+        edit(edited);
+        break;
+    case Starts::DuringTheEditDelay:
+        // The edit is written a second after it, so this comes first.
+        edit(edited);
+        ASSERT_NO_FATAL_FAILURE(start());
+        break;
+    }
+    if (HasFatalFailure())
+        return;
+
+    // While it fails, the page and the quit question name the cause and the folder.
+    ASSERT_TRUE(test::waitUntil([&] { return pageNote() == failure.textNote(); }, 30s))
+        << pageNote().value_or(QStringLiteral("(no note)")).toStdString();
+    EXPECT_EQ(feature->unsavedWork(), failure.quitNote(work));
+    if (c.asked == Asked::WhileItFails) {
+        // The question tries what it lists once more first: still refused, it lists it.
+        test::run(feature->writeUnsavedWork());
+        EXPECT_EQ(feature->unsavedWork(), failure.quitNote(work));
+    }
+    EXPECT_FALSE(historyNow(*services).contains(edited));
+
+    // Nothing else is written from here on: nothing typed, no quit.
+    storage->end();
+    ASSERT_TRUE(test::waitUntil([&] { return historyNow(*services).contains(edited); }, 30s))
+        << historyNow(*services).join(u'|').toStdString();
+    EXPECT_TRUE(historyOnDiskNow().contains(edited));
+    EXPECT_TRUE(test::waitUntil([&] { return !pageNote() && !feature->unsavedWork(); }))
+        << pageNote().value_or(QString()).toStdString() << feature->unsavedWork().value_or(QString()).toStdString();
+    test::run(feature->writeUnsavedWork());
+    EXPECT_EQ(feature->unsavedWork(), std::nullopt);
+    quit(*services);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, AppServicesHistoryRetryTest, ::testing::ValuesIn([] {
+        std::vector<HistoryCase> cases;
+        for (const Fault fault : {Fault::FullDisk, Fault::UnwritableFiles})
+            for (const Asked asked : {Asked::NotWhileItFails, Asked::WhileItFails}) {
+                for (const Owner owner : {Owner::VoiceComposeEdit, Owner::TranslateEdit, Owner::SummarizeEdit})
+                    for (const Starts starts : {Starts::BeforeTheEdit, Starts::DuringTheEditDelay})
+                        cases.push_back({fault, owner, starts, asked});
+                for (const Owner owner :
+                     {Owner::VoiceComposeResultEndedDuringTheFault, Owner::TranslationEndedDuringTheFault})
+                    cases.push_back({fault, owner, Starts::BeforeTheRunEnds, asked});
+            }
+        return cases;
+    }()),
+    [](const ::testing::TestParamInfo<HistoryCase> &info) { return nameOf(info.param); });
