@@ -15,7 +15,7 @@ packages=(
   libx11-dev libxi-dev libxtst-dev libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev libxcb-present-dev libxcb-shm0-dev libxdamage-dev libpulse-dev
   pulseaudio
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg sox curl openssl xvfb xauth clang-format clang-tidy clazy
+  ffmpeg sox curl openssl xvfb xauth dbus-daemon clang-format clang-tidy clazy
   gstreamer1.0-plugins-base
   breeze-icon-theme fonts-noto-cjk fonts-noto-color-emoji
 )

@@ -177,4 +177,19 @@ A private writing toolkit that runs entirely on this computer.</source>
         <translation>メモリを解放</translation>
     </message>
 </context>
+<context>
+    <name>velmora::SingleInstance</name>
+    <message>
+        <source>Velmora</source>
+        <translation>Velmora</translation>
+    </message>
+    <message>
+        <source>Velmora is already running but isn&apos;t answering: it may be stopped or not responding. This copy won&apos;t start beside it.
+
+Wait for it to come forward, or end it (for example in a system monitor) and start Velmora again.</source>
+        <translation>Velmora はすでに起動していますが、応答がありません。停止しているか、応答しなくなっている可能性があります。このコピーは、それと並んで起動することはありません。
+
+前面に表示されるまでお待ちいただくか、(システムモニターなどで) それを終了してから、もう一度 Velmora を起動してください。</translation>
+    </message>
+</context>
 </TS>

@@ -17,6 +17,7 @@
 #include "core/threadcallqueue.h"
 #include "home/homebanner.h"
 #include "platform/displayclaim.h"
+#include "platform/sessionbus.h"
 #include "platform/terminationsignals.h"
 #include "ui/appstyle.h"
 
@@ -25,7 +26,9 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QMessageBox>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -36,7 +39,40 @@
 
 using namespace velmora;
 
+namespace {
+
+// The running copy holds the display or the lock but has not answered: the user is told so, and
+// the copy is asked again while the notice shows, since one that was only slow to start answers
+// later (the notice then goes, and this copy ends as it would have). Closing the notice, or
+// being asked to end, ends this copy.
+SingleInstance::Outcome tellTheUserWhileAsking(SingleInstance &instance, Defaults &defaults) {
+    Log::app().error("Another copy does not answer; telling the user");
+    const AppLanguage language(defaults);
+    const QString text = SingleInstance::notAnsweringText();
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    QMessageBox notice(QMessageBox::Warning, SingleInstance::tr("Velmora"), text, QMessageBox::Close);
+    SingleInstance::Outcome outcome = SingleInstance::Outcome::AnotherIsNotAnswering;
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, &notice, [&] {
+        // Short, so that the notice stays responsive between the asks.
+        outcome = instance.enforce(std::chrono::milliseconds(250));
+        if (outcome != SingleInstance::Outcome::AnotherIsNotAnswering)
+            notice.done(QMessageBox::Close);
+    });
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &notice,
+                     [&notice] { notice.done(QMessageBox::Close); });
+    ask.start(500);
+    notice.exec();
+    return outcome;
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
+    // Before any thread exists: a session without a bus is one without D-Bus features, rather
+    // than one where libdbus starts a bus from Qt's D-Bus thread and the start waits for it.
+    const bool noSessionBus = SessionBus::turnOffWhereThereIsNone();
     // First of all: a SIGTERM during start-up must run the orderly quit too, not kill us.
     TerminationSignals::install();
 
@@ -72,6 +108,9 @@ int main(int argc, char **argv) {
     QApplication::setDesktopFileName(QString::fromLatin1(kBundleIdentifier));
     // Closing the window is decided by the lifetime rule, never by Qt.
     QApplication::setQuitOnLastWindowClosed(false);
+    if (noSessionBus)
+        Log::app().notice("No session bus: the screen saver is not watched, files are shown through "
+                          "xdg-open and the desktop's appearance is not followed");
     // Reaching the buses loads the D-Bus library and greets both daemons. Begun on a worker now,
     // it is done by the time the services first use them, and the window is not held up.
     QThreadPool::globalInstance()->start([] {
@@ -87,7 +126,14 @@ int main(int argc, char **argv) {
     if (QGuiApplication::platformName() == u"xcb")
         display = std::make_unique<X11DisplayClaim>();
     SingleInstance instance(SingleInstance::defaultFolder(), std::move(display));
-    if (instance.enforce() == SingleInstance::Outcome::AnotherIsRunning) {
+    SingleInstance::Outcome outcome = instance.enforce();
+    if (outcome == SingleInstance::Outcome::AnotherIsNotAnswering)
+        outcome = tellTheUserWhileAsking(instance, defaults);
+    if (outcome == SingleInstance::Outcome::AnotherIsNotAnswering) {
+        Log::app().notice("Another copy does not answer; quitting");
+        return 1;
+    }
+    if (outcome == SingleInstance::Outcome::AnotherIsRunning) {
         Log::app().notice("Another copy is running; quitting");
         return 0;
     }

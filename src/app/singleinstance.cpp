@@ -8,6 +8,8 @@
 #include <QLocalSocket>
 #include <QThread>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace velmora {
@@ -23,6 +25,12 @@ QString SingleInstance::defaultFolder() {
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QDir(runtime).exists())
         return runtime;
     return QDir::tempPath();
+}
+
+QString SingleInstance::notAnsweringText() {
+    return tr("Velmora is already running but isn't answering: it may be stopped or not responding. This copy "
+              "won't start beside it.\n\nWait for it to come forward, or end it (for example in a system "
+              "monitor) and start Velmora again.");
 }
 
 SingleInstance::SingleInstance(QString folder, std::unique_ptr<DisplayClaim> display, QObject *parent)
@@ -56,8 +64,10 @@ SingleInstance::Outcome SingleInstance::enforce(std::chrono::milliseconds wait) 
     const QDeadlineTimer deadline(wait);
     // The display first, then the lock: every copy takes them in this order, so two copies
     // starting together never each hold one while waiting for the other to answer.
-    if (m_display && !claimDisplay(deadline))
-        return Outcome::AnotherIsRunning;
+    if (m_display) {
+        if (const std::optional<Outcome> other = claimDisplay(deadline))
+            return *other;
+    }
     m_lock = std::make_unique<QLockFile>(lockPath());
     // Only a lock whose process is gone is stale, never one that is merely old.
     m_lock->setStaleLockTime(0);
@@ -70,27 +80,27 @@ SingleInstance::Outcome SingleInstance::enforce(std::chrono::milliseconds wait) 
             // The folder is unusable: running a second copy is better than not running at all.
             return Outcome::First;
         }
-        const Answer answer = askRunningCopyToActivate();
+        const Answer answer = askRunningCopyToActivate(deadline);
         if (answer == Answer::Activated)
             return Outcome::AnotherIsRunning;
         if (deadline.hasExpired())
-            return Outcome::AnotherIsRunning; // a copy holds the lock but never answers
+            return Outcome::AnotherIsNotAnswering;
         // The other copy took the lock and is about to listen, or is quitting and will
         // release the lock: this copy then takes over.
         QThread::msleep(answer == Answer::Quitting ? 100 : 25);
     }
 }
 
-bool SingleInstance::claimDisplay(QDeadlineTimer deadline) {
+std::optional<SingleInstance::Outcome> SingleInstance::claimDisplay(QDeadlineTimer deadline) {
     for (;;) {
         if (m_display->claim() != DisplayClaim::Outcome::HeldByAnother)
-            return true;
+            return std::nullopt;
         const DisplayClaim::Answer answer = m_display->askHolderToActivate(
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
         if (answer == DisplayClaim::Answer::Activated)
-            return false;
+            return Outcome::AnotherIsRunning;
         if (deadline.hasExpired())
-            return false; // a copy holds the display but never answers
+            return Outcome::AnotherIsNotAnswering;
         // The holder is quitting and lets go of the display soon, or has just ended: this copy
         // then takes over.
         if (answer == DisplayClaim::Answer::Quitting)
@@ -124,17 +134,19 @@ bool SingleInstance::listen() {
     return true;
 }
 
-SingleInstance::Answer SingleInstance::askRunningCopyToActivate() {
+SingleInstance::Answer SingleInstance::askRunningCopyToActivate(QDeadlineTimer deadline) {
+    // Each wait ends with the caller's: a stopped copy's socket still accepts, and never answers.
+    const auto within = [&deadline](int most) { return int(std::clamp<qint64>(deadline.remainingTime(), 1, most)); };
     QLocalSocket socket;
     socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(1000))
+    if (!socket.waitForConnected(within(1000)))
         return Answer::None;
     socket.write(kActivate.data(), kActivate.size());
-    if (!socket.waitForBytesWritten(1000))
+    if (!socket.waitForBytesWritten(within(1000)))
         return Answer::None;
     // The answer says the request reached a copy that runs its event loop.
     while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(2000))
+        if (!socket.waitForReadyRead(within(2000)))
             return Answer::None;
     }
     const QByteArray line = socket.readLine(64);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 
@@ -22,10 +23,15 @@ namespace velmora {
 // crashed copy is taken over (the display frees the claim of a client that is gone; QLockFile
 // sees that its process is gone). Two copies started at the same moment: only one gets the
 // claim and the lock, and the other waits until the winner answers, so exactly one survives.
+// A copy that holds them but does not answer (stopped, hung) is one this copy can neither bring
+// forward nor run beside: the caller tells the user so, and may keep asking.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    enum class Outcome { First, AnotherIsRunning };
+    enum class Outcome { First, AnotherIsRunning, AnotherIsNotAnswering };
+
+    // How long a later copy waits for the running one's answer before it tells the user.
+    static constexpr std::chrono::seconds kPatience{4};
 
     // The lock and socket live in folder: $XDG_RUNTIME_DIR, else the temporary folder.
     static QString defaultFolder();
@@ -36,8 +42,12 @@ public:
     ~SingleInstance() override;
 
     // Claims the display, takes the lock and starts listening, or activates the running copy.
-    // Blocks for at most the wait while the other copy is starting up.
-    Outcome enforce(std::chrono::milliseconds wait = std::chrono::seconds(20));
+    // Blocks for at most the wait while the other copy is starting up; AnotherIsNotAnswering
+    // when it has not answered by then. May be called again to ask once more.
+    Outcome enforce(std::chrono::milliseconds wait = kPatience);
+
+    // What a user is told when the running copy does not answer: the cause and what to do.
+    static QString notAnsweringText();
 
     // While quitting, a later copy is told to wait for the display and the lock instead of ending.
     void setTerminating();
@@ -51,9 +61,9 @@ signals:
 
 private:
     enum class Answer { None, Activated, Quitting };
-    bool claimDisplay(QDeadlineTimer deadline);
+    std::optional<Outcome> claimDisplay(QDeadlineTimer deadline);
     bool listen();
-    Answer askRunningCopyToActivate();
+    Answer askRunningCopyToActivate(QDeadlineTimer deadline);
 
     QString m_folder;
     std::unique_ptr<DisplayClaim> m_display;

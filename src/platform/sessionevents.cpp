@@ -1,6 +1,7 @@
 #include "platform/sessionevents.h"
 
 #include "core/log.h"
+#include "platform/sessionbus.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -64,7 +65,8 @@ void LogindSessionEvents::start() {
                           QStringLiteral("ActiveChanged"), this, SLOT(screenSaverActiveChanged(bool)));
         m_session.connect(QString(), QStringLiteral("/org/gnome/ScreenSaver"), QStringLiteral("org.gnome.ScreenSaver"),
                           QStringLiteral("ActiveChanged"), this, SLOT(screenSaverActiveChanged(bool)));
-    } else {
+    } else if (qgetenv("DBUS_SESSION_BUS_ADDRESS") != SessionBus::kNoBus) {
+        // A session found without a bus at the start has said so already.
         Log::app().notice("No session bus: the screen saver is not watched");
     }
 }

@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <X11/keysym.h>
+
+#include <memory>
+
 using namespace velmora::test;
 
 namespace velmora::test {
@@ -17,18 +21,23 @@ namespace {
 const QString kOtherCopy = QStringLiteral("Another copy is running; quitting");
 const QString kLaunched = QStringLiteral("Launched ");
 
+// Makes a program of the home show on the test's display, its runtime folder named by runtime.
+void showOnTheDisplay(VelmoraProcess &copy, const TempHome &home, const QString &runtime) {
+    const QString folder = home.path() + QLatin1Char('/') + runtime;
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = copy.environment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), x11TestDisplay);
+    copy.setEnvironment(env);
+}
+
 // A program of the home that shows on the test's display, its runtime folder named by runtime.
 class CopyOnTheDisplay : public VelmoraProcess {
 public:
     CopyOnTheDisplay(const TempHome &home, const QString &runtime) : VelmoraProcess(home) {
-        const QString folder = home.path() + QLatin1Char('/') + runtime;
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment env = environment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), x11TestDisplay);
-        setEnvironment(env);
+        showOnTheDisplay(*this, home, runtime);
     }
 };
 
@@ -119,6 +128,83 @@ TEST_F(SingleInstanceX11, ACopyKilledOutrightLeavesTheDisplayToTheNext) {
     EXPECT_TRUE(next.isRunning());
     next.signal(SIGTERM);
     EXPECT_EQ(next.waitForExit(), 0) << next.output().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+const QString kNotAnswering = QStringLiteral("Velmora is already running but isn't answering");
+
+// A later copy beside one that holds the display or the lock but does not answer (stopped
+// here): it tells the user so and stays, the notice showing, instead of waiting and then ending
+// with only a log line; once the running copy answers again, the notice goes and the later copy
+// ends as it would have, the running copy brought forward. Over the display (a copy with
+// another runtime folder) and over the lock (copies without a display, one runtime folder).
+TEST_F(SingleInstanceX11, ACopyBesideOneThatDoesNotAnswerSaysSoUntilItAnswers) {
+    for (const bool overTheDisplay : {true, false}) {
+        SCOPED_TRACE(overTheDisplay ? "over the display" : "over the lock");
+        TempHome home;
+        auto first = std::make_unique<VelmoraProcess>(home);
+        auto second = std::make_unique<VelmoraProcess>(home);
+        if (overTheDisplay) {
+            showOnTheDisplay(*first, home, QStringLiteral("run-first"));
+            showOnTheDisplay(*second, home, QStringLiteral("run-second"));
+        }
+        first->start();
+        ASSERT_TRUE(first->waitForLine(kLaunched)) << first->output().toStdString();
+        first->signal(SIGSTOP);
+
+        second->start();
+        ASSERT_TRUE(second->waitForLine(kNotAnswering)) << second->output().toStdString();
+        EXPECT_TRUE(second->isRunning()) << second->output().toStdString();
+        if (overTheDisplay) {
+            X11TestClient user(x11TestDisplay);
+            ASSERT_TRUE(user);
+            EXPECT_TRUE(waitUntil([&] { return user.shownWindowOf(second->pid()) != 0; })) << "no notice shown";
+        }
+
+        first->signal(SIGCONT);
+        EXPECT_EQ(second->waitForExit(), 0) << second->output().toStdString();
+        EXPECT_TRUE(second->output().contains(kOtherCopy)) << second->output().toStdString();
+        EXPECT_FALSE(second->output().contains(kLaunched));
+        EXPECT_TRUE(first->isRunning());
+        first->signal(SIGTERM);
+        EXPECT_EQ(first->waitForExit(), 0) << first->output().toStdString();
+    }
+}
+
+// Closing the notice, or asking the later copy to end while it shows, ends that copy, which says
+// so; the running copy is left as it is.
+TEST_F(SingleInstanceX11, ALaterCopyEndsWhenItsNoticeIsClosedOrItIsAskedToEnd) {
+    for (const bool closedByTheUser : {true, false}) {
+        SCOPED_TRACE(closedByTheUser ? "the notice closed" : "asked to end");
+        TempHome home;
+        CopyOnTheDisplay first(home, QStringLiteral("run-first")), second(home, QStringLiteral("run-second"));
+        first.start();
+        ASSERT_TRUE(first.waitForLine(kLaunched)) << first.output().toStdString();
+        first.signal(SIGSTOP);
+        second.start();
+        ASSERT_TRUE(second.waitForLine(kNotAnswering)) << second.output().toStdString();
+        X11TestClient user(x11TestDisplay);
+        ASSERT_TRUE(user);
+        Window notice = 0;
+        ASSERT_TRUE(waitUntil([&] { return (notice = user.shownWindowOf(second.pid())) != 0; }));
+        if (closedByTheUser) {
+            XSetInputFocus(user.display(), notice, RevertToParent, CurrentTime);
+            user.tap(user.keyCode(XK_Escape));
+        } else {
+            second.signal(SIGTERM);
+        }
+        EXPECT_EQ(second.waitForExit(), 1) << second.output().toStdString();
+        EXPECT_TRUE(second.output().contains(QStringLiteral("Another copy does not answer; quitting")))
+            << second.output().toStdString();
+        EXPECT_FALSE(second.output().contains(kLaunched));
+        first.signal(SIGCONT);
+        EXPECT_TRUE(first.isRunning());
+        first.signal(SIGTERM);
+        EXPECT_EQ(first.waitForExit(), 0) << first.output().toStdString();
+    }
 }
 
 } // namespace

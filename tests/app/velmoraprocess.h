@@ -13,6 +13,8 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace velmora::test {
 
@@ -35,7 +37,9 @@ private:
 };
 
 // The real program, started in a home of the test's own (data, config, runtime folder),
-// offscreen, its log collected.
+// offscreen, its log collected. It runs in a process group of its own, which is ended with the
+// object however the test ends: whatever the program started (a helper, a child libdbus forked)
+// goes with it, even after the program itself has ended.
 class VelmoraProcess {
 public:
     explicit VelmoraProcess(const TempHome &home, QStringList arguments = {}) {
@@ -49,8 +53,19 @@ public:
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.setProgram(QStringLiteral(VELMORA_APP_PATH));
         m_process.setArguments(arguments);
+        m_process.setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            // Killed with the test program too (a test that ran out of time), which runs no
+            // destructor then.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        });
     }
-    ~VelmoraProcess() {
+    ~VelmoraProcess() { endAll(); }
+
+    // Ends the program and every process of its group.
+    void endAll() {
+        if (m_group > 0)
+            ::kill(-m_group, SIGKILL);
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
             m_process.waitForFinished(10000);
@@ -67,7 +82,14 @@ public:
     QProcessEnvironment environment() const { return m_process.processEnvironment(); }
     void setEnvironment(const QProcessEnvironment &env) { m_process.setProcessEnvironment(env); }
 
-    void start() { m_process.start(); }
+    void start() {
+        m_process.start();
+        // Known once forked, before the program runs: the group is its process id, made here
+        // too, so that it exists whichever of the two runs first.
+        m_group = pid_t(m_process.processId());
+        if (m_group > 0)
+            ::setpgid(m_group, m_group);
+    }
     bool waitForStarted() { return m_process.waitForStarted(10000); }
     qint64 pid() const { return m_process.processId(); }
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
@@ -104,6 +126,7 @@ public:
 private:
     QProcess m_process;
     QString m_output;
+    pid_t m_group = 0;
 };
 
 } // namespace velmora::test

@@ -9,13 +9,17 @@
 
 namespace velmora::test {
 
-// A private message bus for one test.
+// A private message bus for one test; listening where the session bus's configuration says, or
+// at listenAddress (a user bus's socket, "unix:path=$XDG_RUNTIME_DIR/bus").
 class PrivateBus {
 public:
-    explicit PrivateBus(const QString &name) : m_name(name) {
+    explicit PrivateBus(const QString &name, const QString &listenAddress = {}) : m_name(name) {
         m_process.setProgram(QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")));
-        m_process.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                                QStringLiteral("--print-address=1")});
+        QStringList arguments{QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                              QStringLiteral("--print-address=1")};
+        if (!listenAddress.isEmpty())
+            arguments.append(QStringLiteral("--address=") + listenAddress);
+        m_process.setArguments(arguments);
         m_address = test::startAndReadFirstLine(m_process);
     }
     ~PrivateBus() {
@@ -29,6 +33,7 @@ public:
         return QDBusConnection::connectToBus(m_address, name);
     }
     bool isRunning() const { return !m_address.isEmpty(); }
+    QString address() const { return m_address; }
 
 private:
     QString m_name;

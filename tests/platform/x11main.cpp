@@ -20,6 +20,12 @@ QString x11TestDisplay;
 
 int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    // No test reaches the session's bus or starts one: libdbus would fork a bus starter from Qt's
+    // D-Bus thread, in these test programs and in the programs they start, and a child forked
+    // from a threaded, sanitised program can hang before it runs anything. Tests that need a bus
+    // start their own.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     bool listing = false;
     for (int i = 1; i < argc; ++i)
         listing = listing || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
