@@ -15,6 +15,7 @@
 #include "home/homelaunchpad.h"
 #include "home/homeview.h"
 #include "library/library.h"
+#include "models/localmodels.h"
 #include "notes/columntextview.h"
 #include "notes/notebottombar.h"
 #include "notes/notesfeature.h"
@@ -405,8 +406,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, AppServicesSaveFailureTest,
 
 // Every text that says the Library's disk is full names it by the Library's folder, as the texts of
 // a folder that can't be written do, in English and in Japanese: under a text, under Home's box,
-// in the quit question, on the History page and above its list, on the Notes page and on
-// Dictation's page.
+// in the quit question, on the History page and above its list, on the Notes page, on
+// Dictation's page and in the models' download that finds no room.
 TEST(AppServicesDiskFullTextTest, EveryDiskFullTextNamesTheFolderInBothLanguages) {
     test::TempHome home;
     Defaults defaults{QString()};
@@ -435,7 +436,11 @@ TEST(AppServicesDiskFullTextTest, EveryDiskFullTextNamesTheFolderInBothLanguages
         {"on the Notes page", [&] { return services.feature<NotesFeature>()->store().unavailableText(); }},
         {"on Dictation's page",
          [&] { return services.feature<DictationFeature>()->coordinator().historyNote().value_or(QString()); }},
+        {"in the models' download", [&] { return services.models().failureMessage().value_or(QString()); }},
     };
+    // The models go into the Library's folder, whose disk has no room for them.
+    services.models().download();
+    ASSERT_TRUE(test::waitUntil([&] { return services.models().failureMessage().has_value(); }));
     for (const bool japanese : {false, true}) {
         std::optional<test::JapaneseTranslators> translators;
         if (japanese)
