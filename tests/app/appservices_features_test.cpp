@@ -4,6 +4,7 @@
 #include "app/fakeappplatform.h"
 #include "app/mainwindow.h"
 #include "app/standinmodels.h"
+#include "app/standinoptions.h"
 #include "core/defaults.h"
 #include "history/historyfeed.h"
 #include "history/historyview.h"
@@ -45,11 +46,7 @@ protected:
 
     // The program as it is assembled, with one more feature in the composition root's list.
     std::unique_ptr<Application> build(const QStringList &arguments = {}) {
-        AppServices::Options options;
-        options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
-        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-        options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+        AppServices::Options options = test::standInOptions(home);
         // The one line a new feature adds.
         options.features.push_back(
             [](AppServices &services) { return std::make_unique<test::SampleTool>(services.featureServices()); });

@@ -7,6 +7,7 @@
 #include "app/applifetime.h"
 #include "app/fakeappplatform.h"
 #include "app/screenshotwindow.h"
+#include "app/standinoptions.h"
 #include "app/storagefault.h"
 #include "dictation/dictationcoordinator.h"
 #include "dictation/dictationfeature.h"
@@ -80,14 +81,7 @@ protected:
     QString root = home.dataHome() + QStringLiteral("/com.velmora.app");
     QString database = root + QStringLiteral("/Library.sqlite");
 
-    AppServices::Options options() const {
-        AppServices::Options options;
-        options.libraryRoot = root;
-        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-        options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
-        return options;
-    }
+    AppServices::Options options() const { return test::standInOptions(root); }
 
     std::unique_ptr<StorageFault> fault(AppServices *&services) {
         switch (GetParam().cause) {
@@ -416,12 +410,7 @@ TEST(AppServicesDiskFullTextTest, EveryDiskFullTextNamesTheFolderInBothLanguages
     if (!disk.prepare())
         GTEST_SKIP() << "no file system can be mounted here";
     ASSERT_TRUE(disk.start());
-    AppServices::Options options;
-    options.libraryRoot = root;
-    options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-    options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-    options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
-    AppServices services(defaults, fakeAppPlatform(), options);
+    AppServices services(defaults, fakeAppPlatform(), test::standInOptions(root));
     test::run(services.libraryHandedOff());
     ASSERT_EQ(services.library()->status(), Library::Status::unavailable(Library::UnavailableReason::DiskFull));
     const QString folder = QDir::toNativeSeparators(root);
