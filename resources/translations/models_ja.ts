@@ -74,9 +74,9 @@ Replace its files with a working model.</source>
 使えるモデルのファイルに置き換えてください。</translation>
     </message>
     <message>
-        <source>Not enough disk space. The download needs %1 free: %2 for its parts and the file they&apos;re joined into, and %3 to spare. Free up some space, then click Retry.</source>
-        <comment>Model download failure; placeholders are the free space needed, the share of it for the downloaded parts and the file made of them (twice the download&apos;s size), and the share kept spare</comment>
-        <translation>ディスクの空き容量が足りません。ダウンロードには %1 の空き容量が必要です（分割して受け取る部分とそれをまとめたファイルに %2、余裕として %3）。空き容量を確保してから「再試行」をクリックしてください。</translation>
+        <source>Not enough disk space. The download needs %1 free on the disk holding %4: %2 for its parts and the file they&apos;re joined into, and %3 to spare. Free up some space there, then click Retry.</source>
+        <comment>Model download failure; placeholders are the free space needed, the share of it for the downloaded parts and the file made of them (twice the download&apos;s size), the share kept spare, and the models folder</comment>
+        <translation>ディスクの空き容量が足りません。ダウンロードには %4 のディスクに %1 の空き容量が必要です（分割して受け取る部分とそれをまとめたファイルに %2、余裕として %3）。そのディスクの空き容量を確保してから「再試行」をクリックしてください。</translation>
     </message>
 </context>
 </TS>

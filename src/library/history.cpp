@@ -20,6 +20,7 @@ HistoryEntry HistoryEntry::fromRow(const SQLite::Statement &row) {
     e.createdAt = column::date(row, "createdAt");
     e.text = column::optionalText(row, "text");
     e.outcome = column::optionalOutcome(row, "outcome");
+    e.measurements = column::optionalText(row, "measurements");
     e.audioPath = column::optionalText(row, "audioPath");
     e.matchText = column::optionalText(row, "matchText");
     return e;
@@ -264,6 +265,10 @@ HistoryEntry::Statement listStatement(const ListRequest &request, Plan plan, con
               "   ORDER BY a.createdAt DESC LIMIT 1) END AS text,\n"
               "  (SELECT e.outcome FROM activityEvent e WHERE e.taskId = p.id AND e.kind = 'attemptFinished'\n"
               "   ORDER BY e.occurredAt DESC LIMIT 1) AS outcome,\n"
+              "  CASE WHEN p.isNote OR EXISTS (SELECT 1 FROM artifact a WHERE a.taskId = p.id AND a.role = 'output'\n"
+              "   AND a.kind = 'text' AND a.text <> '') THEN NULL ELSE\n"
+              "  (SELECT e.measurements FROM activityEvent e WHERE e.taskId = p.id AND e.kind = 'attemptFinished'\n"
+              "   ORDER BY e.occurredAt DESC LIMIT 1) END AS measurements,\n"
               "  (SELECT a.filePath FROM artifact a WHERE a.taskId = p.id AND a.kind = 'audio'\n"
               "   ORDER BY a.createdAt DESC LIMIT 1) AS audioPath,\n"
               "  p.matchText\n"

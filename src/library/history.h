@@ -21,6 +21,9 @@ struct HistoryEntry {
     QDateTime createdAt;
     std::optional<QString> text;
     std::optional<ActivityEvent::Outcome> outcome;
+    // Of the attempt the outcome is of, read only for a run without text: what the tool's
+    // placeholder tells apart (which step failed).
+    std::optional<QString> measurements;
     std::optional<QString> audioPath;
     std::optional<QString> matchText;
 

@@ -199,7 +199,9 @@ std::optional<QString> LocalModels::failureMessage() const {
                        "Models", "The writing model file can't be loaded:\n%1\nReplace it with a working model.",
                        "The model file the user named can't be loaded; placeholder is its path, on a line of its own")
                 .arg(QDir::toNativeSeparators(store->fileURLs().value(0)));
-        return message(store->state().failure, requiredFreeBytes());
+        // The stores' folders lie side by side in the models folder, which names the disk.
+        return message(store->state().failure, requiredFreeBytes(),
+                       QDir::toNativeSeparators(QFileInfo(store->folder()).absolutePath()));
     }
     return std::nullopt;
 }
@@ -260,7 +262,7 @@ QString LocalModels::formatFileSize(qint64 bytes, const QLocale &locale) {
             .arg(locale.toString(bytes)));
 }
 
-QString LocalModels::message(ModelFailure failure, qint64 requiredBytes, const QLocale &locale) {
+QString LocalModels::message(ModelFailure failure, qint64 requiredBytes, const QString &folder, const QLocale &locale) {
     switch (failure) {
     case ModelFailure::Network:
         return QCoreApplication::translate("Models", "Download interrupted. Click Retry to continue.",
@@ -292,13 +294,13 @@ QString LocalModels::message(ModelFailure failure, qint64 requiredBytes, const Q
             files = sizeText(shownAmount(requiredBytes, *unit) - margin, *unit, locale);
         }
         return QCoreApplication::translate("Models",
-                                           "Not enough disk space. The download needs %1 free: %2 for its parts and "
-                                           "the file they're joined into, and %3 to spare. Free up some space, then "
-                                           "click Retry.",
+                                           "Not enough disk space. The download needs %1 free on the disk holding "
+                                           "%4: %2 for its parts and the file they're joined into, and %3 to spare. "
+                                           "Free up some space there, then click Retry.",
                                            "Model download failure; placeholders are the free space needed, the "
                                            "share of it for the downloaded parts and the file made of them (twice "
-                                           "the download's size), and the share kept spare")
-            .arg(formatFileSize(requiredBytes, locale), files, formatFileSize(spare, locale));
+                                           "the download's size), the share kept spare, and the models folder")
+            .arg(formatFileSize(requiredBytes, locale), files, formatFileSize(spare, locale), folder);
     }
     case ModelFailure::FileSystem:
         return QCoreApplication::translate(

@@ -76,8 +76,10 @@ public:
     int memoryGigabytes() const { return ModelMemory::roundedGigabytes(m_memoryBytes); }
     bool meetsMemoryRequirement() const { return ModelMemory::meetsRequirement(m_memoryBytes); }
 
-    // The user text of a failure; needed free space enters the space text.
-    static QString message(ModelFailure failure, qint64 requiredBytes, const QLocale &locale = QLocale());
+    // The user text of a failure; needed free space and the folder the models go into (whose
+    // disk lacks it) enter the space text.
+    static QString message(ModelFailure failure, qint64 requiredBytes, const QString &folder,
+                           const QLocale &locale = QLocale());
     // A byte count in the file style: decimal units, "Zero KB" for nothing; a no-break space
     // between the number and the unit.
     static QString formatFileSize(qint64 bytes, const QLocale &locale = QLocale());

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <cmath>
@@ -182,15 +183,34 @@ QSize StyledLabel::minimumSizeHint() const {
     if (m_keepsIdeal)
         return sizeHint();
     if (m_wrap) {
-        // Wrapping text can narrow down to about one short word.
-        const QFont f = fontFor(m_style, Environment::textSize(this));
         // Layouts ask heightForWidth for the width they give; one line is the least height.
-        const int narrow = std::min(sizeHint().width(), int(QFontMetricsF(f).averageCharWidth() * 6));
+        const int narrow = std::min(sizeHint().width(), narrowestWidth());
         return {narrow, lineHeight()};
     }
     const QFont f = fontFor(m_style, Environment::textSize(this));
     const int ellipsis = int(std::ceil(QFontMetricsF(f).horizontalAdvance(QStringLiteral("…"))));
     return {std::min(sizeHint().width(), ellipsis), lineHeight()};
+}
+
+int StyledLabel::narrowestWidth() const {
+    const TextSize size = Environment::textSize(this);
+    Measured &m = measured(size);
+    if (m.narrowest)
+        return *m.narrowest;
+    // Wrapping text narrows down to its widest word, so that a word is never broken inside to
+    // make room for a longer text beside it ("Englis / h" beside a long sentence); and to about
+    // six letters at least. A run longer than twenty letters without a break (a long nickname, a
+    // hash) still breaks anywhere, so it never widens what holds it.
+    const QFontMetricsF metrics(fontFor(m_style, size));
+    const qreal least = metrics.averageCharWidth() * 6;
+    const qreal most = metrics.averageCharWidth() * 20;
+    qreal widest = least;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, m_text);
+    for (qsizetype from = 0, to = breaks.toNextBoundary(); to > from && widest < most;
+         from = to, to = breaks.toNextBoundary())
+        widest = std::max(widest, metrics.horizontalAdvance(m_text.mid(from, to - from).trimmed()));
+    m.narrowest = int(std::ceil(std::min(widest, most)));
+    return *m.narrowest;
 }
 
 int StyledLabel::heightForWidth(int width) const {

@@ -73,6 +73,8 @@ protected:
 private:
     int padding() const;
     void changed();
+    // The least width wrapped text takes: its widest word within bounds.
+    int narrowestWidth() const;
 
     QString m_text;
     Typography m_style;
@@ -91,6 +93,7 @@ private:
         std::optional<TextSize> size;
         std::optional<qreal> idealWidth;
         std::optional<int> lineHeight;
+        std::optional<int> narrowest;
         std::optional<std::pair<int, int>> heightFor; // width, height
         // The wrapped lines last laid out, which the paint that follows draws: shaping a text
         // is what its lines cost.

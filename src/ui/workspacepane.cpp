@@ -130,6 +130,7 @@ void WorkspacePane::rebuildFooter() {
     for (StyledLabel *label : std::as_const(m_footerLabels))
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addStretch(1);
+    updateGeometry();
     place();
 }
 
@@ -381,7 +382,11 @@ QSize WorkspacePane::sizeHint() const {
 }
 
 QSize WorkspacePane::minimumSizeHint() const {
-    return {headerLeadingInset() + headerTrailingInset() + 40 + 2 * kRingBand, kMinimumHeight + 2 * kRingBand};
+    // The footer's notes wrap, but none narrower than its widest word: the pane is never
+    // narrower than they are side by side.
+    const int header = headerLeadingInset() + headerTrailingInset() + 40;
+    const int footer = m_footerLabels.isEmpty() ? 0 : m_footer->layout()->minimumSize().width();
+    return {std::max(header, footer) + 2 * kRingBand, kMinimumHeight + 2 * kRingBand};
 }
 
 void WorkspacePane::resizeEvent(QResizeEvent *event) {

@@ -7,6 +7,7 @@
 #include "app/mainwindow.h"
 #include "app/menubarcontent.h"
 #include "app/standinmodels.h"
+#include "app/standinoptions.h"
 #include "app/storagefault.h"
 #include "core/defaults.h"
 #include "core/log.h"
@@ -90,11 +91,7 @@ protected:
     Defaults defaults{QString()};
 
     std::unique_ptr<Application> build(AppPlatform platform = fakeAppPlatform()) {
-        AppServices::Options options;
-        options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
-        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-        options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+        AppServices::Options options = test::standInOptions(home);
         auto application =
             std::make_unique<Application>(defaults, std::move(platform), std::move(options),
                                           Application::Options{QStringLiteral("1.2"), QStringLiteral("34"), QString()});

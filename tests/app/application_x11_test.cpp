@@ -7,6 +7,7 @@
 #include "app/applifetime.h"
 #include "app/fakeappplatform.h"
 #include "app/mainwindow.h"
+#include "app/standinoptions.h"
 #include "core/defaults.h"
 #include "history/historyfeed.h"
 #include "library/library.h"
@@ -53,16 +54,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The services of a fresh home, in English, with the stand-in helpers.
-AppServices::Options freshOptions(const test::TempHome &home) {
-    AppServices::Options options;
-    options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
-    options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-    options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-    options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
-    return options;
-}
-
 class ApplicationX11Test : public ::testing::Test {
 protected:
     test::TempHome home;
@@ -70,8 +61,8 @@ protected:
     std::unique_ptr<Application> application;
 
     void SetUp() override {
-        application =
-            std::make_unique<Application>(defaults, fakeAppPlatform(), freshOptions(home), Application::Options{});
+        application = std::make_unique<Application>(defaults, fakeAppPlatform(), test::standInOptions(home),
+                                                    Application::Options{});
         test::run(application->services().libraryHandedOff());
         application->window().show();
         application->window().activateWindow();
@@ -121,7 +112,7 @@ protected:
 TEST(ApplicationFirstFrameX11Test, TheSlidingSidebarIsBuiltOnceTheFirstFrameIsOut) {
     test::TempHome home;
     Defaults defaults{QString()};
-    Application application(defaults, fakeAppPlatform(), freshOptions(home), Application::Options{});
+    Application application(defaults, fakeAppPlatform(), test::standInOptions(home), Application::Options{});
     test::run(application.services().libraryHandedOff());
     auto *panel = application.window().findChild<SlideOverPanel *>();
     ASSERT_NE(panel, nullptr);

@@ -4,6 +4,7 @@
 #include "app/fakeappplatform.h"
 #include "app/mainwindow.h"
 #include "app/standinmodels.h"
+#include "app/standinoptions.h"
 #include "core/defaults.h"
 #include "history/historyfeed.h"
 #include "history/historyview.h"
@@ -19,6 +20,7 @@
 #include "support/testsupport.h"
 #include "tools/texttool/textsourceeditor.h"
 #include "tools/texttool/texttoolpage.h"
+#include "tools/voicecompose/voicecomposemeasurements.h"
 #include "ui/sectionedlistmodel.h"
 #include "ui/styledlabel.h"
 #include "workspace/appnavigation.h"
@@ -44,11 +46,7 @@ protected:
 
     // The program as it is assembled, with one more feature in the composition root's list.
     std::unique_ptr<Application> build(const QStringList &arguments = {}) {
-        AppServices::Options options;
-        options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
-        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-        options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+        AppServices::Options options = test::standInOptions(home);
         // The one line a new feature adds.
         options.features.push_back(
             [](AppServices &services) { return std::make_unique<test::SampleTool>(services.featureServices()); });
@@ -329,4 +327,146 @@ TEST_F(AppServicesFeaturesTest, HistoryDrawsBulletsForTheToolsWhoseFeaturesSaySo
         })) << name;
         EXPECT_EQ(card, expected(c, QChar::LineSeparator)) << name;
     }
+}
+
+// A recording tool's run that kept no text says which step failed, the same in the History
+// page's rows, the quick switcher (Ctrl+K), Home's shelf and the tool page's Recent cards: a
+// Voice Compose run whose transcript was made (its clean-up recorded an outcome) but whose text
+// couldn't be written says so, as its entry page does; a run that never got a transcript, or an
+// interrupted one, keeps the workspace's wording for every recording tool.
+TEST_F(AppServicesFeaturesTest, ARecordingToolsRunWithoutTextSaysWhichStepFailed) {
+    auto application = build();
+    AppServices &services = application->services();
+    using Outcome = ActivityEvent::Outcome;
+    // What Voice Compose stores: the recording and transcription figures, then the clean-up's
+    // and the compose reply's once the transcript was made.
+    VoiceComposeMeasurements heard;
+    heard.format = ComposeFormat::Email;
+    heard.spokenLanguage = QStringLiteral("en");
+    heard.audioSeconds = 6.4;
+    heard.speechModel = QStringLiteral("ggml-base.bin");
+    VoiceComposeMeasurements transcribed = heard;
+    transcribed.transcribeMs = 812;
+    transcribed.spokenCharacters = 74;
+    transcribed.spokenWords = 14;
+    Composition::Result skipped;
+    skipped.cleanup.text = QStringLiteral("Tell the team the meeting moves to Thursday at ten in the small room.");
+    skipped.cleanup.applied = false;
+    VoiceComposeMeasurements writingFailed = transcribed;
+    writingFailed.record(skipped);
+    Composition::Result cleaned = skipped;
+    cleaned.cleanup.applied = true;
+    VoiceComposeMeasurements composeFailed = transcribed;
+    composeFailed.record(cleaned);
+    composeFailed.end = ReplyEnd::Failed;
+    const QString dictationFigures = QStringLiteral(
+        R"({"audioSeconds":4.2,"delivery":"none","micInterrupted":false,"speechModel":"ggml-base.bin"})");
+    const QString transcript = skipped.cleanup.text;
+    const QString audio = QStringLiteral("Recordings/run.m4a");
+    const QString transcriptionFailed = QStringLiteral("Transcription failed.");
+    const QString transcriptionFailedKept = QStringLiteral("Transcription failed. The audio was kept.");
+    const QString interruptedKept = QStringLiteral("Recording interrupted. The audio was kept.");
+    const QString notWritten = QStringLiteral("Couldn't write the text.");
+    struct Case {
+        const char *name;
+        WorkspaceTool tool;
+        Outcome outcome;
+        std::optional<QString> audio;
+        std::optional<QString> measurements;
+        QString input;
+        QString expected;
+        QUuid run = {};
+    };
+    QList<Case> cases{
+        {"dictation failed", WorkspaceTool::Dictation, Outcome::Failed, std::nullopt, dictationFigures, QString(),
+         transcriptionFailed},
+        {"dictation failed, audio kept", WorkspaceTool::Dictation, Outcome::Failed, audio, dictationFigures, QString(),
+         transcriptionFailedKept},
+        {"dictation partial, audio kept", WorkspaceTool::Dictation, Outcome::Partial, audio, dictationFigures,
+         QString(), transcriptionFailedKept},
+        {"dictation interrupted, audio kept", WorkspaceTool::Dictation, Outcome::Interrupted, audio, dictationFigures,
+         QString(), interruptedKept},
+        {"compose transcription failed", WorkspaceTool::VoiceCompose, Outcome::Failed, std::nullopt, std::nullopt,
+         QString(), transcriptionFailed},
+        {"compose transcription failed, audio kept", WorkspaceTool::VoiceCompose, Outcome::Failed, audio,
+         heard.encoded(), QString(), transcriptionFailedKept},
+        {"compose figures not readable, audio kept", WorkspaceTool::VoiceCompose, Outcome::Failed, audio,
+         QStringLiteral("{\"cleanup\":7}"), transcript, transcriptionFailedKept},
+        {"compose writing failed", WorkspaceTool::VoiceCompose, Outcome::Failed, std::nullopt, writingFailed.encoded(),
+         transcript, notWritten},
+        {"compose writing failed, audio kept", WorkspaceTool::VoiceCompose, Outcome::Failed, audio,
+         writingFailed.encoded(), transcript, notWritten},
+        {"compose failed after its clean-up, audio kept", WorkspaceTool::VoiceCompose, Outcome::Failed, audio,
+         composeFailed.encoded(), transcript, notWritten},
+        {"compose partial without text, audio kept", WorkspaceTool::VoiceCompose, Outcome::Partial, audio,
+         writingFailed.encoded(), transcript, notWritten},
+        {"compose interrupted, audio kept", WorkspaceTool::VoiceCompose, Outcome::Interrupted, audio, heard.encoded(),
+         QString(), interruptedKept},
+    };
+    // One a minute, newest last, so every card has its place on the shelves.
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-60 * cases.size());
+    for (int i = 0; i < cases.size(); ++i) {
+        Case &c = cases[i];
+        c.run = test::seedRun(*services.library(), {.tool = toString(c.tool),
+                                                    .at = start.addSecs(60 * i),
+                                                    .input = c.input,
+                                                    .audio = c.audio,
+                                                    .outcome = c.outcome,
+                                                    .measurements = c.measurements});
+    }
+    services.history().historyWritten();
+
+    QWidget window;
+    auto *history = qobject_cast<HistoryView *>(services.pages().createPage(WorkspacePage::history(), &window));
+    ASSERT_NE(history, nullptr);
+    QHash<QUuid, QString> rows;
+    ASSERT_TRUE(test::waitUntil([&] {
+        rows.clear();
+        for (int row = 0; row < history->model()->rowCount(); ++row)
+            if (const ListItem *item = history->model()->itemAt(row); item && item->placeholder)
+                rows.insert(item->payload.value<HistoryEntry>().id, item->subtitle);
+        return rows.size() >= cases.size();
+    }));
+    QuickSwitcher &switcher = services.quickSwitcher();
+    switcher.toggle();
+    QHash<QUuid, QString> titles;
+    ASSERT_TRUE(test::waitUntil([&] {
+        titles.clear();
+        for (const QuickSwitcherItem &item : switcher.history())
+            titles.insert(item.kind.id(), item.title);
+        return titles.size() >= cases.size();
+    }));
+    const auto cardsOf = [](QWidget *page) {
+        QHash<QUuid, QString> cards;
+        for (HomeHistoryCard *card : page->findChildren<HomeHistoryCard *>())
+            cards.insert(card->entry().id, card->textLabel()->text());
+        return cards;
+    };
+    QWidget *home = services.pages().createPage(WorkspacePage::home(), &window);
+    ASSERT_NE(home, nullptr);
+    QHash<QUuid, QString> shelf;
+    EXPECT_TRUE(test::waitUntil([&] { return !(shelf = cardsOf(home)).isEmpty(); }));
+    QHash<WorkspaceTool, QHash<QUuid, QString>> recent;
+    for (const WorkspaceTool tool : {WorkspaceTool::Dictation, WorkspaceTool::VoiceCompose}) {
+        QWidget *page = services.pages().createPage(WorkspacePage::tool(tool), &window);
+        ASSERT_NE(page, nullptr);
+        const qsizetype runs =
+            std::count_if(cases.cbegin(), cases.cend(), [&](const Case &c) { return c.tool == tool; });
+        EXPECT_TRUE(test::waitUntil([&] { return (recent[tool] = cardsOf(page)).size() >= runs; }))
+            << toString(tool).toStdString();
+    }
+
+    int onTheShelf = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rows.value(c.run), c.expected);
+        EXPECT_EQ(titles.value(c.run), c.expected);
+        EXPECT_EQ(recent[c.tool].value(c.run), c.expected);
+        if (shelf.contains(c.run)) {
+            ++onTheShelf;
+            EXPECT_EQ(shelf.value(c.run), c.expected);
+        }
+    }
+    // Home shows the newest runs, the Voice Compose ones among them.
+    EXPECT_GE(onTheShelf, 3);
 }

@@ -5,6 +5,7 @@
 #include "app/applifetime.h"
 #include "app/appservices.h"
 #include "app/draftowners.h"
+#include "app/standinoptions.h"
 #include "core/defaults.h"
 #include "core/log.h"
 #include "dictation/dictationcoordinator.h"
@@ -72,12 +73,8 @@ protected:
     std::chrono::milliseconds libraryBusyWait = Library::kBusyWait;
 
     std::unique_ptr<AppServices> build() {
-        AppServices::Options options;
-        options.libraryRoot = root;
+        AppServices::Options options = test::standInOptions(root);
         options.libraryBusyWait = libraryBusyWait;
-        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-        options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
         auto services = std::make_unique<AppServices>(defaults, fakeAppPlatform(), options);
         test::run(services->libraryHandedOff());
         return services;

@@ -2,6 +2,7 @@
 #include "app/fakeappplatform.h"
 #include "app/screenshotwindow.h"
 #include "app/standinmodels.h"
+#include "app/standinoptions.h"
 #include "models/localmodels.h"
 #include "models/modelstore.h"
 #include "support/testsupport.h"
@@ -137,9 +138,7 @@ protected:
         test::placeStandInModels();
         defaults.setArguments(QStringList{QStringLiteral("velmora"), QStringLiteral("-modelManifests"),
                                           QLatin1String(StandIns::kModelSet)});
-        options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
-        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
+        options = test::standInOptions(home);
         options.llmLoadTimeout = std::chrono::seconds(20);
         launch();
     }

@@ -9,6 +9,7 @@
 #include "app/appservices.h"
 #include "app/fakeappplatform.h"
 #include "app/standinmodels.h"
+#include "app/standinoptions.h"
 #include "app/standins.h"
 #include "core/defaults.h"
 #include "core/log.h"
@@ -79,11 +80,8 @@ protected:
         defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-modelManifests"),
                                QLatin1String(StandIns::kModelSet), QStringLiteral("-textModelFile"),
                                writingModel.isEmpty() ? model : writingModel});
-        AppServices::Options options;
-        options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
-        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+        AppServices::Options options = test::standInOptions(home);
         options.llmServerPath = server;
-        options.speechHelperPath = test::helperPath(SpeechHelperClient::kStandInExecutableName);
         options.llmLoadTimeout = 60s;
         AppPlatform platform = fakeAppPlatform();
         test::speakInBursts(static_cast<FakeCaptureSource &>(*platform.captureSource));

@@ -7,6 +7,7 @@
 #include "app/applifetime.h"
 #include "app/fakeappplatform.h"
 #include "app/screenshotwindow.h"
+#include "app/standinoptions.h"
 #include "app/storagefault.h"
 #include "dictation/dictationcoordinator.h"
 #include "dictation/dictationfeature.h"
@@ -15,6 +16,7 @@
 #include "home/homelaunchpad.h"
 #include "home/homeview.h"
 #include "library/library.h"
+#include "models/localmodels.h"
 #include "notes/columntextview.h"
 #include "notes/notebottombar.h"
 #include "notes/notesfeature.h"
@@ -79,14 +81,7 @@ protected:
     QString root = home.dataHome() + QStringLiteral("/com.velmora.app");
     QString database = root + QStringLiteral("/Library.sqlite");
 
-    AppServices::Options options() const {
-        AppServices::Options options;
-        options.libraryRoot = root;
-        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-        options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
-        return options;
-    }
+    AppServices::Options options() const { return test::standInOptions(root); }
 
     std::unique_ptr<StorageFault> fault(AppServices *&services) {
         switch (GetParam().cause) {
@@ -405,8 +400,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, AppServicesSaveFailureTest,
 
 // Every text that says the Library's disk is full names it by the Library's folder, as the texts of
 // a folder that can't be written do, in English and in Japanese: under a text, under Home's box,
-// in the quit question, on the History page and above its list, on the Notes page and on
-// Dictation's page.
+// in the quit question, on the History page and above its list, on the Notes page, on
+// Dictation's page and in the models' download that finds no room.
 TEST(AppServicesDiskFullTextTest, EveryDiskFullTextNamesTheFolderInBothLanguages) {
     test::TempHome home;
     Defaults defaults{QString()};
@@ -415,12 +410,7 @@ TEST(AppServicesDiskFullTextTest, EveryDiskFullTextNamesTheFolderInBothLanguages
     if (!disk.prepare())
         GTEST_SKIP() << "no file system can be mounted here";
     ASSERT_TRUE(disk.start());
-    AppServices::Options options;
-    options.libraryRoot = root;
-    options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-    options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-    options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
-    AppServices services(defaults, fakeAppPlatform(), options);
+    AppServices services(defaults, fakeAppPlatform(), test::standInOptions(root));
     test::run(services.libraryHandedOff());
     ASSERT_EQ(services.library()->status(), Library::Status::unavailable(Library::UnavailableReason::DiskFull));
     const QString folder = QDir::toNativeSeparators(root);
@@ -435,7 +425,11 @@ TEST(AppServicesDiskFullTextTest, EveryDiskFullTextNamesTheFolderInBothLanguages
         {"on the Notes page", [&] { return services.feature<NotesFeature>()->store().unavailableText(); }},
         {"on Dictation's page",
          [&] { return services.feature<DictationFeature>()->coordinator().historyNote().value_or(QString()); }},
+        {"in the models' download", [&] { return services.models().failureMessage().value_or(QString()); }},
     };
+    // The models go into the Library's folder, whose disk has no room for them.
+    services.models().download();
+    ASSERT_TRUE(test::waitUntil([&] { return services.models().failureMessage().has_value(); }));
     for (const bool japanese : {false, true}) {
         std::optional<test::JapaneseTranslators> translators;
         if (japanese)

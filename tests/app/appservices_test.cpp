@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "app/speechreadinessmonitor.h"
 #include "app/standinmodels.h"
+#include "app/standinoptions.h"
 #include "core/defaults.h"
 #include "core/log.h"
 #include "core/uuid.h"
@@ -167,9 +168,7 @@ protected:
     }
 
     std::unique_ptr<AppServices> buildOpening(AppPlatform platform = fakeAppPlatform()) {
-        AppServices::Options options;
-        options.libraryRoot = root;
-        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+        AppServices::Options options = test::standInOptions(root);
         options.llmServerPath = llmServerPath;
         options.speechHelperPath = speechHelperPath;
         options.llmLoadTimeout = 20s;

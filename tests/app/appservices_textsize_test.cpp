@@ -6,6 +6,7 @@
 #include "app/appservices.h"
 #include "app/fakeappplatform.h"
 #include "app/mainwindow.h"
+#include "app/standinoptions.h"
 #include "app/standins.h"
 #include "core/defaults.h"
 #include "home/homebanner.h"
@@ -74,11 +75,7 @@ protected:
     QString root = home.dataHome() + QStringLiteral("/com.velmora.app");
 
     std::unique_ptr<AppServices> launch() {
-        AppServices::Options options;
-        options.libraryRoot = root;
-        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-        options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+        AppServices::Options options = test::standInOptions(root);
         auto services = std::make_unique<AppServices>(defaults, fakeAppPlatform(), options);
         test::run(services->libraryHandedOff());
         return services;

@@ -4,6 +4,7 @@
 #include "app/applifetime.h"
 #include "app/appservices.h"
 #include "app/fakeappplatform.h"
+#include "app/standinoptions.h"
 #include "core/defaults.h"
 #include "history/historyfeed.h"
 #include "library/library.h"
@@ -35,11 +36,7 @@ protected:
     Defaults defaults{QString()};
 
     std::unique_ptr<AppServices> build() {
-        AppServices::Options options;
-        options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
-        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-        options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+        AppServices::Options options = test::standInOptions(home);
         options.llmLoadTimeout = 20s;
         auto services = std::make_unique<AppServices>(defaults, fakeAppPlatform(), options);
         test::run(services->libraryHandedOff());

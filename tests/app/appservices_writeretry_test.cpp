@@ -7,6 +7,7 @@
 #include "app/appservices.h"
 #include "app/draftowners.h"
 #include "app/fakeappplatform.h"
+#include "app/standinoptions.h"
 #include "app/storagefault.h"
 #include "core/defaults.h"
 #include "library/busyconnection.h"
@@ -96,11 +97,7 @@ protected:
     QString database = root + QStringLiteral("/Library.sqlite");
 
     std::unique_ptr<AppServices> build() {
-        AppServices::Options options;
-        options.libraryRoot = root;
-        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-        options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+        AppServices::Options options = test::standInOptions(root);
         auto services = std::make_unique<AppServices>(defaults, fakeAppPlatform(), options);
         test::run(services->libraryHandedOff());
         return services;

@@ -7,6 +7,7 @@
 #include "app/appservices.h"
 #include "app/fakeappplatform.h"
 #include "app/standinmodels.h"
+#include "app/standinoptions.h"
 #include "app/standins.h"
 #include "core/defaults.h"
 #include "core/log.h"
@@ -66,11 +67,7 @@ protected:
         test::placeStandInModels();
         defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-modelManifests"),
                                QLatin1String(StandIns::kModelSet), QStringLiteral("-textModelFile"), model});
-        AppServices::Options options;
-        options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
-        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-        options.llmServerPath = test::helperPath(QString::fromLatin1(LLMServer::kExecutableName));
-        options.speechHelperPath = test::helperPath(QString::fromLatin1(SpeechHelperClient::kStandInExecutableName));
+        AppServices::Options options = test::standInOptions(home);
         options.llmLoadTimeout = 20s;
         AppPlatform platform = fakeAppPlatform();
         test::speakInBursts(static_cast<FakeCaptureSource &>(*platform.captureSource));

@@ -65,10 +65,18 @@ void seedHistory(Library &library) {
         const char *output;
         int minutesAgo;
         const char *audio = nullptr;
+        ActivityEvent::Outcome outcome = ActivityEvent::Outcome::Completed;
+        const char *measurements = nullptr;
     };
     const Run runs[] = {
         {"dictation", "Book the Tokyo meeting room for Thursday and send the agenda to everyone.", 3,
          "Assets/sample/recording.m4a"},
+        // Voice Compose runs without text: the writing failed after the transcript, and the
+        // transcription failed.
+        {"voiceCompose", nullptr, 10, "Assets/sample/recording.m4a", ActivityEvent::Outcome::Failed,
+         R"({"audioSeconds":6.4,"cleanup":"skipped","format":"email","spokenLanguage":"en","transcribeMs":812})"},
+        {"voiceCompose", nullptr, 20, "Assets/sample/recording.m4a", ActivityEvent::Outcome::Failed,
+         R"({"audioSeconds":3.2,"format":"email","spokenLanguage":"en"})"},
         {"translate", "Thank you for the quick reply. I will send the revised schedule by tomorrow morning.", 40},
         {"summarize",
          "- The office moves to the 8th floor on 15 November.\n- Pack personal items by 17:00 on the 14th.", 60 * 2},
@@ -82,8 +90,11 @@ void seedHistory(Library &library) {
             test::SeededRun seeded;
             seeded.tool = QString::fromLatin1(run.tool);
             seeded.at = now.addSecs(-60 * run.minutesAgo);
-            seeded.output = QString::fromUtf8(run.output);
-            seeded.outcome = ActivityEvent::Outcome::Completed;
+            if (run.output)
+                seeded.output = QString::fromUtf8(run.output);
+            seeded.outcome = run.outcome;
+            if (run.measurements)
+                seeded.measurements = QString::fromLatin1(run.measurements);
             if (run.audio)
                 seeded.audio = QString::fromLatin1(run.audio);
             seeded.insert(db);

@@ -33,6 +33,8 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 using namespace velmora;
 
 namespace {
@@ -298,6 +300,17 @@ int main(int argc, char **argv) {
             test::spin(std::chrono::milliseconds(100));
             if (!view->widget()->grab().toImage().save(
                     QDir(out).filePath(QStringLiteral("page-%1-%2.png").arg(QLatin1String(language), sizeName))))
+                return 1;
+            // A nickname of one long word wraps inside the banner of a narrower window, which it
+            // never widens.
+            defaults.set(kNickname, QStringLiteral("Wolfeschlegelsteinhausenbergerdorffvoralternwarengewissenhaft"));
+            window.resize(760, 1900);
+            view->resize(window.size());
+            test::spin(std::chrono::milliseconds(100));
+            std::fprintf(stderr, "long nickname, %s %s: window %d, page %d, its least %d\n", language,
+                         qPrintable(sizeName), window.width(), view->width(), view->minimumSizeHint().width());
+            if (!view->widget()->grab().toImage().save(QDir(out).filePath(
+                    QStringLiteral("page-long-nickname-%1-%2.png").arg(QLatin1String(language), sizeName))))
                 return 1;
             test::run(store.flush());
 

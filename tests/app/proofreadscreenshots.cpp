@@ -4,6 +4,7 @@
 //   proofread_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
 #include "app/screenshotwindow.h"
+#include "app/standinoptions.h"
 #include "tools/proofread/proofreadfeature.h"
 #include "tools/proofread/proofreadpanes.h"
 #include "tools/proofread/proofreadsession.h"
@@ -31,10 +32,7 @@ int main(int argc, char **argv) {
         QTemporaryDir library;
         Defaults defaults{QString()};
         defaults.setArguments({"velmora", "-proofreadPreviewState", state});
-        AppServices::Options options;
-        options.libraryRoot = library.path();
-        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+        AppServices::Options options = test::standInOptions(library.path());
         test::ScreenshotWindow shots(defaults, options);
         shots.services.navigation().open(WorkspacePage::tool(WorkspaceTool::Proofread), true);
         shots.eachLanguageAndSize([&](const QString &at, TextSize) {

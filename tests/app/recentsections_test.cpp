@@ -1,6 +1,7 @@
 // The Recent sections of the tool pages on the History feed and its cards, as the app wires them.
 
 #include "app/fakeappplatform.h"
+#include "app/standinoptions.h"
 #include "tools/translate/translatepagefixture.h"
 
 #include "app/appservices.h"
@@ -58,11 +59,7 @@ TextTaskHistory::Run runOf(const QString &output) {
 TEST(RecentSections, TheAppsPagesShowTheirOwnToolsRunsAndReloadOnEveryWrite) {
     TempHome home;
     Defaults defaults{QString()};
-    AppServices::Options options;
-    options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
-    options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-    options.llmServerPath = helperPath(QStringLiteral("llm-helper"));
-    options.speechHelperPath = helperPath(QStringLiteral("velmora-speech-helper"));
+    AppServices::Options options = standInOptions(home);
     auto services = std::make_unique<AppServices>(defaults, fakeAppPlatform(), options);
     run(services->libraryHandedOff());
     const std::shared_ptr<Library> library = services->library();

@@ -8,6 +8,7 @@
 
 #include "app/application.h"
 #include "app/screenshotwindow.h"
+#include "app/standinoptions.h"
 #include "home/homelaunchpad.h"
 #include "home/homeview.h"
 #include "library/library.h"
@@ -66,11 +67,7 @@ void typeAtEnd(ColumnTextView *editor, const QString &text) {
 // saved; fault() makes it refuse and returns false when this machine can't.
 void shoot(const QString &out, const QString &name, const QString &root, const std::function<bool()> &fault) {
     Defaults defaults{QString()};
-    AppServices::Options options;
-    options.libraryRoot = root;
-    options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-    options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-    options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+    AppServices::Options options = test::standInOptions(root);
     test::ScreenshotWindow shots(defaults, options);
     AppServices &services = shots.services;
     while (!services.isLibraryHandedOff())
@@ -138,11 +135,7 @@ void shoot(const QString &out, const QString &name, const QString &root, const s
 void shootQuitQuestion(const QString &out, const QString &name, const QString &root,
                        const std::function<bool()> &fault) {
     Defaults defaults{QString()};
-    AppServices::Options options;
-    options.libraryRoot = root;
-    options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-    options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-    options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+    AppServices::Options options = test::standInOptions(root);
     Application application(defaults, fakeAppPlatform(), options,
                             Application::Options{QStringLiteral("1.0"), QStringLiteral("1"), QString()});
     AppServices &services = application.services();

@@ -2,6 +2,7 @@
 #include "app/appservices.h"
 #include "app/fakeappplatform.h"
 #include "app/mainwindow.h"
+#include "app/standinoptions.h"
 #include "core/defaults.h"
 #include "settings/modelsettings.h"
 #include "settings/settingsview.h"
@@ -24,12 +25,8 @@ using namespace velmora;
 TEST(SetupLinksTest, EveryDownloadLinkOpensTheModelsPane) {
     test::TempHome home;
     Defaults defaults{QString()};
-    AppServices::Options options;
-    options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
-    options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
     // The server is there: only the model is missing.
-    options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-    options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+    AppServices::Options options = test::standInOptions(home);
     AppServices services(defaults, fakeAppPlatform(), options);
     test::run(services.libraryHandedOff());
     AppNavigation &navigation = services.navigation();

@@ -7,6 +7,7 @@
 #include "app/applifetime.h"
 #include "app/screenshotwindow.h"
 #include "app/standinmodels.h"
+#include "app/standinoptions.h"
 #include "speech/fakecapturesource.h"
 #include "speech/recordersetup.h"
 #include "speech/speechrecorder.h"
@@ -63,11 +64,7 @@ int main(int argc, char **argv) {
     QTemporaryDir library;
     Defaults defaults{QString()};
     defaults.setArguments({"velmora", "-modelManifests", QLatin1String(StandIns::kModelSet), "-textModelFile", model});
-    AppServices::Options options;
-    options.libraryRoot = library.path();
-    options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-    options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
-    options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+    AppServices::Options options = test::standInOptions(library.path());
     AppPlatform platform = fakeAppPlatform();
     auto &source = static_cast<FakeCaptureSource &>(*platform.captureSource);
     test::speakInBursts(source);

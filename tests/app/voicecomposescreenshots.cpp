@@ -6,6 +6,7 @@
 
 #include "app/screenshotwindow.h"
 #include "app/standinmodels.h"
+#include "app/standinoptions.h"
 #include "models/modelstore.h"
 #include "speech/fakecapturesource.h"
 #include "speech/recordersetup.h"
@@ -41,11 +42,7 @@ void shootFullDisk(const QString &out) {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/runtime")));
     Defaults defaults{QString()};
     defaults.setArguments({"velmora", "-modelManifests", QLatin1String(StandIns::kModelSet)});
-    AppServices::Options options;
-    options.libraryRoot = disk + QStringLiteral("/com.velmora.app");
-    options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-    options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
-    options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+    AppServices::Options options = test::standInOptions(disk + QStringLiteral("/com.velmora.app"));
     test::ScreenshotWindow shots(defaults, options);
     AppServices &services = shots.services;
     const auto ready = [](ModelStore &store) { return store.state().kind == ModelStore::State::Kind::Ready; };
@@ -99,10 +96,7 @@ int main(int argc, char **argv) {
         Defaults defaults{QString()};
         defaults.setArguments(
             {"velmora", "-voiceComposePreviewState", state, "-modelManifests", QLatin1String(StandIns::kModelSet)});
-        AppServices::Options options;
-        options.libraryRoot = library.path();
-        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+        AppServices::Options options = test::standInOptions(library.path());
         test::ScreenshotWindow shots(defaults, options);
         shots.services.navigation().open(WorkspacePage::tool(WorkspaceTool::VoiceCompose), true);
         shots.eachLanguageAndSize([&](const QString &at, TextSize) {

@@ -4,6 +4,7 @@
 #include "app/appplatform.h"
 #include "app/appservices.h"
 #include "app/fakeappplatform.h"
+#include "app/standinoptions.h"
 #include "core/defaults.h"
 #include "history/historyfeed.h"
 #include "home/homehistorycard.h"
@@ -87,11 +88,7 @@ QMenu *openSendToSubmenu(QMenu *menu) {
 class WorkspaceSendToTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppServices::Options options;
-        options.libraryRoot = home.dataHome() + QStringLiteral("/com.velmora.app");
-        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-        options.llmServerPath = helperPath(QStringLiteral("llm-helper"));
-        options.speechHelperPath = helperPath(QStringLiteral("velmora-speech-helper"));
+        AppServices::Options options = standInOptions(home);
         // A finished translation and a finished summary on their pages, so their results can be sent.
         defaults.set(kTranslatePreviewState, QStringLiteral("done"));
         defaults.set(kSummarizePreviewState, QStringLiteral("done"));

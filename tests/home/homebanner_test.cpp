@@ -67,27 +67,41 @@ TEST(HomeBanner, GreetsByTheHourWithTheTrimmedNickname) {
 }
 
 // A nickname of 500 letters without a space wraps inside the banner, which grows to hold it
-// with the search bar below it, and never widens the page.
+// with the search bar below it, and never widens the page: at the standard and the largest text
+// size, and for a name of 60 letters, which a narrower page can't hold on one line either.
 TEST(HomeBanner, AVeryLongNicknameWrapsWithinTheBanner) {
-    BannerFixture f;
-    f.defaults.set(kNickname, QString(500, u'x'));
-    QWidget page;
-    auto *layout = new QVBoxLayout(&page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *banner = new HomeBanner(f.services());
-    layout->addWidget(banner);
-    layout->addStretch(1);
-    page.resize(900, 1200);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    EXPECT_LE(page.minimumSizeHint().width(), 900);
-    EXPECT_EQ(banner->width(), 900);
-    const StyledLabel *greeting = banner->greetingLabel();
-    EXPECT_LE(greeting->geometry().right(), banner->width());
-    EXPECT_GE(greeting->height(), greeting->heightForWidth(greeting->width()));
-    EXPECT_GT(greeting->height(), 2 * greeting->lineHeight());
-    EXPECT_GE(banner->searchBar()->y(), greeting->geometry().bottom());
-    EXPECT_LE(banner->searchBar()->geometry().bottom(), banner->height());
+    struct Case {
+        QString nickname;
+        int width;
+        int moreLinesThan;
+    };
+    const Case cases[] = {{QString(500, u'x'), 900, 2},
+                          {QStringLiteral("Wolfeschlegelsteinhausenbergerdorffvoralternwarengewissenhaf"), 600, 1}};
+    for (const Case &c : cases) {
+        for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
+            SCOPED_TRACE(QStringLiteral("%1 letters at %2").arg(c.nickname.size()).arg(int(size)).toStdString());
+            BannerFixture f;
+            f.defaults.set(kNickname, c.nickname);
+            QWidget page;
+            Environment::setTextSize(&page, size);
+            auto *layout = new QVBoxLayout(&page);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto *banner = new HomeBanner(f.services());
+            layout->addWidget(banner);
+            layout->addStretch(1);
+            page.resize(c.width, 1200);
+            page.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+            EXPECT_LE(page.minimumSizeHint().width(), c.width);
+            EXPECT_EQ(banner->width(), c.width);
+            const StyledLabel *greeting = banner->greetingLabel();
+            EXPECT_LE(greeting->geometry().right(), banner->width());
+            EXPECT_GE(greeting->height(), greeting->heightForWidth(greeting->width()));
+            EXPECT_GT(greeting->height(), c.moreLinesThan * greeting->lineHeight());
+            EXPECT_GE(banner->searchBar()->y(), greeting->geometry().bottom());
+            EXPECT_LE(banner->searchBar()->geometry().bottom(), banner->height());
+        }
+    }
 }
 
 TEST(HomeBanner, TheDateLineNamesWeekdayMonthAndDayInTheLocalesOrder) {

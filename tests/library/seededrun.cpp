@@ -42,7 +42,7 @@ QUuid SeededRun::insert(SQLite::Database &db) const {
         event.occurredAt = attemptAt;
         event.timeZone = QStringLiteral("UTC");
         event.outcome = outcome;
-        event.measurements = QStringLiteral("{}");
+        event.measurements = measurements.value_or(QStringLiteral("{}"));
         event.insert(db);
     }
     return id;

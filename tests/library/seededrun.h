@@ -30,6 +30,8 @@ struct SeededRun {
     std::optional<QString> audio = std::nullopt;
     // The attempt's event, with the output's time, when set.
     std::optional<ActivityEvent::Outcome> outcome = std::nullopt;
+    // The event's measurements as the tool stored them; "{}" when unset.
+    std::optional<QString> measurements = std::nullopt;
 
     // Writes the rows inside the caller's write; returns the task's id.
     QUuid insert(SQLite::Database &db) const;

@@ -19,6 +19,7 @@ using Kind = ModelStore::State::Kind;
 namespace {
 
 constexpr qint64 kMargin = ModelDownload::kSpaceMargin;
+const QString kFolder = QStringLiteral("/home/ann/.local/share/com.velmora.app/Models");
 
 class PairTest : public ::testing::Test {
 protected:
@@ -74,12 +75,14 @@ TEST_F(PairTest, TooLittleSpaceFailsBothStoresAndNamesTheNeed) {
     EXPECT_EQ(models.text().state(), ModelStore::State::failed(ModelFailure::Space));
     EXPECT_FALSE(models.speech().hasOperation());
     EXPECT_EQ(requests(), 0);
-    // The need is far above the size the pane shows beside it: the text names its two shares.
-    EXPECT_EQ(
-        models.failureMessage(),
-        QStringLiteral("Not enough disk space. The download needs %1 free: %2 for its parts and the file "
-                       "they're joined into, and %3 to spare. Free up some space, then click Retry.")
-            .arg(LocalModels::formatFileSize(need), QStringLiteral("6.3\u00a0MB"), QStringLiteral("67.1\u00a0MB")));
+    // The need is far above the size the pane shows beside it: the text names its two shares,
+    // and the disk by the folder the models go into, as every text of a full disk does.
+    EXPECT_EQ(models.failureMessage(),
+              QStringLiteral("Not enough disk space. The download needs %1 free on the disk holding %4: %2 for its "
+                             "parts and the file they're joined into, and %3 to spare. Free up some space there, then "
+                             "click Retry.")
+                  .arg(LocalModels::formatFileSize(need), QStringLiteral("6.3\u00a0MB"), QStringLiteral("67.1\u00a0MB"),
+                       QDir::toNativeSeparators(QFileInfo(setup.speechFolder).absolutePath())));
 }
 
 TEST_F(PairTest, TheNeedCountsPartsOnDiskAndSkipsFullSizeFiles) {
@@ -331,7 +334,7 @@ TEST(ModelTexts, TheSpaceTextAddsUpToItsFigure) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const qint64 need = ModelDownload::kSpaceMargin + 2 * c.download - c.present;
-        const QString text = LocalModels::message(ModelFailure::Space, need, en);
+        const QString text = LocalModels::message(ModelFailure::Space, need, kFolder, en);
         QList<std::pair<double, QString>> shown;
         for (auto it = sizes.globalMatch(text); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
@@ -341,8 +344,9 @@ TEST(ModelTexts, TheSpaceTextAddsUpToItsFigure) {
         const auto &[total, totalUnit] = shown[0];
         const auto &[files, filesUnit] = shown[1];
         const auto &[spare, spareUnit] = shown[2];
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Not enough disk space. The download needs %1 free: ")
-                                        .arg(LocalModels::formatFileSize(need, en))))
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Not enough disk space. The download needs %1 free on the disk "
+                                                   "holding %2: ")
+                                        .arg(LocalModels::formatFileSize(need, en), kFolder)))
             << text.toStdString();
         EXPECT_NEAR(spare, double(ModelDownload::kSpaceMargin), shownStep(spareUnit) / 2) << text.toStdString();
         // The shares add up to the need as shown: exactly when they are shown in one unit.
@@ -369,22 +373,23 @@ TEST(ModelTexts, EveryFailureHasItsText) {
          "Couldn't reach the download server. Check your internet connection, then click Retry."},
         {ModelFailure::Checksum, "The download was damaged. Click Retry to download it again."},
         {ModelFailure::Space,
-         "Not enough disk space. The download needs 12.16\u00a0GB free: 12.09\u00a0GB for its parts and the file "
-         "they're joined into, and 67.1\u00a0MB to spare. Free up some space, then click Retry."},
+         "Not enough disk space. The download needs 12.16\u00a0GB free on the disk holding "
+         "/home/ann/.local/share/com.velmora.app/Models: 12.09\u00a0GB for its parts and the file they're joined "
+         "into, and 67.1\u00a0MB to spare. Free up some space there, then click Retry."},
         {ModelFailure::FileSystem, "Couldn't save the download to this computer. Restart Velmora and try again."},
     };
     const qint64 firstDownload = kMargin + 2 * (1770270208LL + 4215695776LL + 59678016LL);
     for (const Case &c : cases)
-        EXPECT_EQ(LocalModels::message(c.failure, firstDownload, en), QString::fromUtf8(c.text));
+        EXPECT_EQ(LocalModels::message(c.failure, firstDownload, kFolder, en), QString::fromUtf8(c.text));
 
     // In Japanese every text is translated and the needed size still appears.
     std::optional<test::JapaneseTranslators> translators(std::in_place);
     for (const Case &c : cases) {
-        const QString text = LocalModels::message(c.failure, firstDownload, QLocale(QLocale::Japanese));
+        const QString text = LocalModels::message(c.failure, firstDownload, kFolder, QLocale(QLocale::Japanese));
         EXPECT_NE(text, QString::fromUtf8(c.text));
         EXPECT_FALSE(text.isEmpty());
     }
-    EXPECT_TRUE(LocalModels::message(ModelFailure::Space, firstDownload, QLocale(QLocale::Japanese))
+    EXPECT_TRUE(LocalModels::message(ModelFailure::Space, firstDownload, kFolder, QLocale(QLocale::Japanese))
                     .contains(QStringLiteral("12.16\u00a0GB")));
     translators.reset();
 

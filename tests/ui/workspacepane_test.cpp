@@ -7,12 +7,14 @@
 #include "ui/styledlabel.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -261,6 +263,68 @@ TEST(WorkspacePane, FooterShowsTheCountThenTheNotesAndRelabelsACountInPlace) {
     pane.setNotes({});
     pane.setCount(std::nullopt);
     EXPECT_TRUE(texts().isEmpty());
+}
+
+// A footer note is never broken inside a word to make room for a longer one beside it: Voice
+// Compose's result language beside the sentence that says the result isn't kept, at every width
+// the page can take, in English and Japanese, at the standard and the largest text size.
+TEST(WorkspacePane, AFooterNoteIsNeverBrokenInsideAWord) {
+    struct Language {
+        const char *name;
+        QString count;
+        QString language;
+        QString notKept;
+    };
+    const QString folder = QStringLiteral("/home/ann/.local/share/com.velmora.app");
+    const Language languages[] = {
+        {"en", QStringLiteral("42 words"), QStringLiteral("English"),
+         QStringLiteral("This result isn't kept in History: the disk holding %1 is full. Free up space to keep the "
+                        "next one.")
+             .arg(folder)},
+        {"ja", QStringLiteral("42 語"), QStringLiteral("英語"),
+         QStringLiteral(
+             "%1 のディスクがいっぱいのため、この結果は履歴に保存されません。次の結果を保存するには空き容量を"
+             "増やしてください。")
+             .arg(folder)},
+    };
+    for (const Language &language : languages) {
+        for (const TextSize size : {TextSize::Standard, TextSize::Largest}) {
+            SCOPED_TRACE(std::string(language.name) + (size == TextSize::Largest ? " largest" : " standard"));
+            QWidget window;
+            Environment::setTextSize(&window, size);
+            auto *layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            WorkspacePane *pane = makePane(&window, {});
+            layout->addWidget(pane);
+            pane->setCount(language.count);
+            pane->setNotes({language.language, language.notKept});
+            window.resize(900, 500);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            const QList<StyledLabel *> labels = pane->footer()->findChildren<StyledLabel *>(Qt::FindDirectChildrenOnly);
+            ASSERT_EQ(labels.size(), 3);
+            StyledLabel *name = labels.at(1);
+            ASSERT_EQ(name->text(), language.language);
+            // The widest word of the sentence, which may not break either.
+            qreal widestWord = 0;
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, language.notKept);
+            for (qsizetype from = 0, to = breaks.toNextBoundary(); to > from; from = to, to = breaks.toNextBoundary())
+                widestWord =
+                    std::max(widestWord, QFontMetricsF(labels.at(2)->textFont())
+                                             .horizontalAdvance(language.notKept.mid(from, to - from).trimmed()));
+            const int narrowest = window.minimumSizeHint().width();
+            EXPECT_LT(narrowest, 500);
+            for (int width = narrowest; width <= 900; width += 7) {
+                window.resize(width, 500);
+                QApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+                ASSERT_GE(name->width(), std::ceil(name->idealTextWidth())) << "at " << width;
+                ASSERT_EQ(name->heightForWidth(name->width()), name->sizeHint().height()) << "at " << width;
+                ASSERT_GE(labels.at(2)->width(), std::floor(widestWord)) << "at " << width;
+                ASSERT_LE(labels.at(2)->geometry().right(), pane->footer()->width()) << "at " << width;
+            }
+        }
+    }
 }
 
 // Typing in a pane changes its count and lays it out again, but its frame stays where it was:

@@ -58,10 +58,9 @@ std::optional<QString> VoiceComposeEntrySections::Content::note() const {
         if (*outcome == Outcome::Interrupted)
             return VoiceComposeTr::tr("The recording was interrupted before any words were transcribed.",
                                       "History entry note for an interrupted recording without text");
-        // No clean-up outcome means the run never got past the transcript.
-        if (!measurements || !measurements->cleanup)
+        if (!writingFailed(measurements))
             return VoiceComposeTr::tr("Transcription failed.", "History entry note for a recording without text");
-        return VoiceComposeTr::tr("Couldn't write the text.", "History entry note when the text model failed");
+        return writingFailedNote();
     }
     if (*outcome == Outcome::Partial && !stoppedEarly())
         return VoiceComposeTr::tr("Part of the recording couldn't be transcribed.",
@@ -76,6 +75,14 @@ QStringList VoiceComposeEntrySections::Content::stats() const {
     if (text)
         stats.append(countLabel(*text, language));
     return stats;
+}
+
+bool VoiceComposeEntrySections::writingFailed(const std::optional<VoiceComposeMeasurements> &measurements) {
+    return measurements && measurements->cleanup;
+}
+
+QString VoiceComposeEntrySections::writingFailedNote() {
+    return VoiceComposeTr::tr("Couldn't write the text.", "History entry note when the text model failed");
 }
 
 QString VoiceComposeEntrySections::resultLabel() {

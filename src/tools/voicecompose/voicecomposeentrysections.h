@@ -48,6 +48,12 @@ public:
 
     // The section's title, "Result".
     static QString resultLabel();
+    // Whether a run that kept no text failed at writing it, after its transcript was made: the
+    // clean-up, which takes the transcript, recorded its outcome. Measurements absent or not
+    // decodable mean the transcript was never made.
+    static bool writingFailed(const std::optional<VoiceComposeMeasurements> &measurements);
+    // What such a run says failed, in the in-app language.
+    static QString writingFailedNote();
 
     // player plays the recording, handoff takes the result's Send to.
     VoiceComposeEntrySections(const HistoryEntryDetail &detail, const QStringList &searchTerms, AudioLocator audio,

@@ -106,6 +106,16 @@ std::optional<EntrySectionLabels> VoiceComposeFeature::entrySectionLabels() cons
     return EntrySectionLabels{std::nullopt, VoiceComposeEntrySections::resultLabel()};
 }
 
+std::optional<QString> VoiceComposeFeature::historyPlaceholder(const HistoryEntry &entry) const {
+    using Outcome = ActivityEvent::Outcome;
+    if (entry.outcome != Outcome::Partial && entry.outcome != Outcome::Failed)
+        return std::nullopt;
+    if (!entry.measurements ||
+        !VoiceComposeEntrySections::writingFailed(VoiceComposeMeasurements::decode(*entry.measurements)))
+        return std::nullopt;
+    return VoiceComposeEntrySections::writingFailedNote();
+}
+
 QCoro::Task<> VoiceComposeFeature::flush() {
     QCoro::Task<> flushing = m_session->flush();
     co_await std::move(flushing);

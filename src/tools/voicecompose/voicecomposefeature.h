@@ -41,6 +41,9 @@ public:
                                  QWidget *parent) override;
     std::optional<EntrySectionLabels> entrySectionLabels() const override;
     // The result view draws its bullet points' "- " as bullets.
+    // A run whose transcript was made but whose text couldn't be written says so, as its entry
+    // page does, instead of the workspace's "Transcription failed.".
+    std::optional<QString> historyPlaceholder(const HistoryEntry &entry) const override;
     bool historyBullets() const override { return true; }
 
     bool flushesAtQuit() const override { return true; }
