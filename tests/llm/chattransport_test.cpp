@@ -332,7 +332,10 @@ TEST_F(TransportTest, AFloodedStreamThatIsGivenUpLetsTheNextRequestOutAtOnce) {
     // Far more than an answer takes, far less than a flood lasts.
     timings.requestTimeout = 5s;
     startWith({{"endlessLines", true}}, timings);
-    auto stream = server->stream(ask(QStringLiteral("x")));
+    // No token limit: the stream's own bound is far past what a run reads in its budget.
+    LLMChatRequest request = ask(QStringLiteral("x"));
+    request.maxTokens.reset();
+    auto stream = server->stream(request);
     // The run's budget.
     QTimer::singleShot(300ms, [&stream] { stream.cancel(); });
     EXPECT_TRUE(isCancellation(failureOf(stream.next())));
