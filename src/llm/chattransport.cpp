@@ -25,9 +25,9 @@ std::optional<int> httpStatus(QNetworkReply *reply) {
 // A streamed reply's line is one small JSON chunk; a line past this bound is no chunk at all
 // (and waiting for its end would let an endless line hold memory and the main thread).
 constexpr qsizetype kMaxLineBytes = 1 << 20;
-// What a streamed reply's reader decodes in one turn of the event loop: a few hundred small
-// chunks, far more than a model makes in a frame, and a few milliseconds of the main thread.
-constexpr qint64 kSliceBytes = 16 << 10;
+// What a streamed reply's reader decodes in one turn of the event loop: some sixty small chunks,
+// more than a model makes in a frame, and a millisecond or two of the main thread.
+constexpr qint64 kSliceBytes = 4 << 10;
 // A plain reply is one JSON object of at most the model's context (16,384 tokens, a few hundred
 // kilobytes even as escaped text); a body past this bound is no reply at all, and reading on
 // would let a server that never ends its answer fill our memory for as long as the request lasts.
