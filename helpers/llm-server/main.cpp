@@ -47,8 +47,9 @@
 //   endlessLines    stream comment lines of 256 KiB (which carry no chunk) without end, as fast as
 //                   the connection takes them, until the client goes away
 //   endlessPieces   stream the reply's pieces as valid chunks over and over without end, as fast
-//                   as the connection takes them, until the client goes away (the bytes written
-//                   then are recorded in <path>.sent)
+//                   as the connection takes them (with tokenDelayMs, a round of them after each
+//                   pause, as a model caught in a loop makes them), until the client goes away
+//                   (the bytes written then are recorded in <path>.sent)
 //   plainDropAfter  answer a plain request with its full Content-Length but drop the
 //                   connection after this many bytes of the body
 //   injectAfter / injectLine   write the raw line after N pieces (e.g. "data: {oops")
@@ -714,8 +715,12 @@ int main(int argc, char **argv) {
                     for (const auto &piece : pieces)
                         round += chunk(piece, {});
                     long sent = 0;
-                    while (sink.write(round.data(), round.size()))
+                    for (;;) {
+                        pause(script.tokenDelayMs);
+                        if (!sink.write(round.data(), round.size()))
+                            break;
                         sent += long(round.size());
+                    }
                     record(script, ".sent", std::to_string(sent));
                     return false;
                 }

@@ -7,6 +7,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -24,6 +25,9 @@ std::optional<int> httpStatus(QNetworkReply *reply) {
 // A streamed reply's line is one small JSON chunk; a line past this bound is no chunk at all
 // (and waiting for its end would let an endless line hold memory and the main thread).
 constexpr qsizetype kMaxLineBytes = 1 << 20;
+// What a streamed reply's reader decodes in one turn of the event loop: some sixty small chunks,
+// more than a model makes in a frame, and a millisecond or two of the main thread.
+constexpr qint64 kSliceBytes = 4 << 10;
 // A plain reply is one JSON object of at most the model's context (16,384 tokens, a few hundred
 // kilobytes even as escaped text); a body past this bound is no reply at all, and reading on
 // would let a server that never ends its answer fill our memory for as long as the request lasts.
@@ -103,6 +107,10 @@ public:
             end(std::make_exception_ptr(LLMServerError::exited()));
         });
         m_cancelLink = m_producer.token().onCancelled([this] { end(std::make_exception_ptr(CancelledError())); });
+        // A timer rather than a queued call: timers and input take their turns between slices.
+        m_nextSlice.setSingleShot(true);
+        m_nextSlice.setInterval(0);
+        connect(&m_nextSlice, &QTimer::timeout, this, &StreamReader::readOn);
     }
 
 private:
@@ -128,13 +136,14 @@ private:
             end(std::make_exception_ptr(answerFailure(*m_failureStatus, m_failureBody.left(kMaxFailureBytes))));
     }
 
-    // Feeds every complete line received so far, up to one byte past the bound; false once the
-    // stream has ended. A line without its terminator waits for more bytes and is never decoded
-    // on its own: the body may have been cut in its middle. Past the bound the lines before it
-    // have been handed on and the transfer is dropped.
-    bool feedLines() {
+    // Reads the next slice of what has arrived and feeds its complete lines, up to one byte past
+    // the bound; false once the stream has ended. A line without its terminator waits for more
+    // bytes and is never decoded on its own: the body may have been cut in its middle. Past the
+    // bound the lines before it have been handed on and the transfer is dropped.
+    bool feedSlice() {
         // Only what has arrived: read() sets aside all it is asked for at each call.
-        const QByteArray data = m_reply->read(std::min(m_reply->bytesAvailable(), m_bound + 1 - m_received));
+        const QByteArray data =
+            m_reply->read(std::min({m_reply->bytesAvailable(), kSliceBytes, m_bound + 1 - m_received}));
         m_received += data.size();
         m_buffer += data;
         if (!feedBuffer())
@@ -186,19 +195,23 @@ private:
     }
 
     void onReadyRead() {
-        if (m_ended)
-            return;
-        if (!headAccepted()) {
-            readFailure();
-            return;
-        }
-        feedLines();
+        if (!m_ended && !m_nextSlice.isActive())
+            readOn();
     }
 
     void onFinished() {
+        m_finished = true;
+        if (!m_ended && !m_nextSlice.isActive())
+            readOn();
+    }
+
+    // Takes one slice of the body per turn of the event loop: a server that streams faster than
+    // its lines are decoded would otherwise keep the main thread decoding for as long as it
+    // sends, and the stop, the time budget and the window would wait behind it.
+    void readOn() {
         if (m_ended)
             return;
-        if (!httpStatus(m_reply)) {
+        if (m_finished && !httpStatus(m_reply)) {
             // Refused, reset or timed out before any answer.
             end(std::make_exception_ptr(LLMServerError::exited()));
             return;
@@ -207,7 +220,13 @@ private:
             readFailure();
             return;
         }
-        if (!feedLines())
+        if (!feedSlice())
+            return;
+        if (m_reply->bytesAvailable() > 0) {
+            m_nextSlice.start();
+            return;
+        }
+        if (!m_finished)
             return;
         if (bodyCutShort(*m_reply, m_received)) {
             // The server went away or the transfer timed out in the middle of the body.
@@ -266,6 +285,8 @@ private:
     qsizetype m_lineStart = 0; // where the line being read begins in m_buffer
     qsizetype m_searched = 0;  // m_buffer before this holds no newline of that line
     qint64 m_received = 0;
+    QTimer m_nextSlice;
+    bool m_finished = false; // the transfer has ended; what it left may still wait to be read
     bool m_headSeen = false;
     std::optional<int> m_failureStatus; // the answer's status when it was not 200
     QByteArray m_failureBody;

@@ -8,16 +8,32 @@
 
 #include "text/characters.h"
 
+#include <QTimer>
+
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
 
 using Clock = ContinuousClock;
 
+// The shortest time between two updates of the page: one frame.
+constexpr std::chrono::milliseconds kUpdateInterval{16};
+// The next update waits at least this many times what the last one took: a page whose update
+// grows with the text (its paragraph laid out again) is updated less often instead of taking
+// the whole main thread.
+constexpr int kUpdateCostFactor = 3;
+
 class Run {
 public:
-    Run(Clock::time_point started, StreamedReply::Progress progress)
-        : started(started), progress(std::move(progress)) {}
+    Run(Clock::time_point started, StreamedReply::Progress progress) : started(started), progress(std::move(progress)) {
+        // The page hears of what came at most once a frame, with everything that came since: a
+        // reply of many small pieces would otherwise have the whole text copied, trimmed and
+        // laid out again for every piece, which grows with the square of its length.
+        updateTimer.setSingleShot(true);
+        QObject::connect(&updateTimer, &QTimer::timeout, &updateTimer, [this] { update(); });
+    }
 
     Clock::time_point started;
     StreamedReply::Progress progress;
@@ -30,9 +46,10 @@ public:
             raw += event.text;
             if (!result.firstText)
                 result.firstText = Clock::now() - started;
-            result.text = raw.trimmed();
-            if (progress)
-                progress(result.text);
+            if (progress && !updateTimer.isActive()) {
+                const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextUpdate - Clock::now());
+                updateTimer.start(std::max(wait, std::chrono::milliseconds(0)));
+            }
             return;
         }
         result.end = event.reply.finishReason == QLatin1StringView("stop") ? StreamedReply::End::finished()
@@ -41,6 +58,27 @@ public:
         result.completionTokens = event.reply.completionTokens;
         ended = true;
     }
+
+    // The reply has ended: what came since the last update is handed on with it.
+    void finish() {
+        result.text = raw.trimmed();
+        if (updateTimer.isActive()) {
+            updateTimer.stop();
+            progress(result.text);
+        }
+    }
+
+private:
+    void update() {
+        const auto began = Clock::now();
+        result.text = raw.trimmed();
+        progress(result.text);
+        const auto took = Clock::now() - began;
+        nextUpdate = Clock::now() + std::max<std::chrono::nanoseconds>(kUpdateInterval, took * kUpdateCostFactor);
+    }
+
+    QTimer updateTimer;
+    Clock::time_point nextUpdate = started;
 };
 
 QCoro::Task<> consume(Run *run, LLMEventStream *stream, CancellationToken token, Promise<void> first) {
@@ -130,6 +168,7 @@ QCoro::Task<StreamedReply::Result> StreamedReply::run(LLMChatRequest request, Te
     co_await std::move(consumer);
     co_await std::move(timer);
     stream.cancel();
+    run.finish();
     if (!run.ended && !caller.isCancelled())
         run.result.end = End::timedOut();
     // A reply that repeats its prompt would put the prompt into the user's text.

@@ -62,6 +62,9 @@ public:
         friend bool operator==(const Result &, const Result &) = default;
     };
 
+    // The text so far (trimmed), with everything that came since the last call: at most once a
+    // frame, less often when the caller's update takes long, and once more as the run ends when
+    // text came after the last call.
     using Progress = std::function<void(const QString &text)>;
 
     // The failure of a run whose reply carried its own prompt (see PromptEcho).

@@ -9,6 +9,7 @@
 #include "app/standinmodels.h"
 #include "app/standinoptions.h"
 #include "app/standins.h"
+#include "core/continuousclock.h"
 #include "core/defaults.h"
 #include "core/log.h"
 #include "dictation/dictationcoordinator.h"
@@ -24,6 +25,7 @@
 #include "speech/recordersetup.h"
 #include "speech/speechhelperclient.h"
 #include "speech/speechrecorder.h"
+#include "support/mainthreadprobe.h"
 #include "support/testsupport.h"
 #include "tools/proofread/proofreadfeature.h"
 #include "tools/proofread/proofreadsession.h"
@@ -47,6 +49,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -342,4 +345,119 @@ TEST_F(AppServicesWritingModelTest, AQuitWaitsForAServerTooBusyToAnswerBeforeClo
     EXPECT_FALSE(session.result().isEmpty());
     ASSERT_TRUE(session.taskId());
     EXPECT_EQ(test::storedRun(*services->library(), *session.taskId()).outcome(), ActivityEvent::Outcome::Partial);
+}
+
+// A model caught in a loop streams one word a piece without end, far faster than a page could
+// lay each one out. Every page such a stream reaches keeps answering all through it (a timer on
+// the main thread never waits behind 100 ms of its work), shows the words as they come, and Stop ends the run at
+// once, keeping what came.
+TEST_F(AppServicesWritingModelTest, AnEndlessStreamOfWordsNeverHoldsTheWindowAndStopActsDuringIt) {
+    // A word every millisecond or so, as long as the client reads.
+    auto services =
+        build({{"tokens", QJsonArray{QStringLiteral("word ")}}, {"endlessPieces", true}, {"tokenDelayMs", 1}});
+    TranslateSession &translate = services->feature<TranslateFeature>()->session();
+    SummarizeSession &summarize = services->feature<SummarizeFeature>()->session();
+    ProofreadSession &proofread = services->feature<ProofreadFeature>()->session();
+    VoiceComposeSession &compose = services->feature<VoiceComposeFeature>()->session();
+    auto &source = static_cast<FakeCaptureSource &>(*services->platform().captureSource);
+    const auto textToolStarts = [](TextToolSession &session) {
+        return [&session] {
+            session.setText(QStringLiteral("The plan is simple and clear, and it is written down. ").repeated(4));
+            ASSERT_TRUE(session.canStart());
+            session.start();
+        };
+    };
+    struct Case {
+        const char *name;
+        WorkspaceTool tool;
+        std::function<void()> start;
+        std::function<bool()> running;
+        std::function<void()> stop;
+        std::function<QString()> shown; // what the page shows of the reply; none for Proofread
+        std::function<void()> stopped;  // how the page ended the run
+    };
+    const std::vector<Case> cases{
+        {"Translate", WorkspaceTool::Translate, textToolStarts(translate), [&] { return translate.isRunning(); },
+         [&] { translate.stop(); }, [&] { return translate.result(); },
+         [&] {
+             EXPECT_FALSE(translate.isCut());
+             EXPECT_FALSE(translate.isFailed());
+         }},
+        {"Summarize", WorkspaceTool::Summarize, textToolStarts(summarize), [&] { return summarize.isRunning(); },
+         [&] { summarize.stop(); }, [&] { return summarize.result(); },
+         [&] {
+             EXPECT_FALSE(summarize.isCut());
+             EXPECT_FALSE(summarize.isFailed());
+         }},
+        {"Proofread",
+         WorkspaceTool::Proofread,
+         [&] { test::run(proofread.receive(QStringLiteral("This sentence has a a mistake."), true)); },
+         [&] { return proofread.phase() == ProofreadSession::Phase::Checking; },
+         [&] { proofread.stop(); },
+         {},
+         [&] { EXPECT_EQ(proofread.checkEnd(), ProofreadCheckEnd::Stopped); }},
+        {"Voice Compose", WorkspaceTool::VoiceCompose,
+         [&] {
+             compose.setSpokenLanguage(QStringLiteral("en"));
+             compose.select(ComposeFormat::Email);
+             compose.record();
+             ASSERT_TRUE(
+                 test::waitUntil([&] { return compose.phase() == VoiceComposeSession::Phase::Listening; }, 60s));
+             ASSERT_TRUE(source.deliver(40000));
+             ASSERT_TRUE(test::waitUntil([&] { return !services->recorder().isModelLoading(); }, 60s));
+             services->recorder().stop();
+         },
+         [&] { return compose.phase() != VoiceComposeSession::Phase::Idle || services->isRecorderBusy(); },
+         [&] { compose.stopWriting(); }, [&] { return compose.result(); },
+         [&] { EXPECT_FALSE(compose.failure().has_value()); }},
+    };
+    const auto streamed = [this] {
+        const QList<QByteArray> requests = recorded(".requests");
+        return qsizetype(std::count_if(requests.begin(), requests.end(), [](const QByteArray &request) {
+            return request.contains(QByteArrayLiteral("\"stream\":true"));
+        }));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(1000, 700);
+        QWidget *page = services->pages().createPage(WorkspacePage::tool(c.tool), &window);
+        ASSERT_NE(page, nullptr);
+        page->resize(window.size());
+        window.show();
+        const qsizetype streamsBefore = streamed();
+        const qsizetype endsBefore = recorded(".sent").size();
+        test::MainThreadProbe probe;
+        c.start();
+        ASSERT_TRUE(test::waitUntil([&] { return streamed() > streamsBefore; }, 120s));
+        const auto flooded = ContinuousClock::now();
+        // A few seconds of the flood: the page shows more and more of it meanwhile.
+        qsizetype shownWords = 0;
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                if (c.shown)
+                    shownWords = std::max(shownWords, c.shown().count(QStringLiteral("word")));
+                return !c.running() || ContinuousClock::now() - flooded > 3s;
+            },
+            60s));
+        ASSERT_TRUE(c.running()) << "the flood ended the run before Stop";
+        if (c.shown) {
+            EXPECT_GT(shownWords, 100);
+        }
+        const auto stopped = ContinuousClock::now();
+        c.stop();
+        ASSERT_TRUE(test::waitUntil([&] { return !c.running(); }, 60s));
+        const auto stopTook = std::chrono::duration_cast<std::chrono::milliseconds>(ContinuousClock::now() - stopped);
+        const auto longestWork = probe.longestWork();
+        std::printf("%s: most main-thread work between two turns %lld ms, %lld words shown, Stop took %lld ms\n",
+                    c.name, qint64(longestWork.count()), qint64(shownWords), qint64(stopTook.count()));
+        EXPECT_LT(longestWork, 100ms);
+        c.stopped();
+        if (c.shown) {
+            EXPECT_TRUE(c.shown().startsWith(QStringLiteral("word word word")));
+        }
+        // The stream was let go of: the stand-in notes what it sent once its client has gone.
+        ASSERT_TRUE(test::waitUntil([&] { return recorded(".sent").size() > endsBefore; }));
+    }
+    quit(*services);
 }

@@ -1,10 +1,12 @@
 #include "core/log.h"
 #include "llm/llmserver.h"
 #include "standinserver.h"
+#include "support/mainthreadprobe.h"
 
 #include <QJsonArray>
 #include <QTimer>
 
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -332,7 +334,10 @@ TEST_F(TransportTest, AFloodedStreamThatIsGivenUpLetsTheNextRequestOutAtOnce) {
     // Far more than an answer takes, far less than a flood lasts.
     timings.requestTimeout = 5s;
     startWith({{"endlessLines", true}}, timings);
-    auto stream = server->stream(ask(QStringLiteral("x")));
+    // No token limit: the stream's own bound is far past what a run reads in its budget.
+    LLMChatRequest request = ask(QStringLiteral("x"));
+    request.maxTokens.reset();
+    auto stream = server->stream(request);
     // The run's budget.
     QTimer::singleShot(300ms, [&stream] { stream.cancel(); });
     EXPECT_TRUE(isCancellation(failureOf(stream.next())));
@@ -364,6 +369,31 @@ TEST_F(TransportTest, AFloodArrivingWhileWeAreBusyIsReadOnlyAsFarAsTheLineBound)
     EXPECT_LT(readMeanwhile, 8 << 20) << "bytes read while the main thread was busy";
     stream.cancel();
     EXPECT_TRUE(isCancellation(failureOf(stream.next())));
+}
+
+// A model caught in a loop streams one word a piece as fast as the connection takes them: its
+// lines are decoded a slice at a time between the event loop's other work, so a timer on the main
+// thread never waits behind 100 ms of its work while the stream is read up to the reply's bound,
+// where it is dropped.
+TEST_F(TransportTest, AnEndlessStreamOfWordsIsDecodedASliceATurn) {
+    startWith({{"tokens", QJsonArray{"word "}}, {"endlessPieces", true}});
+    MainThreadProbe probe;
+    auto got = std::make_shared<std::optional<Collected>>();
+    auto collecting = [](LLMEventStream stream, std::shared_ptr<std::optional<Collected>> out) -> QCoro::Task<> {
+        out->emplace(co_await collect(std::move(stream)));
+    }(server->stream(ask(QStringLiteral("x"))), got);
+    ASSERT_TRUE(waitUntil([&] { return got->has_value(); }, 120s));
+    const auto longestWork = probe.longestWork();
+    const Collected &stream = **got;
+    std::printf("%lld words, most main-thread work between two turns %lld ms\n", qint64(stream.texts.size()),
+                qint64(longestWork.count()));
+    EXPECT_LT(longestWork, 100ms);
+    const auto error = serverError(stream.error);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), LLMServerError::Kind::ProtocolViolation);
+    // A word for every line up to the bound.
+    EXPECT_GT(stream.texts.size(), (4 << 20) / 100);
+    EXPECT_EQ(stream.texts.count(QStringLiteral("word ")), stream.texts.size());
 }
 
 // What a plain reply may hold, and how far Qt's HTTP thread reads ahead of us.

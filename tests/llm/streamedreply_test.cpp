@@ -102,8 +102,9 @@ TEST(StreamedReplyRun, HowARunEnds) {
 
 TEST(StreamedReplyRun, ProgressSeesTrimmedTextWhileInnerWhiteSpaceIsKept) {
     FakeTextGenerator llm;
-    llm.steps = {FakeTextGenerator::ready(), FakeTextGenerator::text("  Hello"), FakeTextGenerator::text(" "),
-                 FakeTextGenerator::text("world "), FakeTextGenerator::finished("stop")};
+    // Pieces a frame or more apart, each an update of its own.
+    llm.steps = {FakeTextGenerator::ready(), FakeTextGenerator::text("  Hello"), FakeTextGenerator::text(" ", 40ms),
+                 FakeTextGenerator::text("world ", 40ms), FakeTextGenerator::finished("stop")};
     QStringList seen;
     const Result r =
         run(StreamedReply::run(ask(QStringLiteral("x")), llm, 5s, [&](const QString &t) { seen.append(t); }));
