@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,21 @@ namespace velmora {
 
 class LibraryFile {
 public:
+    // The SQLite file layer every connection to the Library's file opens through: it takes this
+    // process's lock on the file, which no other process then gets, and keeps the log's index in this
+    // process's memory, shared by its connections (the check's reads beside the Library's connection),
+    // instead of a "-shm" file mapped into the program's memory: a mapped file that turns unwritable
+    // under the program (made immutable, its file system remounted read-only) kills it with SIGBUS at
+    // its next write, where a plain write just fails.
+    static constexpr const char *kVfs = "unix-excl";
+
+    // Reads the database from its start to its end through that file layer, 1 MiB at a time, handing
+    // each block to `use`. Its descriptor closes as SQLite's own do: not while this process holds a
+    // lock on the file, since closing any descriptor of a file drops every lock the process has on
+    // it (the Library's hold on its file). Throws DatabaseError.
+    static void readThroughFileLayer(const QString &database,
+                                     const std::function<void(const char *data, qint64 size)> &use);
+
     // Maps any failure of the opening to the reason shown to the user.
     static LibraryUnavailableReason unavailableReason(const std::exception_ptr &error);
     // Whether the Library folder and the folders it makes inside ("Assets", "Staging"), where they
