@@ -184,6 +184,18 @@ bool LibraryFile::databaseWritable(const QString &database) {
     return true;
 }
 
+QStringList LibraryFile::refusingFiles(const QString &root) {
+    if (::access(QFile::encodeName(root).constData(), W_OK | X_OK) != 0)
+        return {};
+    QStringList refusing;
+    for (const QString &name : {QStringLiteral("Library.sqlite"), QStringLiteral("Library.sqlite-wal")}) {
+        const QByteArray path = QFile::encodeName(root + QLatin1Char('/') + name);
+        if (::access(path.constData(), F_OK) == 0 && ::access(path.constData(), W_OK) != 0)
+            refusing.append(name);
+    }
+    return refusing;
+}
+
 std::optional<LibraryUnavailableReason> LibraryFile::storageRefusal(sqlite3 *db, const DatabaseError &error) {
     const char *file = sqlite3_db_filename(db, "main");
     return storageRefusal(file ? QFile::decodeName(file) : QString(), error);

@@ -7,6 +7,7 @@
 #include "library/libraryerror.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -48,6 +49,11 @@ public:
     // Whether the database and its log, where they exist, can be written: a file made read-only or
     // immutable, or on a read-only file system, opens for reading only.
     static bool databaseWritable(const QString &database);
+    // The Library's files in its folder `root` (the database and its log, where they exist) that
+    // refuse writes while the folder takes files, by name: what the user must make writable. None
+    // when the folder refuses writes too (the folder is then the cause), or when every file takes
+    // them.
+    static QStringList refusingFiles(const QString &root);
     // The reason a failed write says about the storage under the connection's file, if any. SQLite
     // reports a file it can no longer write as an I/O error; the file itself says why.
     static std::optional<LibraryUnavailableReason> storageRefusal(sqlite3 *db, const DatabaseError &error);
