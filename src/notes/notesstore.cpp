@@ -280,6 +280,7 @@ QCoro::Task<> NotesStore::load(std::shared_ptr<Library> library, std::chrono::mi
         followQuickNote();
     // The draft's read may have found the file damaged.
     setState(library->status().isReady() ? State::ready() : State::readOnly(unavailableReason()));
+    connect(&library->events(), &LibraryEvents::written, this, &NotesStore::libraryWritten);
     // So may any later read or the check of the whole file: the page says so instead of writing.
     connect(&library->events(), &LibraryEvents::damaged, this, [this] {
         if (m_state.isReady())

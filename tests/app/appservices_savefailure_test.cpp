@@ -361,6 +361,75 @@ TEST_P(AppServicesSaveFailureTest, HomesSaveNoteNamesTheCauseWhole) {
     quit(*services);
 }
 
+// Save Note on Home while the storage refuses writes: the sentence under the box saying why goes
+// once the Library is written again, without another press, whichever write it is: the box's own
+// text tried again, or another page's draft. While the storage still refuses, it stays.
+TEST_P(AppServicesSaveFailureTest, HomesSaveNoteSentenceGoesOnceTheLibraryIsWrittenAgain) {
+    const FaultCase &c = GetParam();
+    if (c.cause == Cause::Damaged)
+        GTEST_SKIP() << "a damaged Library is written no more in the run";
+    struct WriteCase {
+        const char *name;
+        // Whether the box's text is typed while the storage refuses (its draft then waits for a try).
+        bool typedDuringTheFault;
+        std::function<void(AppServices &)> write;
+    };
+    const std::vector<WriteCase> writes{
+        {"the box's own text, tried again", true, [](AppServices &) {}},
+        {"another page's draft", false,
+         [](AppServices &services) {
+             SummarizeSession &summarize = services.feature<SummarizeFeature>()->session();
+             summarize.setText(QStringLiteral("Typed once it works."));
+             EXPECT_TRUE(test::run(summarize.keepDraft()));
+         }},
+    };
+    for (const WriteCase &w : writes) {
+        SCOPED_TRACE(w.name);
+        AppServices *services = nullptr;
+        const std::unique_ptr<StorageFault> storage = fault(services);
+        if (!storage->prepare())
+            GTEST_SKIP() << "no file system can be mounted here";
+        test::ScreenshotWindow shown(defaults, options());
+        services = &shown.services;
+        test::run(services->libraryHandedOff());
+        NotesStore &notes = services->feature<NotesFeature>()->store();
+        services->navigation().open(WorkspacePage::home());
+        auto *page = shownPage<HomeView>(shown.window);
+        ASSERT_NE(page, nullptr);
+        HomeLaunchpad *launchpad = page->launchpad();
+        const QString text = QStringLiteral("A quick note saved while it fails");
+        if (!w.typedDuringTheFault) {
+            notes.setQuickNote(text);
+            ASSERT_TRUE(test::waitUntil([&] {
+                const DraftStoreBase *drafts = notes.quickNoteDrafts();
+                return drafts && !drafts->hasUnwritten() && !drafts->isWriting() && !drafts->timerRunning();
+            }));
+            ASSERT_FALSE(notes.quickNoteUnsaved());
+        }
+        ASSERT_TRUE(storage->start()) << "the fault can't be made here";
+        if (w.typedDuringTheFault) {
+            notes.setQuickNote(text);
+            ASSERT_TRUE(test::waitUntil([&] { return notes.quickNoteSaveFailed(); }));
+        }
+        launchpad->saveButton()->click();
+        ASSERT_TRUE(test::waitUntil([&] { return !notes.isSavingQuickNote() && launchpad->notice()->isVisible(); }));
+        const SaveFailure failure{c.cause, QDir::toNativeSeparators(root)};
+        EXPECT_EQ(launchpad->notice()->text().toStdString(), failure.quickNoteNote().toStdString());
+        // A write the storage refuses leaves it as it is.
+        services->feature<SummarizeFeature>()->session().setText(QStringLiteral("Typed while it fails."));
+        EXPECT_FALSE(test::run(services->feature<SummarizeFeature>()->session().keepDraft()));
+        test::drainPostedEvents();
+        EXPECT_EQ(launchpad->notice()->text().toStdString(), failure.quickNoteNote().toStdString());
+
+        storage->end();
+        w.write(*services);
+        EXPECT_TRUE(test::waitUntil([&] { return !launchpad->notice()->isVisible(); }))
+            << launchpad->notice()->text().toStdString();
+        EXPECT_EQ(notes.quickNote(), text);
+        quit(*services);
+    }
+}
+
 // Save Note on Home while the storage refuses writes and an edit of another note waits for its next
 // try: the box says so at the new note's first failed write, naming the cause; the text stays in
 // the box and no note is listed for it; a second press tries again at once; once the storage takes
