@@ -521,10 +521,11 @@ TEST(AppServicesRefusedWritesTextTest, EveryTextNamesTheFilesThatRefuseWritesOrE
             ASSERT_TRUE(test::waitUntil([&] { return !services.feature<NotesFeature>()->store().notes().isEmpty(); }));
             quit(services);
         }
-        test::writeFile(database + QStringLiteral("-wal"), QByteArray());
         std::optional<test::UnwritableFiles> files;
         std::optional<test::ReadOnlyFolder> folder;
         if (c.files) {
+            // The log a launch leaves beside the file, made immutable with it.
+            test::writeFile(database + QStringLiteral("-wal"), QByteArray());
             files.emplace(database);
             if (!files->start())
                 GTEST_SKIP() << "the immutable flag needs root";
