@@ -4,11 +4,6 @@
 <context>
     <name>Dictation</name>
     <message>
-        <source>Dictations aren&apos;t being saved: Velmora can&apos;t write to its data folder.</source>
-        <comment>Note on the Dictation page when the history library folder can&apos;t be written.</comment>
-        <translation>音声入力は保存されていません。Velmora がデータフォルダに書き込めません。</translation>
-    </message>
-    <message>
         <source>Stopping…</source>
         <comment>Dictation status while a run is still being wound down</comment>
         <translation>停止中…</translation>
@@ -291,6 +286,21 @@
         <source>History can&apos;t be opened: the disk holding %1 is full. Free up space there, then restart Velmora.</source>
         <comment>Note on the Dictation page when the history library can&apos;t open because the disk is full; placeholder is the folder</comment>
         <translation>%1 のディスクがいっぱいのため、履歴を開けません。そのディスクの空き容量を増やしてから、Velmora を再起動してください。</translation>
+    </message>
+    <message>
+        <source>History isn&apos;t kept: Velmora can&apos;t write to its files in %1 (%2). Dictation still pastes what you say.</source>
+        <comment>Note on the Dictation page when the data folder&apos;s files can&apos;t be written while the folder takes files; %1 is the folder, %2 the files&apos; names</comment>
+        <translation>Velmora が %1 のファイル (%2) に書き込めないため、履歴は保存されません。話した内容は引き続き貼り付けられます。</translation>
+    </message>
+    <message>
+        <source>Dictations aren&apos;t being saved: Velmora can&apos;t write to its files in %1 (%2).</source>
+        <comment>Note on the Dictation page when the history library&apos;s files can&apos;t be written while its folder takes files; %1 is the folder, %2 the files&apos; names</comment>
+        <translation>音声入力は保存されていません。Velmora が %1 のファイル (%2) に書き込めません。</translation>
+    </message>
+    <message>
+        <source>Dictations aren&apos;t being saved: Velmora can&apos;t write to its folder %1.</source>
+        <comment>Note on the Dictation page when the history library folder can&apos;t be written; %1 is the folder</comment>
+        <translation>音声入力は保存されていません。Velmora がフォルダ %1 に書き込めません。</translation>
     </message>
 </context>
 <context>

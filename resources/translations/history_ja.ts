@@ -163,5 +163,20 @@
         <comment>Above the History list while the library&apos;s writes fail because the disk is full; %1 is the folder</comment>
         <translation>%1 のディスクがいっぱいのため、いまは履歴に何も新しく保存できません。そのディスクの空き容量を増やしてください。</translation>
     </message>
+    <message>
+        <source>Nothing is being saved to History: Velmora can&apos;t write to its files in %1 (%2). Make them writable, then restart Velmora.</source>
+        <comment>History page when the library&apos;s files can&apos;t be written while its folder takes files; %1 is the folder, %2 the files&apos; names</comment>
+        <translation>履歴には何も保存されていません。Velmora が %1 のファイル (%2) に書き込めません。これらのファイルを書き込み可能にしてから Velmora を再起動してください。</translation>
+    </message>
+    <message>
+        <source>Nothing new is saved to History: Velmora can&apos;t write to its files in %1 (%2). Make them writable, then restart Velmora.</source>
+        <comment>Above the History list when the library&apos;s files can&apos;t be written while its folder takes files, but can be read; %1 is the folder, %2 the files&apos; names</comment>
+        <translation>履歴には何も新しく保存されません。Velmora が %1 のファイル (%2) に書き込めません。これらのファイルを書き込み可能にしてから Velmora を再起動してください。</translation>
+    </message>
+    <message>
+        <source>Nothing new can be saved to History right now: Velmora can&apos;t write to its files in %1 (%2).</source>
+        <comment>Above the History list while the library&apos;s writes fail because its files can&apos;t be written while its folder takes files; %1 is the folder, %2 the files&apos; names</comment>
+        <translation>Velmora が %1 のファイル (%2) に書き込めないため、いまは履歴に何も新しく保存できません。</translation>
+    </message>
 </context>
 </TS>

@@ -333,5 +333,15 @@
         <comment>Notes page when the library can&apos;t open because the disk is full; %1 is the folder</comment>
         <translation>%1 のディスクがいっぱいのため、メモを開けません。そのディスクの空き容量を増やしてから、Velmora を再起動してください。</translation>
     </message>
+    <message>
+        <source>Nothing new can be saved: Velmora can&apos;t write to its files in %1 (%2). Make them writable, then restart Velmora.</source>
+        <comment>Notes page when the library&apos;s files can&apos;t be written while its folder takes files, but the notes can be read; %1 is the folder, %2 the files&apos; names</comment>
+        <translation>何も新しく保存できません。Velmora が %1 のファイル (%2) に書き込めません。これらのファイルを書き込み可能にしてから Velmora を再起動してください。</translation>
+    </message>
+    <message>
+        <source>Notes aren&apos;t being saved: Velmora can&apos;t write to its files in %1 (%2). Make them writable, then restart Velmora.</source>
+        <comment>Notes page when the library&apos;s files can&apos;t be written while its folder takes files; %1 is the folder, %2 the files&apos; names</comment>
+        <translation>メモは保存されていません。Velmora が %1 のファイル (%2) に書き込めません。これらのファイルを書き込み可能にしてから Velmora を再起動してください。</translation>
+    </message>
 </context>
 </TS>

@@ -330,5 +330,10 @@
         <comment>Note on the Voice Compose page when the run couldn&apos;t be kept because the data folder can&apos;t be written; %1 is the folder</comment>
         <translation>Velmora が %1 に書き込めないため、この結果は履歴に保存されません。次の結果を保存するには書き込めるようにしてください。</translation>
     </message>
+    <message>
+        <source>This result isn&apos;t kept in History: Velmora can&apos;t write to its files in %1 (%2). Make them writable to keep the next one.</source>
+        <comment>Note on the Voice Compose page when the run couldn&apos;t be kept because the data folder&apos;s files can&apos;t be written while the folder takes files; %1 is the folder, %2 the files&apos; names</comment>
+        <translation>Velmora が %1 のファイル (%2) に書き込めないため、この結果は履歴に保存されません。次の結果を保存するには、これらのファイルを書き込み可能にしてください。</translation>
+    </message>
 </context>
 </TS>

@@ -489,5 +489,25 @@
         <comment>Quit question: %1 is the unsaved work and where it is (&quot;The text in Translate&quot;), %2 the Library&apos;s folder</comment>
         <translation>%2 のディスクがいっぱいのため、%1は保存されていません。</translation>
     </message>
+    <message>
+        <source>Couldn&apos;t save your text: Velmora can&apos;t write to its files in %1 (%2). Make them writable, and keep Velmora open so your text isn&apos;t lost.</source>
+        <comment>Under a note or a tool&apos;s text that couldn&apos;t be saved because the Library&apos;s files refuse writes now while its folder takes them; %1 is the folder, %2 the files&apos; names</comment>
+        <translation>Velmora が %1 のファイル (%2) に書き込めないため、テキストを保存できませんでした。これらのファイルを書き込み可能にし、テキストが失われないよう Velmora を開いたままにしてください。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save your text: Velmora can&apos;t write to its files in %1 (%2) and saves nothing more until it restarts. Copy your text elsewhere before you quit.</source>
+        <comment>Under a note or a tool&apos;s text that couldn&apos;t be saved because the Library was opened for reading only, its files refusing writes; %1 is the folder, %2 the files&apos; names</comment>
+        <translation>Velmora が %1 のファイル (%2) に書き込めず、再起動するまで何も保存しないため、テキストを保存できませんでした。終了する前にテキストを別の場所にコピーしてください。</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save the note: Velmora can&apos;t write to its files in %1 (%2). Make them writable, then save it again. Your text stays in the box.</source>
+        <comment>Under Home&apos;s box after Save Note failed because the Library&apos;s files refuse writes now while its folder takes them; %1 is the folder, %2 the files&apos; names</comment>
+        <translation>Velmora が %1 のファイル (%2) に書き込めないため、メモを保存できませんでした。これらのファイルを書き込み可能にしてから、もう一度保存してください。テキストはボックスに残っています。</translation>
+    </message>
+    <message>
+        <source>%1 isn&apos;t saved because Velmora can&apos;t write to its files in %2 (%3).</source>
+        <comment>Quit question: %1 is the unsaved work and where it is (&quot;The text in Translate&quot;), %2 the Library&apos;s folder, %3 the names of its files that refuse writes</comment>
+        <translation>Velmora が %2 のファイル (%3) に書き込めないため、%1は保存されていません。</translation>
+    </message>
 </context>
 </TS>

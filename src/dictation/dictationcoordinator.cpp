@@ -11,6 +11,7 @@
 #include "recording/transcriptcleanup.h"
 #include "speech/ownerfailure.h"
 #include "text/wordcount.h"
+#include "workspace/savefailure.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -599,6 +600,14 @@ std::optional<QString> DictationCoordinator::historyNote() const {
                        "History isn't kept: the disk holding %1 is full. Dictation still pastes what you say.",
                        "Note on the Dictation page when the data folder's disk is full; placeholder is the folder")
                 .arg(folder);
+        if (const QString files = SaveFailure::refusingFiles(folder); !files.isEmpty())
+            return QCoreApplication::translate("Dictation",
+                                               "History isn't kept: Velmora can't write to its files in %1 (%2). "
+                                               "Dictation still pastes what you say.",
+                                               "Note on the Dictation page when the data folder's files can't be "
+                                               "written while the folder takes files; %1 is the folder, %2 the "
+                                               "files' names")
+                .arg(folder, files);
         return QCoreApplication::translate(
                    "Dictation", "History isn't kept: Velmora can't write to %1. Dictation still pastes what you say.",
                    "Note on the Dictation page when the data folder can't be written; placeholder is the folder")
@@ -627,9 +636,20 @@ std::optional<QString> DictationCoordinator::historyNote() const {
                                                "because the disk is full; placeholder is the folder")
                 .arg(QDir::toNativeSeparators(m_deps.libraryRoot));
         case Library::UnavailableReason::NotWritable:
+            if (const QString files = SaveFailure::refusingFiles(QDir::toNativeSeparators(m_deps.libraryRoot));
+                !files.isEmpty())
+                return QCoreApplication::translate("Dictation",
+                                                   "Dictations aren't being saved: Velmora can't write to its files in "
+                                                   "%1 (%2).",
+                                                   "Note on the Dictation page when the history library's files can't "
+                                                   "be written while its folder takes files; %1 is the folder, %2 the "
+                                                   "files' names")
+                    .arg(QDir::toNativeSeparators(m_deps.libraryRoot), files);
             return QCoreApplication::translate(
-                "Dictation", "Dictations aren't being saved: Velmora can't write to its data folder.",
-                "Note on the Dictation page when the history library folder can't be written.");
+                       "Dictation", "Dictations aren't being saved: Velmora can't write to its folder %1.",
+                       "Note on the Dictation page when the history library folder can't be written; %1 is the "
+                       "folder")
+                .arg(QDir::toNativeSeparators(m_deps.libraryRoot));
         case Library::UnavailableReason::InUse:
             return QCoreApplication::translate(
                        "Dictation",

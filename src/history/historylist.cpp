@@ -12,6 +12,7 @@
 #include "ui/styledlabel.h"
 #include "workspace/appnavigation.h"
 #include "workspace/itemcontextmenu.h"
+#include "workspace/savefailure.h"
 #include "workspace/sendabletext.h"
 
 #include <QCoreApplication>
@@ -76,6 +77,12 @@ QString HistoryList::unavailableText(int reason, const QString &folder) {
                                "History page when the library can't open because the disk is full; %1 is the folder")
             .arg(folder);
     case Library::UnavailableReason::NotWritable:
+        if (const QString files = SaveFailure::refusingFiles(folder); !files.isEmpty())
+            return WorkspaceTr::tr("Nothing is being saved to History: Velmora can't write to its files in %1 (%2). "
+                                   "Make them writable, then restart Velmora.",
+                                   "History page when the library's files can't be written while its folder takes "
+                                   "files; %1 is the folder, %2 the files' names")
+                .arg(folder, files);
         return WorkspaceTr::tr(
                    "Nothing is being saved to History: Velmora can't write to its folder %1. Make the folder "
                    "writable, then restart Velmora.",
@@ -101,6 +108,12 @@ QString HistoryList::readOnlyText(int reason, const QString &folder) {
                                "Above the History list when the library file is damaged but partly readable; %1 is "
                                "the folder")
             .arg(folder);
+    if (const QString files = SaveFailure::refusingFiles(folder); !files.isEmpty())
+        return WorkspaceTr::tr("Nothing new is saved to History: Velmora can't write to its files in %1 (%2). Make "
+                               "them writable, then restart Velmora.",
+                               "Above the History list when the library's files can't be written while its folder "
+                               "takes files, but can be read; %1 is the folder, %2 the files' names")
+            .arg(folder, files);
     return WorkspaceTr::tr("Nothing new is saved to History: Velmora can't write to its folder %1. Make the folder "
                            "writable, then restart Velmora.",
                            "Above the History list when the library folder can't be written but can be read; %1 "
@@ -115,6 +128,12 @@ QString HistoryList::writeFailureText(int reason, const QString &folder) {
                                "Above the History list while the library's writes fail because the disk is full; %1 "
                                "is the folder")
             .arg(folder);
+    if (const QString files = SaveFailure::refusingFiles(folder); !files.isEmpty())
+        return WorkspaceTr::tr("Nothing new can be saved to History right now: Velmora can't write to its files in "
+                               "%1 (%2).",
+                               "Above the History list while the library's writes fail because its files can't be "
+                               "written while its folder takes files; %1 is the folder, %2 the files' names")
+            .arg(folder, files);
     return WorkspaceTr::tr("Nothing new can be saved to History right now: Velmora can't write to its folder %1.",
                            "Above the History list while the library's writes fail because its files or folder "
                            "can't be written; %1 is the folder")

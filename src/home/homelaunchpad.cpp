@@ -120,6 +120,7 @@ HomeLaunchpad::HomeLaunchpad(Services services, QWidget *parent)
         connect(m_services.notes, &NotesStore::quickNoteChanged, this, &HomeLaunchpad::updateStatus);
         connect(m_services.notes, &NotesStore::stateChanged, this, &HomeLaunchpad::updateNotice);
         connect(m_services.notes, &NotesStore::quickNoteSaved, this, &HomeLaunchpad::saveEnded);
+        connect(m_services.notes, &NotesStore::libraryWritten, this, &HomeLaunchpad::writtenAgain);
         // Blank text has nothing to lose: the warning follows the text too.
         connect(m_services.notes, &NotesStore::quickNoteUnsavedChanged, this, &HomeLaunchpad::updateNotice);
         connect(m_services.notes, &NotesStore::quickNoteChanged, this, &HomeLaunchpad::updateNotice);
@@ -226,6 +227,15 @@ void HomeLaunchpad::saveEnded(bool saved) {
         m_saved = false;
         updateStatus();
     });
+}
+
+void HomeLaunchpad::writtenAgain() {
+    // A full disk or files that refused writes: the sentence saying so goes once the Library is
+    // written again, not at the next press. A store that takes nothing more has no writes to end it.
+    if (!m_saveFailed || !m_services.notes->state().isReady())
+        return;
+    m_saveFailed = false;
+    updateNotice();
 }
 
 void HomeLaunchpad::send(WorkspaceTool tool) {

@@ -67,6 +67,8 @@ private:
     void chooseRow();
     // A Save Note's note reached the Library, or did not.
     void saveEnded(bool saved);
+    // The Library took a write: a failed Save Note's cause is no longer so.
+    void writtenAgain();
     void applyCandidate(int candidate);
 
     Services m_services;

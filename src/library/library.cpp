@@ -77,25 +77,19 @@ QString entryName(const fs::path &path) {
 
 } // namespace
 
-// Every connection to the Library's file takes this process's lock on it, which no other
-// process then gets, and keeps the log's index in this process's memory, shared by its connections
-// (the check's reads beside the Library's connection), instead of a "-shm" file mapped into the
-// program's memory: a mapped file that turns unwritable under the program (made immutable, its file
-// system remounted read-only) kills it with SIGBUS at its next write, where a plain write just fails.
-constexpr const char *kVfs = "unix-excl";
-
 struct Library::Connection {
     Connection(const QString &path, LibraryEvents *events)
         : file(localPath(path)), flags(SQLite::OPEN_READWRITE),
-          db(file, flags | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX, 0, kVfs), database(path), events(events) {}
+          db(file, flags | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX, 0, LibraryFile::kVfs), database(path),
+          events(events) {}
     // A connection that only reads: on the database or on a private copy of it in `copy`.
     Connection(const QString &path, const char *parameters, int flags, LibraryEvents *events,
                std::unique_ptr<QTemporaryDir> copy = {})
         : copy(std::move(copy)),
           file(LibraryFile::uriOf(this->copy ? this->copy->filePath(QStringLiteral("Library.sqlite")) : path,
                                   parameters)),
-          flags(flags | SQLite::OPEN_URI), db(file, this->flags | SQLite::OPEN_FULLMUTEX, 0, kVfs), database(path),
-          events(events) {}
+          flags(flags | SQLite::OPEN_URI), db(file, this->flags | SQLite::OPEN_FULLMUTEX, 0, LibraryFile::kVfs),
+          database(path), events(events) {}
     ~Connection() { finishMarking(); }
     // Marks the database damaged: at once by its identity, then by its content, whose hash reads
     // the whole file on a thread of its own, so that the reads still possible don't wait for it.
@@ -690,7 +684,7 @@ private:
         // file: the Library's own connection read the same schema at the opening.
         try {
             db.emplace(m_connection->file, m_connection->flags | SQLite::OPEN_FULLMUTEX,
-                       int(m_connection->busyWait.count()), kVfs);
+                       int(m_connection->busyWait.count()), LibraryFile::kVfs);
             LibraryFile::stopWriting(*db);
             SQLite::Statement s(*db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND rootpage > 0");
             while (s.executeStep())

@@ -2,6 +2,7 @@
 
 #include "core/atomicfile.h"
 #include "core/log.h"
+#include "library/libraryfile.h"
 #include "library/librarylog.h"
 #include "platform/filedigest.h"
 
@@ -63,7 +64,7 @@ bool namesContent(const QString &database, const QByteArray &text, const FileSta
 
 QByteArray LibraryDamageMark::sha256(const QString &file) {
     try {
-        return sha256OfFile(file).toLatin1();
+        return sha256Of([&](const BlockUse &use) { LibraryFile::readThroughFileLayer(file, use); }).toLatin1();
     } catch (...) {
         return {};
     }

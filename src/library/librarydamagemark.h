@@ -15,7 +15,8 @@ class LibraryDamageMark {
 public:
     // A file's content as a mark names it: its SHA-256 in hexadecimal digits, empty when the file
     // can't be read. It reads the whole file, a second or so per GiB: never on the main thread, nor
-    // on the connection's while reads may wait for it.
+    // on the connection's while reads may wait for it. It reads through SQLite's file layer, so that
+    // the Library's connections keep their hold on the file.
     using ContentHash = std::function<QByteArray(const QString &file)>;
     static QByteArray sha256(const QString &file);
 

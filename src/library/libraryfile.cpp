@@ -9,11 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +92,41 @@ std::optional<Launch> launchOf(const QString &folder) {
 
 } // namespace
 
+void LibraryFile::readThroughFileLayer(const QString &database,
+                                       const std::function<void(const char *data, qint64 size)> &use) {
+    sqlite3_vfs *vfs = sqlite3_vfs_find(kVfs);
+    if (!vfs)
+        throw DatabaseError(SQLITE_ERROR, QStringLiteral("no file layer %1").arg(QLatin1String(kVfs)));
+    // A main database's name as SQLite makes it for its file layers, with (no) parameters after it.
+    const sqlite3_filename name = sqlite3_create_filename(QFile::encodeName(database).constData(), "", "", 0, nullptr);
+    const auto freeName = qScopeGuard([name] { sqlite3_free_filename(name); });
+    const std::unique_ptr<std::max_align_t[]> storage(
+        new std::max_align_t[(std::size_t(vfs->szOsFile) + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)]{});
+    auto *file = reinterpret_cast<sqlite3_file *>(storage.get());
+    // Opened as a main database: only those are counted with the file that the process's locks are
+    // on, and closed only once none is left.
+    int rc = vfs->xOpen(vfs, name, file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, nullptr);
+    const auto close = qScopeGuard([file] {
+        if (file->pMethods)
+            file->pMethods->xClose(file);
+    });
+    if (rc != SQLITE_OK)
+        throw DatabaseError(rc, QStringLiteral("can't open %1").arg(database));
+    sqlite3_int64 size = 0;
+    rc = file->pMethods->xFileSize(file, &size);
+    if (rc != SQLITE_OK)
+        throw DatabaseError(rc, QStringLiteral("can't size %1").arg(database));
+    constexpr sqlite3_int64 kBlockBytes = 1048576;
+    const std::unique_ptr<char[]> buffer(new char[kBlockBytes]);
+    for (sqlite3_int64 at = 0; at < size; at += kBlockBytes) {
+        const int length = int(std::min(kBlockBytes, size - at));
+        rc = file->pMethods->xRead(file, buffer.get(), length, at);
+        if (rc != SQLITE_OK)
+            throw DatabaseError(rc, QStringLiteral("can't read %1").arg(database));
+        use(buffer.get(), length);
+    }
+}
+
 LibraryUnavailableReason LibraryFile::unavailableReason(const std::exception_ptr &error) {
     using Reason = LibraryUnavailableReason;
     try {
@@ -144,6 +182,18 @@ bool LibraryFile::databaseWritable(const QString &database) {
             return false;
     }
     return true;
+}
+
+QStringList LibraryFile::refusingFiles(const QString &root) {
+    if (::access(QFile::encodeName(root).constData(), W_OK | X_OK) != 0)
+        return {};
+    QStringList refusing;
+    for (const QString &name : {QStringLiteral("Library.sqlite"), QStringLiteral("Library.sqlite-wal")}) {
+        const QByteArray path = QFile::encodeName(root + QLatin1Char('/') + name);
+        if (::access(path.constData(), F_OK) == 0 && ::access(path.constData(), W_OK) != 0)
+            refusing.append(name);
+    }
+    return refusing;
 }
 
 std::optional<LibraryUnavailableReason> LibraryFile::storageRefusal(sqlite3 *db, const DatabaseError &error) {

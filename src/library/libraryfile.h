@@ -7,8 +7,10 @@
 #include "library/libraryerror.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +26,21 @@ namespace velmora {
 
 class LibraryFile {
 public:
+    // The SQLite file layer every connection to the Library's file opens through: it takes this
+    // process's lock on the file, which no other process then gets, and keeps the log's index in this
+    // process's memory, shared by its connections (the check's reads beside the Library's connection),
+    // instead of a "-shm" file mapped into the program's memory: a mapped file that turns unwritable
+    // under the program (made immutable, its file system remounted read-only) kills it with SIGBUS at
+    // its next write, where a plain write just fails.
+    static constexpr const char *kVfs = "unix-excl";
+
+    // Reads the database from its start to its end through that file layer, 1 MiB at a time, handing
+    // each block to `use`. Its descriptor closes as SQLite's own do: not while this process holds a
+    // lock on the file, since closing any descriptor of a file drops every lock the process has on
+    // it (the Library's hold on its file). Throws DatabaseError.
+    static void readThroughFileLayer(const QString &database,
+                                     const std::function<void(const char *data, qint64 size)> &use);
+
     // Maps any failure of the opening to the reason shown to the user.
     static LibraryUnavailableReason unavailableReason(const std::exception_ptr &error);
     // Whether the Library folder and the folders it makes inside ("Assets", "Staging"), where they
@@ -32,6 +49,11 @@ public:
     // Whether the database and its log, where they exist, can be written: a file made read-only or
     // immutable, or on a read-only file system, opens for reading only.
     static bool databaseWritable(const QString &database);
+    // The Library's files in its folder `root` (the database and its log, where they exist) that
+    // refuse writes while the folder takes files, by name: what the user must make writable. None
+    // when the folder refuses writes too (the folder is then the cause), or when every file takes
+    // them.
+    static QStringList refusingFiles(const QString &root);
     // The reason a failed write says about the storage under the connection's file, if any. SQLite
     // reports a file it can no longer write as an I/O error; the file itself says why.
     static std::optional<LibraryUnavailableReason> storageRefusal(sqlite3 *db, const DatabaseError &error);

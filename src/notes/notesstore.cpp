@@ -116,6 +116,14 @@ QString NotesStore::unavailableText() const {
                        "Library.sqlite out of the folder.",
                        "Notes page when the library file is damaged but partly readable; %1 is the folder")
                 .arg(m_libraryFolder);
+        if (const QString files = SaveFailure::refusingFiles(m_libraryFolder); !files.isEmpty())
+            return QCoreApplication::translate("Notes",
+                                               "Nothing new can be saved: Velmora can't write to its files in %1 (%2). "
+                                               "Make them writable, then restart Velmora.",
+                                               "Notes page when the library's files can't be written while its folder "
+                                               "takes files, but the notes can be read; %1 is the folder, %2 the "
+                                               "files' names")
+                .arg(m_libraryFolder, files);
         return QCoreApplication::translate("Notes",
                                            "Nothing new can be saved: Velmora can't write to its folder %1. Make the "
                                            "folder writable, then restart Velmora.",
@@ -144,6 +152,13 @@ QString NotesStore::unavailableText() const {
                                            "the folder")
             .arg(m_libraryFolder);
     case Library::UnavailableReason::NotWritable:
+        if (const QString files = SaveFailure::refusingFiles(m_libraryFolder); !files.isEmpty())
+            return QCoreApplication::translate("Notes",
+                                               "Notes aren't being saved: Velmora can't write to its files in %1 (%2). "
+                                               "Make them writable, then restart Velmora.",
+                                               "Notes page when the library's files can't be written while its folder "
+                                               "takes files; %1 is the folder, %2 the files' names")
+                .arg(m_libraryFolder, files);
         return QCoreApplication::translate("Notes",
                                            "Notes aren't being saved: Velmora can't write to its folder %1. Make "
                                            "the folder writable, then restart Velmora.",
@@ -265,6 +280,7 @@ QCoro::Task<> NotesStore::load(std::shared_ptr<Library> library, std::chrono::mi
         followQuickNote();
     // The draft's read may have found the file damaged.
     setState(library->status().isReady() ? State::ready() : State::readOnly(unavailableReason()));
+    connect(&library->events(), &LibraryEvents::written, this, &NotesStore::libraryWritten);
     // So may any later read or the check of the whole file: the page says so instead of writing.
     connect(&library->events(), &LibraryEvents::damaged, this, [this] {
         if (m_state.isReady())

@@ -166,6 +166,9 @@ signals:
     void quickNoteUnsavedChanged();
     // The note saveQuickNote made reached the Library, or could not be written and was taken back.
     void quickNoteSaved(bool saved);
+    // A write into the Library went through: a refusal of the storage that made a save fail has
+    // ended, for now at least.
+    void libraryWritten();
 
 private:
     void setState(const State &state);

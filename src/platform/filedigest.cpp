@@ -46,6 +46,17 @@ void readBlocks(int fd, const CancellationToken &token, const std::function<void
     }
 }
 
+QString sha256Of(const std::function<void(const BlockUse &use)> &blocks) {
+    DigestContext digest;
+    if (!digest.ctx || EVP_DigestInit_ex(digest.ctx, EVP_sha256(), nullptr) != 1)
+        throw Error(QStringLiteral("Velmora.OpenSSL"), 1, QStringLiteral("SHA-256 unavailable"));
+    blocks([&](const char *data, qint64 size) { EVP_DigestUpdate(digest.ctx, data, size_t(size)); });
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(digest.ctx, md, &length);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(md), int(length)).toHex());
+}
+
 QString sha256OfFile(const QString &path, const CancellationToken &token) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -56,15 +67,7 @@ QString sha256OfFile(const QString &path, const CancellationToken &token) {
         ~Closer() { ::close(fd); }
     } closer{fd};
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-
-    DigestContext digest;
-    if (!digest.ctx || EVP_DigestInit_ex(digest.ctx, EVP_sha256(), nullptr) != 1)
-        throw Error(QStringLiteral("Velmora.OpenSSL"), 1, QStringLiteral("SHA-256 unavailable"));
-    readBlocks(fd, token, [&](const char *data, qint64 size) { EVP_DigestUpdate(digest.ctx, data, size_t(size)); });
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(digest.ctx, md, &length);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(md), int(length)).toHex());
+    return sha256Of([&](const BlockUse &use) { readBlocks(fd, token, use); });
 }
 
 } // namespace velmora

@@ -1,11 +1,16 @@
 #include "workspace/savefailure.h"
 
 #include "library/library.h"
+#include "library/libraryfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
 namespace velmora {
+
+QString SaveFailure::refusingFiles(const QString &folder) {
+    return LibraryFile::refusingFiles(QDir::fromNativeSeparators(folder)).join(QStringLiteral(", "));
+}
 
 std::optional<SaveFailure> SaveFailure::of(const Library &library) {
     const QString folder = QDir::toNativeSeparators(library.root());
@@ -45,6 +50,14 @@ QString SaveFailure::textNote() const {
                                            "full; %1 is the Library's folder")
             .arg(folder);
     case Cause::NotWritable:
+        if (const QString files = refusingFiles(folder); !files.isEmpty())
+            return QCoreApplication::translate("Workspace",
+                                               "Couldn't save your text: Velmora can't write to its files in %1 (%2). "
+                                               "Make them writable, and keep Velmora open so your text isn't lost.",
+                                               "Under a note or a tool's text that couldn't be saved because the "
+                                               "Library's files refuse writes now while its folder takes them; %1 is "
+                                               "the folder, %2 the files' names")
+                .arg(folder, files);
         return QCoreApplication::translate("Workspace",
                                            "Couldn't save your text: Velmora can't write to %1. Make it writable, and "
                                            "keep Velmora open so your text isn't lost.",
@@ -59,6 +72,15 @@ QString SaveFailure::textNote() const {
                                            "file is damaged; nothing more is saved in this run; %1 is the folder")
             .arg(folder);
     case Cause::ReadOnly:
+        if (const QString files = refusingFiles(folder); !files.isEmpty())
+            return QCoreApplication::translate("Workspace",
+                                               "Couldn't save your text: Velmora can't write to its files in %1 (%2) "
+                                               "and saves nothing more until it restarts. Copy your text elsewhere "
+                                               "before you quit.",
+                                               "Under a note or a tool's text that couldn't be saved because the "
+                                               "Library was opened for reading only, its files refusing writes; %1 is "
+                                               "the folder, %2 the files' names")
+                .arg(folder, files);
         return QCoreApplication::translate("Workspace",
                                            "Couldn't save your text: Velmora can't write to %1 and saves nothing more "
                                            "until it restarts. Copy your text elsewhere before you quit.",
@@ -75,13 +97,22 @@ QString SaveFailure::textNote() const {
 }
 
 QString SaveFailure::quickNoteNote() const {
-    if (cause == Cause::NotWritable)
+    if (cause == Cause::NotWritable) {
+        if (const QString files = refusingFiles(folder); !files.isEmpty())
+            return QCoreApplication::translate("Workspace",
+                                               "Couldn't save the note: Velmora can't write to its files in %1 (%2). "
+                                               "Make them writable, then save it again. Your text stays in the box.",
+                                               "Under Home's box after Save Note failed because the Library's files "
+                                               "refuse writes now while its folder takes them; %1 is the folder, %2 "
+                                               "the files' names")
+                .arg(folder, files);
         return QCoreApplication::translate("Workspace",
                                            "Couldn't save the note: Velmora can't write to %1. Make it writable, then "
                                            "save it again. Your text stays in the box.",
                                            "Under Home's box after Save Note failed because the Library's folder or "
                                            "files refuse writes now; %1 is the folder")
             .arg(folder);
+    }
     return QCoreApplication::translate("Workspace",
                                        "Couldn't save the note: the disk holding %1 is full. Free up space there, then "
                                        "save it again. Your text stays in the box.",
@@ -105,6 +136,13 @@ QString SaveFailure::quitNote(const QString &work, std::optional<Library::Unavai
                               const QString &folder) {
     switch (reason.value_or(Library::UnavailableReason::Other)) {
     case Library::UnavailableReason::NotWritable:
+        if (const QString files = refusingFiles(folder); !files.isEmpty())
+            return QCoreApplication::translate("Workspace",
+                                               "%1 isn't saved because Velmora can't write to its files in %2 (%3).",
+                                               "Quit question: %1 is the unsaved work and where it is (\"The text in "
+                                               "Translate\"), %2 the Library's folder, %3 the names of its files that "
+                                               "refuse writes")
+                .arg(work, folder, files);
         return QCoreApplication::translate("Workspace", "%1 isn't saved because Velmora can't write to its folder %2.",
                                            "Quit question: %1 is the unsaved work and where it is (\"The text in "
                                            "Translate\"), %2 the Library's folder")

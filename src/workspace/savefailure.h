@@ -52,6 +52,11 @@ struct SaveFailure {
     static QString quitNote(const QString &work, std::optional<Library::UnavailableReason> reason, bool unopened,
                             const QString &folder);
 
+    // The names of the Library's files in the folder that refuse writes while the folder takes
+    // them, joined for a sentence; empty when the folder is what refuses (or nothing does now). The
+    // texts of refused writes name the files, not the folder, when there are any.
+    static QString refusingFiles(const QString &folder);
+
     bool operator==(const SaveFailure &) const = default;
 };
 

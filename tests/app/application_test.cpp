@@ -53,6 +53,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHash>
 #include <QLabel>
 #include <QMenu>
@@ -445,8 +446,8 @@ protected:
 // A Library that refuses writes: a quit asks only about the text changed since it was last
 // written, and names the real cause. Drafts an earlier launch stored come back from a Library
 // that can only be read and are asked about only once changed; the cause is the folder that
-// can't be written (History itself opens), whether the refusal came before the launch or while
-// the program runs.
+// can't be written, or the files that refuse writes in a folder that takes them (History itself
+// opens), whether the refusal came before the launch or while the program runs.
 TEST_P(ApplicationRefusedWritesTest, AQuitAsksOnlyAboutChangedTextWithTheRealCause) {
     const Refusal refusal = GetParam();
     const QString translate = QStringLiteral("Bonjour tout le monde");
@@ -492,9 +493,17 @@ TEST_P(ApplicationRefusedWritesTest, AQuitAsksOnlyAboutChangedTextWithTheRealCau
     ASSERT_TRUE(test::waitUntil([&] { return services.feature<TranslateFeature>()->unsavedWork().has_value(); }));
     const std::optional<QString> question = askToQuit(*application);
     ASSERT_TRUE(question);
+    // The folder, where it refuses; else the files that refuse while the folder takes files.
+    QStringList files;
+    for (const QString &file : std::as_const(immutable))
+        files.append(QFileInfo(file).fileName());
     EXPECT_EQ(*question,
-              QStringLiteral("The text in Translate isn't saved because Velmora can't write to its folder %1.")
-                  .arg(QDir::toNativeSeparators(root)));
+              refusal == Refusal::Folder
+                  ? QStringLiteral("The text in Translate isn't saved because Velmora can't write to its folder %1.")
+                        .arg(QDir::toNativeSeparators(root))
+                  : QStringLiteral("The text in Translate isn't saved because Velmora can't write to its files in "
+                                   "%1 (%2).")
+                        .arg(QDir::toNativeSeparators(root), files.join(QStringLiteral(", "))));
     ASSERT_TRUE(answer(*application, QStringLiteral("Don't Quit")));
     EXPECT_FALSE(application->lifetime().isTerminating());
 }

@@ -39,6 +39,7 @@
 #include "ui/styledlabel.h"
 #include "ui/workspacepane.h"
 #include "workspace/appnavigation.h"
+#include "workspace/feature.h"
 #include "workspace/savefailure.h"
 #include "workspace/workspaceview.h"
 
@@ -257,6 +258,25 @@ TEST_P(AppServicesSaveFailureTest, ThePagesNameTheCauseWholeAndSayWhatHelps) {
         EXPECT_TRUE(showsWhole(notice)) << showsWhole(notice).message();
     }
 
+    {
+        SCOPED_TRACE("the quit question");
+        QStringList lines;
+        for (const std::unique_ptr<Feature> &feature : services->features()) {
+            if (const std::optional<QString> work = feature->unsavedWork())
+                lines.append(*work);
+        }
+        EXPECT_FALSE(lines.isEmpty());
+        for (const QString &line : std::as_const(lines))
+            EXPECT_TRUE(line.contains(QLatin1String(c.says))) << line.toStdString();
+    }
+    if (c.cause == Cause::NotWritable) {
+        // The folder takes files; the files refuse: they are named, the folder isn't blamed.
+        EXPECT_EQ(SaveFailure::refusingFiles(QDir::toNativeSeparators(root)),
+                  QStringLiteral("Library.sqlite, Library.sqlite-wal"));
+        EXPECT_TRUE(textNote.contains(QStringLiteral("(Library.sqlite, Library.sqlite-wal)")))
+            << textNote.toStdString();
+    }
+
     if (!failure.mayRecover()) {
         quit(*services);
         return;
@@ -336,6 +356,75 @@ TEST_P(AppServicesSaveFailureTest, HomesSaveNoteNamesTheCauseWhole) {
     quit(*services);
 }
 
+// Save Note on Home while the storage refuses writes: the sentence under the box saying why goes
+// once the Library is written again, without another press, whichever write it is: the box's own
+// text tried again, or another page's draft. While the storage still refuses, it stays.
+TEST_P(AppServicesSaveFailureTest, HomesSaveNoteSentenceGoesOnceTheLibraryIsWrittenAgain) {
+    const FaultCase &c = GetParam();
+    if (c.cause == Cause::Damaged)
+        GTEST_SKIP() << "a damaged Library is written no more in the run";
+    struct WriteCase {
+        const char *name;
+        // Whether the box's text is typed while the storage refuses (its draft then waits for a try).
+        bool typedDuringTheFault;
+        std::function<void(AppServices &)> write;
+    };
+    const std::vector<WriteCase> writes{
+        {"the box's own text, tried again", true, [](AppServices &) {}},
+        {"another page's draft", false,
+         [](AppServices &services) {
+             SummarizeSession &summarize = services.feature<SummarizeFeature>()->session();
+             summarize.setText(QStringLiteral("Typed once it works."));
+             EXPECT_TRUE(test::run(summarize.keepDraft()));
+         }},
+    };
+    for (const WriteCase &w : writes) {
+        SCOPED_TRACE(w.name);
+        AppServices *services = nullptr;
+        const std::unique_ptr<StorageFault> storage = fault(services);
+        if (!storage->prepare())
+            GTEST_SKIP() << "no file system can be mounted here";
+        test::ScreenshotWindow shown(defaults, options());
+        services = &shown.services;
+        test::run(services->libraryHandedOff());
+        NotesStore &notes = services->feature<NotesFeature>()->store();
+        services->navigation().open(WorkspacePage::home());
+        auto *page = shownPage<HomeView>(shown.window);
+        ASSERT_NE(page, nullptr);
+        HomeLaunchpad *launchpad = page->launchpad();
+        const QString text = QStringLiteral("A quick note saved while it fails");
+        if (!w.typedDuringTheFault) {
+            notes.setQuickNote(text);
+            ASSERT_TRUE(test::waitUntil([&] {
+                const DraftStoreBase *drafts = notes.quickNoteDrafts();
+                return drafts && !drafts->hasUnwritten() && !drafts->isWriting() && !drafts->timerRunning();
+            }));
+            ASSERT_FALSE(notes.quickNoteUnsaved());
+        }
+        ASSERT_TRUE(storage->start()) << "the fault can't be made here";
+        if (w.typedDuringTheFault) {
+            notes.setQuickNote(text);
+            ASSERT_TRUE(test::waitUntil([&] { return notes.quickNoteSaveFailed(); }));
+        }
+        launchpad->saveButton()->click();
+        ASSERT_TRUE(test::waitUntil([&] { return !notes.isSavingQuickNote() && launchpad->notice()->isVisible(); }));
+        const SaveFailure failure{c.cause, QDir::toNativeSeparators(root)};
+        EXPECT_EQ(launchpad->notice()->text().toStdString(), failure.quickNoteNote().toStdString());
+        // A write the storage refuses leaves it as it is.
+        services->feature<SummarizeFeature>()->session().setText(QStringLiteral("Typed while it fails."));
+        EXPECT_FALSE(test::run(services->feature<SummarizeFeature>()->session().keepDraft()));
+        test::drainPostedEvents();
+        EXPECT_EQ(launchpad->notice()->text().toStdString(), failure.quickNoteNote().toStdString());
+
+        storage->end();
+        w.write(*services);
+        EXPECT_TRUE(test::waitUntil([&] { return !launchpad->notice()->isVisible(); }))
+            << launchpad->notice()->text().toStdString();
+        EXPECT_EQ(notes.quickNote(), text);
+        quit(*services);
+    }
+}
+
 // Save Note on Home while the storage refuses writes and an edit of another note waits for its next
 // try: the box says so at the new note's first failed write, naming the cause; the text stays in
 // the box and no note is listed for it; a second press tries again at once; once the storage takes
@@ -394,9 +483,89 @@ TEST_P(AppServicesSaveFailureTest, HomesSaveNoteSaysSoAtItsFirstFailedWriteWhile
 
 INSTANTIATE_TEST_SUITE_P(Faults, AppServicesSaveFailureTest,
                          ::testing::Values(FaultCase{"FullDisk", Cause::DiskFull, "the disk holding"},
-                                           FaultCase{"UnwritableFiles", Cause::NotWritable, "can't write to"},
+                                           FaultCase{"UnwritableFiles", Cause::NotWritable,
+                                                     "can't write to its files in"},
                                            FaultCase{"DamagedFile", Cause::Damaged, "is damaged"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A Library that can't be written at the launch: where its files refuse writes while its folder takes
+// files, every text that says so names the files, not the folder; where the folder refuses, the
+// folder; in English and in Japanese. Under a text, in the quit question, on the History page and
+// above its list, on the Notes page and on Dictation's page.
+TEST(AppServicesRefusedWritesTextTest, EveryTextNamesTheFilesThatRefuseWritesOrElseTheFolder) {
+    struct Case {
+        const char *name;
+        bool files;
+    };
+    for (const Case &c : {Case{"the folder refuses", false}, Case{"the files refuse, the folder takes files", true}}) {
+        SCOPED_TRACE(c.name);
+        test::TempHome home;
+        Defaults defaults{QString()};
+        const QString root = home.dataHome() + QStringLiteral("/com.velmora.app");
+        const QString database = root + QStringLiteral("/Library.sqlite");
+        AppServices::Options options;
+        options.libraryRoot = root;
+        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
+        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
+        options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+        {
+            // A launch before leaves the Library with a note in it, and its log beside it.
+            AppServices services(defaults, fakeAppPlatform(), options);
+            test::run(services.libraryHandedOff());
+            ASSERT_TRUE(services.feature<NotesFeature>()->store().create(QStringLiteral("A note")));
+            ASSERT_TRUE(test::waitUntil([&] { return !services.feature<NotesFeature>()->store().notes().isEmpty(); }));
+            quit(services);
+        }
+        std::optional<test::UnwritableFiles> files;
+        std::optional<test::ReadOnlyFolder> folder;
+        if (c.files) {
+            // The log a launch leaves beside the file, made immutable with it.
+            test::writeFile(database + QStringLiteral("-wal"), QByteArray());
+            files.emplace(database);
+            if (!files->start())
+                GTEST_SKIP() << "the immutable flag needs root";
+        } else {
+            folder.emplace(root);
+            if (!folder->ok())
+                GTEST_SKIP() << "the folder can't refuse writes here";
+        }
+        AppServices services(defaults, fakeAppPlatform(), options);
+        test::run(services.libraryHandedOff());
+        ASSERT_EQ(services.library()->status(), Library::Status::unavailable(Library::UnavailableReason::NotWritable));
+        const QString shown = QDir::toNativeSeparators(root);
+        const int notWritable = int(Library::UnavailableReason::NotWritable);
+        const std::optional<SaveFailure> failure = SaveFailure::of(*services.library());
+        ASSERT_TRUE(failure);
+        const std::vector<std::pair<const char *, std::function<QString()>>> texts{
+            {"under a text", [&] { return failure->textNote(); }},
+            {"in the quit question", [&] { return failure->quitNote(QStringLiteral("The text in Translate")); }},
+            {"in the quit question, from the Library's refusal",
+             [&] {
+                 return SaveFailure::quitNote(QStringLiteral("The text in Translate"),
+                                              Library::UnavailableReason::NotWritable, false, shown);
+             }},
+            {"on the History page", [&] { return HistoryList::unavailableText(notWritable, shown); }},
+            {"above History's list", [&] { return HistoryList::readOnlyText(notWritable, shown); }},
+            {"above History's list while writes fail",
+             [&] { return HistoryList::writeFailureText(notWritable, shown); }},
+            {"on the Notes page", [&] { return services.feature<NotesFeature>()->store().unavailableText(); }},
+            {"on Dictation's page",
+             [&] { return services.feature<DictationFeature>()->coordinator().historyNote().value_or(QString()); }},
+        };
+        for (const bool japanese : {false, true}) {
+            std::optional<test::JapaneseTranslators> translators;
+            if (japanese)
+                translators.emplace();
+            for (const auto &[where, text] : texts) {
+                SCOPED_TRACE(std::string(where) + (japanese ? " (ja)" : " (en)"));
+                const QString said = text();
+                EXPECT_TRUE(said.contains(shown)) << said.toStdString();
+                EXPECT_EQ(said.contains(QStringLiteral("(Library.sqlite, Library.sqlite-wal)")), c.files)
+                    << said.toStdString();
+            }
+        }
+    }
+}
 
 // Every text that says the Library's disk is full names it by the Library's folder, as the texts of
 // a folder that can't be written do, in English and in Japanese: under a text, under Home's box,

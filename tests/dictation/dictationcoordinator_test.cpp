@@ -641,9 +641,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NoteCase{"DiskFull", Library::UnavailableReason::DiskFull,
                                QStringLiteral("History can't be opened: the disk holding %1 is full. Free up space "
                                               "there, then restart Velmora.")},
-                      NoteCase{
-                          "NotWritable", Library::UnavailableReason::NotWritable,
-                          QStringLiteral("Dictations aren't being saved: Velmora can't write to its data folder.")},
+                      NoteCase{"NotWritable", Library::UnavailableReason::NotWritable,
+                               QStringLiteral("Dictations aren't being saved: Velmora can't write to its folder %1.")},
                       NoteCase{"InUse", Library::UnavailableReason::InUse,
                                QStringLiteral("Dictations aren't being saved: another program, or another copy of "
                                               "Velmora, has the Library in %1 open. Quit it, then restart Velmora.")},

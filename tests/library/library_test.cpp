@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSemaphore>
 
@@ -1049,6 +1050,81 @@ TEST_F(LibraryTest, TheOpeningDoesntWaitForTheDamageMarksHash) {
     EXPECT_EQ(test::readFile(mark),
               "size " + QByteArray::number(QFileInfo(dbPath()).size()) + "\nsha256 " + damaged.toHex() + "\n");
     EXPECT_EQ(Library::open(root)->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+}
+
+// What another program's read of the database says (here the sqlite3 shell, reading only, with no
+// busy wait): "database is locked" while this process holds the file.
+QString anotherProgramsRead(const QString &database) {
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), QStringLiteral("-batch"), database,
+                                            QStringLiteral("SELECT 'read ' || count(*) FROM sqlite_schema;")});
+    if (!shell.waitForStarted())
+        return QStringLiteral("sqlite3 is not installed");
+    if (!shell.waitForFinished(test::kPatienceMs))
+        return QStringLiteral("sqlite3 didn't end");
+    return QString::fromUtf8(shell.readAllStandardOutput() + shell.readAllStandardError());
+}
+
+// Once the damage mark has hashed the file, the process still holds it alone: whatever found the
+// damage (a read, a write, the check), another program's read is refused. A descriptor of the
+// hash's own, closed after reading, would drop every lock the process has on the file.
+TEST_F(LibraryTest, TheFileStaysHeldAgainstOtherProgramsOnceItsDamageIsHashed) {
+    writeNotes(*openReady(), 60);
+    const QByteArray good = test::readFile(dbPath());
+    const QString mark = dbPath() + "-damaged";
+    struct Case {
+        const char *finder;
+        // Makes the file damaged where the finder looks.
+        std::function<void()> damage;
+        std::function<void(Library &)> find;
+    };
+    const auto damageANote = [this] { ASSERT_GT(test::damagePagesHolding(dbPath(), "Note 30\n"), 0); };
+    const std::vector<Case> cases{
+        {"a read", damageANote, [](Library &library) { EXPECT_THROW(readNotes(library), DatabaseError); }},
+        {"a write", damageANote,
+         [](Library &library) {
+             EXPECT_THROW(
+                 test::run(library.write([](SQLite::Database &db) { db.exec("UPDATE note SET text = text"); })),
+                 DatabaseError);
+         }},
+        {"the check", damageANote,
+         [](Library &library) {
+             QList<bool> checked;
+             QObject receiver;
+             QObject::connect(&library.events(), &LibraryEvents::checked, &receiver,
+                              [&](bool intact) { checked.append(intact); });
+             library.checkInBackground();
+             ASSERT_TRUE(test::waitUntil([&] { return !checked.isEmpty(); }));
+             EXPECT_EQ(checked, QList<bool>{false});
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.finder);
+        test::writeFile(dbPath(), good);
+        QFile::remove(mark);
+        QFile::remove(dbPath() + "-wal");
+        c.damage();
+        const QString before = anotherProgramsRead(dbPath());
+        ASSERT_TRUE(before.startsWith(QStringLiteral("read "))) << before.toStdString();
+        QSemaphore hashed, letGo;
+        // However the case ends, the hash goes on, so that closing the Library doesn't wait for ever.
+        const auto release = qScopeGuard([&] { letGo.release(1000); });
+        auto library = Library::open(root, [&](const QString &file) {
+            // Once the finder has ended: the connection holds the file by then.
+            letGo.acquire();
+            const QByteArray hash = LibraryDamageMark::sha256(file);
+            hashed.release();
+            return hash;
+        });
+        c.find(*library);
+        letGo.release();
+        ASSERT_TRUE(hashed.tryAcquire(1, test::kPatienceMs));
+        EXPECT_EQ(library->status(), Library::Status::unavailable(Library::UnavailableReason::Damaged));
+        const QString read = anotherProgramsRead(dbPath());
+        EXPECT_TRUE(read.contains(QStringLiteral("database is locked"))) << read.toStdString();
+        library.reset();
+        EXPECT_TRUE(test::readFile(mark).startsWith("size ")) << test::readFile(mark).toStdString();
+    }
 }
 
 // The check of the whole file finds damage where no read went (the search index): the file takes

@@ -6,6 +6,7 @@
 #include "tools/texttool/texttoolpage.h"
 #include "tools/voicecompose/voicecomposesession.h"
 #include "ui/buttonstyle.h"
+#include "workspace/savefailure.h"
 #include "workspace/settingscategory.h"
 
 #include <QCoreApplication>
@@ -144,6 +145,13 @@ std::optional<QString> VoiceComposeRecordControls::statusNote(const VoiceCompose
                                           "Note on the Voice Compose page when the run couldn't be kept because the "
                                           "data folder's disk is full; %1 is the folder")
                     .arg(folder);
+            if (const QString files = SaveFailure::refusingFiles(folder); !files.isEmpty())
+                return VoiceComposeTr::tr("This result isn't kept in History: Velmora can't write to its files in %1 "
+                                          "(%2). Make them writable to keep the next one.",
+                                          "Note on the Voice Compose page when the run couldn't be kept because the "
+                                          "data folder's files can't be written while the folder takes files; %1 is "
+                                          "the folder, %2 the files' names")
+                    .arg(folder, files);
             return VoiceComposeTr::tr("This result isn't kept in History: Velmora can't write to %1. Make it "
                                       "writable to keep the next one.",
                                       "Note on the Voice Compose page when the run couldn't be kept because the data "
