@@ -839,7 +839,8 @@ TEST_F(AppServicesLibraryTest, HistoryAndCtrlKAnswerWhileTheLaunchsHouseKeepingI
     test::writeFile(orphan, "x");
     test::HeldStatement sweep(QStringLiteral("FROM artifact WHERE filePath IS NOT NULL"));
     auto services = build(false);
-    ASSERT_TRUE(sweep.reached(std::chrono::milliseconds(test::kPatienceMs)));
+    // The opening goes on through the main thread's event loop.
+    ASSERT_TRUE(test::waitUntil([&] { return sweep.reached(std::chrono::milliseconds(0)); }));
 
     std::optional<QList<HistoryEntry>> runs;
     auto page = [&]() -> QCoro::Task<> {
