@@ -53,6 +53,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace velmora {
 
@@ -349,19 +350,29 @@ QCoro::Task<> AppServices::openLibrary() {
     // A file found damaged while the program runs: every History reader reads again, and the pages
     // say so.
     connect(&library->events(), &LibraryEvents::damaged, m_history.get(), &HistoryFeed::historyWritten);
+    // The History pages and Ctrl+K read at once, ready or not: nothing the user waits for queues
+    // behind the house-keeping below, whose steps take turns with their reads.
+    m_history->setLibrary(library);
     if (library->status().isReady()) {
+        // The lists read again once the recoveries have closed runs into History.
+        bool recoveriesWrote = false;
+        const QMetaObject::Connection noting =
+            connect(&library->events(), &LibraryEvents::written, this, [&recoveriesWrote] { recoveriesWrote = true; });
+        const auto stopNoting = qScopeGuard([noting] { QObject::disconnect(noting); });
         auto repairing = recoverThenSweep(library, stagedRecoveries());
         co_await guarded(self, std::move(repairing));
+        if (recoveriesWrote)
+            m_history->historyWritten();
     }
     m_library = library;
+    // The recording tools before the others, after the recoveries: a run they start from now on is
+    // never taken for one a crash left.
     for (const std::unique_ptr<Feature> &feature : m_features) {
         if (feature->libraryAttach() != Feature::LibraryAttach::BeforeHistoryFeed)
             continue;
         auto attaching = feature->attach(library);
         co_await guarded(self, std::move(attaching));
     }
-    // After the recording owners, before the text tools; ready or not.
-    m_history->setLibrary(library);
     // One after another, in their order: the pages' drafts come back before the hand-off completes.
     for (const std::unique_ptr<Feature> &feature : m_features) {
         if (feature->libraryAttach() != Feature::LibraryAttach::AfterHistoryFeed)

@@ -839,15 +839,44 @@ QCoro::Task<> Library::finishPurge() {
 QCoro::Task<> Library::sweepOrphanedFiles() {
     if (!status().isReady())
         co_return;
-    auto reading = read([](SQLite::Database &db) {
-        QSet<QString> out;
-        SQLite::Statement s(db, "SELECT filePath FROM artifact WHERE filePath IS NOT NULL");
-        while (s.executeStep())
-            out.insert(QString::fromStdString(s.getColumn(0).getString()));
-        return out;
-    });
-    const QSet<QString> referenced = co_await std::move(reading);
     const fs::path root = localPath(m_root);
+    // The references are read on a connection of their own, on a pool thread, with SQLite's own
+    // small page cache: the walk of the whole artifact table neither holds the Library's
+    // connection, which the History pages and searches read meanwhile, nor pushes the search
+    // index's pages out of its cache. With nothing in the folders the table isn't read at all.
+    std::shared_ptr<Connection> connection = m_connection;
+    auto reading = runInBackground([root, file = connection->file, flags = connection->flags,
+                                    busyWait = connection->busyWait]() -> std::optional<QSet<QString>> {
+        if (listEntries(root / "Staging").empty() && listEntries(root / "Assets").empty())
+            return std::nullopt;
+        try {
+            SQLite::Database db(file, flags | SQLite::OPEN_FULLMUTEX, int(busyWait.count()), kVfs);
+            LibraryFile::stopWriting(db);
+            QSet<QString> out;
+            SQLite::Statement s(db, "SELECT filePath FROM artifact WHERE filePath IS NOT NULL");
+            while (s.executeStep())
+                out.insert(QString::fromStdString(s.getColumn(0).getString()));
+            return out;
+        } catch (const SQLite::Exception &e) {
+            rethrowAsDatabaseError(e);
+        }
+    });
+    std::optional<QSet<QString>> found;
+    std::exception_ptr failure;
+    try {
+        found = co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Damage the walk finds takes the road of any read's.
+        auto noting = m_executor->run([connection, failure] { noteOutcome(*connection, failure, false); });
+        co_await std::move(noting);
+        std::rethrow_exception(failure);
+    }
+    if (!found)
+        co_return;
+    const QSet<QString> referenced = std::move(*found);
     auto sweeping = m_executor->run([root, referenced] {
         auto removeOrphan = [](const fs::path &entry) {
             std::error_code ec;

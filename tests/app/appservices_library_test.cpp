@@ -15,6 +15,7 @@
 #include "history/historylist.h"
 #include "history/historyview.h"
 #include "library/checkedrows.h"
+#include "library/heldstatement.h"
 #include "library/library.h"
 #include "library/libraryfixture.h"
 #include "library/seededrun.h"
@@ -23,6 +24,7 @@
 #include "notes/notesstore.h"
 #include "notes/notesview.h"
 #include "notes/notetextview.h"
+#include "quickswitcher/quickswitcher.h"
 #include "support/readonlyfolder.h"
 #include "support/smallfilesystem.h"
 #include "support/testsupport.h"
@@ -72,11 +74,13 @@ protected:
     QString database = root + QStringLiteral("/Library.sqlite");
     std::chrono::milliseconds libraryBusyWait = Library::kBusyWait;
 
-    std::unique_ptr<AppServices> build() {
+    // handedOff: returns once the Library has been handed to every feature.
+    std::unique_ptr<AppServices> build(bool handedOff = true) {
         AppServices::Options options = test::standInOptions(root);
         options.libraryBusyWait = libraryBusyWait;
         auto services = std::make_unique<AppServices>(defaults, fakeAppPlatform(), options);
-        test::run(services->libraryHandedOff());
+        if (handedOff)
+            test::run(services->libraryHandedOff());
         return services;
     }
 
@@ -818,6 +822,49 @@ TEST_F(AppServicesLibraryTest, TheHistoryPageDoesntWaitForTheCheckOfALargeTable)
     EXPECT_TRUE(test::waitUntil([&] {
         return !capture.messages(QStringLiteral("library")).filter(QStringLiteral("Library checked: ")).isEmpty();
     }));
+    quit(*services);
+}
+
+// The launch's house-keeping (the sweep of files no run refers to, here held in its walk of the
+// whole artifact table, as a heavy user's Library keeps it busy for seconds) goes after what the
+// user waits for: a History page and a Ctrl+K search answer while it is held, and it still
+// removes what it removes once it goes on.
+TEST_F(AppServicesLibraryTest, HistoryAndCtrlKAnswerWhileTheLaunchsHouseKeepingIsHeld) {
+    seedLibrary(1);
+    const QString orphan = root + QStringLiteral("/Assets/") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                           QStringLiteral("/left.m4a");
+    test::writeFile(orphan, "x");
+    test::HeldStatement sweep(QStringLiteral("FROM artifact WHERE filePath IS NOT NULL"));
+    auto services = build(false);
+    // The opening goes on through the main thread's event loop.
+    ASSERT_TRUE(test::waitUntil([&] { return sweep.reached(std::chrono::milliseconds(0)); }));
+
+    std::optional<QList<HistoryEntry>> runs;
+    auto page = [&]() -> QCoro::Task<> {
+        auto reading = services->history().entries(std::nullopt, std::nullopt, 200);
+        runs = co_await std::move(reading);
+    };
+    auto shown = page();
+    // Nothing the page's coroutine uses goes before it has ended, however the test ends.
+    const auto pageEnds = qScopeGuard([&] {
+        sweep.release();
+        test::waitUntil([&] { return runs.has_value(); });
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return runs.has_value(); }));
+    ASSERT_EQ(runs->size(), 1);
+    EXPECT_EQ(runs->first().text, QStringLiteral("the kept translation"));
+
+    QuickSwitcher &switcher = services->quickSwitcher();
+    switcher.toggle();
+    switcher.setQuery(QStringLiteral("kept"));
+    EXPECT_TRUE(test::waitUntil([&] { return !switcher.isLoadingHistory() && switcher.history().size() == 1; }))
+        << switcher.history().size();
+    EXPECT_TRUE(QFile::exists(orphan));
+    EXPECT_FALSE(services->isLibraryHandedOff());
+
+    sweep.release();
+    test::run(services->libraryHandedOff());
+    EXPECT_FALSE(QFile::exists(orphan));
     quit(*services);
 }
 

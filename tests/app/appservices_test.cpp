@@ -296,8 +296,9 @@ TEST_F(AppServicesTest, OpensTheLibraryInTheBackgroundAndSweepsBeforeTheHandOff)
     EXPECT_FALSE(QFile::exists(orphan));
 }
 
-// A recording a crash left in staging is closed into History before the hand-off, so the
-// first History list already shows it; its samples become an archive, not an orphan.
+// A recording a crash left in staging is closed into History before the hand-off, and the History
+// lists, which read from the Library's first moment, read again once it is; its samples become
+// an archive, not an orphan.
 TEST_F(AppServicesTest, StagedRecordingIsRecoveredBeforeTheHandOff) {
     const QUuid id = QUuid::createUuid();
     QString staged;
@@ -321,6 +322,8 @@ TEST_F(AppServicesTest, StagedRecordingIsRecoveredBeforeTheHandOff) {
     ASSERT_TRUE(task.has_value());
     EXPECT_NE(task->status, LibraryTask::Status::Active);
     EXPECT_FALSE(QFile::exists(staged));
+    // Handed to the feed, then raised by the recovery's write.
+    EXPECT_EQ(services->history().revision(), 2);
 }
 
 // A failed recovery keeps the staged recordings away from the sweep, and does not keep the
