@@ -503,11 +503,7 @@ TEST(AppServicesRefusedWritesTextTest, EveryTextNamesTheFilesThatRefuseWritesOrE
         Defaults defaults{QString()};
         const QString root = home.dataHome() + QStringLiteral("/com.velmora.app");
         const QString database = root + QStringLiteral("/Library.sqlite");
-        AppServices::Options options;
-        options.libraryRoot = root;
-        options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
-        options.llmServerPath = test::helperPath(QStringLiteral("llm-helper"));
-        options.speechHelperPath = test::helperPath(QStringLiteral("velmora-speech-helper"));
+        AppServices::Options options = test::standInOptions(root);
         {
             // A launch before leaves the Library with a note in it, and its log beside it.
             AppServices services(defaults, fakeAppPlatform(), options);
