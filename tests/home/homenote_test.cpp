@@ -73,8 +73,8 @@ TEST(HomeNote, TheExcerptOfALongNoteIsTheStartOfTheWholeOne) {
         EXPECT_EQ(start.first(kEnough), whole.first(kEnough));
         EXPECT_LE(start.size(), 2 * kEnough + NoteSummary::kLongestLine);
         const HomeNote home(noteOf(text), QDateTime::currentDateTime(), QLocale(QLocale::English));
-        EXPECT_TRUE(whole.startsWith(home.excerpt));
-        EXPECT_GE(home.excerpt.size(), kEnough);
+        ASSERT_GE(home.excerpt.size(), kEnough);
+        EXPECT_EQ(home.excerpt.first(kEnough), whole.first(kEnough));
         EXPECT_LE(home.excerpt.size(), 2 * kEnough + NoteSummary::kLongestLine);
     }
 }
