@@ -422,7 +422,8 @@ TEST_F(ApplicationTest, SaveNoteBesideNotesOfMegabytesShowsEachByItsStart) {
     ASSERT_TRUE(test::waitUntil([&] { return notes.quickNote().isEmpty(); }));
     ASSERT_EQ(notes.notes().size(), texts.size() + 1);
     QuickSwitcher &switcher = application->services().quickSwitcher();
-    QTest::keyClick(&application->window(), Qt::Key_K, Qt::ControlModifier);
+    // As Ctrl+K's command opens it.
+    switcher.toggle();
     ASSERT_TRUE(test::waitUntil([&] { return switcher.isOpen(); }));
 
     // A line's start and the lines a card shows after it, with room to spare.
