@@ -1,5 +1,6 @@
 #include "home/homenote.h"
 
+#include "home/homehistorycard.h"
 #include "notes/notesummary.h"
 #include "text/characters.h"
 #include "text/dateskeleton.h"
@@ -26,30 +27,42 @@ QString trimmedSpaces(const QString &piece) {
 } // namespace
 
 HomeNote::HomeNote(const LibraryNote &note, const QDateTime &now, const QLocale &locale)
-    : id(note.id), text(note.text), excerpt(excerptOf(note.text)), date(dateLabel(note.updatedAt, now, locale)) {
-    const QStringList lines = NoteSummary::leadingLines(note.text);
+    : id(note.id), text(note.text), excerpt(excerptOf(note.text, HomeHistoryCard::kShownCharacters)),
+      date(dateLabel(note.updatedAt, now, locale)) {
+    const QStringList lines = NoteSummary::leadingLines(note.text, 1);
     title = lines.isEmpty()
                 ? QCoreApplication::translate(
                       "Notes", "New Note", "Menu item and button that create a note; also the title of an empty note")
                 : lines.first();
 }
 
-QString HomeNote::excerptOf(const QString &text) {
+QString HomeNote::excerptOf(const QString &text, qsizetype enough) {
     static const QRegularExpression emphasis(QStringLiteral("(\\*|_)([^*_\\n]+)\\1"));
     static const QRegularExpression link(QStringLiteral("\\[([^\\]\\n]*)\\]\\([^)\\n]*\\)"));
-    QString cleaned = NoteSummary::preview(text);
-    cleaned.replace(emphasis, QStringLiteral("\\2"));
-    cleaned.replace(link, QStringLiteral("\\1"));
+    // Neither pattern reaches past a line break: the preview is cleaned a line at a time, and
+    // only as far as the excerpt needs. A line longer than that is cleaned as far as its start
+    // and a long line's worth more, the most that a link or emphasis could reach back over.
+    const qsizetype longest =
+        enough > std::numeric_limits<qsizetype>::max() / 2 ? enough : enough + NoteSummary::kLongestLine;
     QStringList kept;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= cleaned.size(); ++i) {
-        if (i < cleaned.size() && !isLineBreak(cleaned[i].unicode()))
-            continue;
-        const QString piece = trimmedSpaces(cleaned.sliced(start, i - start));
-        if (!piece.isEmpty() && piece != QLatin1String("---"))
-            kept.append(piece);
-        start = i + 1;
-    }
+    qsizetype size = 0;
+    NoteSummary::previewLines(text, [&](const QString &line) {
+        QString cleaned = line.size() > longest ? line.first(longest) : line;
+        cleaned.replace(emphasis, QStringLiteral("\\2"));
+        cleaned.replace(link, QStringLiteral("\\1"));
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= cleaned.size(); ++i) {
+            if (i < cleaned.size() && !isLineBreak(cleaned[i].unicode()))
+                continue;
+            const QString piece = trimmedSpaces(cleaned.sliced(start, i - start));
+            if (!piece.isEmpty() && piece != QLatin1String("---")) {
+                size += (kept.isEmpty() ? 0 : 1) + piece.size();
+                kept.append(piece);
+            }
+            start = i + 1;
+        }
+        return size < enough;
+    });
     return kept.join(u'\n');
 }
 

@@ -105,6 +105,13 @@ void HomeView::addBlock(QWidget *block) {
 }
 
 void HomeView::rebuildNotes() {
+    // Behind another page the shelf waits until Home shows again: every key typed into a note on
+    // the Notes page changes the notes, and would make each card anew, its note summed up again.
+    if (m_notesBuilt && !isVisible()) {
+        m_notesStale = true;
+        return;
+    }
+    m_notesStale = false;
     const QList<LibraryNote> all = m_services.notes ? m_services.notes->notes() : QList<LibraryNote>{};
     const QList<LibraryNote> notes = recentNotes(all);
     const QDateTime now = m_services.banner.now ? m_services.banner.now() : QDateTime::currentDateTime();
@@ -119,7 +126,8 @@ void HomeView::rebuildNotes() {
     // A new newest note (one saved, another edited, the newest deleted) moves the shelf; an edit
     // of the newest note does not.
     const std::optional<QUuid> first = all.isEmpty() ? std::nullopt : std::optional(all.first().id);
-    const bool moves = m_notesBuilt && first != m_firstNote;
+    // A shelf made again as Home shows comes as it is, unmoved.
+    const bool moves = m_notesBuilt && first != m_firstNote && !m_showing;
     m_firstNote = first;
     m_notesBuilt = true;
     m_notesShelf->setCards(cards, keys, moves ? std::optional(Animation::gentle()) : std::nullopt);
@@ -180,6 +188,11 @@ bool HomeView::eventFilter(QObject *watched, QEvent *event) {
 
 void HomeView::showEvent(QShowEvent *event) {
     QScrollArea::showEvent(event);
+    if (m_notesStale) {
+        m_showing = true;
+        rebuildNotes();
+        m_showing = false;
+    }
     // The checklist's steps are judged only while Home is on screen.
     if (m_signals)
         m_signals->setActive(true);

@@ -100,6 +100,9 @@ private:
     // The newest note of the store as the shelf last showed it; the shelf moves when it changes.
     std::optional<QUuid> m_firstNote;
     bool m_notesBuilt = false;
+    // The notes changed while Home was hidden; the shelf is made again when it shows.
+    bool m_notesStale = false;
+    bool m_showing = false;
     HomeShelf *m_historyShelf;
     QWidget *m_padding;
     QList<HistoryEntry> m_recent;

@@ -44,7 +44,7 @@ std::optional<QString> shortTitle(const QString &line) {
 
 QString noteText(const QString &text) {
     QString trimmed = text.trimmed();
-    const QStringList lines = NoteSummary::leadingLines(trimmed);
+    const QStringList lines = NoteSummary::leadingLines(trimmed, 1);
     if (lines.isEmpty())
         return trimmed;
     const std::optional<QString> title = shortTitle(lines.first());

@@ -189,10 +189,12 @@ void ColumnTextView::settlePieces() {
         return;
     const Range range = *m_unsettled;
     m_unsettled.reset();
-    settlePiecesOver(range, seenUpTo());
+    // What the view shows is hit-tested only when a long paragraph's breaks move: a key that
+    // keeps its piece's breaks, or a paragraph too short for pieces, needs no look at it.
+    settlePiecesOver(range, [this] { return seenUpTo(); });
 }
 
-void ColumnTextView::settlePiecesOver(Range range, qsizetype upTo) {
+void ColumnTextView::settlePiecesOver(Range range, const std::function<qsizetype()> &upTo) {
     QList<Range> rest;
     changePieces([&](const NotePieces::Restyle &restyle) {
         // The blocks not laid out yet are settled as each slice of them is.
@@ -229,7 +231,8 @@ void ColumnTextView::settleRestInView() {
     std::sort(m_rest.begin(), m_rest.end(), byStart);
     while (!m_rest.isEmpty() && m_rest.constFirst().selectionStart() <= seen) {
         const QTextCursor stretch = m_rest.takeFirst();
-        settlePiecesOver({stretch.selectionStart(), stretch.selectionEnd() - stretch.selectionStart()}, seen);
+        settlePiecesOver({stretch.selectionStart(), stretch.selectionEnd() - stretch.selectionStart()},
+                         [seen] { return seen; });
         std::sort(m_rest.begin(), m_rest.end(), byStart);
     }
 }
@@ -303,7 +306,7 @@ void ColumnTextView::showPendingSlice() {
     });
     emit pendingShown(slice);
     // From the piece before it, so that the pieces break where the whole paragraph's lines end.
-    settlePiecesOver(slice, slice.end());
+    settlePiecesOver(slice, [end = slice.end()] { return end; });
     m_pending.show(slice);
     document()->markContentsDirty(int(slice.location), int(slice.length));
     --m_quiet;

@@ -163,7 +163,7 @@ private:
     void contentsChanged(int position, int removed, int added);
     void settlePieces();
     // Settles the pieces over range, those shown up to upTo at least (NotePieces::settle).
-    void settlePiecesOver(NoteMarkdown::Range range, qsizetype upTo);
+    void settlePiecesOver(NoteMarkdown::Range range, const std::function<qsizetype()> &upTo);
     void settleRestInView();
     qsizetype seenUpTo() const;
     void changePieces(const std::function<bool(const std::function<void(NoteMarkdown::Range)> &)> &change);

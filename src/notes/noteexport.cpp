@@ -141,7 +141,7 @@ QStringList NoteExport::fileNames(const QList<LibraryNote> &notes, const QSet<QS
         used.insert(name.toLower());
     QStringList names;
     for (const LibraryNote &note : notes) {
-        const QStringList leading = NoteSummary::leadingLines(note.text);
+        const QStringList leading = NoteSummary::leadingLines(note.text, 1);
         QString stem = leading.isEmpty() ? QString() : fileStem(leading.first());
         if (stem.isEmpty())
             stem = dateStem(note.updatedAt, timeZone);

@@ -295,7 +295,7 @@ bool apply(QTextDocument *document, const Changes &changes, const NotePieces::Re
 
 // The changes one paragraph needs after a change over range, or all of them anew (none given).
 Plan planFor(const QTextDocument *document, const QString &text, const Paragraph &p, std::optional<Range> range,
-             qsizetype upTo, const Bounds &bounds = {}) {
+             const std::function<qsizetype()> &upTo, const Bounds &bounds = {}) {
     if (p.length() < NotePieces::kLong)
         return {p.inPieces() ? joinAll(p, bounds) : Changes{}, std::nullopt};
     // The first piece breaks may change after: a line starts there.
@@ -308,7 +308,7 @@ Plan planFor(const QTextDocument *document, const QString &text, const Paragraph
             return {};
         // Anew from the paragraph's start: all of it at once when it is realigned, a few pieces at
         // a time when it became long (a paste of a whole book stops no key for long).
-        return plan(text, p, floor, p.end, range ? std::max(floor.position() + 3 * NotePieces::kPiece, upTo) : p.end,
+        return plan(text, p, floor, p.end, range ? std::max(floor.position() + 3 * NotePieces::kPiece, upTo()) : p.end,
                     *look, bounds.ceiling);
     }
     const qsizetype from = std::clamp(range->location, p.start, p.end);
@@ -326,7 +326,7 @@ Plan planFor(const QTextDocument *document, const QString &text, const Paragraph
         return {};
     const QTextBlock start = first == p.first || first.position() <= floor.position() ? first : first.previous();
     return plan(text, p, start, last.position() + last.length() - 1,
-                std::max<qsizetype>(start.position() + 3 * NotePieces::kPiece, upTo), *look, bounds.ceiling);
+                std::max<qsizetype>(start.position() + 3 * NotePieces::kPiece, upTo()), *look, bounds.ceiling);
 }
 
 // The range without the untouched stretch: what is before it and what is after it, each with the
@@ -394,9 +394,17 @@ QString NotePieces::provisional(const QString &text) {
 }
 
 NotePieces::Settled NotePieces::settle(QTextDocument *document, const QString &text, Range range,
-                                       const Restyle &restyle, qsizetype upTo, std::optional<Range> untouched) {
+                                       const Restyle &restyle, const std::function<qsizetype()> &upTo,
+                                       std::optional<Range> untouched) {
     if (!document || document->characterCount() - 1 != text.size())
         return {};
+    // Asked once, and only when a long paragraph's breaks are found anew.
+    std::optional<qsizetype> seen;
+    const std::function<qsizetype()> seenOnce = [&] {
+        if (!seen)
+            seen = upTo ? upTo() : 0;
+        return *seen;
+    };
     const qsizetype from = std::clamp<qsizetype>(range.location, 0, text.size());
     const qsizetype to = std::clamp<qsizetype>(range.end(), from, text.size());
     Changes changes;
@@ -407,7 +415,7 @@ NotePieces::Settled NotePieces::settle(QTextDocument *document, const QString &t
             const Paragraph p = paragraphOf(b, text);
             if (p.start >= bounds.ceiling)
                 break;
-            Plan planned = planFor(document, text, p, part, upTo, bounds);
+            Plan planned = planFor(document, text, p, part, seenOnce, bounds);
             changes.merge(planned.changes);
             if (planned.rest)
                 rests.append(*planned.rest);
@@ -433,7 +441,7 @@ bool NotePieces::realign(QTextDocument *document, const QString &text, const Res
     for (QTextBlock b = document->begin(); b.isValid();) {
         const Paragraph p = paragraphOf(b, text);
         for (const auto &[part, bounds] : around({p.start, p.end - p.start + 1}, untouched))
-            changes.merge(planFor(document, text, p, std::nullopt, 0, bounds).changes);
+            changes.merge(planFor(document, text, p, std::nullopt, {}, bounds).changes);
         b = p.last.next();
     }
     return apply(document, changes, restyle);

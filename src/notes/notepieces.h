@@ -52,13 +52,14 @@ public:
     // Once a change of the text over range (offsets after it) is laid out: shows in pieces a
     // paragraph that became long, whole one that became short, and moves breaks that no longer
     // fall where a line of the paragraph ends, as far as the change reaches, but past `upTo` (what
-    // the view shows) no further than a few pieces. The breaks change in one edit, in which
+    // the view shows, asked only of a long paragraph whose breaks move) no further than a few
+    // pieces. The breaks change in one edit, in which
     // restyle is called over the blocks whose breaks changed.
     // The blocks of `untouched` (not laid out yet) keep their breaks and the breaks around them: the
     // part of a paragraph before them ends where they start, and the part after them starts a line
     // where they end.
     static Settled settle(QTextDocument *document, const QString &text, NoteMarkdown::Range range,
-                          const Restyle &restyle, qsizetype upTo = 0,
+                          const Restyle &restyle, const std::function<qsizetype()> &upTo = {},
                           std::optional<NoteMarkdown::Range> untouched = std::nullopt);
     // The same for every paragraph, once the width or the look of the text changed.
     static bool realign(QTextDocument *document, const QString &text, const Restyle &restyle,

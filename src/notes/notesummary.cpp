@@ -108,17 +108,34 @@ QStringList NoteSummary::lines(const QString &text) {
     return out;
 }
 
-QStringList NoteSummary::leadingLines(const QString &text) {
+QStringList NoteSummary::leadingLines(const QString &text, int count) {
     QStringList out;
     qsizetype start = 0;
-    // Walked by hand rather than through lines(), so a 1 MB note stops at its first lines.
-    while (start <= text.size() && out.size() < 2) {
-        qsizetype end = lineEnd(text, start);
-        if (start == text.size())
-            break;
-        const QString stripped = stripMarkers(text.mid(start, end - start));
+    // Walked by hand rather than through lines(), so a 1 MB note stops at its first lines, and
+    // a long line is read no further than its start unless a line after it is asked for.
+    while (start < text.size() && out.size() < count) {
+        qsizetype from = start;
+        while (from < text.size() && !isLineEnd(text.at(from)) && isWhiteSpace(text.at(from).unicode()))
+            ++from;
+        qsizetype cut = from;
+        while (cut < text.size() && cut - from < kLongestLine && !isLineEnd(text.at(cut)))
+            ++cut;
+        const bool whole = cut == text.size() || isLineEnd(text.at(cut));
+        if (!whole && text.at(cut - 1).isHighSurrogate())
+            --cut;
+        QString stripped = stripMarkers(text.mid(from, cut - from));
+        qsizetype end = whole ? cut : -1;
+        // A line that is nothing but markers that far is stripped whole.
+        if (stripped.isEmpty() && !whole) {
+            end = lineEnd(text, cut);
+            stripped = stripMarkers(text.mid(from, end - from)).left(kLongestLine);
+        }
         if (!stripped.isEmpty())
             out.append(stripped);
+        if (out.size() == count)
+            break;
+        if (end < 0)
+            end = lineEnd(text, cut);
         if (end < text.size() && text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n')
             ++end;
         start = end + 1;
@@ -129,32 +146,37 @@ QStringList NoteSummary::leadingLines(const QString &text) {
 bool NoteSummary::hasTitle(const QString &text) {
     qsizetype start = 0;
     while (start < text.size()) {
-        const qsizetype end = lineEnd(text, start);
         const qsizetype at = skipWhiteSpace(text, start);
         if (at >= text.size())
             return false;
-        if (at > end) {
+        qsizetype lineBreak = start;
+        while (lineBreak < at && !isLineEnd(text.at(lineBreak)))
+            ++lineBreak;
+        if (lineBreak < at) {
             // Blank lines up to the one where the text goes on: taken at once, so a run of blank
             // lines is walked once.
             start = at;
-            while (start > end && !isLineEnd(text.at(start - 1)))
+            while (start > lineBreak && !isLineEnd(text.at(start - 1)))
                 --start;
             continue;
         }
-        if (at < end) {
-            const QChar c = text.at(at);
-            const bool mayBeMarker = c == u'#' || c == u'>' || c == u'-' || c == u'*' || c == u'+' || c == u'[' ||
-                                     c.isDigit() || c.isHighSurrogate();
-            if (!mayBeMarker || !stripMarkers(text.mid(start, end - start)).isEmpty())
-                return true;
-        }
+        // The line's end is looked for only when its start could be a marker: a line of
+        // megabytes that starts with a word is not read on.
+        const QChar c = text.at(at);
+        const bool mayBeMarker = c == u'#' || c == u'>' || c == u'-' || c == u'*' || c == u'+' || c == u'[' ||
+                                 c.isDigit() || c.isHighSurrogate();
+        if (!mayBeMarker)
+            return true;
+        const qsizetype end = lineEnd(text, at);
+        if (!stripMarkers(text.mid(start, end - start)).isEmpty())
+            return true;
         start = end + 1;
     }
     return false;
 }
 
 QString NoteSummary::title(const QString &text) {
-    const QStringList leading = leadingLines(text);
+    const QStringList leading = leadingLines(text, 1);
     return leading.isEmpty() ? newNoteTitle() : leading.first();
 }
 
@@ -166,24 +188,34 @@ std::optional<QString> NoteSummary::subtitle(const QString &text) {
 }
 
 QString NoteSummary::preview(const QString &text) {
+    QStringList pieces;
+    previewLines(text, [&](const QString &line) {
+        pieces.append(line);
+        return true;
+    });
+    return pieces.join(u'\n');
+}
+
+void NoteSummary::previewLines(const QString &text, const std::function<bool(const QString &)> &line) {
     const qsizetype start = skipWhiteSpace(text);
     qsizetype firstBreak = start;
     while (firstBreak < text.size() && !isLineBreak(text.at(firstBreak).unicode()))
         ++firstBreak;
     if (firstBreak >= text.size())
-        return {};
-    QStringList pieces;
+        return;
     qsizetype pieceStart = firstBreak;
     for (qsizetype i = firstBreak; i <= text.size(); ++i) {
         if (i < text.size() && !isLineBreak(text.at(i).unicode()))
             continue;
-        if (i > pieceStart)
-            pieces.append(stripMarkers(text.mid(pieceStart, i - pieceStart)));
+        if (i > pieceStart) {
+            // The inline markers never span a line break: taken out line by line as from the whole.
+            QString piece = stripMarkers(text.mid(pieceStart, i - pieceStart));
+            piece.remove(inlineMarker());
+            if (!line(piece))
+                return;
+        }
         pieceStart = i + 1;
     }
-    QString joined = pieces.join(u'\n');
-    joined.remove(inlineMarker());
-    return joined;
 }
 
 NoteSummary::Stats NoteSummary::stats(const QString &text) {

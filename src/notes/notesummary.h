@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace velmora {
@@ -31,8 +32,14 @@ public:
     // One line without its leading white space, its block markers (any number, any order) and
     // the spaces around what is left.
     static QString stripMarkers(const QString &line);
-    // The first two lines that say something once stripped, stripped.
-    static QStringList leadingLines(const QString &text);
+    // A line a summary gives is cut after this many characters: more than a list row, a card, a
+    // dialog or a file name shows of it, so a note of one long paragraph (a paste of megabytes) is
+    // not copied, stripped and laid out whole each time a list names it.
+    static constexpr qsizetype kLongestLine = 1000;
+
+    // The first `count` lines that say something once stripped, stripped, each cut after
+    // kLongestLine characters.
+    static QStringList leadingLines(const QString &text, int count = 2);
     // Whether leadingLines would find a line: stops at the first line with text, and strips only
     // a line that starts with what could be a marker.
     static bool hasTitle(const QString &text);
@@ -40,6 +47,9 @@ public:
     static std::optional<QString> subtitle(const QString &text);
     // The body after the first line, flattened for display; empty for a one-line note.
     static QString preview(const QString &text);
+    // The lines preview() joins with line feeds, one at a time, until line returns false: a
+    // caller that shows only the start of the preview reads no more of the note than that.
+    static void previewLines(const QString &text, const std::function<bool(const QString &)> &line);
     static Stats stats(const QString &text);
     // The notes, newest edit first, cut into the note list's sections.
     static QList<DateSectionGroup<LibraryNote>> dateSections(const QList<LibraryNote> &notes, const QDateTime &now,

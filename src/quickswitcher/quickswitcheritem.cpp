@@ -22,14 +22,15 @@ QuickSwitcherItem QuickSwitcherItem::note(const LibraryNote &note) {
         .kind = Kind::note(note.id), .title = {}, .detail = {}, .date = note.updatedAt, .noteText = note.text};
 }
 
-QuickSwitcherItem QuickSwitcherItem::summarized() const {
+QuickSwitcherItem QuickSwitcherItem::summarized(bool detail) const {
     if (kind.type() != Kind::Type::Note || noteText.isNull())
         return *this;
     QuickSwitcherItem item = *this;
     item.noteText = QString();
-    const QStringList leading = NoteSummary::leadingLines(noteText);
+    const QStringList leading = NoteSummary::leadingLines(noteText, 1);
     item.title = leading.isEmpty() ? NoteSummary::newNoteTitle() : leading.first();
-    item.detail = NoteSummary::preview(noteText);
+    if (detail)
+        item.detail = NoteSummary::preview(noteText);
     return item;
 }
 

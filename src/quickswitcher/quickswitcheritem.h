@@ -64,9 +64,9 @@ struct QuickSwitcherItem {
     // The item of a note, its title and detail made when summarized() is asked.
     static QuickSwitcherItem note(const LibraryNote &note);
     // The item with its title and detail: a note's first line that says something as the title
-    // ("New Note" for a note without one) and the rest flattened as the detail; any other item
-    // as it is.
-    QuickSwitcherItem summarized() const;
+    // ("New Note" for a note without one) and the rest flattened as the detail (left empty
+    // without `detail`: the whole note is read for it); any other item as it is.
+    QuickSwitcherItem summarized(bool detail = true) const;
     // The items in which every term occurs within the title or within the detail, ignoring case
     // but not accents, in their order; all of them without terms.
     static QList<QuickSwitcherItem> matching(const QList<QuickSwitcherItem> &items, const QStringList &terms);

@@ -88,7 +88,8 @@ bool QuickSwitcherList::event(QEvent *event) {
 ListItem QuickSwitcherList::rowOf(const QuickSwitcherItem &given, const QString &sectionId, const QString &sectionTitle,
                                   const QStringList &terms, const QuickSwitcherDates &dates, const QDateTime &now,
                                   const icu::Calendar &calendar) {
-    const QuickSwitcherItem item = given.summarized();
+    // A note's body is read only for a term its title lacks.
+    const QuickSwitcherItem item = given.summarized(false);
     const bool isHistory = item.kind.type() == QuickSwitcherItem::Kind::Type::History;
     QString title = item.title;
     if (isHistory && !terms.isEmpty())
@@ -102,7 +103,8 @@ ListItem QuickSwitcherList::rowOf(const QuickSwitcherItem &given, const QString 
                 missing.append(term);
         }
         if (!missing.isEmpty())
-            detail = searchSnippet(item.detail, missing, kSnippetBack, kSnippetLength).value_or(QString());
+            detail =
+                searchSnippet(given.summarized().detail, missing, kSnippetBack, kSnippetLength).value_or(QString());
     }
     ListItem row;
     row.id = item.id();

@@ -1,4 +1,5 @@
 #include "home/homenote.h"
+#include "notes/notesummary.h"
 
 #include <QTimeZone>
 
@@ -45,6 +46,36 @@ TEST(HomeNote, TheExcerptIsTheRestWithoutMarkdown) {
     for (const auto &[text, excerpt] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(HomeNote::excerptOf(QString::fromUtf8(text)), QString::fromUtf8(excerpt));
+    }
+}
+
+// Of a note of megabytes a card's excerpt is its start: the first `enough` characters of the
+// whole excerpt at least, and not much more, for notes of many short lines, of one long line after
+// the title, and of emphasis and links on every line.
+TEST(HomeNote, TheExcerptOfALongNoteIsTheStartOfTheWholeOne) {
+    constexpr qsizetype kEnough = 600;
+    const QString sentence = QStringLiteral("see *very* _much_ [docs](https://example.com) and **more**. ");
+    QString lines = QStringLiteral("Title\n");
+    QString line;
+    while (lines.size() < 2 * 1024 * 1024) {
+        lines += QStringLiteral("- ") + sentence + QStringLiteral("\n---\n\n");
+        line += sentence;
+    }
+    const std::pair<const char *, QString> cases[] = {
+        {"ManyLines", lines},
+        {"OneLongLineAfterTheTitle", QStringLiteral("Title\n") + line},
+        {"LongLinesAfterTheTitle", QStringLiteral("Title\n") + line + QStringLiteral("\n") + line},
+    };
+    for (const auto &[name, text] : cases) {
+        SCOPED_TRACE(name);
+        const QString whole = HomeNote::excerptOf(text);
+        const QString start = HomeNote::excerptOf(text, kEnough);
+        EXPECT_EQ(start.first(kEnough), whole.first(kEnough));
+        EXPECT_LE(start.size(), 2 * kEnough + NoteSummary::kLongestLine);
+        const HomeNote home(noteOf(text), QDateTime::currentDateTime(), QLocale(QLocale::English));
+        ASSERT_GE(home.excerpt.size(), kEnough);
+        EXPECT_EQ(home.excerpt.first(kEnough), whole.first(kEnough));
+        EXPECT_LE(home.excerpt.size(), 2 * kEnough + NoteSummary::kLongestLine);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "workspace/handofffakes.h"
 #include "workspace/homeshelf.h"
 
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -149,6 +150,33 @@ TEST_F(HomeViewTest, TheShelvesFollowTheNotesAndHistory) {
     ASSERT_TRUE(waitUntil([&] { return !view->recent().isEmpty() && view->recent().first().text == "Hola"; }));
     EXPECT_EQ(view->recent().size(), 2);
     EXPECT_EQ(view->historyShelf()->cards().size(), 2);
+}
+
+// Behind another page, edits to the notes (a key typed into a note on the Notes page, a note
+// made or deleted) leave the shelf's cards alone; when Home shows again its shelf holds the notes
+// as they are then, newest first, without moving in.
+TEST_F(HomeViewTest, AHiddenHomeMakesItsNotesShelfAgainOnlyWhenItShows) {
+    loadNotes({noteOf(QStringLiteral("Older\nbody"), 10), noteOf(QStringLiteral("Newest"), 1)});
+    HomeView *view = makeView();
+    ASSERT_TRUE(waitUntil([&] { return view->notesShelf()->cards().size() == 2; }));
+    view->hide();
+    const QPointer<QWidget> first = view->notesShelf()->cards().first();
+    const QUuid older = store->notes().last().id;
+    for (const char *typed : {"Older\nbody a", "Older\nbody ab", "Older\nbody abc"})
+        store->update(older, QString::fromUtf8(typed));
+    const std::optional<QUuid> made = store->create(QStringLiteral("From the box"));
+    ASSERT_TRUE(made);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first.isNull());
+    EXPECT_EQ(view->notesShelf()->cards().first(), first.data());
+
+    view->show();
+    const QList<QWidget *> &cards = view->notesShelf()->cards();
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(static_cast<HomeNoteCard *>(cards[0])->note().title, QStringLiteral("From the box"));
+    EXPECT_EQ(static_cast<HomeNoteCard *>(cards[1])->note().excerpt, QStringLiteral("body abc"));
+    EXPECT_EQ(static_cast<HomeNoteCard *>(cards[2])->note().title, QStringLiteral("Newest"));
+    EXPECT_NE(view->notesShelf()->motion()->state(), QAbstractAnimation::Running);
 }
 
 TEST_F(HomeViewTest, DeletingTheOnlyRunTakesTheShelfAway) {

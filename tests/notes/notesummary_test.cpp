@@ -57,6 +57,71 @@ TEST(NoteSummary, LeadingLinesSkipLinesThatAreOnlyMarkers) {
     EXPECT_EQ(NoteSummary::subtitle(text), "Second words");
 }
 
+// A note of one long paragraph (a paste of megabytes) is named by its start: each leading line
+// is cut after kLongestLine characters, counted from its first character with text, never inside a
+// surrogate pair; a line whose markers run past that is stripped whole. The title and second line
+// a list shows are those cut lines.
+TEST(NoteSummary, LeadingLinesAreCutAfterALongLinesWorth) {
+    constexpr qsizetype kLongest = NoteSummary::kLongestLine;
+    const QString sentence = QStringLiteral("Plain text with **bold** and a [link](https://example.com) on and on. ");
+    QString paragraph;
+    while (paragraph.size() < 2 * 1024 * 1024)
+        paragraph += sentence;
+    QString faces;
+    while (faces.size() < 3 * kLongest)
+        faces += QStringLiteral("\U0001F600");
+    const QString markers = QStringLiteral("- ").repeated(kLongest);
+    struct Case {
+        const char *name;
+        QString text;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"OneParagraph", paragraph, {NoteSummary::stripMarkers(paragraph.first(kLongest))}},
+        {"TitleThenAParagraph",
+         QStringLiteral("Pasted\n") + paragraph,
+         {QStringLiteral("Pasted"), NoteSummary::stripMarkers(paragraph.first(kLongest))}},
+        {"IndentedParagraph",
+         QStringLiteral("\t   ") + paragraph,
+         {NoteSummary::stripMarkers(paragraph.first(kLongest))}},
+        {"CRLFAfterALongLine",
+         paragraph.first(3 * kLongest) + QStringLiteral("\r\nNext"),
+         {NoteSummary::stripMarkers(paragraph.first(kLongest)), QStringLiteral("Next")}},
+        {"SurrogatePairsAtTheCut", faces, {faces.first(kLongest)}},
+        {"SurrogatePairsOneOff", QStringLiteral("x") + faces, {(QStringLiteral("x") + faces).first(kLongest - 1)}},
+        {"MarkersPastTheCut",
+         markers + QStringLiteral("words\nmore"),
+         {QStringLiteral("words"), QStringLiteral("more")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList lines = NoteSummary::leadingLines(c.text);
+        EXPECT_EQ(lines, c.lines);
+        for (const QString &line : lines)
+            EXPECT_LE(line.size(), kLongest);
+        EXPECT_EQ(NoteSummary::title(c.text), c.lines.first());
+        EXPECT_EQ(NoteSummary::subtitle(c.text), c.lines.size() > 1 ? std::optional(c.lines.at(1)) : std::nullopt);
+    }
+}
+
+// The preview given a line at a time is the preview, and stops where its reader has enough.
+TEST(NoteSummary, PreviewLinesAreThePreviewsLinesAndStopWhenAsked) {
+    const QString text = QStringLiteral("Title\n## Heading\n- **item** one\n\n#\n1. `item` two\u2028~~gone~~ three");
+    QStringList all;
+    NoteSummary::previewLines(text, [&](const QString &line) {
+        all.append(line);
+        return true;
+    });
+    EXPECT_EQ(all.join(u'\n'), NoteSummary::preview(text));
+    EXPECT_EQ(all, QStringList({"Heading", "item one", "", "item two", "gone three"}));
+    QStringList first;
+    NoteSummary::previewLines(text, [&](const QString &line) {
+        first.append(line);
+        return first.size() < 2;
+    });
+    EXPECT_EQ(first, QStringList({"Heading", "item one"}));
+}
+
 // hasTitle answers as leadingLines does, for lines of markers, white space and line ends alike.
 TEST(NoteSummary, HasTitleWhenLeadingLinesFindsOne) {
     const struct {
