@@ -850,7 +850,7 @@ QCoro::Task<> Library::sweepOrphanedFiles() {
         if (listEntries(root / "Staging").empty() && listEntries(root / "Assets").empty())
             return std::nullopt;
         try {
-            SQLite::Database db(file, flags | SQLite::OPEN_FULLMUTEX, int(busyWait.count()), kVfs);
+            SQLite::Database db(file, flags | SQLite::OPEN_FULLMUTEX, int(busyWait.count()), LibraryFile::kVfs);
             LibraryFile::stopWriting(db);
             QSet<QString> out;
             SQLite::Statement s(db, "SELECT filePath FROM artifact WHERE filePath IS NOT NULL");
