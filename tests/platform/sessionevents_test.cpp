@@ -1,3 +1,4 @@
+#include "platform/sessionbus.h"
 #include "platform/sessionevents.h"
 
 #include "core/log.h"
@@ -120,18 +121,27 @@ TEST_F(SessionEventsTest, ReportsSleepLockAndResignFromTheBuses) {
                                                  SessionEvents::Kind::ScreenLock, SessionEvents::Kind::SessionResign}));
 }
 
-// Without any bus the watcher says so once per bus and stays usable.
+// Without any bus the watcher says so once per bus and stays usable; a session the program found
+// without a bus at its start said so then, so the watcher names only the system bus.
 TEST(SessionEvents, NoBusIsLoggedAndHarmless) {
-    LogCapture log;
-    LogindSessionEvents events(QDBusConnection(QStringLiteral("none-system")),
-                               QDBusConnection(QStringLiteral("none-session")));
-    QSignalSpy spy(&events, &SessionEvents::interrupted);
-    events.start();
-    events.start();
-    EXPECT_EQ(log.messages(QStringLiteral("app")),
-              (QStringList{QStringLiteral("No system bus: sleep and screen lock are not watched"),
-                           QStringLiteral("No session bus: the screen saver is not watched")}));
-    EXPECT_EQ(spy.count(), 0);
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QString systemLine = QStringLiteral("No system bus: sleep and screen lock are not watched");
+    const QString sessionLine = QStringLiteral("No session bus: the screen saver is not watched");
+    for (const auto &[given, expected] :
+         {std::pair{QByteArray("unix:path=/nonexistent/bus"), QStringList{systemLine, sessionLine}},
+          std::pair{QByteArray(SessionBus::kNoBus), QStringList{systemLine}}}) {
+        SCOPED_TRACE(given.toStdString());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", given);
+        LogCapture log;
+        LogindSessionEvents events(QDBusConnection(QStringLiteral("none-system")),
+                                   QDBusConnection(QStringLiteral("none-session")));
+        QSignalSpy spy(&events, &SessionEvents::interrupted);
+        events.start();
+        events.start();
+        EXPECT_EQ(log.messages(QStringLiteral("app")), expected);
+        EXPECT_EQ(spy.count(), 0);
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
 }
 
 #include "sessionevents_test.moc"
