@@ -470,6 +470,10 @@ HistoryEntry::Statement referenceStatement(const std::optional<QStringList> &ter
             "   ORDER BY a.createdAt DESC LIMIT 1) AS text,\n"
             "  (SELECT e.outcome FROM activityEvent e WHERE e.taskId = t.id AND e.kind = 'attemptFinished'\n"
             "   ORDER BY e.occurredAt DESC LIMIT 1) AS outcome,\n"
+            "  CASE WHEN EXISTS (SELECT 1 FROM artifact a WHERE a.taskId = t.id AND a.role = 'output'\n"
+            "   AND a.kind = 'text' AND a.text <> '') THEN NULL ELSE\n"
+            "  (SELECT e.measurements FROM activityEvent e WHERE e.taskId = t.id AND e.kind = 'attemptFinished'\n"
+            "   ORDER BY e.occurredAt DESC LIMIT 1) END AS measurements,\n"
             "  (SELECT a.filePath FROM artifact a WHERE a.taskId = t.id AND a.kind = 'audio'\n"
             "   ORDER BY a.createdAt DESC LIMIT 1) AS audioPath,";
         part += terms ? " h.text AS matchText FROM task t JOIN hit h ON h.taskId = t.id AND h.rank = 1"
@@ -485,7 +489,7 @@ HistoryEntry::Statement referenceStatement(const std::optional<QStringList> &ter
     }
     if (sources & Library::Notes)
         parts.append(QString("SELECT n.id, 'notes' AS tool, n.updatedAt AS createdAt, n.text,\n"
-                             "  NULL AS outcome, NULL AS audioPath, ") +
+                             "  NULL AS outcome, NULL AS measurements, NULL AS audioPath, ") +
                      (terms ? "h.text" : "NULL") + " AS matchText\nFROM note n " +
                      (terms ? "JOIN hit h ON h.noteId = n.id" : ""));
     sql += parts.join(" UNION ALL ") + " ORDER BY createdAt DESC";
