@@ -595,6 +595,13 @@ TEST(AppServicesDiskFullTextTest, EveryDiskFullTextNamesTheFolderInBothLanguages
     // The models go into the Library's folder, whose disk has no room for them.
     services.models().download();
     ASSERT_TRUE(test::waitUntil([&] { return services.models().failureMessage().has_value(); }));
+    // Each store's download ends before the services go: the other may still be under way when the
+    // first finds no room.
+    const auto ended = [](const ModelStore &store) {
+        const auto kind = store.state().kind;
+        return kind != ModelStore::StateKind::Downloading && kind != ModelStore::StateKind::Verifying;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return ended(services.models().speech()) && ended(services.models().text()); }));
     for (const bool japanese : {false, true}) {
         std::optional<test::JapaneseTranslators> translators;
         if (japanese)
