@@ -98,6 +98,14 @@ X11DisplayClaim::X11DisplayClaim(QString displayName, QObject *parent)
 X11DisplayClaim::~X11DisplayClaim() {
     // Before the connection it watches is closed.
     delete m_notifier;
+    if (!m_connection || m_connection->hasError())
+        return;
+    // The server frees a closed connection's selection only once it notices the close, which may
+    // come after another copy has looked: the window goes, taking the selection with it, and a
+    // round trip makes sure that happened before this returns.
+    xcb_connection_t *c = m_connection->get();
+    xcb_destroy_window(c, m_window);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 std::uint32_t X11DisplayClaim::owner() const {

@@ -109,15 +109,19 @@ TEST_F(DisplayClaimX11, AHolderThatEndsLeavesTheDisplayFree) {
     EXPECT_EQ(next.claim(), DisplayClaim::Outcome::Claimed);
 }
 
+// The display is free the moment the object has gone, not once the server gets round to its
+// closed connection: handed on many times, since the server may read the next copy's look first.
 TEST_F(DisplayClaimX11, TheClaimEndsWithItsObject) {
-    auto first = std::make_unique<X11DisplayClaim>(server.display());
-    ASSERT_EQ(first->claim(), DisplayClaim::Outcome::Claimed);
-    X11DisplayClaim next(server.display());
-    EXPECT_EQ(next.claim(), DisplayClaim::Outcome::HeldByAnother);
-    first.reset();
-    EXPECT_EQ(next.claim(), DisplayClaim::Outcome::Claimed);
+    auto holder = std::make_unique<X11DisplayClaim>(server.display());
+    ASSERT_EQ(holder->claim(), DisplayClaim::Outcome::Claimed);
+    for (int round = 0; round < 200; ++round) {
+        auto next = std::make_unique<X11DisplayClaim>(server.display());
+        ASSERT_EQ(next->claim(), DisplayClaim::Outcome::HeldByAnother) << "round " << round;
+        holder = std::move(next);
+        ASSERT_EQ(holder->claim(), DisplayClaim::Outcome::Claimed) << "round " << round;
+    }
     // With nobody else on the display there is nobody to ask.
-    EXPECT_EQ(next.askHolderToActivate(kNeverRunsOut), DisplayClaim::Answer::None);
+    EXPECT_EQ(holder->askHolderToActivate(kNeverRunsOut), DisplayClaim::Answer::None);
 }
 
 // Copies started at the same moment: each claims from a thread of its own, all at once, and
