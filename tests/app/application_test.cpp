@@ -381,6 +381,100 @@ TEST_F(ApplicationTest, SaveNoteOnARefusingDiskKeepsTheTextAndTheStatusFollowsTh
     ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }));
 }
 
+// Beside four notes of 2 MB (pasted in one paragraph, in many, and after a title line), Home's
+// Save Note and then Ctrl+K name every note by its start: Home's cards, the note list's rows and
+// the quick switcher's rows hold a line's start of each note and a few lines after it, never the
+// whole note, so the new note's arrival copies, strips and lays out no other note whole.
+TEST_F(ApplicationTest, SaveNoteBesideNotesOfMegabytesShowsEachByItsStart) {
+    constexpr qsizetype kSize = 2 * 1024 * 1024;
+    const QString sentence = QStringLiteral("Plain text with **bold**, *italic* and a [link](https://example.com) "
+                                            "running on and on. ");
+    QString paragraph;
+    while (paragraph.size() < kSize)
+        paragraph += sentence;
+    QString paragraphs = QStringLiteral("# Minutes\n");
+    while (paragraphs.size() < kSize)
+        paragraphs += QStringLiteral("- ") + sentence + QStringLiteral("\n");
+    const QString titled = QStringLiteral("Pasted\n") + paragraph;
+    const QStringList texts{paragraph, paragraphs, titled, QStringLiteral("Agenda\n") + paragraphs};
+    {
+        auto library = Library::open(home.dataHome() + QStringLiteral("/com.velmora.app"));
+        ASSERT_TRUE(library->status().isReady());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        test::run(library->write([&](SQLite::Database &db) {
+            for (qsizetype i = 0; i < texts.size(); ++i)
+                LibraryNote{QUuid::createUuid(), texts.at(i), now.addSecs(-60 * i), now.addSecs(-60 * i)}.upsert(db);
+        }));
+    }
+    auto application = build();
+    application->launch();
+    application->window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&application->window()));
+    NotesStore &notes = application->services().feature<NotesFeature>()->store();
+    ASSERT_TRUE(test::waitUntil([&] { return notes.notes().size() == texts.size(); }));
+    auto *box = application->window().findChild<HomeLaunchpad *>();
+    ASSERT_NE(box, nullptr);
+    box->editor()->setFocus();
+    QTest::keyClicks(box->editor(), QStringLiteral("Call the printer"));
+    QTest::keyClick(box->editor(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return notes.quickNote().isEmpty(); }));
+    ASSERT_EQ(notes.notes().size(), texts.size() + 1);
+    QuickSwitcher &switcher = application->services().quickSwitcher();
+    // As Ctrl+K's command opens it.
+    switcher.toggle();
+    ASSERT_TRUE(test::waitUntil([&] { return switcher.isOpen(); }));
+
+    // A line's start and the lines a card shows after it, with room to spare.
+    const qsizetype most =
+        NoteSummary::kLongestLine + HomeHistoryCard::kShownCharacters + 2 * NoteSummary::kLongestLine;
+    const auto shows = [&](const QString &where, const QString &shown, const QString &start) {
+        EXPECT_LE(shown.size(), most) << where.toStdString();
+        EXPECT_TRUE(shown.startsWith(start)) << where.toStdString() << ": " << shown.left(80).toStdString();
+    };
+    const QList<HomeNoteCard *> cards = application->window().findChildren<HomeNoteCard *>();
+    ASSERT_EQ(cards.size(), texts.size() + 1);
+    for (HomeNoteCard *card : cards) {
+        const QString title = card->titleLabel()->text();
+        if (title == QStringLiteral("Call the printer"))
+            continue;
+        const QString start =
+            title.startsWith(QStringLiteral("Plain")) ? QStringLiteral("Plain text with **bold**") : QString();
+        shows(QStringLiteral("a card's title"), title, start);
+        shows(QStringLiteral("a card's excerpt"), card->excerptLabel()->text(), QString());
+        shows(QStringLiteral("a card's spoken text"), card->text(), title.left(40));
+    }
+    for (NoteList *list : application->window().findChildren<NoteList *>()) {
+        SectionedListModel *model = list->model();
+        ASSERT_EQ(model->itemCount(), texts.size() + 1);
+        for (int i = 0; i < model->itemCount(); ++i) {
+            shows(QStringLiteral("a note list row"), model->item(i).title, QString());
+            shows(QStringLiteral("a note list row's second line"), model->item(i).subtitle, QString());
+        }
+    }
+    const auto switcherRows = [&] {
+        int count = 0;
+        for (QuickSwitcherList *list : application->window().findChildren<QuickSwitcherList *>())
+            count += list->model()->itemCount();
+        return count;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return switcherRows() > 0; }));
+    int rows = 0;
+    for (QuickSwitcherList *list : application->window().findChildren<QuickSwitcherList *>()) {
+        SectionedListModel *model = list->model();
+        for (int i = 0; i < model->itemCount(); ++i, ++rows) {
+            shows(QStringLiteral("a quick switcher row"), model->item(i).title, QString());
+            shows(QStringLiteral("a quick switcher row's detail"), model->item(i).subtitle, QString());
+        }
+    }
+    EXPECT_GT(rows, 0);
+
+    // The drafts' last writes end before the program does.
+    switcher.toggle();
+    QSignalSpy confirmed(application.get(), &Application::quitConfirmed);
+    EXPECT_EQ(askToQuit(*application), std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return confirmed.count() == 1; }));
+}
+
 // A ready Library whose drafts can't be written: the quit question names each page whose text
 // it would lose (Translate, Summarize, Proofread and Home's quick start), and nothing of an
 // empty page.
