@@ -33,16 +33,6 @@ namespace {
 constexpr qsizetype kSize = 2 * 1024 * 1024;
 constexpr std::chrono::milliseconds kHeld = std::chrono::minutes(5);
 
-QString oneParagraph(qsizetype size) {
-    const QString sentence = QStringLiteral("Plain text with **bold**, *italic*, `code` and a "
-                                            "[link](https://example.com/page) running on and on. ");
-    QString text;
-    text.reserve(size + sentence.size());
-    while (text.size() < size)
-        text += sentence;
-    return text;
-}
-
 // A key pressed and let go, queued as the window system queues it: shortcuts and focus as a user
 // finds them.
 void queueKey(QWindow *window, int key, Qt::KeyboardModifiers modifiers) {

@@ -38,17 +38,6 @@ namespace {
 
 constexpr qsizetype kSize = 2 * 1024 * 1024;
 
-// One paragraph of inline Markdown and prose, without a line break.
-QString oneParagraph() {
-    const QString sentence = QStringLiteral("Plain text with **bold**, *italic*, `code` and a "
-                                            "[link](https://example.com/page) running on and on. ");
-    QString text;
-    text.reserve(kSize + sentence.size());
-    while (text.size() < kSize)
-        text += sentence;
-    return text;
-}
-
 // The longest stretch between two turns of the event loop while it is watched: a probe timer
 // that fires on every turn notes when it ran.
 class TurnWatch : public QObject {
@@ -133,7 +122,8 @@ int main(int argc, char **argv) {
         const char *name;
         QString text;
     };
-    for (const Kind &kind : {Kind{"one paragraph", oneParagraph()}, Kind{"many paragraphs", markdownNote(kSize)}}) {
+    for (const Kind &kind :
+         {Kind{"one paragraph", oneParagraph(kSize)}, Kind{"many paragraphs", markdownNote(kSize)}}) {
         QApplication::clipboard()->setText(kind.text);
         Figures ours, reference;
         TurnWatch turns;

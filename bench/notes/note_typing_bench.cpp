@@ -75,17 +75,6 @@ std::vector<double> typeFence(NoteTextView &view, int rounds) {
     return times;
 }
 
-// One paragraph of inline Markdown, about the given size, without a line break.
-QString oneParagraph(qsizetype size) {
-    const QString sentence = QStringLiteral("Plain text with **bold**, *italic*, `code` and a "
-                                            "[link](https://example.com/page) running on and on. ");
-    QString text;
-    text.reserve(size + sentence.size());
-    while (text.size() < size)
-        text += sentence;
-    return text;
-}
-
 double threadSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);

@@ -29,16 +29,6 @@ namespace {
 constexpr qsizetype kLarge = 2 * 1024 * 1024;
 constexpr qsizetype kSmall = 1024;
 
-QString oneParagraph(qsizetype size) {
-    const QString sentence = QStringLiteral("Plain text with **bold**, *italic*, `code` and a "
-                                            "[link](https://example.com/page) running on and on. ");
-    QString text;
-    text.reserve(size + sentence.size());
-    while (text.size() < size)
-        text += sentence;
-    return text;
-}
-
 enum class Place { Top, Middle, End };
 
 const char *nameOf(Place place) {

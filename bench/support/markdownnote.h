@@ -24,4 +24,15 @@ inline QString markdownNote(qsizetype size) {
     return text;
 }
 
+// One paragraph of inline Markdown and prose, about the given size, without a line break.
+inline QString oneParagraph(qsizetype size) {
+    const QString sentence = QStringLiteral("Plain text with **bold**, *italic*, `code` and a "
+                                            "[link](https://example.com/page) running on and on. ");
+    QString text;
+    text.reserve(size + sentence.size());
+    while (text.size() < size)
+        text += sentence;
+    return text;
+}
+
 } // namespace velmora::bench

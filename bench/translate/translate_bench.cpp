@@ -5,7 +5,10 @@
 //   it the same keystroke into a plain text editor holding the same text;
 // - the first streamed text on screen: from the moment the session is handed the server's first
 //   token to the end of the frame that shows it; beside it a plain text editor showing the same
-//   text and painting it.
+//   text and painting it;
+// - a model caught in a loop (one word a millisecond without end): the longest wait of the event
+//   loop during three seconds of it, and Stop until the run has ended and the page has painted
+//   it; beside them the same on a model streaming one word every 20 ms.
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include "library/library.h"
@@ -31,6 +34,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -42,6 +46,117 @@
 using namespace velmora;
 
 using namespace velmora::bench;
+
+namespace {
+
+// The first paint of any widget once armed, flushed: the page's next frame.
+class NextFrame : public QObject {
+public:
+    NextFrame() { qApp->installEventFilter(this); }
+    void arm() {
+        armed = true;
+        done = false;
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (armed && event->type() == QEvent::Paint) {
+            armed = false;
+            QMetaObject::invokeMethod(
+                this, [this] { done = true; }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    bool armed = false;
+    bool done = false;
+};
+
+struct UnderStream {
+    double longestWait = 0; // ms between two turns of a timer due every millisecond
+    double stop = 0;        // ms from Stop to the page painted with the run ended
+};
+
+// A Translate page of its own on a server streaming one word a piece (without end when endless),
+// run `runs` times: three seconds of the stream, then Stop.
+std::vector<UnderStream> streamThenStop(const QString &helper, const QString &libraryFolder, bool endless, int runs) {
+    QJsonObject script{{QStringLiteral("tokens"), QJsonArray{"word "}}, {QStringLiteral("tokenDelayMs"), 20}};
+    if (endless) {
+        script.insert(QStringLiteral("endlessPieces"), true);
+        script.insert(QStringLiteral("tokenDelayMs"), 1);
+    } else {
+        // Longer than the stretch measured: the run is still going at Stop.
+        QJsonArray words;
+        for (int i = 0; i < 1000; ++i)
+            words.append(QStringLiteral("word "));
+        script.insert(QStringLiteral("tokens"), words);
+    }
+    const test::StandIn standIn(script, test::StandIn::Recording::Off);
+    LLMServer server(helper);
+    const std::unique_ptr<LLMRuntime> runtime = test::standInRuntime(server, standIn, [] { return true; });
+    test::HandoffFakes fakes(false);
+    PinnedTools pins(fakes.defaults);
+    TranslateSession::Dependencies deps;
+    deps.llm = runtime.get();
+    deps.textModelName = [] { return QStringLiteral("writer.gguf"); };
+    TranslateSession session(std::move(deps));
+    std::shared_ptr<Library> library = openLibrary(libraryFolder);
+    run(session.attach(library));
+    TextModelReadiness readiness({[] { return ModelStore::State(ModelStore::State::Kind::Ready); },
+                                  [&]() -> std::optional<QStringList> { return QStringList{standIn.model()}; }});
+    TranslateView::Services services;
+    services.session = &session;
+    services.model = &readiness;
+    services.workspace.navigation = &fakes.navigation;
+    services.workspace.pins = &pins;
+    services.handoff = &fakes.handoff;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new TranslateView(services, &window);
+    layout->addWidget(view);
+    window.resize(1100, 760);
+    window.show();
+    session.setText(TranslateFeature::previewSamples().text);
+    settle();
+    runtime->hold();
+    NextFrame frame;
+
+    std::vector<UnderStream> figures;
+    for (int i = 0; i < runs + 1; ++i) {
+        session.start();
+        waitFor("the stream's first words on the page", [&] { return !session.result().isEmpty(); });
+        UnderStream figure;
+        QElapsedTimer since;
+        QTimer probe;
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            figure.longestWait = std::max(figure.longestWait, double(since.nsecsElapsed()) / 1e6);
+            since.start();
+        });
+        QElapsedTimer stretch;
+        stretch.start();
+        since.start();
+        probe.start();
+        waitFor("three seconds of the stream", [&] { return stretch.elapsed() >= 3000 || !session.isRunning(); });
+        probe.stop();
+        if (!session.isRunning())
+            failBenchmark("the stream ended by itself before Stop");
+        QElapsedTimer stopped;
+        stopped.start();
+        session.stop();
+        waitFor("the run to end after Stop", [&] { return !session.isRunning(); });
+        // The page shows the ended run once its next frame is out.
+        frame.arm();
+        waitFor("the frame after Stop", [&] { return frame.done; });
+        figure.stop = double(stopped.nsecsElapsed()) / 1e6;
+        settle();
+        // The first run starts the server and is left out.
+        if (i > 0)
+            figures.push_back(figure);
+    }
+    runtime->release();
+    run(runtime->prepareToQuit());
+    return figures;
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
@@ -166,5 +281,28 @@ int main(int argc, char **argv) {
     row("Translate first text on screen vs plain", median(firstOnPage), median(firstPlain), "ms", Aim::under(16));
     runtime.release();
     run(runtime.prepareToQuit());
+
+    const int stops = 5;
+    const auto column = [](const std::vector<UnderStream> &figures, double UnderStream::*field) {
+        std::vector<double> values;
+        for (const UnderStream &figure : figures)
+            values.push_back(figure.*field);
+        return values;
+    };
+    const std::vector<UnderStream> looping =
+        streamThenStop(helper, dir.path() + QStringLiteral("/Looping"), true, stops);
+    const std::vector<UnderStream> steady =
+        streamThenStop(helper, dir.path() + QStringLiteral("/Steady"), false, stops);
+    std::printf("a model caught in a loop, one word a millisecond without end, %d runs:\n", stops);
+    print("one word every 20 ms: wait", column(steady, &UnderStream::longestWait));
+    print("endless words: wait", column(looping, &UnderStream::longestWait));
+    print("one word every 20 ms: Stop", column(steady, &UnderStream::stop));
+    print("endless words: Stop", column(looping, &UnderStream::stop));
+    row("Translate, endless one-word stream: longest event-loop wait in 3 s vs a steady stream",
+        median(column(looping, &UnderStream::longestWait)), median(column(steady, &UnderStream::longestWait)), "ms",
+        Aim::under(100));
+    row("Translate, endless one-word stream: Stop to the ended run painted vs a steady stream",
+        median(column(looping, &UnderStream::stop)), median(column(steady, &UnderStream::stop)), "ms",
+        Aim::under(1000));
     return 0;
 }
