@@ -136,10 +136,12 @@ void closePart(Builder &b, Plan plan, const QString &order, std::optional<int> l
 }
 
 // Whether the index row s.id, a text of its owner named `text`, holds the long terms. A text
-// holding each of them as written is a hit at once, and so is a miss in a text of ASCII alone
-// when the terms are ASCII too (the index folds only ASCII case there, as LIKE does); any
-// other text is looked up among the hit rows, gathered on first use only, with the unary plus
-// so SQLite tests membership instead of probing its index once per gathered row.
+// holding each of them as written is a hit at once. When the terms are ASCII, so is a miss in a
+// text that holds no character the index folds into one of the terms' letters (nor a NUL): the
+// index then finds them just where LIKE does. Any other text is looked up among the hit rows,
+// gathered on first use only, with the unary plus so SQLite tests membership instead of probing
+// its index once per gathered row. Runs beside text in other scripts thus never gather the hits of
+// a word found in most of them.
 QString phraseHit(const Library::SearchFilter &filter, const QString &text, QStringList &arguments) {
     QStringList asWritten;
     bool ascii = true;
@@ -150,12 +152,24 @@ QString phraseHit(const Library::SearchFilter &filter, const QString &text, QStr
     }
     const Library::HitQuery rows = filter.rows();
     arguments += rows.arguments;
-    // A text's length in characters equals its length in bytes when it is ASCII alone (and
-    // holds no NUL, which ends length()'s count).
-    const QString beyondAscii = ascii ? QStringLiteral("length(") + text + QStringLiteral(") != length(CAST(") + text +
-                                            QStringLiteral(" AS BLOB)) AND ")
-                                      : QString();
-    return QStringLiteral("((") + asWritten.join(QStringLiteral(" AND ")) + QStringLiteral(") OR (") + beyondAscii +
+    QString foldable;
+    if (ascii) {
+        // Looked for in the text's bytes: a NUL, and the UTF-8 of each folding character whose
+        // letter a term holds.
+        const QString bytes = QStringLiteral("CAST(") + text + QStringLiteral(" AS BLOB)");
+        QStringList found{QStringLiteral("instr(") + bytes + QStringLiteral(", X'00')")};
+        const QString lowered = filter.phrasePatterns.join(QLatin1Char(' ')).toLower();
+        for (const LibrarySearch::FoldIntoAscii &fold : LibrarySearch::kFoldsIntoAscii) {
+            if (!lowered.contains(QLatin1Char(fold.to)))
+                continue;
+            const char32_t from[] = {fold.from};
+            found.append(QStringLiteral("instr(") + bytes + QStringLiteral(", X'") +
+                         QString::fromLatin1(QString::fromUcs4(from, 1).toUtf8().toHex().toUpper()) +
+                         QStringLiteral("')"));
+        }
+        foldable = QStringLiteral("(") + found.join(QStringLiteral(" OR ")) + QStringLiteral(") AND ");
+    }
+    return QStringLiteral("((") + asWritten.join(QStringLiteral(" AND ")) + QStringLiteral(") OR (") + foldable +
            QStringLiteral("+s.id IN (SELECT id FROM (") + rows.sql + QStringLiteral("))))");
 }
 

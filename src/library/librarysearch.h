@@ -7,12 +7,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 namespace velmora {
 
 class LibrarySearch {
 public:
+    // The characters beyond ASCII that the index folds into an ASCII letter, with that letter. A
+    // text without them (and without a NUL, where LIKE stops reading) holds an ASCII term for the
+    // index exactly when LIKE finds it there.
+    struct FoldIntoAscii {
+        char32_t from;
+        char to;
+    };
+    static constexpr std::array<FoldIntoAscii, 2> kFoldsIntoAscii{{{U'\u017F', 's'}, {U'\u212A', 'k'}}};
+
     // Whitespace-separated terms without case-insensitive repeats; none when there are none.
     static std::optional<QStringList> terms(const std::optional<QString> &query);
     // Whether no stored text can hold every term: one holds a NUL, which SQLite's patterns and

@@ -539,15 +539,19 @@ void seedSearchedRuns(Library &library) {
             output.id = QUuid::createUuid();
             output.role = LibraryArtifact::Role::Output;
             output.attemptId = id;
-            // Words the index finds beyond ASCII's case as LIKE does not: "CAFÉ" for "café", and
-            // "kelvin" written with the Kelvin sign (a text that is otherwise ASCII).
-            output.text = QString("output %1 %2 %3 %4 %5")
+            // Words the index finds beyond ASCII's case as LIKE does not: "CAFÉ" for "café",
+            // "kelvin" written with the Kelvin sign (a text that is otherwise ASCII), and "strand"
+            // with a long s beside Japanese.
+            output.text = QString("output %1 %2 %3 %4 %5 %6")
                               .arg(i % 3 ? "common" : "other", i % 5 ? "xy" : "", i % 6 ? "AB" : "",
                                    i % 4 == 1   ? "CAFÉ"
                                    : i % 4 == 2 ? "café"
                                                 : "",
                                    i % 8 == 3   ? QString(QChar(0x212A)) + "elvin"
                                    : i % 3 == 0 ? "Kelvin"
+                                                : "",
+                                   i % 8 == 5   ? "Strand 会議"
+                                   : i % 4 == 2 ? QString(QChar(0x017F)) + "trand 会議"
                                                 : "");
             output.createdAt = when.addMSecs(1);
             output.insert(db);
@@ -567,7 +571,7 @@ TEST_F(LibraryTest, ListsPickTheSameRowsInTheSameOrderAsTheFullStatement) {
     seedSearchedRuns(*library);
 
     const QStringList queries{"",          "common", "rare",   "common rare",   "会議",    "ab",     "ab common",
-                              "COMMON xy", "café",   "kelvin", "kelvin common", "Café ab", "nothing"};
+                              "COMMON xy", "café",   "kelvin", "kelvin common", "Café ab", "strand", "nothing"};
     const std::vector<std::optional<int>> limits{std::nullopt, 1, 5};
     const std::vector<std::optional<QSet<QString>>> toolSets{std::nullopt, QSet<QString>{"translate", "summarize"}};
     QSet<QString> runsFirst;
@@ -601,7 +605,7 @@ TEST_F(LibraryTest, ListsPickTheSameRowsInTheSameOrderAsTheFullStatement) {
                     fromHits += ran.last().sql.contains("hit AS (");
                 }
     // Both ways of finding a searched page were taken; runs were walked with long and short terms.
-    EXPECT_TRUE(runsFirst.contains(QSet<QString>{"common", "ab", "ab common", "café", "kelvin"}));
+    EXPECT_TRUE(runsFirst.contains(QSet<QString>{"common", "ab", "ab common", "café", "kelvin", "strand"}));
     EXPECT_GT(fromHits, 0);
 }
 

@@ -6,9 +6,11 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -171,4 +173,50 @@ TEST(LibrarySearch, TheHitQueryFindsTheTextsHoldingEveryTerm) {
             found.insert(QString::fromStdString(s.getColumn(0).getString()));
         EXPECT_EQ(found, expected);
     }
+}
+
+// Every character beyond ASCII, three in a row, through the index's own tokenizer of the SQLite
+// the program runs on: those it folds into ASCII are exactly the listed ones, into their letters.
+// A search leaves out the index for texts without them, so a newer SQLite that folds more must
+// be listed before it is used.
+TEST(LibrarySearch, TheCharactersTheIndexFoldsIntoAsciiAreTheListedOnes) {
+    SQLite::Database db(":memory:", SQLite::OPEN_READWRITE);
+    fts5_api *api = nullptr;
+    {
+        sqlite3_stmt *statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db.getHandle(), "SELECT fts5(?1)", -1, &statement, nullptr), SQLITE_OK);
+        sqlite3_bind_pointer(statement, 1, static_cast<void *>(&api), "fts5_api_ptr", nullptr);
+        sqlite3_step(statement);
+        sqlite3_finalize(statement);
+    }
+    ASSERT_NE(api, nullptr);
+    void *context = nullptr;
+    fts5_tokenizer tokenizer{};
+    Fts5Tokenizer *trigram = nullptr;
+    ASSERT_EQ(api->xFindTokenizer(api, "trigram", &context, &tokenizer), SQLITE_OK);
+    ASSERT_EQ(tokenizer.xCreate(context, nullptr, 0, &trigram), SQLITE_OK);
+
+    std::vector<std::pair<char32_t, char>> folded;
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const char32_t three[] = {c, c, c};
+        const QByteArray text = QString::fromUcs4(three, 3).toUtf8();
+        QByteArray token;
+        const auto take = [](void *out, int, const char *t, int size, int, int) {
+            *static_cast<QByteArray *>(out) = QByteArray(t, size);
+            return SQLITE_OK;
+        };
+        ASSERT_EQ(
+            tokenizer.xTokenize(trigram, &token, FTS5_TOKENIZE_DOCUMENT, text.constData(), int(text.size()), take),
+            SQLITE_OK);
+        if (!token.isEmpty() && std::all_of(token.cbegin(), token.cend(), [](char b) { return (b & 0x80) == 0; }))
+            folded.emplace_back(c, token.at(0));
+    }
+    tokenizer.xDelete(trigram);
+
+    std::vector<std::pair<char32_t, char>> listed;
+    for (const LibrarySearch::FoldIntoAscii &fold : LibrarySearch::kFoldsIntoAscii)
+        listed.emplace_back(fold.from, fold.to);
+    EXPECT_EQ(folded, listed);
 }
