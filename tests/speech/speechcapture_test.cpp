@@ -3,6 +3,7 @@
 #include "core/uuid.h"
 #include "platform/audiobackendloader.h"
 #include "platform/childcase.h"
+#include "platform/fakeaudiobackend.h"
 #include "platform/pulseserver.h"
 #include "speech/fakecapturesource.h"
 #include "speech/signalcapturesource.h"
@@ -24,6 +25,7 @@
 #include <future>
 
 using namespace velmora;
+using namespace std::chrono_literals;
 using F = SpeechSampleFormat;
 
 namespace {
@@ -557,6 +559,96 @@ TEST_F(SpeechCaptureTest, ASoundFileMicrophoneKeepsAllThatPlayedWhileTheCaptureW
     }
     test::run(capture.cancel(false));
 }
+
+namespace {
+
+// How long the thread that reads the microphone is held, against how long the sound server
+// keeps a recording nobody reads.
+struct ServerHold {
+    const char *name;
+    std::chrono::milliseconds buffer;
+    std::chrono::milliseconds hold;
+    // The user stops while the thread is still held.
+    bool throughTheStop;
+};
+
+void PrintTo(const ServerHold &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class QtSpeechCaptureSourceLossTest : public SpeechCaptureTest, public ::testing::WithParamInterface<ServerHold> {};
+
+} // namespace
+
+// A microphone through the sound module, at 44.1 kHz stereo, whose samples the sound server
+// keeps only so long for a reader that is late: what it kept reaches the file, all of it, and
+// what it overwrote meanwhile is what the recording says it lost, nothing when it overwrote none.
+TEST_P(QtSpeechCaptureSourceLossTest, TheRecordingKeepsAllTheServerKeptAndSaysWhatItDropped) {
+    const ServerHold c = GetParam();
+    FakeAudioBackend::Microphone microphone;
+    microphone.format = {44100, 2, AudioStreamFormat::Sample::Float};
+    microphone.buffer = c.buffer;
+    auto backend = std::make_unique<FakeAudioBackend>(microphone);
+    FakeAudioBackend &server = *backend;
+    QtSpeechCaptureSource real(std::make_shared<AudioBackendLoader>(std::move(backend)));
+    SpeechCapture capture(SpeechCapture::defaultDirectory(), memoryFolder(), real);
+    const qint64 rate = microphone.format.sampleRate;
+
+    test::run(capture.start(std::nullopt, id, std::nullopt));
+    const qint64 readBeforeBegin = server.readFrames();
+    test::run(capture.beginRecording());
+    const qint64 readAfterBegin = server.readFrames();
+    ASSERT_TRUE(test::waitUntil([&] { return server.readFrames() > readAfterBegin + rate / 10; }));
+
+    std::optional<QCoro::Task<SpeechRecording>> stopping;
+    if (c.hold > 0ms) {
+        ASSERT_TRUE(server.holdReader());
+        QElapsedTimer held;
+        held.start();
+        if (c.throughTheStop) {
+            // Halfway through the hold, so the stop waits for the thread as the capture's does.
+            ASSERT_TRUE(test::waitUntil([&] { return held.elapsed() >= c.hold.count() / 2; }));
+            stopping.emplace(capture.stop());
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return held.elapsed() >= c.hold.count(); }));
+        server.releaseReader();
+        if (!c.throughTheStop) {
+            // The thread reads on, and the recording goes on a while.
+            const qint64 atRelease = server.readFrames();
+            ASSERT_TRUE(test::waitUntil([&] { return server.readFrames() > atRelease + rate / 2; }));
+        }
+    }
+    if (!stopping)
+        stopping.emplace(capture.stop());
+    const SpeechRecording recording = test::run(std::move(*stopping));
+    EXPECT_EQ(recording.cutShortBy, nullptr);
+
+    const qint64 overwritten = server.overwrittenFrames();
+    const qint64 read = server.readFrames();
+    // Everything the server still had at the stop was read, bar what it recorded as it stopped.
+    EXPECT_GE(read, server.recordedFrames() - overwritten - rate / 100);
+    // And written, resampled to 16 kHz: what was read from the start of the recording on.
+    EXPECT_GE(recording.samples, (read - readAfterBegin) * 16000 / rate - 160);
+    EXPECT_LE(recording.samples, (read - readBeforeBegin) * 16000 / rate + 160);
+    if (c.hold < c.buffer) {
+        EXPECT_EQ(overwritten, 0);
+        EXPECT_EQ(recording.lost, 0ms);
+    } else {
+        EXPECT_GE(overwritten, rate * (c.hold - c.buffer).count() / 1000);
+        const qint64 overwrittenMs = overwritten * 1000 / rate;
+        EXPECT_GE(recording.lost.count(), overwrittenMs - 20) << overwrittenMs << " ms overwritten";
+        EXPECT_LE(recording.lost.count(), overwrittenMs + 300) << overwrittenMs << " ms overwritten";
+    }
+    test::run(capture.cancel(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, QtSpeechCaptureSourceLossTest,
+                         ::testing::Values(ServerHold{"NotHeld", 2000ms, 0ms, false},
+                                           ServerHold{"HeldWithinTheBuffer", 2000ms, 1200ms, false},
+                                           ServerHold{"HeldWithinTheBufferThroughTheStop", 2000ms, 1200ms, true},
+                                           ServerHold{"HeldPastTheBuffer", 300ms, 1500ms, false},
+                                           ServerHold{"HeldPastTheBufferThroughTheStop", 300ms, 1500ms, true}),
+                         [](const ::testing::TestParamInfo<ServerHold> &info) { return info.param.name; });
 
 // The real input path: it builds everywhere, fails cleanly without a microphone and records
 // where one exists.
