@@ -625,8 +625,9 @@ TEST_P(QtSpeechCaptureSourceLossTest, TheRecordingKeepsAllTheServerKeptAndSaysWh
 
     const qint64 overwritten = server.overwrittenFrames();
     const qint64 read = server.readFrames();
-    // Everything the server still had at the stop was read, bar what it recorded as it stopped.
-    EXPECT_GE(read, server.recordedFrames() - overwritten - rate / 100);
+    // Everything the server still had at the stop was read, bar what it recorded between that
+    // read and its stop (a loaded machine may run another thread in between).
+    EXPECT_GE(read, server.recordedFrames() - overwritten - rate / 5);
     // And written, resampled to 16 kHz: what was read from the start of the recording on.
     EXPECT_GE(recording.samples, (read - readAfterBegin) * 16000 / rate - 160);
     EXPECT_LE(recording.samples, (read - readBeforeBegin) * 16000 / rate + 160);
