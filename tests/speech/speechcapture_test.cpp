@@ -708,11 +708,12 @@ TEST(QtSpeechCaptureSourceChild, RecordsFromTheDefaultInput) {
     const bool recorded = test::waitUntil([&] { return rate > 0 && frames >= rate / 10; });
     stream->stop();
     const qint64 atStop = frames;
+    const qint64 lostMs = stream->lostAudio().count();
     stream.reset();
     delivery.quit();
     delivery.wait();
-    std::printf("recorded=%d\nframes-after-stop=%lld\non-delivery-thread=%d\n", int(recorded),
-                static_cast<long long>(frames - atStop), int(offThread.load()));
+    std::printf("recorded=%d\nframes-after-stop=%lld\non-delivery-thread=%d\nlost-ms=%lld\n", int(recorded),
+                static_cast<long long>(frames - atStop), int(offThread.load()), static_cast<long long>(lostMs));
     std::fflush(stdout);
 }
 
@@ -737,6 +738,8 @@ TEST(QtSpeechCaptureSource, ListsAndRecordsTheSoundServersInputsThroughTheSoundM
     EXPECT_EQ(run.value("recorded"), QStringLiteral("1"));
     EXPECT_EQ(run.value("frames-after-stop"), QStringLiteral("0"));
     EXPECT_EQ(run.value("on-delivery-thread"), QStringLiteral("1"));
+    // The server handed over all it recorded: nothing is said to be lost.
+    EXPECT_EQ(run.value("lost-ms"), QStringLiteral("0"));
 }
 
 // A microphone's samples wait at the sound server while the thread that takes them is busy: a
@@ -785,12 +788,13 @@ TEST(QtSpeechCaptureSourceHeldChild, AStopWhileHeldHandsOverWhatWasRecorded) {
     release.set_value();
     ASSERT_TRUE(test::waitUntil([&] { return stopped.load(); }));
     const qint64 atStop = frames;
+    const qint64 lostMs = stream->lostAudio().count();
     stream.reset();
     delivery.quit();
     delivery.wait();
     delete context;
-    std::printf("rate=%d\nheld-ms=%lld\nheld-frames=%lld\n", rate.load(), static_cast<long long>(heldMs),
-                static_cast<long long>(atStop - atHold));
+    std::printf("rate=%d\nheld-ms=%lld\nheld-frames=%lld\nlost-ms=%lld\n", rate.load(), static_cast<long long>(heldMs),
+                static_cast<long long>(atStop - atHold), static_cast<long long>(lostMs));
     std::fflush(stdout);
 }
 
@@ -813,6 +817,8 @@ TEST(QtSpeechCaptureSource, AStopWhileTheDeliveryThreadIsHeldKeepsWhatTheDeviceR
     // of the held second is there.
     const qint64 recorded = rate * (run.value("held-ms").toLongLong() - 200) / 1000;
     EXPECT_GE(run.value("held-frames").toLongLong(), recorded);
+    // Held for less than the server keeps a recording: nothing was lost, and nothing is said to be.
+    EXPECT_EQ(run.value("lost-ms"), QStringLiteral("0"));
 }
 
 } // namespace
