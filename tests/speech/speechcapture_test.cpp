@@ -10,6 +10,7 @@
 #include "speech/speechcapture.h"
 #include "support/smallfilesystem.h"
 #include "support/testsupport.h"
+#include "support/threadhold.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -819,6 +820,80 @@ TEST(QtSpeechCaptureSource, AStopWhileTheDeliveryThreadIsHeldKeepsWhatTheDeviceR
     EXPECT_GE(run.value("held-frames").toLongLong(), recorded);
     // Held for less than the server keeps a recording: nothing was lost, and nothing is said to be.
     EXPECT_EQ(run.value("lost-ms"), QStringLiteral("0"));
+}
+
+// A sound server whose microphone records more than its buffer holds while the thread that
+// reads it is held: the server drops the oldest and the client is not told. The stream measures
+// it. The microphone records many channels of 32-bit float at 192 kHz, so that the server's
+// buffer (4 MiB unless the client asks for less) lasts about a second. Run in a child process on a
+// private sound server, as the cases above.
+TEST(QtSpeechCaptureSourceOverrunChild, AServerThatDroppedWhatItHeldIsNoticed) {
+    if (qEnvironmentVariableIsEmpty("VELMORA_CAPTURE_OVERRUN_CHILD"))
+        GTEST_SKIP() << "run by QtSpeechCaptureSource.WhatTheSoundServerDroppedForAHeldReaderIsSaidLost";
+    QtSpeechCaptureSource source(std::make_shared<AudioBackendLoader>(Paths::helpersFolder()));
+    const std::optional<SpeechDevice> chosen = source.defaultDevice();
+    ASSERT_TRUE(chosen);
+    QThread delivery;
+    delivery.start();
+    auto *context = new QObject;
+    context->moveToThread(&delivery);
+    std::atomic<qint64> frames = 0;
+    std::atomic<int> rate = 0;
+    std::atomic<int> channels = 0;
+    std::unique_ptr<SpeechCaptureStream> stream = source.open(*chosen, &delivery,
+                                                              {[&](SpeechAudioBuffer buffer) {
+                                                                   rate = buffer.format.sampleRate;
+                                                                   channels = buffer.format.channelCount;
+                                                                   frames += buffer.frames;
+                                                               },
+                                                               {}});
+    ASSERT_NE(stream, nullptr);
+    QElapsedTimer clock;
+    ASSERT_TRUE(test::waitUntil([&] { return rate > 0 && frames >= rate / 10; }));
+    clock.start();
+    const qint64 atHold = frames;
+    {
+        test::ThreadHold hold(context);
+        ASSERT_TRUE(hold.held());
+        QElapsedTimer held;
+        held.start();
+        ASSERT_TRUE(test::waitUntil([&] { return held.elapsed() >= 3000; }));
+    }
+    // Read on for a while once released, then stopped.
+    ASSERT_TRUE(test::waitUntil([&] { return clock.elapsed() >= 3500; }));
+    stream->stop();
+    const qint64 ranMs = clock.elapsed();
+    const qint64 lostMs = stream->lostAudio().count();
+    const qint64 after = frames - atHold;
+    stream.reset();
+    delivery.quit();
+    delivery.wait();
+    delete context;
+    std::printf("rate=%d\nchannels=%d\nran-ms=%lld\nframes=%lld\nlost-ms=%lld\n", rate.load(), channels.load(),
+                static_cast<long long>(ranMs), static_cast<long long>(after), static_cast<long long>(lostMs));
+    std::fflush(stdout);
+}
+
+TEST(QtSpeechCaptureSource, WhatTheSoundServerDroppedForAHeldReaderIsSaidLost) {
+    if (!test::PulseServer::isInstalled())
+        GTEST_SKIP() << "PulseAudio is not installed";
+    test::PulseServer server(QStringLiteral("format=float32le rate=192000 channels=8"));
+    ASSERT_FALSE(server.address().isEmpty());
+    const test::ChildCase run =
+        test::runCaseInChild(QStringLiteral("QtSpeechCaptureSourceOverrunChild.*"),
+                             {{QStringLiteral("VELMORA_CAPTURE_OVERRUN_CHILD"), QStringLiteral("1")},
+                              {QStringLiteral("PULSE_SERVER"), server.address()},
+                              {QStringLiteral("VELMORA_HELPERS_DIR"), QStringLiteral(VELMORA_HELPERS_DIR)}},
+                             90000);
+    SCOPED_TRACE(run.output.toStdString());
+    ASSERT_EQ(run.exitCode, 0);
+    const qint64 rate = run.value("rate").toLongLong();
+    ASSERT_EQ(rate, 192000);
+    // What was handed over fell short of the time the stream ran by what the server dropped,
+    // and that is what the stream says it lost.
+    const qint64 missingMs = run.value("ran-ms").toLongLong() - run.value("frames").toLongLong() * 1000 / rate;
+    EXPECT_GE(missingMs, 1000);
+    EXPECT_NEAR(run.value("lost-ms").toLongLong(), missingMs, 300);
 }
 
 } // namespace
