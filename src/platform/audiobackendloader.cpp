@@ -10,6 +10,11 @@ namespace velmora {
 
 AudioBackendLoader::AudioBackendLoader(QString folder) : m_folder(std::move(folder)) {}
 
+AudioBackendLoader::AudioBackendLoader(std::unique_ptr<AudioBackend> backend) : m_backend(std::move(backend)) {
+    std::call_once(m_opened, [] {});
+    m_loaded = bool(m_backend);
+}
+
 // The module stays loaded: its code runs the backend's destructor.
 AudioBackendLoader::~AudioBackendLoader() = default;
 

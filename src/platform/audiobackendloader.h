@@ -18,6 +18,8 @@ class AudioBackend;
 class AudioBackendLoader {
 public:
     explicit AudioBackendLoader(QString folder);
+    // A backend already open, the loader's own: a stand-in for the sound server.
+    explicit AudioBackendLoader(std::unique_ptr<AudioBackend> backend);
     ~AudioBackendLoader();
     AudioBackendLoader(const AudioBackendLoader &) = delete;
     AudioBackendLoader &operator=(const AudioBackendLoader &) = delete;

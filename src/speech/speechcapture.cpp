@@ -131,16 +131,21 @@ public:
         Promise<Result> done;
         m_session.post([this, done] {
             removeObservers();
-            if (m_stream)
+            std::chrono::milliseconds lost{0};
+            if (m_stream) {
                 m_stream->stop();
+                lost = m_stream->lostAudio();
+            }
             // Every buffer accepted before this point is already queued for conversion.
             m_callback.sync([&] { m_acceptingSamples = false; });
-            m_conversion.post([this, done] {
+            m_conversion.post([this, done, lost] {
                 Result result;
                 try {
                     if (!m_writer)
                         throw SpeechCaptureError(SpeechCaptureError::Kind::Unavailable);
-                    result = m_writer->finish();
+                    SpeechRecording recording = m_writer->finish();
+                    recording.lost = lost;
+                    result = recording;
                 } catch (...) {
                     result = std::current_exception();
                 }

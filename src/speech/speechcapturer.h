@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 
@@ -19,6 +20,9 @@ struct SpeechRecording {
     // What stopped the file from taking more samples (a full disk, a buffer that could not be
     // converted); the samples before it are whole and in the file. Null when nothing did.
     std::exception_ptr cutShortBy;
+    // Audio the device recorded that never reached the file (the sound server dropped it while
+    // the thread that takes it was held): the file is whole but lacks that stretch.
+    std::chrono::milliseconds lost{0};
     bool operator==(const SpeechRecording &) const = default;
 };
 

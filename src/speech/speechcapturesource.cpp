@@ -3,9 +3,11 @@
 #include "platform/audiobackend.h"
 #include "platform/audiobackendloader.h"
 
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QThread>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -92,12 +94,19 @@ public:
                 // What the device recorded but this thread had not yet taken (it was busy, or
                 // the machine was) is part of the recording too.
                 deliverRecorded();
+                m_lost = measureLoss();
                 QObject::disconnect(m_readyRead);
                 m_source->setStateHandler(nullptr);
                 m_source->stop();
                 m_io = nullptr;
             }
         });
+    }
+
+    std::chrono::milliseconds lostAudio() const override {
+        std::chrono::milliseconds lost{0};
+        runOn(m_home, [&] { lost = m_lost; });
+        return lost;
     }
 
 private:
@@ -112,7 +121,33 @@ private:
         if (frames <= 0)
             return;
         data.truncate(frames * m_bytesPerFrame);
+        if (!m_clock.isValid()) {
+            // The first buffer ends now; the device records on by this clock from here.
+            m_clock.start();
+            m_firstFrames = frames;
+        }
+        m_delivered += frames;
         m_handlers.buffer(SpeechAudioBuffer{m_format, frames, std::move(data)});
+    }
+
+    // On the delivery thread, after the last delivery. The sound server keeps a recording for a
+    // reader that is late only as long as its buffer lasts, then drops the oldest part without a
+    // word to the client: the frames handed over falling short of the time the device ran is
+    // the only sign of it. Not counted as lost: the period the server had not yet sent at the
+    // stop, a busy machine's scheduling, and a device clock a little slower than this one.
+    std::chrono::milliseconds measureLoss() const {
+        const qint64 rate = m_format.sampleRate;
+        if (!m_clock.isValid() || rate <= 0)
+            return {};
+        constexpr qint64 kSecond = 1'000'000'000;
+        const qint64 elapsed = m_clock.nsecsElapsed();
+        const qint64 recorded = elapsed / kSecond * rate + elapsed % kSecond * rate / kSecond;
+        const qint64 shortfall = recorded - (m_delivered - m_firstFrames);
+        const qint64 period = std::min(m_firstFrames, rate / 4);
+        const qint64 tolerance = rate / 4 + period + recorded / 1000;
+        if (shortfall <= tolerance)
+            return {};
+        return std::chrono::milliseconds(shortfall * 1000 / rate);
     }
 
     SpeechDevice m_device;
@@ -124,6 +159,12 @@ private:
     int m_bytesPerFrame = 0;
     QByteArray m_partialFrame;
     SpeechCaptureSource::Handlers m_handlers;
+    // Delivery thread: the clock from the first buffer on, the frames of that buffer and of all
+    // handed over, and what the stop measured as lost.
+    QElapsedTimer m_clock;
+    qint64 m_firstFrames = 0;
+    qint64 m_delivered = 0;
+    std::chrono::milliseconds m_lost{0};
 };
 
 } // namespace

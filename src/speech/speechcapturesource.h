@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +36,9 @@ public:
     virtual const SpeechDevice &device() const = 0;
     // Stops delivery; no buffer arrives after it returns.
     virtual void stop() = 0;
+    // Once stopped: how much of what the device recorded never reached us (the sound server's
+    // buffer overran while the delivery thread was held); zero when it all did.
+    virtual std::chrono::milliseconds lostAudio() const { return {}; }
 };
 
 // The audio input hardware: the device list, the default input, opening a device, and

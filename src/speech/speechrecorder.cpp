@@ -493,6 +493,8 @@ QCoro::Task<> SpeechRecorder::process(QUuid id, ContinuousClock::time_point stop
         // What reached the file is whole: it is transcribed and handed over as incomplete.
         Log::speech().error("Recording cut short: %{public}s", {Log::errorCode(recording.cutShortBy)});
     }
+    if (recording.lost.count() > 0)
+        Log::speech().error("Recording lost %ld ms of audio the device recorded", {qint64(recording.lost.count())});
     if (recording.samples < 1 || !m_transcription) {
         Log::speech().notice("Recording had no audio");
         if (m_owner)
@@ -520,7 +522,8 @@ QCoro::Task<> SpeechRecorder::process(QUuid id, ContinuousClock::time_point stop
 
     Transcript transcript;
     transcript.text = result.text;
-    transcript.complete = result.complete && !recording.cutShortBy;
+    // A recording that lacks a stretch of what was said gives an incomplete transcript too.
+    transcript.complete = result.complete && !recording.cutShortBy && recording.lost.count() == 0;
     transcript.chunks = transcription->chunkCount();
     transcript.transcribeMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(ContinuousClock::now() - stoppedAt).count();

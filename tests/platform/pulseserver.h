@@ -27,7 +27,9 @@ public:
     static QString sinkName() { return QStringLiteral("velmora_test"); }
     static QString sourceName() { return QStringLiteral("velmora_test_mic"); }
 
-    PulseServer() {
+    // sourceOptions: more of module-null-source's arguments for the source (its format, rate
+    // and channels).
+    explicit PulseServer(const QString &sourceOptions = {}) {
         if (!isInstalled() || !m_dir.isValid())
             return;
         const QString socket = m_dir.filePath(QStringLiteral("native"));
@@ -42,7 +44,8 @@ public:
                                 QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-target=stderr"),
                                 QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket,
                                 QStringLiteral("--load=module-null-sink sink_name=") + sinkName(),
-                                QStringLiteral("--load=module-null-source source_name=") + sourceName()});
+                                QStringLiteral("--load=module-null-source source_name=") + sourceName() +
+                                    (sourceOptions.isEmpty() ? QString() : QLatin1Char(' ') + sourceOptions)});
         m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         m_process.start();
         if (!m_process.waitForStarted(5000))

@@ -1,14 +1,18 @@
 #include "fakecapturesource.h"
 
+#include "support/threadhold.h"
+
 #include <QFile>
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <numbers>
+#include <optional>
 
 namespace velmora {
 
@@ -65,6 +69,10 @@ struct FakeCaptureSource::State {
     // Guards running for as long as a test hands it something, so it cannot go away meanwhile.
     std::mutex streamMutex;
     Stream *running = nullptr;
+    // Apart from the stream's guard: a release must not wait for a delivery the hold is holding.
+    std::mutex holdMutex;
+    std::optional<test::ThreadHold> hold;
+    std::atomic<qint64> delivered{0};
 };
 
 // A started device around the signal's own stream. Deliveries on demand and stop both run on
@@ -119,6 +127,8 @@ public:
             m_handlers.failed();
     }
 
+    QObject *home() const { return m_home; }
+
 private:
     std::shared_ptr<State> m_state;
     std::unique_ptr<SpeechCaptureStream> m_signal;
@@ -134,6 +144,7 @@ FakeCaptureSource::FakeCaptureSource(QObject *parent)
 }
 
 FakeCaptureSource::~FakeCaptureSource() {
+    releaseDelivery();
     releaseOpens();
 }
 
@@ -146,6 +157,11 @@ std::unique_ptr<SpeechCaptureStream> FakeCaptureSource::open(const SpeechDevice 
         if (m_state->failing.contains(device.id))
             return nullptr;
     }
+    m_state->delivered = 0;
+    handlers.buffer = [state = m_state, buffer = std::move(handlers.buffer)](SpeechAudioBuffer delivered) {
+        state->delivered += delivered.frames;
+        buffer(std::move(delivered));
+    };
     auto signal = SignalCaptureSource::open(device, deliveryThread, handlers);
     if (!signal)
         return nullptr;
@@ -227,6 +243,24 @@ bool FakeCaptureSource::failRunningDevice() {
         return false;
     m_state->running->fail();
     return true;
+}
+
+bool FakeCaptureSource::holdDelivery() {
+    std::lock_guard lock(m_state->streamMutex);
+    std::lock_guard holdLock(m_state->holdMutex);
+    if (!m_state->running || m_state->hold)
+        return false;
+    m_state->hold.emplace(m_state->running->home());
+    return m_state->hold->held();
+}
+
+void FakeCaptureSource::releaseDelivery() {
+    std::lock_guard lock(m_state->holdMutex);
+    m_state->hold.reset();
+}
+
+qint64 FakeCaptureSource::deliveredFrames() const {
+    return m_state->delivered;
 }
 
 QStringList FakeCaptureSource::openAttempts() const {

@@ -45,6 +45,13 @@ public:
     // Makes the running device fail.
     bool failRunningDevice();
 
+    // Holds the thread the running stream delivers on until releaseDelivery(); false when no
+    // stream runs or its thread did not take the hold.
+    bool holdDelivery();
+    void releaseDelivery();
+    // Frames handed to the running stream's owner since it started, live or on demand.
+    qint64 deliveredFrames() const;
+
     // Every device start tried, in order.
     QStringList openAttempts() const;
     // The ID of the running device, or empty.

@@ -33,6 +33,7 @@ QCoro::Task<QString> FakeCapture::start(std::optional<QString>, QUuid recordingI
     test::writeFile(url, QByteArray());
     samples = 0;
     cutShortBy = nullptr;
+    lost = {};
     left.clear();
     running = true;
     co_return QString(url); // a copy: GCC 12 moves from a member named in co_return
@@ -76,7 +77,7 @@ QCoro::Task<SpeechRecording> FakeCapture::stop() {
     beginGate.fail(std::make_exception_ptr(CancelledError()));
     if (stopError)
         std::rethrow_exception(stopError);
-    co_return SpeechRecording{QString(url), samples, cutShortBy};
+    co_return SpeechRecording{QString(url), samples, cutShortBy, lost};
 }
 
 QCoro::Task<> FakeCapture::cancel(bool keepingFile) {

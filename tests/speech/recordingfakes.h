@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <chrono>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -62,6 +64,8 @@ public:
     void moveTo(const QString &path, int cause);
 
     std::exception_ptr startError, beginError, stopError, cutShortBy;
+    // What the device recorded that the sound server dropped, given with the recording.
+    std::chrono::milliseconds lost{0};
     Gate beginGate;
     Gate cancelGate;
     int cancelsDone = 0;

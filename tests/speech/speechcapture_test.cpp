@@ -3,12 +3,14 @@
 #include "core/uuid.h"
 #include "platform/audiobackendloader.h"
 #include "platform/childcase.h"
+#include "platform/fakeaudiobackend.h"
 #include "platform/pulseserver.h"
 #include "speech/fakecapturesource.h"
 #include "speech/signalcapturesource.h"
 #include "speech/speechcapture.h"
 #include "support/smallfilesystem.h"
 #include "support/testsupport.h"
+#include "support/threadhold.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +26,7 @@
 #include <future>
 
 using namespace velmora;
+using namespace std::chrono_literals;
 using F = SpeechSampleFormat;
 
 namespace {
@@ -558,6 +561,97 @@ TEST_F(SpeechCaptureTest, ASoundFileMicrophoneKeepsAllThatPlayedWhileTheCaptureW
     test::run(capture.cancel(false));
 }
 
+namespace {
+
+// How long the thread that reads the microphone is held, against how long the sound server
+// keeps a recording nobody reads.
+struct ServerHold {
+    const char *name;
+    std::chrono::milliseconds buffer;
+    std::chrono::milliseconds hold;
+    // The user stops while the thread is still held.
+    bool throughTheStop;
+};
+
+void PrintTo(const ServerHold &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class QtSpeechCaptureSourceLossTest : public SpeechCaptureTest, public ::testing::WithParamInterface<ServerHold> {};
+
+} // namespace
+
+// A microphone through the sound module, at 44.1 kHz stereo, whose samples the sound server
+// keeps only so long for a reader that is late: what it kept reaches the file, all of it, and
+// what it overwrote meanwhile is what the recording says it lost, nothing when it overwrote none.
+TEST_P(QtSpeechCaptureSourceLossTest, TheRecordingKeepsAllTheServerKeptAndSaysWhatItDropped) {
+    const ServerHold c = GetParam();
+    FakeAudioBackend::Microphone microphone;
+    microphone.format = {44100, 2, AudioStreamFormat::Sample::Float};
+    microphone.buffer = c.buffer;
+    auto backend = std::make_unique<FakeAudioBackend>(microphone);
+    FakeAudioBackend &server = *backend;
+    QtSpeechCaptureSource real(std::make_shared<AudioBackendLoader>(std::move(backend)));
+    SpeechCapture capture(SpeechCapture::defaultDirectory(), memoryFolder(), real);
+    const qint64 rate = microphone.format.sampleRate;
+
+    test::run(capture.start(std::nullopt, id, std::nullopt));
+    const qint64 readBeforeBegin = server.readFrames();
+    test::run(capture.beginRecording());
+    const qint64 readAfterBegin = server.readFrames();
+    ASSERT_TRUE(test::waitUntil([&] { return server.readFrames() > readAfterBegin + rate / 10; }));
+
+    std::optional<QCoro::Task<SpeechRecording>> stopping;
+    if (c.hold > 0ms) {
+        ASSERT_TRUE(server.holdReader());
+        QElapsedTimer held;
+        held.start();
+        if (c.throughTheStop) {
+            // Halfway through the hold, so the stop waits for the thread as the capture's does.
+            ASSERT_TRUE(test::waitUntil([&] { return held.elapsed() >= c.hold.count() / 2; }));
+            stopping.emplace(capture.stop());
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return held.elapsed() >= c.hold.count(); }));
+        server.releaseReader();
+        if (!c.throughTheStop) {
+            // The thread reads on, and the recording goes on a while.
+            const qint64 atRelease = server.readFrames();
+            ASSERT_TRUE(test::waitUntil([&] { return server.readFrames() > atRelease + rate / 2; }));
+        }
+    }
+    if (!stopping)
+        stopping.emplace(capture.stop());
+    const SpeechRecording recording = test::run(std::move(*stopping));
+    EXPECT_EQ(recording.cutShortBy, nullptr);
+
+    const qint64 overwritten = server.overwrittenFrames();
+    const qint64 read = server.readFrames();
+    // Everything the server still had at the stop was read, bar what it recorded between that
+    // read and its stop (a loaded machine may run another thread in between).
+    EXPECT_GE(read, server.recordedFrames() - overwritten - rate / 5);
+    // And written, resampled to 16 kHz: what was read from the start of the recording on.
+    EXPECT_GE(recording.samples, (read - readAfterBegin) * 16000 / rate - 160);
+    EXPECT_LE(recording.samples, (read - readBeforeBegin) * 16000 / rate + 160);
+    if (c.hold < c.buffer) {
+        EXPECT_EQ(overwritten, 0);
+        EXPECT_EQ(recording.lost, 0ms);
+    } else {
+        EXPECT_GE(overwritten, rate * (c.hold - c.buffer).count() / 1000);
+        const qint64 overwrittenMs = overwritten * 1000 / rate;
+        EXPECT_GE(recording.lost.count(), overwrittenMs - 20) << overwrittenMs << " ms overwritten";
+        EXPECT_LE(recording.lost.count(), overwrittenMs + 300) << overwrittenMs << " ms overwritten";
+    }
+    test::run(capture.cancel(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, QtSpeechCaptureSourceLossTest,
+                         ::testing::Values(ServerHold{"NotHeld", 2000ms, 0ms, false},
+                                           ServerHold{"HeldWithinTheBuffer", 2000ms, 1200ms, false},
+                                           ServerHold{"HeldWithinTheBufferThroughTheStop", 2000ms, 1200ms, true},
+                                           ServerHold{"HeldPastTheBuffer", 300ms, 1500ms, false},
+                                           ServerHold{"HeldPastTheBufferThroughTheStop", 300ms, 1500ms, true}),
+                         [](const ::testing::TestParamInfo<ServerHold> &info) { return info.param.name; });
+
 // The real input path: it builds everywhere, fails cleanly without a microphone and records
 // where one exists.
 TEST(SpeechCaptureRealTest, QtSourceOpensADeviceOrFailsCleanly) {
@@ -615,11 +709,12 @@ TEST(QtSpeechCaptureSourceChild, RecordsFromTheDefaultInput) {
     const bool recorded = test::waitUntil([&] { return rate > 0 && frames >= rate / 10; });
     stream->stop();
     const qint64 atStop = frames;
+    const qint64 lostMs = stream->lostAudio().count();
     stream.reset();
     delivery.quit();
     delivery.wait();
-    std::printf("recorded=%d\nframes-after-stop=%lld\non-delivery-thread=%d\n", int(recorded),
-                static_cast<long long>(frames - atStop), int(offThread.load()));
+    std::printf("recorded=%d\nframes-after-stop=%lld\non-delivery-thread=%d\nlost-ms=%lld\n", int(recorded),
+                static_cast<long long>(frames - atStop), int(offThread.load()), static_cast<long long>(lostMs));
     std::fflush(stdout);
 }
 
@@ -644,6 +739,8 @@ TEST(QtSpeechCaptureSource, ListsAndRecordsTheSoundServersInputsThroughTheSoundM
     EXPECT_EQ(run.value("recorded"), QStringLiteral("1"));
     EXPECT_EQ(run.value("frames-after-stop"), QStringLiteral("0"));
     EXPECT_EQ(run.value("on-delivery-thread"), QStringLiteral("1"));
+    // The server handed over all it recorded: nothing is said to be lost.
+    EXPECT_EQ(run.value("lost-ms"), QStringLiteral("0"));
 }
 
 // A microphone's samples wait at the sound server while the thread that takes them is busy: a
@@ -692,12 +789,13 @@ TEST(QtSpeechCaptureSourceHeldChild, AStopWhileHeldHandsOverWhatWasRecorded) {
     release.set_value();
     ASSERT_TRUE(test::waitUntil([&] { return stopped.load(); }));
     const qint64 atStop = frames;
+    const qint64 lostMs = stream->lostAudio().count();
     stream.reset();
     delivery.quit();
     delivery.wait();
     delete context;
-    std::printf("rate=%d\nheld-ms=%lld\nheld-frames=%lld\n", rate.load(), static_cast<long long>(heldMs),
-                static_cast<long long>(atStop - atHold));
+    std::printf("rate=%d\nheld-ms=%lld\nheld-frames=%lld\nlost-ms=%lld\n", rate.load(), static_cast<long long>(heldMs),
+                static_cast<long long>(atStop - atHold), static_cast<long long>(lostMs));
     std::fflush(stdout);
 }
 
@@ -720,6 +818,82 @@ TEST(QtSpeechCaptureSource, AStopWhileTheDeliveryThreadIsHeldKeepsWhatTheDeviceR
     // of the held second is there.
     const qint64 recorded = rate * (run.value("held-ms").toLongLong() - 200) / 1000;
     EXPECT_GE(run.value("held-frames").toLongLong(), recorded);
+    // Held for less than the server keeps a recording: nothing was lost, and nothing is said to be.
+    EXPECT_EQ(run.value("lost-ms"), QStringLiteral("0"));
+}
+
+// A sound server whose microphone records more than its buffer holds while the thread that
+// reads it is held: the server drops the oldest and the client is not told. The stream measures
+// it. The microphone records many channels of 32-bit float at 192 kHz, so that the server's
+// buffer (4 MiB unless the client asks for less) lasts about a second. Run in a child process on a
+// private sound server, as the cases above.
+TEST(QtSpeechCaptureSourceOverrunChild, AServerThatDroppedWhatItHeldIsNoticed) {
+    if (qEnvironmentVariableIsEmpty("VELMORA_CAPTURE_OVERRUN_CHILD"))
+        GTEST_SKIP() << "run by QtSpeechCaptureSource.WhatTheSoundServerDroppedForAHeldReaderIsSaidLost";
+    QtSpeechCaptureSource source(std::make_shared<AudioBackendLoader>(Paths::helpersFolder()));
+    const std::optional<SpeechDevice> chosen = source.defaultDevice();
+    ASSERT_TRUE(chosen);
+    QThread delivery;
+    delivery.start();
+    auto *context = new QObject;
+    context->moveToThread(&delivery);
+    std::atomic<qint64> frames = 0;
+    std::atomic<int> rate = 0;
+    std::atomic<int> channels = 0;
+    std::unique_ptr<SpeechCaptureStream> stream = source.open(*chosen, &delivery,
+                                                              {[&](SpeechAudioBuffer buffer) {
+                                                                   rate = buffer.format.sampleRate;
+                                                                   channels = buffer.format.channelCount;
+                                                                   frames += buffer.frames;
+                                                               },
+                                                               {}});
+    ASSERT_NE(stream, nullptr);
+    QElapsedTimer clock;
+    ASSERT_TRUE(test::waitUntil([&] { return rate > 0 && frames >= rate / 10; }));
+    clock.start();
+    const qint64 atHold = frames;
+    {
+        test::ThreadHold hold(context);
+        ASSERT_TRUE(hold.held());
+        QElapsedTimer held;
+        held.start();
+        ASSERT_TRUE(test::waitUntil([&] { return held.elapsed() >= 3000; }));
+    }
+    // Read on for a while once released, then stopped.
+    ASSERT_TRUE(test::waitUntil([&] { return clock.elapsed() >= 3500; }));
+    stream->stop();
+    const qint64 ranMs = clock.elapsed();
+    const qint64 lostMs = stream->lostAudio().count();
+    const qint64 after = frames - atHold;
+    stream.reset();
+    delivery.quit();
+    delivery.wait();
+    delete context;
+    std::printf("rate=%d\nchannels=%d\nran-ms=%lld\nframes=%lld\nlost-ms=%lld\n", rate.load(), channels.load(),
+                static_cast<long long>(ranMs), static_cast<long long>(after), static_cast<long long>(lostMs));
+    std::fflush(stdout);
+}
+
+TEST(QtSpeechCaptureSource, WhatTheSoundServerDroppedForAHeldReaderIsSaidLost) {
+    if (!test::PulseServer::isInstalled())
+        GTEST_SKIP() << "PulseAudio is not installed";
+    test::PulseServer server(QStringLiteral("format=float32le rate=192000 channels=8"));
+    ASSERT_FALSE(server.address().isEmpty());
+    const test::ChildCase run =
+        test::runCaseInChild(QStringLiteral("QtSpeechCaptureSourceOverrunChild.*"),
+                             {{QStringLiteral("VELMORA_CAPTURE_OVERRUN_CHILD"), QStringLiteral("1")},
+                              {QStringLiteral("PULSE_SERVER"), server.address()},
+                              {QStringLiteral("VELMORA_HELPERS_DIR"), QStringLiteral(VELMORA_HELPERS_DIR)}},
+                             90000);
+    SCOPED_TRACE(run.output.toStdString());
+    ASSERT_EQ(run.exitCode, 0);
+    const qint64 rate = run.value("rate").toLongLong();
+    ASSERT_EQ(rate, 192000);
+    // What was handed over fell short of the time the stream ran by what the server dropped,
+    // and that is what the stream says it lost.
+    const qint64 missingMs = run.value("ran-ms").toLongLong() - run.value("frames").toLongLong() * 1000 / rate;
+    EXPECT_GE(missingMs, 1000);
+    EXPECT_NEAR(run.value("lost-ms").toLongLong(), missingMs, 300);
 }
 
 } // namespace

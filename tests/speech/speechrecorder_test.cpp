@@ -544,6 +544,23 @@ TEST_F(SpeechRecorderTest, ASampleFileThatStopsTakingSamplesEndsTheRunWithWhatIt
     EXPECT_TRUE(logs.contains("speech", LogLevel::Error, "Recording failed: capture, error NSPOSIXErrorDomain 28"));
 }
 
+// A recording that lacks a stretch the sound server dropped (its buffer overran while the
+// thread taking the samples was held) is transcribed as it is and handed over as incomplete, for
+// the owner to keep as a partial run, and the log says how much was lost.
+TEST_F(SpeechRecorderTest, ARecordingThatLostAudioAtTheSoundServerGivesAnIncompleteTranscript) {
+    startRecording(&store);
+    capture.write(std::vector<float>(24000, 0.1f));
+    capture.lost = std::chrono::milliseconds(1200);
+    LogCapture logs;
+    recorder->stop();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(owner.calls, (QStringList{"willBegin", "transcript words 0", "ownershipDidEnd"}));
+    ASSERT_TRUE(owner.transcript);
+    EXPECT_EQ(owner.transcript->text, QStringLiteral("words 0"));
+    EXPECT_FALSE(owner.transcript->complete);
+    EXPECT_TRUE(logs.contains("speech", LogLevel::Error, "Recording lost 1200 ms of audio the device recorded"));
+}
+
 // History's staging takes no more samples while the run goes on (its disk full) and they go on
 // elsewhere: the run costs its History record, not its words, whenever that happens: before the
 // record opens, while it opens, or once it is open. The owner hears that the run isn't kept and
