@@ -63,8 +63,7 @@ QCoro::Task<std::optional<T>> HistoryWriteQueue::runWrite(QPointer<HistoryWriteQ
             --queue->m_retrying;
         // Kept to be tried again: the owner hears of it when a try stores it.
         if (error && writtenLater) {
-            QPointer<HistoryWriteQueue> self = queue;
-            queue->m_failedWrites.append([self, operation, writtenLater] {
+            queue->m_failedWrites.append([self = queue, operation, writtenLater] {
                 if (self)
                     self->queue<T>(operation, writtenLater, true);
             });
