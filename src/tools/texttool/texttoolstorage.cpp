@@ -20,10 +20,15 @@ QCoro::Task<bool> updateOutput(TextTaskHistory tasks, QUuid taskId, QString text
     const auto before = failed->constFind(taskId);
     const bool again = before != failed->cend() && *before == text;
     try {
-        auto writing = tasks.updateOutput(taskId, text);
-        const bool written =
-            co_await (again ? std::move(writing)
-                            : TextTaskHistory::logFailures(QStringLiteral("edit"), tasks.tool(), std::move(writing)));
+        QCoro::Task<bool> writing = tasks.updateOutput(taskId, text);
+        // Chosen by a statement: a conditional inside the co_await (GCC 12) handed logFailures a
+        // task already moved out of `writing`, which it then awaited empty.
+        if (!again) {
+            QCoro::Task<bool> logged =
+                TextTaskHistory::logFailures(QStringLiteral("edit"), tasks.tool(), std::move(writing));
+            writing = std::move(logged);
+        }
+        const bool written = co_await std::move(writing);
         failed->remove(taskId);
         co_return written;
     } catch (...) {
