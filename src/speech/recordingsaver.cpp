@@ -9,7 +9,8 @@ RecordingHistoryStore *RecordingSaver::Run::recording() const {
 }
 
 RecordingSaver::RecordingSaver(QString libraryRoot, QString tool, WriteRetry::Sleep retrySleep)
-    : m_pending(std::make_shared<PendingRecordingHistory>(std::move(libraryRoot), std::move(tool))),
+    : m_database(libraryRoot + QStringLiteral("/Library.sqlite")),
+      m_pending(std::make_shared<PendingRecordingHistory>(std::move(libraryRoot), std::move(tool))),
       m_retry(std::make_unique<WriteRetry>(nullptr, std::move(retrySleep))),
       m_alive(std::make_shared<RecordingSaver *>(this)) {
     QObject::connect(m_retry.get(), &WriteRetry::due, m_retry.get(), [this] { retryKept(); });
@@ -30,14 +31,28 @@ RecordingSaver::Run RecordingSaver::nextRun() const {
     return {m_store, nullptr};
 }
 
-QCoro::Task<RecordingSaver::Saved> RecordingSaver::written(QCoro::Task<> writing) {
+std::optional<LibraryUnavailableReason> RecordingSaver::refusalOf(const QString &database,
+                                                                  const std::exception_ptr &error) {
+    // The database's own error is read as the Library reads it: a write into a file that can't be
+    // written fails with an I/O error, not a read-only one.
+    try {
+        std::rethrow_exception(error);
+    } catch (const DatabaseError &e) {
+        if (const std::optional<LibraryUnavailableReason> refused = LibraryFile::storageRefusal(database, e))
+            return refused;
+    } catch (...) {
+    }
+    const LibraryUnavailableReason reason = LibraryFile::unavailableReason(error);
+    const bool storage =
+        reason == LibraryUnavailableReason::DiskFull || reason == LibraryUnavailableReason::NotWritable;
+    return storage ? std::optional(reason) : std::nullopt;
+}
+
+QCoro::Task<RecordingSaver::Saved> RecordingSaver::written(QCoro::Task<> writing, QString database) {
     try {
         co_await std::move(writing);
     } catch (...) {
-        const LibraryUnavailableReason reason = LibraryFile::unavailableReason(std::current_exception());
-        const bool storage =
-            reason == LibraryUnavailableReason::DiskFull || reason == LibraryUnavailableReason::NotWritable;
-        co_return Saved{false, storage ? std::optional(reason) : std::nullopt};
+        co_return Saved{false, refusalOf(database, std::current_exception())};
     }
     co_return Saved{true, std::nullopt};
 }
@@ -46,16 +61,32 @@ SharedTask<RecordingSaver::Saved> RecordingSaver::save(const Run &run, QUuid id,
                                                        std::function<void()> savedLater) {
     if (run.pending) {
         std::erase_if(m_pendingSaves, [](const SharedTask<Saved> &save) { return save.isDone(); });
-        SharedTask<Saved> saving(written(run.pending->save(id, std::move(ending))));
+        SharedTask<Saved> saving(written(run.pending->save(id, std::move(ending)), m_database));
         m_pendingSaves.push_back(saving);
         return saving;
     }
-    return SharedTask<Saved>(saveKept(m_alive, Kept{run.store, id, std::move(ending), std::move(savedLater)}, false));
+    return SharedTask<Saved>(
+        saveKept(m_alive, Kept{run.store, id, std::move(ending), std::move(savedLater), std::nullopt}, false));
+}
+
+SharedTask<RecordingSaver::Saved> RecordingSaver::saveUnstaged(QUuid id, std::optional<QString> language,
+                                                               QDateTime startedAt, RecordingEnding ending,
+                                                               std::function<void()> savedLater) {
+    Kept kept{m_store, id, std::move(ending), std::move(savedLater),
+              Kept::Unstaged{std::move(language), std::move(startedAt)}};
+    return SharedTask<Saved>(saveKept(m_alive, std::move(kept), false));
 }
 
 QCoro::Task<RecordingSaver::Saved> RecordingSaver::saveKept(std::weak_ptr<RecordingSaver *> self, Kept kept,
                                                             bool retry) {
-    auto writing = written(kept.store->finish(kept.id, kept.ending));
+    // Started by the saver itself, which lives until the first await.
+    const QString database = (*self.lock())->m_database;
+    QCoro::Task<> finishing;
+    if (kept.unstaged)
+        finishing = kept.store->finishUnstaged(kept.id, kept.unstaged->language, kept.unstaged->startedAt, kept.ending);
+    else
+        finishing = kept.store->finish(kept.id, kept.ending);
+    auto writing = written(std::move(finishing), database);
     const Saved saved = co_await std::move(writing);
     const std::shared_ptr<RecordingSaver *> alive = self.lock();
     if (!alive)

@@ -16,6 +16,7 @@
 #include "speech/pendingrecordinghistory.h"
 #include "speech/recordinghistory.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QUuid>
 
@@ -62,6 +63,10 @@ public:
     // storage refused is kept and tried again until it is stored; `savedLater` hears of the try
     // that stored it.
     SharedTask<Saved> save(const Run &run, QUuid id, RecordingEnding ending, std::function<void()> savedLater = {});
+    // Saves a run of the attached store that has no record (its samples were never staged) in
+    // the same way: its text is kept and tried again until it is stored.
+    SharedTask<Saved> saveUnstaged(QUuid id, std::optional<QString> language, QDateTime startedAt,
+                                   RecordingEnding ending, std::function<void()> savedLater = {});
     // Tries every refused save once more now; false when one still fails.
     QCoro::Task<bool> writeKept();
     // Whether a refused save waits for its next try.
@@ -79,12 +84,21 @@ private:
         QUuid id;
         RecordingEnding ending;
         std::function<void()> savedLater;
+        // A run without a record: its language and start, for the record its save makes.
+        struct Unstaged {
+            std::optional<QString> language;
+            QDateTime startedAt;
+        };
+        std::optional<Unstaged> unstaged;
     };
 
-    static QCoro::Task<Saved> written(QCoro::Task<> writing);
+    // Why the storage refused a save, when it did; database: the Library's file.
+    static std::optional<LibraryUnavailableReason> refusalOf(const QString &database, const std::exception_ptr &error);
+    static QCoro::Task<Saved> written(QCoro::Task<> writing, QString database);
     static QCoro::Task<Saved> saveKept(std::weak_ptr<RecordingSaver *> self, Kept kept, bool retry);
     void retryKept();
 
+    QString m_database;
     std::shared_ptr<PendingRecordingHistory> m_pending;
     std::shared_ptr<RecordingHistoryWriter> m_store;
     bool m_attached = false;

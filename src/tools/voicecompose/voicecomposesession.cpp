@@ -182,6 +182,8 @@ void VoiceComposeSession::record() {
                std::exchange(m_cleanedText, std::nullopt), std::exchange(m_measurements, std::move(measurements)),
                std::exchange(m_operationRun, run),         std::exchange(m_stoppedBy, std::nullopt)};
     const bool previousRetried = std::exchange(m_historySaveRetried, false);
+    const std::optional<QDateTime> previousUnstaged = std::exchange(m_unstagedSince, std::nullopt);
+    const QDateTime previousStart = std::exchange(m_runStartedAt, QDateTime::currentDateTimeUtc());
     ++m_runSerial;
     ++m_resultSerial;
 
@@ -192,6 +194,8 @@ void VoiceComposeSession::record() {
         m_historySaveFailed = previous.historySaveFailed;
         m_historyRefusal = previous.historyRefusal;
         m_historySaveRetried = previousRetried;
+        m_unstagedSince = previousUnstaged;
+        m_runStartedAt = previousStart;
         m_result = std::move(previous.result);
         m_resultFormat = previous.resultFormat;
         m_isEdited = previous.isEdited;
@@ -382,13 +386,16 @@ QCoro::Task<> VoiceComposeSession::operationDidEnd(QUuid id, ActivityEvent::Outc
 }
 
 void VoiceComposeSession::historySaveDidFail() {
+    // The run's record couldn't be opened: its end writes the run whole.
+    m_unstagedSince = m_runStartedAt;
     assign(m_historySaveFailed, true);
 }
 
 void VoiceComposeSession::historyNotKept(const QString &folder, int cause) {
     Q_UNUSED(folder);
     m_historyRefusal = cause == ENOSPC ? Library::UnavailableReason::DiskFull : Library::UnavailableReason::NotWritable;
-    // Its recording couldn't be staged: there is no save to try again.
+    // Its recording couldn't be staged: its end writes the run whole, without the recording.
+    m_unstagedSince = m_runStartedAt;
     m_historySaveRetried = false;
     m_historySaveFailed = true;
     notify();
@@ -524,8 +531,14 @@ void VoiceComposeSession::streamProgress(const QString &text, const QUuid &id) {
 
 QCoro::Task<> VoiceComposeSession::saveRun(QUuid id, ActivityEvent::Outcome outcome, QString text,
                                            std::optional<QString> transcript) {
-    if (!m_deps.recorder->takeHistory(id))
-        co_return;
+    // A run without a record (its samples never staged) is written whole once it has a text, on
+    // the Library the program has open.
+    std::optional<QDateTime> unstagedSince;
+    if (!m_deps.recorder->takeHistory(id)) {
+        if (!m_unstagedSince || text.isEmpty() || !m_operationRun.store)
+            co_return;
+        unstagedSince = std::exchange(m_unstagedSince, std::nullopt);
+    }
     const RecordingSaver::Run run = m_operationRun;
     if (!run.recording())
         co_return;
@@ -541,13 +554,20 @@ QCoro::Task<> VoiceComposeSession::saveRun(QUuid id, ActivityEvent::Outcome outc
     std::optional<QString> outputLanguage = language.isEmpty() ? std::nullopt : std::optional(language);
     // A save the storage refused is tried again: the run becomes History's once a try stores it.
     QPointer<VoiceComposeSession> self(this);
-    const SharedTask<RecordingSaver::Saved> saving = m_saver.save(
-        run, id,
-        RecordingEnding::of(outcome, std::move(output), std::move(outputLanguage), copy, std::move(transcript)),
-        [self, id, runSerial = m_runSerial, resultSerial = m_resultSerial] {
-            if (self)
-                self->runSaved(id, runSerial, resultSerial);
-        });
+    RecordingEnding ending =
+        RecordingEnding::of(outcome, std::move(output), std::move(outputLanguage), copy, std::move(transcript));
+    const auto savedLater = [self, id, runSerial = m_runSerial, resultSerial = m_resultSerial] {
+        if (self)
+            self->runSaved(id, runSerial, resultSerial);
+    };
+    SharedTask<RecordingSaver::Saved> saving;
+    if (unstagedSince) {
+        const QString spoken = m_deps.recorder->language();
+        saving = m_saver.saveUnstaged(id, spoken.isEmpty() ? std::nullopt : std::optional(spoken), *unstagedSince,
+                                      std::move(ending), savedLater);
+    } else {
+        saving = m_saver.save(run, id, std::move(ending), savedLater);
+    }
     QCoro::Task<> reporting = reportSave(saving, id, m_runSerial, m_resultSerial);
     // A run begun before the hand-off lets the recorder go at once; its result becomes History's
     // once the Library has come.

@@ -19,6 +19,7 @@
 #include "tools/voicecompose/voicecomposemeasurements.h"
 #include "workspace/savefailure.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -186,6 +187,10 @@ private:
     std::optional<Failure> m_failure;
     bool m_historySaveFailed = false;
     bool m_historySaveRetried = false;
+    // When the run began, and whether it has no record in History (since then): its samples
+    // couldn't be staged or its record couldn't be opened.
+    QDateTime m_runStartedAt;
+    std::optional<QDateTime> m_unstagedSince;
     std::optional<Library::UnavailableReason> m_historyRefusal;
     std::optional<Library::Status> m_libraryStatus;
     std::optional<QUuid> m_taskId;
