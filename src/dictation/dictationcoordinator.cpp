@@ -183,8 +183,6 @@ void DictationCoordinator::start() {
     m_endedWhileBeginning = false;
     std::swap(m_measurements, measurements);
     RecordingSaver::Run previousRun = std::exchange(m_operationRun, run);
-    const std::optional<QDateTime> previousUnstaged = std::exchange(m_unstagedSince, std::nullopt);
-    const QDateTime previousStart = std::exchange(m_runStartedAt, QDateTime::currentDateTimeUtc());
     ++m_runSerial;
     const bool previousCleans = std::exchange(m_operationCleans, cleans);
     CleanupContext previousContext =
@@ -205,8 +203,6 @@ void DictationCoordinator::start() {
     if (result != SpeechRecorder::BeginResult::Started) {
         std::swap(m_measurements, measurements);
         m_operationRun = std::move(previousRun);
-        m_unstagedSince = previousUnstaged;
-        m_runStartedAt = previousStart;
         --m_runSerial;
         m_operationCleans = previousCleans;
         m_operationContext = std::move(previousContext);
@@ -301,15 +297,11 @@ QCoro::Task<> DictationCoordinator::operationDidEnd(QUuid id, ActivityEvent::Out
 }
 
 void DictationCoordinator::historySaveDidFail() {
-    // The run's record couldn't be opened: its end writes the run whole.
-    m_unstagedSince = m_runStartedAt;
     setHistorySaveFailed(true);
 }
 
 void DictationCoordinator::historyNotKept(const QString &folder, int cause) {
     Q_UNUSED(folder);
-    // Its recording couldn't be staged: its end writes the run whole, without the recording.
-    m_unstagedSince = m_runStartedAt;
     m_historyNotKept = cause;
     setHistorySaveFailed(true);
     // The note changes with the cause even when the run was already marked not saved.
@@ -433,14 +425,8 @@ QCoro::Task<bool> DictationCoordinator::deliver(QString text, QUuid id, Cancella
 }
 
 QCoro::Task<> DictationCoordinator::saveHistory(QUuid id, ActivityEvent::Outcome outcome, std::optional<QString> text) {
-    // A run without a record (its samples never staged) is written whole once it has a text, on
-    // the Library the program has open.
-    std::optional<QDateTime> unstagedSince;
-    if (!m_deps.recorder->takeHistory(id)) {
-        if (!m_unstagedSince || !text || text->isEmpty() || !m_operationRun.store)
-            co_return;
-        unstagedSince = std::exchange(m_unstagedSince, std::nullopt);
-    }
+    if (!m_deps.recorder->takeHistory(id))
+        co_return;
     const RecordingSaver::Run run = m_operationRun;
     if (!run.recording())
         co_return;
@@ -458,24 +444,16 @@ QCoro::Task<> DictationCoordinator::saveHistory(QUuid id, ActivityEvent::Outcome
     }
     // A save the storage refused is tried again: once a try stores it the page stops saying so.
     QPointer<DictationCoordinator> self(this);
-    const auto savedLater = [self, runSerial = m_runSerial] {
-        if (!self)
-            return;
-        if (runSerial == self->m_runSerial) {
-            self->m_historyNotKept.reset();
-            self->setHistorySaveFailed(false);
-        }
-        emit self->historySaved();
-    };
-    RecordingEnding ending = RecordingEnding::of(outcome, std::move(text), {}, copy);
-    SharedTask<RecordingSaver::Saved> saving;
-    if (unstagedSince) {
-        const QString spoken = m_deps.recorder->language();
-        saving = m_saver.saveUnstaged(id, spoken.isEmpty() ? std::nullopt : std::optional(spoken), *unstagedSince,
-                                      std::move(ending), savedLater);
-    } else {
-        saving = m_saver.save(run, id, std::move(ending), savedLater);
-    }
+    const SharedTask<RecordingSaver::Saved> saving =
+        m_saver.save(run, id, RecordingEnding::of(outcome, std::move(text), {}, copy), [self, runSerial = m_runSerial] {
+            if (!self)
+                return;
+            if (runSerial == self->m_runSerial) {
+                self->m_historyNotKept.reset();
+                self->setHistorySaveFailed(false);
+            }
+            emit self->historySaved();
+        });
     QCoro::Task<> reporting = reportSave(saving, m_runSerial);
     // A run begun before the hand-off is not awaited: while the Library is still opening the
     // recorder lets the run go, so the pill leaves and the next run can start.

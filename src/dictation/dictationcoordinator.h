@@ -16,7 +16,6 @@
 #include "speech/recordingsaver.h"
 #include "speech/speechrecorder.h"
 
-#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -184,10 +183,6 @@ private:
 
     RecordingSaver m_saver;
     RecordingSaver::Run m_operationRun;
-    // When the run began, and whether it has no record in History (since then): its samples
-    // couldn't be staged or its record couldn't be opened.
-    QDateTime m_runStartedAt;
-    std::optional<QDateTime> m_unstagedSince;
     // Counts the runs started, so a late report of an earlier run's save leaves the shown one alone.
     quint64 m_runSerial = 0;
     bool m_operationCleans = false;
