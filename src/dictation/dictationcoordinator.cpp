@@ -442,8 +442,18 @@ QCoro::Task<> DictationCoordinator::saveHistory(QUuid id, ActivityEvent::Outcome
     } else {
         copy.delivery = DictationMeasurements::Delivery::None;
     }
+    // A save the storage refused is tried again: once a try stores it the page stops saying so.
+    QPointer<DictationCoordinator> self(this);
     const SharedTask<RecordingSaver::Saved> saving =
-        m_saver.save(run, id, RecordingEnding::of(outcome, std::move(text), {}, copy));
+        m_saver.save(run, id, RecordingEnding::of(outcome, std::move(text), {}, copy), [self, runSerial = m_runSerial] {
+            if (!self)
+                return;
+            if (runSerial == self->m_runSerial) {
+                self->m_historyNotKept.reset();
+                self->setHistorySaveFailed(false);
+            }
+            emit self->historySaved();
+        });
     QCoro::Task<> reporting = reportSave(saving, m_runSerial);
     // A run begun before the hand-off is not awaited: while the Library is still opening the
     // recorder lets the run go, so the pill leaves and the next run can start.

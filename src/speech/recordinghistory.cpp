@@ -250,6 +250,28 @@ QCoro::Task<> RecordingHistoryCore::save(QUuid taskId, RecordingEnding ending) {
     QFile::remove(pendingSavePath(taskId));
 }
 
+QCoro::Task<> RecordingHistoryCore::saveUnstaged(QUuid taskId, std::optional<QString> language, QDateTime startedAt,
+                                                 RecordingEnding ending) {
+    ensureReady();
+    const QString tool = m_tool;
+    const MeasurementsJson measurements = measurementsOf(ending.measurements);
+    try {
+        auto job = [=](SQLite::Database &db) {
+            // Opened and closed in one write, so a refused try leaves no active record behind. A
+            // record of it already there (opened before its samples had to leave the staging) is
+            // closed as it is.
+            if (!LibraryTask::fetch(db, taskId))
+                newTask(taskId, tool, LibraryTask::Status::Active, startedAt).insert(db);
+            saveTransaction(db, tool, taskId, ending.outcome, ending.text, ending.language ? ending.language : language,
+                            ending.version, measurements, std::nullopt, std::nullopt, ending.transcript);
+        };
+        co_await m_library->write(std::move(job));
+    } catch (...) {
+        logFailure("save", std::current_exception());
+        throw;
+    }
+}
+
 QCoro::Task<bool> RecordingHistoryCore::adopt(QUuid taskId, std::optional<QString> language, QDateTime startedAt) {
     ensureReady();
     const QString staged = stagedRelativePath(taskId);

@@ -74,6 +74,10 @@ struct RecordingEnding {
 class RecordingHistoryWriter : public RecordingHistoryStore {
 public:
     virtual QCoro::Task<> finish(QUuid taskId, RecordingEnding ending) = 0;
+    // Saves a run that has no record (its samples couldn't be staged, or its record couldn't be
+    // opened): the record is made and closed in the one write, with the text and no recording.
+    virtual QCoro::Task<> finishUnstaged(QUuid taskId, std::optional<QString> language, QDateTime startedAt,
+                                         RecordingEnding ending) = 0;
 };
 
 // What the owning tool adds: saving the finished run with its measurements.
@@ -131,6 +135,8 @@ public:
 
     QCoro::Task<> begin(QUuid taskId, std::optional<QString> language, QDateTime startedAt);
     QCoro::Task<> save(QUuid taskId, RecordingEnding ending);
+    QCoro::Task<> saveUnstaged(QUuid taskId, std::optional<QString> language, QDateTime startedAt,
+                               RecordingEnding ending);
     // Opens the record of a run begun before the Library was there, unless it has one already;
     // true when the run's record is active (its save is still to come).
     QCoro::Task<bool> adopt(QUuid taskId, std::optional<QString> language, QDateTime startedAt);
@@ -199,6 +205,10 @@ public:
     }
     QCoro::Task<> finish(QUuid taskId, RecordingEnding ending) override {
         return m_core.save(taskId, std::move(ending));
+    }
+    QCoro::Task<> finishUnstaged(QUuid taskId, std::optional<QString> language, QDateTime startedAt,
+                                 RecordingEnding ending) override {
+        return m_core.saveUnstaged(taskId, std::move(language), std::move(startedAt), std::move(ending));
     }
     QCoro::Task<> discard(QUuid taskId) override { return m_core.discard(taskId); }
     QCoro::Task<bool> rerun(QUuid taskId, ActivityEvent::Outcome outcome, QString text, std::optional<QString> language,

@@ -8,8 +8,15 @@ RecordingHistoryStore *RecordingSaver::Run::recording() const {
     return pending ? static_cast<RecordingHistoryStore *>(pending.get()) : store.get();
 }
 
-RecordingSaver::RecordingSaver(QString libraryRoot, QString tool)
-    : m_pending(std::make_shared<PendingRecordingHistory>(std::move(libraryRoot), std::move(tool))) {}
+RecordingSaver::RecordingSaver(QString libraryRoot, QString tool, WriteRetry::Sleep retrySleep)
+    : m_database(libraryRoot + QStringLiteral("/Library.sqlite")),
+      m_pending(std::make_shared<PendingRecordingHistory>(std::move(libraryRoot), std::move(tool))),
+      m_retry(std::make_unique<WriteRetry>(nullptr, std::move(retrySleep))),
+      m_alive(std::make_shared<RecordingSaver *>(this)) {
+    QObject::connect(m_retry.get(), &WriteRetry::due, m_retry.get(), [this] { retryKept(); });
+}
+
+RecordingSaver::~RecordingSaver() = default;
 
 void RecordingSaver::attach(std::shared_ptr<RecordingHistoryWriter> store) {
     m_attached = true;
@@ -24,32 +31,107 @@ RecordingSaver::Run RecordingSaver::nextRun() const {
     return {m_store, nullptr};
 }
 
-QCoro::Task<RecordingSaver::Saved> RecordingSaver::written(QCoro::Task<> writing) {
+std::optional<LibraryUnavailableReason> RecordingSaver::refusalOf(const QString &database,
+                                                                  const std::exception_ptr &error) {
+    // The database's own error is read as the Library reads it: a write into a file that can't be
+    // written fails with an I/O error, not a read-only one.
+    try {
+        std::rethrow_exception(error);
+    } catch (const DatabaseError &e) {
+        if (const std::optional<LibraryUnavailableReason> refused = LibraryFile::storageRefusal(database, e))
+            return refused;
+    } catch (...) {
+    }
+    const LibraryUnavailableReason reason = LibraryFile::unavailableReason(error);
+    const bool storage =
+        reason == LibraryUnavailableReason::DiskFull || reason == LibraryUnavailableReason::NotWritable;
+    return storage ? std::optional(reason) : std::nullopt;
+}
+
+QCoro::Task<RecordingSaver::Saved> RecordingSaver::written(QCoro::Task<> writing, QString database) {
     try {
         co_await std::move(writing);
     } catch (...) {
-        const LibraryUnavailableReason reason = LibraryFile::unavailableReason(std::current_exception());
-        const bool storage =
-            reason == LibraryUnavailableReason::DiskFull || reason == LibraryUnavailableReason::NotWritable;
-        co_return Saved{false, storage ? std::optional(reason) : std::nullopt};
+        co_return Saved{false, refusalOf(database, std::current_exception())};
     }
     co_return Saved{true, std::nullopt};
 }
 
-SharedTask<RecordingSaver::Saved> RecordingSaver::save(const Run &run, QUuid id, RecordingEnding ending) {
+SharedTask<RecordingSaver::Saved> RecordingSaver::save(const Run &run, QUuid id, RecordingEnding ending,
+                                                       std::function<void()> savedLater) {
     if (run.pending) {
         std::erase_if(m_pendingSaves, [](const SharedTask<Saved> &save) { return save.isDone(); });
-        SharedTask<Saved> saving(written(run.pending->save(id, std::move(ending))));
+        SharedTask<Saved> saving(written(run.pending->save(id, std::move(ending)), m_database));
         m_pendingSaves.push_back(saving);
         return saving;
     }
-    return SharedTask<Saved>(written(run.store->finish(id, std::move(ending))));
+    return SharedTask<Saved>(
+        saveKept(m_alive, Kept{run.store, id, std::move(ending), std::move(savedLater), std::nullopt}, false));
+}
+
+SharedTask<RecordingSaver::Saved> RecordingSaver::saveUnstaged(QUuid id, std::optional<QString> language,
+                                                               QDateTime startedAt, RecordingEnding ending,
+                                                               std::function<void()> savedLater) {
+    Kept kept{m_store, id, std::move(ending), std::move(savedLater),
+              Kept::Unstaged{std::move(language), std::move(startedAt)}};
+    return SharedTask<Saved>(saveKept(m_alive, std::move(kept), false));
+}
+
+QCoro::Task<RecordingSaver::Saved> RecordingSaver::saveKept(std::weak_ptr<RecordingSaver *> self, Kept kept,
+                                                            bool retry) {
+    // Started by the saver itself, which lives until the first await.
+    const QString database = (*self.lock())->m_database;
+    QCoro::Task<> finishing;
+    if (kept.unstaged)
+        finishing = kept.store->finishUnstaged(kept.id, kept.unstaged->language, kept.unstaged->startedAt, kept.ending);
+    else
+        finishing = kept.store->finish(kept.id, kept.ending);
+    auto writing = written(std::move(finishing), database);
+    const Saved saved = co_await std::move(writing);
+    const std::shared_ptr<RecordingSaver *> alive = self.lock();
+    if (!alive)
+        co_return saved;
+    RecordingSaver &saver = **alive;
+    if (retry)
+        --saver.m_retrying;
+    if (saved.refusal) {
+        // The storage may take it again: tried after the wait, for as long as the program runs.
+        saver.m_kept.push_back(std::move(kept));
+        saver.m_retry->arm();
+    } else if (saved.kept && retry && kept.savedLater) {
+        kept.savedLater();
+    }
+    co_return saved;
+}
+
+QCoro::Task<bool> RecordingSaver::writeKept() {
+    // Tried now: the next wait starts at the next failure.
+    m_retry->disarm();
+    const std::vector<Kept> refused = std::exchange(m_kept, {});
+    m_retrying += int(refused.size());
+    bool kept = true;
+    for (const Kept &save : refused) {
+        auto saving = saveKept(m_alive, save, true);
+        if (!(co_await std::move(saving)).kept)
+            kept = false;
+    }
+    co_return kept;
+}
+
+void RecordingSaver::retryKept() {
+    const std::vector<Kept> kept = std::exchange(m_kept, {});
+    m_retrying += int(kept.size());
+    for (const Kept &save : kept)
+        saveKept(m_alive, save, true);
 }
 
 QCoro::Task<bool> RecordingSaver::finish() {
     if (!m_attached)
         co_return true;
-    bool kept = true;
+    // Refused saves are tried once more; what still fails waits beside its samples for the next
+    // launch.
+    auto writing = writeKept();
+    bool kept = co_await std::move(writing);
     const std::vector<SharedTask<Saved>> saves = m_pendingSaves;
     for (const SharedTask<Saved> &save : saves) {
         if (!(co_await save).kept)

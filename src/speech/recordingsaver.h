@@ -5,16 +5,22 @@
 // handed over the launch's pending History. A run's save writes its ending there; a run begun
 // before the hand-off has its ending kept beside its samples at once and is saved once the
 // store has come, without holding the recorder. At quit nothing waits for the Library: what was
-// not handed over by then is taken over by the next launch.
+// not handed over by then is taken over by the next launch. A save the Library's storage refused
+// (its disk full, its files or folder unwritable) is tried again by the one retry rule every
+// owner of unwritten text follows (WriteRetry), for as long as the program runs: its ending waits
+// beside its samples meanwhile, so a quit or a crash leaves it to the next launch.
 
 #include "core/sharedtask.h"
 #include "library/libraryerror.h"
+#include "library/writeretry.h"
 #include "speech/pendingrecordinghistory.h"
 #include "speech/recordinghistory.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,8 +38,10 @@ public:
         bool isPending() const { return bool(pending); }
     };
 
-    // libraryRoot: the Library's folder; tool: the owner's stored name.
-    RecordingSaver(QString libraryRoot, QString tool);
+    // libraryRoot: the Library's folder; tool: the owner's stored name; retrySleep: the wait before
+    // a refused save is tried again.
+    RecordingSaver(QString libraryRoot, QString tool, WriteRetry::Sleep retrySleep = WriteRetry::continuousSleep());
+    ~RecordingSaver();
 
     // This launch's folder for the runs begun before the hand-off (the recovery leaves it alone).
     const QString &pendingFolder() const { return m_pending->folder(); }
@@ -51,8 +59,18 @@ public:
 
     // Where a run starting now is kept.
     Run nextRun() const;
-    // Saves what the run ended with. The run's failure is logged where it happened.
-    SharedTask<Saved> save(const Run &run, QUuid id, RecordingEnding ending);
+    // Saves what the run ended with. The run's failure is logged where it happened. A save the
+    // storage refused is kept and tried again until it is stored; `savedLater` hears of the try
+    // that stored it.
+    SharedTask<Saved> save(const Run &run, QUuid id, RecordingEnding ending, std::function<void()> savedLater = {});
+    // Saves a run of the attached store that has no record (its samples were never staged) in
+    // the same way: its text is kept and tried again until it is stored.
+    SharedTask<Saved> saveUnstaged(QUuid id, std::optional<QString> language, QDateTime startedAt,
+                                   RecordingEnding ending, std::function<void()> savedLater = {});
+    // Tries every refused save once more now; false when one still fails.
+    QCoro::Task<bool> writeKept();
+    // Whether a refused save waits for its next try.
+    bool hasKept() const { return !m_kept.empty() || m_retrying > 0; }
     // At quit, once the recorder has let go: after the hand-off, waits for the saves of the runs
     // begun before it and makes every run the recorder left there a staged record for the next
     // launch's recovery; before the hand-off their notes wait for the next launch. False when a
@@ -60,13 +78,38 @@ public:
     QCoro::Task<bool> finish();
 
 private:
-    static QCoro::Task<Saved> written(QCoro::Task<> writing);
+    // A save the storage refused, waiting for its next try.
+    struct Kept {
+        std::shared_ptr<RecordingHistoryWriter> store;
+        QUuid id;
+        RecordingEnding ending;
+        std::function<void()> savedLater;
+        // A run without a record: its language and start, for the record its save makes.
+        struct Unstaged {
+            std::optional<QString> language;
+            QDateTime startedAt;
+        };
+        std::optional<Unstaged> unstaged;
+    };
 
+    // Why the storage refused a save, when it did; database: the Library's file.
+    static std::optional<LibraryUnavailableReason> refusalOf(const QString &database, const std::exception_ptr &error);
+    static QCoro::Task<Saved> written(QCoro::Task<> writing, QString database);
+    static QCoro::Task<Saved> saveKept(std::weak_ptr<RecordingSaver *> self, Kept kept, bool retry);
+    void retryKept();
+
+    QString m_database;
     std::shared_ptr<PendingRecordingHistory> m_pending;
     std::shared_ptr<RecordingHistoryWriter> m_store;
     bool m_attached = false;
     // The saves of runs begun before the hand-off.
     std::vector<SharedTask<Saved>> m_pendingSaves;
+    std::vector<Kept> m_kept;
+    // Kept saves being tried again.
+    int m_retrying = 0;
+    std::unique_ptr<WriteRetry> m_retry;
+    // Held while this saver lives: a save that ends after it finds it gone.
+    std::shared_ptr<RecordingSaver *> m_alive;
 };
 
 } // namespace velmora

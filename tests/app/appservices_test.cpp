@@ -1915,6 +1915,32 @@ TEST_P(AppServicesFullDiskTest, AllThatWasSaidIsTranscribedAndThePageSaysTheRunI
     EXPECT_TRUE(test::run(services->history().entries(std::nullopt, std::nullopt, 12)).isEmpty());
     for (const QString &folder : {SpeechCapture::defaultDirectory(), SpeechCapture::memoryDirectory()})
         EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList()) << folder.toStdString();
+
+    // Once the disk has room again, left alone, the run is written with its text (a Voice Compose
+    // run whose samples were never staged without its recording), and the page stops saying it
+    // isn't kept. A dictation whose samples were never staged stays out of History: its words
+    // were pasted, and without its recording it has no record.
+    ASSERT_TRUE(QFile::remove(disk + QStringLiteral("/filler")));
+    if (!composing && c.fills != DiskFills::AfterTheStop) {
+        EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
+        return;
+    }
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return test::run(services->history().entries(std::nullopt, std::nullopt, 12)).size() == 1; }, 30s));
+    const std::optional<LibraryArtifact> output =
+        test::onlyStoredRun(*services->library(), QLatin1String(c.tool)).artifact(LibraryArtifact::Role::Output);
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->text, text);
+    if (composing) {
+        EXPECT_TRUE(test::waitUntil([&] {
+            const QStringList notes = page->pane()->notes();
+            return services->feature<VoiceComposeFeature>()->unsavedWork() == std::nullopt &&
+                   (notes.isEmpty() || !notes.last().contains(folder));
+        })) << page->pane()->notes().join(" | ").toStdString();
+    } else {
+        EXPECT_TRUE(test::waitUntil([&] { return !dictation.historyNote(); }))
+            << dictation.historyNote().value_or(QString()).toStdString();
+    }
     EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
 }
 

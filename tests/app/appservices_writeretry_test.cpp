@@ -4,24 +4,41 @@
 // what the files hold then, as a kill -9 would leave them.
 
 #include "app/applifetime.h"
+#include "app/apppages.h"
 #include "app/appservices.h"
 #include "app/draftowners.h"
 #include "app/fakeappplatform.h"
+#include "app/standinmodels.h"
 #include "app/standinoptions.h"
 #include "app/storagefault.h"
 #include "core/defaults.h"
 #include "library/busyconnection.h"
 #include "library/library.h"
 #include "library/records.h"
+#include "models/localmodels.h"
 #include "notes/notesfeature.h"
 #include "notes/notesstore.h"
+#include "speech/fakecapturesource.h"
+#include "speech/recordersetup.h"
+#include "speech/speechpreferences.h"
+#include "speech/speechrecorder.h"
 #include "support/testsupport.h"
+#include "tools/proofread/proofreadfeature.h"
+#include "tools/proofread/proofreadpanes.h"
+#include "tools/proofread/proofreadsession.h"
+#include "tools/texttool/texttoolfeature.h"
+#include "tools/voicecompose/voicecomposefeature.h"
+#include "tools/voicecompose/voicecomposesession.h"
+#include "tools/voicecompose/voicecomposeview.h"
+#include "ui/workspacepane.h"
+#include "workspace/savefailure.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -279,3 +296,298 @@ TEST_F(AppServicesWriteRetryTest, AnOlderDraftReplacedWhileItsRetryWaitedIsNever
     EXPECT_GE(tried.count(QStringLiteral("translate"), newer), 1);
     EXPECT_TRUE(onDiskNow().holds(QStringLiteral("translate"), newer));
 }
+
+namespace {
+
+// Whose text History must come to hold while the Library refuses writes: an edit of a result
+// History holds (Voice Compose's, a translation's, a summary's, a proofread text's), or a run that
+// ends while writes fail and is then edited (a Voice Compose run, a translation).
+enum class Owner { VoiceComposeEdit, TranslateEdit, SummarizeEdit, ProofreadEdit, VoiceComposeRun, TranslateRun };
+// When the storage starts refusing: before a Voice Compose recording starts (its samples are never
+// staged in the Library's folder), before the run ends, before the edit, or while the edit waits
+// for its delay.
+enum class Starts { BeforeTheRecording, BeforeTheRunEnds, BeforeTheEdit, DuringTheEditDelay };
+
+struct HistoryCase {
+    Fault fault;
+    Owner owner;
+    Starts starts;
+    // When it takes writes again: before the failed write's first retry, or once that failed too
+    // and the quit question, asked meanwhile, tried it once more.
+    Back back;
+};
+
+bool isRun(Owner owner) {
+    return owner == Owner::VoiceComposeRun || owner == Owner::TranslateRun;
+}
+bool isVoiceCompose(Owner owner) {
+    return owner == Owner::VoiceComposeEdit || owner == Owner::VoiceComposeRun;
+}
+
+std::string nameOf(const HistoryCase &c) {
+    std::string name = c.fault == Fault::FullDisk ? "FullDisk" : "UnwritableFiles";
+    switch (c.owner) {
+    case Owner::VoiceComposeEdit: name += "VoiceComposeEdit"; break;
+    case Owner::TranslateEdit: name += "TranslateEdit"; break;
+    case Owner::SummarizeEdit: name += "SummarizeEdit"; break;
+    case Owner::ProofreadEdit: name += "ProofreadEdit"; break;
+    case Owner::VoiceComposeRun: name += "VoiceComposeRun"; break;
+    case Owner::TranslateRun: name += "TranslateRun"; break;
+    }
+    switch (c.starts) {
+    case Starts::BeforeTheRecording: name += "StartsBeforeTheRecording"; break;
+    case Starts::BeforeTheRunEnds: name += "StartsBeforeTheRunEnds"; break;
+    case Starts::BeforeTheEdit: name += "StartsBeforeTheEdit"; break;
+    case Starts::DuringTheEditDelay: name += "StartsDuringTheEditDelay"; break;
+    }
+    return name + (c.back == Back::BeforeTheFirstRetry ? "BackBeforeTheFirstRetry" : "BackAfterTheFirstRetry");
+}
+
+void PrintTo(const HistoryCase &c, std::ostream *os) {
+    *os << nameOf(c);
+}
+
+// The output texts History holds, read from a Library's file.
+QStringList outputTexts(SQLite::Database &db) {
+    QStringList texts;
+    SQLite::Statement query(db, "SELECT text FROM artifact WHERE role = 'output' AND text IS NOT NULL");
+    while (query.executeStep())
+        texts.append(QString::fromStdString(query.getColumn(0).getString()));
+    return texts;
+}
+
+class AppServicesHistoryRetryTest : public AppServicesWriteRetryTest,
+                                    public ::testing::WithParamInterface<HistoryCase> {
+protected:
+    AppServicesHistoryRetryTest() {
+        // The Library's folder on a small disk of its own; the models stay on the big one.
+        root = home.path() + QStringLiteral("/disk/com.velmora.app");
+        database = root + QStringLiteral("/Library.sqlite");
+    }
+
+    // The program with the stand-in models in place, as a user's with both models downloaded.
+    std::unique_ptr<AppServices> buildWithModels() {
+        test::placeStandInModels();
+        defaults.setArguments(QStringList{QStringLiteral("velmora"), QStringLiteral("-modelManifests"),
+                                          QLatin1String(StandIns::kModelSet)});
+        auto services = build();
+        const auto ready = [&services](ModelStore &store) {
+            return store.state().kind == ModelStore::State::Kind::Ready;
+        };
+        EXPECT_TRUE(
+            test::waitUntil([&] { return ready(services->models().speech()) && ready(services->models().text()); }));
+        return services;
+    }
+
+    // A Voice Compose run of a few spoken words, kept as said; beforeTheStart runs before the
+    // recording starts, beforeTheStop once the words are said.
+    static void compose(AppServices &services, const std::function<void()> &beforeTheStart,
+                        const std::function<void()> &beforeTheStop) {
+        auto &source = static_cast<FakeCaptureSource &>(*services.platform().captureSource);
+        test::speakInBursts(source);
+        services.speechPreferences().setCleanupEnabled(false);
+        VoiceComposeSession &session = services.feature<VoiceComposeFeature>()->session();
+        session.setSpokenLanguage(QStringLiteral("en"));
+        session.select(ComposeFormat::CleanText);
+        beforeTheStart();
+        session.record();
+        ASSERT_TRUE(test::waitUntil([&] { return session.phase() == VoiceComposeSession::Phase::Listening; }));
+        ASSERT_TRUE(source.deliver(40000));
+        ASSERT_TRUE(test::waitUntil([&] { return !services.recorder().isModelLoading(); }));
+        beforeTheStop();
+        services.recorder().stop();
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                return session.phase() == VoiceComposeSession::Phase::Idle && !session.result().isEmpty() &&
+                       !services.isRecorderBusy();
+            },
+            60s));
+    }
+
+    static QStringList historyNow(AppServices &services) {
+        return test::run(services.library()->read([](SQLite::Database &db) { return outputTexts(db); }));
+    }
+    QStringList historyOnDiskNow() const {
+        QTemporaryDir copy;
+        const QString at = copy.filePath(QStringLiteral("Library.sqlite"));
+        EXPECT_TRUE(QFile::copy(database, at));
+        if (QFile::exists(database + QStringLiteral("-wal"))) {
+            EXPECT_TRUE(QFile::copy(database + QStringLiteral("-wal"), at + QStringLiteral("-wal")));
+        }
+        SQLite::Database db(at.toStdString(), SQLite::OPEN_READWRITE);
+        return outputTexts(db);
+    }
+};
+
+} // namespace
+
+// A result's text History doesn't hold yet because the storage refused its write: an edit of a
+// Voice Compose result, a translation, a summary or a proofread text, or a Voice Compose run or a
+// translation that ended while writes failed (a Voice Compose run recorded while they failed too)
+// and was edited then. While the fault holds, the page names the cause and the folder and the quit
+// question lists it with that cause; once the storage takes writes again, before the retry or
+// after it failed too, left alone (no other write, no quit), History comes to hold the text, so a
+// crash afterwards loses nothing, the page stops saying it and a quit asks nothing.
+TEST_P(AppServicesHistoryRetryTest, AResultsTextIsWrittenToHistoryOnceTheDiskTakesWritesAgain) {
+    const HistoryCase c = GetParam();
+    const std::unique_ptr<test::StorageFault> storage = fault(c.fault);
+    if (!storage->prepare())
+        GTEST_SKIP() << "no file system can be mounted here";
+    // The session's runtime folder, which a desktop keeps in memory.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restoreRuntime = qScopeGuard([runtime] {
+        if (runtime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtime);
+    });
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/runtime")));
+    earlierLaunch();
+    auto services = buildWithModels();
+    ASSERT_TRUE(services->library()->status().isReady());
+    const test::TriedWrites tried(*services->library());
+    const auto start = [&] {
+        if (!storage->start())
+            GTEST_FAIL() << "the fault can't be made here (the immutable flag needs root)";
+    };
+    const auto startAt = [&](Starts when) {
+        if (c.starts == when)
+            start();
+    };
+    const QString folder = QDir::toNativeSeparators(root);
+    const SaveFailure failure{
+        c.fault == Fault::FullDisk ? SaveFailure::Cause::DiskFull : SaveFailure::Cause::NotWritable, folder};
+
+    QWidget window;
+    Feature *feature = nullptr;
+    // The note on the page that speaks of saving, as the page shows it.
+    std::function<std::optional<QString>()> pageNote;
+    std::function<std::optional<QUuid>()> taskId;
+    std::function<QString()> shown;
+    std::function<void(const QString &)> edit;
+    QString work;
+    if (isVoiceCompose(c.owner)) {
+        auto *voiceCompose = services->feature<VoiceComposeFeature>();
+        feature = voiceCompose;
+        VoiceComposeSession &session = voiceCompose->session();
+        ASSERT_NO_FATAL_FAILURE(compose(
+            *services, [&] { startAt(Starts::BeforeTheRecording); }, [&] { startAt(Starts::BeforeTheRunEnds); }));
+        auto *page = qobject_cast<VoiceComposeView *>(
+            services->pages().createPage(WorkspacePage::tool(WorkspaceTool::VoiceCompose), &window));
+        ASSERT_NE(page, nullptr);
+        pageNote = [page]() -> std::optional<QString> {
+            const QStringList notes = page->pane()->notes();
+            if (!notes.isEmpty() && notes.last().contains(QStringLiteral("save")))
+                return notes.last();
+            return std::nullopt;
+        };
+        taskId = [&session] { return session.taskId(); };
+        shown = [&session] { return session.result(); };
+        edit = [&session](const QString &text) { session.editResult(text); };
+        work = QStringLiteral("The result in Voice Compose");
+    } else if (c.owner == Owner::ProofreadEdit) {
+        auto *proofread = services->feature<ProofreadFeature>();
+        feature = proofread;
+        ProofreadSession &session = proofread->session();
+        test::run(session.receive(QStringLiteral("Tiny modle reply."), true));
+        ASSERT_TRUE(test::waitUntil([&] { return session.phase() == ProofreadSession::Phase::Done; }, 60s));
+        pageNote = [&session]() -> std::optional<QString> {
+            const QString note = ProofreadPanes::storageNote(session);
+            return note.isEmpty() ? std::nullopt : std::optional(note);
+        };
+        taskId = [&session] { return session.taskId(); };
+        shown = [&session] { return session.text(); };
+        // As an edit in its text view does it: the whole text replaced.
+        edit = [&session](const QString &text) {
+            session.applyUserEdit(TextRange{0, session.text().size()}, text, text);
+        };
+        work = QStringLiteral("The text in Proofread");
+    } else {
+        TextToolFeature *tool = nullptr;
+        if (c.owner == Owner::SummarizeEdit)
+            tool = services->feature<SummarizeFeature>();
+        else
+            tool = services->feature<TranslateFeature>();
+        feature = tool;
+        TextToolSession &session = tool->textSession();
+        session.setText(QStringLiteral("The plan is simple and clear, and the team agreed on it today."));
+        ASSERT_NO_FATAL_FAILURE(startAt(Starts::BeforeTheRunEnds));
+        session.start();
+        ASSERT_TRUE(test::waitUntil([&] { return !session.isRunning(); }, 60s));
+        ASSERT_FALSE(session.result().isEmpty());
+        pageNote = [&session] { return session.saveNote(); };
+        taskId = [&session] { return session.taskId(); };
+        shown = [&session] { return session.result(); };
+        edit = [&session](const QString &text) { session.editResult(text); };
+        work = QStringLiteral("The text in ") +
+               (c.owner == Owner::SummarizeEdit ? QStringLiteral("Summarize") : QStringLiteral("Translate"));
+    }
+    if (HasFatalFailure())
+        return;
+    // A run that ended while writes failed is not in History; any other is.
+    if (isRun(c.owner)) {
+        EXPECT_EQ(taskId(), std::nullopt);
+    } else {
+        ASSERT_TRUE(test::waitUntil([&] { return taskId().has_value(); }));
+    }
+    const QString produced = shown();
+    const QString edited = produced + QStringLiteral(" Edited while the disk refused it.");
+    switch (c.starts) {
+    case Starts::BeforeTheRecording:
+    case Starts::BeforeTheRunEnds: edit(edited); break;
+    case Starts::BeforeTheEdit:
+        ASSERT_NO_FATAL_FAILURE(start());
+        edit(edited);
+        break;
+    case Starts::DuringTheEditDelay:
+        // The edit is written a second after it, so this comes first.
+        edit(edited);
+        ASSERT_NO_FATAL_FAILURE(start());
+        break;
+    }
+    if (HasFatalFailure())
+        return;
+
+    // While it fails, the page and the quit question name the cause and the folder.
+    ASSERT_TRUE(test::waitUntil([&] { return pageNote() == failure.textNote(); }, 30s))
+        << pageNote().value_or(QStringLiteral("(no note)")).toStdString();
+    EXPECT_EQ(feature->unsavedWork(), failure.quitNote(work));
+    if (c.back == Back::AfterTheFirstRetry) {
+        // The write a run that ended during the fault waits for is its own; an edit's is the edit.
+        const QString waiting = isRun(c.owner) ? produced : edited;
+        ASSERT_TRUE(test::waitUntil([&] { return tried.count(QStringLiteral("artifact"), waiting) >= 2; }, 30s))
+            << tried.all().join(u'\n').toStdString();
+        // The question tries what it lists once more first: still refused, it lists it.
+        test::run(feature->writeUnsavedWork());
+        EXPECT_EQ(feature->unsavedWork(), failure.quitNote(work));
+        EXPECT_EQ(pageNote(), failure.textNote());
+    }
+    EXPECT_FALSE(historyNow(*services).contains(edited));
+
+    // Nothing else is written from here on: nothing typed, no quit.
+    storage->end();
+    ASSERT_TRUE(test::waitUntil([&] { return historyNow(*services).contains(edited); }, 30s))
+        << historyNow(*services).join(u'|').toStdString() << "\n"
+        << tried.all().join(u'\n').toStdString();
+    EXPECT_TRUE(historyOnDiskNow().contains(edited));
+    EXPECT_TRUE(test::waitUntil([&] { return !pageNote() && !feature->unsavedWork(); }))
+        << pageNote().value_or(QString()).toStdString() << feature->unsavedWork().value_or(QString()).toStdString();
+    EXPECT_NE(taskId(), std::nullopt);
+    quit(*services);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, AppServicesHistoryRetryTest, ::testing::ValuesIn([] {
+                             std::vector<HistoryCase> cases;
+                             for (const Fault fault : {Fault::FullDisk, Fault::UnwritableFiles})
+                                 for (const Back back : {Back::BeforeTheFirstRetry, Back::AfterTheFirstRetry}) {
+                                     for (const Owner owner : {Owner::VoiceComposeEdit, Owner::TranslateEdit,
+                                                               Owner::SummarizeEdit, Owner::ProofreadEdit})
+                                         for (const Starts starts : {Starts::BeforeTheEdit, Starts::DuringTheEditDelay})
+                                             cases.push_back({fault, owner, starts, back});
+                                     for (const Owner owner : {Owner::VoiceComposeRun, Owner::TranslateRun})
+                                         cases.push_back({fault, owner, Starts::BeforeTheRunEnds, back});
+                                     cases.push_back({fault, Owner::VoiceComposeRun, Starts::BeforeTheRecording, back});
+                                 }
+                             return cases;
+                         }()),
+                         [](const ::testing::TestParamInfo<HistoryCase> &info) { return nameOf(info.param); });

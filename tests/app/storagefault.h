@@ -114,8 +114,9 @@ private:
     std::function<std::shared_ptr<Library>()> m_library;
 };
 
-// Every write of a draft or a note the Library's connection tries, in order, whether the storage
-// then takes it or not: "<tool>: <content>" for a draft row, "note: <text>" for a note.
+// Every write of a draft, a note or a History text the Library's connection tries, in order,
+// whether the storage then takes it or not: "<tool>: <content>" for a draft row, "note: <text>"
+// for a note, "artifact: <text>" for a run's text (its output, or an edit of it).
 class TriedWrites {
 public:
     // Made on the running program's Library by a write of its own, so before any fault.
@@ -130,6 +131,8 @@ public:
                         " ON draft BEGIN SELECT velmoraTried(new.tool, new.content); END");
                 db.exec(std::string("CREATE TEMP TRIGGER velmoraTriedNote") + event + " BEFORE " + event +
                         " ON note BEGIN SELECT velmoraTried('note', new.text); END");
+                db.exec(std::string("CREATE TEMP TRIGGER velmoraTriedArtifact") + event + " BEFORE " + event +
+                        " ON artifact WHEN new.text IS NOT NULL BEGIN SELECT velmoraTried('artifact', new.text); END");
             }
         }));
     }

@@ -1,5 +1,6 @@
 #include "libraryfixture.h"
 
+#include "library/fakesleep.h"
 #include "library/historywritequeue.h"
 #include "library/texttaskhistory.h"
 
@@ -33,6 +34,8 @@ struct QueueFixture {
     int changed = 0;
     bool updateResult = true;
     bool failUpdates = false;
+    // The retry's waits end only when the test says.
+    std::shared_ptr<test::FakeSleep> sleeper = std::make_shared<test::FakeSleep>();
     std::unique_ptr<HistoryWriteQueue> queue;
 
     explicit QueueFixture(std::chrono::milliseconds delay = 150ms) {
@@ -41,7 +44,7 @@ struct QueueFixture {
                 return gated(events, "update " + id.toString(QUuid::WithoutBraces).left(4) + " " + text, opened(),
                              failUpdates, updateResult);
             },
-            delay);
+            delay, nullptr, test::FakeSleep::function(sleeper));
         QObject::connect(queue.get(), &HistoryWriteQueue::changed,
                          [this] { events->append("changed " + QString::number(++changed)); });
     }
@@ -194,6 +197,91 @@ TEST(HistoryWriteQueue, TheQuitWritesTheNewestTextOfAFailedEdit) {
         EXPECT_EQ(f.events->filter("end update"), QStringList{"end update aaaa " + c.stored}) << c.name;
         EXPECT_FALSE(f.queue->saveFailed()) << c.name;
     }
+}
+
+// A write that failed is tried again after the retry's wait with nothing else to set it off (no
+// other write, no flush), and again after each further failure, never given up: an edit of a
+// shown result, a finished run recorded, a run written again. The handle says the first try
+// failed; the owner hears of the try that stored it.
+TEST(HistoryWriteQueue, AFailedWriteIsTriedAgainAfterEachWaitUntilItIsStored) {
+    enum class Kind { Edit, Record, Enqueue };
+    for (const Kind kind : {Kind::Edit, Kind::Record, Kind::Enqueue}) {
+        SCOPED_TRACE(int(kind));
+        QueueFixture f(10s);
+        f.failUpdates = true;
+        std::optional<QUuid> recordedLater;
+        std::optional<bool> enqueuedLater;
+        // The write as the owner asks for it; it fails while the fixture's updates do.
+        const auto write = [&f](QString name) {
+            return gated(f.events, "update aaaa " + name, opened(), f.failUpdates, true);
+        };
+        std::optional<SharedTask<std::optional<QUuid>>> recording;
+        std::optional<SharedTask<std::optional<bool>>> enqueued;
+        switch (kind) {
+        case Kind::Edit: f.queue->scheduleEdit(kRunA, "kept"); break;
+        case Kind::Record:
+            recording = f.queue->record(
+                [&f, write]() -> QCoro::Task<QUuid> {
+                    return [](QCoro::Task<bool> w) -> QCoro::Task<QUuid> {
+                        co_await std::move(w);
+                        co_return kRunA;
+                    }(write("kept"));
+                },
+                [&](QUuid id) { recordedLater = id; });
+            break;
+        case Kind::Enqueue:
+            enqueued = f.queue->enqueue([write] { return write("kept"); }, [&](bool value) { enqueuedLater = value; });
+            break;
+        }
+        // The edit goes now, not after its delay; a flush would also try a kept write again at once.
+        if (kind == Kind::Edit)
+            f.queue->flush();
+        ASSERT_TRUE(test::waitUntil([&] { return f.queue->saveFailed(); }));
+        EXPECT_TRUE(f.queue->hasKept());
+        if (recording) {
+            EXPECT_EQ(test::run([](SharedTask<std::optional<QUuid>> t) -> QCoro::Task<std::optional<QUuid>> {
+                          co_return co_await t;
+                      }(*recording)),
+                      std::nullopt);
+        }
+        if (enqueued) {
+            EXPECT_EQ(test::run([](SharedTask<std::optional<bool>> t) -> QCoro::Task<std::optional<bool>> {
+                          co_return co_await t;
+                      }(*enqueued)),
+                      std::nullopt);
+        }
+        const auto tries = [&] { return f.events->filter("start update aaaa kept").size(); };
+        EXPECT_EQ(tries(), 1);
+
+        // The first retry fails too: another wait follows, as long as it fails.
+        ASSERT_TRUE(f.sleeper->endWait(1));
+        ASSERT_TRUE(test::waitUntil([&] { return tries() == 2 && f.sleeper->waits.size() == 2; }));
+        EXPECT_EQ(f.sleeper->seconds(), (QList<qint64>{3, 3}));
+        EXPECT_TRUE(f.queue->saveFailed());
+
+        f.failUpdates = false;
+        ASSERT_TRUE(f.sleeper->endWait(2));
+        ASSERT_TRUE(test::waitUntil([&] { return !f.queue->saveFailed(); }));
+        EXPECT_EQ(tries(), 3);
+        EXPECT_FALSE(f.queue->hasKept());
+        EXPECT_EQ(f.changed, 1);
+        EXPECT_EQ(recordedLater, kind == Kind::Record ? std::optional(kRunA) : std::nullopt);
+        EXPECT_EQ(enqueuedLater, kind == Kind::Enqueue ? std::optional(true) : std::nullopt);
+        // Stored: no wait is armed, and nothing is written again.
+        test::run(f.queue->flushAndWait());
+        EXPECT_EQ(f.sleeper->waits.size(), 2u);
+        EXPECT_EQ(tries(), 3);
+    }
+}
+
+// A write the owner doesn't ask to keep (none to hear of a later try) is not tried again.
+TEST(HistoryWriteQueue, AWriteWithoutAnOwnerToHearOfItIsNotKept) {
+    QueueFixture f(10s);
+    f.queue->enqueue([&] { return gated(f.events, "a", opened(), true, true); });
+    test::run(f.queue->flushAndWait());
+    EXPECT_TRUE(f.queue->saveFailed());
+    EXPECT_FALSE(f.queue->hasKept());
+    EXPECT_TRUE(f.sleeper->waits.empty());
 }
 
 TEST_F(LibraryTest, QueueWritesEditsThroughTheLibrary) {

@@ -139,6 +139,43 @@ TEST_F(RecordingHistoryTest, SaveArchivesTheRecordingAndRecordsTheRun) {
     EXPECT_EQ(storedRun(*library, id).events.size(), 1);
 }
 
+// A run that has no record (its samples never reached the staging, or its record's first write
+// was refused) is written whole: the record is made and closed in one write, with the text, the
+// transcript and the run's event and no recording; a record opened before its samples had to
+// leave the staging is closed the same way, its audio row gone. It is never written twice.
+TEST_F(RecordingHistoryTest, ARunWithoutARecordIsWrittenWholeWithItsTextAndNoRecording) {
+    const QUuid never = QUuid::createUuid();
+    const QUuid opened = begun();
+    for (const QUuid &id : {never, opened}) {
+        SCOPED_TRACE(id == never ? "no record" : "an open record without samples");
+        run(history->core().saveUnstaged(id, QStringLiteral("en"), startedAt,
+                                         RecordingEnding::of(Outcome::Completed, QStringLiteral("Hello there."),
+                                                             QStringLiteral("de"), withChunks(2),
+                                                             QStringLiteral("hello there"))));
+
+        const StoredRun rows = storedRun(*library, id);
+        ASSERT_TRUE(rows.task && rows.artifact(LibraryArtifact::Role::Output));
+        EXPECT_EQ(rows.task->status, LibraryTask::Status::Completed);
+        EXPECT_EQ(rows.task->createdAt, startedAt);
+        EXPECT_EQ(rows.task->tool, QStringLiteral("dictation"));
+        EXPECT_FALSE(rows.audio());
+        EXPECT_EQ(rows.artifact(LibraryArtifact::Role::Output)->text, QStringLiteral("Hello there."));
+        EXPECT_EQ(rows.artifact(LibraryArtifact::Role::Output)->language, QStringLiteral("de"));
+        ASSERT_TRUE(rows.artifact(LibraryArtifact::Role::Input));
+        EXPECT_EQ(rows.artifact(LibraryArtifact::Role::Input)->text, QStringLiteral("hello there"));
+        ASSERT_EQ(rows.events.size(), 1);
+        EXPECT_EQ(rows.events.first().outcome, Outcome::Completed);
+        EXPECT_EQ(rows.events.first().measurements, QStringLiteral(R"({"chunks":2})"));
+
+        // A run written already is not written again.
+        EXPECT_THROW(run(history->core().saveUnstaged(id, QStringLiteral("en"), startedAt,
+                                                      RecordingEnding::of(Outcome::Completed, QStringLiteral("again"),
+                                                                          std::nullopt, TestMeasurements{}))),
+                     RecordingHistoryError);
+        EXPECT_EQ(storedRun(*library, id).events.size(), 1);
+    }
+}
+
 TEST_F(RecordingHistoryTest, SaveMapsOutcomesTextsAndAudio) {
     struct Case {
         Outcome outcome;

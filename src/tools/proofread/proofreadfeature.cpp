@@ -71,8 +71,8 @@ std::optional<QString> ProofreadFeature::unsavedWork() const {
 }
 
 QCoro::Task<> ProofreadFeature::writeUnsavedWork() {
-    auto keeping = m_session->keepDraft();
-    co_await std::move(keeping);
+    auto writing = m_session->writeUnsaved();
+    co_await std::move(writing);
 }
 
 QWidget *ProofreadFeature::createEntrySections(const HistoryEntryDetail &detail, const EntrySectionContext &context,

@@ -103,8 +103,11 @@ QString ProofreadPanes::storageNote(const ProofreadSession &session) {
         const std::optional<SaveFailure> failure = session.saveFailure();
         return failure ? failure->textNote() : ProofreadText::draftSaveFailed();
     }
-    if (session.history() && session.history()->saveFailed())
-        return ProofreadText::historySaveFailed();
+    if (session.history() && session.history()->saveFailed()) {
+        // A check or an edit History doesn't hold yet is tried again while the cause may go.
+        const std::optional<SaveFailure> failure = session.saveFailure();
+        return failure ? failure->textNote() : ProofreadText::historySaveFailed();
+    }
     return {};
 }
 

@@ -565,18 +565,31 @@ QCoro::Task<> ProofreadSession::writeRun(QPointer<ProofreadSession> self, TextTa
     const TextTaskHistory store = *self->m_storage->tasks();
     // A pending edit of an earlier run goes first.
     history->flush();
-    auto recording = history->record([store, run] {
-        return TextTaskHistory::logFailures(QStringLiteral("save"), store.tool(), store.record(run, std::nullopt));
-    });
+    auto tries = std::make_shared<int>(0);
+    auto recording = history->record(
+        [store, run, tries] {
+            auto writing = store.record(run, std::nullopt);
+            // Logged at its first failure: its retries fail the same way until the disk takes writes.
+            if ((*tries)++ > 0)
+                return writing;
+            return TextTaskHistory::logFailures(QStringLiteral("save"), store.tool(), std::move(writing));
+        },
+        [self, checkNumber, text](QUuid id) {
+            if (self)
+                self->checkRecorded(checkNumber, text, id);
+        });
     const std::optional<QUuid> id = co_await recording;
-    if (!self || !id)
-        co_return;
+    if (self && id)
+        self->checkRecorded(checkNumber, text, *id);
+}
+
+void ProofreadSession::checkRecorded(int checkNumber, const QString &text, const QUuid &id) {
     // A new check or a Clear since: the page no longer shows this check's result.
-    if (self->m_phase != Phase::Done || self->m_checkNumber != checkNumber)
-        co_return;
-    self->setTaskId(*id);
-    if (self->m_text != text && history)
-        history->scheduleEdit(*id, self->m_text);
+    if (m_phase != Phase::Done || m_checkNumber != checkNumber)
+        return;
+    setTaskId(id);
+    if (m_text != text && history())
+        history()->scheduleEdit(id, m_text);
 }
 
 void ProofreadSession::queueHistoryEdit() {
@@ -602,6 +615,11 @@ QCoro::Task<> ProofreadSession::attach(std::shared_ptr<Library> library, std::ch
 QCoro::Task<bool> ProofreadSession::keepDraft() {
     auto keeping = m_storage->keepDraft();
     co_return co_await std::move(keeping);
+}
+
+QCoro::Task<> ProofreadSession::writeUnsaved() {
+    auto writing = m_storage->writeUnsaved();
+    co_await std::move(writing);
 }
 
 QCoro::Task<> ProofreadSession::flush() {

@@ -123,6 +123,8 @@ public:
     // asked and possible, starts a check.
     QCoro::Task<> receive(QString text, bool check) override;
     QCoro::Task<bool> keepDraft() override;
+    // Before the quit question: the draft and every History write that waits, tried once more.
+    QCoro::Task<> writeUnsaved();
     // Puts a saved page back; suggestions that no longer fit the text are left out.
     void restore(const ProofreadDraft &draft);
     ProofreadDraft currentDraft() const;
@@ -206,6 +208,8 @@ private:
     static QCoro::Task<> perform(QPointer<ProofreadSession> self, std::shared_ptr<ProofreadChecking> checker,
                                  ProofreadChecking::Plan plan, quint64 id, CancellationToken token);
     void recordRun(ProofreadCheckEnd end);
+    // The check `checkNumber` of `text` is in History as `id` (at once, or on a later try).
+    void checkRecorded(int checkNumber, const QString &text, const QUuid &id);
     static QCoro::Task<> writeRun(QPointer<ProofreadSession> self, TextTaskHistory::Run run, int checkNumber,
                                   QString text, Promise<void> done);
     void queueHistoryEdit();

@@ -49,8 +49,8 @@ QCoro::Task<> TextToolFeature::attach(std::shared_ptr<Library> library) {
 }
 
 QCoro::Task<> TextToolFeature::writeUnsavedWork() {
-    auto keeping = m_session->keepDraft();
-    co_await std::move(keeping);
+    auto writing = m_session->writeUnsaved();
+    co_await std::move(writing);
 }
 
 QCoro::Task<> TextToolFeature::flush() {

@@ -70,7 +70,11 @@ std::optional<QString> TextToolSession::saveNote() const {
         const std::optional<SaveFailure> failure = m_storage->saveFailure();
         return failure ? failure->textNote() : m_description.draftSaveFailedNote();
     }
-    case TextToolStorage::SaveProblem::RunNotSaved: return m_description.historySaveFailedNote();
+    case TextToolStorage::SaveProblem::RunNotSaved: {
+        // A run or an edit History doesn't hold yet is tried again while the cause may go.
+        const std::optional<SaveFailure> failure = m_storage->saveFailure();
+        return failure ? failure->textNote() : m_description.historySaveFailedNote();
+    }
     }
     return std::nullopt;
 }
@@ -233,9 +237,19 @@ QCoro::Task<> TextToolSession::perform(QPointer<TextToolSession> self, quint64 i
 
         HistoryWriteQueue *history = self->history();
         history->flush();
-        auto recording = history->record([store = *self->m_storage->tasks(), record, taskId = input.taskId]() {
-            return TextTaskHistory::logFailures(QStringLiteral("save"), store.tool(), store.record(record, taskId));
-        });
+        auto tries = std::make_shared<int>(0);
+        auto recording = history->record(
+            [store = *self->m_storage->tasks(), record, taskId = input.taskId, tries]() {
+                auto writing = store.record(record, taskId);
+                // Logged at its first failure: its retries fail the same way until the disk takes writes.
+                if ((*tries)++ > 0)
+                    return writing;
+                return TextTaskHistory::logFailures(QStringLiteral("save"), store.tool(), std::move(writing));
+            },
+            [self, id, record, input](QUuid recorded) {
+                if (self)
+                    self->recordedLater(id, record, input.text, input.taskId, recorded);
+            });
         const std::optional<QUuid> recorded = co_await recording;
         if (!self) {
             ended.resolve();
@@ -251,6 +265,18 @@ QCoro::Task<> TextToolSession::perform(QPointer<TextToolSession> self, quint64 i
     self->finishRun(id);
     reply.log(self->m_description.logName, self->log());
     ended.resolve();
+}
+
+void TextToolSession::recordedLater(quint64 id, const TextTaskHistory::Run &record, const QString &text,
+                                    const std::optional<QUuid> &taskId, const QUuid &recorded) {
+    // Only while the page still shows that run's result: a later run or another text has its own.
+    if (id != m_runs || m_running || m_text != text)
+        return;
+    setResultInHistory(!TextTaskHistory::keptEarlierOutput(record, taskId, recorded));
+    setTaskId(recorded);
+    // An edit made while the run waited for the disk is written now.
+    if (m_edited && m_resultInHistory && history())
+        history()->scheduleEdit(recorded, m_result);
 }
 
 void TextToolSession::finishRun(quint64 id) {
@@ -332,6 +358,11 @@ QCoro::Task<> TextToolSession::receive(QString text, bool start) {
 QCoro::Task<bool> TextToolSession::keepDraft() {
     auto keeping = m_storage->keepDraft();
     co_return co_await std::move(keeping);
+}
+
+QCoro::Task<> TextToolSession::writeUnsaved() {
+    auto writing = m_storage->writeUnsaved();
+    co_await std::move(writing);
 }
 
 QCoro::Task<> TextToolSession::flush() {

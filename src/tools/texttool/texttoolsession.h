@@ -165,6 +165,8 @@ public:
     // and possible, starts a run.
     QCoro::Task<> receive(QString text, bool start) override;
     QCoro::Task<bool> keepDraft() override;
+    // Before the quit question: the draft and every History write that waits, tried once more.
+    QCoro::Task<> writeUnsaved();
     // The quit step: a run still going is stopped and recorded, the draft and every pending
     // History write are written.
     QCoro::Task<> flush();
@@ -243,6 +245,9 @@ private:
     static QCoro::Task<> perform(QPointer<TextToolSession> self, quint64 id, RunInput input, TextToolRun run,
                                  CancellationToken token, Promise<void> ended);
     void finishRun(quint64 id);
+    // Run `id`'s record, which failed when it ended, was written on a later try as `recorded`.
+    void recordedLater(quint64 id, const TextTaskHistory::Run &record, const QString &text,
+                       const std::optional<QUuid> &taskId, const QUuid &recorded);
     void syncHolding();
     void setResultInHistory(bool inHistory);
 

@@ -5,10 +5,39 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 
 #include <QMetaObject>
 
 namespace velmora {
+
+namespace {
+
+// Writes a run's edited text, logging a failure once per text: its retries fail the same way until
+// the disk takes writes again. `failed` holds the text of each run whose last write failed.
+QCoro::Task<bool> updateOutput(TextTaskHistory tasks, QUuid taskId, QString text,
+                               std::shared_ptr<QHash<QUuid, QString>> failed) {
+    const auto before = failed->constFind(taskId);
+    const bool again = before != failed->cend() && *before == text;
+    try {
+        QCoro::Task<bool> writing = tasks.updateOutput(taskId, text);
+        // Chosen by a statement: a conditional inside the co_await (GCC 12) handed logFailures a
+        // task already moved out of `writing`, which it then awaited empty.
+        if (!again) {
+            QCoro::Task<bool> logged =
+                TextTaskHistory::logFailures(QStringLiteral("edit"), tasks.tool(), std::move(writing));
+            writing = std::move(logged);
+        }
+        const bool written = co_await std::move(writing);
+        failed->remove(taskId);
+        co_return written;
+    } catch (...) {
+        failed->insert(taskId, text);
+        throw;
+    }
+}
+
+} // namespace
 
 TextToolStorage::TextToolStorage(QString tool, QObject *parent) : QObject(parent), m_tool(std::move(tool)) {}
 
@@ -57,14 +86,14 @@ QCoro::Task<> TextToolStorage::attach(std::shared_ptr<Library> library, std::chr
     m_tasks.emplace(library, m_tool);
     const TextTaskHistory tasks = *m_tasks;
     auto *history = new HistoryWriteQueue(
-        [tasks](QUuid taskId, QString text) {
-            return TextTaskHistory::logFailures(QStringLiteral("edit"), tasks.tool(),
-                                                tasks.updateOutput(taskId, std::move(text)));
+        [tasks, failed = std::make_shared<QHash<QUuid, QString>>()](QUuid taskId, QString text) {
+            return updateOutput(tasks, taskId, std::move(text), failed);
         },
-        editDelay, this);
+        editDelay, library, WriteRetry::continuousSleep(), this);
     connect(history, &HistoryWriteQueue::changed, this, &TextToolStorage::historyChanged);
     connect(history, &HistoryWriteQueue::missing, this, &TextToolStorage::taskMissing);
     connect(history, &HistoryWriteQueue::saveFailedChanged, this, &TextToolStorage::saveProblemChanged);
+    connect(history, &HistoryWriteQueue::refusalChanged, this, &TextToolStorage::saveProblemChanged);
     m_history = history;
     emit saveProblemChanged();
 }
@@ -81,14 +110,22 @@ std::optional<TextToolStorage::SaveProblem> TextToolStorage::saveProblem() const
 
 std::optional<SaveFailure> TextToolStorage::saveFailure() const {
     const std::shared_ptr<Library> library = m_library.lock();
-    return library ? SaveFailure::of(*library, m_drafts ? m_drafts->refusal() : std::nullopt) : std::nullopt;
+    if (!library)
+        return std::nullopt;
+    // The draft's own refusal while it fails, else that of the History write waiting for its try.
+    if (m_drafts && m_drafts->saveFailed())
+        return SaveFailure::of(*library, m_drafts->refusal());
+    return SaveFailure::of(*library, m_history ? m_history->refusal() : std::nullopt);
 }
 
 std::optional<QString> TextToolStorage::unsavedWork() const {
-    if (!m_holdsWork || !m_holdsWork())
+    // A run or an edit History doesn't hold yet is lost to a quit now, whatever the page shows.
+    const bool historyUnkept = !m_historyUnavailable && m_history && m_history->saveFailed();
+    if (!historyUnkept && (!m_holdsWork || !m_holdsWork()))
         return std::nullopt;
     // A Library that could be read gave the page its stored draft: that text is safe.
-    const bool unkept = m_historyUnavailable ? !(m_asStored && m_asStored()) : m_drafts && m_drafts->saveFailed();
+    const bool unkept =
+        historyUnkept || (m_historyUnavailable ? !(m_asStored && m_asStored()) : m_drafts && m_drafts->saveFailed());
     if (!unkept)
         return std::nullopt;
     const std::optional<WorkspaceTool> tool = workspaceToolFromString(m_tool);
@@ -135,6 +172,16 @@ QCoro::Task<bool> TextToolStorage::keepDraft() {
     auto flushing = m_drafts->flush();
     co_await std::move(flushing);
     co_return self &&m_drafts && !m_drafts->saveFailed();
+}
+
+QCoro::Task<> TextToolStorage::writeUnsaved() {
+    QPointer<TextToolStorage> self(this);
+    auto keeping = keepDraft();
+    co_await std::move(keeping);
+    if (self && m_history) {
+        auto writing = m_history->flushAndWait();
+        co_await std::move(writing);
+    }
 }
 
 QCoro::Task<> TextToolStorage::flush() {

@@ -129,6 +129,14 @@ std::optional<QString> VoiceComposeRecordControls::statusNote(const VoiceCompose
     const std::optional<Library::Status> status = session.libraryStatus();
     if (!status || status->isReady()) {
         const std::optional<Library::UnavailableReason> refusal = session.historyRefusal();
+        // A run whose save is tried again is kept once the storage takes writes: as for a text.
+        if (session.historySaveRetried() && refusal) {
+            const SaveFailure failure{*refusal == Library::UnavailableReason::DiskFull
+                                          ? SaveFailure::Cause::DiskFull
+                                          : SaveFailure::Cause::NotWritable,
+                                      QDir::toNativeSeparators(session.libraryRoot())};
+            return failure.textNote();
+        }
         if (session.historySaveFailed() && refusal) {
             const QString folder = QDir::toNativeSeparators(session.libraryRoot());
             if (*refusal == Library::UnavailableReason::DiskFull)
@@ -150,7 +158,10 @@ std::optional<QString> VoiceComposeRecordControls::statusNote(const VoiceCompose
                                       "folder can't be written; %1 is the folder")
                 .arg(folder);
         }
-        if (session.historySaveFailed())
+        // An edit or a re-run of the result waits for its next try: the cause, and what to do.
+        if (const std::optional<SaveFailure> failure = session.writeFailure())
+            return failure->textNote();
+        if (session.historySaveFailed() || session.writesFailed())
             return VoiceComposeTr::tr("Couldn't save this result to History.",
                                       "Note on the Voice Compose page when saving to History failed");
         return std::nullopt;

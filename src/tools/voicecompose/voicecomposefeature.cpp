@@ -82,7 +82,7 @@ QWidget *VoiceComposeFeature::createPage(QWidget *parent) {
 
 QCoro::Task<> VoiceComposeFeature::attach(std::shared_ptr<Library> library) {
     const Library::Status status = library->status();
-    m_session->attach(status.isReady() ? historyOf(library) : nullptr, status, std::chrono::seconds(1));
+    m_session->attach(status.isReady() ? historyOf(library) : nullptr, status, std::chrono::seconds(1), library);
     co_return;
 }
 
@@ -122,6 +122,14 @@ QCoro::Task<> VoiceComposeFeature::flush() {
 }
 
 std::optional<QString> VoiceComposeFeature::unsavedWork() const {
+    const QString work =
+        QCoreApplication::translate("VoiceCompose", "The result in Voice Compose", "Quit question: what isn't saved");
+    // An edit or a re-run History doesn't hold yet, whatever the page shows now.
+    if (m_session->writesFailed()) {
+        if (const std::optional<SaveFailure> failure = m_session->writeFailure())
+            return failure->quitNote(work);
+        return SaveFailure::quitNote(work, std::nullopt, false, QDir::toNativeSeparators(m_recording.libraryRoot));
+    }
     if (m_session->result().trimmed().isEmpty())
         return std::nullopt;
     const std::optional<Library::Status> status = m_session->libraryStatus();
@@ -130,9 +138,13 @@ std::optional<QString> VoiceComposeFeature::unsavedWork() const {
     if (!unopened && !m_session->historySaveFailed())
         return std::nullopt;
     const std::optional<Library::UnavailableReason> reason = unopened ? unopened : m_session->historyRefusal();
-    return SaveFailure::quitNote(
-        QCoreApplication::translate("VoiceCompose", "The result in Voice Compose", "Quit question: what isn't saved"),
-        reason, unopened.has_value(), QDir::toNativeSeparators(m_recording.libraryRoot));
+    return SaveFailure::quitNote(work, reason, unopened.has_value(), QDir::toNativeSeparators(m_recording.libraryRoot));
+}
+
+QCoro::Task<> VoiceComposeFeature::writeUnsavedWork() {
+    // What waits is tried once more, so that the quit asks only about what still fails.
+    QCoro::Task<> writing = m_session->writeUnsaved();
+    co_await std::move(writing);
 }
 
 void VoiceComposeFeature::hurryFlush() {

@@ -50,6 +50,7 @@ public:
     QCoro::Task<> flush() override;
     void hurryFlush() override;
     std::optional<QString> unsavedWork() const override;
+    QCoro::Task<> writeUnsavedWork() override;
     void interrupt() override;
 
 private:

@@ -63,6 +63,13 @@ std::optional<QString> VoiceComposeSession::outputLanguage() const {
     return ComposePrompt::outputLanguage(*m_resultFormat, m_cleanedLanguage);
 }
 
+std::optional<SaveFailure> VoiceComposeSession::writeFailure() const {
+    const std::shared_ptr<Library> library = m_library.lock();
+    if (!library || !writesFailed())
+        return std::nullopt;
+    return SaveFailure::of(*library, m_writes->refusal());
+}
+
 bool VoiceComposeSession::recorderBusyElsewhere() const {
     return m_deps.recorder->owner() && !ownsRecorder();
 }
@@ -174,6 +181,9 @@ void VoiceComposeSession::record() {
                std::exchange(m_isEdited, false),           std::exchange(m_taskId, std::nullopt),
                std::exchange(m_cleanedText, std::nullopt), std::exchange(m_measurements, std::move(measurements)),
                std::exchange(m_operationRun, run),         std::exchange(m_stoppedBy, std::nullopt)};
+    const bool previousRetried = std::exchange(m_historySaveRetried, false);
+    const std::optional<QDateTime> previousUnstaged = std::exchange(m_unstagedSince, std::nullopt);
+    const QDateTime previousStart = std::exchange(m_runStartedAt, QDateTime::currentDateTimeUtc());
     ++m_runSerial;
     ++m_resultSerial;
 
@@ -183,6 +193,9 @@ void VoiceComposeSession::record() {
         m_failure = previous.failure;
         m_historySaveFailed = previous.historySaveFailed;
         m_historyRefusal = previous.historyRefusal;
+        m_historySaveRetried = previousRetried;
+        m_unstagedSince = previousUnstaged;
+        m_runStartedAt = previousStart;
         m_result = std::move(previous.result);
         m_resultFormat = previous.resultFormat;
         m_isEdited = previous.isEdited;
@@ -278,15 +291,20 @@ void VoiceComposeSession::editResult(const QString &text) {
 }
 
 void VoiceComposeSession::attach(std::shared_ptr<HistoryStore> history, Library::Status status,
-                                 std::chrono::milliseconds editDelay) {
+                                 std::chrono::milliseconds editDelay, std::shared_ptr<Library> library) {
     m_history = std::move(history);
     m_libraryStatus = status;
+    m_library = library;
     m_saver.attach(m_history);
     if (m_history) {
         const std::shared_ptr<HistoryStore> store = m_history;
         m_writes = std::make_unique<HistoryWriteQueue>(
-            [store](QUuid taskId, QString text) { return store->edit(taskId, std::move(text)); }, editDelay);
+            [store](QUuid taskId, QString text) { return store->edit(taskId, std::move(text)); }, editDelay,
+            std::move(library));
         connect(m_writes.get(), &HistoryWriteQueue::changed, this, &VoiceComposeSession::historySaved);
+        // The page says while an edit or a re-run waits for its next try, and why.
+        connect(m_writes.get(), &HistoryWriteQueue::saveFailedChanged, this, &VoiceComposeSession::notify);
+        connect(m_writes.get(), &HistoryWriteQueue::refusalChanged, this, &VoiceComposeSession::notify);
         connect(m_writes.get(), &HistoryWriteQueue::missing, this, [this](QUuid taskId) {
             if (m_taskId == taskId)
                 assign(m_taskId, std::optional<QUuid>());
@@ -330,6 +348,16 @@ QCoro::Task<> VoiceComposeSession::flush() {
     }
 }
 
+QCoro::Task<> VoiceComposeSession::writeUnsaved() {
+    QPointer<VoiceComposeSession> self(this);
+    QCoro::Task<bool> saving = m_saver.writeKept();
+    co_await std::move(saving);
+    if (self && m_writes) {
+        QCoro::Task<> writing = m_writes->flushAndWait();
+        co_await std::move(writing);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Owner calls.
 
@@ -358,12 +386,17 @@ QCoro::Task<> VoiceComposeSession::operationDidEnd(QUuid id, ActivityEvent::Outc
 }
 
 void VoiceComposeSession::historySaveDidFail() {
+    // The run's record couldn't be opened: its end writes the run whole.
+    m_unstagedSince = m_runStartedAt;
     assign(m_historySaveFailed, true);
 }
 
 void VoiceComposeSession::historyNotKept(const QString &folder, int cause) {
     Q_UNUSED(folder);
     m_historyRefusal = cause == ENOSPC ? Library::UnavailableReason::DiskFull : Library::UnavailableReason::NotWritable;
+    // Its recording couldn't be staged: its end writes the run whole, without the recording.
+    m_unstagedSince = m_runStartedAt;
+    m_historySaveRetried = false;
     m_historySaveFailed = true;
     notify();
 }
@@ -498,8 +531,14 @@ void VoiceComposeSession::streamProgress(const QString &text, const QUuid &id) {
 
 QCoro::Task<> VoiceComposeSession::saveRun(QUuid id, ActivityEvent::Outcome outcome, QString text,
                                            std::optional<QString> transcript) {
-    if (!m_deps.recorder->takeHistory(id))
-        co_return;
+    // A run without a record (its samples never staged) is written whole once it has a text, on
+    // the Library the program has open.
+    std::optional<QDateTime> unstagedSince;
+    if (!m_deps.recorder->takeHistory(id)) {
+        if (!m_unstagedSince || text.isEmpty() || !m_operationRun.store)
+            co_return;
+        unstagedSince = std::exchange(m_unstagedSince, std::nullopt);
+    }
     const RecordingSaver::Run run = m_operationRun;
     if (!run.recording())
         co_return;
@@ -513,9 +552,22 @@ QCoro::Task<> VoiceComposeSession::saveRun(QUuid id, ActivityEvent::Outcome outc
     }
     std::optional<QString> output = text.isEmpty() ? std::nullopt : std::optional(text);
     std::optional<QString> outputLanguage = language.isEmpty() ? std::nullopt : std::optional(language);
-    const SharedTask<RecordingSaver::Saved> saving = m_saver.save(
-        run, id,
-        RecordingEnding::of(outcome, std::move(output), std::move(outputLanguage), copy, std::move(transcript)));
+    // A save the storage refused is tried again: the run becomes History's once a try stores it.
+    QPointer<VoiceComposeSession> self(this);
+    RecordingEnding ending =
+        RecordingEnding::of(outcome, std::move(output), std::move(outputLanguage), copy, std::move(transcript));
+    const auto savedLater = [self, id, runSerial = m_runSerial, resultSerial = m_resultSerial] {
+        if (self)
+            self->runSaved(id, runSerial, resultSerial);
+    };
+    SharedTask<RecordingSaver::Saved> saving;
+    if (unstagedSince) {
+        const QString spoken = m_deps.recorder->language();
+        saving = m_saver.saveUnstaged(id, spoken.isEmpty() ? std::nullopt : std::optional(spoken), *unstagedSince,
+                                      std::move(ending), savedLater);
+    } else {
+        saving = m_saver.save(run, id, std::move(ending), savedLater);
+    }
     QCoro::Task<> reporting = reportSave(saving, id, m_runSerial, m_resultSerial);
     // A run begun before the hand-off lets the recorder go at once; its result becomes History's
     // once the Library has come.
@@ -533,18 +585,33 @@ QCoro::Task<> VoiceComposeSession::reportSave(SharedTask<RecordingSaver::Saved> 
         if (!saved.kept) {
             if (saved.refusal)
                 m_historyRefusal = saved.refusal;
+            // The saver tries a refused save again for as long as the program runs.
+            m_historySaveRetried = saved.refusal.has_value();
             m_historySaveFailed = true;
             notify();
         } else {
-            assign(m_taskId, std::optional(id));
-            // Not once the result has been written again: History still holds the first text.
-            if (result == m_resultSerial) {
-                m_resultInHistory = true;
-                // An edit made while the run waited for the Library is written now.
-                if (m_isEdited && m_writes)
-                    m_writes->scheduleEdit(id, m_result);
-            }
+            runSaved(id, run, result);
+            co_return;
         }
+    }
+    emit historySaved();
+}
+
+void VoiceComposeSession::runSaved(QUuid id, quint64 run, quint64 result) {
+    if (run == m_runSerial) {
+        // Saved on a later try: the page stops saying it isn't kept.
+        m_historySaveFailed = false;
+        m_historySaveRetried = false;
+        m_historyRefusal.reset();
+        m_taskId = id;
+        // Not once the result has been written again: History still holds the first text.
+        if (result == m_resultSerial) {
+            m_resultInHistory = true;
+            // An edit made while the run waited for the Library is written now.
+            if (m_isEdited && m_writes)
+                m_writes->scheduleEdit(id, m_result);
+        }
+        notify();
     }
     emit historySaved();
 }
@@ -651,13 +718,15 @@ QCoro::Task<> VoiceComposeSession::runRerun(QString cleanedText, ComposeFormat f
     std::function<QCoro::Task<bool>()> write = [store, id, outcome, text, output, measurements]() {
         return store->rerun(id, outcome, text, output, measurements);
     };
-    const SharedTask<std::optional<bool>> queued = m_writes->enqueue(std::move(write));
+    // A write that fails is kept and tried again (the queue's saveFailed says so meanwhile).
+    const auto answered = [self, id](bool written) {
+        if (self && !written && self->m_taskId == id)
+            self->assign(self->m_taskId, std::optional<QUuid>());
+    };
+    const SharedTask<std::optional<bool>> queued = m_writes->enqueue(std::move(write), answered);
     const std::optional<bool> written = co_await queued;
-    if (!self)
-        co_return;
-    assign(m_historySaveFailed, !written.has_value());
-    if (written == false && m_taskId == id)
-        assign(m_taskId, std::optional<QUuid>());
+    if (written)
+        answered(*written);
 }
 
 } // namespace velmora

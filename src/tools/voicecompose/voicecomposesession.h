@@ -17,7 +17,9 @@
 #include "tools/voicecompose/composeformat.h"
 #include "tools/voicecompose/composition.h"
 #include "tools/voicecompose/voicecomposemeasurements.h"
+#include "workspace/savefailure.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -79,6 +81,8 @@ public:
     bool isEdited() const { return m_isEdited; }
     std::optional<Failure> failure() const { return m_failure; }
     bool historySaveFailed() const { return m_historySaveFailed; }
+    // The run's save was refused by the storage and is tried again until it is stored.
+    bool historySaveRetried() const { return m_historySaveFailed && m_historySaveRetried; }
     // Why the run isn't kept in History when the Library's storage refused it (its disk full,
     // its folder unwritable): its recording couldn't be staged, or its save was refused.
     std::optional<Library::UnavailableReason> historyRefusal() const { return m_historyRefusal; }
@@ -87,6 +91,10 @@ public:
     std::optional<Library::Status> libraryStatus() const { return m_libraryStatus; }
     std::optional<QUuid> taskId() const { return m_taskId; }
     HistoryWriteQueue *writes() const { return m_writes.get(); }
+    // An edit or a re-run of a result History holds waits for its next try.
+    bool writesFailed() const { return m_writes && m_writes->saveFailed(); }
+    // Why it waits, as the page and the quit question name it; none when the storage didn't say.
+    std::optional<SaveFailure> writeFailure() const;
     // The cleaned transcript a format change writes again.
     const std::optional<QString> &cleanedText() const { return m_cleanedText; }
     const QString &cleanedLanguage() const { return m_cleanedLanguage; }
@@ -109,10 +117,15 @@ public:
     void editResult(const QString &text);
     // Once, when the Library has opened: the store only when it opened ready. The runs begun
     // before it are kept there too.
-    void attach(std::shared_ptr<HistoryStore> history, Library::Status status, std::chrono::milliseconds editDelay);
+    // library: whose refusals name why a write waits, and whose next write brings its retry early.
+    void attach(std::shared_ptr<HistoryStore> history, Library::Status status, std::chrono::milliseconds editDelay,
+                std::shared_ptr<Library> library = nullptr);
     // At quit, before the language model stops: a run being written is stopped and saved as it
     // stands, the recorder lets go of this owner, and every queued History write finishes.
     QCoro::Task<> flush();
+    // Before the quit question: a refused save of the run and every History write that waits,
+    // tried once more.
+    QCoro::Task<> writeUnsaved();
 
     // SpeechRecorderOwner.
     void operationWillBegin() override;
@@ -157,6 +170,8 @@ private:
                           std::optional<QString> transcript = std::nullopt);
     // The run's result becomes History's once saved, while it is still the one shown.
     QCoro::Task<> reportSave(SharedTask<RecordingSaver::Saved> saving, QUuid id, quint64 run, quint64 result);
+    // The run `id` is in History (its save, or a later try of it, stored it).
+    void runSaved(QUuid id, quint64 run, quint64 result);
     void logFinish(const Composition::Result &result, ActivityEvent::Outcome outcome) const;
     void rerun(QString cleanedText);
     QCoro::Task<> runRerun(QString cleanedText, ComposeFormat format, QString language, std::optional<QUuid> taskId,
@@ -171,12 +186,18 @@ private:
     bool m_isEdited = false;
     std::optional<Failure> m_failure;
     bool m_historySaveFailed = false;
+    bool m_historySaveRetried = false;
+    // When the run began, and whether it has no record in History (since then): its samples
+    // couldn't be staged or its record couldn't be opened.
+    QDateTime m_runStartedAt;
+    std::optional<QDateTime> m_unstagedSince;
     std::optional<Library::UnavailableReason> m_historyRefusal;
     std::optional<Library::Status> m_libraryStatus;
     std::optional<QUuid> m_taskId;
     // The shown result is the run's output in History, so edits of it are written there.
     bool m_resultInHistory = true;
     std::unique_ptr<HistoryWriteQueue> m_writes;
+    std::weak_ptr<Library> m_library;
     std::optional<QString> m_cleanedText;
     QString m_cleanedLanguage;
     std::optional<Phase> m_stage;
