@@ -4,7 +4,7 @@
 // Created" is logged, after everything told of the new note has run), from it until the quick
 // switcher's first paint, and the longest turn of the event loop until the note is written and
 // the box empty. In a Library holding four notes of 2 MB (two of one paragraph, two of many) and,
-// in the same run, an empty one.
+// in the same run, an empty one and one holding four notes of 1 KB.
 // Run with QT_QPA_PLATFORM=offscreen; the first argument, if any, is the number of rounds (5).
 
 #include "home/homelaunchpad.h"
@@ -170,6 +170,19 @@ int main(int argc, char **argv) {
     row(what + "Ctrl+K pressed with it to the switcher painted", median(ours.switcher), median(reference.switcher),
         "ms", Aim::addedUnder(16));
     row(what + "longest turn of the event loop until written", median(ours.turn), median(reference.turn), "ms",
+        Aim::addedUnder(16));
+    // The same count of notes, each of 1 KB: what the notes' size alone adds, their cards and rows
+    // being as many.
+    const QStringList small{oneParagraph(1024), markdownNote(1024), oneParagraph(1024), markdownNote(1024)};
+    const Figures sameCount = saveNotes(small, rounds);
+    print("four 1 KB: note made", sameCount.made);
+    print("four 1 KB: switcher painted", sameCount.switcher);
+    print("four 1 KB: longest turn", sameCount.turn);
+    const std::string bySize = "Home Save Note beside four 2 MB notes vs four 1 KB notes, ";
+    row(bySize + "Ctrl+Enter to the note made", median(ours.made), median(sameCount.made), "ms", Aim::addedUnder(16));
+    row(bySize + "Ctrl+K pressed with it to the switcher painted", median(ours.switcher), median(sameCount.switcher),
+        "ms", Aim::addedUnder(16));
+    row(bySize + "longest turn of the event loop until written", median(ours.turn), median(sameCount.turn), "ms",
         Aim::addedUnder(16));
     return 0;
 }
