@@ -49,6 +49,42 @@ using namespace velmora::bench;
 
 namespace {
 
+// A Translate page in a window of its own, its session writing to a Library in `libraryFolder`
+// and generating through `llm`, the stand-in's model counted as ready.
+struct TranslatePage {
+    TranslatePage(TextGenerator &llm, const test::StandIn &standIn, const QString &libraryFolder)
+        : pins(fakes.defaults), session(dependencies(llm)), library(openLibrary(libraryFolder)),
+          readiness({[] { return ModelStore::State(ModelStore::State::Kind::Ready); },
+                     [&standIn]() -> std::optional<QStringList> { return QStringList{standIn.model()}; }}) {
+        run(session.attach(library));
+        TranslateView::Services services;
+        services.session = &session;
+        services.model = &readiness;
+        services.workspace.navigation = &fakes.navigation;
+        services.workspace.pins = &pins;
+        services.handoff = &fakes.handoff;
+        auto *layout = new QVBoxLayout(&window);
+        view = new TranslateView(services, &window);
+        layout->addWidget(view);
+        window.resize(1100, 760);
+        window.show();
+    }
+    static TranslateSession::Dependencies dependencies(TextGenerator &llm) {
+        TranslateSession::Dependencies deps;
+        deps.llm = &llm;
+        deps.textModelName = [] { return QStringLiteral("writer.gguf"); };
+        return deps;
+    }
+
+    test::HandoffFakes fakes{false};
+    PinnedTools pins;
+    TranslateSession session;
+    std::shared_ptr<Library> library;
+    TextModelReadiness readiness;
+    QWidget window;
+    TranslateView *view = nullptr;
+};
+
 // The first paint of any widget once armed, flushed: the page's next frame.
 class NextFrame : public QObject {
 public:
@@ -91,28 +127,8 @@ std::vector<UnderStream> streamThenStop(const QString &helper, const QString &li
     const test::StandIn standIn(script, test::StandIn::Recording::Off);
     LLMServer server(helper);
     const std::unique_ptr<LLMRuntime> runtime = test::standInRuntime(server, standIn, [] { return true; });
-    test::HandoffFakes fakes(false);
-    PinnedTools pins(fakes.defaults);
-    TranslateSession::Dependencies deps;
-    deps.llm = runtime.get();
-    deps.textModelName = [] { return QStringLiteral("writer.gguf"); };
-    TranslateSession session(std::move(deps));
-    std::shared_ptr<Library> library = openLibrary(libraryFolder);
-    run(session.attach(library));
-    TextModelReadiness readiness({[] { return ModelStore::State(ModelStore::State::Kind::Ready); },
-                                  [&]() -> std::optional<QStringList> { return QStringList{standIn.model()}; }});
-    TranslateView::Services services;
-    services.session = &session;
-    services.model = &readiness;
-    services.workspace.navigation = &fakes.navigation;
-    services.workspace.pins = &pins;
-    services.handoff = &fakes.handoff;
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *view = new TranslateView(services, &window);
-    layout->addWidget(view);
-    window.resize(1100, 760);
-    window.show();
+    TranslatePage page(*runtime, standIn, libraryFolder);
+    TranslateSession &session = page.session;
     session.setText(TranslateFeature::previewSamples().text);
     settle();
     runtime->hold();
@@ -181,28 +197,9 @@ int main(int argc, char **argv) {
             armed->arm();
     });
 
-    test::HandoffFakes fakes(false);
-    PinnedTools pins(fakes.defaults);
-    TranslateSession::Dependencies deps;
-    deps.llm = &clock;
-    deps.textModelName = [] { return QStringLiteral("writer.gguf"); };
-    TranslateSession session(std::move(deps));
-    std::shared_ptr<Library> library = openLibrary(dir.path() + QStringLiteral("/Library"));
-    run(session.attach(library));
-    TextModelReadiness readiness({[] { return ModelStore::State(ModelStore::State::Kind::Ready); },
-                                  [&]() -> std::optional<QStringList> { return QStringList{standIn.model()}; }});
-    TranslateView::Services services;
-    services.session = &session;
-    services.model = &readiness;
-    services.workspace.navigation = &fakes.navigation;
-    services.workspace.pins = &pins;
-    services.handoff = &fakes.handoff;
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *view = new TranslateView(services, &window);
-    layout->addWidget(view);
-    window.resize(1100, 760);
-    window.show();
+    TranslatePage translate(clock, standIn, dir.path() + QStringLiteral("/Library"));
+    TranslateSession &session = translate.session;
+    TranslateView *view = translate.view;
     settle();
 
     // A 5,000-character source: the sample letter, repeated.
