@@ -165,12 +165,16 @@ int main(int argc, char **argv) {
     print("empty: switcher painted", reference.switcher);
     print("four 2 MB: longest turn", ours.turn);
     print("empty: longest turn", reference.turn);
-    const std::string what = "Home Save Note beside four 2 MB notes vs empty Library, ";
-    row(what + "Ctrl+Enter to the note made", median(ours.made), median(reference.made), "ms", Aim::addedUnder(16));
-    row(what + "Ctrl+K pressed with it to the switcher painted", median(ours.switcher), median(reference.switcher),
-        "ms", Aim::addedUnder(16));
-    row(what + "longest turn of the event loop until written", median(ours.turn), median(reference.turn), "ms",
-        Aim::addedUnder(16));
+    // Each of the three figures beside a reference's, one row each.
+    const auto rows = [&](const std::string &against, const Figures &reference) {
+        const std::string what = "Home Save Note beside four 2 MB notes vs " + against + ", ";
+        row(what + "Ctrl+Enter to the note made", median(ours.made), median(reference.made), "ms", Aim::addedUnder(16));
+        row(what + "Ctrl+K pressed with it to the switcher painted", median(ours.switcher), median(reference.switcher),
+            "ms", Aim::addedUnder(16));
+        row(what + "longest turn of the event loop until written", median(ours.turn), median(reference.turn), "ms",
+            Aim::addedUnder(16));
+    };
+    rows("empty Library", reference);
     // The same count of notes, each of 1 KB: what the notes' size alone adds, their cards and rows
     // being as many.
     const QStringList small{oneParagraph(1024), markdownNote(1024), oneParagraph(1024), markdownNote(1024)};
@@ -178,11 +182,6 @@ int main(int argc, char **argv) {
     print("four 1 KB: note made", sameCount.made);
     print("four 1 KB: switcher painted", sameCount.switcher);
     print("four 1 KB: longest turn", sameCount.turn);
-    const std::string bySize = "Home Save Note beside four 2 MB notes vs four 1 KB notes, ";
-    row(bySize + "Ctrl+Enter to the note made", median(ours.made), median(sameCount.made), "ms", Aim::addedUnder(16));
-    row(bySize + "Ctrl+K pressed with it to the switcher painted", median(ours.switcher), median(sameCount.switcher),
-        "ms", Aim::addedUnder(16));
-    row(bySize + "longest turn of the event loop until written", median(ours.turn), median(sameCount.turn), "ms",
-        Aim::addedUnder(16));
+    rows("four 1 KB notes", sameCount);
     return 0;
 }
