@@ -28,7 +28,7 @@ QString trimmedSpaces(const QString &piece) {
 
 HomeNote::HomeNote(const LibraryNote &note, const QDateTime &now, const QLocale &locale)
     : id(note.id), text(note.text), excerpt(excerptOf(note.text, HomeHistoryCard::kShownCharacters)),
-      date(dateLabel(note.updatedAt, now, locale)) {
+      date(dateLabel(note.updatedAt, now, locale)), updatedAt(note.updatedAt) {
     const QStringList lines = NoteSummary::leadingLines(note.text, 1);
     title = lines.isEmpty()
                 ? QCoreApplication::translate(

@@ -19,6 +19,8 @@ struct HomeNote {
     QString text;
     QString excerpt;
     QString date;
+    // The note's time of last change that date was written from.
+    QDateTime updatedAt;
 
     // now: what the date label is relative to.
     HomeNote(const LibraryNote &note, const QDateTime &now, const QLocale &locale);

@@ -57,6 +57,13 @@ HomeNoteCard::HomeNoteCard(HomeNote note, Services services, QWidget *parent)
     });
 }
 
+bool HomeNoteCard::shows(const LibraryNote &note) const {
+    // A note the store did not touch shares its text with the card's copy: no megabytes compared.
+    const bool sameText = note.text.size() == m_note.text.size() &&
+                          (note.text.constData() == m_note.text.constData() || note.text == m_note.text);
+    return note.id == m_note.id && note.updatedAt == m_note.updatedAt && sameText;
+}
+
 QMenu *HomeNoteCard::createContextMenu() {
     auto *menu = new QMenu;
     QPointer<HomeNoteCard> self(this);

@@ -33,6 +33,8 @@ public:
     HomeNoteCard(HomeNote note, Services services, QWidget *parent = nullptr);
 
     const HomeNote &note() const { return m_note; }
+    // Whether the card was made of this note as it is: the same text and time of change.
+    bool shows(const LibraryNote &note) const;
     StyledLabel *titleLabel() const { return m_title; }
     StyledLabel *excerptLabel() const { return m_excerpt; }
     StyledLabel *dateLabel() const { return m_date; }

@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHash>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -115,12 +116,28 @@ void HomeView::rebuildNotes() {
     const QList<LibraryNote> all = m_services.notes ? m_services.notes->notes() : QList<LibraryNote>{};
     const QList<LibraryNote> notes = recentNotes(all);
     const QDateTime now = m_services.banner.now ? m_services.banner.now() : QDateTime::currentDateTime();
+    const QLocale locale;
+    // Each change of the notes (a key typed into one, one saved from the box) makes only the
+    // cards of notes that changed: the others keep their widgets, laid out already.
+    QHash<QUuid, HomeNoteCard *> shown;
+    if (!m_cardsRetranslated && now.date() == m_cardsDay && locale == m_cardsLocale) {
+        for (QWidget *card : m_notesShelf->cards()) {
+            auto *noteCard = static_cast<HomeNoteCard *>(card);
+            shown.insert(noteCard->note().id, noteCard);
+        }
+    }
+    m_cardsDay = now.date();
+    m_cardsLocale = locale;
+    m_cardsRetranslated = false;
     QList<QWidget *> cards;
     QStringList keys;
     for (const LibraryNote &note : notes) {
-        cards.append(new HomeNoteCard(HomeNote(note, now, QLocale()),
-                                      {m_services.notes, m_services.navigation, m_services.handoff},
-                                      m_notesShelf->rowContent()));
+        HomeNoteCard *card = shown.value(note.id);
+        if (!card || !card->shows(note))
+            card = new HomeNoteCard(HomeNote(note, now, locale),
+                                    {m_services.notes, m_services.navigation, m_services.handoff},
+                                    m_notesShelf->rowContent());
+        cards.append(card);
         keys.append(note.id.toString());
     }
     // A new newest note (one saved, another edited, the newest deleted) moves the shelf; an edit
@@ -178,8 +195,10 @@ void HomeView::updatePadding() {
 }
 
 bool HomeView::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_content && event->type() == QEvent::LanguageChange)
+    if (watched == m_content && event->type() == QEvent::LanguageChange) {
         retranslate();
+        m_cardsRetranslated = true;
+    }
     // A shelf loaded or gone, the checklist folded, the text size: the content's height changed.
     if (watched == m_content && event->type() == QEvent::LayoutRequest)
         updatePadding();

@@ -7,6 +7,8 @@
 #include "library/records.h"
 #include "ui/scrollarea.h"
 
+#include <QDate>
+#include <QLocale>
 #include <QPointer>
 
 class QVBoxLayout;
@@ -102,6 +104,12 @@ private:
     bool m_notesBuilt = false;
     // The notes changed while Home was hidden; the shelf is made again when it shows.
     bool m_notesStale = false;
+    // What the cards' dates and texts were written for: the day they are relative to and the
+    // formatting language; a change of either, or of the interface language, makes every card
+    // anew at the next change of the notes, where otherwise a card whose note is the same stays.
+    QDate m_cardsDay;
+    QLocale m_cardsLocale;
+    bool m_cardsRetranslated = false;
     bool m_showing = false;
     HomeShelf *m_historyShelf;
     QWidget *m_padding;

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -74,14 +75,18 @@ void HomeShelf::setCards(const QList<QWidget *> &cards, const QStringList &keys,
     }
     m_motion->stop();
     settle();
+    const QSet<QWidget *> kept(cards.cbegin(), cards.cend());
     for (QWidget *card : std::as_const(m_cards)) {
         m_row->removeWidget(card);
+        if (kept.contains(card))
+            continue;
         card->hide();
         card->deleteLater();
     }
     m_cards = cards;
     for (QWidget *card : cards) {
-        card->setParent(m_content);
+        if (card->parentWidget() != m_content)
+            card->setParent(m_content);
         m_row->addWidget(card, 0, Qt::AlignTop);
         card->show();
     }

@@ -35,7 +35,8 @@ public:
     QWidget *rowContent() const { return m_content; }
 
     void setTitle(const QString &title);
-    // Replaces the cards with new ones (made as children of rowContent()); the shelf owns them.
+    // Puts these cards on the row in this order (new ones made as children of rowContent()); the
+    // shelf owns them. A card already on the shelf is kept, in its new place; the others go.
     void setCards(const QList<QWidget *> &cards);
     // The same, moving the row with the given timing: a card whose key was on the shelf slides
     // from where that card stood and a new one fades in. At once with Reduce Motion on.

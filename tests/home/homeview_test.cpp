@@ -10,6 +10,7 @@
 #include "library/libraryfixture.h"
 #include "library/texttaskhistory.h"
 #include "notes/notesstore.h"
+#include "notes/notesummary.h"
 #include "ui/button.h"
 #include "ui/environment.h"
 #include "ui/reveal.h"
@@ -94,6 +95,8 @@ protected:
     HomeView *makeView() {
         HomeView::Services services;
         services.banner.defaults = &defaults;
+        if (now)
+            services.banner.now = now;
         services.notes = store.get();
         services.feed = &feed;
         services.navigation = &navigation;
@@ -116,6 +119,8 @@ protected:
     HistoryFeed feed;
     std::shared_ptr<FakeSleep> sleeper = std::make_shared<FakeSleep>();
     std::unique_ptr<NotesStore> store;
+    // What the page takes for now, when set.
+    std::function<QDateTime()> now;
     QWidget window;
 };
 
@@ -177,6 +182,216 @@ TEST_F(HomeViewTest, AHiddenHomeMakesItsNotesShelfAgainOnlyWhenItShows) {
     EXPECT_EQ(static_cast<HomeNoteCard *>(cards[1])->note().excerpt, QStringLiteral("body abc"));
     EXPECT_EQ(static_cast<HomeNoteCard *>(cards[2])->note().title, QStringLiteral("Newest"));
     EXPECT_NE(view->notesShelf()->motion()->state(), QAbstractAnimation::Running);
+}
+
+// The newest notes as the shelf must show them: the first twelve with text, newest first.
+struct ShownNote {
+    QUuid id;
+    QString title;
+    QString excerpt;
+};
+
+// Every change of the notes, in every order after every other: the shelf shows each note as it
+// is now (its title, second line, date and spoken text), in the store's order, and a card whose
+// note the change left alone is the same widget as before, never made again.
+TEST_F(HomeViewTest, EachChangeOfTheNotesMakesOnlyTheCardsOfNotesThatChanged) {
+    int made = 0;
+    const auto textOf = [&made] {
+        ++made;
+        return QStringLiteral("Title %1\nbody %1").arg(made);
+    };
+    // Newest first, as the store lists them: some blank, as notes left empty are, and one of
+    // 2 MB, which is never typed into (a heavy user's note beside the others).
+    QList<std::pair<QUuid, QString>> model;
+    QList<LibraryNote> notes;
+    for (int i = 0; i < 40; ++i) {
+        LibraryNote note = noteOf(i % 6 == 4 ? QStringLiteral(" \n") : textOf(), 10 + i);
+        if (i == 7)
+            note.text = QStringLiteral("Title big\n") + QString(2 * 1024 * 1024, u'x');
+        notes.append(note);
+        model.append({note.id, note.text});
+    }
+    const QUuid big = notes[7].id;
+    loadNotes(notes);
+    HomeView *view = makeView();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const auto shown = [&] {
+        QList<ShownNote> list;
+        for (const auto &[id, text] : std::as_const(model)) {
+            if (NoteSummary::isBlank(text))
+                continue;
+            const QStringList lines = text.split(u'\n');
+            list.append({id, lines.first(), id == big ? lines.at(1).left(10) : lines.at(1)});
+            if (list.size() == HomeView::kShelfItems)
+                break;
+        }
+        return list;
+    };
+    const auto nth = [&](int index) {
+        QList<ShownNote> list = shown();
+        list.removeIf([&](const ShownNote &note) { return note.id == big; });
+        return list.at(index).id;
+    };
+    const auto toFront = [&](const QUuid id, const QString &text) {
+        store->update(id, text);
+        model.removeIf([&](const auto &entry) { return entry.first == id; });
+        model.prepend({id, text});
+        return id;
+    };
+    const auto removed = [&](const QUuid id) {
+        store->remove(id);
+        model.removeIf([&](const auto &entry) { return entry.first == id; });
+        return id;
+    };
+    const std::pair<const char *, std::function<std::optional<QUuid>()>> changes[] = {
+        {"type into the newest note",
+         [&] {
+             const QUuid id = nth(0);
+             return toFront(id, model.first().first == id ? model.first().second + QStringLiteral(" more") : textOf());
+         }},
+        {"type into an older note on the shelf", [&] { return toFront(nth(5), textOf()); }},
+        {"delete a note on the shelf", [&] { return removed(nth(2)); }},
+        {"delete the newest note", [&] { return removed(nth(0)); }},
+        {"save a note from the box",
+         [&]() -> std::optional<QUuid> {
+             // The box takes the next note once the last one is written.
+             if (!waitUntil([&] { return !store->isSavingQuickNote(); }))
+                 return std::nullopt;
+             const QString text = textOf();
+             store->setQuickNote(text);
+             view->launchpad()->saveNote();
+             if (store->notes().isEmpty() || store->notes().first().text != text)
+                 return std::nullopt;
+             model.prepend({store->notes().first().id, text});
+             return model.first().first;
+         }},
+        {"empty a note on the shelf", [&] { return toFront(nth(3), QStringLiteral(" \n")); }},
+        {"write into an empty note",
+         [&]() -> std::optional<QUuid> {
+             for (const auto &[id, text] : std::as_const(model))
+                 if (NoteSummary::isBlank(text))
+                     return toFront(id, textOf());
+             return std::nullopt;
+         }},
+    };
+
+    for (const auto &first : changes) {
+        for (const auto &second : changes) {
+            for (const auto &[what, change] : {first, second}) {
+                const std::string step = std::string(first.first) + ", then " + second.first + ": " + what;
+                QHash<QUuid, QWidget *> before;
+                for (QWidget *card : view->notesShelf()->cards())
+                    before.insert(static_cast<HomeNoteCard *>(card)->note().id, card);
+                const std::optional<QUuid> changed = change();
+                ASSERT_TRUE(changed) << step;
+                const QList<ShownNote> expected = shown();
+                const QList<QWidget *> &cards = view->notesShelf()->cards();
+                ASSERT_EQ(cards.size(), expected.size()) << step;
+                for (qsizetype i = 0; i < cards.size(); ++i) {
+                    const auto *card = static_cast<HomeNoteCard *>(cards[i]);
+                    const ShownNote &note = expected[i];
+                    ASSERT_EQ(card->note().id, note.id) << step << ", card " << i;
+                    const auto stored = std::find_if(store->notes().cbegin(), store->notes().cend(),
+                                                     [&](const LibraryNote &n) { return n.id == note.id; });
+                    ASSERT_NE(stored, store->notes().cend()) << step;
+                    const QString date =
+                        HomeNote::dateLabel(stored->updatedAt, QDateTime::currentDateTime(), QLocale());
+                    EXPECT_EQ(card->titleLabel()->text().toStdString(), note.title.toStdString())
+                        << step << ", card " << i;
+                    EXPECT_EQ(card->excerptLabel()->text().left(note.excerpt.size()).toStdString(),
+                              note.excerpt.toStdString())
+                        << step << ", card " << i;
+                    EXPECT_EQ(card->dateLabel()->text().toStdString(), date.toStdString()) << step << ", card " << i;
+                    EXPECT_TRUE(card->text().startsWith(note.title + QStringLiteral(", ") + note.excerpt))
+                        << step << ", card " << i;
+                    EXPECT_TRUE(card->text().endsWith(QStringLiteral(", ") + date)) << step << ", card " << i;
+                    if (note.id != *changed && before.contains(note.id)) {
+                        EXPECT_EQ(card, before.value(note.id))
+                            << step << ": the card of an unchanged note was made again";
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A card's date is written for today and in the formatting language, and a note without a title
+// line is titled in the interface language: after a change of the day, of the formatting
+// language or of the interface language, the next change of the notes writes every card anew,
+// also the cards of notes that did not change.
+TEST_F(HomeViewTest, ANewDayOrLanguageWritesEveryCardAnewAtTheNextChange) {
+    const QLocale locale;
+    const QDateTime start = QDateTime::currentDateTime();
+    const std::pair<const char *, std::function<std::function<void()>(QDateTime &)>> changes[] = {
+        {"the next day",
+         [](QDateTime &clock) -> std::function<void()> {
+             clock = clock.addDays(1);
+             return [] {};
+         }},
+        {"Japanese dates",
+         [&locale](QDateTime &) -> std::function<void()> {
+             QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+             return [locale] { QLocale::setDefault(locale); };
+         }},
+        {"a Japanese interface",
+         [](QDateTime &) -> std::function<void()> {
+             auto translators = std::make_shared<JapaneseTranslators>();
+             return [translators]() mutable { translators.reset(); };
+         }},
+    };
+    for (const auto &[what, change] : changes) {
+        SCOPED_TRACE(what);
+        QDateTime clock = start;
+        now = [&clock] { return clock; };
+        // Shown with the window, as the page of each case is.
+        window.hide();
+        // Changed just now (its date a time of day), three days ago (a weekday), and a note of
+        // nothing but a heading marker, which has no title of its own.
+        const LibraryNote recent = noteOf(QStringLiteral("Recent\nbody"), 1);
+        const LibraryNote older = {QUuid::createUuid(), QStringLiteral("Older\nbody"), start.addDays(-3),
+                                   start.addDays(-3)};
+        const LibraryNote untitled = noteOf(QStringLiteral("#"), 2);
+        const LibraryNote typed = noteOf(QStringLiteral("Typed\nbody"), 5);
+        loadNotes({recent, untitled, typed, older});
+        HomeView *view = makeView();
+        ASSERT_EQ(view->notesShelf()->cards().size(), 4);
+        QHash<QUuid, QStringList> before;
+        for (QWidget *card : view->notesShelf()->cards()) {
+            const auto *noteCard = static_cast<HomeNoteCard *>(card);
+            before.insert(noteCard->note().id, {noteCard->titleLabel()->text(), noteCard->dateLabel()->text()});
+        }
+        ASSERT_EQ(before.value(untitled.id).first(), QStringLiteral("New Note"));
+
+        const std::function<void()> undo = change(clock);
+        // A language switch reaches the windows through the event queue.
+        QCoreApplication::sendPostedEvents();
+        store->update(typed.id, QStringLiteral("Typed\nbody, more"));
+        int rewritten = 0;
+        for (QWidget *card : view->notesShelf()->cards()) {
+            const auto *noteCard = static_cast<HomeNoteCard *>(card);
+            const LibraryNote *note = nullptr;
+            for (const LibraryNote &n : store->notes())
+                if (n.id == noteCard->note().id)
+                    note = &n;
+            ASSERT_NE(note, nullptr);
+            EXPECT_EQ(noteCard->dateLabel()->text().toStdString(),
+                      HomeNote::dateLabel(note->updatedAt, clock, QLocale()).toStdString());
+            EXPECT_EQ(noteCard->titleLabel()->text().toStdString(), NoteSummary::title(note->text).toStdString());
+            if (note->id != typed.id &&
+                before.value(note->id) != QStringList{noteCard->titleLabel()->text(), noteCard->dateLabel()->text()})
+                ++rewritten;
+        }
+        // The change reached cards whose notes stayed the same.
+        EXPECT_GT(rewritten, 0);
+        undo();
+        QCoreApplication::sendPostedEvents();
+        delete view;
+        for (const LibraryNote &note : {recent, untitled, typed, older})
+            store->remove(note.id);
+        test::run(store->flush());
+        store.reset();
+    }
 }
 
 TEST_F(HomeViewTest, DeletingTheOnlyRunTakesTheShelfAway) {
