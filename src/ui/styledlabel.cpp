@@ -182,6 +182,10 @@ QSize StyledLabel::sizeHint() const {
 QSize StyledLabel::minimumSizeHint() const {
     if (m_keepsIdeal)
         return sizeHint();
+    if (m_wrap && minimumWidth() == maximumWidth()) {
+        // Held to one width, it can't narrow: its words need not be measured.
+        return {minimumWidth(), lineHeight()};
+    }
     if (m_wrap) {
         // Layouts ask heightForWidth for the width they give; one line is the least height.
         const int narrow = std::min(sizeHint().width(), narrowestWidth());

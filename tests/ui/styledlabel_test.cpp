@@ -79,6 +79,25 @@ TEST(StyledLabel, AWrappedLabelOfFixedWidthIsLaidOutAsAFreeOne) {
     }
 }
 
+// Wrapped text held to one width (as Home's cards hold theirs) never narrows below it: its least
+// width is that width, whatever its words, and its least height one line.
+TEST(StyledLabel, AWrappedLabelHeldToOneWidthIsNoNarrower) {
+    const QString texts[] = {
+        QString(QStringLiteral("word ")).repeated(120),
+        QString(300, u'x'),
+        QString(QStringLiteral("会議の資料と予定")).repeated(30),
+    };
+    for (const QString &text : texts) {
+        QWidget root;
+        auto *label = new StyledLabel(text, Typography::Meta, &root);
+        label->setWordWrap(true);
+        label->setMaximumLineCount(5);
+        label->setFixedWidth(236);
+        EXPECT_EQ(label->minimumSizeHint(), QSize(236, label->lineHeight())) << text.left(12).toStdString();
+        EXPECT_EQ(label->sizeHint(), QSize(236, label->heightForWidth(236))) << text.left(12).toStdString();
+    }
+}
+
 TEST(StyledLabel, OneLineTextIsElidedNotWrapped) {
     QWidget root;
     auto *label = new StyledLabel(QString(QStringLiteral("word ")).repeated(40), Typography::Body, &root);
