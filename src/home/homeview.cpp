@@ -18,7 +18,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <optional>
+#include <utility>
 
 namespace velmora {
 
@@ -28,7 +32,7 @@ HomeView::HomeView(Services services, QWidget *parent)
       m_launchpad(
           new HomeLaunchpad({m_services.notes, m_services.handoff, m_services.navigation, m_services.dictation})),
       m_notesShelf(new HomeShelf), m_notesReveal(new Reveal(m_notesShelf, Animation::gentle())),
-      m_historyShelf(new HomeShelf), m_padding(new QWidget) {
+      m_historyShelf(new HomeShelf), m_padding(new QWidget), m_afterFirstFrame(new QTimer(this)) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -62,6 +66,12 @@ HomeView::HomeView(Services services, QWidget *parent)
     m_content->setAutoFillBackground(false);
     m_content->installEventFilter(this);
 
+    m_afterFirstFrame->setSingleShot(true);
+    m_afterFirstFrame->setInterval(0);
+    connect(m_afterFirstFrame, &QTimer::timeout, this, [this] {
+        m_painted = true;
+        showWaitingHistory();
+    });
     connect(m_notesShelf, &HomeShelf::seeAll, this, [this] {
         if (m_services.navigation)
             m_services.navigation->open(WorkspacePage::notes());
@@ -157,11 +167,25 @@ void HomeView::loadRecentHistory() {
     // A change of revision drops the answer of the load it overtakes.
     m_load.start(m_services.feed->entries(std::nullopt, std::nullopt, kShelfItems),
                  [this](const QList<HistoryEntry> &entries) {
-                     m_recent = entries;
-                     ++m_recentLoads;
-                     rebuildHistory();
-                     emit recentLoaded();
+                     if (isVisible() && !m_painted) {
+                         m_recentWaiting = entries;
+                         return;
+                     }
+                     m_recentWaiting.reset();
+                     showRecentHistory(entries);
                  });
+}
+
+void HomeView::showRecentHistory(const QList<HistoryEntry> &entries) {
+    m_recent = entries;
+    ++m_recentLoads;
+    rebuildHistory();
+    emit recentLoaded();
+}
+
+void HomeView::showWaitingHistory() {
+    if (std::optional<QList<HistoryEntry>> waiting = std::exchange(m_recentWaiting, std::nullopt))
+        showRecentHistory(*waiting);
 }
 
 void HomeView::rebuildHistory() {
@@ -202,6 +226,10 @@ bool HomeView::eventFilter(QObject *watched, QEvent *event) {
     // A shelf loaded or gone, the checklist folded, the text size: the content's height changed.
     if (watched == m_content && event->type() == QEvent::LayoutRequest)
         updatePadding();
+    // The History shelf's cards are made once the event loop has come round after the first
+    // frame: a timer, which runs after what was queued meanwhile.
+    if (watched == m_content && event->type() == QEvent::Paint && !m_painted && !m_afterFirstFrame->isActive())
+        m_afterFirstFrame->start();
     return QScrollArea::eventFilter(watched, event);
 }
 
@@ -220,6 +248,8 @@ void HomeView::showEvent(QShowEvent *event) {
 void HomeView::hideEvent(QHideEvent *event) {
     if (m_signals)
         m_signals->setActive(false);
+    // Off screen there is no frame for the shelf to wait for.
+    showWaitingHistory();
     QScrollArea::hideEvent(event);
 }
 

@@ -11,6 +11,9 @@
 #include <QLocale>
 #include <QPointer>
 
+#include <optional>
+
+class QTimer;
 class QVBoxLayout;
 
 namespace velmora {
@@ -85,6 +88,8 @@ protected:
 private:
     void rebuildNotes();
     void loadRecentHistory();
+    void showRecentHistory(const QList<HistoryEntry> &entries);
+    void showWaitingHistory();
     void rebuildHistory();
     void retranslate();
     void updatePadding();
@@ -115,6 +120,11 @@ private:
     QWidget *m_padding;
     QList<HistoryEntry> m_recent;
     int m_recentLoads = 0;
+    // The page's first frame is out: until then a History load that comes back while the page
+    // is on screen waits here, so that frame never waits for the shelf's cards.
+    bool m_painted = false;
+    std::optional<QList<HistoryEntry>> m_recentWaiting;
+    QTimer *m_afterFirstFrame;
     NewestLoad m_load{this};
 };
 

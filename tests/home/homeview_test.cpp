@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QVariantAnimation>
 
+#include <future>
+
 using namespace velmora;
 using namespace velmora::test;
 using namespace std::chrono_literals;
@@ -57,6 +59,22 @@ TEST(HomeViewRules, BottomPaddingNeverMakesAFittingPageScroll) {
     for (const auto &[visible, content, padding] : cases)
         EXPECT_EQ(HomeView::bottomPadding(visible, content), padding) << visible << " " << content;
 }
+
+// Calls back at each paint of the widget, before it paints.
+class PaintSpy : public QObject {
+public:
+    PaintSpy(QWidget *widget, std::function<void()> painted) : m_painted(std::move(painted)) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            m_painted();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_painted;
+};
 
 class HomeViewTest : public LibraryTest, protected HandoffFakes {
 protected:
@@ -391,6 +409,64 @@ TEST_F(HomeViewTest, ANewDayOrLanguageWritesEveryCardAnewAtTheNextChange) {
             store->remove(note.id);
         test::run(store->flush());
         store.reset();
+    }
+}
+
+// Home's first frame never waits for the History shelf: runs read before the page is painted
+// wait for the page's first frame, and come right after it; a page off screen takes them at once,
+// and one hidden while they wait takes them as it goes.
+TEST_F(HomeViewTest, TheHistoryShelfsCardsComeAfterThePagesFirstFrame) {
+    loadNotes({noteOf(QStringLiteral("A note"), 1)});
+    record(QStringLiteral("A run"));
+    enum class Page { OnScreen, HiddenBeforeItsFrame, NeverShown };
+    const std::pair<const char *, Page> cases[] = {
+        {"on screen", Page::OnScreen},
+        {"hidden before its first frame", Page::HiddenBeforeItsFrame},
+        {"never shown", Page::NeverShown},
+    };
+    for (const auto &[what, page] : cases) {
+        SCOPED_TRACE(what);
+        window.hide();
+        HomeView *view = nullptr;
+        if (page == Page::NeverShown) {
+            HomeView::Services services;
+            services.banner.defaults = &defaults;
+            services.notes = store.get();
+            services.feed = &feed;
+            view = new HomeView(services);
+        } else {
+            view = makeView();
+        }
+        // The Library reads one at a time: once this read runs, the shelf's read has ended and
+        // its answer is queued, ahead of the page's first paint.
+        std::promise<void> reached;
+        auto fence = library->read([&reached](SQLite::Database &) {
+            reached.set_value();
+            return 0;
+        });
+        reached.get_future().wait();
+        std::optional<qsizetype> cardsAtFirstFrame;
+        PaintSpy paints(view->widget(), [&] {
+            if (!cardsAtFirstFrame)
+                cardsAtFirstFrame = view->historyShelf()->cards().size();
+        });
+        QCoreApplication::sendPostedEvents();
+        switch (page) {
+        case Page::OnScreen:
+            ASSERT_TRUE(waitUntil([&] { return cardsAtFirstFrame.has_value(); }));
+            EXPECT_EQ(*cardsAtFirstFrame, 0);
+            ASSERT_TRUE(waitUntil([&] { return view->recentLoads() > 0; }));
+            break;
+        case Page::HiddenBeforeItsFrame:
+            view->hide();
+            EXPECT_EQ(view->recentLoads(), 1);
+            break;
+        case Page::NeverShown: EXPECT_EQ(view->recentLoads(), 1); break;
+        }
+        EXPECT_EQ(view->historyShelf()->cards().size(), 1);
+        EXPECT_EQ(view->recent().size(), 1);
+        test::run(std::move(fence));
+        delete view;
     }
 }
 
