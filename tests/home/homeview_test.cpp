@@ -470,6 +470,25 @@ TEST_F(HomeViewTest, TheHistoryShelfsCardsComeAfterThePagesFirstFrame) {
     }
 }
 
+// A card kept across a change of the notes follows a new text size as a card made after it does:
+// every card of the shelf takes the frame of that size.
+TEST_F(HomeViewTest, KeptAndNewCardsTakeTheTextSizeAlike) {
+    const LibraryNote typed = noteOf(QStringLiteral("Typed\nbody"), 5);
+    loadNotes({noteOf(QStringLiteral("Kept\nbody"), 1), typed, noteOf(QStringLiteral("Also kept\nbody"), 9)});
+    HomeView *view = makeView();
+    for (const TextSize size : {TextSize::Largest, TextSize::Standard}) {
+        const QList<QWidget *> before = view->notesShelf()->cards();
+        Environment::setTextSize(&window, size);
+        store->update(typed.id, QStringLiteral("Typed\nbody, size %1").arg(int(size)));
+        const QList<QWidget *> &cards = view->notesShelf()->cards();
+        ASSERT_EQ(cards.size(), 3);
+        EXPECT_TRUE(before.contains(cards[1]) && before.contains(cards[2]));
+        EXPECT_FALSE(before.contains(cards[0]));
+        for (QWidget *card : cards)
+            EXPECT_EQ(card->size(), QSize(HomeHistoryCard::kWidth, HomeHistoryCard::height(size)));
+    }
+}
+
 TEST_F(HomeViewTest, DeletingTheOnlyRunTakesTheShelfAway) {
     loadNotes({});
     const QUuid id = record(QStringLiteral("Only run"));
