@@ -69,7 +69,7 @@ HomeView::HomeView(Services services, QWidget *parent)
     m_afterFirstFrame->setSingleShot(true);
     m_afterFirstFrame->setInterval(0);
     connect(m_afterFirstFrame, &QTimer::timeout, this, [this] {
-        m_painted = true;
+        m_painted = m_painted || isVisible();
         showWaitingHistory();
     });
     connect(m_notesShelf, &HomeShelf::seeAll, this, [this] {
@@ -248,8 +248,10 @@ void HomeView::showEvent(QShowEvent *event) {
 void HomeView::hideEvent(QHideEvent *event) {
     if (m_signals)
         m_signals->setActive(false);
-    // Off screen there is no frame for the shelf to wait for.
-    showWaitingHistory();
+    // Off screen there is no frame for the shelf to wait for. Not at once: the page may be going
+    // with its window.
+    if (m_recentWaiting)
+        m_afterFirstFrame->start();
     QScrollArea::hideEvent(event);
 }
 

@@ -414,26 +414,31 @@ TEST_F(HomeViewTest, ANewDayOrLanguageWritesEveryCardAnewAtTheNextChange) {
 
 // Home's first frame never waits for the History shelf: runs read before the page is painted
 // wait for the page's first frame, and come right after it; a page off screen takes them at once,
-// and one hidden while they wait takes them as it goes.
+// one hidden while they wait takes them once it has gone, and one whose window goes for good
+// while they wait goes with it.
 TEST_F(HomeViewTest, TheHistoryShelfsCardsComeAfterThePagesFirstFrame) {
     loadNotes({noteOf(QStringLiteral("A note"), 1)});
     record(QStringLiteral("A run"));
-    enum class Page { OnScreen, HiddenBeforeItsFrame, NeverShown };
+    enum class Page { OnScreen, HiddenBeforeItsFrame, NeverShown, WindowGoneBeforeItsFrame };
     const std::pair<const char *, Page> cases[] = {
         {"on screen", Page::OnScreen},
         {"hidden before its first frame", Page::HiddenBeforeItsFrame},
         {"never shown", Page::NeverShown},
+        {"its window gone before its first frame", Page::WindowGoneBeforeItsFrame},
     };
     for (const auto &[what, page] : cases) {
         SCOPED_TRACE(what);
         window.hide();
         HomeView *view = nullptr;
-        if (page == Page::NeverShown) {
+        auto ownWindow = std::make_unique<QWidget>();
+        if (page == Page::NeverShown || page == Page::WindowGoneBeforeItsFrame) {
             HomeView::Services services;
             services.banner.defaults = &defaults;
             services.notes = store.get();
             services.feed = &feed;
-            view = new HomeView(services);
+            view = new HomeView(services, ownWindow.get());
+            if (page == Page::WindowGoneBeforeItsFrame)
+                ownWindow->show();
         } else {
             view = makeView();
         }
@@ -451,18 +456,23 @@ TEST_F(HomeViewTest, TheHistoryShelfsCardsComeAfterThePagesFirstFrame) {
                 cardsAtFirstFrame = view->historyShelf()->cards().size();
         });
         QCoreApplication::sendPostedEvents();
-        switch (page) {
-        case Page::OnScreen:
+        if (page == Page::WindowGoneBeforeItsFrame) {
+            const QPointer<HomeView> gone = view;
+            ownWindow.reset();
+            EXPECT_TRUE(gone.isNull());
+            test::run(std::move(fence));
+            continue;
+        }
+        if (page == Page::OnScreen) {
             ASSERT_TRUE(waitUntil([&] { return cardsAtFirstFrame.has_value(); }));
             EXPECT_EQ(*cardsAtFirstFrame, 0);
             ASSERT_TRUE(waitUntil([&] { return view->recentLoads() > 0; }));
-            break;
-        case Page::HiddenBeforeItsFrame:
+        } else if (page == Page::HiddenBeforeItsFrame) {
             view->hide();
-            EXPECT_EQ(view->recentLoads(), 1);
-            break;
-        case Page::NeverShown: EXPECT_EQ(view->recentLoads(), 1); break;
+            ASSERT_TRUE(waitUntil([&] { return view->recentLoads() > 0; }));
+            EXPECT_FALSE(cardsAtFirstFrame);
         }
+        EXPECT_EQ(view->recentLoads(), 1);
         EXPECT_EQ(view->historyShelf()->cards().size(), 1);
         EXPECT_EQ(view->recent().size(), 1);
         test::run(std::move(fence));
