@@ -311,11 +311,8 @@ void NoteTextView::styleShown() {
 }
 
 void NoteTextView::finishIfWhole() {
-    // The timer runs while paragraphs wait.
-    if (m_unstyled.isEmpty() && m_stepTimer.isActive()) {
+    if (m_unstyled.isEmpty())
         m_stepTimer.stop();
-        emit styledWhole();
-    }
 }
 
 void NoteTextView::styleStep() {

@@ -67,8 +67,6 @@ signals:
     // A restyle ran over these characters (whole paragraphs); one change may restyle several
     // separate runs of paragraphs, in order.
     void restyled(NoteMarkdown::Range range);
-    // The last paragraphs waiting for their look have it.
-    void styledWhole();
 
 protected:
     bool event(QEvent *event) override;
@@ -90,6 +88,7 @@ private:
     // Restyles those waiting that the view shows or a screen below it.
     void styleShown();
     void styleStep();
+    // Stops the steps once none waits.
     void finishIfWhole();
     // Takes the range out of the paragraphs waiting, returning the parts of it that were.
     QList<NoteMarkdown::Range> takeUnstyled(NoteMarkdown::Range range);
