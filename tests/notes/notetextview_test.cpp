@@ -1010,7 +1010,9 @@ TEST_F(EditorTest, AFenceRestylesWhatIsShownAtOnceAndTheRestAfterAsALoadWould) {
         const int undoIndex = editor()->undoStack()->index();
         const qsizetype caretAt = position();
         const QString text = view.text();
+        QSignalSpy saved(&view, &NoteTextView::changed);
         ASSERT_TRUE(settled());
+        EXPECT_EQ(saved.size(), 0) << "restyling is no change to save";
         EXPECT_EQ(differFromOneShot(view), QList<int>{});
         // The view stays on what it showed, at the end when it was there (code is shorter than what
         // it replaced above).
