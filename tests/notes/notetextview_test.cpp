@@ -956,6 +956,17 @@ TEST_F(EditorTest, AFenceRestylesWhatIsShownAtOnceAndTheRestAfterAsALoadWould) {
              QTest::keyClicks(editor(), "```");
              QTest::keyClick(editor(), Qt::Key_Return);
          }},
+        {"a fence line pasted at the top",
+         [&] {
+             caret(top);
+             editor()->insertPlainText(QStringLiteral("```\n"));
+         }},
+        {"the opening fence of a block taken out with a selection",
+         [&] {
+             const qsizetype fence = at(QStringLiteral("```\nint x"));
+             select(fence, fence + 4);
+             QTest::keyClick(editor(), Qt::Key_Delete);
+         }},
         {"a fence typed at the top and taken back",
          [&] {
              caret(top);
