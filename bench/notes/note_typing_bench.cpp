@@ -1,7 +1,8 @@
 // Typing into the note editor: one key typed and taken back, alternately, from the key event until
 // the event loop is idle with the paragraph styled, in a note of 100 KB and of 1 MB; beside it, in
 // the same run, the same keys into a plain QTextEdit holding the same text. Then a fence line
-// typed and taken back at the top of a 100 KB note (every paragraph below it is restyled). Then a
+// typed and taken back at the top of a 100 KB note, to the frame that shows it and to the last
+// paragraph below it restyled (those out of view are restyled a step at a time after). Then a
 // note of 1 MB and one of 2 MB in one paragraph, a key in its middle (and at the end of the 2 MB
 // one) beside the same key in a note of the same sentences in short paragraphs. Last, the
 // processor time of an idle second with the caret blinking in the middle of the 1 MB paragraph,
@@ -46,11 +47,29 @@ std::vector<double> typeInto(QTextEdit *editor, const QString &text, int keys) {
     return type(editor, keys);
 }
 
+// A key sent to the editor; the time until the paint that shows it is flushed.
+double keyToFrame(QWidget *editor, FrameWatch &frame, int key, const QString &typed) {
+    frame.arm();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
+    QApplication::sendEvent(editor, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, typed);
+    QApplication::sendEvent(editor, &release);
+    waitFor("the key's frame", [&] { return frame.done; });
+    return frame.ms;
+}
+
+struct FenceTimes {
+    std::vector<double> shown; // until the frame that shows the key
+    std::vector<double> whole; // until every paragraph has its look
+};
+
 // Types "`" three times at the start of the second line and takes the three back; the third key
-// and the first backspace change the count of fence lines.
-std::vector<double> typeFence(NoteTextView &view, int rounds) {
-    std::vector<double> times;
+// and the first backspace change the count of fence lines. Each key is timed to the frame that
+// shows it and to the last paragraph below restyled.
+FenceTimes typeFence(NoteTextView &view, int rounds) {
+    FenceTimes times;
     ColumnTextView *editor = view.editor();
+    FrameWatch frame(editor->viewport());
     const int second = int(view.text().indexOf(u'\n')) + 1;
     for (int round = 0; round < rounds; ++round) {
         QTextCursor c(editor->document());
@@ -59,17 +78,17 @@ std::vector<double> typeFence(NoteTextView &view, int rounds) {
         settle();
         for (int i = 0; i < 6; ++i) {
             const bool add = i < 3;
-            const int key = add ? Qt::Key_QuoteLeft : Qt::Key_Backspace;
-            const QString typed = add ? QStringLiteral("`") : QString();
             QElapsedTimer t;
             t.start();
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
-            QApplication::sendEvent(editor, &press);
-            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, typed);
-            QApplication::sendEvent(editor, &release);
+            const double shown = keyToFrame(editor, frame, add ? Qt::Key_QuoteLeft : Qt::Key_Backspace,
+                                            add ? QStringLiteral("`") : QString());
+            waitFor("every paragraph restyled", [&] { return !view.hasUnstyled(); });
+            const double whole = double(t.nsecsElapsed()) / 1e6;
             settle();
-            if (i == 2 || i == 3)
-                times.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (i == 2 || i == 3) {
+                times.shown.push_back(shown);
+                times.whole.push_back(whole);
+            }
         }
     }
     return times;
@@ -258,21 +277,32 @@ int main(int argc, char **argv) {
         plain.setPlainText(text);
         settle();
         typeFence(view, 1);
-        const std::vector<double> fence = typeFence(view, 10);
+        const FenceTimes fence = typeFence(view, 10);
         // The reference: the same three keys and backspaces in the plain editor.
         std::vector<double> reference;
+        FrameWatch frame(plain.viewport());
         const int second = int(text.indexOf(u'\n')) + 1;
         for (int round = 0; round < 10; ++round) {
             QTextCursor c(plain.document());
             c.setPosition(second);
             plain.setTextCursor(c);
-            const std::vector<double> keys = type(&plain, 2);
-            reference.insert(reference.end(), keys.begin(), keys.end());
+            settle();
+            for (int i = 0; i < 6; ++i) {
+                const bool add = i < 3;
+                const double ms = keyToFrame(&plain, frame, add ? Qt::Key_QuoteLeft : Qt::Key_Backspace,
+                                             add ? QStringLiteral("`") : QString());
+                settle();
+                if (i == 2 || i == 3)
+                    reference.push_back(ms);
+            }
         }
         std::printf("a fence line typed and taken back at the top of a 100 KB note\n");
-        print("note editor", fence);
-        print("plain QTextEdit", reference);
-        row("Note fence at the top of 100 KB", median(fence), median(reference), "ms", Aim::under(100));
+        print("note editor, key to frame", fence.shown);
+        print("note editor, key to all", fence.whole);
+        print("plain QTextEdit, key to frame", reference);
+        row("Note fence at the top of 100 KB", median(fence.shown), median(reference), "ms", Aim::under(100));
+        row("Note fence at the top of 100 KB, key to every paragraph restyled", median(fence.whole), median(reference),
+            "ms");
     }
     oneLongParagraph(focus);
     return 0;

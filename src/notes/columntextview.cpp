@@ -286,6 +286,34 @@ void ColumnTextView::showPendingSlice() {
         return;
     }
     // The slice may lie above what the view shows, which is to stay where it is.
+    keepingView([this] {
+        // Its look and breaks are made before it is laid out: nothing of it is left to settle after.
+        const std::optional<Range> unsettled = m_unsettled;
+        ++m_quiet;
+        // Its line separators become breaks, rewriting it (a selection in it, a match found there,
+        // stays).
+        Range slice;
+        keepingSelection([&] {
+            slice = m_pending.takeSlice();
+            return true;
+        });
+        emit pendingShown(slice);
+        // From the piece before it, so that the pieces break where the whole paragraph's lines end.
+        settlePiecesOver(slice, [end = slice.end()] { return end; });
+        m_pending.show(slice);
+        document()->markContentsDirty(int(slice.location), int(slice.length));
+        --m_quiet;
+        m_unsettled = unsettled;
+    });
+    if (!m_pending.range()) {
+        m_pendingTimer.stop();
+        emit laidOutWhole();
+    } else {
+        m_pendingTimer.start(0, this);
+    }
+}
+
+void ColumnTextView::keepingView(const std::function<void()> &change) {
     QAbstractTextDocumentLayout *layout = document()->documentLayout();
     const auto top = [&](int position) {
         const QTextBlock block = document()->findBlock(position);
@@ -295,32 +323,15 @@ void ColumnTextView::showPendingSlice() {
     QTextCursor anchor(document());
     anchor.setPosition(firstVisibleBlock().position());
     const qreal before = top(anchor.position());
-    // Its look and breaks are made before it is laid out: nothing of it is left to settle after.
-    const std::optional<Range> unsettled = m_unsettled;
-    ++m_quiet;
-    // Its line separators become breaks, rewriting it (a selection in it, a match found there, stays).
-    Range slice;
-    keepingSelection([&] {
-        slice = m_pending.takeSlice();
-        return true;
-    });
-    emit pendingShown(slice);
-    // From the piece before it, so that the pieces break where the whole paragraph's lines end.
-    settlePiecesOver(slice, [end = slice.end()] { return end; });
-    m_pending.show(slice);
-    document()->markContentsDirty(int(slice.location), int(slice.length));
-    --m_quiet;
-    m_unsettled = unsettled;
+    const int value = verticalScrollBar()->value();
+    change();
     // Qt tells the view the document's new height on a later turn; it is needed now.
     emit layout->documentSizeChanged(layout->documentSize());
-    if (const int moved = int(std::round(top(anchor.position()) - before)); moved != 0)
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + moved);
-    if (!m_pending.range()) {
-        m_pendingTimer.stop();
-        emit laidOutWhole();
-    } else {
-        m_pendingTimer.start(0, this);
-    }
+    // A document grown shorter has pulled the view up to its new end already: from where it was.
+    QScrollBar *bar = verticalScrollBar();
+    const int from = bar->value() < value && bar->value() == bar->maximum() ? value : bar->value();
+    if (const int moved = int(std::round(top(anchor.position()) - before)); moved != 0 || from != bar->value())
+        bar->setValue(from + moved);
 }
 
 void ColumnTextView::changePieces(const std::function<bool(const NotePieces::Restyle &)> &change) {
@@ -1081,11 +1092,20 @@ QRectF ColumnTextView::blockRect(const QTextBlock &block) const {
 }
 
 QTextBlock ColumnTextView::firstVisibleBlock() const {
-    // The last paragraph starting at or above the view's top, found by halving: a hit test
-    // would read through the lines of the paragraphs on its way.
+    return blockAt(verticalScrollBar()->value());
+}
+
+Range ColumnTextView::shownBlocks() const {
+    const QTextBlock first = firstVisibleBlock();
+    const QTextBlock last = blockAt(verticalScrollBar()->value() + 2 * viewport()->height());
+    const qsizetype end = std::min<qsizetype>(last.position() + last.length(), m_text.size());
+    return {first.position(), std::max<qsizetype>(end - first.position(), 0)};
+}
+
+QTextBlock ColumnTextView::blockAt(qreal y) const {
+    // Found by halving: a hit test would read through the lines of the paragraphs on its way.
     const QTextDocument *doc = document();
     const QAbstractTextDocumentLayout *layout = doc->documentLayout();
-    const qreal top = verticalScrollBar()->value();
     // A block not laid out yet has no place of its own: it stands where the next shown one does.
     const auto pending = m_pending.range();
     const auto topOf = [&](const QTextBlock &block) {
@@ -1096,7 +1116,7 @@ QTextBlock ColumnTextView::firstVisibleBlock() const {
     int high = doc->blockCount() - 1;
     while (low < high) {
         const int middle = low + (high - low + 1) / 2;
-        if (topOf(doc->findBlockByNumber(middle)) <= top)
+        if (topOf(doc->findBlockByNumber(middle)) <= y)
             low = middle;
         else
             high = middle - 1;

@@ -101,9 +101,15 @@ public:
     // The lines of these pieces may break elsewhere now (their look changed): their breaks are put
     // right once the change under way is laid out.
     void piecesReflowed(NoteMarkdown::Range range);
+    // Puts those breaks right now: for a restyle made outside any change of the text.
+    void settlePieces();
     // The blocks of a large insertion not laid out yet (NotePendingLayout): shown a slice at a time
     // on later turns, at once up to the caret when it goes there.
     std::optional<NoteMarkdown::Range> pendingLayout() const { return m_pending.range(); }
+    // The blocks the view shows and those a screen below them, whole blocks.
+    NoteMarkdown::Range shownBlocks() const;
+    // Runs a change that may lay out blocks above what the view shows, which stays where it is.
+    void keepingView(const std::function<void()> &change);
 
     QUndoStack *undoStack() const { return m_undo; }
     // For the Edit menu: the view's own history, and the name of each way's step (empty for
@@ -161,7 +167,6 @@ protected:
 private:
     class Step;
     void contentsChanged(int position, int removed, int added);
-    void settlePieces();
     // Settles the pieces over range, those shown up to upTo at least (NotePieces::settle).
     void settlePiecesOver(NoteMarkdown::Range range, const std::function<qsizetype()> &upTo);
     void settleRestInView();
@@ -183,6 +188,8 @@ private:
     void paintDecorations(QPainter &painter, const QTextBlock &first, bool marks) const;
     QRectF blockRect(const QTextBlock &block) const;
     QTextBlock firstVisibleBlock() const;
+    // The last block starting at or above the height (in the document).
+    QTextBlock blockAt(qreal y) const;
     bool handleListKey(QKeyEvent *event);
     // Word keys over the break between two pieces of a long paragraph, as over the space it is.
     bool stepWordAcrossPieces(QKeyEvent *event);

@@ -20,6 +20,9 @@ namespace {
 
 using Range = NoteMarkdown::Range;
 
+// The first step waits for the frame that shows the key.
+constexpr int kFrame = 16;
+
 Range united(std::optional<Range> a, Range b) {
     if (!a)
         return b;
@@ -73,6 +76,8 @@ NoteTextView::NoteTextView(NoteEditorFocus &focus, QWidget *parent)
             m_editor->setAccessoryAbove(!NoteStyler::hasTitle(m_editor->plainText()));
     });
     connect(m_editor, &ColumnTextView::escaped, this, &NoteTextView::escaped);
+    // Paragraphs waiting for their look get it before the view shows them.
+    connect(m_editor->verticalScrollBar(), &QScrollBar::valueChanged, this, &NoteTextView::styleShown);
 }
 
 NoteTextView::~NoteTextView() = default;
@@ -118,6 +123,8 @@ void NoteTextView::load(const QUuid &id, const QString &text) {
     m_crLf = endsLinesWithCrLf(text);
     m_pending = false;
     m_editor->load(text);
+    m_unstyled.clear();
+    m_stepTimer.stop();
     m_revealed.reset();
     m_dirty = Range{0, m_editor->plainText().size()};
     restyle();
@@ -222,13 +229,22 @@ void NoteTextView::restyle() {
     if (title.next().isValid())
         titlePair = united(titlePair, paragraphsOf({title.next().position(), 0}));
     add(titlePair);
+    std::optional<Range> later;
     if (m_dirty) {
         const qsizetype start = std::min(m_dirty->location, length);
         const Range edited = paragraphsOf({start, std::min(m_dirty->end(), length) - start});
         add(edited);
-        // A fence opened or closed changes the paragraphs below it, as far as it reaches.
-        if (const Range below = NoteStyler::trackFences(m_editor->document(), text, edited); below.length > 0)
+        // A fence opened or closed changes the paragraphs below it, as far as it reaches: a long
+        // stretch of them has its look made where it is seen first.
+        if (const Range below = NoteStyler::trackFences(m_editor->document(), text, edited);
+            below.length > kStyledAtOnce)
+            later = below;
+        else if (below.length > 0)
             add(below);
+        if (edited.location == 0 && edited.length >= length) {
+            m_unstyled.clear();
+            finishIfWhole();
+        }
         m_dirty.reset();
     }
     const std::optional<Range> revealed = revealedRange();
@@ -237,6 +253,103 @@ void NoteTextView::restyle() {
     m_revealed = revealed;
     for (const Range &piece : pieces)
         style(piece);
+    if (later)
+        styleLater(*later);
+}
+
+void NoteTextView::styleLater(Range range) {
+    QTextCursor stretch(m_editor->document());
+    stretch.setPosition(int(range.location));
+    stretch.setPosition(int(range.end()), QTextCursor::KeepAnchor);
+    m_unstyled.append(stretch);
+    styleShown();
+    if (!m_unstyled.isEmpty() && !m_stepTimer.isActive())
+        m_stepTimer.start(kFrame, this);
+}
+
+QList<Range> NoteTextView::takeUnstyled(Range range) {
+    QList<Range> taken;
+    QList<QTextCursor> kept;
+    for (const QTextCursor &stretch : std::as_const(m_unstyled)) {
+        const qsizetype start = stretch.selectionStart();
+        const qsizetype end = stretch.selectionEnd();
+        if (end <= start)
+            continue; // its text was taken out
+        if (end <= range.location || start >= range.end()) {
+            kept.append(stretch);
+            continue;
+        }
+        const qsizetype from = std::max(start, range.location);
+        taken.append({from, std::min(end, range.end()) - from});
+        // What is left of it above and below the range waits on.
+        for (const Range &rest : {Range{start, range.location - start}, Range{range.end(), end - range.end()}}) {
+            if (rest.length <= 0)
+                continue;
+            QTextCursor part(m_editor->document());
+            part.setPosition(int(rest.location));
+            part.setPosition(int(rest.end()), QTextCursor::KeepAnchor);
+            kept.append(part);
+        }
+    }
+    m_unstyled = kept;
+    return taken;
+}
+
+void NoteTextView::styleShown() {
+    if (m_unstyled.isEmpty() || m_stylingShown || m_editor->isComposing())
+        return;
+    m_stylingShown = true;
+    // A paragraph restyled can change how many of them the view shows: until none shown waits.
+    for (QList<Range> shown = takeUnstyled(m_editor->shownBlocks()); !shown.isEmpty();
+         shown = takeUnstyled(m_editor->shownBlocks())) {
+        for (const Range &range : shown)
+            style(paragraphsOf(range));
+        m_editor->settlePieces();
+    }
+    m_stylingShown = false;
+    finishIfWhole();
+}
+
+void NoteTextView::finishIfWhole() {
+    if (m_unstyled.isEmpty())
+        m_stepTimer.stop();
+}
+
+void NoteTextView::styleStep() {
+    if (m_editor->isComposing()) {
+        m_stepTimer.start(kFrame, this); // tried again a frame later
+        return;
+    }
+    styleShown();
+    if (m_unstyled.isEmpty())
+        return; // the last waiting were shown
+    // From the top: what lies above the view moves it, which stays where it is.
+    const auto first = std::min_element(m_unstyled.cbegin(), m_unstyled.cend(), [](const auto &a, const auto &b) {
+        return a.selectionStart() < b.selectionStart();
+    });
+    const qsizetype start = first->selectionStart();
+    const Range step = paragraphsOf({start, std::min<qsizetype>(kStyleStep, first->selectionEnd() - start)});
+    const QList<Range> taken = takeUnstyled(step);
+    m_stylingShown = true;
+    m_editor->keepingView([&] {
+        for (const Range &range : taken)
+            style(paragraphsOf(range));
+        m_editor->settlePieces();
+    });
+    m_stylingShown = false;
+    // The view may have moved to paragraphs still waiting.
+    styleShown();
+    if (!m_unstyled.isEmpty())
+        m_stepTimer.start(0, this);
+    finishIfWhole();
+}
+
+void NoteTextView::timerEvent(QTimerEvent *event) {
+    if (event->timerId() == m_stepTimer.timerId()) {
+        styleStep();
+        return;
+    }
+    QWidget::timerEvent(event);
 }
 
 void NoteTextView::updateRevealed() {

@@ -3,10 +3,14 @@
 // restyles the title pair and the edited paragraphs (each run on its own) after each change (and
 // below them as far as a fence line that came or went reaches), the paragraph the caret left and
 // the one it entered, the whole text on a load and a text-size change; it holds every restyle and change report while
-// an input method composes. Changes go out whole through changed().
+// an input method composes. Changes go out whole through changed(). A fence line that turns a
+// long stretch below it restyles at once only what the view shows and a screen below, the rest a
+// step at a time on later turns (at once wherever the view goes meanwhile).
 #include "notes/notemarkdown.h"
 #include "ui/textsize.h"
 
+#include <QBasicTimer>
+#include <QTextCursor>
 #include <QUuid>
 #include <QWidget>
 
@@ -49,6 +53,13 @@ public:
     // the note's line ends (new lines included). A note of mixed ends goes out with line feeds.
     static bool endsLinesWithCrLf(const QString &text);
 
+    // Paragraphs a fence line turned wait for their look (none of them shown).
+    bool hasUnstyled() const { return !m_unstyled.isEmpty(); }
+    // A stretch a fence line turns is restyled at once when at most this long.
+    static constexpr qsizetype kStyledAtOnce = 8192;
+    // What a later step restyles: about this many characters, whole paragraphs.
+    static constexpr qsizetype kStyleStep = 4096;
+
 signals:
     // The whole text after a change of the user's, with the note's own line ends.
     void changed(const QString &text);
@@ -59,6 +70,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     void load(const QUuid &id, const QString &text);
@@ -71,6 +83,15 @@ private:
     // The paragraphs the range touches; of a long paragraph shown in pieces, the pieces.
     NoteMarkdown::Range paragraphsOf(NoteMarkdown::Range range) const;
     void applyTextSize(TextSize size);
+    // Keeps the paragraphs of the range to be restyled later, their shown ones restyled now.
+    void styleLater(NoteMarkdown::Range range);
+    // Restyles those waiting that the view shows or a screen below it.
+    void styleShown();
+    void styleStep();
+    // Stops the steps once none waits.
+    void finishIfWhole();
+    // Takes the range out of the paragraphs waiting, returning the parts of it that were.
+    QList<NoteMarkdown::Range> takeUnstyled(NoteMarkdown::Range range);
 
     NoteEditorFocus &m_focus;
     ColumnTextView *m_editor;
@@ -82,6 +103,10 @@ private:
     std::optional<NoteMarkdown::Range> m_dirty;
     std::optional<NoteMarkdown::Range> m_revealed;
     bool m_pending = false; // a change came in during a composition
+    // Stretches waiting for their look, each a selection that follows the edits.
+    QList<QTextCursor> m_unstyled;
+    QBasicTimer m_stepTimer;
+    bool m_stylingShown = false;
 };
 
 } // namespace velmora

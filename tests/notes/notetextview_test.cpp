@@ -868,3 +868,174 @@ TEST_F(EditorTest, AVeryLongParagraphIsPlainTextAndKeepsItsLayout) {
         check();
     }
 }
+
+namespace {
+
+// A note of every kind of paragraph, about size characters long, with a closed fenced block now
+// and then.
+QString sectionedNote(qsizetype size) {
+    QString text = QStringLiteral("Title\nThe first paragraph.\n");
+    for (int i = 0; text.size() < size; ++i) {
+        text += QStringLiteral("## Section %1\n"
+                               "Plain text with **bold**, *italic*, ~~struck~~ and `code` words and a "
+                               "[link](https://example.com/%1).\n"
+                               "- an item with **bold**\n"
+                               "  - a nested item\n"
+                               "1. a numbered item\n"
+                               "- [ ] a task\n"
+                               "> a quoted line with *italic*\n"
+                               "---\n"
+                               "A longer plain paragraph that goes on for a while, so that it wraps onto a second "
+                               "line in the column of the editor.\n")
+                    .arg(i);
+        if (i % 7 == 3)
+            text += QStringLiteral("```\nint x = %1;\n```\n").arg(i);
+    }
+    return text;
+}
+
+// The blocks of the range (whole document when none) whose paragraph geometry or character
+// formats differ from those of a note loaded with the same text, styled whole at once.
+QList<int> differFromOneShot(const NoteTextView &view, std::optional<Range> range = {}) {
+    const QTextDocument *document = view.editor()->document();
+    const QString text = view.text();
+    const std::optional<Range> revealed = view.revealed();
+    NoteEditorFocus focus;
+    NoteTextView reference(focus);
+    reference.resize(900, 600);
+    reference.showNote(QUuid::createUuid(), text);
+    const QTextDocument *expected = reference.editor()->document();
+    QList<int> differ;
+    if (expected->blockCount() != document->blockCount())
+        return {-1};
+    for (QTextBlock b = document->begin(), e = expected->begin(); b.isValid(); b = b.next(), e = e.next()) {
+        if (range && (b.position() + b.length() <= range->location || b.position() >= range->end()))
+            continue;
+        // The focused caret's paragraph shows its markers, which a note loaded unfocused hides.
+        if (revealed && b.position() >= revealed->location && b.position() < revealed->end())
+            continue;
+        if (b.blockFormat() != e.blockFormat() || b.layout()->formats() != e.layout()->formats())
+            differ.append(b.blockNumber());
+    }
+    return differ;
+}
+
+} // namespace
+
+// A fence line that turns a long stretch below it restyles what the view shows at once and the
+// rest on later turns: whatever comes meanwhile, what is shown is styled right at every moment,
+// and once settled every paragraph looks as a note loaded with the same text does, laid out where
+// a whole layout puts it, the caret, the view and the undo history as they were.
+TEST_F(EditorTest, AFenceRestylesWhatIsShownAtOnceAndTheRestAfterAsALoadWould) {
+    const QString note = sectionedNote(30000);
+    const qsizetype top = note.indexOf(u'\n') + 1;
+    const qsizetype middle = note.indexOf(QStringLiteral("Plain text with"), note.size() / 2);
+    const auto at = [&](const QString &line) { return view.text().indexOf(line); };
+    const auto settled = [&] { return test::waitUntil([&] { return !view.hasUnstyled(); }); };
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a fence opened at the top",
+         [&] {
+             caret(top);
+             QTest::keyClicks(editor(), "```");
+         }},
+        {"a fence opened in the middle",
+         [&] {
+             caret(middle);
+             QTest::keyClicks(editor(), "```");
+         }},
+        {"a fence opened at the top and closed further down once settled",
+         [&] {
+             caret(top);
+             QTest::keyClicks(editor(), "```");
+             ASSERT_TRUE(settled());
+             caret(at(QStringLiteral("## Section 9\n")));
+             QTest::keyClicks(editor(), "```");
+             QTest::keyClick(editor(), Qt::Key_Return);
+         }},
+        {"a fence line pasted at the top",
+         [&] {
+             caret(top);
+             editor()->insertPlainText(QStringLiteral("```\n"));
+         }},
+        {"the opening fence of a block taken out with a selection",
+         [&] {
+             const qsizetype fence = at(QStringLiteral("```\nint x"));
+             select(fence, fence + 4);
+             QTest::keyClick(editor(), Qt::Key_Delete);
+         }},
+        {"a fence typed at the top and taken back",
+         [&] {
+             caret(top);
+             QTest::keyClicks(editor(), "```");
+             for (int i = 0; i < 3; ++i)
+                 QTest::keyClick(editor(), Qt::Key_Backspace);
+         }},
+        {"a fence typed at the top and undone",
+         [&] {
+             caret(top);
+             QTest::keyClicks(editor(), "```");
+             QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier);
+         }},
+        {"a second fence typed in the middle before the first settles",
+         [&] {
+             caret(top);
+             QTest::keyClicks(editor(), "```");
+             caret(at(QStringLiteral("## Section 30\n")));
+             QTest::keyClicks(editor(), "```");
+             QTest::keyClick(editor(), Qt::Key_Return);
+         }},
+        {"typing far below while the stretch is restyled",
+         [&] {
+             caret(top);
+             QTest::keyClicks(editor(), "```");
+             caret(view.text().indexOf(QStringLiteral("A longer plain"), view.text().size() / 2) + 2);
+             QTest::keyClicks(editor(), "typed **here** ");
+         }},
+        {"the view scrolled to the end before it settles",
+         [&] {
+             caret(top);
+             QTest::keyClicks(editor(), "```");
+             editor()->verticalScrollBar()->setValue(editor()->verticalScrollBar()->maximum());
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        show(note);
+        c.act();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(view.hasUnstyled()) << "the stretch out of view waits";
+        // What the view shows, and a screen below it, is styled already.
+        const qsizetype shownFrom = editor()->cursorForPosition(QPoint(0, 0)).position();
+        const qsizetype shownTo =
+            editor()
+                ->cursorForPosition(QPoint(editor()->viewport()->width(), editor()->viewport()->height()))
+                .position();
+        EXPECT_EQ(differFromOneShot(view, Range{shownFrom, shownTo - shownFrom}), QList<int>{});
+        QScrollBar *scroll = editor()->verticalScrollBar();
+        const bool atEnd = scroll->value() == scroll->maximum() && scroll->value() > 0;
+        const int steps = editor()->undoStack()->count();
+        const int undoIndex = editor()->undoStack()->index();
+        const qsizetype caretAt = position();
+        const QString text = view.text();
+        QSignalSpy saved(&view, &NoteTextView::changed);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(saved.size(), 0) << "restyling is no change to save";
+        EXPECT_EQ(differFromOneShot(view), QList<int>{});
+        // The view stays on what it showed, at the end when it was there (code is shorter than what
+        // it replaced above).
+        EXPECT_EQ(editor()->cursorForPosition(QPoint(0, 0)).position(), shownFrom) << "the view stays";
+        if (atEnd) {
+            EXPECT_EQ(scroll->value(), scroll->maximum());
+        }
+        EXPECT_EQ(position(), caretAt);
+        EXPECT_EQ(editor()->undoStack()->count(), steps);
+        EXPECT_EQ(editor()->undoStack()->index(), undoIndex);
+        EXPECT_EQ(view.text(), text);
+        EXPECT_EQ(editor()->document()->toRawText().size(), text.size());
+        EXPECT_EQ(geometry(editor()->document()), laidOutAnew(editor()));
+    }
+}
