@@ -1,5 +1,6 @@
 // The HTTP side of the server: plain and streamed chat requests over loopback.
 
+#include "core/continuousclock.h"
 #include "core/log.h"
 #include "llm/llmlog.h"
 #include "llm/llmserver.h"
@@ -25,9 +26,12 @@ std::optional<int> httpStatus(QNetworkReply *reply) {
 // A streamed reply's line is one small JSON chunk; a line past this bound is no chunk at all
 // (and waiting for its end would let an endless line hold memory and the main thread).
 constexpr qsizetype kMaxLineBytes = 1 << 20;
-// What a streamed reply's reader decodes in one turn of the event loop: some sixty small chunks,
-// more than a model makes in a frame, and a millisecond or two of the main thread.
+// What a streamed reply's reader decodes at a time: some sixty small chunks, more than a model
+// makes in a frame, and a fraction of a millisecond of the main thread.
 constexpr qint64 kSliceBytes = 4 << 10;
+// How long one turn of the event loop goes on decoding slices: one slice a turn left a fast stream
+// read at the pace of the event loop's turns rather than at the pace it came.
+constexpr std::chrono::milliseconds kTurnBudget{2};
 // A plain reply is one JSON object of at most the model's context (16,384 tokens, a few hundred
 // kilobytes even as escaped text); a body past this bound is no reply at all, and reading on
 // would let a server that never ends its answer fill our memory for as long as the request lasts.
@@ -205,9 +209,10 @@ private:
             readOn();
     }
 
-    // Takes one slice of the body per turn of the event loop: a server that streams faster than
-    // its lines are decoded would otherwise keep the main thread decoding for as long as it
-    // sends, and the stop, the time budget and the window would wait behind it.
+    // Decodes what has arrived for at most a couple of milliseconds per turn of the event loop: a
+    // server that streams faster than its lines are decoded would otherwise keep the main thread
+    // decoding for as long as it sends, and the stop, the time budget and the window would wait
+    // behind it.
     void readOn() {
         if (m_ended)
             return;
@@ -220,8 +225,11 @@ private:
             readFailure();
             return;
         }
-        if (!feedSlice())
-            return;
+        const auto began = ContinuousClock::now();
+        do {
+            if (!feedSlice())
+                return;
+        } while (m_reply->bytesAvailable() > 0 && ContinuousClock::now() - began < kTurnBudget);
         if (m_reply->bytesAvailable() > 0) {
             m_nextSlice.start();
             return;
