@@ -14,6 +14,7 @@
 #include "workspace/itemcontextmenu.h"
 #include "workspace/sendabletext.h"
 
+#include <QCache>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -24,6 +25,8 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace velmora {
 
@@ -37,11 +40,54 @@ QString sectionKey(const DateSection &section) {
 
 } // namespace
 
+// The titles and the bodies snippets are cut from of the notes whose rows were made last, kept
+// while a note's text stays the same: each keystroke of a search makes the rows shown again, and
+// stripping a note's Markdown is most of what a row costs. A long note counts for more, so a few
+// notes of megabytes are kept rather than hundreds.
+class NoteList::Summaries {
+public:
+    class Summary {
+    public:
+        explicit Summary(QString text) : m_text(std::move(text)) {}
+        const QString &text() const { return m_text; }
+        const QString &title() {
+            if (!m_title)
+                m_title = NoteSummary::title(m_text);
+            return *m_title;
+        }
+        const QString &preview() {
+            if (!m_preview)
+                m_preview = NoteSummary::preview(m_text);
+            return *m_preview;
+        }
+
+    private:
+        QString m_text;
+        std::optional<QString> m_title;
+        std::optional<QString> m_preview;
+    };
+
+    // Valid until the next call.
+    Summary &of(const LibraryNote &note) {
+        Summary *kept = m_kept.object(note.id);
+        if (kept && kept->text() == note.text)
+            return *kept;
+        auto *made = new Summary(note.text);
+        m_kept.insert(note.id, made, 1 + qsizetype(note.text.size() / kUnit));
+        return *made;
+    }
+
+private:
+    static constexpr qsizetype kUnit = 16 * 1024; // characters counted as one more
+    QCache<QUuid, Summary> m_kept{1024};
+};
+
 NoteList::NoteList(Services services, QWidget *parent)
     : QWidget(parent), m_services(std::move(services)), m_title(new StyledLabel(Typography::CardTitle, this)),
       m_newNote(new Button(QString(), QStringLiteral("square.and.pencil"), IconButtonStyle{}, this)),
       m_search(new SearchField(QString(), nullptr, this)), m_empty(new StyledLabel(Typography::Body, this)),
-      m_model(new SectionedListModel(this)), m_view(new SectionedListView(this)) {
+      m_model(new SectionedListModel(this)), m_view(new SectionedListView(this)),
+      m_summaries(std::make_shared<Summaries>()) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 32, 0, 0);
     column->setSpacing(0);
@@ -155,60 +201,83 @@ void NoteList::rebuild() {
     // otherwise write every note's title, date and snippet on each keystroke.
     struct Rows {
         QList<LibraryNote> notes; // in list order
-        QStringList ids;
         std::unique_ptr<icu::Calendar> calendar;
         DateSkeletonCache dates;
         QList<const char *> dateSkeletons; // by section
+        // Each row's id, written when something first asks for it.
+        std::vector<QString> ids;
+        const QString &idAt(int index) {
+            QString &id = ids.at(size_t(index));
+            if (id.isNull())
+                id = notes.at(index).id.toString(QUuid::WithoutBraces);
+            return id;
+        }
     };
     const QLocale locale = m_services.formattingLocale();
-    auto rows = std::make_shared<Rows>(Rows{{}, {}, DateSection::currentCalendar(), DateSkeletonCache(locale), {}});
+    auto rows = std::make_shared<Rows>(Rows{{}, DateSection::currentCalendar(), DateSkeletonCache(locale), {}, {}});
     SectionedListModel::MadeItems made;
+    QList<QUuid> order;
     if (rows->calendar) {
-        rows->notes.reserve(filtered.size());
-        rows->ids.reserve(filtered.size());
-        for (const auto &group : NoteSummary::dateSections(filtered, now, *rows->calendar)) {
-            made.sections.append({int(rows->notes.size()), sectionKey(group.section),
-                                  sectionTitle(group.section, now, *rows->calendar, locale)});
-            rows->dateSkeletons.append(rowDateSkeleton(group.section));
-            for (const LibraryNote &note : group.items) {
-                rows->notes.append(note);
-                rows->ids.append(note.id.toString(QUuid::WithoutBraces));
-            }
+        rows->notes = filtered;
+        rows->ids.resize(size_t(filtered.size()));
+        order.reserve(filtered.size());
+        for (const LibraryNote &note : filtered)
+            order.append(note.id);
+        for (const DateSectionStart &start : NoteSummary::dateSections(filtered, now, *rows->calendar)) {
+            made.sections.append({int(start.first), sectionKey(start.section),
+                                  sectionTitle(start.section, now, *rows->calendar, locale)});
+            rows->dateSkeletons.append(rowDateSkeleton(start.section));
         }
     }
     made.count = int(rows->notes.size());
-    made.idAt = [rows](int index) { return rows->ids.at(index); };
-    made.make = [rows, starts = made.sections, terms](int index) {
+    made.idAt = [rows](int index) { return rows->idAt(index); };
+    made.make = [rows, starts = made.sections, terms, summaries = m_summaries](int index) {
         const qsizetype at = SectionedListModel::sectionIndexOf(starts, index);
         const SectionedListModel::Section &section = starts.at(at);
         const LibraryNote &note = rows->notes.at(index);
+        Summaries::Summary &summary = summaries->of(note);
         ListItem item;
-        item.id = rows->ids.at(index);
+        item.id = rows->idAt(index);
         item.section = section.id;
         item.sectionTitle = section.title;
-        item.title = NoteSummary::title(note.text);
+        item.title = summary.title();
         item.trailing = rows->dates[rows->dateSkeletons.at(at)].format(note.updatedAt, *rows->calendar);
         if (!terms.isEmpty()) {
             // Around the first match in the body; the second line when only the title matches.
-            item.subtitle = searchSnippet(NoteSummary::preview(note.text), terms, 20, 300)
+            item.subtitle = searchSnippet(summary.preview(), terms, 20, 300)
                                 .value_or(NoteSummary::subtitle(note.text).value_or(QString()));
         }
         item.payload = note.id;
         return item;
     };
+    // The same notes under the same headings as the last keystroke's: the model keeps its rows
+    // without reading every id again.
+    QList<std::pair<int, QString>> sectionStarts;
+    sectionStarts.reserve(made.sections.size());
+    for (const SectionedListModel::Section &section : std::as_const(made.sections))
+        sectionStarts.append({section.first, section.id});
+    made.sameRowsAsBefore = m_built && order == m_order && sectionStarts == m_sectionStarts;
+    m_order = std::move(order);
+    m_sectionStarts = std::move(sectionStarts);
 
     // A search starting or ending, and a note made or deleted, move the rows to their new
-    // places; typing on in a search, or editing a note, changes them at once.
-    QSet<QUuid> ids;
-    ids.reserve(store.notes().size());
-    for (const LibraryNote &note : store.notes())
-        ids.insert(note.id);
+    // places; typing on in a search, or editing a note, changes them at once. The notes' ids are
+    // gathered again only when the store holds other notes than the last time.
+    if (!store.notes().isSharedWith(m_notes) || !m_built) {
+        m_notes = store.notes();
+        QSet<QUuid> ids;
+        ids.reserve(m_notes.size());
+        for (const LibraryNote &note : std::as_const(m_notes))
+            ids.insert(note.id);
+        m_idsChanged = ids != m_ids;
+        m_ids = std::move(ids);
+    }
     const bool ready = store.state().isReady();
-    const bool animate = m_built && ((searching != m_searching) || (m_ready && ready && ids != m_ids));
+    const bool animate = m_built && ((searching != m_searching) || (m_ready && ready && m_idsChanged));
     m_built = true;
     m_searching = searching;
     m_ready = ready;
-    m_ids = std::move(ids);
+    m_idsChanged = false;
     const auto change = [&] {
         ListRowStyle style = m_view->rowDelegate()->style();
         const int lines = searching ? 1 : 0;
@@ -226,7 +295,7 @@ void NoteList::rebuild() {
     if (animate)
         m_view->transition(change, Animation::standard());
     else
-        change();
+        m_view->changeRows(change);
     m_empty->setVisible(filtered.isEmpty() && !store.notes().isEmpty());
 }
 

@@ -5,6 +5,7 @@
 // step), Return opens the note in the editor, Ctrl+Backspace asks to delete it, Escape in the
 // field clears the search. When a search starts or ends and when a note comes or goes, the rows
 // move to their new places, new ones rising into place (at once with Reduce Motion).
+#include "library/records.h"
 #include "workspace/datesection.h"
 
 #include <QDateTime>
@@ -14,6 +15,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 namespace velmora {
 
@@ -71,6 +74,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    class Summaries;
+
     void rebuild();
     void followSelection();
     void followState();
@@ -91,6 +96,12 @@ private:
     bool m_searching = false;
     bool m_ready = false;
     QSet<QUuid> m_ids;
+    bool m_idsChanged = false;
+    QList<LibraryNote> m_notes; // the store's notes m_ids were gathered from
+    // The last rows' notes and section starts, in order.
+    QList<QUuid> m_order;
+    QList<std::pair<int, QString>> m_sectionStarts;
+    std::shared_ptr<Summaries> m_summaries;
 };
 
 } // namespace velmora

@@ -240,9 +240,9 @@ NoteSummary::Stats NoteSummary::stats(const QString &text) {
     return stats;
 }
 
-QList<DateSectionGroup<LibraryNote>> NoteSummary::dateSections(const QList<LibraryNote> &notes, const QDateTime &now,
-                                                               const icu::Calendar &calendar) {
-    return DateSection::group(notes, now, calendar);
+QList<DateSectionStart> NoteSummary::dateSections(const QList<LibraryNote> &notes, const QDateTime &now,
+                                                  const icu::Calendar &calendar) {
+    return DateSection::starts(notes, now, calendar);
 }
 
 } // namespace velmora

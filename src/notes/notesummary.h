@@ -51,9 +51,9 @@ public:
     // caller that shows only the start of the preview reads no more of the note than that.
     static void previewLines(const QString &text, const std::function<bool(const QString &)> &line);
     static Stats stats(const QString &text);
-    // The notes, newest edit first, cut into the note list's sections.
-    static QList<DateSectionGroup<LibraryNote>> dateSections(const QList<LibraryNote> &notes, const QDateTime &now,
-                                                             const icu::Calendar &calendar);
+    // The notes, newest edit first, cut into the note list's sections: where each begins.
+    static QList<DateSectionStart> dateSections(const QList<LibraryNote> &notes, const QDateTime &now,
+                                                const icu::Calendar &calendar);
 
     // The lines of the text as the platform enumerates them (LF, CR, CR LF, NEL, LS, PS end a
     // line), without their terminators.

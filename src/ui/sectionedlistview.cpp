@@ -6,9 +6,11 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace velmora {
 
@@ -209,15 +211,51 @@ QString SectionedListView::keyOf(int row) const {
     return prefix + index.data(SectionedListModel::IdRole).toString();
 }
 
-QHash<QString, SectionedListView::Placed> SectionedListView::placeRows() {
+QHash<QString, SectionedListView::Placed> SectionedListView::placeRows(const QHash<QString, Placed> *before) {
     executeDelayedItemsLayout();
     QHash<QString, Placed> placed;
     if (!m_model)
         return placed;
     const QRect shown = viewport()->rect();
-    for (int row = 0; row < m_model->rowCount(); ++row) {
+    const int rows = m_model->rowCount();
+    // The rows stand one below the other: the first that reaches into the view is found by
+    // halves, and the rows from it on until one starts below the view are all that show. Each
+    // row's rectangle costs Qt a measure of the row, so the thousands out of view are left be.
+    int first = 0;
+    for (int end = rows; first < end;) {
+        const int middle = first + (end - first) / 2;
+        if (visualRect(m_model->index(middle)).bottom() < shown.top())
+            first = middle + 1;
+        else
+            end = middle;
+    }
+    for (int row = first; row < rows; ++row) {
         const QRect rect = visualRect(m_model->index(row));
+        if (rect.top() > shown.bottom())
+            break;
         placed.insert(keyOf(row), {rect, rect.intersects(shown)});
+    }
+    if (!before)
+        return placed;
+    // Rows that showed and now stand out of view, or are gone: one pass by id, no row measured
+    // but those found.
+    QSet<QString> items, sections;
+    const QString itemPrefix = QStringLiteral("item:");
+    const QString sectionPrefix = QStringLiteral("section:");
+    for (auto it = before->cbegin(); it != before->cend(); ++it) {
+        if (!it->shown || placed.contains(it.key()))
+            continue;
+        if (it.key().startsWith(itemPrefix))
+            items.insert(it.key().mid(itemPrefix.size()));
+        else
+            sections.insert(it.key().mid(sectionPrefix.size()));
+    }
+    for (int row = 0; row < rows && !(items.isEmpty() && sections.isEmpty()); ++row) {
+        const bool header = m_model->isHeader(row);
+        QSet<QString> &sought = header ? sections : items;
+        if (sought.isEmpty() || !sought.remove(m_model->index(row).data(SectionedListModel::IdRole).toString()))
+            continue;
+        placed.insert(keyOf(row), {visualRect(m_model->index(row)), false});
     }
     return placed;
 }
@@ -259,7 +297,7 @@ void SectionedListView::transition(const std::function<void()> &change, Animatio
 
 void SectionedListView::retarget() {
     m_retargeting = true;
-    const QHash<QString, Placed> after = placeRows();
+    const QHash<QString, Placed> after = placeRows(&m_placedBefore);
     m_after = viewport()->grab();
     m_retargeting = false;
     QList<MovingRow> moving;
@@ -287,10 +325,27 @@ void SectionedListView::retarget() {
         viewport()->update();
 }
 
+void SectionedListView::changeRows(const std::function<void()> &change) {
+    if (m_changing) {
+        change();
+        return;
+    }
+    m_changing = true;
+    m_changedRows = false;
+    change();
+    m_changing = false;
+    if (std::exchange(m_changedRows, false) && isInTransition())
+        retarget();
+}
+
 void SectionedListView::rowsChanged() {
     // What changed meanwhile (the selection that follows a new list, a scroll) is where the rows
     // are headed now.
-    if (isInTransition() && !m_retargeting)
+    if (!isInTransition() || m_retargeting)
+        return;
+    if (m_changing)
+        m_changedRows = true;
+    else
         retarget();
 }
 

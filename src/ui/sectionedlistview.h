@@ -68,6 +68,9 @@ public:
     // they stood to their new places over the timing. At once while the view is hidden or Reduce
     // Motion is on. Anything that changes the rows or scrolls while it runs ends it at once.
     void transition(const std::function<void()> &change, Animation timing = Animation::standard());
+    // Runs a change of the rows (new items, a new selection) with no transition of its own: one
+    // under way heads for where the rows stand after the whole change, not after each step of it.
+    void changeRows(const std::function<void()> &change);
     bool isInTransition() const;
     const QList<MovingRow> &movingRows() const { return m_moving; }
     QVariantAnimation *transitionAnimation() const { return m_transition; }
@@ -95,12 +98,13 @@ private:
     // there is none that way.
     QModelIndex itemFrom(int row, int step) const;
     QString keyOf(int row) const;
-    // Every row's key and rectangle in the viewport, and whether it shows.
+    // The key and rectangle in the viewport of every row that shows, and of each row that showed
+    // in before wherever it stands now; a transition needs no other row.
     struct Placed {
         QRect rect;
         bool shown = false;
     };
-    QHash<QString, Placed> placeRows();
+    QHash<QString, Placed> placeRows(const QHash<QString, Placed> *before = nullptr);
     // The rows' new places and looks, after the change or whatever changed since.
     void retarget();
     void rowsChanged();
@@ -115,8 +119,10 @@ private:
     QList<MovingRow> m_moving;
     QHash<QString, Placed> m_placedBefore;
     bool m_retargeting = false;
-    QPixmap m_before; // the rows as they stood
-    QPixmap m_after;  // the rows in their new places
+    bool m_changing = false;    // in changeRows
+    bool m_changedRows = false; // the rows moved during changeRows
+    QPixmap m_before;           // the rows as they stood
+    QPixmap m_after;            // the rows in their new places
     qreal m_progress = 1;
 };
 

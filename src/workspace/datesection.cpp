@@ -111,9 +111,22 @@ QList<DateSectionGroup<Item>> DateSection::groupBy(const QList<Item> &items, con
     return groups;
 }
 
+namespace {
+
+const QDateTime &noteDate(const LibraryNote &note) {
+    return note.updatedAt;
+}
+
+} // namespace
+
 QList<DateSectionGroup<LibraryNote>> DateSection::group(const QList<LibraryNote> &notes, const QDateTime &now,
                                                         const icu::Calendar &calendar) {
-    return groupBy(notes, now, calendar, [](const LibraryNote &note) -> const QDateTime & { return note.updatedAt; });
+    return groupBy(notes, now, calendar, noteDate);
+}
+
+QList<DateSectionStart> DateSection::starts(const QList<LibraryNote> &notes, const QDateTime &now,
+                                            const icu::Calendar &calendar) {
+    return startsBy(notes, now, calendar, noteDate);
 }
 
 QList<DateSectionStart> DateSection::starts(const QList<HistoryEntry> &entries, const QDateTime &now,

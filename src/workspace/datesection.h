@@ -49,8 +49,11 @@ public:
     // by when they were recorded.
     static QList<DateSectionGroup<LibraryNote>> group(const QList<LibraryNote> &notes, const QDateTime &now,
                                                       const icu::Calendar &calendar);
-    // History's runs as where each begins in the list: a page may be too long to copy in groups.
+    // The runs as where each begins in the list, for lists too long to copy in groups: History's
+    // pages, and the notes a search finds at each keystroke.
     static QList<DateSectionStart> starts(const QList<HistoryEntry> &entries, const QDateTime &now,
+                                          const icu::Calendar &calendar);
+    static QList<DateSectionStart> starts(const QList<LibraryNote> &notes, const QDateTime &now,
                                           const icu::Calendar &calendar);
 
     // The user's calendar in the system time zone, made anew by each list build.

@@ -256,3 +256,95 @@ TEST_F(NoteListTest, NoNotesShowNoMessage) {
     EXPECT_EQ(store->notes().size(), 1);
     EXPECT_EQ(navigation->page(), WorkspacePage::notes());
 }
+
+namespace {
+
+// Every row as the list shows it: headings with their section, notes with their id, texts and
+// date, and which note is current.
+QStringList rowsOf(const NoteList &list) {
+    QStringList out;
+    const SectionedListModel *model = list.model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row);
+        if (model->isHeader(row)) {
+            out.append("# " + index.data().toString() + " | " + index.data(SectionedListModel::SectionRole).toString());
+            continue;
+        }
+        const ListItem *item = model->itemAt(row);
+        out.append(QStringList{item->id, item->section, item->title, item->subtitle, item->trailing}.join(" | "));
+    }
+    out.append("terms: " + model->highlightTerms().join(", "));
+    out.append("empty message: " + QString(list.emptyLabel()->isHidden() ? "hidden" : "shown"));
+    return out;
+}
+
+} // namespace
+
+// Typing a search on and back, to no match and clear, with a note edited on the way: after each
+// keystroke the list shows what a list built afresh shows, and the selected note stays selected
+// whenever it matches.
+TEST_F(NoteListTest, EachKeystrokeShowsWhatAListBuiltAfreshShows) {
+    QList<LibraryNote> notes;
+    const QStringList places = {"Kyoto", "Tokyo", "Osaka", "Nara"};
+    for (int i = 0; i < 60; ++i) {
+        const QString place = places.at(i % places.size());
+        notes.append(note(QStringLiteral("Trip %1\nWe go to %2 by train, then walk on to the %3 market.\n- tickets")
+                              .arg(i)
+                              .arg(place, i % 3 ? QStringLiteral("old") : QStringLiteral("new")),
+                          kNow.addSecs(-3600 * 7 * i)));
+    }
+    const LibraryNote &selected = notes.at(28); // Kyoto, the old market
+    load(notes);
+    store->select(selected.id);
+    build();
+
+    struct Step {
+        QString search;
+        bool selectedShown;
+        bool matches = true; // any note
+        QString edit = {};   // the selected note's new text, when the step edits it
+    };
+    const Step steps[] = {
+        {"k", true},
+        {"ky", true},
+        {"kyo", true},
+        {"kyoto", true},
+        {"kyoto b", true},
+        {"kyoto x", false, false},
+        {"kyoto", true},
+        {"kyoto", true, true, "Trip 28\nKyoto first, by the night bus."},
+        {"kyot", true},
+        {"tokyo", false},
+        {"old market", false},
+        {"old", false},
+        {"  ", true},
+        {"kyoto", true, true, "Trip 28\nThen by the night bus to Kyoto, and on to the old market."},
+        {"old market", true},
+        {"", true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(("\"" + step.search + "\"" + (step.edit.isEmpty() ? "" : " after an edit")).toStdString());
+        if (!step.edit.isEmpty())
+            store->update(selected.id, step.edit);
+        list->searchField()->lineEdit()->setText(step.search);
+        ASSERT_EQ(store->searchText(), step.search);
+
+        NoteList::Services services;
+        services.store = store.get();
+        services.navigation = navigation.get();
+        services.formattingLocale = [] { return QLocale(QLocale::English, QLocale::UnitedStates); };
+        services.now = [] { return kNow; };
+        const NoteList afresh(services);
+        const QStringList rows = rowsOf(*list);
+        EXPECT_EQ(rows, rowsOf(afresh));
+        EXPECT_EQ(rows.size() > 2, step.matches) << "rows besides the terms and the message";
+
+        EXPECT_EQ(store->selectedID(), selected.id) << "a search leaves the selection be";
+        EXPECT_EQ(list->view()->currentId(),
+                  step.selectedShown ? selected.id.toString(QUuid::WithoutBraces) : QString());
+        if (step.selectedShown) {
+            const QModelIndex current = list->view()->currentIndex();
+            EXPECT_TRUE(list->view()->selectionModel()->isSelected(current));
+        }
+    }
+}

@@ -236,10 +236,13 @@ TEST(NoteSummary, DateSectionsGroupNewestFirst) {
     const auto sections = NoteSummary::dateSections(notes, now, *calendar);
     ASSERT_EQ(sections.size(), 4);
     EXPECT_EQ(sections[0].section, DateSection::today());
-    EXPECT_EQ(sections[0].items.size(), 2);
+    EXPECT_EQ(sections[0].first, 0);
     EXPECT_EQ(sections[1].section, DateSection::yesterday());
+    EXPECT_EQ(sections[1].first, 2);
     EXPECT_EQ(sections[2].section, DateSection::previous7Days());
+    EXPECT_EQ(sections[2].first, 3);
     EXPECT_EQ(sections[3].section.kind(), DateSection::Kind::Month);
+    EXPECT_EQ(sections[3].first, 4);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMap>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace velmora;
@@ -258,5 +260,128 @@ TEST_F(SectionedListViewTest, AChangeIsMadeAtOnceWithReduceMotionOrOffScreen) {
         list.transition([&] { rows.setItems({item("b1", "B")}); });
         EXPECT_FALSE(list.isInTransition());
         EXPECT_EQ(rows.idAt(0), "b1");
+    }
+}
+
+namespace {
+
+// Where every row of the view stands now, measured row by row, and whether it shows.
+struct Place {
+    QRect rect;
+    bool shown = false;
+};
+QMap<QString, Place> everyPlace(SectionedListView &view, const SectionedListModel &model) {
+    QMap<QString, Place> places;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row);
+        const QString key = (model.isHeader(row) ? QStringLiteral("section:") : QStringLiteral("item:")) +
+                            index.data(SectionedListModel::IdRole).toString();
+        const QRect rect = view.visualRect(index);
+        places.insert(key, {rect, rect.intersects(view.viewport()->rect())});
+    }
+    return places;
+}
+
+// The moving rows as the rule says, from every row's place before and after: a row shown before
+// that is still in the list stays, one shown only after enters, one shown before and gone leaves;
+// nothing moves when every row shown stays where it stood.
+std::string expectedMoves(const QMap<QString, Place> &before, const QMap<QString, Place> &after) {
+    QStringList moves;
+    bool still = true;
+    const auto rect = [](const QRect &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const auto was = before.constFind(it.key());
+        if (was != before.cend() && was->shown) {
+            moves.append(it.key() + " stays " + rect(was->rect) + " to " + rect(it->rect));
+            still = still && was->rect == it->rect;
+        } else if (it->shown) {
+            moves.append(it.key() + " enters " + rect(it->rect) + " to " + rect(it->rect));
+            still = false;
+        }
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (it->shown && !after.contains(it.key())) {
+            moves.append(it.key() + " leaves " + rect(it->rect) + " to " + rect(it->rect));
+            still = false;
+        }
+    }
+    if (still)
+        moves.clear();
+    moves.sort();
+    return moves.join(u'\n').toStdString();
+}
+
+std::string movesOf(const SectionedListView &view) {
+    const auto rect = [](const QRect &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QStringList moves;
+    for (const auto &row : view.movingRows()) {
+        const char *kind = row.kind == Kind::Stays ? " stays " : row.kind == Kind::Enters ? " enters " : " leaves ";
+        moves.append(row.key + kind + rect(row.from) + " to " + rect(row.to));
+    }
+    moves.sort();
+    return moves.join(u'\n').toStdString();
+}
+
+QList<ListItem> longList(int count, int from = 0) {
+    QList<ListItem> items;
+    for (int i = from; i < from + count; ++i)
+        items.append(item(QString::number(i), QStringLiteral("S%1").arg(i / 50)));
+    return items;
+}
+
+} // namespace
+
+// However far into thousands of rows the view stands, a transition moves exactly the rows that
+// show before or after it, from and to where each stands, as a measure of every row gives; so
+// does a change made while it runs.
+TEST_F(SectionedListViewTest, ATransitionInALongListMovesTheRowsShownBeforeOrAfter) {
+    const QList<ListItem> all = longList(2000);
+    const auto keep = [&](const std::function<bool(int)> &kept) {
+        QList<ListItem> items;
+        for (int i = 0; i < all.size(); ++i)
+            if (kept(i))
+                items.append(all[i]);
+        return items;
+    };
+    struct Change {
+        const char *name;
+        QList<ListItem> items;
+    };
+    const Change changes[] = {
+        {"every other row goes", keep([](int i) { return i % 2 == 0; })},
+        {"the first 500 go", keep([](int i) { return i >= 500; })},
+        {"a few around the middle stay", keep([](int i) { return i >= 990 && i < 1010; })},
+        {"thirty come first", longList(30, 5000) + all},
+        {"nothing changes", all},
+        {"all go", {}},
+    };
+    const QList<ListItem> later = keep([](int i) { return i % 3 == 0; });
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    for (const char *at : {"0", "1000", "1999"}) {
+        for (const Change &change : changes) {
+            SCOPED_TRACE(std::string("at ") + at + ", " + change.name);
+            view.transition([] {});
+            model.setItems(all);
+            view.scrollToId(at, QAbstractItemView::PositionAtTop);
+            ASSERT_FALSE(view.isInTransition());
+            const QMap<QString, Place> before = everyPlace(view, model);
+
+            view.transition([&] { model.setItems(change.items); });
+            EXPECT_EQ(movesOf(view), expectedMoves(before, everyPlace(view, model)));
+            // (A list that grows from none shows its scroll bar, and the resize ends a transition.)
+            if (!view.isInTransition() || change.items.isEmpty())
+                continue;
+            // Typing on: the list changes again and the selection follows while the rows move.
+            view.changeRows([&] {
+                model.setItems(later);
+                view.setCurrentId(QStringLiteral("999"));
+            });
+            EXPECT_EQ(movesOf(view), expectedMoves(before, everyPlace(view, model)));
+        }
     }
 }
