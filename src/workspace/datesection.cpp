@@ -98,19 +98,6 @@ QList<DateSectionStart> DateSection::startsBy(const QList<Item> &items, const QD
     return starts;
 }
 
-template <typename Item, typename DateOf>
-QList<DateSectionGroup<Item>> DateSection::groupBy(const QList<Item> &items, const QDateTime &now,
-                                                   const icu::Calendar &calendar, DateOf dateOf) {
-    const QList<DateSectionStart> starts = startsBy(items, now, calendar, dateOf);
-    QList<DateSectionGroup<Item>> groups;
-    groups.reserve(starts.size());
-    for (qsizetype s = 0; s < starts.size(); ++s) {
-        const qsizetype end = s + 1 < starts.size() ? starts[s + 1].first : items.size();
-        groups.append({starts[s].section, items.mid(starts[s].first, end - starts[s].first)});
-    }
-    return groups;
-}
-
 namespace {
 
 const QDateTime &noteDate(const LibraryNote &note) {
@@ -118,11 +105,6 @@ const QDateTime &noteDate(const LibraryNote &note) {
 }
 
 } // namespace
-
-QList<DateSectionGroup<LibraryNote>> DateSection::group(const QList<LibraryNote> &notes, const QDateTime &now,
-                                                        const icu::Calendar &calendar) {
-    return groupBy(notes, now, calendar, noteDate);
-}
 
 QList<DateSectionStart> DateSection::starts(const QList<LibraryNote> &notes, const QDateTime &now,
                                             const icu::Calendar &calendar) {

@@ -17,8 +17,6 @@ namespace velmora {
 
 // The date headings of the note and History lists: Today, Yesterday, Previous 7 Days, then one
 // heading per calendar month. Days are calendar days of the given calendar and its time zone.
-template <typename Item>
-struct DateSectionGroup;
 struct DateSectionStart;
 
 class DateSection {
@@ -44,13 +42,9 @@ public:
     // The section of a date seen at now.
     static DateSection of(const QDateTime &date, const QDateTime &now, const icu::Calendar &calendar);
 
-    // Cuts an ordered list into runs under their sections; only the last run is compared, so
-    // the order of the input decides the headings. Notes by their last change, History entries
-    // by when they were recorded.
-    static QList<DateSectionGroup<LibraryNote>> group(const QList<LibraryNote> &notes, const QDateTime &now,
-                                                      const icu::Calendar &calendar);
-    // The runs as where each begins in the list, for lists too long to copy in groups: History's
-    // pages, and the notes a search finds at each keystroke.
+    // Cuts an ordered list into runs under their sections, each given by where it begins; only
+    // the last run is compared, so the order of the input decides the headings. Notes by their
+    // last change, History entries by when they were recorded.
     static QList<DateSectionStart> starts(const QList<HistoryEntry> &entries, const QDateTime &now,
                                           const icu::Calendar &calendar);
     static QList<DateSectionStart> starts(const QList<LibraryNote> &notes, const QDateTime &now,
@@ -73,22 +67,12 @@ private:
     template <typename Item, typename DateOf>
     static QList<DateSectionStart> startsBy(const QList<Item> &items, const QDateTime &now,
                                             const icu::Calendar &calendar, DateOf dateOf);
-    template <typename Item, typename DateOf>
-    static QList<DateSectionGroup<Item>> groupBy(const QList<Item> &items, const QDateTime &now,
-                                                 const icu::Calendar &calendar, DateOf dateOf);
 
     Kind m_kind;
     QDateTime m_month;
 };
 
 size_t qHash(const DateSection &section, size_t seed = 0);
-
-// A run of list items under one heading.
-template <typename Item>
-struct DateSectionGroup {
-    DateSection section;
-    QList<Item> items;
-};
 
 // Where a run under one heading begins in its list.
 struct DateSectionStart {

@@ -131,12 +131,12 @@ TEST(DateSectionTest, GroupingKeepsTheInputOrderAndComparesOnlyTheLastRun) {
     LibraryNote older = note;
     older.id = QUuid::createUuid();
     older.updatedAt = at(zone, 2025, 2, 3);
-    const auto notes = DateSection::group(QList<LibraryNote>{note, note, older}, now, *calendar);
+    const auto notes = DateSection::starts(QList<LibraryNote>{note, note, older}, now, *calendar);
     ASSERT_EQ(notes.size(), 2);
     EXPECT_EQ(notes[0].section, DateSection::today());
-    EXPECT_EQ(notes[0].items.size(), 2);
-    ASSERT_EQ(notes[1].items.size(), 1);
-    EXPECT_EQ(notes[1].items[0].id, older.id);
+    EXPECT_EQ(notes[0].first, 0);
+    EXPECT_EQ(notes[1].section, DateSection::of(older.updatedAt, now, *calendar));
+    EXPECT_EQ(notes[1].first, 2);
 }
 
 TEST(DateSectionTest, MonthHeadingsInTheInterfaceLanguage) {
