@@ -80,10 +80,9 @@ QString listedRun(const QString &alias) {
     return QStringLiteral("%1.status != 'active' AND %1.contentDeletedAt IS NULL").arg(alias);
 }
 
-// The WHERE clause of the runs (task t) History lists, of the tools when filtered; `byDate` keeps
-// SQLite from choosing the tool index over the walk along the dates.
-void addListedRun(Builder &b, const std::optional<QSet<QString>> &tools, bool byDate) {
-    b.add(QStringLiteral(" WHERE ") + listedRun(QStringLiteral("t")));
+// The runs' tools when filtered; `byDate` keeps SQLite from choosing the tool index over the walk
+// along the dates.
+void addTools(Builder &b, const std::optional<QSet<QString>> &tools, bool byDate) {
     if (!tools)
         return;
     QStringList sorted(tools->begin(), tools->end());
@@ -91,6 +90,18 @@ void addListedRun(Builder &b, const std::optional<QSet<QString>> &tools, bool by
     b.add((byDate ? QStringLiteral(" AND +t.tool IN (") : QStringLiteral(" AND t.tool IN (")) +
               QStringList(sorted.size(), QStringLiteral("?")).join(u',') + QStringLiteral(")"),
           sorted);
+}
+
+// The WHERE clause of the runs (task t) History lists, of the tools when filtered.
+void addListedRun(Builder &b, const std::optional<QSet<QString>> &tools, bool byDate) {
+    b.add(QStringLiteral(" WHERE ") + listedRun(QStringLiteral("t")));
+    addTools(b, tools, byDate);
+}
+
+// The WHERE clause of every run (task t), listed or not, of the tools when filtered.
+void addRunOfTools(Builder &b, const std::optional<QSet<QString>> &tools) {
+    b.add(QStringLiteral(" WHERE 1"));
+    addTools(b, tools, false);
 }
 
 // The runs (alias.createdAt and alias.id) on one side of the anchor. The date's range comes
@@ -587,10 +598,15 @@ std::optional<HistoryEntry::Anchor> HistoryEntry::fetchAnchor(SQLite::Database &
     if (!found.executeStep())
         return std::nullopt;
     Anchor anchor{id, column::date(found, "createdAt"), 0};
-    // The runs before it along the date index; with many hits, without testing each for one.
+    // The runs before it along the date index. With many hits the place is only an upper bound
+    // (runs without a hit count too), so every run newer than it counts, listed or not: the date
+    // index alone answers, where reading each run's state cost tens of milliseconds at 50,000.
     Builder newer;
     newer.add(QStringLiteral("SELECT count(*) FROM task t"));
-    addListed(newer, hitRows.isEmpty() ? std::nullopt : terms, tools, hitRows);
+    if (terms && hitRows.isEmpty())
+        addRunOfTools(newer, tools);
+    else
+        addListed(newer, terms, tools, hitRows);
     addBound(newer, QStringLiteral("t"), {anchor, Side::Before});
     SQLite::Statement count(db, newer.sql.toStdString());
     bindAll(count, newer.arguments);

@@ -293,6 +293,8 @@ struct FarBackCase {
     int older;     // then runs a minute apart again
     int missEvery; // every n-th run holds no match (0: none)
     int target;    // the run selected, by its place in the list
+    // Every n-th run is not listed, still under way or with its content deleted in turn (0: none).
+    int unlistedEvery = 0;
 };
 
 void PrintTo(const FarBackCase &c, std::ostream *os) {
@@ -313,11 +315,17 @@ TEST_P(HistoryViewFarBackTest, ARunFarBackUnderASearchOpensAmongItsNeighboursAnd
             const int minutes = i < c.newer ? 1 + i : i < c.newer + c.sameTime ? 1 + c.newer : 1 + i - c.sameTime + 1;
             const bool miss = c.missEvery > 0 && i % c.missEvery == c.missEvery - 1;
             const QString text = miss ? QStringLiteral("notes") : QStringLiteral("meeting notes");
-            test::SeededRun{.tool = QStringLiteral("translate"),
-                            .at = now.addSecs(-60 * qint64(minutes)),
-                            .input = text,
-                            .output = text + QLatin1Char(' ') + QString::number(i)}
-                .insert(db);
+            test::SeededRun run{.tool = QStringLiteral("translate"),
+                                .at = now.addSecs(-60 * qint64(minutes)),
+                                .input = text,
+                                .output = text + QLatin1Char(' ') + QString::number(i)};
+            if (c.unlistedEvery > 0 && i % c.unlistedEvery == 0) {
+                if ((i / c.unlistedEvery) % 2 == 0)
+                    run.status = LibraryTask::Status::Active;
+                else
+                    run.deletedAt = now;
+            }
+            run.insert(db);
         }
     }),
               kSeedTimeout);
@@ -372,7 +380,9 @@ INSTANTIATE_TEST_SUITE_P(Lists, HistoryViewFarBackTest,
                              FarBackCase{"SameTime", "", 150, 300, 100, 0, 449},
                              FarBackCase{"SameTimeSearched", "meeting", 150, 300, 100, 0, 449},
                              // More hits than a search counts one by one: the runs are walked from the selected one.
-                             FarBackCase{"AWordInMostRuns", "meeting", 2600, 0, 0, 5, 800}),
+                             FarBackCase{"AWordInMostRuns", "meeting", 2600, 0, 0, 5, 800},
+                             // Among runs History doesn't list, which the place of a run under such a word counts too.
+                             FarBackCase{"AWordInMostRunsAmongUnlistedOnes", "meeting", 2600, 0, 0, 5, 800, 3}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HistoryViewTest, TypingSearchesAndWhiteSpaceAtTheEndsKeepsTheShownRun) {
