@@ -78,7 +78,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype kUnit = 16 * 1024; // characters counted as one more
+    static constexpr qsizetype kUnit = qsizetype(16) * 1024; // characters counted as one more
     QCache<QUuid, Summary> m_kept{1024};
 };
 
