@@ -27,6 +27,7 @@
 
 #include "../support/openlibrary.h"
 #include "../support/textpagebench.h"
+#include "../support/texttoolwindow.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -61,28 +62,9 @@ int main(int argc, char **argv) {
             armed->arm();
     });
 
-    test::HandoffFakes fakes(false);
-    PinnedTools pins(fakes.defaults);
-    SummarizeSession::Dependencies deps;
-    deps.llm = &clock;
-    deps.textModelName = [] { return QStringLiteral("writer.gguf"); };
-    SummarizeSession session(std::move(deps));
-    std::shared_ptr<Library> library = openLibrary(dir.path() + QStringLiteral("/Library"));
-    run(session.attach(library));
-    TextModelReadiness readiness({[] { return ModelStore::State(ModelStore::State::Kind::Ready); },
-                                  [&]() -> std::optional<QStringList> { return QStringList{standIn.model()}; }});
-    SummarizeView::Services services;
-    services.session = &session;
-    services.model = &readiness;
-    services.workspace.navigation = &fakes.navigation;
-    services.workspace.pins = &pins;
-    services.handoff = &fakes.handoff;
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *view = new SummarizeView(services, &window);
-    layout->addWidget(view);
-    window.resize(1100, 760);
-    window.show();
+    TextToolWindow<SummarizeSession, SummarizeView> summarize(clock, standIn, dir.path() + QStringLiteral("/Library"));
+    SummarizeSession &session = summarize.session;
+    SummarizeView *view = summarize.view;
     settle();
 
     // A 5,000-character text: the sample memo, repeated.

@@ -26,6 +26,7 @@
 
 #include "../support/openlibrary.h"
 #include "../support/textpagebench.h"
+#include "../support/texttoolwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -49,41 +50,7 @@ using namespace velmora::bench;
 
 namespace {
 
-// A Translate page in a window of its own, its session writing to a Library in `libraryFolder`
-// and generating through `llm`, the stand-in's model counted as ready.
-struct TranslatePage {
-    TranslatePage(TextGenerator &llm, const test::StandIn &standIn, const QString &libraryFolder)
-        : pins(fakes.defaults), session(dependencies(llm)), library(openLibrary(libraryFolder)),
-          readiness({[] { return ModelStore::State(ModelStore::State::Kind::Ready); },
-                     [&standIn]() -> std::optional<QStringList> { return QStringList{standIn.model()}; }}) {
-        run(session.attach(library));
-        TranslateView::Services services;
-        services.session = &session;
-        services.model = &readiness;
-        services.workspace.navigation = &fakes.navigation;
-        services.workspace.pins = &pins;
-        services.handoff = &fakes.handoff;
-        auto *layout = new QVBoxLayout(&window);
-        view = new TranslateView(services, &window);
-        layout->addWidget(view);
-        window.resize(1100, 760);
-        window.show();
-    }
-    static TranslateSession::Dependencies dependencies(TextGenerator &llm) {
-        TranslateSession::Dependencies deps;
-        deps.llm = &llm;
-        deps.textModelName = [] { return QStringLiteral("writer.gguf"); };
-        return deps;
-    }
-
-    test::HandoffFakes fakes{false};
-    PinnedTools pins;
-    TranslateSession session;
-    std::shared_ptr<Library> library;
-    TextModelReadiness readiness;
-    QWidget window;
-    TranslateView *view = nullptr;
-};
+using TranslatePage = TextToolWindow<TranslateSession, TranslateView>;
 
 // The first paint of any widget once armed, flushed: the page's next frame.
 class NextFrame : public QObject {
