@@ -182,12 +182,14 @@ TEST_F(LibraryTest, TheCheckEndsWhileReadsKeepComing) {
     }
 }
 
-// Closing the Library while a table is being checked stops the check: the close returns, nothing
-// of the check runs after it, the program is told nothing, and the file opens as usual again.
+// Closing the Library while a table is being checked stops the check: the close interrupts the
+// table's check and returns, nothing of the check runs after it, the program is told nothing, and
+// the file opens as usual again.
 TEST_F(LibraryTest, ClosingTheLibraryStopsItsCheck) {
     std::atomic<bool> checking{false};
     std::atomic<bool> closed{false};
     std::atomic<int> afterClose{0};
+    std::atomic<bool> interruptedWhileHeld{false};
     std::mutex mutex;
     std::condition_variable changed;
     bool closing = false;
@@ -201,6 +203,12 @@ TEST_F(LibraryTest, ClosingTheLibraryStopsItsCheck) {
             reached.release();
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return closing; });
+            // Held until the close has interrupted the check: let go at once, the rest of the
+            // table could be checked before the close begins.
+            const auto patience = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kPatienceMs);
+            while (!CheckedRows::interrupted() && std::chrono::steady_clock::now() < patience)
+                changed.wait_for(lock, std::chrono::milliseconds(1));
+            interruptedWhileHeld = CheckedRows::interrupted();
         }
         return true;
     });
@@ -228,6 +236,7 @@ TEST_F(LibraryTest, ClosingTheLibraryStopsItsCheck) {
         EXPECT_TRUE(told.checked.isEmpty());
     }
     EXPECT_EQ(afterClose, 0);
+    EXPECT_TRUE(interruptedWhileHeld);
     const QStringList lines = capture.messages("library");
     EXPECT_TRUE(lines.filter("Library check").isEmpty()) << lines.join('\n').toStdString();
     checking = false;
