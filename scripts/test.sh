@@ -45,7 +45,8 @@ step_done "the Library compiled as the README's build does"
 # processor time, which a machine of two cores needs to end within CI's limit.
 build=build-asan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON \
-  -DVELMORA_BUILD_BENCHMARKS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVELMORA_UNITY_BUILD=ON
+  -DVELMORA_BUILD_BENCHMARKS=OFF -DVELMORA_BUILD_REVIEW_PROGRAMS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+  -DVELMORA_UNITY_BUILD=ON
 cmake --build "$build"
 step_done "sanitised build"
 
