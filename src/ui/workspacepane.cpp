@@ -8,6 +8,7 @@
 #include "ui/styledlabel.h"
 #include "ui/symbols.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int kHeaderSpacing = 8;
 constexpr int kMinimumHeight = 300;
+// A footer note no wider than this many average letters is a name, never wrapped.
+constexpr int kWholeNoteLetters = 16;
 
 int scaledHeight(const QWidget *widget) {
     return int(scaled(Environment::textSize(widget), 36, 4));
@@ -118,12 +121,19 @@ void WorkspacePane::rebuildFooter() {
         m_footerLabels.append(count);
     }
     for (const QString &note : std::as_const(m_notes)) {
-        // A note is a whole sentence: it wraps in what the count leaves, and the footer grows.
         auto *label = new StyledLabel(note, Typography::Meta, m_footer);
-        label->setWordWrap(true);
-        QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        label->setSizePolicy(policy);
+        if (label->idealTextWidth() <= QFontMetricsF(label->textFont()).averageCharWidth() * kWholeNoteLetters) {
+            // A short note is a name ("English", "Edited"): kept on one line like the count, as
+            // Japanese, which may break between any two letters, would otherwise be ("編集済 / み").
+            label->setKeepsIdealWidth(true);
+            label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        } else {
+            // A whole sentence wraps in what the rest leaves, and the footer grows.
+            label->setWordWrap(true);
+            QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+            policy.setHeightForWidth(true);
+            label->setSizePolicy(policy);
+        }
         layout->addWidget(label);
         m_footerLabels.append(label);
     }

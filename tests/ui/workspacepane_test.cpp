@@ -273,15 +273,16 @@ TEST(WorkspacePane, AFooterNoteIsNeverBrokenInsideAWord) {
         const char *name;
         QString count;
         QString language;
+        QString edited;
         QString notKept;
     };
     const QString folder = QStringLiteral("/home/ann/.local/share/com.velmora.app");
     const Language languages[] = {
-        {"en", QStringLiteral("42 words"), QStringLiteral("English"),
+        {"en", QStringLiteral("42 words"), QStringLiteral("English"), QStringLiteral("Edited"),
          QStringLiteral("This result isn't kept in History: the disk holding %1 is full. Free up space to keep the "
                         "next one.")
              .arg(folder)},
-        {"ja", QStringLiteral("42 語"), QStringLiteral("英語"),
+        {"ja", QStringLiteral("42 語"), QStringLiteral("英語"), QStringLiteral("編集済み"),
          QStringLiteral(
              "%1 のディスクがいっぱいのため、この結果は履歴に保存されません。次の結果を保存するには空き容量を"
              "増やしてください。")
@@ -297,20 +298,23 @@ TEST(WorkspacePane, AFooterNoteIsNeverBrokenInsideAWord) {
             WorkspacePane *pane = makePane(&window, {});
             layout->addWidget(pane);
             pane->setCount(language.count);
-            pane->setNotes({language.language, language.notKept});
+            pane->setNotes({language.language, language.edited, language.notKept});
             window.resize(900, 500);
             window.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
             const QList<StyledLabel *> labels = pane->footer()->findChildren<StyledLabel *>(Qt::FindDirectChildrenOnly);
-            ASSERT_EQ(labels.size(), 3);
-            StyledLabel *name = labels.at(1);
-            ASSERT_EQ(name->text(), language.language);
+            ASSERT_EQ(labels.size(), 4);
+            // The short notes are names, each on one line whatever the width.
+            const QList<StyledLabel *> names{labels.at(1), labels.at(2)};
+            ASSERT_EQ(names.at(0)->text(), language.language);
+            ASSERT_EQ(names.at(1)->text(), language.edited);
+            StyledLabel *sentence = labels.at(3);
             // The widest word of the sentence, which may not break either.
             qreal widestWord = 0;
             QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, language.notKept);
             for (qsizetype from = 0, to = breaks.toNextBoundary(); to > from; from = to, to = breaks.toNextBoundary())
                 widestWord =
-                    std::max(widestWord, QFontMetricsF(labels.at(2)->textFont())
+                    std::max(widestWord, QFontMetricsF(sentence->textFont())
                                              .horizontalAdvance(language.notKept.mid(from, to - from).trimmed()));
             const int narrowest = window.minimumSizeHint().width();
             EXPECT_LT(narrowest, 500);
@@ -318,10 +322,12 @@ TEST(WorkspacePane, AFooterNoteIsNeverBrokenInsideAWord) {
                 window.resize(width, 500);
                 QApplication::sendPostedEvents();
                 QCoreApplication::processEvents();
-                ASSERT_GE(name->width(), std::ceil(name->idealTextWidth())) << "at " << width;
-                ASSERT_EQ(name->heightForWidth(name->width()), name->sizeHint().height()) << "at " << width;
-                ASSERT_GE(labels.at(2)->width(), std::floor(widestWord)) << "at " << width;
-                ASSERT_LE(labels.at(2)->geometry().right(), pane->footer()->width()) << "at " << width;
+                for (StyledLabel *name : names) {
+                    ASSERT_GE(name->width(), std::ceil(name->idealTextWidth())) << "at " << width;
+                    ASSERT_EQ(name->heightForWidth(name->width()), name->sizeHint().height()) << "at " << width;
+                }
+                ASSERT_GE(sentence->width(), std::floor(widestWord)) << "at " << width;
+                ASSERT_LE(sentence->geometry().right(), pane->footer()->width()) << "at " << width;
             }
         }
     }
