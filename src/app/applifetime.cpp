@@ -84,7 +84,7 @@ std::vector<QuitStep> AppLifetime::quitSteps(LifetimeRegistry &registry) {
                              if (feature)
                                  co_await feature->flush();
                          },
-                         false, feature->libraryAttach() == Feature::LibraryAttach::BeforeHistoryFeed,
+                         false, feature->libraryAttach() == Feature::LibraryAttach::First,
                          [feature] {
                              if (feature)
                                  feature->hurryFlush();

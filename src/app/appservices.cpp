@@ -368,14 +368,14 @@ QCoro::Task<> AppServices::openLibrary() {
     // The recording tools before the others, after the recoveries: a run they start from now on is
     // never taken for one a crash left.
     for (const std::unique_ptr<Feature> &feature : m_features) {
-        if (feature->libraryAttach() != Feature::LibraryAttach::BeforeHistoryFeed)
+        if (feature->libraryAttach() != Feature::LibraryAttach::First)
             continue;
         auto attaching = feature->attach(library);
         co_await guarded(self, std::move(attaching));
     }
     // One after another, in their order: the pages' drafts come back before the hand-off completes.
     for (const std::unique_ptr<Feature> &feature : m_features) {
-        if (feature->libraryAttach() != Feature::LibraryAttach::AfterHistoryFeed)
+        if (feature->libraryAttach() != Feature::LibraryAttach::AfterRecordingTools)
             continue;
         auto attaching = feature->attach(library);
         co_await guarded(self, std::move(attaching));

@@ -73,7 +73,7 @@ int main(int argc, char **argv) {
     // Before any thread exists: a session without a bus is one without D-Bus features, rather
     // than one where libdbus starts a bus from Qt's D-Bus thread and the start waits for it.
     const bool noSessionBus = SessionBus::turnOffWhereThereIsNone();
-    // First of all: a SIGTERM during start-up must run the orderly quit too, not kill us.
+    // Right after: a SIGTERM during start-up must run the orderly quit too, not kill us.
     TerminationSignals::install();
 
     {

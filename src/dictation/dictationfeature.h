@@ -76,7 +76,7 @@ public:
     std::optional<WorkspaceTool> tool() const override { return WorkspaceTool::Dictation; }
     QWidget *createPage(QWidget *parent) override;
 
-    LibraryAttach libraryAttach() const override { return LibraryAttach::BeforeHistoryFeed; }
+    LibraryAttach libraryAttach() const override { return LibraryAttach::First; }
     QCoro::Task<> attach(std::shared_ptr<Library> library) override;
     std::function<QCoro::Task<>(std::shared_ptr<Library>)> stagedRecovery() const override;
 

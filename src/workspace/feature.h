@@ -55,10 +55,10 @@ struct EntrySectionLabels {
 class Feature : public QObject {
     Q_OBJECT
 public:
-    // When the feature receives the Library at launch: the recording tools before the History
-    // feed (so the first History list shows what they recovered), the others after the feed,
-    // awaited one after another.
-    enum class LibraryAttach { BeforeHistoryFeed, AfterHistoryFeed };
+    // When the feature receives the Library at launch, always after the History feed (which reads
+    // at once) and the recoveries of staged recordings: the recording tools first, so a run they
+    // start is never taken for one a crash left, then the others, awaited one after another.
+    enum class LibraryAttach { First, AfterRecordingTools };
     // When the feature joins the sleep/lock interrupt and the quit: at once, or when the main
     // window first shows (the keys of dictation work only from then on).
     enum class LifetimeJoin { AtStart, WhenWindowShows };
@@ -91,7 +91,7 @@ public:
     // Makes the feature receive text sent from elsewhere (the tool's Send to entry).
     virtual void addHandoffTarget(ToolHandoff::Targets &targets) { Q_UNUSED(targets); }
 
-    virtual LibraryAttach libraryAttach() const { return LibraryAttach::AfterHistoryFeed; }
+    virtual LibraryAttach libraryAttach() const { return LibraryAttach::AfterRecordingTools; }
     // Receives the Library once opened, ready or not; the feature checks its status itself.
     virtual QCoro::Task<> attach(std::shared_ptr<Library> library);
     // Closes into History the recordings a crash or a quit left in staging; none for a feature
