@@ -302,6 +302,11 @@
         <comment>Note on the Dictation page when the history library folder can&apos;t be written; %1 is the folder</comment>
         <translation>音声入力は保存されていません。Velmora がフォルダ %1 に書き込めません。</translation>
     </message>
+    <message>
+        <source>The recording of this dictation wasn&apos;t kept; History keeps its text only.</source>
+        <comment>Note on the Dictation page when the dictation goes to History without its recording, which the Library couldn&apos;t take when it was made</comment>
+        <translation>この音声入力の録音は残せませんでした。履歴にはテキストだけが保存されます。</translation>
+    </message>
 </context>
 <context>
     <name>Workspace</name>

@@ -335,5 +335,10 @@
         <comment>Note on the Voice Compose page when the run couldn&apos;t be kept because the data folder&apos;s files can&apos;t be written while the folder takes files; %1 is the folder, %2 the files&apos; names</comment>
         <translation>Velmora が %1 のファイル (%2) に書き込めないため、この結果は履歴に保存されません。次の結果を保存するには、これらのファイルを書き込み可能にしてください。</translation>
     </message>
+    <message>
+        <source>The recording of this result wasn&apos;t kept; History keeps its text only.</source>
+        <comment>Note on the Voice Compose page when the run goes to History without its recording, which the Library couldn&apos;t take when it was made</comment>
+        <translation>この結果の録音は残せませんでした。履歴にはテキストだけが保存されます。</translation>
+    </message>
 </context>
 </TS>

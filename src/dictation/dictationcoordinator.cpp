@@ -130,8 +130,9 @@ void DictationCoordinator::setStage(std::optional<State> stage) {
 // ---------------------------------------------------------------------------------------------
 // Actions.
 
-void DictationCoordinator::attach(std::shared_ptr<HistoryStore> history, Library::Status status) {
-    m_saver.attach(std::move(history));
+void DictationCoordinator::attach(std::shared_ptr<HistoryStore> history, Library::Status status,
+                                  std::shared_ptr<Library> library) {
+    m_saver.attach(std::move(history), std::move(library));
     if (m_libraryStatus == status)
         return;
     m_libraryStatus = status;
@@ -173,8 +174,12 @@ void DictationCoordinator::start() {
         std::optional<Failure> failure;
         bool cleanupSkipped, historySaveFailed, completed;
         std::optional<int> historyNotKept;
+        bool recordingNotKept;
+        std::optional<QDateTime> unstagedSince;
+        QDateTime runStartedAt;
     };
-    const Published before{m_stage, m_failure, m_cleanupSkipped, m_historySaveFailed, m_completed, m_historyNotKept};
+    const Published before{m_stage,          m_failure,          m_cleanupSkipped, m_historySaveFailed, m_completed,
+                           m_historyNotKept, m_recordingNotKept, m_unstagedSince,  m_runStartedAt};
     DictationMeasurements measurements;
     measurements.speechModel = ModelManifest::speech().filename;
     const bool cleans = m_deps.llm && m_deps.cleanupReady && m_deps.cleanupReady();
@@ -192,6 +197,9 @@ void DictationCoordinator::start() {
     m_cleanupSkipped = false;
     m_historySaveFailed = false;
     m_historyNotKept.reset();
+    m_recordingNotKept = false;
+    m_unstagedSince.reset();
+    m_runStartedAt = QDateTime::currentDateTimeUtc();
     m_completed = false;
     m_runCancel = std::make_shared<CancellationSource>();
     m_runText.reset();
@@ -211,6 +219,9 @@ void DictationCoordinator::start() {
         m_cleanupSkipped = before.cleanupSkipped;
         m_historySaveFailed = before.historySaveFailed;
         m_historyNotKept = before.historyNotKept;
+        m_recordingNotKept = before.recordingNotKept;
+        m_unstagedSince = before.unstagedSince;
+        m_runStartedAt = before.runStartedAt;
         m_completed = before.completed;
         m_runCancel.reset();
         if (result == SpeechRecorder::BeginResult::Busy) {
@@ -237,7 +248,8 @@ void DictationCoordinator::start() {
         emit failureChanged();
     if (m_cleanupSkipped != before.cleanupSkipped)
         emit cleanupSkippedChanged();
-    if (m_historySaveFailed != before.historySaveFailed || m_historyNotKept != before.historyNotKept)
+    if (m_historySaveFailed != before.historySaveFailed || m_historyNotKept != before.historyNotKept ||
+        m_recordingNotKept != before.recordingNotKept)
         emit historySaveFailedChanged();
     if (m_completed != before.completed)
         emit completedChanged();
@@ -297,12 +309,16 @@ QCoro::Task<> DictationCoordinator::operationDidEnd(QUuid id, ActivityEvent::Out
 }
 
 void DictationCoordinator::historySaveDidFail() {
+    // The run's record couldn't be opened: its end writes the run whole.
+    m_unstagedSince = m_runStartedAt;
     setHistorySaveFailed(true);
 }
 
 void DictationCoordinator::historyNotKept(const QString &folder, int cause) {
     Q_UNUSED(folder);
     m_historyNotKept = cause;
+    // Its recording couldn't be staged: its end writes the run whole, without the recording.
+    m_unstagedSince = m_runStartedAt;
     setHistorySaveFailed(true);
     // The note changes with the cause even when the run was already marked not saved.
     if (!m_beginning)
@@ -425,8 +441,14 @@ QCoro::Task<bool> DictationCoordinator::deliver(QString text, QUuid id, Cancella
 }
 
 QCoro::Task<> DictationCoordinator::saveHistory(QUuid id, ActivityEvent::Outcome outcome, std::optional<QString> text) {
-    if (!m_deps.recorder->takeHistory(id))
-        co_return;
+    // A run without a record (its samples never staged) is written whole once it has a text, on
+    // the Library the program has open.
+    std::optional<QDateTime> unstagedSince;
+    if (!m_deps.recorder->takeHistory(id)) {
+        if (!m_unstagedSince || !text || text->isEmpty() || !m_operationRun.store)
+            co_return;
+        unstagedSince = std::exchange(m_unstagedSince, std::nullopt);
+    }
     const RecordingSaver::Run run = m_operationRun;
     if (!run.recording())
         co_return;
@@ -444,16 +466,31 @@ QCoro::Task<> DictationCoordinator::saveHistory(QUuid id, ActivityEvent::Outcome
     }
     // A save the storage refused is tried again: once a try stores it the page stops saying so.
     QPointer<DictationCoordinator> self(this);
-    const SharedTask<RecordingSaver::Saved> saving =
-        m_saver.save(run, id, RecordingEnding::of(outcome, std::move(text), {}, copy), [self, runSerial = m_runSerial] {
-            if (!self)
-                return;
-            if (runSerial == self->m_runSerial) {
-                self->m_historyNotKept.reset();
+    std::function<void()> savedLater = [self, runSerial = m_runSerial] {
+        if (!self)
+            return;
+        if (runSerial == self->m_runSerial) {
+            const bool noted = self->m_historyNotKept.has_value();
+            self->m_historyNotKept.reset();
+            if (self->m_historySaveFailed)
                 self->setHistorySaveFailed(false);
-            }
-            emit self->historySaved();
-        });
+            else if (noted)
+                emit self->historySaveFailedChanged();
+        }
+        emit self->historySaved();
+    };
+    RecordingEnding ending = RecordingEnding::of(outcome, std::move(text), {}, copy);
+    SharedTask<RecordingSaver::Saved> saving;
+    if (unstagedSince) {
+        // Its text goes to History alone: the page says the recording isn't kept.
+        m_recordingNotKept = true;
+        emit historySaveFailedChanged();
+        const QString &spoken = m_deps.recorder->language();
+        saving = m_saver.saveUnstaged(id, spoken.isEmpty() ? std::nullopt : std::optional(spoken), *unstagedSince,
+                                      std::move(ending), std::move(savedLater));
+    } else {
+        saving = m_saver.save(run, id, std::move(ending), std::move(savedLater));
+    }
     QCoro::Task<> reporting = reportSave(saving, m_runSerial);
     // A run begun before the hand-off is not awaited: while the Library is still opening the
     // recorder lets the run go, so the pill leaves and the next run can start.
@@ -466,7 +503,18 @@ QCoro::Task<> DictationCoordinator::reportSave(SharedTask<RecordingSaver::Saved>
     const RecordingSaver::Saved saved = co_await saving;
     if (!self)
         co_return;
-    if (!saved.kept && run == m_runSerial) {
+    if (saved.kept && run == m_runSerial) {
+        // A run whose record couldn't be opened at its start is in History now.
+        const bool noted = m_historyNotKept.has_value();
+        m_historyNotKept.reset();
+        if (m_historySaveFailed)
+            setHistorySaveFailed(false);
+        else if (noted)
+            emit historySaveFailedChanged();
+    } else if (!saved.kept && run == m_runSerial) {
+        // Given up: no text of it goes to History either.
+        if (!saved.retried)
+            m_recordingNotKept = false;
         // The page names the folder and the cause when the Library's storage refused the run.
         if (saved.refusal)
             m_historyNotKept = *saved.refusal == Library::UnavailableReason::DiskFull ? ENOSPC : EACCES;
@@ -592,6 +640,17 @@ std::optional<QString> DictationCoordinator::overlayFailureText() const {
 }
 
 std::optional<QString> DictationCoordinator::historyNote() const {
+    std::optional<QString> note = savingNote();
+    if (!m_recordingNotKept)
+        return note;
+    const QString recording = QCoreApplication::translate(
+        "Dictation", "The recording of this dictation wasn't kept; History keeps its text only.",
+        "Note on the Dictation page when the dictation goes to History without its recording, which the "
+        "Library couldn't take when it was made");
+    return note ? *note + QLatin1Char('\n') + recording : recording;
+}
+
+std::optional<QString> DictationCoordinator::savingNote() const {
     if (m_historyNotKept) {
         const QString folder = QDir::toNativeSeparators(m_deps.libraryRoot);
         if (*m_historyNotKept == ENOSPC)

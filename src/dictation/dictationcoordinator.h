@@ -16,6 +16,7 @@
 #include "speech/recordingsaver.h"
 #include "speech/speechrecorder.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -68,6 +69,8 @@ public:
     const std::optional<QString> &latestText() const { return m_latestText; }
     bool cleanupSkipped() const { return m_cleanupSkipped; }
     bool historySaveFailed() const { return m_historySaveFailed; }
+    // The shown run goes to History without its recording: its samples couldn't be kept there.
+    bool recordingNotKept() const { return m_recordingNotKept; }
     std::optional<Library::Status> libraryStatus() const { return m_libraryStatus; }
     std::optional<State> stage() const { return m_stage; }
     // The latest run's figures.
@@ -81,9 +84,10 @@ public:
     // refusal that no longer holds.
     void spokenLanguageChanged();
 
-    // Hands over the History store (none when the Library could not be opened) and its status;
-    // the runs begun before it are kept there too.
-    void attach(std::shared_ptr<HistoryStore> history, Library::Status status);
+    // Hands over the History store (none when the Library could not be opened), its status and
+    // the Library it writes into; the runs begun before it are kept there too.
+    void attach(std::shared_ptr<HistoryStore> history, Library::Status status,
+                std::shared_ptr<Library> library = nullptr);
     // At quit: a recording stops and stays for the next launch; a run whose recording had
     // stopped is transcribed to its end and saved to History without cleanup or paste.
     QCoro::Task<> prepareToQuit();
@@ -167,6 +171,8 @@ private:
     // Marks the run not saved only while it is the one shown.
     QCoro::Task<> reportSave(SharedTask<RecordingSaver::Saved> saving, quint64 run);
     void logFinish(bool complete);
+    // The note on saving the shown run, without the one on its recording.
+    std::optional<QString> savingNote() const;
 
     Dependencies m_deps;
 
@@ -178,6 +184,11 @@ private:
     // The current run records without History: the errno of why the Library's folder could not
     // take its samples.
     std::optional<int> m_historyNotKept;
+    // The current run has no History record (its samples couldn't be staged, or its record
+    // couldn't be opened): since when, for the record its save makes with its text alone.
+    std::optional<QDateTime> m_unstagedSince;
+    QDateTime m_runStartedAt;
+    bool m_recordingNotKept = false;
     std::optional<Library::Status> m_libraryStatus;
     std::optional<State> m_stage;
 

@@ -132,7 +132,7 @@ QWidget *DictationFeature::createPage(QWidget *parent) {
 }
 
 QCoro::Task<> DictationFeature::attach(std::shared_ptr<Library> library) {
-    m_dictation->attach(historyOf(library), library->status());
+    m_dictation->attach(historyOf(library), library->status(), library);
     co_return;
 }
 

@@ -1,6 +1,7 @@
 #include "speech/recordingsaver.h"
 
 #include "library/libraryfile.h"
+#include "speech/speecherror.h"
 
 namespace velmora {
 
@@ -9,18 +10,25 @@ RecordingHistoryStore *RecordingSaver::Run::recording() const {
 }
 
 RecordingSaver::RecordingSaver(QString libraryRoot, QString tool, WriteRetry::Sleep retrySleep)
-    : m_database(libraryRoot + QStringLiteral("/Library.sqlite")),
+    : m_database(libraryRoot + QStringLiteral("/Library.sqlite")), m_retrySleep(std::move(retrySleep)),
       m_pending(std::make_shared<PendingRecordingHistory>(std::move(libraryRoot), std::move(tool))),
-      m_retry(std::make_unique<WriteRetry>(nullptr, std::move(retrySleep))),
       m_alive(std::make_shared<RecordingSaver *>(this)) {
-    QObject::connect(m_retry.get(), &WriteRetry::due, m_retry.get(), [this] { retryKept(); });
+    makeRetry(nullptr);
 }
 
 RecordingSaver::~RecordingSaver() = default;
 
-void RecordingSaver::attach(std::shared_ptr<RecordingHistoryWriter> store) {
+void RecordingSaver::makeRetry(std::shared_ptr<Library> library) {
+    m_retry = std::make_unique<WriteRetry>(std::move(library), m_retrySleep);
+    QObject::connect(m_retry.get(), &WriteRetry::due, m_retry.get(), [this] { retryKept(); });
+}
+
+void RecordingSaver::attach(std::shared_ptr<RecordingHistoryWriter> store, std::shared_ptr<Library> library) {
     m_attached = true;
     m_store = std::move(store);
+    // Nothing is kept before the hand-off: only the store's saves are tried again.
+    m_library = library;
+    makeRetry(std::move(library));
     if (!m_pending->isResolved())
         m_pending->resolve(m_store);
 }
@@ -48,11 +56,20 @@ std::optional<LibraryUnavailableReason> RecordingSaver::refusalOf(const QString 
     return storage ? std::optional(reason) : std::nullopt;
 }
 
-QCoro::Task<RecordingSaver::Saved> RecordingSaver::written(QCoro::Task<> writing, QString database) {
+QCoro::Task<RecordingSaver::Saved> RecordingSaver::written(QCoro::Task<> writing, QString database, bool *recordGone) {
     try {
         co_await std::move(writing);
     } catch (...) {
-        co_return Saved{false, refusalOf(database, std::current_exception())};
+        const std::exception_ptr error = std::current_exception();
+        if (recordGone) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const RecordingHistoryError &) {
+                *recordGone = true;
+            } catch (...) {
+            }
+        }
+        co_return Saved{false, refusalOf(database, error)};
     }
     co_return Saved{true, std::nullopt};
 }
@@ -86,16 +103,22 @@ QCoro::Task<RecordingSaver::Saved> RecordingSaver::saveKept(std::weak_ptr<Record
         finishing = kept.store->finishUnstaged(kept.id, kept.unstaged->language, kept.unstaged->startedAt, kept.ending);
     else
         finishing = kept.store->finish(kept.id, kept.ending);
-    auto writing = written(std::move(finishing), database);
-    const Saved saved = co_await std::move(writing);
+    bool recordGone = false;
+    auto writing = written(std::move(finishing), database, &recordGone);
+    Saved saved = co_await std::move(writing);
     const std::shared_ptr<RecordingSaver *> alive = self.lock();
     if (!alive)
         co_return saved;
     RecordingSaver &saver = **alive;
     if (retry)
         --saver.m_retrying;
-    if (saved.refusal) {
-        // The storage may take it again: tried after the wait, for as long as the program runs.
+    // Whatever failed may go through on a later try (a lock let go, room made, a file made
+    // writable again): tried after the wait, for as long as the program runs. Not into a Library
+    // that takes nothing more in this run, nor for a run whose record is no longer there.
+    const std::shared_ptr<Library> library = saver.m_library.lock();
+    const bool writable = !library || library->status().isReady();
+    if (!saved.kept && writable && !recordGone) {
+        saved.retried = true;
         saver.m_kept.push_back(std::move(kept));
         saver.m_retry->arm();
     } else if (saved.kept && retry && kept.savedLater) {
@@ -128,8 +151,8 @@ void RecordingSaver::retryKept() {
 QCoro::Task<bool> RecordingSaver::finish() {
     if (!m_attached)
         co_return true;
-    // Refused saves are tried once more; what still fails waits beside its samples for the next
-    // launch.
+    // Kept saves are tried once more; what still fails of a staged run waits beside its samples
+    // for the next launch.
     auto writing = writeKept();
     bool kept = co_await std::move(writing);
     const std::vector<SharedTask<Saved>> saves = m_pendingSaves;

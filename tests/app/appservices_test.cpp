@@ -1718,11 +1718,13 @@ TEST_F(AppServicesTest, ADictationBegunBeforeAFailedHandOffIsNotCalledSaved) {
 }
 
 // A Library folder that cannot take a recording (turned read-only, or its disk full) costs a
-// dictation its History, not its words: it is transcribed and pasted, and the Dictation page
-// names the folder and says that History isn't kept, instead of blaming the microphone.
+// dictation its recording, not its words: it is transcribed and pasted, instead of blaming the
+// microphone; while it records the Dictation page names the folder and says that History isn't
+// kept, and once its text is in History, without the recording, it says that the recording
+// wasn't kept.
 class AppServicesUnwritableStagingTest : public AppServicesTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(AppServicesUnwritableStagingTest, DictationStillPastesAndSaysHistoryIsNotKept) {
+TEST_P(AppServicesUnwritableStagingTest, DictationStillPastesAndKeepsItsTextWithoutTheRecording) {
     const bool full = GetParam();
     auto services = buildWithModels();
     services->speechPreferences().setCleanupEnabled(false);
@@ -1746,6 +1748,10 @@ TEST_P(AppServicesUnwritableStagingTest, DictationStillPastesAndSaysHistoryIsNot
     dictation.toggle();
     ASSERT_TRUE(test::waitUntil([&] { return dictation.state() == DictationCoordinator::State::Recording; }))
         << dictation.failureText().value_or(QString()).toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return dictation.historyNote().has_value(); }));
+    const std::optional<QString> note = dictation.historyNote();
+    EXPECT_TRUE(note->contains(root)) << note->toStdString();
+    EXPECT_TRUE(note->contains(full ? QStringLiteral("full") : QStringLiteral("can't write"))) << note->toStdString();
     ASSERT_TRUE(source.deliver(40000));
     ASSERT_TRUE(test::waitUntil([&] { return !services->recorder().isModelLoading(); }));
     dictation.toggle();
@@ -1757,11 +1763,11 @@ TEST_P(AppServicesUnwritableStagingTest, DictationStillPastesAndSaysHistoryIsNot
     ASSERT_TRUE(dictation.latestText() && !dictation.latestText()->isEmpty());
     EXPECT_TRUE(dictation.measurements().delivery &&
                 *dictation.measurements().delivery != DictationMeasurements::Delivery::None);
-    const std::optional<QString> note = dictation.historyNote();
-    ASSERT_TRUE(note);
-    EXPECT_TRUE(note->contains(root)) << note->toStdString();
-    EXPECT_TRUE(note->contains(full ? QStringLiteral("full") : QStringLiteral("can't write"))) << note->toStdString();
-    EXPECT_TRUE(test::storedTasks(*services->library(), QStringLiteral("dictation")).isEmpty());
+    const test::StoredRun textOnly = test::onlyStoredRun(*services->library(), QStringLiteral("dictation"));
+    EXPECT_EQ(textOnly.output(), dictation.latestText());
+    EXPECT_FALSE(textOnly.audio());
+    EXPECT_EQ(dictation.historyNote(),
+              QStringLiteral("The recording of this dictation wasn't kept; History keeps its text only."));
     EXPECT_EQ(QDir(SpeechCapture::defaultDirectory()).entryList(QDir::Files), QStringList());
 
     // The next run, once the folder takes files again, is kept as before.
@@ -1774,7 +1780,10 @@ TEST_P(AppServicesUnwritableStagingTest, DictationStillPastesAndSaysHistoryIsNot
     dictation.toggle();
     ASSERT_TRUE(
         test::waitUntil([&] { return !services->isRecorderBusy() && services->recorder().owner() == nullptr; }));
-    EXPECT_TRUE(test::onlyStoredRun(*services->library(), QStringLiteral("dictation")).task);
+    const QList<QUuid> runs = test::storedTasks(*services->library(), QStringLiteral("dictation"));
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_TRUE(test::storedRun(*services->library(), runs.last()).audio());
+    EXPECT_EQ(dictation.historyNote(), std::nullopt);
     EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
 }
 
@@ -1906,40 +1915,49 @@ TEST_P(AppServicesFullDiskTest, AllThatWasSaidIsTranscribedAndThePageSaysTheRunI
             QStringLiteral("The result in Voice Compose isn't saved because the disk holding %1 is full.").arg(folder));
     } else {
         EXPECT_NE(dictation.failure(), DictationCoordinator::Failure::Capture);
+    }
+    // A dictation's text alone, once the samples that had to leave the staging are gone from the
+    // disk, may fit in the room they leave: then it is in History already.
+    const bool mayFitAlready = !composing && c.fills == DiskFills::WhileItRecords;
+    if (!composing && !(mayFitAlready && !dictation.historySaveFailed())) {
         const std::optional<QString> note = dictation.historyNote();
         ASSERT_TRUE(note);
         EXPECT_TRUE(note->contains(folder) && note->contains(QStringLiteral("full"))) << note->toStdString();
     }
-    // No run in History: a run whose recording left its staging has no record; one whose save
-    // was refused stays a recording for the next launch to close.
-    EXPECT_TRUE(test::run(services->history().entries(std::nullopt, std::nullopt, 12)).isEmpty());
+    // No run in History otherwise: a run whose recording left its staging has no record, and its
+    // text waits; one whose save was refused stays a recording for the next launch to close.
+    if (!mayFitAlready) {
+        EXPECT_TRUE(test::run(services->history().entries(std::nullopt, std::nullopt, 12)).isEmpty());
+    }
     for (const QString &folder : {SpeechCapture::defaultDirectory(), SpeechCapture::memoryDirectory()})
         EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList()) << folder.toStdString();
 
-    // Once the disk has room again, left alone, the run is written with its text (a Voice Compose
-    // run whose samples were never staged without its recording), and the page stops saying it
-    // isn't kept. A dictation whose samples were never staged stays out of History: its words
-    // were pasted, and without its recording it has no record.
+    // Once the disk has room again, left alone, the run is written with its text (one whose samples
+    // left the staging without its recording), and the page stops saying it isn't kept; of a run
+    // without its recording it says so.
     ASSERT_TRUE(QFile::remove(disk + QStringLiteral("/filler")));
-    if (!composing && c.fills != DiskFills::AfterTheStop) {
-        EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
-        return;
-    }
     ASSERT_TRUE(test::waitUntil(
         [&] { return test::run(services->history().entries(std::nullopt, std::nullopt, 12)).size() == 1; }, 30s));
     const std::optional<LibraryArtifact> output =
         test::onlyStoredRun(*services->library(), QLatin1String(c.tool)).artifact(LibraryArtifact::Role::Output);
     ASSERT_TRUE(output);
     EXPECT_EQ(output->text, text);
+    const bool withRecording = test::onlyStoredRun(*services->library(), QLatin1String(c.tool)).audio().has_value();
+    const QString notKept =
+        composing ? QStringLiteral("The recording of this result wasn't kept; History keeps its text only.")
+                  : QStringLiteral("The recording of this dictation wasn't kept; History keeps its text only.");
     if (composing) {
         EXPECT_TRUE(test::waitUntil([&] {
             const QStringList notes = page->pane()->notes();
             return services->feature<VoiceComposeFeature>()->unsavedWork() == std::nullopt &&
                    (notes.isEmpty() || !notes.last().contains(folder));
         })) << page->pane()->notes().join(" | ").toStdString();
+        EXPECT_EQ(page->pane()->notes().contains(notKept), !withRecording)
+            << page->pane()->notes().join(" | ").toStdString();
     } else {
-        EXPECT_TRUE(test::waitUntil([&] { return !dictation.historyNote(); }))
-            << dictation.historyNote().value_or(QString()).toStdString();
+        EXPECT_TRUE(test::waitUntil([&] {
+            return dictation.historyNote() == (withRecording ? std::nullopt : std::optional(notKept));
+        })) << dictation.historyNote().value_or(QString()).toStdString();
     }
     EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services->lifetime()), 30s)).isEmpty());
 }

@@ -12,9 +12,12 @@
 #include "app/standinoptions.h"
 #include "app/storagefault.h"
 #include "core/defaults.h"
+#include "dictation/dictationcoordinator.h"
+#include "dictation/dictationfeature.h"
 #include "library/busyconnection.h"
 #include "library/library.h"
 #include "library/records.h"
+#include "library/storedruns.h"
 #include "models/localmodels.h"
 #include "notes/notesfeature.h"
 #include "notes/notesstore.h"
@@ -591,3 +594,148 @@ INSTANTIATE_TEST_SUITE_P(Orders, AppServicesHistoryRetryTest, ::testing::ValuesI
                              return cases;
                          }()),
                          [](const ::testing::TestParamInfo<HistoryCase> &info) { return nameOf(info.param); });
+
+namespace {
+
+// Who records while the Library refuses writes.
+enum class RecordingOwner { Dictation, VoiceCompose };
+
+struct RecordedCase {
+    Fault fault;
+    RecordingOwner recorder;
+};
+
+std::string nameOf(const RecordedCase &c) {
+    return std::string(c.fault == Fault::FullDisk ? "FullDisk" : "UnwritableFiles") +
+           (c.recorder == RecordingOwner::Dictation ? "Dictation" : "VoiceCompose");
+}
+
+void PrintTo(const RecordedCase &c, std::ostream *os) {
+    *os << nameOf(c);
+}
+
+class AppServicesRecordedRetryTest : public AppServicesWriteRetryTest,
+                                     public ::testing::WithParamInterface<RecordedCase> {
+protected:
+    AppServicesRecordedRetryTest() {
+        // The Library's folder on a small disk of its own; the models stay on the big one.
+        root = home.path() + QStringLiteral("/disk/com.velmora.app");
+        database = root + QStringLiteral("/Library.sqlite");
+    }
+
+    // The program with the stand-in models in place, as a user's with both models downloaded.
+    std::unique_ptr<AppServices> buildWithModels() {
+        test::placeStandInModels();
+        defaults.setArguments(QStringList{QStringLiteral("velmora"), QStringLiteral("-modelManifests"),
+                                          QLatin1String(StandIns::kModelSet)});
+        auto services = build();
+        const auto ready = [&services](ModelStore &store) {
+            return store.state().kind == ModelStore::State::Kind::Ready;
+        };
+        EXPECT_TRUE(
+            test::waitUntil([&] { return ready(services->models().speech()) && ready(services->models().text()); }));
+        return services;
+    }
+};
+
+} // namespace
+
+// A dictation or a Voice Compose run recorded while the Library refuses writes (its files made
+// immutable while its Staging folder still takes files, or its disk full) is written to History
+// once the storage takes writes again, left alone: its text, without its recording, which the
+// Library couldn't take. While it waits its page names the cause and the folder; from its save on
+// the page says that the recording isn't kept, and once it is written that alone.
+TEST_P(AppServicesRecordedRetryTest, ARunRecordedWhileWritesFailIsWrittenLaterAndThePageSaysItsRecordingIsntKept) {
+    const RecordedCase c = GetParam();
+    const bool dictating = c.recorder == RecordingOwner::Dictation;
+    const QString tool = dictating ? QStringLiteral("dictation") : QStringLiteral("voiceCompose");
+    const std::unique_ptr<test::StorageFault> storage = fault(c.fault);
+    if (!storage->prepare())
+        GTEST_SKIP() << "no file system can be mounted here";
+    // The session's runtime folder, which a desktop keeps in memory.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restoreRuntime = qScopeGuard([runtime] {
+        if (runtime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtime);
+    });
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/runtime")));
+    earlierLaunch();
+    auto services = buildWithModels();
+    ASSERT_TRUE(services->library()->status().isReady());
+    services->speechPreferences().setCleanupEnabled(false);
+    auto &source = static_cast<FakeCaptureSource &>(*services->platform().captureSource);
+    test::speakInBursts(source);
+    DictationCoordinator &dictation = services->feature<DictationFeature>()->coordinator();
+    VoiceComposeSession &session = services->feature<VoiceComposeFeature>()->session();
+    session.setSpokenLanguage(QStringLiteral("en"));
+    session.select(ComposeFormat::CleanText);
+    QWidget window;
+    auto *page = qobject_cast<VoiceComposeView *>(
+        services->pages().createPage(WorkspacePage::tool(WorkspaceTool::VoiceCompose), &window));
+    ASSERT_NE(page, nullptr);
+    // What the page says of saving the run, each note on a line of its own.
+    const auto note = [&]() -> QString {
+        if (dictating)
+            return dictation.historyNote().value_or(QString());
+        return page->pane()->notes().join(u'\n');
+    };
+    const QString recordingNotKept =
+        dictating ? QStringLiteral("The recording of this dictation wasn't kept; History keeps its text only.")
+                  : QStringLiteral("The recording of this result wasn't kept; History keeps its text only.");
+
+    if (!storage->start())
+        GTEST_FAIL() << "the fault can't be made here (the immutable flag needs root)";
+    if (dictating) {
+        dictation.toggle();
+        ASSERT_TRUE(test::waitUntil([&] { return dictation.state() == DictationCoordinator::State::Recording; }))
+            << dictation.failureText().value_or(QString()).toStdString();
+    } else {
+        session.record();
+        ASSERT_TRUE(test::waitUntil([&] { return session.phase() == VoiceComposeSession::Phase::Listening; }));
+    }
+    ASSERT_TRUE(source.deliver(40000));
+    ASSERT_TRUE(test::waitUntil([&] { return !services->recorder().isModelLoading(); }));
+    if (dictating)
+        dictation.toggle();
+    else
+        services->recorder().stop();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !services->isRecorderBusy() && services->recorder().owner() == nullptr; }, 60s));
+    const QString text = dictating ? dictation.latestText().value_or(QString()) : session.result();
+    ASSERT_FALSE(text.isEmpty());
+
+    // While it waits: the cause and the folder, and that the recording isn't kept.
+    const QString folder = QDir::toNativeSeparators(root);
+    const QString cause = c.fault == Fault::FullDisk ? QStringLiteral("full") : QStringLiteral("Library.sqlite");
+    ASSERT_TRUE(test::waitUntil([&] { return note().contains(folder) && note().contains(cause); }, 30s))
+        << note().toStdString();
+    EXPECT_TRUE(note().split(u'\n').contains(recordingNotKept)) << note().toStdString();
+    EXPECT_TRUE(test::storedTasks(*services->library(), tool).isEmpty());
+
+    // Nothing else is written from here on.
+    storage->end();
+    ASSERT_TRUE(test::waitUntil([&] { return test::storedTasks(*services->library(), tool).size() == 1; }, 30s))
+        << note().toStdString();
+    const test::StoredRun stored = test::onlyStoredRun(*services->library(), tool);
+    EXPECT_EQ(stored.output(), text);
+    EXPECT_FALSE(stored.audio());
+    // The page no longer speaks of the fault (a Voice Compose page may say more of its result).
+    EXPECT_TRUE(test::waitUntil([&] {
+        const QStringList notes = note().split(u'\n');
+        return notes.contains(recordingNotKept) && !note().contains(folder) && (!dictating || notes.size() == 1);
+    })) << note().toStdString();
+    EXPECT_EQ(services->feature<VoiceComposeFeature>()->unsavedWork(), std::nullopt);
+    quit(*services);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, AppServicesRecordedRetryTest, ::testing::ValuesIn([] {
+        std::vector<RecordedCase> cases;
+        for (const Fault fault : {Fault::FullDisk, Fault::UnwritableFiles})
+            for (const RecordingOwner recorder : {RecordingOwner::Dictation, RecordingOwner::VoiceCompose})
+                cases.push_back({fault, recorder});
+        return cases;
+    }()),
+    [](const ::testing::TestParamInfo<RecordedCase> &info) { return nameOf(info.param); });

@@ -1,22 +1,31 @@
 // Not a test: renders what the pages say when the Library refuses writes while the program runs
 // (its disk full, its files made unwritable): under a note, under Translate's, Summarize's and
 // Proofread's text, under Home's box while its text isn't kept and after Save Note, above
-// History's list, and the quit question, in the window at its default size, at the standard and
+// History's list, on the Dictation and Voice Compose pages after a run recorded during the fault
+// (while it waits, and once it is written without its recording), and the quit question, in the
+// window at its default size, at the standard and
 // the largest text size, in English and Japanese, as PNG files for a person to look at. Needs root
 // (it mounts a small disk and makes files immutable).
 //   savefailure_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
 #include "app/application.h"
 #include "app/screenshotwindow.h"
+#include "app/standinmodels.h"
 #include "app/standinoptions.h"
+#include "dictation/dictationcoordinator.h"
+#include "dictation/dictationfeature.h"
 #include "home/homelaunchpad.h"
 #include "home/homeview.h"
 #include "library/library.h"
+#include "models/modelstore.h"
 #include "notes/columntextview.h"
 #include "notes/notesfeature.h"
 #include "notes/notesstore.h"
 #include "notes/notesview.h"
 #include "notes/notetextview.h"
+#include "speech/fakecapturesource.h"
+#include "speech/recordersetup.h"
+#include "speech/speechpreferences.h"
 #include "support/readonlyfolder.h"
 #include "support/smallfilesystem.h"
 #include "support/testsupport.h"
@@ -26,6 +35,8 @@
 #include "tools/summarize/summarizesession.h"
 #include "tools/translate/translatefeature.h"
 #include "tools/translate/translatesession.h"
+#include "tools/voicecompose/voicecomposefeature.h"
+#include "tools/voicecompose/voicecomposesession.h"
 #include "ui/button.h"
 #include "ui/styledlabel.h"
 #include "workspace/appnavigation.h"
@@ -131,6 +142,66 @@ void shoot(const QString &out, const QString &name, const QString &root, const s
     });
 }
 
+// A dictation and a Voice Compose run recorded while the storage refuses writes: their pages while
+// the runs wait for the Library, and once the fault has ended and they are written without their
+// recordings.
+void shootRecorded(const QString &out, const QString &name, const QString &root, const std::function<bool()> &fault,
+                   const std::function<void()> &unfault) {
+    Defaults defaults{QString()};
+    defaults.setArguments({"velmora", "-modelManifests", QLatin1String(StandIns::kModelSet)});
+    AppServices::Options options = test::standInOptions(root);
+    test::ScreenshotWindow shots(defaults, options);
+    AppServices &services = shots.services;
+    const auto ready = [](ModelStore &store) { return store.state().kind == ModelStore::State::Kind::Ready; };
+    test::waitUntil([&] {
+        return services.isLibraryHandedOff() && ready(services.models().speech()) && ready(services.models().text());
+    });
+    services.speechPreferences().setCleanupEnabled(false);
+    auto &source = static_cast<FakeCaptureSource &>(*services.platform().captureSource);
+    test::speakInBursts(source);
+    // A word in every second, so the texts are short lines.
+    const SpeechAudioFormat mono16k{16000, 1, SpeechSampleFormat::Float32, true};
+    source.setSignal(mono16k,
+                     FakeCaptureSource::constant(mono16k, 0.3, 8000) + FakeCaptureSource::constant(mono16k, 0.0, 8000));
+    DictationCoordinator &dictation = services.feature<DictationFeature>()->coordinator();
+    VoiceComposeSession &session = services.feature<VoiceComposeFeature>()->session();
+    session.setSpokenLanguage(QStringLiteral("en"));
+    session.select(ComposeFormat::CleanText);
+    if (!fault()) {
+        std::fprintf(stderr, "%s: the fault can't be made here\n", qPrintable(name));
+        return;
+    }
+    const auto idle = [&] { return !services.isRecorderBusy() && services.recorder().owner() == nullptr; };
+    dictation.toggle();
+    test::waitUntil([&] { return dictation.state() == DictationCoordinator::State::Recording; });
+    source.deliver(48000);
+    test::waitUntil([&] { return !services.recorder().isModelLoading(); });
+    dictation.toggle();
+    test::waitUntil(idle, std::chrono::seconds(60));
+    session.record();
+    test::waitUntil([&] { return session.phase() == VoiceComposeSession::Phase::Listening; });
+    source.deliver(48000);
+    services.recorder().stop();
+    test::waitUntil([&] { return idle() && !session.result().isEmpty(); }, std::chrono::seconds(60));
+    test::waitUntil([&] { return session.historySaveFailed() && dictation.historySaveFailed(); });
+
+    const auto shootPages = [&](const QString &when) {
+        shots.eachLanguageAndSize([&](const QString &at, TextSize) {
+            for (const WorkspaceTool tool : {WorkspaceTool::Dictation, WorkspaceTool::VoiceCompose}) {
+                services.navigation().open(WorkspacePage::tool(tool), true);
+                save(&shots.window, out + QLatin1Char('/') + name + QLatin1Char('-') + toString(tool) +
+                                        QLatin1Char('-') + when + QLatin1Char('-') + at + QStringLiteral(".png"));
+            }
+        });
+    };
+    shootPages(QStringLiteral("waiting"));
+    unfault();
+    test::waitUntil([&] { return !session.historySaveFailed() && !dictation.historySaveFailed(); },
+                    std::chrono::seconds(30));
+    shootPages(QStringLiteral("written"));
+    services.navigation().open(WorkspacePage::home(), true);
+}
+
 // The quit question the program asks while the texts of every page couldn't be written.
 void shootQuitQuestion(const QString &out, const QString &name, const QString &root,
                        const std::function<bool()> &fault) {
@@ -208,6 +279,41 @@ int main(int argc, char **argv) {
         });
         for (const QString &file : std::as_const(immutable))
             test::setImmutable(file, false);
+    }
+    // The stand-in models, for the recorded runs.
+    QTemporaryDir models;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(models.path()));
+    test::placeStandInModels();
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(models.path() + QStringLiteral("/runtime")));
+    {
+        QTemporaryDir home;
+        const QString root = home.path() + QStringLiteral("/com.velmora.app");
+        test::SmallFileSystem disk(root, 16 * 1024 * 1024);
+        if (disk.mounted())
+            shootRecorded(
+                out, QStringLiteral("full-disk"), root, [&disk] { return disk.fill() > 0; },
+                [&root] { QFile::remove(root + QStringLiteral("/filler")); });
+    }
+    {
+        QTemporaryDir home;
+        const QString root = home.path() + QStringLiteral("/com.velmora.app");
+        const QString database = root + QStringLiteral("/Library.sqlite");
+        QStringList immutable;
+        const auto unfault = [&] {
+            for (const QString &file : std::as_const(immutable))
+                test::setImmutable(file, false);
+            immutable.clear();
+        };
+        shootRecorded(
+            out, QStringLiteral("unwritable"), root,
+            [&] {
+                for (const QString &file : {database, database + QStringLiteral("-wal")})
+                    if (QFile::exists(file) && test::setImmutable(file, true))
+                        immutable.append(file);
+                return !immutable.isEmpty();
+            },
+            unfault);
+        unfault();
     }
     {
         QTemporaryDir home;

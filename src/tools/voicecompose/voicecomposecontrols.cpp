@@ -170,6 +170,14 @@ std::optional<QString> VoiceComposeRecordControls::statusNote(const VoiceCompose
                               "Note on the Voice Compose page when the library can't open");
 }
 
+std::optional<QString> VoiceComposeRecordControls::recordingNote(const VoiceComposeSession &session, bool preview) {
+    if (preview || !session.recordingNotKept())
+        return std::nullopt;
+    return VoiceComposeTr::tr("The recording of this result wasn't kept; History keeps its text only.",
+                              "Note on the Voice Compose page when the run goes to History without its recording, "
+                              "which the Library couldn't take when it was made");
+}
+
 VoiceComposeRecordControls::VoiceComposeRecordControls(VoiceComposeSession &session, QWidget *parent)
     : Button(QString(), QString(), PrimaryButtonStyle{}, parent), m_session(session),
       m_space(new QShortcut(QKeySequence(Qt::Key_Space), this)),

@@ -58,6 +58,8 @@ public:
     // none otherwise (nor the History notes in a preview).
     static std::optional<QString> statusNote(const VoiceComposeSession &session, const VoiceComposePaneState &state,
                                              bool preview);
+    // The shown run goes to History without its recording; none otherwise (nor in a preview).
+    static std::optional<QString> recordingNote(const VoiceComposeSession &session, bool preview);
 
     explicit VoiceComposeRecordControls(VoiceComposeSession &session, QWidget *parent = nullptr);
 

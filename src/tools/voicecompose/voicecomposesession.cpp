@@ -183,6 +183,7 @@ void VoiceComposeSession::record() {
                std::exchange(m_operationRun, run),         std::exchange(m_stoppedBy, std::nullopt)};
     const bool previousRetried = std::exchange(m_historySaveRetried, false);
     const std::optional<QDateTime> previousUnstaged = std::exchange(m_unstagedSince, std::nullopt);
+    const bool previousRecordingNotKept = std::exchange(m_recordingNotKept, false);
     const QDateTime previousStart = std::exchange(m_runStartedAt, QDateTime::currentDateTimeUtc());
     ++m_runSerial;
     ++m_resultSerial;
@@ -195,6 +196,7 @@ void VoiceComposeSession::record() {
         m_historyRefusal = previous.historyRefusal;
         m_historySaveRetried = previousRetried;
         m_unstagedSince = previousUnstaged;
+        m_recordingNotKept = previousRecordingNotKept;
         m_runStartedAt = previousStart;
         m_result = std::move(previous.result);
         m_resultFormat = previous.resultFormat;
@@ -295,7 +297,7 @@ void VoiceComposeSession::attach(std::shared_ptr<HistoryStore> history, Library:
     m_history = std::move(history);
     m_libraryStatus = status;
     m_library = library;
-    m_saver.attach(m_history);
+    m_saver.attach(m_history, library);
     if (m_history) {
         const std::shared_ptr<HistoryStore> store = m_history;
         m_writes = std::make_unique<HistoryWriteQueue>(
@@ -562,6 +564,9 @@ QCoro::Task<> VoiceComposeSession::saveRun(QUuid id, ActivityEvent::Outcome outc
     };
     SharedTask<RecordingSaver::Saved> saving;
     if (unstagedSince) {
+        // Its text goes to History alone: the page says the recording isn't kept.
+        m_recordingNotKept = true;
+        notify();
         const QString spoken = m_deps.recorder->language();
         saving = m_saver.saveUnstaged(id, spoken.isEmpty() ? std::nullopt : std::optional(spoken), *unstagedSince,
                                       std::move(ending), savedLater);
@@ -585,8 +590,11 @@ QCoro::Task<> VoiceComposeSession::reportSave(SharedTask<RecordingSaver::Saved> 
         if (!saved.kept) {
             if (saved.refusal)
                 m_historyRefusal = saved.refusal;
-            // The saver tries a refused save again for as long as the program runs.
-            m_historySaveRetried = saved.refusal.has_value();
+            // The saver tries a failed save again for as long as the program runs, unless the
+            // Library takes nothing more: then no text of the run goes there either.
+            m_historySaveRetried = saved.retried;
+            if (!saved.retried)
+                m_recordingNotKept = false;
             m_historySaveFailed = true;
             notify();
         } else {

@@ -81,8 +81,10 @@ public:
     bool isEdited() const { return m_isEdited; }
     std::optional<Failure> failure() const { return m_failure; }
     bool historySaveFailed() const { return m_historySaveFailed; }
-    // The run's save was refused by the storage and is tried again until it is stored.
+    // The run's save failed and is tried again until it is stored.
     bool historySaveRetried() const { return m_historySaveFailed && m_historySaveRetried; }
+    // The shown run goes to History without its recording: its samples couldn't be kept there.
+    bool recordingNotKept() const { return m_recordingNotKept; }
     // Why the run isn't kept in History when the Library's storage refused it (its disk full,
     // its folder unwritable): its recording couldn't be staged, or its save was refused.
     std::optional<Library::UnavailableReason> historyRefusal() const { return m_historyRefusal; }
@@ -191,6 +193,7 @@ private:
     // couldn't be staged or its record couldn't be opened.
     QDateTime m_runStartedAt;
     std::optional<QDateTime> m_unstagedSince;
+    bool m_recordingNotKept = false;
     std::optional<Library::UnavailableReason> m_historyRefusal;
     std::optional<Library::Status> m_libraryStatus;
     std::optional<QUuid> m_taskId;

@@ -399,6 +399,10 @@ void VoiceComposeView::refresh() {
     m_record->show(now, !m_editorFocused, missing);
 
     QStringList notes = now.resultNotes(locale);
+    // Before the note on saving, which stays the last.
+    if (const std::optional<QString> note =
+            VoiceComposeRecordControls::recordingNote(*m_services.session, m_preview.has_value()))
+        notes.append(*note);
     if (const std::optional<QString> note =
             VoiceComposeRecordControls::statusNote(*m_services.session, now, m_preview.has_value()))
         notes.append(*note);
