@@ -335,5 +335,10 @@
         <comment>Note on the Voice Compose page when the run couldn&apos;t be kept because the data folder&apos;s files can&apos;t be written while the folder takes files; %1 is the folder, %2 the files&apos; names</comment>
         <translation>Velmora が %1 のファイル (%2) に書き込めないため、この結果は履歴に保存されません。次の結果を保存するには、これらのファイルを書き込み可能にしてください。</translation>
     </message>
+    <message>
+        <source>The writing model&apos;s answer ran past any answer&apos;s length and was cut.</source>
+        <comment>Result note when the writing model went on past any real answer&apos;s length and its text was cut there</comment>
+        <translation>文章作成モデルの出力が通常の回答ではありえない長さになったため、途中で打ち切りました。</translation>
+    </message>
 </context>
 </TS>
