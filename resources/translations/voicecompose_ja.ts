@@ -338,7 +338,7 @@
     <message>
         <source>The writing model&apos;s answer ran past any answer&apos;s length and was cut.</source>
         <comment>Result note when the writing model went on past any real answer&apos;s length and its text was cut there</comment>
-        <translation>文章作成モデルの出力が通常の回答ではありえない長さになったため、途中で打ち切りました。</translation>
+        <translation>文章作成モデルの回答が異常に長いため、打ち切りました。</translation>
     </message>
 </context>
 </TS>
