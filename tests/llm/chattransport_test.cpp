@@ -375,10 +375,11 @@ TEST_F(TransportTest, AFloodArrivingWhileWeAreBusyIsReadOnlyAsFarAsTheLineBound)
 
 // A model caught in a loop streams one word a piece as fast as the connection takes them: its
 // lines are decoded a slice at a time between the event loop's other work, no more than 64 KiB
-// of them a turn however fast the machine, up to the reply's bound, where it is dropped. (How
-// long a turn takes is the benchmarks' to measure.)
+// of them a turn however fast the machine. (How long a turn takes is the benchmarks' to measure;
+// where such a stream is dropped, the test below.)
 TEST_F(TransportTest, AnEndlessStreamOfWordsIsDecodedASliceATurn) {
-    startWith({{"tokens", QJsonArray{"word "}}, {"endlessPieces", true}});
+    // The transfer's time limit of the program's own: a loaded machine may keep its first bytes.
+    startWith({{"tokens", QJsonArray{"word "}}, {"endlessPieces", true}}, runTimings());
     MainThreadProbe probe;
     // The turns of the event loop: a zero timer times out once a turn.
     qint64 turn = 0;
@@ -393,9 +394,10 @@ TEST_F(TransportTest, AnEndlessStreamOfWordsIsDecodedASliceATurn) {
         bool ended = false;
     };
     auto got = std::make_shared<Words>();
-    auto collecting = [](LLMEventStream stream, std::shared_ptr<Words> out, const qint64 *turn) -> QCoro::Task<> {
+    LLMEventStream stream = server->stream(ask(QStringLiteral("x")));
+    auto collecting = [](LLMEventStream *stream, std::shared_ptr<Words> out, const qint64 *turn) -> QCoro::Task<> {
         try {
-            while (auto event = co_await stream.next()) {
+            while (auto event = co_await stream->next()) {
                 if (event->kind == LLMStreamEvent::Kind::Text && event->text == QStringLiteral("word ")) {
                     ++out->perTurn[*turn];
                     ++out->count;
@@ -407,24 +409,24 @@ TEST_F(TransportTest, AnEndlessStreamOfWordsIsDecodedASliceATurn) {
             out->error = std::current_exception();
         }
         out->ended = true;
-    }(server->stream(ask(QStringLiteral("x"))), got, &turn);
-    ASSERT_TRUE(waitUntil([&] { return got->ended; }, 120s));
+    }(&stream, got, &turn);
+    // Twenty thousand words: some two megabytes of lines.
+    ASSERT_TRUE(waitUntil([&] { return got->count >= 20000 || got->ended; }, 120s));
+    stream.cancel();
+    ASSERT_TRUE(waitUntil([&] { return got->ended; }));
+    ASSERT_FALSE(got->perTurn.isEmpty()) << "no words";
     const qint64 mostInATurn = std::ranges::max(got->perTurn.values());
     std::printf("%lld words, at most %lld in a turn, most main-thread work between two turns %lld ms\n", got->count,
                 mostInATurn, qint64(probe.longestWork().count()));
     // A turn's bytes: 64 KiB and the slice that passed them, each word a line of its own.
-    const qint64 lineBytes =
-        QByteArrayLiteral(
-            "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"word \"},\"finish_reason\":null}]}\n\n")
-            .size();
+    const qint64 lineBytes = QByteArrayLiteral("data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"word "
+                                               "\"},\"finish_reason\":null}]}\n\n")
+                                 .size();
     EXPECT_LE(mostInATurn, ((64 << 10) + (4 << 10)) / lineBytes + 1);
     EXPECT_GT(got->perTurn.size(), 1);
-    const auto error = serverError(got->error);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), LLMServerError::Kind::ProtocolViolation);
-    // A word for every line up to the bound.
-    EXPECT_GT(got->count, (4 << 20) / 100);
+    EXPECT_GE(got->count, 20000);
     EXPECT_EQ(got->others, 0);
+    EXPECT_TRUE(isCancellation(got->error));
 }
 
 // What a plain reply may hold, and how far Qt's HTTP thread reads ahead of us.

@@ -302,7 +302,8 @@ TEST_F(StreamedReplyEndToEnd, AServerThatNeverAnswersTimesOut) {
 // A model caught in a loop, one word a piece without end: the run is cut at the bound's piece,
 // long before the transport's own bound on the body.
 TEST_F(StreamedReplyEndToEnd, AnEndlessStreamOfWordsIsCutAtTheBoundsPiece) {
-    make({{"tokens", QJsonArray{"word "}}, {"endlessPieces", true}});
+    // The transfer's time limit of the program's own: a loaded machine may keep its first bytes.
+    make({{"tokens", QJsonArray{"word "}}, {"endlessPieces", true}}, runTimings());
     const LLMChatRequest request = ask(QStringLiteral("x"));
     const Result r = run(StreamedReply::run(request, *runtime, 60s, {}));
     EXPECT_EQ(r.end, End::failed(QString::fromLatin1(StreamedReply::kPastAnyAnswer)));
