@@ -8,7 +8,11 @@
 //   text and painting it;
 // - a model caught in a loop (one word a millisecond without end): the longest wait of the event
 //   loop during three seconds of it, and Stop until the run has ended and the page has painted
-//   it; beside them the same on a model streaming one word every 20 ms.
+//   it; beside them the same on a model streaming one word every 20 ms;
+// - a 5,000-character source on a model caught in a loop, as fast as the page reads, one word a
+//   piece and 2,400 characters a piece: the longest wait of the event loop until the run is cut
+//   at its bound, Stop halfway to it until the ended run is painted, and the cut text laid out
+//   again at a new width (the page shown again).
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include "library/library.h"
@@ -126,6 +130,83 @@ std::vector<UnderStream> streamThenStop(const QString &helper, const QString &li
         session.stop();
         waitFor("the run to end after Stop", [&] { return !session.isRunning(); });
         // The page shows the ended run once its next frame is out.
+        frame.arm();
+        waitFor("the frame after Stop", [&] { return frame.done; });
+        figure.stop = double(stopped.nsecsElapsed()) / 1e6;
+        settle();
+        // The first run starts the server and is left out.
+        if (i > 0)
+            figures.push_back(figure);
+    }
+    runtime->release();
+    run(runtime->prepareToQuit());
+    return figures;
+}
+
+struct ToTheCut {
+    double longestWait = 0; // ms between two turns of a timer due every millisecond, start to cut
+    double toCut = 0;       // ms from the start to the run ended at its cut
+    double shownAgain = 0;  // ms from a new width of the page to its next frame, the cut text shown
+    double stop = 0;        // ms from Stop, halfway to the cut, to the page painted with the run ended
+    qint64 characters = 0;  // of the cut text
+};
+
+// A Translate page of its own with the source on a server streaming the piece without end, as
+// fast as the page reads it: `runs` runs to the cut, each followed by one stopped halfway to it.
+std::vector<ToTheCut> floodToTheCut(const QString &helper, const QString &libraryFolder, const QString &source,
+                                    const QString &piece, int runs) {
+    const QJsonObject script{{QStringLiteral("tokens"), QJsonArray{piece}}, {QStringLiteral("endlessPieces"), true}};
+    const test::StandIn standIn(script, test::StandIn::Recording::Off);
+    LLMServer server(helper);
+    const std::unique_ptr<LLMRuntime> runtime = test::standInRuntime(server, standIn, [] { return true; });
+    TranslatePage page(*runtime, standIn, libraryFolder);
+    TranslateSession &session = page.session;
+    session.setText(source);
+    settle();
+    runtime->hold();
+    NextFrame frame;
+
+    std::vector<ToTheCut> figures;
+    for (int i = 0; i < runs + 1; ++i) {
+        ToTheCut figure;
+        QElapsedTimer since;
+        QTimer probe;
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            figure.longestWait = std::max(figure.longestWait, double(since.nsecsElapsed()) / 1e6);
+            since.start();
+        });
+        QElapsedTimer started;
+        started.start();
+        since.start();
+        probe.start();
+        session.start();
+        waitFor("the flood's cut", [&] { return !session.isRunning(); });
+        figure.toCut = double(started.nsecsElapsed()) / 1e6;
+        probe.stop();
+        if (!session.isCutPastAnyAnswer())
+            failBenchmark("the flood ended otherwise than at its cut");
+        figure.characters = session.result().size();
+        settle();
+
+        // The page shown again at another width lays its text out anew.
+        QElapsedTimer shown;
+        shown.start();
+        frame.arm();
+        page.window.resize(page.window.width() - 100, page.window.height());
+        waitFor("the frame at the new width", [&] { return frame.done; });
+        figure.shownAgain = double(shown.nsecsElapsed()) / 1e6;
+        page.window.resize(page.window.width() + 100, page.window.height());
+        settle();
+
+        session.start();
+        waitFor("half of the flood on the page", [&] { return session.result().size() >= figure.characters / 2; });
+        if (!session.isRunning())
+            failBenchmark("the flood was cut before Stop");
+        QElapsedTimer stopped;
+        stopped.start();
+        session.stop();
+        waitFor("the run to end after Stop", [&] { return !session.isRunning(); });
         frame.arm();
         waitFor("the frame after Stop", [&] { return frame.done; });
         figure.stop = double(stopped.nsecsElapsed()) / 1e6;
@@ -268,5 +349,32 @@ int main(int argc, char **argv) {
     row("Translate, endless one-word stream: Stop to the ended run painted vs a steady stream",
         median(column(looping, &UnderStream::stop)), median(column(steady, &UnderStream::stop)), "ms",
         Aim::under(1000));
+
+    const int cuts = 3;
+    for (const auto &[name, piece] : {std::pair{"one word", QStringLiteral("word ")},
+                                      std::pair{"2,400 characters", QStringLiteral("wide ").repeated(480)}}) {
+        const std::vector<ToTheCut> flooded =
+            floodToTheCut(helper, dir.path() + QStringLiteral("/Cut ") + QLatin1StringView(name), source, piece, cuts);
+        const auto of = [&](double ToTheCut::*field) {
+            std::vector<double> values;
+            for (const ToTheCut &figure : flooded)
+                values.push_back(figure.*field);
+            return values;
+        };
+        std::printf("a 5,000-character source on a model caught in a loop, %s a piece as fast as read, %d runs "
+                    "(%lld characters kept at the cut):\n",
+                    name, cuts, flooded.empty() ? 0LL : qint64(flooded.front().characters));
+        print("wait, start to cut", of(&ToTheCut::longestWait));
+        print("start to cut", of(&ToTheCut::toCut));
+        print("Stop halfway", of(&ToTheCut::stop));
+        print("new width, next frame", of(&ToTheCut::shownAgain));
+        const std::string road = std::string("Translate 5,000 characters, endless stream of ") + name + " a piece";
+        row(road + ": longest event-loop wait to its cut vs a steady stream's", median(of(&ToTheCut::longestWait)),
+            median(column(steady, &UnderStream::longestWait)), "ms", Aim::under(100));
+        row(road + ": Stop halfway to the ended run painted vs a steady stream's", median(of(&ToTheCut::stop)),
+            median(column(steady, &UnderStream::stop)), "ms", Aim::under(1000));
+        row(road + ": the cut text at a new width, next frame", median(of(&ToTheCut::shownAgain)), NAN, "ms",
+            Aim::under(100));
+    }
     return 0;
 }

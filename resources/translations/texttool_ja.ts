@@ -43,5 +43,10 @@
         <comment>Quit question: what isn&apos;t saved; %1 is the tool&apos;s name</comment>
         <translation>%1のテキスト</translation>
     </message>
+    <message>
+        <source>The writing model&apos;s answer ran past any answer&apos;s length and was cut.</source>
+        <comment>Result pane note when the writing model went on past any real answer&apos;s length and its text was cut there</comment>
+        <translation>文章作成モデルの回答が異常に長いため、打ち切りました。</translation>
+    </message>
 </context>
 </TS>

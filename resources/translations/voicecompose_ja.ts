@@ -340,5 +340,10 @@
         <comment>Note on the Voice Compose page when the run goes to History without its recording, which the Library couldn&apos;t take when it was made</comment>
         <translation>この結果の録音は残せませんでした。履歴にはテキストだけが保存されます。</translation>
     </message>
+    <message>
+        <source>The writing model&apos;s answer ran past any answer&apos;s length and was cut.</source>
+        <comment>Result note when the writing model went on past any real answer&apos;s length and its text was cut there</comment>
+        <translation>文章作成モデルの回答が異常に長いため、打ち切りました。</translation>
+    </message>
 </context>
 </TS>

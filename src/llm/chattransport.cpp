@@ -32,6 +32,9 @@ constexpr qint64 kSliceBytes = 4 << 10;
 // How long one turn of the event loop goes on decoding slices: one slice a turn left a fast stream
 // read at the pace of the event loop's turns rather than at the pace it came.
 constexpr std::chrono::milliseconds kTurnBudget{2};
+// And at most this many bytes a turn, however fast the machine: what a turn hands on to the page
+// stays bounded in size, not only in time.
+constexpr qint64 kTurnBytes = 16 * kSliceBytes;
 // A plain reply is one JSON object of at most the model's context (16,384 tokens, a few hundred
 // kilobytes even as escaped text); a body past this bound is no reply at all, and reading on
 // would let a server that never ends its answer fill our memory for as long as the request lasts.
@@ -209,7 +212,8 @@ private:
             readOn();
     }
 
-    // Decodes what has arrived for at most a couple of milliseconds per turn of the event loop: a
+    // Decodes what has arrived for at most a couple of milliseconds (and kTurnBytes) per turn of the
+    // event loop: a
     // server that streams faster than its lines are decoded would otherwise keep the main thread
     // decoding for as long as it sends, and the stop, the time budget and the window would wait
     // behind it.
@@ -226,10 +230,12 @@ private:
             return;
         }
         const auto began = ContinuousClock::now();
+        const qint64 receivedBefore = m_received;
         do {
             if (!feedSlice())
                 return;
-        } while (m_reply->bytesAvailable() > 0 && ContinuousClock::now() - began < kTurnBudget);
+        } while (m_reply->bytesAvailable() > 0 && ContinuousClock::now() - began < kTurnBudget &&
+                 m_received - receivedBefore < kTurnBytes);
         if (m_reply->bytesAvailable() > 0) {
             m_nextSlice.start();
             return;

@@ -2,7 +2,9 @@
 
 #include "core/enumname.h"
 #include "llm/llmeventstream.h"
+#include "llm/llmlog.h"
 #include "llm/llmruntime.h"
+#include "llm/llmserver.h"
 #include "llm/llmservererror.h"
 #include "llm/promptecho.h"
 
@@ -24,10 +26,23 @@ constexpr std::chrono::milliseconds kUpdateInterval{16};
 // grows with the text (its paragraph laid out again) is updated less often instead of taking
 // the whole main thread.
 constexpr int kUpdateCostFactor = 3;
+// A real reply's pieces: one token each, a few more for the server's own (a role, an end).
+constexpr qint64 kPiecesBeyondMaxTokens = 64;
+// A token is a few characters; the longest (a run of spaces or signs) a dozen or so. Sixteen a
+// token and a page more is past any real answer, and still only tens of kilobytes per thousand
+// tokens for the page to show and History to keep.
+constexpr qint64 kCharactersPerToken = 16;
+constexpr qint64 kCharactersBeyondMaxTokens = 1024;
+
+qint64 tokensAllowed(const LLMChatRequest &request) {
+    return std::min<qint64>(request.maxTokens.value_or(LLMServer::kContextTokens), LLMServer::kContextTokens);
+}
 
 class Run {
 public:
-    Run(Clock::time_point started, StreamedReply::Progress progress) : started(started), progress(std::move(progress)) {
+    Run(Clock::time_point started, StreamedReply::Progress progress, const LLMChatRequest &request)
+        : started(started), progress(std::move(progress)), maxPieces(StreamedReply::maxPieces(request)),
+          maxCharacters(StreamedReply::maxCharacters(request)) {
         // The page hears of what came at most once a frame, with everything that came since: a
         // reply of many small pieces would otherwise have the whole text copied, trimmed and
         // laid out again for every piece, which grows with the square of its length.
@@ -40,9 +55,20 @@ public:
     StreamedReply::Result result;
     bool ended = false;
     QString raw;
+    const qint64 maxPieces;
+    const qint64 maxCharacters;
+    qint64 pieces = 0;
 
-    void handle(const LLMStreamEvent &event) {
+    // False once the reply has run past its bound: nothing more of it is read.
+    bool handle(const LLMStreamEvent &event) {
         if (event.kind == LLMStreamEvent::Kind::Text) {
+            if (++pieces > maxPieces || raw.size() + event.text.size() > maxCharacters) {
+                Log::llm().error("LLM reply cut after %ld pieces, %ld chars: longer than any answer",
+                                 {pieces - 1, qint64(raw.size())});
+                result.end = StreamedReply::End::failed(QString::fromLatin1(StreamedReply::kPastAnyAnswer));
+                ended = true;
+                return false;
+            }
             raw += event.text;
             if (!result.firstText)
                 result.firstText = Clock::now() - started;
@@ -50,13 +76,14 @@ public:
                 const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextUpdate - Clock::now());
                 updateTimer.start(std::max(wait, std::chrono::milliseconds(0)));
             }
-            return;
+            return true;
         }
         result.end = event.reply.finishReason == QLatin1StringView("stop") ? StreamedReply::End::finished()
                                                                            : StreamedReply::End::truncated();
         result.promptTokens = event.reply.promptTokens;
         result.completionTokens = event.reply.completionTokens;
         ended = true;
+        return true;
     }
 
     // The reply has ended: what came since the last update is handed on with it.
@@ -83,8 +110,10 @@ private:
 
 QCoro::Task<> consume(Run *run, LLMEventStream *stream, CancellationToken token, Promise<void> first) {
     try {
-        while (auto event = co_await stream->next(token))
-            run->handle(*event);
+        while (auto event = co_await stream->next(token)) {
+            if (!run->handle(*event))
+                break;
+        }
     } catch (...) {
         const auto error = std::current_exception();
         if (!isCancellation(error)) {
@@ -128,6 +157,18 @@ bool StreamedReply::End::isTooLong() const {
     return kind == Kind::Failed && message == LLMServerError::codeText(LLMServerError::Kind::ContextExceeded);
 }
 
+bool StreamedReply::End::isPastAnyAnswer() const {
+    return kind == Kind::Failed && message == QLatin1StringView(kPastAnyAnswer);
+}
+
+qint64 StreamedReply::maxPieces(const LLMChatRequest &request) {
+    return tokensAllowed(request) + kPiecesBeyondMaxTokens;
+}
+
+qint64 StreamedReply::maxCharacters(const LLMChatRequest &request) {
+    return tokensAllowed(request) * kCharactersPerToken + kCharactersBeyondMaxTokens;
+}
+
 QString StreamedReply::Result::outcome() const {
     if (text.isEmpty())
         return QStringLiteral("failed");
@@ -156,7 +197,7 @@ std::chrono::nanoseconds StreamedReply::budgetFor(const LLMChatRequest &request)
 QCoro::Task<StreamedReply::Result> StreamedReply::run(LLMChatRequest request, TextGenerator &llm,
                                                       std::chrono::nanoseconds budget, Progress progress,
                                                       CancellationToken caller) {
-    Run run(Clock::now(), std::move(progress));
+    Run run(Clock::now(), std::move(progress), request);
     const LLMChatRequest asked = request;
     LLMEventStream stream = llm.stream(std::move(request));
     CancellationSource group(caller);

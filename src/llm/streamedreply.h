@@ -42,6 +42,9 @@ public:
         // Failed because the server refused the request as longer than the model's context:
         // trying again cannot help, a shorter text can.
         bool isTooLong() const;
+        // Failed because the reply ran past what any answer to the request can hold (see
+        // maxPieces): the text is what came up to that point.
+        bool isPastAnyAnswer() const;
 
         friend bool operator==(const End &, const End &) = default;
     };
@@ -69,14 +72,23 @@ public:
 
     // The failure of a run whose reply carried its own prompt (see PromptEcho).
     static constexpr const char *kEchoedPrompt = "Velmora.PromptEcho 0";
+    // The failure of a run whose reply went on past what any answer to its request can hold.
+    static constexpr const char *kPastAnyAnswer = "Velmora.StreamedReply 0";
+
+    // A server sends one token a piece and stops at the request's max tokens: a reply of more
+    // pieces than this, or more text, is a model caught in a loop or no model at all, and is cut
+    // there (the text before the piece that passed the bound is kept).
+    static qint64 maxPieces(const LLMChatRequest &request);
+    static qint64 maxCharacters(const LLMChatRequest &request);
 
     // 15 s plus one second for every 20 of the request's max tokens.
     static std::chrono::nanoseconds budgetFor(const LLMChatRequest &request);
 
     // Never fails. A reply that carries its prompt's scaffolding is refused: no text, failed
-    // with kEchoedPrompt. The budget starts once the server has taken the request (a cold model's
-    // load does not eat into it); firstText and duration count from the call. Cancelling
-    // caller ends the run as it stands (stopped unless it had already ended).
+    // with kEchoedPrompt. A reply past maxPieces or maxCharacters is cut: failed with
+    // kPastAnyAnswer, its text up to the bound kept. The budget starts once the server has taken the request (a cold
+    // model's load does not eat into it); firstText and duration count from the call. Cancelling caller ends the run as
+    // it stands (stopped unless it had already ended).
     static QCoro::Task<Result> run(LLMChatRequest request, TextGenerator &llm, std::chrono::nanoseconds budget,
                                    Progress progress, CancellationToken caller = {});
 };

@@ -188,9 +188,10 @@ void ResultTextView::refresh(const QString &text, bool force) {
     const qsizetype previous = hadCursor ? m_current.size() - 1 : -1;
 
     Guard guard(m_applying);
-    if (!force && m_streaming && m_styledOnce && m_styledSize == size && hadCursor &&
+    if (!force && m_styledOnce && m_styledSize == size && hadCursor &&
         QStringView(text).startsWith(QStringView(m_current).first(previous))) {
-        // Append: replace the old cursor with the new tail and the cursor.
+        // Append: replace the old cursor with the new tail and, while streaming, the cursor. The
+        // run's end only drops the cursor: the text shown is never set again whole.
         const QStringView tail = QStringView(text).sliced(previous);
         QTextCursor cursor(document());
         cursor.setPosition(int(previous));
@@ -198,12 +199,19 @@ void ResultTextView::refresh(const QString &text, bool force) {
         QTextCharFormat base;
         base.setFont(fontFor(Typography::Reading, size));
         base.setForeground(Environment::color(this, ColorName::TextPrimary));
-        cursor.insertText(tail.toString() + mark, base);
+        cursor.insertText(m_streaming ? tail.toString() + mark : tail.toString(), base);
         m_current.chop(1);
         m_current.append(tail);
-        m_current.append(mark);
+        if (m_streaming)
+            m_current.append(mark);
+        m_styledStreaming = m_streaming;
         restyle(int(previous), false);
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        if (m_streaming) {
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        } else {
+            // Undo is kept only for the user's own edits, once the run is over.
+            document()->setUndoRedoEnabled(true);
+        }
         return;
     }
 

@@ -1,8 +1,9 @@
 // Not a test: renders the pages of Translate, Summarize, Proofread and Voice Compose after a run
 // that the writing model refused as too long for its context, at the standard and the largest
 // text size, in English and Japanese, as PNG files for a person to look at. The stand-in server
-// plays a model of a small context.
-//   toolfailure_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
+// plays a model of a small context; with "cut", a model caught in a loop, one word a piece
+// without end, so each page shows a run cut past any answer's length.
+//   toolfailure_screenshots OUTPUT_FOLDER [cut]   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
 #include "app/applifetime.h"
 #include "app/screenshotwindow.h"
@@ -58,8 +59,9 @@ int main(int argc, char **argv) {
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     test::placeStandInModels();
+    const bool cut = argc > 2 && QByteArray(argv[2]) == "cut";
     const QString model = home.path() + QStringLiteral("/model.gguf");
-    test::writeFile(model, R"({"contextTokens":1000})");
+    test::writeFile(model, cut ? R"({"tokens":["word "],"endlessPieces":true})" : R"({"contextTokens":1000})");
 
     QTemporaryDir library;
     Defaults defaults{QString()};
@@ -81,11 +83,13 @@ int main(int argc, char **argv) {
         services.navigation().open(WorkspacePage::tool(tool), true);
         shots.eachLanguageAndSize([&](const QString &at, TextSize) {
             test::settleFor(500);
-            test::saveShot(shots.window.grab(), out + QStringLiteral("/toolfailure-") + name + QLatin1Char('-') + at +
-                                                    QStringLiteral(".png"));
+            test::saveShot(shots.window.grab(),
+                           out + (cut ? QStringLiteral("/toolcut-") : QStringLiteral("/toolfailure-")) + name +
+                               QLatin1Char('-') + at + QStringLiteral(".png"));
         });
     };
-    const QString emoji = QString::fromUtf8("\U0001F600").repeated(5000);
+    const QString emoji = cut ? QStringLiteral("The plan is simple and clear, and it is written down. ").repeated(4)
+                              : QString::fromUtf8("\U0001F600").repeated(5000);
     for (const auto &[tool, name, session] : {
              std::tuple<WorkspaceTool, QString, TextToolSession *>{WorkspaceTool::Translate,
                                                                    QStringLiteral("translate"),
@@ -97,7 +101,7 @@ int main(int argc, char **argv) {
         services.navigation().open(WorkspacePage::tool(tool), true);
         session->setText(emoji);
         session->start();
-        test::waitUntil([&] { return !session->isRunning(); }, 60s);
+        test::waitUntil([&] { return !session->isRunning(); }, 120s);
         shoot(tool, name);
     }
     ProofreadSession &proofread = services.feature<ProofreadFeature>()->session();

@@ -4,8 +4,10 @@
 #include "support/mainthreadprobe.h"
 
 #include <QJsonArray>
+#include <QMap>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -372,28 +374,59 @@ TEST_F(TransportTest, AFloodArrivingWhileWeAreBusyIsReadOnlyAsFarAsTheLineBound)
 }
 
 // A model caught in a loop streams one word a piece as fast as the connection takes them: its
-// lines are decoded a slice at a time between the event loop's other work, so a timer on the main
-// thread never waits behind 100 ms of its work while the stream is read up to the reply's bound,
-// where it is dropped.
+// lines are decoded a slice at a time between the event loop's other work, no more than 64 KiB
+// of them a turn however fast the machine. (How long a turn takes is the benchmarks' to measure;
+// where such a stream is dropped, the test below.)
 TEST_F(TransportTest, AnEndlessStreamOfWordsIsDecodedASliceATurn) {
-    startWith({{"tokens", QJsonArray{"word "}}, {"endlessPieces", true}});
+    // The transfer's time limit of the program's own: a loaded machine may keep its first bytes.
+    startWith({{"tokens", QJsonArray{"word "}}, {"endlessPieces", true}}, runTimings());
     MainThreadProbe probe;
-    auto got = std::make_shared<std::optional<Collected>>();
-    auto collecting = [](LLMEventStream stream, std::shared_ptr<std::optional<Collected>> out) -> QCoro::Task<> {
-        out->emplace(co_await collect(std::move(stream)));
-    }(server->stream(ask(QStringLiteral("x"))), got);
-    ASSERT_TRUE(waitUntil([&] { return got->has_value(); }, 120s));
-    const auto longestWork = probe.longestWork();
-    const Collected &stream = **got;
-    std::printf("%lld words, most main-thread work between two turns %lld ms\n", qint64(stream.texts.size()),
-                qint64(longestWork.count()));
-    EXPECT_LT(longestWork, 100ms);
-    const auto error = serverError(stream.error);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), LLMServerError::Kind::ProtocolViolation);
-    // A word for every line up to the bound.
-    EXPECT_GT(stream.texts.size(), (4 << 20) / 100);
-    EXPECT_EQ(stream.texts.count(QStringLiteral("word ")), stream.texts.size());
+    // The turns of the event loop: a zero timer times out once a turn.
+    qint64 turn = 0;
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, &turns, [&turn] { ++turn; });
+    turns.start(0);
+    struct Words {
+        QMap<qint64, qint64> perTurn;
+        qint64 count = 0;
+        qint64 others = 0;
+        std::exception_ptr error;
+        bool ended = false;
+    };
+    auto got = std::make_shared<Words>();
+    LLMEventStream stream = server->stream(ask(QStringLiteral("x")));
+    auto collecting = [](LLMEventStream *stream, std::shared_ptr<Words> out, const qint64 *turn) -> QCoro::Task<> {
+        try {
+            while (auto event = co_await stream->next()) {
+                if (event->kind == LLMStreamEvent::Kind::Text && event->text == QStringLiteral("word ")) {
+                    ++out->perTurn[*turn];
+                    ++out->count;
+                } else {
+                    ++out->others;
+                }
+            }
+        } catch (...) {
+            out->error = std::current_exception();
+        }
+        out->ended = true;
+    }(&stream, got, &turn);
+    // Twenty thousand words: some two megabytes of lines.
+    ASSERT_TRUE(waitUntil([&] { return got->count >= 20000 || got->ended; }, 120s));
+    stream.cancel();
+    ASSERT_TRUE(waitUntil([&] { return got->ended; }));
+    ASSERT_FALSE(got->perTurn.isEmpty()) << "no words";
+    const qint64 mostInATurn = std::ranges::max(got->perTurn.values());
+    std::printf("%lld words, at most %lld in a turn, most main-thread work between two turns %lld ms\n", got->count,
+                mostInATurn, qint64(probe.longestWork().count()));
+    // A turn's bytes: 64 KiB and the slice that passed them, each word a line of its own.
+    const qint64 lineBytes = QByteArrayLiteral("data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"word "
+                                               "\"},\"finish_reason\":null}]}\n\n")
+                                 .size();
+    EXPECT_LE(mostInATurn, ((64 << 10) + (4 << 10)) / lineBytes + 1);
+    EXPECT_GT(got->perTurn.size(), 1);
+    EXPECT_GE(got->count, 20000);
+    EXPECT_EQ(got->others, 0);
+    EXPECT_TRUE(isCancellation(got->error));
 }
 
 // What a plain reply may hold, and how far Qt's HTTP thread reads ahead of us.

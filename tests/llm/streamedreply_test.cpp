@@ -162,6 +162,70 @@ TEST(StreamedReplyRun, CancellingTheCallerStopsTheRunUnlessItHadEnded) {
     }
 }
 
+// A server sends a token a piece and stops at the request's max tokens (200 here): a reply that
+// goes on past that, in pieces or in text, is cut where it passed the bound, its text so far kept.
+TEST(StreamedReplyRun, AReplyPastAnyAnswerIsCutWhereItPassedTheBound) {
+    using S = FakeTextGenerator;
+    const LLMChatRequest request = ask(QStringLiteral("x"));
+    ASSERT_EQ(StreamedReply::maxPieces(request), 264);
+    ASSERT_EQ(StreamedReply::maxCharacters(request), 4224);
+    const auto pieces = [](int count, const char *text) {
+        std::vector<S::Step> steps{S::ready()};
+        for (int i = 0; i < count; ++i)
+            steps.push_back(S::text(text));
+        steps.push_back(S::finished("stop"));
+        return steps;
+    };
+    const QByteArray wide(2400, 'w');
+    struct Case {
+        const char *name;
+        std::vector<S::Step> steps;
+        qsizetype length; // of the text kept
+        End end;
+    };
+    const End cut = End::failed(QString::fromLatin1(StreamedReply::kPastAnyAnswer));
+    const std::vector<Case> cases = {
+        {"a word a piece, to the bound", pieces(264, "word "), 264 * 5 - 1, End::finished()},
+        {"a word a piece, past the bound", pieces(265, "word "), 264 * 5 - 1, cut},
+        {"a word a piece without end", pieces(5000, "word "), 264 * 5 - 1, cut},
+        {"wide pieces, to the bound", pieces(1, wide.constData()), 2400, End::finished()},
+        {"wide pieces, past the bound", pieces(2, wide.constData()), 2400, cut},
+        {"wide pieces without end", pieces(100, wide.constData()), 2400, cut},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTextGenerator llm;
+        llm.steps = c.steps;
+        QString shown;
+        LogCapture capture;
+        const Result r = run(StreamedReply::run(request, llm, 20s, [&](const QString &text) { shown = text; }));
+        EXPECT_EQ(r.text.size(), c.length);
+        EXPECT_EQ(r.end, c.end);
+        EXPECT_EQ(r.end.isPastAnyAnswer(), c.end == cut);
+        EXPECT_FALSE(r.end.isTooLong());
+        // The page saw what is kept, nothing past it.
+        EXPECT_EQ(shown, r.text);
+        EXPECT_EQ(capture.messages(QStringLiteral("llm")).filter(QStringLiteral("longer than any answer")).size(),
+                  c.end == cut ? 1 : 0);
+        // The rest of the stream was let go of.
+        EXPECT_TRUE(waitUntil([&] { return *llm.playing == 0; }));
+    }
+}
+
+// Tens of kilobytes of text per thousand tokens, never megabytes; a request without a token
+// limit, or past the model's context, is held to the context.
+TEST(StreamedReplyRun, TheBoundFollowsTheRequestsMaxTokens) {
+    LLMChatRequest r;
+    r.maxTokens = 5254; // a Translate of 5,000 characters
+    EXPECT_EQ(StreamedReply::maxPieces(r), 5318);
+    EXPECT_EQ(StreamedReply::maxCharacters(r), 85088);
+    r.maxTokens.reset();
+    EXPECT_EQ(StreamedReply::maxPieces(r), LLMServer::kContextTokens + 64);
+    EXPECT_EQ(StreamedReply::maxCharacters(r), LLMServer::kContextTokens * 16 + 1024);
+    r.maxTokens = 1'000'000;
+    EXPECT_EQ(StreamedReply::maxPieces(r), LLMServer::kContextTokens + 64);
+}
+
 TEST(StreamedReplyLog, SummaryAndErrorLines) {
     struct Case {
         Result result;
@@ -233,6 +297,21 @@ TEST_F(StreamedReplyEndToEnd, AServerThatNeverAnswersTimesOut) {
     EXPECT_EQ(r.outcome(), QStringLiteral("failed"));
     ASSERT_TRUE(waitUntil([&] { return runtime->requests() == 0 && runtime->holds() == 0; }));
     EXPECT_EQ(log.messages(QStringLiteral("llm")).filter(QStringLiteral("failed")), QStringList{});
+}
+
+// A model caught in a loop, one word a piece without end: the run is cut at the bound's piece,
+// long before the transport's own bound on the body.
+TEST_F(StreamedReplyEndToEnd, AnEndlessStreamOfWordsIsCutAtTheBoundsPiece) {
+    // The transfer's time limit of the program's own: a loaded machine may keep its first bytes.
+    make({{"tokens", QJsonArray{"word "}}, {"endlessPieces", true}}, runTimings());
+    const LLMChatRequest request = ask(QStringLiteral("x"));
+    const Result r = run(StreamedReply::run(request, *runtime, 60s, {}));
+    EXPECT_EQ(r.end, End::failed(QString::fromLatin1(StreamedReply::kPastAnyAnswer)));
+    EXPECT_EQ(r.text.count(QStringLiteral("word")), StreamedReply::maxPieces(request));
+    EXPECT_EQ(r.outcome(), QStringLiteral("failed"));
+    EXPECT_TRUE(log.contains(QStringLiteral("llm"), LogLevel::Error,
+                             QStringLiteral("LLM reply cut after 264 pieces, 1320 chars: longer than any answer")));
+    ASSERT_TRUE(waitUntil([&] { return runtime->requests() == 0 && runtime->holds() == 0; }));
 }
 
 TEST_F(StreamedReplyEndToEnd, AServerThatDiesMidReplyFails) {

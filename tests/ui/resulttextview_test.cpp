@@ -36,10 +36,12 @@ struct ResultViewTest : ::testing::Test {
 // Records every change the document reports, to tell appends from replacements.
 struct ChangeLog {
     explicit ChangeLog(QTextDocument *doc) {
-        QObject::connect(doc, &QTextDocument::contentsChange, [this](int position, int removed, int added) {
+        QObject::connect(doc, &QTextDocument::contentsChange, &context, [this](int position, int removed, int added) {
             changes.push_back({position, removed, added});
         });
     }
+    // Ends the recording with the log.
+    QObject context;
     struct Change {
         int position, removed, added;
     };
@@ -130,6 +132,48 @@ TEST_F(ResultViewTest, StreamingAppendsOnlyTheNewTailAndKeepsEarlierText) {
     EXPECT_EQ(view.document()->toPlainText(), "Hello, x.");
     EXPECT_FALSE(view.isReadOnly());
     EXPECT_FALSE(view.document()->isUndoAvailable());
+}
+
+// The run's end, with or without a last tail, only drops the typing cursor: a long result is
+// never set again whole, and what the user types afterwards is theirs to undo.
+TEST_F(ResultViewTest, TheRunsEndDropsTheCursorInPlace) {
+    const QString streamed = QStringLiteral("word ").repeated(2000) + QStringLiteral("\n- an item");
+    for (const QString &last : {streamed, streamed + QStringLiteral(" and its end.")}) {
+        SCOPED_TRACE(last.size());
+        view.setResult(QString(), false);
+        view.setResult(streamed, true);
+        ChangeLog log(view.document());
+        view.setResult(last, false);
+        ASSERT_FALSE(log.changes.empty());
+        for (const auto &change : log.changes) {
+            EXPECT_GE(change.position, streamed.size());
+            EXPECT_LE(change.added, last.size() - streamed.size());
+        }
+        EXPECT_EQ(view.document()->toPlainText(), last);
+        EXPECT_EQ(view.resultText(), last);
+        EXPECT_FALSE(view.isReadOnly());
+        EXPECT_FALSE(view.isStreaming());
+        // The cursor's colour went with it: the text's last letter is the reading text's.
+        QTextCursor end(view.document());
+        end.movePosition(QTextCursor::End);
+        EXPECT_EQ(end.charFormat().foreground().color(), Environment::color(&view, ColorName::TextPrimary));
+        // The list line's bullet is kept.
+        EXPECT_TRUE(view.document()->lastBlock().blockFormat().leftMargin() > 0);
+
+        EXPECT_FALSE(view.document()->isUndoAvailable());
+        QSignalSpy edits(&view, &ResultTextView::edited);
+        view.setFocus(Qt::MouseFocusReason);
+        QTextCursor cursor = view.textCursor();
+        cursor.movePosition(QTextCursor::End);
+        view.setTextCursor(cursor);
+        QTest::keyClicks(&view, QStringLiteral("!"));
+        ASSERT_EQ(edits.size(), 1);
+        EXPECT_EQ(edits.last().first().toString(), last + QStringLiteral("!"));
+        view.document()->undo();
+        EXPECT_EQ(view.document()->toPlainText(), last);
+        EXPECT_FALSE(view.document()->isUndoAvailable());
+        view.clearFocus();
+    }
 }
 
 TEST_F(ResultViewTest, TheCursorIsAccentColouredAndTheTextInTheReadingStyle) {

@@ -81,6 +81,12 @@ QString TextToolResultPane::tooLongText() {
         "Result pane after a run failed because the writing model cannot take a text that long");
 }
 
+QString TextToolResultPane::pastAnyAnswerText() {
+    return QCoreApplication::translate(
+        "TextTool", "The writing model's answer ran past any answer's length and was cut.",
+        "Result pane note when the writing model went on past any real answer's length and its text was cut there");
+}
+
 QStringList TextToolResultPane::notes(const TextToolSession &session) const {
     if (session.isRunning())
         return m_description.runningNote ? QStringList{m_description.runningNote()} : QStringList();
@@ -88,7 +94,9 @@ QStringList TextToolResultPane::notes(const TextToolSession &session) const {
         return {};
     QStringList notes;
     // A result a timeout or the token limit cut off must not pass for a finished one.
-    if (session.isCut())
+    if (session.isCutPastAnyAnswer())
+        notes.append(pastAnyAnswerText());
+    else if (session.isCut())
         notes.append(m_description.cutNote());
     if (session.isEdited())
         notes.append(m_description.editedNote());

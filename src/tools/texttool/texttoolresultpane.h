@@ -57,6 +57,8 @@ public:
     // What a tool's failed stage says of a run that failed because its text is too long for the
     // model, in the in-app language.
     static QString tooLongText();
+    // The note on a result cut because the writing model's answer ran past any answer's length.
+    static QString pastAnyAnswerText();
     // The notes for the session's state.
     QStringList notes(const TextToolSession &session) const;
     using WorkspacePane::notes;

@@ -123,10 +123,11 @@ void TextToolSession::setFailed(bool failed, bool tooLong) {
     emit failedChanged();
 }
 
-void TextToolSession::setCut(bool cut) {
-    if (m_cut == cut)
+void TextToolSession::setCut(bool cut, bool pastAnyAnswer) {
+    if (m_cut == cut && m_pastAnyAnswer == pastAnyAnswer)
         return;
     m_cut = cut;
+    m_pastAnyAnswer = pastAnyAnswer;
     emit cutChanged();
     emit draftFieldChanged();
 }
@@ -222,7 +223,8 @@ QCoro::Task<> TextToolSession::perform(QPointer<TextToolSession> self, quint64 i
     const bool userStopped = reply.end.kind == StreamedReply::End::Kind::Stopped && !stoppedByQuit;
     self->setResult(reply.text);
     self->setFailed(reply.text.isEmpty() && reply.end.kind != StreamedReply::End::Kind::Stopped, reply.end.isTooLong());
-    self->setCut(!reply.text.isEmpty() && reply.end.kind != StreamedReply::End::Kind::Finished && !userStopped);
+    self->setCut(!reply.text.isEmpty() && reply.end.kind != StreamedReply::End::Kind::Finished && !userStopped,
+                 reply.end.isPastAnyAnswer());
     self->runEnded(reply);
 
     if (!reply.text.isEmpty() && self->history() && self->m_storage->tasks()) {

@@ -111,6 +111,8 @@ public:
     // limit or the time budget ended it), so the page can tell it from a finished one. A run the
     // user stopped is not cut: they know why it ended.
     bool isCut() const { return m_cut; }
+    // The cut came because the writing model's answer ran past any answer's length.
+    bool isCutPastAnyAnswer() const { return m_cut && m_pastAnyAnswer; }
     // A run is under way, until its History record has been written.
     bool isRunning() const { return m_running; }
     std::optional<QUuid> taskId() const { return m_taskId; }
@@ -198,7 +200,7 @@ protected:
     // Clears what belongs to the result beyond its text (edited and failed here).
     virtual void resetResult();
     // Marks the result as cut short or not (a restored draft says which).
-    void setCut(bool cut);
+    void setCut(bool cut, bool pastAnyAnswer = false);
     // The text changed (after textChanged).
     virtual void textDidChange() {}
     // A run has been set up and is about to stream.
@@ -264,6 +266,7 @@ private:
     bool m_failed = false;
     bool m_tooLong = false;
     bool m_cut = false;
+    bool m_pastAnyAnswer = false;
     bool m_running = false;
     std::optional<QUuid> m_taskId;
     // The shown result is the task's output in History, so edits of it are written there.

@@ -29,6 +29,7 @@ VoiceComposePaneState VoiceComposePaneState::of(const VoiceComposeSession &sessi
     state.resultLanguage = session.outputLanguage();
     state.failure = session.failure();
     state.isEdited = session.isEdited();
+    state.isCut = session.isCutPastAnyAnswer();
     state.dictationRunning = session.recorderBusyElsewhere();
     state.cleaningUp = session.isStopping();
     return state;
@@ -88,6 +89,12 @@ std::optional<QString> VoiceComposePaneState::wordCountLabel() const {
     return VoiceComposeTr::tr("%n words", "Result word count", int(countWords(result, resultLanguage)));
 }
 
+QString VoiceComposePaneState::pastAnyAnswerNote() {
+    return VoiceComposeTr::tr("The writing model's answer ran past any answer's length and was cut.",
+                              "Result note when the writing model went on past any real answer's length and its "
+                              "text was cut there");
+}
+
 QStringList VoiceComposePaneState::resultNotes(const QString &displayLocale) const {
     QStringList notes;
     if (phase != Phase::Idle || result.isEmpty())
@@ -97,6 +104,8 @@ QStringList VoiceComposePaneState::resultNotes(const QString &displayLocale) con
         if (name != *resultLanguage)
             notes.append(name);
     }
+    if (isCut)
+        notes.append(pastAnyAnswerNote());
     if (isEdited)
         notes.append(VoiceComposeTr::tr("Edited", "Result note after the user edits the result"));
     return notes;

@@ -30,6 +30,8 @@ struct VoiceComposePaneState {
     std::optional<QString> resultLanguage;
     std::optional<Failure> failure;
     bool isEdited = false;
+    // The writing model's answer ran past any answer's length and was cut.
+    bool isCut = false;
     // Dictation, not Voice Compose, holds the shared recorder.
     bool dictationRunning = false;
     // The recorder is still finishing a run of Voice Compose's or of nobody's.
@@ -45,8 +47,11 @@ struct VoiceComposePaneState {
 
     // "%n words" of the result while idle with a result, in the in-app language; else none.
     std::optional<QString> wordCountLabel() const;
+    // The note on a result cut because the writing model's answer ran past any answer's length.
+    static QString pastAnyAnswerNote();
     // While idle with a result: the result language's name in the display locale (when it has
-    // one), then "Edited" when the user changed it.
+    // one), then the note of a text cut past any answer's length, then "Edited" when the user
+    // changed it.
     QStringList resultNotes(const QString &displayLocale) const;
 
     bool operator==(const VoiceComposePaneState &) const = default;

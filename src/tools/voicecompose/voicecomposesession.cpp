@@ -481,6 +481,8 @@ QCoro::Task<> VoiceComposeSession::compose(SpeechRecorder::Transcript transcript
     m_result = text;
     m_resultFormat = text.isEmpty() ? std::nullopt : shownFormat;
     m_measurements.record(result);
+    if (!text.isEmpty() && result.reply && result.reply->end.isPastAnyAnswer())
+        m_cutResult = m_resultSerial;
     if (outcome == ActivityEvent::Outcome::Failed)
         m_failure = result.reply && result.reply->end.isTooLong() ? Failure::TooLong : Failure::Compose;
     else if (outcome == ActivityEvent::Outcome::Completed && !transcript.complete)
@@ -707,6 +709,8 @@ QCoro::Task<> VoiceComposeSession::runRerun(QString cleanedText, ComposeFormat f
             m_failure = reply.end.isTooLong() ? Failure::TooLong : Failure::Compose;
         m_result = text;
         m_resultFormat = text.isEmpty() ? std::nullopt : std::optional(format);
+        if (!text.isEmpty() && reply.end.isPastAnyAnswer())
+            m_cutResult = m_resultSerial;
         m_rerun.reset();
         notify();
         Log::voiceCompose().notice("Voice Compose re-run: %{public}s, %{public}s, first text %ld ms, compose %ld ms",

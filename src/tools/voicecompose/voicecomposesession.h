@@ -79,6 +79,9 @@ public:
     const QString &result() const { return m_result; }
     std::optional<ComposeFormat> resultFormat() const { return m_resultFormat; }
     bool isEdited() const { return m_isEdited; }
+    // The result is what the writing model wrote before its answer ran past any answer's length
+    // and was cut there.
+    bool isCutPastAnyAnswer() const { return m_cutResult == m_resultSerial; }
     std::optional<Failure> failure() const { return m_failure; }
     bool historySaveFailed() const { return m_historySaveFailed; }
     // The run's save failed and is tried again until it is stored.
@@ -212,6 +215,8 @@ private:
     // only the run and the result it was made for.
     quint64 m_runSerial = 0;
     quint64 m_resultSerial = 0;
+    // The result that was cut past any answer's length, by its serial.
+    std::optional<quint64> m_cutResult;
     VoiceComposeMeasurements m_measurements;
 
     // The first compose of the current run: the whole pipeline (awaited at quit) and the
