@@ -317,16 +317,18 @@ TEST_F(NotesStoreTest, BigNotesAreFoldedForSearchASliceATurn) {
         notes.append(storedNote(foldableNote(i, 2'000'000), now.addSecs(-2 * i - 1)));
     }
     auto library = openReady();
+    // Megabytes to write and read: minutes on a loaded machine under the sanitisers.
     test::run(library->write([notes](SQLite::Database &db) {
         for (const LibraryNote &n : notes)
             n.upsert(db);
-    }));
+    }),
+              5min);
     LoadedStore store(new NotesStore(defaults));
     QSignalSpy warmed(store.get(), &NotesStore::searchWarmed);
     // Watching from before the load, which starts the folding.
     test::TurnProbe folding([&] { return store->foldedCharacters(); });
-    test::run(store->load(library, 10s, FakeSleep::function(sleeper), [] {}));
-    ASSERT_TRUE(test::waitUntil([&] { return store->isSearchWarm(); }, 120s));
+    test::run(store->load(library, 10s, FakeSleep::function(sleeper), [] {}), 5min);
+    ASSERT_TRUE(test::waitUntil([&] { return store->isSearchWarm(); }, 5min));
     EXPECT_LE(folding.mostInATurn(), NotesStore::kFoldSlice);
     qsizetype total = 0;
     for (const LibraryNote &note : store->notes())

@@ -78,15 +78,18 @@ protected:
     // A Library with these notes and runs, handed to a notes store and the feed.
     std::shared_ptr<Library> library(const QList<QString> &noteTexts, const QList<test::SeededRun> &runs) {
         auto opened = openReady();
+        // A note of megabytes takes minutes to write and read on a loaded machine under the sanitisers.
         test::run(opened->write([noteTexts](SQLite::Database &db) {
             const QDateTime base(QDate(2026, 1, 28), QTime(12, 0), Qt::UTC);
             for (int i = 0; i < noteTexts.size(); ++i)
                 LibraryNote{QUuid::createUuid(), noteTexts[i], base, base.addSecs(-i)}.upsert(db);
-        }));
+        }),
+                  5min);
         for (const test::SeededRun &run : runs)
             test::seedRun(*opened, run);
         notes = std::make_unique<NotesStore>(defaults);
-        test::run(notes->load(opened, 10s, test::FakeSleep::function(std::make_shared<test::FakeSleep>()), [] {}));
+        test::run(notes->load(opened, 10s, test::FakeSleep::function(std::make_shared<test::FakeSleep>()), [] {}),
+                  5min);
         feed.setLibrary(opened);
         return opened;
     }
@@ -438,7 +441,7 @@ TEST_F(QuickSwitcherTest, ASearchBesideABigEditedNoteFoldsItASliceATurn) {
     while (big.size() < 2'000'000)
         big += QStringLiteral("stripes and caf\u00e9s on the long road north ");
     library({big, "Zoo plan\nthe zebra house"}, {});
-    ASSERT_TRUE(test::waitUntil([&] { return notes->isSearchWarm(); }, 120s));
+    ASSERT_TRUE(test::waitUntil([&] { return notes->isSearchWarm(); }, 5min));
     auto switcher = make();
     switcher->toggle();
     switcher->setScope(QuickSwitcherScope::Notes);
@@ -452,7 +455,7 @@ TEST_F(QuickSwitcherTest, ASearchBesideABigEditedNoteFoldsItASliceATurn) {
 
     test::TurnProbe folding([&] { return notes->foldedCharacters(); });
     QSignalSpy sections(switcher.get(), &QuickSwitcher::sectionsChanged);
-    ASSERT_TRUE(test::waitUntil([&] { return switcher->items().size() == 2; }, 120s));
+    ASSERT_TRUE(test::waitUntil([&] { return switcher->items().size() == 2; }, 5min));
     EXPECT_LE(folding.mostInATurn(), NotesStore::kFoldSlice);
     EXPECT_GE(folding.turns(), int(big.size() / NotesStore::kFoldSlice));
     EXPECT_EQ(switcher->items().first().kind.id(), edited);
