@@ -15,8 +15,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace velmora {
 
@@ -44,6 +46,8 @@ NoteFindBar::NoteFindBar(ColumnTextView &editor, QWidget *parent)
         search(m_editor.selection().location);
     });
     connect(m_field, &SearchField::exitRequested, this, &NoteFindBar::close);
+    // Scrolled, the view shows other matches to mark.
+    connect(m_editor.verticalScrollBar(), &QScrollBar::valueChanged, this, &NoteFindBar::mark);
     connect(m_previous, &QAbstractButton::clicked, this, &NoteFindBar::findPrevious);
     connect(m_next, &QAbstractButton::clicked, this, &NoteFindBar::findNext);
     connect(m_done, &QAbstractButton::clicked, this, &NoteFindBar::close);
@@ -78,12 +82,13 @@ void NoteFindBar::close() {
 }
 
 void NoteFindBar::selectCurrent() {
-    if (!m_current)
+    if (m_searching && !m_currentStart)
+        searchWhole();
+    if (!m_currentStart)
         return;
-    const TextRange &match = m_matches.at(*m_current);
     QTextCursor found(m_editor.document());
-    found.setPosition(int(match.start));
-    found.setPosition(int(match.end), QTextCursor::KeepAnchor);
+    found.setPosition(int(*m_currentStart));
+    found.setPosition(int(*m_currentStart + m_needle.size()), QTextCursor::KeepAnchor);
     m_editor.setTextCursor(found);
     m_editor.ensureCursorVisible();
 }
@@ -93,6 +98,7 @@ void NoteFindBar::findAgain(bool backwards) {
         return;
     const auto selection = m_editor.selection();
     search(0);
+    searchWhole();
     if (m_matches.isEmpty())
         return;
     m_current = backwards ? m_matches.size() - 1 : 0;
@@ -104,14 +110,16 @@ void NoteFindBar::findAgain(bool backwards) {
             break;
         }
     }
+    m_currentStart = m_matches.at(*m_current).start;
     mark();
+    reveal();
     selectCurrent();
 }
 
 void NoteFindBar::refresh() {
     if (isHidden())
         return;
-    search(m_current ? m_matches.at(*m_current).start : m_editor.selection().location);
+    search(m_currentStart ? *m_currentStart : m_editor.selection().location);
 }
 
 void NoteFindBar::findNext() {
@@ -122,32 +130,123 @@ void NoteFindBar::findPrevious() {
     step(-1);
 }
 
+std::optional<qsizetype> NoteFindBar::current() const {
+    return m_current;
+}
+
+QList<TextRange> NoteFindBar::matchesIn(qsizetype from, qsizetype to) const {
+    QList<TextRange> found;
+    const qsizetype length = m_needle.size();
+    if (length == 0 || from >= to || from >= m_text.size())
+        return found;
+    // A character on either side of the part is read too, so a letter made of two surrogates at
+    // its edge compares as in a search of the whole text.
+    const qsizetype start = std::max<qsizetype>(0, from - 1);
+    const qsizetype end = std::min(m_text.size(), to + length);
+    const QStringView part = QStringView(m_text).sliced(start, end - start);
+    for (qsizetype at = part.indexOf(m_needle, from - start, Qt::CaseInsensitive); at >= 0 && start + at < to;
+         at = part.indexOf(m_needle, at + length, Qt::CaseInsensitive))
+        found.append({start + at, start + at + length});
+    return found;
+}
+
 void NoteFindBar::search(qsizetype from) {
+    ++m_generation;
     m_matches.clear();
     m_current.reset();
-    const QString needle = m_field->text();
-    const QString &text = m_editor.plainText();
-    if (!needle.isEmpty()) {
-        for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
-             at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive))
-            m_matches.append({at, at + needle.size()});
+    m_currentStart.reset();
+    m_pendingSteps = 0;
+    m_from = from;
+    m_needle = m_field->text();
+    m_text = m_editor.plainText();
+    m_searchedUpTo = 0;
+    m_searching = !m_needle.isEmpty();
+    if (!m_searching) {
+        m_searchedUpTo = m_text.size();
+        mark();
+        return;
     }
-    for (qsizetype i = 0; i < m_matches.size() && !m_current; ++i) {
-        if (m_matches.at(i).start >= from)
-            m_current = i;
+    // The match the view shows is known from the part on screen before the note is counted up to it.
+    const NoteMarkdown::Range shown = m_editor.shownBlocks();
+    if (from >= shown.location && from < shown.end()) {
+        const QList<TextRange> below = matchesIn(from, shown.end());
+        if (!below.isEmpty())
+            m_currentStart = below.first().start;
     }
-    if (!m_current && !m_matches.isEmpty())
-        m_current = 0; // nothing below: wrap to the top
+    searchSlice();
+    reveal();
+}
+
+void NoteFindBar::searchSlice() {
+    const bool known = m_currentStart.has_value();
+    const qsizetype to = std::min(m_text.size(), m_searchedUpTo + kSlice);
+    const QList<TextRange> found = matchesIn(m_searchedUpTo, to);
+    m_matches.append(found);
+    m_searchedUpTo = found.isEmpty() ? to : std::max(to, found.last().end);
+    m_searching = m_searchedUpTo < m_text.size();
+    settleCurrent();
+    if (m_pendingSteps != 0) {
+        const qsizetype target = m_current ? *m_current + m_pendingSteps : -1;
+        if (!m_searching || (target >= 0 && target < m_matches.size()))
+            step(std::exchange(m_pendingSteps, 0));
+    }
     mark();
+    if (!known && m_currentStart)
+        reveal();
+    if (m_searching) {
+        QTimer::singleShot(0, this, [this, generation = m_generation] {
+            if (generation == m_generation && m_searching)
+                searchSlice();
+        });
+    }
+}
+
+void NoteFindBar::searchWhole() {
+    if (!m_searching)
+        return;
+    ++m_generation; // the slices on their way are done here
+    m_matches.append(matchesIn(m_searchedUpTo, m_text.size()));
+    m_searchedUpTo = m_text.size();
+    m_searching = false;
+    settleCurrent();
+    if (m_pendingSteps != 0)
+        step(std::exchange(m_pendingSteps, 0));
+}
+
+void NoteFindBar::settleCurrent() {
+    if (m_current)
+        return;
+    const auto first = std::lower_bound(m_matches.cbegin(), m_matches.cend(), m_from,
+                                        [](const TextRange &match, qsizetype at) { return match.start < at; });
+    if (first != m_matches.cend()) {
+        m_current = first - m_matches.cbegin();
+    } else if (m_searching) {
+        return;
+    } else if (!m_matches.isEmpty()) {
+        m_current = 0; // nothing below: wrap to the top
+    }
+    m_currentStart = m_current ? std::optional(m_matches.at(*m_current).start) : std::nullopt;
 }
 
 void NoteFindBar::step(int by) {
-    if (m_matches.isEmpty())
-        return;
-    const qsizetype count = m_matches.size();
-    const qsizetype at = m_current ? *m_current : (by > 0 ? count - 1 : 0);
-    m_current = ((at + by) % count + count) % count;
+    if (m_searching) {
+        // Within the matches found, at once; past them (or wrapping), once the note is searched.
+        const qsizetype target = m_current ? *m_current + by : -1;
+        if (target < 0 || target >= m_matches.size()) {
+            m_pendingSteps += by;
+            return;
+        }
+        m_current = target;
+    } else {
+        if (m_matches.isEmpty())
+            return;
+        const qsizetype count = m_matches.size();
+        const qsizetype at = m_current ? *m_current : (by > 0 ? count - 1 : 0);
+        m_current = ((at + by) % count + count) % count;
+    }
+    m_currentStart = m_matches.at(*m_current).start;
     mark();
+    reveal();
 }
 
 void NoteFindBar::mark() {
@@ -157,36 +256,52 @@ void NoteFindBar::mark() {
     const QColor all = Environment::color(this, ColorName::Highlight);
     const QColor now = QColor::fromHsvF(all.hsvHueF(), std::min(1.0f, all.hsvSaturationF() * 2.2f), all.valueF());
     QList<QTextEdit::ExtraSelection> selections;
-    selections.reserve(m_matches.size());
-    for (qsizetype i = 0; i < m_matches.size(); ++i) {
-        QTextEdit::ExtraSelection s;
-        s.cursor = QTextCursor(m_editor.document());
-        s.cursor.setPosition(int(m_matches.at(i).start));
-        s.cursor.setPosition(int(m_matches.at(i).end), QTextCursor::KeepAnchor);
-        s.format.setBackground(i == m_current ? now : all);
-        selections.append(s);
-    }
-    m_editor.setExtraSelections(selections);
-    if (m_current) {
-        // Scrolls the match into view without moving the caret.
-        QTextCursor at(m_editor.document());
-        at.setPosition(int(m_matches.at(*m_current).start));
-        const QRect rect = m_editor.cursorRect(at);
-        const QRect visible = m_editor.viewport()->rect();
-        if (!visible.contains(rect)) {
-            QScrollBar *bar = m_editor.verticalScrollBar();
-            bar->setValue(bar->value() + rect.center().y() - visible.height() / 2);
+    if (!m_needle.isEmpty()) {
+        // Only what the view shows is marked: marks far off would each be laid out first.
+        const NoteMarkdown::Range shown = m_editor.shownBlocks();
+        const auto first = std::lower_bound(m_matches.cbegin(), m_matches.cend(), shown.location,
+                                            [](const TextRange &match, qsizetype at) { return match.start < at; });
+        QList<TextRange> marked;
+        for (auto it = first; it != m_matches.cend() && it->start < shown.end(); ++it)
+            marked.append(*it);
+        if (m_searching)
+            marked.append(matchesIn(std::max(shown.location, m_searchedUpTo), shown.end()));
+        const qsizetype length = m_editor.document()->characterCount() - 1;
+        selections.reserve(marked.size());
+        for (const TextRange &match : marked) {
+            if (match.end > length)
+                break;
+            QTextEdit::ExtraSelection s;
+            s.cursor = QTextCursor(m_editor.document());
+            s.cursor.setPosition(int(match.start));
+            s.cursor.setPosition(int(match.end), QTextCursor::KeepAnchor);
+            s.format.setBackground(match.start == m_currentStart ? now : all);
+            selections.append(s);
         }
     }
-    const bool any = !m_matches.isEmpty();
+    m_editor.setExtraSelections(selections);
+    const bool any = !m_matches.isEmpty() || m_currentStart.has_value();
     m_previous->setEnabled(any);
     m_next->setEnabled(any);
     m_count->setText(countText());
     m_count->setVisible(!m_field->text().isEmpty());
 }
 
+void NoteFindBar::reveal() {
+    if (isHidden() || !m_currentStart)
+        return;
+    QTextCursor at(m_editor.document());
+    at.setPosition(int(*m_currentStart));
+    const QRect rect = m_editor.cursorRect(at);
+    const QRect visible = m_editor.viewport()->rect();
+    if (!visible.contains(rect)) {
+        QScrollBar *bar = m_editor.verticalScrollBar();
+        bar->setValue(bar->value() + rect.center().y() - visible.height() / 2);
+    }
+}
+
 QString NoteFindBar::countText() const {
-    if (m_field->text().isEmpty())
+    if (m_field->text().isEmpty() || (m_searching && !m_current))
         return {};
     if (!m_current)
         return QCoreApplication::translate("Notes", "Not found", "Find bar: the text does not occur in the note");

@@ -38,6 +38,16 @@ void NotesStore::setNotes(QList<LibraryNote> notes) {
     if (m_notes == notes)
         return;
     m_notes = std::move(notes);
+    // The warm-up looks at the list afresh, and gives up a note whose text changed meanwhile.
+    m_warmNext = 0;
+    if (m_warming) {
+        const bool same = std::any_of(m_notes.cbegin(), m_notes.cend(), [&](const LibraryNote &note) {
+            return note.id == m_warming->id && note.text.constData() == m_warming->text.constData() &&
+                   note.text.size() == m_warming->text.size();
+        });
+        if (!same)
+            m_warming.reset();
+    }
     emit notesChanged();
 }
 
@@ -286,16 +296,130 @@ QCoro::Task<> NotesStore::load(std::shared_ptr<Library> library, std::chrono::mi
         if (m_state.isReady())
             setState(State::readOnly(Library::UnavailableReason::Damaged));
     });
-    warmSearch(0);
+    scheduleWarmSearch();
 }
 
-void NotesStore::warmSearch(qsizetype from) {
-    constexpr qsizetype kSlice = 100;
-    const qsizetype end = std::min(from + kSlice, m_notes.size());
-    for (qsizetype i = from; i < end; ++i)
-        foldedText(m_notes.at(i));
-    if (end < m_notes.size())
-        QTimer::singleShot(0, this, [this, end] { warmSearch(end); });
+void NotesStore::scheduleWarmSearch() {
+    if (m_warmScheduled)
+        return;
+    m_warmScheduled = true;
+    QTimer::singleShot(0, this, &NotesStore::warmSearch);
+}
+
+qsizetype NotesStore::takeFoldBudget(qsizetype wanted) {
+    if (!m_foldBudgetTaken) {
+        m_foldBudgetTaken = true;
+        QTimer::singleShot(0, this, [this] {
+            m_foldBudget = kFoldSlice;
+            m_foldBudgetTaken = false;
+        });
+    }
+    const qsizetype taken = std::min(wanted, m_foldBudget);
+    m_foldBudget -= taken;
+    return taken;
+}
+
+namespace {
+
+// Where a piece of the text to fold may end at or before `limit` (after `start`): before a
+// character that normalisation never joins to the one before it, so the pieces fold to what the
+// whole text folds to. Past the limit only where no such place is found before it.
+qsizetype pieceEnd(const QString &text, qsizetype start, qsizetype limit) {
+    if (limit >= text.size())
+        return text.size();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2 *nfd = icu::Normalizer2::getNFDInstance(status);
+    const auto boundary = [&](qsizetype at) {
+        const QChar c = text.at(at);
+        if (c.isLowSurrogate())
+            return false;
+        if (U_FAILURE(status))
+            return true;
+        const char32_t code = c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()
+                                  ? QChar::surrogateToUcs4(c, text.at(at + 1))
+                                  : c.unicode();
+        return bool(nfd->hasBoundaryBefore(UChar32(code)));
+    };
+    for (qsizetype at = limit; at > start; --at) {
+        if (boundary(at))
+            return at;
+    }
+    qsizetype at = limit;
+    while (at < text.size() && !boundary(at))
+        ++at;
+    return at;
+}
+
+} // namespace
+
+void NotesStore::warmSearch() {
+    m_warmScheduled = false;
+    for (;;) {
+        if (!m_warming) {
+            while (m_warmNext < m_notes.size() && isWarm(m_notes.at(m_warmNext)))
+                ++m_warmNext;
+            if (m_warmNext >= m_notes.size()) {
+                if (std::exchange(m_warmAnnounced, false))
+                    emit searchWarmed();
+                return;
+            }
+            const LibraryNote &note = m_notes.at(m_warmNext);
+            m_warming = Warming{note.id, note.text, 0, {}, {}};
+        }
+        Warming &warming = *m_warming;
+        const qsizetype rest = warming.text.size() - warming.at;
+        const qsizetype budget = takeFoldBudget(rest);
+        if (rest > 0 && budget == 0) {
+            scheduleWarmSearch();
+            return;
+        }
+        const qsizetype end = pieceEnd(warming.text, warming.at, warming.at + budget);
+        if (end > warming.at + budget && budget < kFoldSlice) {
+            // No place to cut within what is left of this turn's share: the next turn's.
+            m_foldBudget += budget;
+            scheduleWarmSearch();
+            return;
+        }
+        m_foldBudget = std::max<qsizetype>(0, m_foldBudget + warming.at + budget - end);
+        const QString piece = folded(QStringView(warming.text).sliced(warming.at, end - warming.at));
+        const Searched::Units units = Searched::unitsOf(piece);
+        for (std::size_t i = 0; i < units.size(); ++i)
+            warming.units[i] |= units[i];
+        warming.folded += piece;
+        m_foldedCharacters += end - warming.at;
+        warming.at = end;
+        if (warming.at < warming.text.size())
+            continue;
+        Folded &cached = m_folded[warming.id];
+        cached.text = warming.text;
+        cached.searched = {std::move(warming.folded), NoteSummary::hasTitle(warming.text), warming.units};
+        m_warming.reset();
+        m_warmAnnounced = true;
+    }
+}
+
+bool NotesStore::isWarm(const LibraryNote &note) const {
+    const auto it = m_folded.constFind(note.id);
+    return it != m_folded.cend() && it->text.constData() == note.text.constData() &&
+           it->text.size() == note.text.size();
+}
+
+bool NotesStore::isSearchWarm() const {
+    return std::all_of(m_notes.cbegin(), m_notes.cend(), [this](const LibraryNote &note) { return isWarm(note); });
+}
+
+std::optional<NotesStore::Searched> NotesStore::warmSearched(const LibraryNote &note) {
+    if (isWarm(note))
+        return m_folded.value(note.id).searched;
+    // A short note is folded at once, so a search beside an edited one waits for nothing.
+    if (note.text.size() <= m_foldBudget) {
+        takeFoldBudget(note.text.size());
+        return searched(note);
+    }
+    m_warmNext = 0;
+    m_warmAnnounced = true;
+    scheduleWarmSearch();
+    return std::nullopt;
 }
 
 NotesStore::Searched::Units NotesStore::Searched::unitsOf(QStringView text) {
@@ -318,6 +442,7 @@ const NotesStore::Searched &NotesStore::searched(const LibraryNote &note) const 
     // The same shared buffer is the same text: no need to fold it again.
     if (cached.text.constData() != note.text.constData() || cached.text.size() != note.text.size()) {
         cached.text = note.text;
+        m_foldedCharacters += note.text.size();
         QString text = folded(note.text);
         const Searched::Units units = Searched::unitsOf(text);
         cached.searched = {std::move(text), NoteSummary::hasTitle(note.text), units};
@@ -381,7 +506,7 @@ std::optional<LibraryNote> NotesStore::selectedNote() const {
     return std::nullopt;
 }
 
-QString NotesStore::folded(const QString &text) {
+QString NotesStore::folded(QStringView text) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2 *nfd = icu::Normalizer2::getNFDInstance(status);
     const icu::UnicodeString source(false, reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size()));

@@ -137,7 +137,7 @@ public:
     std::optional<QUuid> createNote(const QString &text) override { return create(text); }
 
     // Text folded for search: decomposed, without non-spacing marks, case-folded.
-    static QString folded(const QString &text);
+    static QString folded(QStringView text);
     // A note as searches look at it: its text folded, whether it has a title line, and which
     // UTF-16 units the folded text holds (by their low byte), so a search passes over a note that
     // lacks one of a term's units without reading it.
@@ -153,6 +153,16 @@ public:
     // A note's search form, kept while its text is the same (made when missing or stale).
     const Searched &searched(const LibraryNote &note) const;
     const QString &foldedText(const LibraryNote &note) const { return searched(note).folded; }
+    // The most characters the store folds for search in one turn of the event loop outside
+    // searched(): a few milliseconds of work, so keys typed meanwhile are answered.
+    static constexpr qsizetype kFoldSlice = 32768;
+    // A note's search form when it is made for its text, or made now within this turn's share of
+    // kFoldSlice; otherwise none, and the notes are folded on the next turns (searchWarmed()).
+    std::optional<Searched> warmSearched(const LibraryNote &note);
+    // Every note listed has its search form.
+    bool isSearchWarm() const;
+    // How many characters have been folded for search so far.
+    qsizetype foldedCharacters() const { return m_foldedCharacters; }
 
 signals:
     void stateChanged();
@@ -169,6 +179,8 @@ signals:
     // A write into the Library went through: a refusal of the storage that made a save fail has
     // ended, for now at least.
     void libraryWritten();
+    // Every note listed has its search form now: a search that found some missing looks again.
+    void searchWarmed();
 
 private:
     void setState(const State &state);
@@ -181,8 +193,13 @@ private:
     void noteWriteEnded(const QUuid &id, bool written);
     // Takes the note out of the list (and the selection) without writing anything.
     void takeOut(const QUuid &id);
-    // Folds the notes for search a slice per event-loop turn, so the first search finds them ready.
-    void warmSearch(qsizetype from);
+    // Folds the notes whose search form is missing or stale, at most kFoldSlice characters a turn
+    // of the event loop, a long note in pieces: the first search finds them ready.
+    void warmSearch();
+    void scheduleWarmSearch();
+    // Takes up to `wanted` characters of this turn's folding; the share fills again next turn.
+    qsizetype takeFoldBudget(qsizetype wanted);
+    bool isWarm(const LibraryNote &note) const;
 
     State m_state = State::loading();
     QList<LibraryNote> m_notes;
@@ -212,6 +229,21 @@ private:
         Searched searched;
     };
     mutable QHash<QUuid, Folded> m_folded;
+    mutable qsizetype m_foldedCharacters = 0;
+    // The note being folded a piece at a time, with what is folded of it so far.
+    struct Warming {
+        QUuid id;
+        QString text;
+        qsizetype at = 0;
+        QString folded;
+        Searched::Units units{};
+    };
+    std::optional<Warming> m_warming;
+    qsizetype m_warmNext = 0; // the next note the warm-up looks at
+    bool m_warmScheduled = false;
+    bool m_warmAnnounced = false;        // searchWarmed() is due at the warm-up's end
+    qsizetype m_foldBudget = kFoldSlice; // left this turn
+    bool m_foldBudgetTaken = false;      // its refill is on its way
 };
 
 } // namespace velmora

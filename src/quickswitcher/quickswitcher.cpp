@@ -21,15 +21,18 @@ namespace velmora {
 QuickSwitcher::QuickSwitcher(const Defaults &defaults, Services services, QObject *parent)
     : QObject(parent), m_services(services) {
     Q_ASSERT(services.navigation && services.feed && services.pins);
-    // The store folds every note soon after loading them: the first search finds them ready.
+    // The store folds every note soon after loading them, a slice a turn: a search finds them
+    // ready, or lists the notes once they are.
     if (NotesStore *store = m_services.notes)
-        m_results = QuickSwitcherResults([store](const LibraryNote &note) { return store->searched(note); });
+        m_results = QuickSwitcherResults([store](const LibraryNote &note) { return store->warmSearched(note); });
     m_isOpen = defaults.get(kQuickSwitcherOverride);
     setQuery(defaults.get(kQuickSwitcherQueryOverride));
     m_scope = quickSwitcherScopeFromString(defaults.get(kQuickSwitcherScopeOverride)).value_or(QuickSwitcherScope::All);
 
-    if (m_services.notes)
+    if (m_services.notes) {
         connect(m_services.notes, &NotesStore::notesChanged, this, &QuickSwitcher::invalidate);
+        connect(m_services.notes, &NotesStore::searchWarmed, this, &QuickSwitcher::invalidate);
+    }
     connect(m_services.pins, &PinnedTools::toolsChanged, this, &QuickSwitcher::invalidate);
     connect(m_services.feed, &HistoryFeed::revisionChanged, this, &QuickSwitcher::followHistory);
     followHistory();
@@ -47,10 +50,14 @@ void QuickSwitcher::setQuery(const QString &query) {
     m_historyPages = 1;
     m_historyFull = false;
     setSelection(0);
+    // What the last query listed says nothing of the row selected now, should History's answer
+    // come before the list is built again.
+    m_sections.reset();
+    m_items.reset();
     emit queryChanged();
     // The Library starts searching while the list shows the notes found.
     followHistory();
-    invalidate();
+    rebuild();
 }
 
 const QList<QuickSwitcherSection> &QuickSwitcher::sections() const {
@@ -152,7 +159,7 @@ void QuickSwitcher::setScope(QuickSwitcherScope scope) {
     if (scope != m_scope) {
         m_scope = scope;
         emit scopeChanged();
-        invalidate();
+        rebuild();
     }
     setSelection(0);
 }
@@ -255,6 +262,36 @@ void QuickSwitcher::setHistory(QList<QuickSwitcherItem> history) {
 }
 
 void QuickSwitcher::invalidate() {
+    // What arrives late (History's runs, the notes found, the recent tools) leaves the result the
+    // user sees selected selected, wherever it moves: Enter opens what the panel shows.
+    std::optional<QuickSwitcherItem::Kind> selected;
+    if (m_isOpen && m_sections) {
+        if (const QuickSwitcherItem *item = itemAt(m_selection))
+            selected = item->kind;
+    }
+    m_sections.reset();
+    m_items.reset();
+    bool moved = false;
+    if (selected) {
+        qsizetype index = 0;
+        for (const QuickSwitcherSection &section : sections()) {
+            const auto at = std::find_if(section.items.cbegin(), section.items.cend(),
+                                         [&](const QuickSwitcherItem &item) { return item.kind == *selected; });
+            if (at != section.items.cend()) {
+                index += at - section.items.cbegin();
+                moved = index != m_selection;
+                m_selection = int(index);
+                break;
+            }
+            index += section.items.size();
+        }
+    }
+    emit sectionsChanged();
+    if (moved)
+        emit selectionChanged();
+}
+
+void QuickSwitcher::rebuild() {
     m_sections.reset();
     m_items.reset();
     emit sectionsChanged();

@@ -124,7 +124,10 @@ private:
     void setSelection(int selection);
     void setRecentTools(const QList<WorkspaceTool> &tools);
     void setHistory(QList<QuickSwitcherItem> history);
+    // The sections are built again, the selected result staying selected where it is still listed.
     void invalidate();
+    // The sections are built again for another query or chip: the selection stays at its index.
+    void rebuild();
     // Starts a load for the current key unless one for it runs or has run; stops while closed.
     void followHistory();
     void writeHistory(HistoryLoad load, const QString &query, qint64 revision, int limit);

@@ -39,7 +39,7 @@ bool hasTitle(const LibraryNote &note) {
 
 QuickSwitcherResults::QuickSwitcherResults(Folding folding) : m_folding(std::move(folding)) {}
 
-NotesStore::Searched QuickSwitcherResults::searched(const LibraryNote &note) {
+std::optional<NotesStore::Searched> QuickSwitcherResults::searched(const LibraryNote &note) {
     if (m_folding)
         return m_folding(note);
     Folded &cached = m_folded[note.id];
@@ -127,8 +127,14 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
         if (limit && found.matched.size() >= *limit)
             break;
         // The last notes found keep their folded texts at hand, without a lookup per note.
-        const NotesStore::Searched note =
+        const std::optional<NotesStore::Searched> folded =
             fromLast ? NotesStore::Searched{m_found->folded.at(k), true} : searched(notes.at(i));
+        if (!folded) {
+            // Listed whole once the store has folded every note, never a part that grows.
+            m_found.reset();
+            return {};
+        }
+        const NotesStore::Searched &note = *folded;
         if (holdsAll(note)) {
             found.matched.append(i);
             found.folded.append(note.folded);

@@ -33,8 +33,9 @@ public:
     static constexpr int kScopeNotes = 50;
 
     // A note's text folded as NotesStore::folded does, and whether it has a title; the store keeps
-    // them made. Without one the results make and keep them themselves.
-    using Folding = std::function<NotesStore::Searched(const LibraryNote &note)>;
+    // them made, and gives none for a note it has not folded yet: the notes of a search are
+    // listed once every one is folded. Without one the results make and keep them themselves.
+    using Folding = std::function<std::optional<NotesStore::Searched>(const LibraryNote &note)>;
     explicit QuickSwitcherResults(Folding folding = {});
 
     QList<QuickSwitcherSection> build(const QString &query, QuickSwitcherScope scope,
@@ -42,7 +43,7 @@ public:
                                       const QList<QuickSwitcherItem> &history);
 
 private:
-    NotesStore::Searched searched(const LibraryNote &note);
+    std::optional<NotesStore::Searched> searched(const LibraryNote &note);
     // The items of the notes, in order, at most limit; with terms (folded) only those holding
     // every term.
     QList<QuickSwitcherItem> noteItems(const QList<LibraryNote> &notes, const QStringList &foldedTerms,

@@ -197,6 +197,12 @@ int main(int argc, char **argv) {
             editor->setTextCursor(c);
             editor->ensureCursorVisible();
             saveGrab(page.window, out + QStringLiteral("/page-long-paragraph-%1.png").arg(look));
+            // Find open on the long note, counted whole, the matches on screen marked.
+            QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
+            NoteFindBar *bar = page.view->editor()->findBar();
+            bar->setFindText(english ? QStringLiteral("the") : QStringLiteral("\u624b\u7d19"));
+            test::waitUntil([&] { return !bar->isSearching(); });
+            saveGrab(page.window, out + QStringLiteral("/page-long-find-%1.png").arg(look));
         }
         // A new note with one long paragraph pasted into it: its end at once, while the rest is
         // laid out; once all of it is; and its start, too long for a title, under the actions.

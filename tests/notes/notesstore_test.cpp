@@ -5,6 +5,10 @@
 #include "library/fakesleep.h"
 #include "library/libraryfixture.h"
 #include "notes/quicknotedraft.h"
+#include "support/testsupport.h"
+#include "support/turnprobe.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +276,78 @@ TEST_F(NotesStoreTest, SearchIgnoresCaseAndAccentsAndSeesMarkers) {
     store->setSearchText("tea");
     store->update(notes[2].id, "green tea");
     EXPECT_EQ(texts(store->filteredNotes()), QStringList({"green tea"}));
+}
+
+namespace {
+
+// A note of about `size` characters whose letters fold in every way a search sees: accents
+// written as marks after their letter, letters beyond the first plane (two UTF-16 units),
+// letters that fold to two, and Japanese.
+QString foldableNote(int seed, qsizetype size) {
+    static const QStringList words = {
+        QStringLiteral("Cafe\u0301"),
+        QStringLiteral("STRASSE"),
+        QStringLiteral("stra\u00dfe"),
+        QStringLiteral("\U0001D400\U0001D4A2"),
+        QStringLiteral("\u65e5\u672c\u8a9e"),
+        QStringLiteral("e\u0301\u0323"),
+        QStringLiteral("\uFB01ne"),
+        QStringLiteral("\u01C4"),
+        QStringLiteral("plain"),
+    };
+    QString text = QStringLiteral("Note %1\n").arg(seed);
+    quint32 state = quint32(seed) * 7919u + 1;
+    while (text.size() < size) {
+        state = state * 1103515245u + 12345u;
+        text += words.at(int((state >> 16) % quint32(words.size())));
+        text += (state >> 8) % 17 == 0 ? u'\n' : u' ';
+    }
+    return text;
+}
+
+} // namespace
+
+// Four notes of 2 MB beside short ones are folded for search a slice of the store's bound per
+// turn of the event loop, never all at once after loading; each ends as the whole text folded.
+TEST_F(NotesStoreTest, BigNotesAreFoldedForSearchASliceATurn) {
+    const QDateTime now = libraryNow();
+    QList<LibraryNote> notes;
+    for (int i = 0; i < 4; ++i) {
+        notes.append(storedNote(QStringLiteral("short %1 Caf\u00e9").arg(i), now.addSecs(-2 * i)));
+        notes.append(storedNote(foldableNote(i, 2'000'000), now.addSecs(-2 * i - 1)));
+    }
+    auto library = openReady();
+    // Megabytes to write and read: minutes on a loaded machine under the sanitisers.
+    test::run(library->write([notes](SQLite::Database &db) {
+        for (const LibraryNote &n : notes)
+            n.upsert(db);
+    }),
+              5min);
+    LoadedStore store(new NotesStore(defaults));
+    QSignalSpy warmed(store.get(), &NotesStore::searchWarmed);
+    // Watching from before the load, which starts the folding.
+    test::TurnProbe folding([&] { return store->foldedCharacters(); });
+    test::run(store->load(library, 10s, FakeSleep::function(sleeper), [] {}), 5min);
+    ASSERT_TRUE(test::waitUntil([&] { return store->isSearchWarm(); }, 5min));
+    EXPECT_LE(folding.mostInATurn(), NotesStore::kFoldSlice);
+    qsizetype total = 0;
+    for (const LibraryNote &note : store->notes())
+        total += note.text.size();
+    EXPECT_GE(folding.turns(), total / NotesStore::kFoldSlice);
+    // Each note folded once, and as a whole.
+    EXPECT_EQ(store->foldedCharacters(), total);
+    ASSERT_TRUE(test::waitUntil([&] { return warmed.count() > 0; }));
+    for (const LibraryNote &note : store->notes()) {
+        const std::optional<NotesStore::Searched> searched = store->warmSearched(note);
+        ASSERT_TRUE(searched.has_value());
+        const QString whole = NotesStore::folded(note.text);
+        EXPECT_TRUE(searched->folded == whole) << note.text.left(20).toStdString();
+        EXPECT_EQ(searched->units, NotesStore::Searched::unitsOf(whole));
+        EXPECT_TRUE(searched->hasTitle);
+    }
+    EXPECT_EQ(store->foldedCharacters(), total);
+    store->setSearchText(QStringLiteral("strasse"));
+    EXPECT_EQ(store->filteredNotes().size(), 4);
 }
 
 TEST_F(NotesStoreTest, QuickStartTextTypedBeforeLoadWinsOverTheSavedDraft) {

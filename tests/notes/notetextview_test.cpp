@@ -9,6 +9,7 @@
 #include "platform/fakeurlopener.h"
 #include "platform/urlopener.h"
 #include "support/testsupport.h"
+#include "support/turnprobe.h"
 #include "ui/button.h"
 #include "ui/environment.h"
 #include "ui/searchfield.h"
@@ -669,6 +670,135 @@ TEST_F(EditorTest, TheFindBarFindsStepsAndSelectsTheMatch) {
     show(QStringLiteral("Nothing to see"));
     EXPECT_TRUE(bar->matches().isEmpty());
 }
+
+namespace {
+
+// A long note of words with many m's, in English and Japanese, on lines of many lengths.
+QString longNote(qsizetype size) {
+    static const QStringList words = {
+        QStringLiteral("meeting"),     QStringLiteral("Make"),
+        QStringLiteral("the"),         QStringLiteral("MATCH"),
+        QStringLiteral("matches"),     QStringLiteral("a"),
+        QStringLiteral("ma\u00f1ana"), QStringLiteral("\u65e5\u672c\u8a9e\u306e"),
+        QStringLiteral("note"),        QStringLiteral("\u00c9mile"),
+        QStringLiteral("summary"),     QStringLiteral("momentum"),
+    };
+    QString text = QStringLiteral("Meeting notes\n");
+    quint32 state = 11;
+    int inLine = 0;
+    while (text.size() < size) {
+        state = state * 1103515245u + 12345u;
+        text += words.at(int((state >> 16) % quint32(words.size())));
+        text += ++inLine % int((state >> 8) % 40 + 4) == 0 ? u'\n' : u' ';
+    }
+    return text;
+}
+
+// The matches of a search of the whole text at once, regardless of case.
+QList<TextRange> searchedWhole(const QString &text, const QString &needle) {
+    QList<TextRange> found;
+    for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive))
+        found.append({at, at + needle.size()});
+    return found;
+}
+
+QList<TextRange> within(const QList<TextRange> &matches, Range shown) {
+    QList<TextRange> out;
+    for (const TextRange &match : matches) {
+        if (match.start >= shown.location && match.start < shown.end())
+            out.append(match);
+    }
+    return out;
+}
+
+QList<TextRange> marksOf(const ColumnTextView *editor) {
+    QList<TextRange> out;
+    for (const QTextEdit::ExtraSelection &s : editor->extraSelections())
+        out.append({s.cursor.selectionStart(), s.cursor.selectionEnd()});
+    return out;
+}
+
+struct FindCase {
+    const char *name;
+    // Typed into the field, a turn of the event loop between two of them.
+    QStringList typed;
+    // Done after the first keys, while the note is still being searched.
+    std::function<void(QTextDocument *)> meanwhile;
+};
+
+struct FindInALongNoteTest : EditorTest, ::testing::WithParamInterface<FindCase> {};
+
+} // namespace
+
+// Find in a long note answers each key within its turn: it searches at most a slice of the note
+// a turn, marks the matches on screen at once and only those, and counts the rest on later turns,
+// ending with the matches, count and marks of a search of the whole note at once.
+TEST_P(FindInALongNoteTest, SearchesASliceATurnAndMarksTheMatchesOnScreenFirst) {
+    const FindCase &c = GetParam();
+    show(longNote(6 * NoteFindBar::kSlice));
+    NoteFindBar *bar = view.findBar();
+    QTest::keyClick(editor(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_FALSE(bar->isHidden());
+    QString needle;
+    for (qsizetype k = 0; k < c.typed.size(); ++k) {
+        if (k > 0) {
+            // A turn later, while the slices of the last search are still coming.
+            QCoreApplication::sendPostedEvents();
+            ASSERT_TRUE(bar->isSearching());
+        }
+        QTest::keyClicks(bar->field()->lineEdit(), c.typed.at(k));
+        needle += c.typed.at(k);
+        ASSERT_EQ(bar->field()->text(), needle);
+        // The key's own turn: a slice searched, the matches on screen marked.
+        EXPECT_LE(bar->searchedUpTo(), NoteFindBar::kSlice + needle.size());
+        EXPECT_TRUE(bar->isSearching());
+        EXPECT_EQ(marksOf(editor()), within(searchedWhole(view.text(), needle), editor()->shownBlocks()));
+    }
+    if (c.meanwhile) {
+        c.meanwhile(editor()->document());
+        EXPECT_LE(bar->searchedUpTo(), NoteFindBar::kSlice + needle.size());
+        EXPECT_EQ(marksOf(editor()), within(searchedWhole(view.text(), needle), editor()->shownBlocks()));
+    }
+    test::TurnProbe searched([&] { return bar->searchedUpTo(); });
+    ASSERT_TRUE(test::waitUntil([&] { return !bar->isSearching(); }));
+    EXPECT_LE(searched.mostInATurn(), NoteFindBar::kSlice + needle.size());
+    EXPECT_GE(searched.turns(), 4);
+
+    const QList<TextRange> whole = searchedWhole(view.text(), needle);
+    EXPECT_EQ(bar->matches(), whole);
+    EXPECT_EQ(marksOf(editor()), within(whole, editor()->shownBlocks()));
+    if (whole.isEmpty()) {
+        EXPECT_EQ(bar->current(), std::nullopt);
+        EXPECT_EQ(bar->countText(), QStringLiteral("Not found"));
+        EXPECT_FALSE(bar->nextButton()->isEnabled());
+    } else {
+        ASSERT_TRUE(bar->current().has_value());
+        EXPECT_EQ(bar->countText(), QStringLiteral("%1 of %2").arg(*bar->current() + 1).arg(whole.size()));
+        if (!c.meanwhile) {
+            EXPECT_EQ(bar->current(), 0); // the first below the caret, at the start
+        }
+        EXPECT_TRUE(bar->nextButton()->isEnabled());
+    }
+    bar->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindInALongNoteTest,
+    ::testing::Values(FindCase{"TheFirstLetter", {QStringLiteral("m")}, {}},
+                      FindCase{"AWord", {QStringLiteral("match")}, {}},
+                      FindCase{"TypingOn", {QStringLiteral("m"), QStringLiteral("at"), QStringLiteral("ch")}, {}},
+                      FindCase{"NoMatch", {QStringLiteral("mq")}, {}},
+                      FindCase{"TheNoteEditedMeanwhile",
+                               {QStringLiteral("ma")},
+                               [](QTextDocument *document) {
+                                   QTextCursor c(document);
+                                   c.setPosition(9);
+                                   c.insertText(QStringLiteral("many more "));
+                                   c.movePosition(QTextCursor::End);
+                                   c.insertText(QStringLiteral(" mama"));
+                               }}),
+    [](const ::testing::TestParamInfo<FindCase> &info) { return std::string(info.param.name); });
 
 TEST_F(EditorTest, FocusIsReportedAndANewEmptyNoteTakesIt) {
     editor()->clearFocus();

@@ -17,6 +17,7 @@
 #include "workspace/workspacesettings.h"
 
 #include "support/testsupport.h"
+#include "support/turnprobe.h"
 
 #include <gtest/gtest.h>
 
@@ -77,15 +78,18 @@ protected:
     // A Library with these notes and runs, handed to a notes store and the feed.
     std::shared_ptr<Library> library(const QList<QString> &noteTexts, const QList<test::SeededRun> &runs) {
         auto opened = openReady();
+        // A note of megabytes takes minutes to write and read on a loaded machine under the sanitisers.
         test::run(opened->write([noteTexts](SQLite::Database &db) {
             const QDateTime base(QDate(2026, 1, 28), QTime(12, 0), Qt::UTC);
             for (int i = 0; i < noteTexts.size(); ++i)
                 LibraryNote{QUuid::createUuid(), noteTexts[i], base, base.addSecs(-i)}.upsert(db);
-        }));
+        }),
+                  5min);
         for (const test::SeededRun &run : runs)
             test::seedRun(*opened, run);
         notes = std::make_unique<NotesStore>(defaults);
-        test::run(notes->load(opened, 10s, test::FakeSleep::function(std::make_shared<test::FakeSleep>()), [] {}));
+        test::run(notes->load(opened, 10s, test::FakeSleep::function(std::make_shared<test::FakeSleep>()), [] {}),
+                  5min);
         feed.setLibrary(opened);
         return opened;
     }
@@ -429,6 +433,126 @@ TEST_F(QuickSwitcherTest, FindsNotesByTheirBodyAndOpensWhatIsChosen) {
     EXPECT_EQ(navigation.page(), WorkspacePage::history());
     EXPECT_EQ(navigation.historySelection(), run.kind.id());
 }
+
+// A search beside a long note edited since it was folded never folds it in the key's turn: the
+// store folds it a slice a turn, and the Notes section comes whole once it is folded.
+TEST_F(QuickSwitcherTest, ASearchBesideABigEditedNoteFoldsItASliceATurn) {
+    QString big = QStringLiteral("Zebra crossings\n");
+    while (big.size() < 2'000'000)
+        big += QStringLiteral("stripes and caf\u00e9s on the long road north ");
+    library({big, "Zoo plan\nthe zebra house"}, {});
+    ASSERT_TRUE(test::waitUntil([&] { return notes->isSearchWarm(); }, 5min));
+    auto switcher = make();
+    switcher->toggle();
+    switcher->setScope(QuickSwitcherScope::Notes);
+    const QUuid edited = notes->notes().first().id;
+    notes->update(edited, big + QStringLiteral(" and a zebra at the end"));
+
+    const qsizetype before = notes->foldedCharacters();
+    switcher->setQuery("zebra");
+    EXPECT_TRUE(switcher->items().isEmpty());
+    EXPECT_LE(notes->foldedCharacters() - before, NotesStore::kFoldSlice);
+
+    test::TurnProbe folding([&] { return notes->foldedCharacters(); });
+    QSignalSpy sections(switcher.get(), &QuickSwitcher::sectionsChanged);
+    ASSERT_TRUE(test::waitUntil([&] { return switcher->items().size() == 2; }, 5min));
+    EXPECT_LE(folding.mostInATurn(), NotesStore::kFoldSlice);
+    EXPECT_GE(folding.turns(), int(big.size() / NotesStore::kFoldSlice));
+    EXPECT_EQ(switcher->items().first().kind.id(), edited);
+    // Told once, when every note is folded.
+    EXPECT_GE(sections.count(), 1);
+}
+
+namespace {
+
+struct Arrival {
+    std::string name;
+    bool notesFirst; // the notes are read before History's runs come, or after
+    bool moved;      // the user moved the selection before the later section came
+    bool retyped;    // the query changed between the two
+};
+
+std::vector<Arrival> arrivals() {
+    std::vector<Arrival> all;
+    for (const bool notesFirst : {true, false}) {
+        for (const bool moved : {false, true}) {
+            for (const bool retyped : {false, true}) {
+                all.push_back({std::string(notesFirst ? "NotesFirst" : "HistoryFirst") + (moved ? "Moved" : "") +
+                                   (retyped ? "Retyped" : ""),
+                               notesFirst, moved, retyped});
+            }
+        }
+    }
+    return all;
+}
+
+struct LateSectionTest : QuickSwitcherTest, ::testing::WithParamInterface<Arrival> {};
+
+} // namespace
+
+// A section that arrives late (the notes read after History's runs came, or the runs after the
+// notes) leaves the row the user sees selected selected, and Return opens it, in every order.
+TEST_P(LateSectionTest, LeavesTheSelectedRowSelected) {
+    const Arrival &c = GetParam();
+    auto opened = openReady();
+    test::run(opened->write([](SQLite::Database &db) {
+        const QDateTime base(QDate(2026, 1, 28), QTime(12, 0), Qt::UTC);
+        int i = 0;
+        for (const char *text : {"Zebra notes\nstripes", "Zoo plan\nthe zebra house"}) {
+            LibraryNote{QUuid::createUuid(), QString::fromUtf8(text), base, base.addSecs(-i)}.upsert(db);
+            ++i;
+        }
+    }));
+    for (int minute : {1, 2, 3})
+        test::seedRun(*opened, run("translate", minute, QStringLiteral("zebra run %1").arg(minute)));
+    notes = std::make_unique<NotesStore>(defaults);
+    auto switcher = make();
+    QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
+    ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] {
+        switcher->toggle();
+        switcher->setQuery(c.retyped ? "zebr" : "zebra");
+    }));
+    const auto notesCome = [&] {
+        test::run(notes->load(opened, 10s, test::FakeSleep::function(std::make_shared<test::FakeSleep>()), [] {}));
+    };
+    const auto runsCome = [&] { ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { feed.setLibrary(opened); })); };
+    if (c.notesFirst)
+        notesCome();
+    else
+        runsCome();
+    if (c.retyped)
+        switcher->setQuery("zebra");
+    if (c.moved)
+        switcher->moveSelection(+1);
+    ASSERT_EQ(switcher->sections().size(), 1);
+    const std::optional<QuickSwitcherItem> seen = switcher->selectedItem();
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->kind.type(),
+              c.notesFirst ? QuickSwitcherItem::Kind::Type::Note : QuickSwitcherItem::Kind::Type::History);
+
+    if (c.notesFirst)
+        runsCome();
+    else
+        notesCome();
+    ASSERT_TRUE(test::waitUntil([&] { return !switcher->isLoadingHistory(); }));
+    ASSERT_EQ(switcher->sections().size(), 2);
+    EXPECT_EQ(switcher->sections().at(0).id, "notes");
+    EXPECT_EQ(switcher->sections().at(1).id, "history");
+    ASSERT_TRUE(switcher->selectedItem().has_value());
+    EXPECT_EQ(switcher->selectedItem()->id(), seen->id());
+
+    switcher->openSelection();
+    if (c.notesFirst) {
+        EXPECT_EQ(navigation.page(), WorkspacePage::notes());
+        EXPECT_EQ(workspaceNotes.selected, seen->kind.id());
+    } else {
+        EXPECT_EQ(navigation.page(), WorkspacePage::history());
+        EXPECT_EQ(navigation.historySelection(), seen->kind.id());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, LateSectionTest, ::testing::ValuesIn(arrivals()),
+                         [](const ::testing::TestParamInfo<Arrival> &info) { return info.param.name; });
 
 TEST_F(QuickSwitcherTest, EachKeystrokeFindsTheNotesAFreshSearchFinds) {
     // Notes listed newest first: case and accents aside, anywhere in the text.
