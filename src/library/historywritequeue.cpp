@@ -2,6 +2,9 @@
 
 #include "library/librarylog.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace velmora {
 
 HistoryWriteQueue::HistoryWriteQueue(UpdateOutput updateOutput, std::chrono::milliseconds editDelay,
@@ -29,26 +32,85 @@ void HistoryWriteQueue::setRefusal(std::optional<Library::UnavailableReason> ref
     emit refusalChanged();
 }
 
-void HistoryWriteQueue::writeEnded(const std::exception_ptr &error) {
-    if (error) {
+void HistoryWriteQueue::writeEnded(const std::exception_ptr &error, bool tried) {
+    if (error && tried) {
         // The cause of this try; a failure the storage did not explain keeps the last one.
         if (const std::shared_ptr<Library> library = m_library.lock())
             if (const std::optional<Library::UnavailableReason> refused = library->refusalOf(error))
                 setRefusal(refused);
-    } else if (!hasKept()) {
+    } else if (!error && !hasKept()) {
         setRefusal(std::nullopt);
     }
-    if (!m_failedEdits.isEmpty() || !m_failedWrites.isEmpty())
+    // A write that only waited behind one that has now landed goes at once.
+    if (!error && std::exchange(m_keptWaiting, false))
+        retryFailed();
+    if (!m_kept.isEmpty())
         m_retry->arm();
     setSaveFailed(error != nullptr || hasKept());
     if (!error)
         emit changed();
 }
 
+HistoryWriteQueue::Ask HistoryWriteQueue::newAsk(std::optional<QUuid> output, bool edit) {
+    Ask asked{++m_serial, output, edit, false};
+    if (output) {
+        m_newestOutput.insert(*output, asked.serial);
+        // An earlier edit of the run kept for its next try is overtaken.
+        dropEditsOf(*output);
+    }
+    return asked;
+}
+
+bool HistoryWriteQueue::overtaken(const Ask &ask) const {
+    return ask.edit && ask.output && m_newestOutput.value(*ask.output) > ask.serial;
+}
+
+bool HistoryWriteQueue::waitsBehindKept(const Ask &ask) const {
+    if (!ask.output)
+        return false;
+    // An earlier edit never holds a newer write back: the newer one overtakes it.
+    const auto earlier = [&ask](const Ask &other) {
+        return !other.edit && other.output == ask.output && other.serial < ask.serial;
+    };
+    return std::any_of(m_kept.cbegin(), m_kept.cend(), [&](const Kept &kept) { return earlier(kept.ask); }) ||
+           std::any_of(m_retrying.cbegin(), m_retrying.cend(), earlier);
+}
+
+void HistoryWriteQueue::keep(Kept kept) {
+    // A newer text of the edit's run, asked for or waiting for its delay, is the one to write.
+    if (overtaken(kept.ask) || (kept.ask.edit && m_pendingEdit && m_pendingEdit->first == kept.ask.output))
+        return;
+    if (kept.ask.edit)
+        dropEditsOf(*kept.ask.output);
+    const auto at = std::find_if(m_kept.begin(), m_kept.end(),
+                                 [&kept](const Kept &other) { return other.ask.serial > kept.ask.serial; });
+    m_kept.insert(at, std::move(kept));
+}
+
+void HistoryWriteQueue::dropEditsOf(const QUuid &taskId) {
+    m_kept.removeIf([&taskId](const Kept &kept) { return kept.ask.edit && kept.ask.output == taskId; });
+}
+
 template <typename T>
 QCoro::Task<std::optional<T>> HistoryWriteQueue::runWrite(QPointer<HistoryWriteQueue> queue,
                                                           std::function<QCoro::Task<T>()> operation,
-                                                          std::function<void(T)> writtenLater, bool retry) {
+                                                          std::function<void(T)> writtenLater, Ask ask) {
+    const auto retried = [&queue, &ask] {
+        if (queue && ask.retry)
+            queue->m_retrying.removeIf([&ask](const Ask &other) { return other.serial == ask.serial; });
+    };
+    const auto requeue = [queue, operation, writtenLater](Ask again) {
+        if (queue)
+            queue->queue<T>(operation, writtenLater, again);
+    };
+    // An earlier write of its run waits for its next try: this one lands after it, never before.
+    if (queue && queue->waitsBehindKept(ask)) {
+        retried();
+        queue->keep({ask, requeue});
+        queue->m_keptWaiting = true;
+        queue->writeEnded(std::make_exception_ptr(std::runtime_error("waits behind an earlier write")), false);
+        co_return std::nullopt;
+    }
     std::optional<T> result;
     std::exception_ptr error;
     try {
@@ -59,17 +121,13 @@ QCoro::Task<std::optional<T>> HistoryWriteQueue::runWrite(QPointer<HistoryWriteQ
         error = std::current_exception();
     }
     if (queue) {
-        if (retry)
-            --queue->m_retrying;
-        // Kept to be tried again: the owner hears of it when a try stores it.
-        if (error && writtenLater) {
-            queue->m_failedWrites.append([self = queue, operation, writtenLater] {
-                if (self)
-                    self->queue<T>(operation, writtenLater, true);
-            });
-        }
+        retried();
+        // Kept to be tried again: the owner hears of it when a try stores it. An edit is kept
+        // unless a newer text of its run is on its way.
+        if (error && (writtenLater || ask.edit))
+            queue->keep({ask, requeue});
         queue->writeEnded(error);
-        if (!error && retry && writtenLater)
+        if (!error && ask.retry && writtenLater)
             writtenLater(*result);
     }
     co_return result;
@@ -77,28 +135,30 @@ QCoro::Task<std::optional<T>> HistoryWriteQueue::runWrite(QPointer<HistoryWriteQ
 
 template <typename T>
 SharedTask<std::optional<T>> HistoryWriteQueue::queue(std::function<QCoro::Task<T>()> operation,
-                                                      std::function<void(T)> writtenLater, bool retry) {
+                                                      std::function<void(T)> writtenLater, Ask ask) {
     retryFailed();
     QPointer<HistoryWriteQueue> self(this);
     return SharedTask<std::optional<T>>(m_writes.run<std::optional<T>>(
-        [self, operation, writtenLater, retry] { return runWrite<T>(self, operation, writtenLater, retry); }));
+        [self, operation, writtenLater, ask] { return runWrite<T>(self, operation, writtenLater, ask); }));
 }
 
 SharedTask<std::optional<bool>> HistoryWriteQueue::enqueue(std::function<QCoro::Task<bool>()> operation,
-                                                           std::function<void(bool)> writtenLater) {
-    return queue<bool>(std::move(operation), std::move(writtenLater), false);
+                                                           std::function<void(bool)> writtenLater,
+                                                           std::optional<QUuid> output) {
+    return queue<bool>(std::move(operation), std::move(writtenLater), newAsk(output, false));
 }
 
 SharedTask<std::optional<QUuid>> HistoryWriteQueue::record(std::function<QCoro::Task<QUuid>()> operation,
-                                                           std::function<void(QUuid)> writtenLater) {
-    return queue<QUuid>(std::move(operation), std::move(writtenLater), false);
+                                                           std::function<void(QUuid)> writtenLater,
+                                                           std::optional<QUuid> output) {
+    return queue<QUuid>(std::move(operation), std::move(writtenLater), newAsk(output, false));
 }
 
 void HistoryWriteQueue::scheduleEdit(QUuid taskId, QString text) {
     if (m_pendingEdit && m_pendingEdit->first != taskId)
         flush();
     // The newer text replaces the one that failed.
-    m_failedEdits.remove(taskId);
+    dropEditsOf(taskId);
     m_pendingEdit = std::make_pair(taskId, std::move(text));
     m_editDelay.trigger();
 }
@@ -112,57 +172,45 @@ QCoro::Task<> HistoryWriteQueue::reportMissing(QPointer<HistoryWriteQueue> queue
 
 QCoro::Task<bool> HistoryWriteQueue::writeEdit(QPointer<HistoryWriteQueue> queue, UpdateOutput update, QUuid taskId,
                                                Edit edit, bool retry) {
+    // A newer output of the run was asked for since: written after it, this text would replace it.
+    if (queue && queue->overtaken(Ask{edit.serial, taskId, true, retry}))
+        co_return true;
     try {
         auto writing = update(taskId, edit.text);
         const bool written = co_await std::move(writing);
-        if (queue)
-            queue->editWritten(taskId, edit, false);
         co_return written;
     } catch (...) {
         // A retry that fails again was logged the first time.
         if (!retry)
             Log::library().error("History edit failed: %{public}s", {Log::errorCode(std::current_exception())});
-        if (queue)
-            queue->editWritten(taskId, edit, true);
         throw;
     }
 }
 
-void HistoryWriteQueue::editWritten(QUuid taskId, const Edit &edit, bool failed) {
-    const auto kept = m_failedEdits.constFind(taskId);
-    const bool newerKept = kept != m_failedEdits.cend() && kept->serial > edit.serial;
-    if (!failed) {
-        if (kept != m_failedEdits.cend() && !newerKept)
-            m_failedEdits.erase(kept);
-        return;
-    }
-    // A newer edit of the run, waiting or kept, is the text to write.
-    if (newerKept || (m_pendingEdit && m_pendingEdit->first == taskId))
-        return;
-    m_failedEdits.insert(taskId, edit);
-}
-
-void HistoryWriteQueue::queueEdit(QUuid taskId, Edit edit, bool retry) {
+void HistoryWriteQueue::queueEdit(QUuid taskId, Edit edit, Ask asked) {
     UpdateOutput update = m_updateOutput;
     QPointer<HistoryWriteQueue> self(this);
+    // Each try after the first is a retry, whichever queueing runs it.
+    auto tries = std::make_shared<int>(0);
     auto write = queue<bool>(
-        [self, update, taskId, edit, retry]() { return writeEdit(self, update, taskId, edit, retry); }, {}, retry);
+        [self, update, taskId, edit, tries]() { return writeEdit(self, update, taskId, edit, (*tries)++ > 0); }, {},
+        asked);
     reportMissing(self, write, taskId);
 }
 
 void HistoryWriteQueue::retryFailed() {
-    if (m_failedEdits.isEmpty() && m_failedWrites.isEmpty())
+    if (m_kept.isEmpty())
         return;
     // Tried now: the next wait starts at the next failure.
     m_retry->disarm();
-    const QList<std::function<void()>> writes = std::exchange(m_failedWrites, {});
-    const QHash<QUuid, Edit> edits = std::exchange(m_failedEdits, {});
-    m_retrying += int(writes.size() + edits.size());
+    const QList<Kept> kept = std::exchange(m_kept, {});
     // In the order they were first asked for: a run before the edits made after it.
-    for (const std::function<void()> &write : writes)
-        write();
-    for (auto it = edits.begin(); it != edits.end(); ++it)
-        queueEdit(it.key(), it.value(), true);
+    for (const Kept &write : kept) {
+        Ask again = write.ask;
+        again.retry = true;
+        m_retrying.append(again);
+        write.requeue(again);
+    }
 }
 
 void HistoryWriteQueue::flush() {
@@ -173,7 +221,8 @@ void HistoryWriteQueue::flush() {
     const QUuid taskId = m_pendingEdit->first;
     QString text = std::move(m_pendingEdit->second);
     m_pendingEdit.reset();
-    queueEdit(taskId, Edit{++m_editSerial, std::move(text)}, false);
+    const Ask asked = newAsk(taskId, true);
+    queueEdit(taskId, Edit{asked.serial, std::move(text)}, asked);
 }
 
 QCoro::Task<> HistoryWriteQueue::flushAndWait() {

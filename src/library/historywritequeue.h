@@ -6,7 +6,10 @@
 // finished run, a run written again) is kept and tried again by the one retry rule every owner of
 // unwritten text follows (WriteRetry: a few seconds after each failure, or as soon as the
 // Library's next write succeeds), before the next write and at the flush of the quit, until it is
-// stored; a kept edit until a newer edit of its run replaces it.
+// stored; a kept edit until a newer edit of its run replaces it. Kept writes are tried again in the
+// order they were asked for, and the writes of one run land in that order: a write that sets a
+// run's output waits behind an earlier one of that run still kept, and an edit overtaken by a
+// newer output of its run is dropped, never written after it.
 
 #include "core/cancellationtoken.h"
 #include "core/continuousclock.h"
@@ -47,15 +50,19 @@ public:
     // Why the storage refused the last failed write, while something waits for its next try.
     std::optional<Library::UnavailableReason> refusal() const { return m_refusal; }
     // Whether a write that failed waits for its next try.
-    bool hasKept() const { return !m_failedEdits.isEmpty() || !m_failedWrites.isEmpty() || m_retrying > 0; }
+    bool hasKept() const { return !m_kept.isEmpty() || !m_retrying.isEmpty(); }
 
-    // Queues a write behind every earlier one; the handle yields its value, or none when it failed.
-    // A failed write is kept and tried again until it is stored; `writtenLater` gets the value of
-    // the try that stored it.
+    // Queues a write behind every earlier one; the handle yields its value, or none when it failed
+    // (or waits behind a kept write of its run). A failed write is kept and tried again until it
+    // is stored; `writtenLater` gets the value of the try that stored it. `output`: the run whose
+    // output text the write sets (a run written again into it), so that it lands after the
+    // earlier writes of that run and no earlier edit of it is written after it.
     SharedTask<std::optional<bool>> enqueue(std::function<QCoro::Task<bool>()> operation,
-                                            std::function<void(bool)> writtenLater = {});
+                                            std::function<void(bool)> writtenLater = {},
+                                            std::optional<QUuid> output = std::nullopt);
     SharedTask<std::optional<QUuid>> record(std::function<QCoro::Task<QUuid>()> operation,
-                                            std::function<void(QUuid)> writtenLater = {});
+                                            std::function<void(QUuid)> writtenLater = {},
+                                            std::optional<QUuid> output = std::nullopt);
 
     void scheduleEdit(QUuid taskId, QString text);
     // Queues a pending edit at once, and every kept write; does not wait.
@@ -72,39 +79,62 @@ signals:
     void missing(QUuid taskId);
 
 private:
-    template <typename T>
-    SharedTask<std::optional<T>> queue(std::function<QCoro::Task<T>()> operation, std::function<void(T)> writtenLater,
-                                       bool retry);
-    template <typename T>
-    static QCoro::Task<std::optional<T>> runWrite(QPointer<HistoryWriteQueue> queue,
-                                                  std::function<QCoro::Task<T>()> operation,
-                                                  std::function<void(T)> writtenLater, bool retry);
-    static QCoro::Task<> reportMissing(QPointer<HistoryWriteQueue> queue, SharedTask<std::optional<bool>> write,
-                                       QUuid taskId);
+    // One write as asked: its place among every write asked, the run whose output it sets, and
+    // whether it is an edit of that output.
+    struct Ask {
+        quint64 serial = 0;
+        std::optional<QUuid> output;
+        bool edit = false;
+        bool retry = false;
+    };
+    // A write that failed, or waited behind one of its run, kept to be queued again as asked.
+    struct Kept {
+        Ask ask;
+        std::function<void(Ask)> requeue;
+    };
     // An edit's text as queued; a later serial is a newer text.
     struct Edit {
         quint64 serial = 0;
         QString text;
     };
+
+    Ask newAsk(std::optional<QUuid> output, bool edit);
+    template <typename T>
+    SharedTask<std::optional<T>> queue(std::function<QCoro::Task<T>()> operation, std::function<void(T)> writtenLater,
+                                       Ask ask);
+    template <typename T>
+    static QCoro::Task<std::optional<T>> runWrite(QPointer<HistoryWriteQueue> queue,
+                                                  std::function<QCoro::Task<T>()> operation,
+                                                  std::function<void(T)> writtenLater, Ask ask);
+    static QCoro::Task<> reportMissing(QPointer<HistoryWriteQueue> queue, SharedTask<std::optional<bool>> write,
+                                       QUuid taskId);
     static QCoro::Task<bool> writeEdit(QPointer<HistoryWriteQueue> queue, UpdateOutput update, QUuid taskId, Edit edit,
                                        bool retry);
-    void queueEdit(QUuid taskId, Edit edit, bool retry);
-    void editWritten(QUuid taskId, const Edit &edit, bool failed);
-    // Queues every kept failed write again, ahead of whatever is queued next.
+    void queueEdit(QUuid taskId, Edit edit, Ask ask);
+    // Whether a newer output of the edit's run was asked for: the edit is not written any more.
+    bool overtaken(const Ask &ask) const;
+    // Whether an earlier write of the run the write sets the output of is kept or queued again
+    // behind it: it must land first.
+    bool waitsBehindKept(const Ask &ask) const;
+    void keep(Kept kept);
+    void dropEditsOf(const QUuid &taskId);
+    // Queues every kept failed write again in the order asked, ahead of whatever is queued next.
     void retryFailed();
-    void writeEnded(const std::exception_ptr &error);
+    void writeEnded(const std::exception_ptr &error, bool tried = true);
     void setSaveFailed(bool failed);
     void setRefusal(std::optional<Library::UnavailableReason> refusal);
 
     bool m_saveFailed = false;
     std::optional<Library::UnavailableReason> m_refusal;
-    // Edits whose write failed, by run: the text History still lacks.
-    QHash<QUuid, Edit> m_failedEdits;
-    // Other writes that failed, in the order they were asked for: each queues itself again.
-    QList<std::function<void()>> m_failedWrites;
+    // Writes that failed or waited, in the order they were asked for.
+    QList<Kept> m_kept;
     // Kept writes queued again and not ended yet.
-    int m_retrying = 0;
-    quint64 m_editSerial = 0;
+    QList<Ask> m_retrying;
+    // Whether a kept write waited behind another without being tried: it goes once that one lands.
+    bool m_keptWaiting = false;
+    quint64 m_serial = 0;
+    // By run, the serial of the newest write asked that sets its output.
+    QHash<QUuid, quint64> m_newestOutput;
     UpdateOutput m_updateOutput;
     std::weak_ptr<Library> m_library;
     std::optional<std::pair<QUuid, QString>> m_pendingEdit;

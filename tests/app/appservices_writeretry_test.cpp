@@ -359,10 +359,10 @@ QStringList outputTexts(SQLite::Database &db) {
     return texts;
 }
 
-class AppServicesHistoryRetryTest : public AppServicesWriteRetryTest,
-                                    public ::testing::WithParamInterface<HistoryCase> {
+// The program on a Library whose folder is on a small disk, with the models in place.
+class HistoryWriteFixture : public AppServicesWriteRetryTest {
 protected:
-    AppServicesHistoryRetryTest() {
+    HistoryWriteFixture() {
         // The Library's folder on a small disk of its own; the models stay on the big one.
         root = home.path() + QStringLiteral("/disk/com.velmora.app");
         database = root + QStringLiteral("/Library.sqlite");
@@ -421,6 +421,8 @@ protected:
         return outputTexts(db);
     }
 };
+
+class AppServicesHistoryRetryTest : public HistoryWriteFixture, public ::testing::WithParamInterface<HistoryCase> {};
 
 } // namespace
 
@@ -597,6 +599,258 @@ INSTANTIATE_TEST_SUITE_P(Orders, AppServicesHistoryRetryTest, ::testing::ValuesI
 
 namespace {
 
+// The page whose run History must come to hold as the user last saw it.
+enum class Tool { Translate, Summarize, Proofread, VoiceCompose };
+// What the user does while writes fail. Rerun: the run is in History; its result is edited, then
+// the run is written again (Translate and Summarize: the same text run again; Voice Compose:
+// another format). SourceChanged, AnotherRun: the run ends while writes fail and its result is
+// edited; then the page's text changes (Voice Compose: another format of the run) or another run
+// is made (Voice Compose: a second recording).
+enum class Move { Rerun, SourceChanged, AnotherRun };
+
+struct NewestCase {
+    Fault fault;
+    Tool tool;
+    Move move;
+};
+
+std::string nameOf(const NewestCase &c) {
+    std::string name = c.fault == Fault::FullDisk ? "FullDisk" : "UnwritableFiles";
+    switch (c.tool) {
+    case Tool::Translate: name += "Translate"; break;
+    case Tool::Summarize: name += "Summarize"; break;
+    case Tool::Proofread: name += "Proofread"; break;
+    case Tool::VoiceCompose: name += "VoiceCompose"; break;
+    }
+    switch (c.move) {
+    case Move::Rerun: return name + "EditThenRerun";
+    case Move::SourceChanged: return name + "RunEditedThenSourceChanged";
+    case Move::AnotherRun: return name + "RunEditedThenAnotherRun";
+    }
+    return name;
+}
+
+void PrintTo(const NewestCase &c, std::ostream *os) {
+    *os << nameOf(c);
+}
+
+// The output text of every run History holds, as its row shows it, in no particular order.
+QStringList runOutputs(SQLite::Database &db) {
+    QStringList outputs;
+    SQLite::Statement tasks(db, "SELECT id FROM task");
+    while (tasks.executeStep()) {
+        const QUuid id = QUuid::fromString(QString::fromStdString(tasks.getColumn(0).getString()));
+        if (const std::optional<LibraryArtifact> output = LibraryArtifact::fetchOutputText(db, id))
+            outputs.append(output->text.value_or(QString()));
+    }
+    outputs.sort();
+    return outputs;
+}
+
+class AppServicesNewestStateTest : public HistoryWriteFixture, public ::testing::WithParamInterface<NewestCase> {};
+
+} // namespace
+
+// Each run lands in History as the page last showed it, whatever the user did while writes
+// failed: an edit made then and the run written again after it (the re-run is what History
+// holds; the overtaken edit is never written after it), or a run that ended then, edited, and the
+// page moved on to another text or another run (the edit travels with the run). Once the storage
+// takes writes again, left alone, History holds exactly those texts, one row per run, on disk.
+TEST_P(AppServicesNewestStateTest, HistoryEndsWithTheNewestStateOfEveryRun) {
+    const NewestCase c = GetParam();
+    const std::unique_ptr<test::StorageFault> storage = fault(c.fault);
+    if (!storage->prepare())
+        GTEST_SKIP() << "no file system can be mounted here";
+    // The session's runtime folder, which a desktop keeps in memory.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restoreRuntime = qScopeGuard([runtime] {
+        if (runtime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtime);
+    });
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/runtime")));
+    earlierLaunch();
+    auto services = buildWithModels();
+    ASSERT_TRUE(services->library()->status().isReady());
+    const test::TriedWrites tried(*services->library());
+    const auto start = [&] {
+        if (!storage->start())
+            GTEST_FAIL() << "the fault can't be made here (the immutable flag needs root)";
+    };
+    // The fault comes after the first run is in History, or before it ends.
+    const bool runInHistory = c.move == Move::Rerun;
+    const QString other = QStringLiteral("Another text entirely, typed after the first run.");
+
+    Feature *feature = nullptr;
+    // Makes the first run (the fault starting before it ends when asked) and waits for its end.
+    std::function<void(bool faultBeforeTheEnd)> firstRun;
+    std::function<QString()> shown;
+    std::function<void(const QString &)> edit;
+    std::function<std::optional<QUuid>()> taskId;
+    // The page's move: written again, another text, another run; each waits for its run's end.
+    std::function<void()> rerun, changeSource, anotherRun;
+    if (c.tool == Tool::VoiceCompose) {
+        auto *voiceCompose = services->feature<VoiceComposeFeature>();
+        feature = voiceCompose;
+        VoiceComposeSession &session = voiceCompose->session();
+        firstRun = [&](bool before) {
+            compose(
+                *services, [] {},
+                [&] {
+                    if (before)
+                        start();
+                });
+        };
+        shown = [&session] { return session.result(); };
+        edit = [&session](const QString &text) { session.editResult(text); };
+        taskId = [&session] { return session.taskId(); };
+        rerun = [&session] {
+            session.select(ComposeFormat::BulletPoints);
+            ASSERT_TRUE(test::waitUntil([&] { return !session.isRerunning() && !session.result().isEmpty(); }, 60s));
+        };
+        changeSource = rerun;
+        anotherRun = [&] {
+            compose(
+                *services, [] {}, [] {});
+        };
+    } else if (c.tool == Tool::Proofread) {
+        auto *proofread = services->feature<ProofreadFeature>();
+        feature = proofread;
+        ProofreadSession &session = proofread->session();
+        const auto check = [&session](const QString &text) {
+            test::run(session.receive(text, true));
+            ASSERT_TRUE(test::waitUntil([&] { return session.phase() == ProofreadSession::Phase::Done; }, 60s));
+        };
+        firstRun = [&, check](bool before) {
+            if (before)
+                start();
+            check(QStringLiteral("Tiny modle reply."));
+        };
+        shown = [&session] { return session.text(); };
+        edit = [&session](const QString &text) {
+            session.applyUserEdit(TextRange{0, session.text().size()}, text, text);
+        };
+        taskId = [&session] { return session.taskId(); };
+        changeSource = [&session, other] { test::run(session.receive(other, false)); };
+        anotherRun = [check, other] { check(other); };
+    } else {
+        TextToolFeature *tool = nullptr;
+        if (c.tool == Tool::Summarize)
+            tool = services->feature<SummarizeFeature>();
+        else
+            tool = services->feature<TranslateFeature>();
+        feature = tool;
+        TextToolSession &session = tool->textSession();
+        const auto run = [&session] {
+            session.start();
+            ASSERT_TRUE(test::waitUntil([&] { return !session.isRunning(); }, 60s));
+            ASSERT_FALSE(session.result().isEmpty());
+        };
+        firstRun = [&, run](bool before) {
+            session.setText(QStringLiteral("The plan is simple and clear, and the team agreed on it today."));
+            if (before)
+                start();
+            run();
+        };
+        shown = [&session] { return session.result(); };
+        edit = [&session](const QString &text) { session.editResult(text); };
+        taskId = [&session] { return session.taskId(); };
+        // As Ctrl+Return does on the same text.
+        rerun = run;
+        changeSource = [&session, other] { session.setText(other); };
+        anotherRun = [&session, other, run] {
+            session.setText(other);
+            run();
+        };
+    }
+
+    ASSERT_NO_FATAL_FAILURE(firstRun(!runInHistory));
+    if (runInHistory) {
+        ASSERT_TRUE(test::waitUntil([&] { return taskId().has_value(); }));
+        ASSERT_NO_FATAL_FAILURE(start());
+    } else {
+        EXPECT_EQ(taskId(), std::nullopt);
+    }
+    const QString edited = shown() + QStringLiteral(" Edited while the disk refused it.");
+    edit(edited);
+    // The page says the edit or the run isn't in History: its write was refused.
+    ASSERT_TRUE(test::waitUntil([&] { return feature->unsavedWork().has_value(); }, 30s))
+        << tried.all().join(u'\n').toStdString();
+    if (runInHistory) {
+        // The edit's own write was tried and refused before the run is written again.
+        ASSERT_TRUE(test::waitUntil([&] { return tried.count(QStringLiteral("artifact"), edited) >= 1; }, 30s));
+    }
+
+    // What History must hold at the end, one text per run.
+    QStringList expected;
+    switch (c.move) {
+    case Move::Rerun:
+        ASSERT_NO_FATAL_FAILURE(rerun());
+        expected = {shown()};
+        break;
+    case Move::SourceChanged:
+        ASSERT_NO_FATAL_FAILURE(changeSource());
+        // Voice Compose's other format is a re-run of the run: that is its newest text.
+        expected = {c.tool == Tool::VoiceCompose ? shown() : edited};
+        break;
+    case Move::AnotherRun:
+        ASSERT_NO_FATAL_FAILURE(anotherRun());
+        expected = {edited, shown()};
+        break;
+    }
+    expected.sort();
+    ASSERT_FALSE(expected.contains(QString()));
+    EXPECT_TRUE(feature->unsavedWork().has_value());
+
+    // Nothing else is written from here on: nothing typed, no quit.
+    storage->end();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return !feature->unsavedWork() &&
+                   test::run(services->library()->read([](SQLite::Database &db) { return runOutputs(db); })) ==
+                       expected;
+        },
+        30s))
+        << test::run(services->library()->read([](SQLite::Database &db) { return runOutputs(db); }))
+               .join(u'|')
+               .toStdString()
+        << "\nexpected " << expected.join(u'|').toStdString() << "\n"
+        << tried.all().join(u'\n').toStdString();
+    const auto onDisk = [this] {
+        QTemporaryDir copy;
+        const QString at = copy.filePath(QStringLiteral("Library.sqlite"));
+        EXPECT_TRUE(QFile::copy(database, at));
+        if (QFile::exists(database + QStringLiteral("-wal"))) {
+            EXPECT_TRUE(QFile::copy(database + QStringLiteral("-wal"), at + QStringLiteral("-wal")));
+        }
+        SQLite::Database db(at.toStdString(), SQLite::OPEN_READWRITE);
+        return runOutputs(db);
+    };
+    // What a kill -9 now would leave.
+    EXPECT_EQ(onDisk(), expected);
+    // The quit writes whatever still waits: nothing overtaken comes after the newest texts.
+    quit(*services);
+    services.reset();
+    EXPECT_EQ(onDisk(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, AppServicesNewestStateTest, ::testing::ValuesIn([] {
+        std::vector<NewestCase> cases;
+        for (const Fault fault : {Fault::FullDisk, Fault::UnwritableFiles})
+            for (const Tool tool : {Tool::Translate, Tool::Summarize, Tool::Proofread, Tool::VoiceCompose})
+                for (const Move move : {Move::Rerun, Move::SourceChanged, Move::AnotherRun})
+                    // A check of Proofread is a run of its own, never written into an
+                    // earlier one.
+                    if (tool != Tool::Proofread || move != Move::Rerun)
+                        cases.push_back({fault, tool, move});
+        return cases;
+    }()),
+    [](const ::testing::TestParamInfo<NewestCase> &info) { return nameOf(info.param); });
+
+namespace {
+
 // Who records while the Library refuses writes.
 enum class RecordingOwner { Dictation, VoiceCompose };
 
@@ -614,29 +868,12 @@ void PrintTo(const RecordedCase &c, std::ostream *os) {
     *os << nameOf(c);
 }
 
-class AppServicesRecordedRetryTest : public AppServicesWriteRetryTest,
-                                     public ::testing::WithParamInterface<RecordedCase> {
-protected:
-    AppServicesRecordedRetryTest() {
-        // The Library's folder on a small disk of its own; the models stay on the big one.
-        root = home.path() + QStringLiteral("/disk/com.velmora.app");
-        database = root + QStringLiteral("/Library.sqlite");
-    }
-
-    // The program with the stand-in models in place, as a user's with both models downloaded.
-    std::unique_ptr<AppServices> buildWithModels() {
-        test::placeStandInModels();
-        defaults.setArguments(QStringList{QStringLiteral("velmora"), QStringLiteral("-modelManifests"),
-                                          QLatin1String(StandIns::kModelSet)});
-        auto services = build();
-        const auto ready = [&services](ModelStore &store) {
-            return store.state().kind == ModelStore::State::Kind::Ready;
-        };
-        EXPECT_TRUE(
-            test::waitUntil([&] { return ready(services->models().speech()) && ready(services->models().text()); }));
-        return services;
-    }
-};
+class AppServicesRecordedRetryTest : public HistoryWriteFixture, public ::testing::WithParamInterface<RecordedCase> {};
+EXPECT_TRUE(test::waitUntil([&] { return ready(services->models().speech()) && ready(services->models().text()); }));
+return services;
+}
+}
+;
 
 } // namespace
 

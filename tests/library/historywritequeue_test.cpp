@@ -4,6 +4,8 @@
 #include "library/historywritequeue.h"
 #include "library/texttaskhistory.h"
 
+#include <QHash>
+
 using namespace velmora;
 using namespace std::chrono_literals;
 using velmora::test::LibraryTest;
@@ -310,4 +312,128 @@ TEST_F(LibraryTest, QueueWritesEditsThroughTheLibrary) {
     test::run(queue.flushAndWait());
     ASSERT_TRUE(test::waitUntil([&] { return missing.has_value(); }));
     EXPECT_EQ(*missing, *id);
+}
+
+namespace {
+
+// A queue over a History of one run's output: every stored text in order, and what the run's
+// output is as History holds it. A write fails while `failing` held when its try began; a text
+// with a gate waits for it first.
+struct OrderFixture {
+    QStringList written;
+    std::optional<QString> output;
+    bool failing = false;
+    QHash<QString, Promise<void>> gates;
+    std::shared_ptr<test::FakeSleep> sleeper = std::make_shared<test::FakeSleep>();
+    std::unique_ptr<HistoryWriteQueue> queue;
+
+    // setsOutput: the text becomes the run's output (an edit, a complete re-run); otherwise it is
+    // kept as an attempt only (a stopped re-run).
+    static QCoro::Task<bool> store(OrderFixture *f, QString text, bool setsOutput) {
+        const bool fail = f->failing;
+        Promise<void> gate = f->gates.value(text, opened());
+        co_await gate;
+        if (fail)
+            throw std::runtime_error("disk full");
+        f->written.append(text);
+        if (setsOutput)
+            f->output = text;
+        co_return true;
+    }
+
+    OrderFixture() {
+        queue = std::make_unique<HistoryWriteQueue>(
+            [this](QUuid, QString text) { return store(this, std::move(text), true); }, 10s, nullptr,
+            test::FakeSleep::function(sleeper));
+    }
+};
+
+// One thing the user or the program does.
+struct Step {
+    enum class Kind { Fail, Heal, Gate, Open, Edit, Rerun, StoppedRerun, Flush } kind;
+    QString text;
+};
+
+struct OrderCase {
+    const char *name;
+    QList<Step> steps;
+    // Every text stored once the storage takes writes again, in order; the run's output at the end.
+    QStringList written;
+    QString output;
+};
+
+} // namespace
+
+// The newest state of a run is what History holds at the end, in the order the user made it: an
+// edit kept during a fault then the run written again (a re-run into it), an edit that fails while
+// a newer one already waits and a flush comes between, a re-run that fails while an edit of its
+// text waits behind it, an edit then a stopped re-run that keeps the run's text. A write overtaken
+// by a newer one of its run is never written after it.
+TEST(HistoryWriteQueue, TheNewestStateOfARunLandsLast) {
+    using K = Step::Kind;
+    const OrderCase cases[] = {
+        {"an edit kept, then the run written again",
+         {{K::Fail, {}}, {K::Edit, "edited"}, {K::Rerun, "bullets"}},
+         {"bullets"},
+         "bullets"},
+        {"an edit fails while a newer one waits",
+         {{K::Gate, "a"},
+          {K::Fail, {}},
+          {K::Edit, "a"},
+          {K::Heal, {}},
+          {K::Gate, "b"},
+          {K::Edit, "b"},
+          {K::Open, "a"},
+          {K::Flush, {}},
+          {K::Open, "b"}},
+         {"b"},
+         "b"},
+        {"a re-run fails while an edit of its text waits",
+         {{K::Gate, "rerun"},
+          {K::Fail, {}},
+          {K::Rerun, "rerun"},
+          {K::Heal, {}},
+          {K::Edit, "rerun edited"},
+          {K::Open, "rerun"}},
+         {"rerun", "rerun edited"},
+         "rerun edited"},
+        {"an edit, then a stopped re-run",
+         {{K::Fail, {}}, {K::Edit, "edited"}, {K::StoppedRerun, "stopped"}},
+         {"edited", "stopped"},
+         "edited"},
+    };
+    for (const OrderCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderFixture f;
+        const auto settle = [&] { test::spin(20ms); };
+        for (const Step &step : c.steps) {
+            switch (step.kind) {
+            case K::Fail: f.failing = true; break;
+            case K::Heal: f.failing = false; break;
+            case K::Gate: f.gates.insert(step.text, Promise<void>()); break;
+            case K::Open: f.gates[step.text].resolve(); break;
+            case K::Edit:
+                f.queue->scheduleEdit(kRunA, step.text);
+                f.queue->flush();
+                break;
+            case K::Rerun:
+            case K::StoppedRerun: {
+                const bool complete = step.kind == K::Rerun;
+                f.queue->enqueue([&f, text = step.text, complete] { return OrderFixture::store(&f, text, complete); },
+                                 [](bool) {}, complete ? std::optional(kRunA) : std::nullopt);
+                break;
+            }
+            case K::Flush: f.queue->flush(); break;
+            }
+            settle();
+        }
+        // The storage takes writes again; the kept writes go at the next retry.
+        f.failing = false;
+        for (int i = 0; i < 5 && f.queue->hasKept(); ++i)
+            test::run(f.queue->flushAndWait());
+        EXPECT_FALSE(f.queue->hasKept());
+        EXPECT_FALSE(f.queue->saveFailed());
+        EXPECT_EQ(f.written, c.written);
+        EXPECT_EQ(f.output, c.output);
+    }
 }

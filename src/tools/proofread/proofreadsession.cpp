@@ -153,6 +153,8 @@ void ProofreadSession::setSelectedId(std::optional<QUuid> id) {
 }
 
 void ProofreadSession::setTaskId(std::optional<QUuid> id) {
+    // In History now, or no longer the page's: later edits are not those of a record on its way.
+    m_unrecorded.reset();
     if (m_taskId == id)
         return;
     m_taskId = id;
@@ -552,11 +554,12 @@ void ProofreadSession::recordRun(ProofreadCheckEnd end) {
         ProofreadMeasurements::measure(m_tally, end, m_textModelName ? m_textModelName() : QString()).toJson();
     run.measurementsVersion = ProofreadMeasurements::kVersion;
     m_recording.emplace();
-    writeRun(QPointer<ProofreadSession>(this), std::move(run), m_checkNumber, m_text, *m_recording);
+    m_unrecorded = std::make_shared<UnrecordedCheck>(UnrecordedCheck{m_text, m_text});
+    writeRun(QPointer<ProofreadSession>(this), std::move(run), m_checkNumber, m_unrecorded, *m_recording);
 }
 
 QCoro::Task<> ProofreadSession::writeRun(QPointer<ProofreadSession> self, TextTaskHistory::Run run, int checkNumber,
-                                         QString text, Promise<void> done) {
+                                         std::shared_ptr<UnrecordedCheck> check, Promise<void> done) {
     struct Settle {
         Promise<void> promise;
         ~Settle() { promise.resolve(); }
@@ -567,32 +570,42 @@ QCoro::Task<> ProofreadSession::writeRun(QPointer<ProofreadSession> self, TextTa
     history->flush();
     auto tries = std::make_shared<int>(0);
     auto recording = history->record(
-        [store, run, tries] {
-            auto writing = store.record(run, std::nullopt);
+        [store, run, tries, check] {
+            // The check's newest text, edited while its record waited for the disk or not.
+            TextTaskHistory::Run newest = run;
+            newest.output = check->shown;
+            check->written = check->shown;
+            auto writing = store.record(newest, std::nullopt);
             // Logged at its first failure: its retries fail the same way until the disk takes writes.
             if ((*tries)++ > 0)
                 return writing;
             return TextTaskHistory::logFailures(QStringLiteral("save"), store.tool(), std::move(writing));
         },
-        [self, checkNumber, text](QUuid id) {
+        [self, checkNumber, check](QUuid id) {
             if (self)
-                self->checkRecorded(checkNumber, text, id);
+                self->checkRecorded(checkNumber, *check, id);
         });
     const std::optional<QUuid> id = co_await recording;
     if (self && id)
-        self->checkRecorded(checkNumber, text, *id);
+        self->checkRecorded(checkNumber, *check, *id);
 }
 
-void ProofreadSession::checkRecorded(int checkNumber, const QString &text, const QUuid &id) {
-    // A new check or a Clear since: the page no longer shows this check's result.
-    if (m_phase != Phase::Done || m_checkNumber != checkNumber)
+void ProofreadSession::checkRecorded(int checkNumber, const UnrecordedCheck &check, const QUuid &id) {
+    // A new check or a Clear since: the page no longer shows this check's result. The record
+    // carried its newest text, unless it was edited while that try ran.
+    if (m_phase != Phase::Done || m_checkNumber != checkNumber) {
+        if (check.shown != check.written && history())
+            history()->scheduleEdit(id, check.shown);
         return;
+    }
     setTaskId(id);
-    if (m_text != text && history())
+    if (m_text != check.written && history())
         history()->scheduleEdit(id, m_text);
 }
 
 void ProofreadSession::queueHistoryEdit() {
+    if (m_unrecorded)
+        m_unrecorded->shown = m_text;
     if (m_taskId && history())
         history()->scheduleEdit(*m_taskId, m_text);
 }

@@ -209,9 +209,15 @@ private:
                                  ProofreadChecking::Plan plan, quint64 id, CancellationToken token);
     void recordRun(ProofreadCheckEnd end);
     // The check `checkNumber` of `text` is in History as `id` (at once, or on a later try).
-    void checkRecorded(int checkNumber, const QString &text, const QUuid &id);
+    // A check's text while History doesn't hold it yet: what the page showed of it last, edits
+    // included, which its record carries, and what the record's latest try wrote.
+    struct UnrecordedCheck {
+        QString shown;
+        QString written;
+    };
+    void checkRecorded(int checkNumber, const UnrecordedCheck &check, const QUuid &id);
     static QCoro::Task<> writeRun(QPointer<ProofreadSession> self, TextTaskHistory::Run run, int checkNumber,
-                                  QString text, Promise<void> done);
+                                  std::shared_ptr<UnrecordedCheck> check, Promise<void> done);
     void queueHistoryEdit();
     void forgetTask(const QUuid &id);
 
@@ -245,6 +251,8 @@ private:
     bool m_preview = false;
 
     std::optional<QUuid> m_taskId;
+    // The shown check while its record waits for the disk: an edit of it travels with it.
+    std::shared_ptr<UnrecordedCheck> m_unrecorded;
     TextToolStorage *m_storage;
     // Settled once the newest record has been written and its task adopted (or dropped).
     std::optional<Promise<void>> m_recording;

@@ -88,6 +88,8 @@ void TextToolSession::setText(const QString &text) {
     m_textCharacters = countCharacters(text);
     emit textChanged();
     setTaskId(std::nullopt);
+    // As with a recorded run, edits after the text changed are no longer its run's.
+    m_unrecorded.reset();
     textDidChange();
 }
 
@@ -169,6 +171,7 @@ void TextToolSession::clear() {
     if (m_running)
         return;
     setText(QString());
+    m_unrecorded.reset();
     setResult(QString());
     resetResult();
 }
@@ -182,6 +185,7 @@ void TextToolSession::start() {
 
     if (history())
         history()->flush();
+    m_unrecorded.reset();
     setResult(QString());
     resetResult();
     // Until the run is recorded, its text is not the task's output.
@@ -239,24 +243,37 @@ QCoro::Task<> TextToolSession::perform(QPointer<TextToolSession> self, quint64 i
 
         HistoryWriteQueue *history = self->history();
         history->flush();
+        // A stopped re-run written into its task leaves the task's text as it was: its edits are
+        // not History's, and it doesn't set the task's output.
+        const bool setsOutput = !input.taskId || record.outcome == ActivityEvent::Outcome::Completed;
+        auto unrecorded = std::make_shared<UnrecordedRun>(UnrecordedRun{reply.text, reply.text});
+        if (setsOutput)
+            self->m_unrecorded = unrecorded;
         auto tries = std::make_shared<int>(0);
         auto recording = history->record(
-            [store = *self->m_storage->tasks(), record, taskId = input.taskId, tries]() {
-                auto writing = store.record(record, taskId);
+            [store = *self->m_storage->tasks(), record, taskId = input.taskId, tries, unrecorded]() {
+                // The run's newest text, edited while its record waited for the disk or not.
+                TextTaskHistory::Run newest = record;
+                newest.output = unrecorded->shown;
+                unrecorded->written = unrecorded->shown;
+                auto writing = store.record(newest, taskId);
                 // Logged at its first failure: its retries fail the same way until the disk takes writes.
                 if ((*tries)++ > 0)
                     return writing;
                 return TextTaskHistory::logFailures(QStringLiteral("save"), store.tool(), std::move(writing));
             },
-            [self, id, record, input](QUuid recorded) {
+            [self, id, record, input, unrecorded](QUuid recorded) {
                 if (self)
-                    self->recordedLater(id, record, input.text, input.taskId, recorded);
-            });
+                    self->recordedLater(id, record, input.text, input.taskId, recorded, *unrecorded);
+            },
+            setsOutput ? input.taskId : std::nullopt);
         const std::optional<QUuid> recorded = co_await recording;
         if (!self) {
             ended.resolve();
             co_return;
         }
+        if (recorded && self->m_unrecorded == unrecorded)
+            self->m_unrecorded.reset();
         // An id that arrives after the user changed the text belongs to another text.
         if (recorded && self->m_text == input.text) {
             self->setResultInHistory(!TextTaskHistory::keptEarlierOutput(record, input.taskId, *recorded));
@@ -270,14 +287,22 @@ QCoro::Task<> TextToolSession::perform(QPointer<TextToolSession> self, quint64 i
 }
 
 void TextToolSession::recordedLater(quint64 id, const TextTaskHistory::Run &record, const QString &text,
-                                    const std::optional<QUuid> &taskId, const QUuid &recorded) {
+                                    const std::optional<QUuid> &taskId, const QUuid &recorded,
+                                    const UnrecordedRun &unrecorded) {
+    if (m_unrecorded && m_unrecorded.get() == &unrecorded)
+        m_unrecorded.reset();
+    const bool keptEarlier = TextTaskHistory::keptEarlierOutput(record, taskId, recorded);
     // Only while the page still shows that run's result: a later run or another text has its own.
-    if (id != m_runs || m_running || m_text != text)
+    if (id != m_runs || m_running || m_text != text) {
+        // The record carried the run's newest text, unless it was edited while that try ran.
+        if (!keptEarlier && unrecorded.shown != unrecorded.written && history())
+            history()->scheduleEdit(recorded, unrecorded.shown);
         return;
-    setResultInHistory(!TextTaskHistory::keptEarlierOutput(record, taskId, recorded));
+    }
+    setResultInHistory(!keptEarlier);
     setTaskId(recorded);
-    // An edit made while the run waited for the disk is written now.
-    if (m_edited && m_resultInHistory && history())
+    // An edit made while the record's last try ran is written now.
+    if (m_edited && m_resultInHistory && m_result != unrecorded.written && history())
         history()->scheduleEdit(recorded, m_result);
 }
 
@@ -311,6 +336,9 @@ void TextToolSession::editResult(const QString &text) {
         return;
     setResult(text);
     setEdited(true);
+    // A run History doesn't hold yet carries its newest text with it.
+    if (m_unrecorded)
+        m_unrecorded->shown = text;
     // A re-run that stopped early left the task's earlier text in History: an edit of what it
     // wrote must not replace that.
     if (m_taskId && m_resultInHistory && history())

@@ -243,13 +243,19 @@ private:
         qint64 characters = 0;
         std::optional<QUuid> taskId;
     };
+    // A run's text while History doesn't hold the run yet: what the page showed of it last, edits
+    // included, which its record carries, and what the record's latest try wrote.
+    struct UnrecordedRun {
+        QString shown;
+        QString written;
+    };
 
     static QCoro::Task<> perform(QPointer<TextToolSession> self, quint64 id, RunInput input, TextToolRun run,
                                  CancellationToken token, Promise<void> ended);
     void finishRun(quint64 id);
     // Run `id`'s record, which failed when it ended, was written on a later try as `recorded`.
     void recordedLater(quint64 id, const TextTaskHistory::Run &record, const QString &text,
-                       const std::optional<QUuid> &taskId, const QUuid &recorded);
+                       const std::optional<QUuid> &taskId, const QUuid &recorded, const UnrecordedRun &unrecorded);
     void syncHolding();
     void setResultInHistory(bool inHistory);
 
@@ -275,6 +281,8 @@ private:
     bool m_preview = false;
     std::optional<ActiveRun> m_run;
     quint64 m_runs = 0;
+    // The shown result's run while its record waits for the disk: an edit of it travels with it.
+    std::shared_ptr<UnrecordedRun> m_unrecorded;
     ModelHold m_hold;
     TextToolStorage *m_storage;
 };

@@ -288,8 +288,21 @@ void VoiceComposeSession::editResult(const QString &text) {
     notify();
     // A re-run that did not complete left the run's earlier text in History: an edit of what it
     // wrote must not replace that.
-    if (m_taskId && m_writes && m_resultInHistory)
+    if (m_taskId && m_writes && m_resultInHistory) {
         m_writes->scheduleEdit(*m_taskId, text);
+    } else if (!m_taskId && m_writes) {
+        // The run isn't in History yet: the edit travels with it, the newest one replacing the last.
+        QList<UnsavedChange> &changes = m_unsavedChanges[m_runSerial];
+        if (!changes.isEmpty() && !changes.last().rerun && changes.last().result == m_resultSerial)
+            changes.removeLast();
+        changes.append({m_resultSerial, false, false, [this, text](QUuid id) {
+                            // Queued at once, ahead of a re-run made after it.
+                            if (m_writes) {
+                                m_writes->scheduleEdit(id, text);
+                                m_writes->flush();
+                            }
+                        }});
+    }
 }
 
 void VoiceComposeSession::attach(std::shared_ptr<HistoryStore> history, Library::Status status,
@@ -588,26 +601,40 @@ QCoro::Task<> VoiceComposeSession::reportSave(SharedTask<RecordingSaver::Saved> 
     const RecordingSaver::Saved saved = co_await saving;
     if (!self)
         co_return;
+    // Saved at the first try: what the run became meanwhile is written, also when the page has
+    // moved on to another run.
+    if (saved.kept) {
+        runSaved(id, run, result);
+        co_return;
+    }
     if (run == m_runSerial) {
-        if (!saved.kept) {
-            if (saved.refusal)
-                m_historyRefusal = saved.refusal;
-            // The saver tries a failed save again for as long as the program runs, unless the
-            // Library takes nothing more: then no text of the run goes there either.
-            m_historySaveRetried = saved.retried;
-            if (!saved.retried)
-                m_recordingNotKept = false;
-            m_historySaveFailed = true;
-            notify();
-        } else {
-            runSaved(id, run, result);
-            co_return;
-        }
+        if (saved.refusal)
+            m_historyRefusal = saved.refusal;
+        // The saver tries a failed save again for as long as the program runs, unless the
+        // Library takes nothing more: then no text of the run goes there either.
+        m_historySaveRetried = saved.retried;
+        if (!saved.retried)
+            m_recordingNotKept = false;
+        m_historySaveFailed = true;
+        notify();
     }
     emit historySaved();
 }
 
 void VoiceComposeSession::runSaved(QUuid id, quint64 run, quint64 result) {
+    // What the run became while its save waited is written now, in the order it was made, even
+    // when the page shows another run by now; an edit only of the result History then holds.
+    const QList<UnsavedChange> changes = m_unsavedChanges.take(run);
+    quint64 inHistory = result;
+    for (const UnsavedChange &change : changes) {
+        if (change.rerun) {
+            change.write(id);
+            if (change.setsOutput)
+                inHistory = change.result;
+        } else if (change.result == inHistory) {
+            change.write(id);
+        }
+    }
     if (run == m_runSerial) {
         // Saved on a later try: the page stops saying it isn't kept.
         m_historySaveFailed = false;
@@ -615,12 +642,8 @@ void VoiceComposeSession::runSaved(QUuid id, quint64 run, quint64 result) {
         m_historyRefusal.reset();
         m_taskId = id;
         // Not once the result has been written again: History still holds the first text.
-        if (result == m_resultSerial) {
+        if (inHistory == m_resultSerial)
             m_resultInHistory = true;
-            // An edit made while the run waited for the Library is written now.
-            if (m_isEdited && m_writes)
-                m_writes->scheduleEdit(id, m_result);
-        }
         notify();
     }
     emit historySaved();
@@ -646,6 +669,7 @@ void VoiceComposeSession::rerun(QString cleanedText) {
     const ComposeFormat format = m_format;
     const QString language = m_cleanedLanguage;
     const std::optional<QUuid> taskId = m_taskId;
+    const quint64 run = m_runSerial;
     if (m_writes)
         m_writes->flush();
     m_failure.reset();
@@ -665,15 +689,15 @@ void VoiceComposeSession::rerun(QString cleanedText) {
     // stored and leaves the new one for the code below to drop.
     m_rerun = Rerun{SharedTask<void>(), cancel};
     notify();
-    SharedTask<void> task(
-        runRerun(std::move(cleanedText), format, language, taskId, std::move(measurements), cancel->token()));
+    SharedTask<void> task(runRerun(std::move(cleanedText), format, language, taskId, std::move(measurements),
+                                   cancel->token(), run, m_resultSerial));
     if (m_rerun && m_rerun->cancel == cancel)
         m_rerun->task = task;
 }
 
 QCoro::Task<> VoiceComposeSession::runRerun(QString cleanedText, ComposeFormat format, QString language,
                                             std::optional<QUuid> taskId, VoiceComposeMeasurements measurements,
-                                            CancellationToken token) {
+                                            CancellationToken token, quint64 run, quint64 result) {
     QPointer<VoiceComposeSession> self(this);
     using Outcome = ActivityEvent::Outcome;
     const QString output = ComposePrompt::outputLanguage(format, language);
@@ -717,28 +741,44 @@ QCoro::Task<> VoiceComposeSession::runRerun(QString cleanedText, ComposeFormat f
                                    {ActivityEvent::toString(outcome), toString(format),
                                     measurements.firstTextMs.value_or(0), measurements.composeMs.value_or(0)});
     }
-    if (text.isEmpty() || !taskId || !m_writes || !m_history)
+    if (text.isEmpty() || !m_writes || !m_history)
         co_return;
     measurements.countResult(text);
+    if (!taskId) {
+        // The run's save waits for the Library: the re-run is written into it once it lands.
+        const bool complete = outcome == Outcome::Completed;
+        m_unsavedChanges[run].append({result, true, complete, [this, outcome, text, output, measurements](QUuid id) {
+                                          writeRerun(id, outcome, text, output, measurements);
+                                      }});
+        co_return;
+    }
     m_writes->flush();
     // Only a complete text replaces the run's output (the others are kept as attempts); edits
     // queue behind this write.
     if (outcome == Outcome::Completed && m_taskId == taskId)
         m_resultInHistory = true;
+    const SharedTask<std::optional<bool>> queued = writeRerun(*taskId, outcome, text, output, measurements);
+    const std::optional<bool> written = co_await queued;
+    if (written && self && !*written && m_taskId == taskId)
+        assign(m_taskId, std::optional<QUuid>());
+}
+
+SharedTask<std::optional<bool>> VoiceComposeSession::writeRerun(QUuid id, ActivityEvent::Outcome outcome,
+                                                                const QString &text, const QString &outputLanguage,
+                                                                const VoiceComposeMeasurements &measurements) {
+    QPointer<VoiceComposeSession> self(this);
     const std::shared_ptr<HistoryStore> store = m_history;
-    const QUuid id = *taskId;
-    std::function<QCoro::Task<bool>()> write = [store, id, outcome, text, output, measurements]() {
-        return store->rerun(id, outcome, text, output, measurements);
+    std::function<QCoro::Task<bool>()> write = [store, id, outcome, text, outputLanguage, measurements]() {
+        return store->rerun(id, outcome, text, outputLanguage, measurements);
     };
     // A write that fails is kept and tried again (the queue's saveFailed says so meanwhile).
     const auto answered = [self, id](bool written) {
         if (self && !written && self->m_taskId == id)
             self->assign(self->m_taskId, std::optional<QUuid>());
     };
-    const SharedTask<std::optional<bool>> queued = m_writes->enqueue(std::move(write), answered);
-    const std::optional<bool> written = co_await queued;
-    if (written)
-        answered(*written);
+    // A complete text sets the run's output: it lands after the run's earlier writes.
+    const bool setsOutput = outcome == ActivityEvent::Outcome::Completed;
+    return m_writes->enqueue(std::move(write), answered, setsOutput ? std::optional(id) : std::nullopt);
 }
 
 } // namespace velmora

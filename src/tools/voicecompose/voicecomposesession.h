@@ -20,6 +20,8 @@
 #include "workspace/savefailure.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -179,8 +181,13 @@ private:
     void runSaved(QUuid id, quint64 run, quint64 result);
     void logFinish(const Composition::Result &result, ActivityEvent::Outcome outcome) const;
     void rerun(QString cleanedText);
+    // run, result: the serials of the run written again and of the re-run's result.
     QCoro::Task<> runRerun(QString cleanedText, ComposeFormat format, QString language, std::optional<QUuid> taskId,
-                           VoiceComposeMeasurements measurements, CancellationToken token);
+                           VoiceComposeMeasurements measurements, CancellationToken token, quint64 run, quint64 result);
+    // Writes a re-run's text into the run `id`; none when it failed (it is tried again).
+    SharedTask<std::optional<bool>> writeRerun(QUuid id, ActivityEvent::Outcome outcome, const QString &text,
+                                               const QString &outputLanguage,
+                                               const VoiceComposeMeasurements &measurements);
 
     Dependencies m_deps;
 
@@ -217,6 +224,17 @@ private:
     quint64 m_resultSerial = 0;
     // The result that was cut past any answer's length, by its serial.
     std::optional<quint64> m_cutResult;
+    // What changed a run's result while its save waited for the Library (a re-run, an edit), in
+    // the order made: written once the save lands, whatever the page shows by then.
+    struct UnsavedChange {
+        // The result's serial: a re-run's own, or that of the result an edit changed.
+        quint64 result = 0;
+        bool rerun = false;
+        // A re-run that replaces the run's output (a complete one).
+        bool setsOutput = false;
+        std::function<void(QUuid)> write;
+    };
+    QHash<quint64, QList<UnsavedChange>> m_unsavedChanges;
     VoiceComposeMeasurements m_measurements;
 
     // The first compose of the current run: the whole pipeline (awaited at quit) and the
