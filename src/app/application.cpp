@@ -164,8 +164,8 @@ QStringList Application::unsavedWork() const {
 
 namespace {
 
-// Each feature's unwritten work, tried once more, one feature after another.
-QCoro::Task<> writeAgain(QList<QPointer<Feature>> features) {
+// Each feature's waiting and unwritten work written now, one feature after another.
+QCoro::Task<> writeAll(QList<QPointer<Feature>> features) {
     for (const QPointer<Feature> &feature : features) {
         if (!feature)
             continue;
@@ -179,27 +179,24 @@ QCoro::Task<> writeAgain(QList<QPointer<Feature>> features) {
 void Application::quitAsked() {
     if (m_lifetime->isTerminating() || m_checkingUnsaved)
         return;
-    QList<QPointer<Feature>> unwritten;
-    for (const std::unique_ptr<Feature> &feature : m_services->features()) {
-        if (feature->unsavedWork())
-            unwritten.append(feature.get());
-    }
-    if (unwritten.isEmpty()) {
-        m_lifetime->requestQuit();
-        return;
-    }
     if (m_quitQuestion && m_quitQuestion->isVisible()) {
         m_quitQuestion->raise();
         return;
     }
-    // The disk may take writes again since the last try: what goes through now is not asked about,
-    // and what still fails is named with the cause of this try.
+    // What waits for its delay (a draft's or a note's throttle, a History edit's) is written
+    // before anything is decided, and so is what failed before (the disk may take writes again):
+    // a quit decided first would ask nothing about text its own flush then fails to write. What
+    // goes through is not asked about; what fails is named with the cause of this try. With
+    // nothing waiting, no write is made and the quit follows at once.
+    QList<QPointer<Feature>> features;
+    for (const std::unique_ptr<Feature> &feature : m_services->features())
+        features.append(feature.get());
     m_checkingUnsaved = true;
     const auto tried = [this] {
         m_checkingUnsaved = false;
         askOrQuit();
     };
-    startTask(this, writeAgain(std::move(unwritten)), tried, [tried](const std::exception_ptr &) { tried(); });
+    startTask(this, writeAll(std::move(features)), tried, [tried](const std::exception_ptr &) { tried(); });
 }
 
 void Application::askOrQuit() {

@@ -60,11 +60,12 @@ public:
 
     // Shows the main window; the launch steps follow on the event loop's next turn.
     void launch();
-    // A quit the user asked for (menu, tray, closing the last window): when it would lose text
-    // that could not be written, that text is tried once more, and what still fails is asked
-    // about, naming what and why; otherwise it quits.
+    // A quit the user asked for (menu, tray, closing the last window): every page's text that
+    // waits to be written or could not be written is written first, and what the Library then
+    // refused is asked about, naming what and why; otherwise it quits. Asked again meanwhile, it
+    // changes nothing.
     void quitAsked();
-    // Whether that last try runs, before the question (or the quit).
+    // Whether those writes run, before the question (or the quit).
     bool isCheckingUnsavedWork() const { return m_checkingUnsaved; }
     // That question while it is open.
     QMessageBox *quitQuestion() const { return m_quitQuestion; }

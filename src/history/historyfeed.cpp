@@ -21,7 +21,14 @@ void HistoryFeed::setRevision(qint64 revision) {
 }
 
 void HistoryFeed::setLibrary(std::shared_ptr<Library> library) {
+    disconnect(m_written);
+    delete m_retry;
     m_library = std::move(library);
+    if (m_library) {
+        m_written = connect(&m_library->events(), &LibraryEvents::written, this, &HistoryFeed::libraryWritten);
+        m_retry = new WriteRetry(m_library, WriteRetry::continuousSleep(), this);
+        connect(m_retry, &WriteRetry::due, this, [this] { tryWriting(QPointer<HistoryFeed>(this), m_library); });
+    }
     setRevision(m_revision + 1);
 }
 
@@ -167,10 +174,31 @@ QCoro::Task<> HistoryFeed::deleteEntry(QUuid id) {
         co_await std::move(deleting);
     } catch (...) {
         Log::library().error("History delete failed: %{public}s", {Log::errorCode(std::current_exception())});
+        // Nothing else may write for long: the storage is tried until it takes a write, so that
+        // the pages stop saying it refuses them once it doesn't.
+        if (self && self->m_retry && self->m_library == library && library->writeFailure())
+            self->m_retry->arm();
     }
     // Every page reloads and shows what is really stored, also after a failure.
     if (self)
         self->historyWritten();
+}
+
+QCoro::Task<> HistoryFeed::tryWriting(QPointer<HistoryFeed> self, std::shared_ptr<Library> library) {
+    // Another write went through meanwhile: nothing is refused any more.
+    if (!library || !library->writeFailure())
+        co_return;
+    // The schema's user version written as it is: a page put on the disk, nothing stored changed.
+    auto writing = library->write([](SQLite::Database &db) {
+        const int version = db.execAndGet("PRAGMA user_version").getInt();
+        db.exec("PRAGMA user_version = " + std::to_string(version));
+    });
+    try {
+        co_await std::move(writing);
+    } catch (...) {
+        if (self && self->m_retry && self->m_library == library)
+            self->m_retry->arm();
+    }
 }
 
 void HistoryFeed::addPlaceholder(const QString &tool, Placeholder placeholder) {

@@ -3,12 +3,14 @@
 #include "core/cancellationtoken.h"
 #include "library/history.h"
 #include "library/library.h"
+#include "library/writeretry.h"
 #include "workspace/recenthistorysource.h"
 #include "workspace/workspacetool.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -66,7 +68,9 @@ public:
     // None when the run is missing, still active, deleted or unreadable.
     QCoro::Task<std::optional<HistoryEntryDetail>> detail(QUuid id);
     // Deletes the run's content, then raises the revision whether or not that worked (a failure
-    // is logged). Without a Library nothing happens.
+    // is logged). Without a Library nothing happens. A deletion the storage refused is not tried
+    // again, but the storage is, until it takes a write: the pages say it refuses writes until
+    // then.
     QCoro::Task<> deleteEntry(QUuid id);
     // The kept recording at a Library-relative path; none without a Library, when the file is
     // gone, or when the path leads out of the Library's folder or to anything but a file.
@@ -95,15 +99,24 @@ public slots:
     // A History writer has written: a recording saved, a text run or an edit stored.
     void historyWritten();
 
+signals:
+    // A write went into the Library (of any owner): its writeFailure() may have ended.
+    void libraryWritten();
+
 private:
     bool isReadable() const;
     static QString placeholderOf(const QHash<QString, Placeholder> &placeholders, const HistoryEntry &entry);
     static std::optional<QSet<QString>> toolNames(const std::optional<QSet<WorkspaceTool>> &tools);
+    // Tries whether the storage takes writes again, while the Library's last write was refused.
+    static QCoro::Task<> tryWriting(QPointer<HistoryFeed> self, std::shared_ptr<Library> library);
 
     qint64 m_revision = 0;
     QHash<QString, Placeholder> m_placeholders;
     QSet<QString> m_bulletedTools;
     std::shared_ptr<Library> m_library;
+    QMetaObject::Connection m_written;
+    // Brings the next try of the storage after a refused deletion, with nothing else to write.
+    QPointer<WriteRetry> m_retry;
 };
 
 } // namespace velmora

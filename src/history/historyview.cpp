@@ -165,6 +165,8 @@ HistoryView::HistoryView(Services services, QWidget *parent)
     connect(m_panel, &SlideOverPanel::dismissRequested, &navigation, &AppNavigation::closeSlideOver);
 
     connect(m_services.feed, &RecentHistorySource::revisionChanged, this, &HistoryView::revisionChanged);
+    // A write of any owner may end the storage's refusal the notice names.
+    connect(m_services.feed, &HistoryFeed::libraryWritten, this, &HistoryView::updateUnavailable);
     connect(&navigation, &AppNavigation::historyQueryChanged, this, &HistoryView::queryChanged);
     connect(&navigation, &AppNavigation::historyToolsChanged, this, &HistoryView::toolsChanged);
     connect(&navigation, &AppNavigation::historySelectionChanged, this, &HistoryView::selectionChanged);
@@ -334,7 +336,7 @@ void HistoryView::updateUnavailable() {
         m_list->setNotice(std::nullopt);
     } else if (const std::optional<Library::UnavailableReason> failure =
                    library ? library->writeFailure() : std::nullopt) {
-        // The storage refuses writes now; the next write that succeeds takes the notice away.
+        // The storage refuses writes now; the next write that goes through takes the notice away.
         m_list->setUnavailable(std::nullopt);
         m_list->setNotice(HistoryList::writeFailureText(int(*failure), folder));
     } else {

@@ -186,6 +186,13 @@ void Library::noteOutcome(Connection &connection, const std::exception_ptr &erro
     }
 }
 
+qint64 Library::pagesWritten(Connection &connection) {
+    int current = 0;
+    int highest = 0;
+    sqlite3_db_status(connection.db.getHandle(), SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, 0);
+    return current;
+}
+
 SQLite::Database &Library::database(Connection &connection) {
     return connection.db;
 }

@@ -27,6 +27,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -87,7 +88,9 @@ public:
     // can still read.
     bool isReadable() const { return m_connection != nullptr; }
     // Why the last write failed when the storage refused it (a file or folder that can't be
-    // written, a full disk); none once a write succeeds again, or when it failed for another reason.
+    // written, a full disk); none once a write puts pages on the disk again, or when it failed for
+    // another reason. A write that changes nothing stored goes through whatever the storage
+    // refuses, and leaves it as it is.
     std::optional<UnavailableReason> writeFailure() const;
     // What the storage said of the write that failed with this error (a file or folder that can't
     // be written, a full disk), as the files are now; none for any other failure. Unlike
@@ -189,8 +192,10 @@ private:
     // through a private copy of the file and its log, so its newest writes show.
     void openForReading(UnavailableReason reason);
     // On the connection's thread, after each read or write: notes what a failure says about the
-    // file and the storage.
+    // file and the storage; of a success, write tells whether it put pages on the disk.
     static void noteOutcome(Connection &connection, const std::exception_ptr &error, bool write);
+    // How many pages the connection has written to the disk so far (to the log, in its mode).
+    static qint64 pagesWritten(Connection &connection);
     // The reason writes are refused for the rest of the run, if any.
     static std::optional<UnavailableReason> refusal(const Connection &connection);
     void backUpBeforeMigrating(SQLite::Database &db);
@@ -258,7 +263,10 @@ private:
                 throw UnavailableError(*refused);
         }
         std::shared_ptr<Connection> connection = m_connection;
-        auto job = [connection, fn = std::move(fn), transaction, cancel]() mutable -> R {
+        // Whether the write's commit put pages on the disk: one that changed nothing goes through
+        // whatever the storage refuses, and says nothing of it.
+        auto landed = std::make_shared<std::atomic<bool>>(false);
+        auto job = [connection, fn = std::move(fn), transaction, cancel, landed]() mutable -> R {
             cancel.throwIfCancelled();
             // The file may have been found damaged while this write waited its turn.
             if (transaction) {
@@ -266,13 +274,16 @@ private:
                     throw UnavailableError(*refused);
             }
             const Interruption interruption(database(*connection), cancel);
+            const qint64 before = transaction ? pagesWritten(*connection) : 0;
             try {
                 if constexpr (std::is_void_v<R>) {
                     runOn(database(*connection), fn, transaction);
-                    noteOutcome(*connection, {}, transaction);
+                    landed->store(transaction && pagesWritten(*connection) != before);
+                    noteOutcome(*connection, {}, landed->load());
                 } else {
                     R result = runOn(database(*connection), fn, transaction);
-                    noteOutcome(*connection, {}, transaction);
+                    landed->store(transaction && pagesWritten(*connection) != before);
+                    noteOutcome(*connection, {}, landed->load());
                     return result;
                 }
             } catch (...) {
@@ -286,12 +297,12 @@ private:
         const QPointer<LibraryEvents> events = transaction ? m_events.get() : nullptr;
         if constexpr (std::is_void_v<R>) {
             co_await std::move(running);
-            if (events)
+            if (events && landed->load())
                 emit events->written();
             cancel.throwIfCancelled();
         } else {
             R result = co_await std::move(running);
-            if (events)
+            if (events && landed->load())
                 emit events->written();
             cancel.throwIfCancelled();
             co_return result;

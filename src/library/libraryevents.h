@@ -21,8 +21,9 @@ signals:
     // found none or could not finish for another reason (logged). Not emitted once the Library
     // closes.
     void checked(bool intact);
-    // A write succeeded; emitted on the thread that awaited it, so work a failed write left
-    // unwritten can be tried again once the storage takes writes.
+    // A write succeeded and put pages on the disk (one that changed nothing stored says nothing of
+    // the storage); emitted on the thread that awaited it, so work a failed write left unwritten
+    // can be tried again once the storage takes writes.
     void written();
 };
 

@@ -113,8 +113,10 @@ public:
     // What a quit now would lose because it cannot be written, in the user's words; none when
     // everything is written or on its way. Asked before a quit the user started.
     virtual std::optional<QString> unsavedWork() const { return std::nullopt; }
-    // Tries once more to write what unsavedWork() names, so that the quit asks only about what
-    // still fails (the disk may take writes again since the last try).
+    // Writes at once what waits for its delay (a draft's or a note's throttle, a History edit's)
+    // and tries once more what unsavedWork() names, and ends once each write has ended: before
+    // a quit the user asked for, which then asks only about what the Library refused (the disk
+    // may take writes again since the last try).
     virtual QCoro::Task<> writeUnsavedWork();
 
     // Whether a run of the feature in History checks off Home's "try a tool" step.

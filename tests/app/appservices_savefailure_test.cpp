@@ -11,11 +11,13 @@
 #include "app/storagefault.h"
 #include "dictation/dictationcoordinator.h"
 #include "dictation/dictationfeature.h"
+#include "history/historyfeed.h"
 #include "history/historylist.h"
 #include "history/historyview.h"
 #include "home/homelaunchpad.h"
 #include "home/homeview.h"
 #include "library/library.h"
+#include "library/seededrun.h"
 #include "models/localmodels.h"
 #include "notes/columntextview.h"
 #include "notes/notebottombar.h"
@@ -421,6 +423,72 @@ TEST_P(AppServicesSaveFailureTest, HomesSaveNoteSentenceGoesOnceTheLibraryIsWrit
         EXPECT_TRUE(test::waitUntil([&] { return !launchpad->notice()->isVisible(); }))
             << launchpad->notice()->text().toStdString();
         EXPECT_EQ(notes.quickNote(), text);
+        quit(*services);
+    }
+}
+
+// A run deleted from History while the storage refuses writes stays, and the notice above the list
+// names the cause. The deletion is not tried again, but once the storage takes writes again the
+// notice goes: left alone with nothing else to write, or at another page's draft written.
+TEST_P(AppServicesSaveFailureTest, HistorysNoticeGoesOnceTheLibraryTakesWritesAgainAfterARefusedDelete) {
+    const FaultCase &c = GetParam();
+    if (c.cause == Cause::Damaged)
+        GTEST_SKIP() << "a damaged Library is written no more in the run";
+    struct WriteCase {
+        const char *name;
+        std::function<void(AppServices &)> write;
+    };
+    const std::vector<WriteCase> writes{
+        {"nothing else written", [](AppServices &) {}},
+        {"another page's draft",
+         [](AppServices &services) {
+             SummarizeSession &summarize = services.feature<SummarizeFeature>()->session();
+             summarize.setText(QStringLiteral("Typed once it works."));
+             EXPECT_TRUE(test::run(summarize.keepDraft()));
+         }},
+    };
+    for (const WriteCase &w : writes) {
+        SCOPED_TRACE(w.name);
+        AppServices *services = nullptr;
+        const std::unique_ptr<StorageFault> storage = fault(services);
+        if (!storage->prepare())
+            GTEST_SKIP() << "no file system can be mounted here";
+        test::ScreenshotWindow shown(defaults, options());
+        services = &shown.services;
+        test::run(services->libraryHandedOff());
+        const QUuid run = test::seedRun(*services->library(), {.tool = QStringLiteral("translate"),
+                                                               .at = QDateTime::currentDateTimeUtc(),
+                                                               .output = QStringLiteral("A run to delete")});
+        services->history().historyWritten();
+        services->navigation().open(WorkspacePage::history());
+        auto *page = shownPage<HistoryView>(shown.window);
+        ASSERT_NE(page, nullptr);
+        const auto listed = [page, run] {
+            const QList<HistoryEntry> entries = page->entries();
+            return page->isLoaded() &&
+                   std::any_of(entries.cbegin(), entries.cend(), [run](const HistoryEntry &e) { return e.id == run; });
+        };
+        ASSERT_TRUE(test::waitUntil(listed));
+        const StyledLabel *notice = page->list()->noticeLabel();
+        EXPECT_FALSE(notice->isVisible());
+
+        ASSERT_TRUE(storage->start()) << "the fault can't be made here";
+        // As the page's Delete does once confirmed.
+        test::run(services->history().deleteEntry(run));
+        ASSERT_TRUE(test::waitUntil([&] { return notice->isVisible(); }));
+        const QString folder = QDir::toNativeSeparators(root);
+        EXPECT_EQ(
+            notice->text().toStdString(),
+            HistoryList::writeFailureText(int(c.cause == Cause::DiskFull ? Library::UnavailableReason::DiskFull
+                                                                         : Library::UnavailableReason::NotWritable),
+                                          folder)
+                .toStdString());
+        EXPECT_TRUE(test::waitUntil(listed));
+
+        storage->end();
+        w.write(*services);
+        EXPECT_TRUE(test::waitUntil([&] { return !notice->isVisible(); }, 20s)) << notice->text().toStdString();
+        EXPECT_EQ(services->library()->writeFailure(), std::nullopt);
         quit(*services);
     }
 }

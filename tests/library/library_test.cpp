@@ -4,6 +4,7 @@
 #include "core/uuid.h"
 #include "library/texttaskhistory.h"
 #include "support/readonlyfolder.h"
+#include "support/smallfilesystem.h"
 #include "support/unwritablefile.h"
 
 #include <QCryptographicHash>
@@ -858,6 +859,80 @@ TEST_F(LibraryTest, FilesMadeUnwritableWhileOpenFailTheWriteAndRecover) {
     EXPECT_FALSE(library->writeFailure());
     EXPECT_EQ(readNotes(*library).size(), 4);
 }
+
+namespace {
+
+// How the storage under an open Library refuses writes.
+enum class Refusal { FullDisk, ImmutableFiles };
+
+class LibraryRefusalTest : public LibraryTest, public ::testing::WithParamInterface<Refusal> {};
+
+} // namespace
+
+// While the storage refuses writes, a write that changes nothing stored (a deletion of no row, the
+// notes' texts written again as they are) still commits, as it puts nothing on the disk: it says nothing of
+// the storage, so the Library neither logs it as written again nor tells the owners of refused
+// writes (whose retries would only be refused again), and keeps the refusal. The first write that
+// lands once the storage takes writes again ends it, logged and told once.
+TEST_P(LibraryRefusalTest, OnlyAWriteThatLandsEndsTheRefusal) {
+    const bool full = GetParam() == Refusal::FullDisk;
+    std::optional<test::SmallFileSystem> disk;
+    if (full) {
+        disk.emplace(root, 16 * 1024 * 1024);
+        if (!disk->mounted())
+            GTEST_SKIP() << "no file system can be mounted here";
+    }
+    auto library = openReady();
+    const QList<LibraryNote> notes = writeNotes(*library, 3);
+    QStringList immutable;
+    const auto makeWritable = qScopeGuard([&immutable] {
+        for (const QString &file : std::as_const(immutable))
+            test::setImmutable(file, false);
+    });
+    int told = 0;
+    QObject::connect(&library->events(), &LibraryEvents::written, [&told] { ++told; });
+    LogCapture capture;
+    if (full) {
+        ASSERT_GT(disk->fill(), 0);
+    } else {
+        for (const QString &file : {dbPath(), dbPath() + "-wal", dbPath() + "-shm"}) {
+            if (!QFile::exists(file))
+                continue;
+            if (!test::setImmutable(file, true))
+                GTEST_SKIP() << "only root may make a file that is open for writing refuse writes (the immutable flag)";
+            immutable.append(file);
+        }
+    }
+    const Library::UnavailableReason reason =
+        full ? Library::UnavailableReason::DiskFull : Library::UnavailableReason::NotWritable;
+    const QString refused = QStringLiteral("Library write refused: ") + toString(reason);
+
+    EXPECT_THROW(writeNotes(*library, 200), DatabaseError);
+    ASSERT_EQ(library->writeFailure(), reason);
+    test::run(library->write([](SQLite::Database &db) { db.exec("DELETE FROM note WHERE text = 'none'"); }));
+    test::run(library->write([](SQLite::Database &db) { db.exec("UPDATE note SET text = text"); }));
+    EXPECT_EQ(library->writeFailure(), reason);
+    EXPECT_THROW(writeNotes(*library, 200), DatabaseError);
+    EXPECT_EQ(capture.messages(QStringLiteral("library")), QStringList{refused});
+    EXPECT_EQ(told, 0);
+
+    if (full) {
+        ASSERT_TRUE(QFile::remove(root + QStringLiteral("/filler")));
+    }
+    for (const QString &file : std::as_const(immutable))
+        test::setImmutable(file, false);
+    writeNotes(*library, 1);
+    EXPECT_EQ(library->writeFailure(), std::nullopt);
+    EXPECT_EQ(capture.messages(QStringLiteral("library")),
+              QStringList({refused, QStringLiteral("Library written again")}));
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(readNotes(*library).size(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, LibraryRefusalTest, ::testing::Values(Refusal::FullDisk, Refusal::ImmutableFiles),
+                         [](const ::testing::TestParamInfo<Refusal> &info) {
+                             return std::string(info.param == Refusal::FullDisk ? "FullDisk" : "ImmutableFiles");
+                         });
 
 // The damage mark names the damaged content: a file with the same bytes put back in its place is
 // still damaged; a good copy written over the same file is not, nor is a file repaired since. A

@@ -49,13 +49,13 @@ TEST_F(WriteRetryTest, TheLibrarysNextSuccessfulWriteBringsItAtOnce) {
                  DatabaseError);
     test::spin(20ms);
     EXPECT_EQ(due.count(), 0);
-    test::run(library->write([](SQLite::Database &db) { db.exec("CREATE TEMP TABLE written (x)"); }));
+    test::run(library->write([](SQLite::Database &db) { db.exec("CREATE TABLE written (x)"); }));
     ASSERT_TRUE(test::waitUntil([&] { return due.count() == 1; }));
     EXPECT_FALSE(retry.isArmed());
 
     retry.arm();
     retry.disarm();
-    test::run(library->write([](SQLite::Database &db) { db.exec("INSERT INTO temp.written VALUES (1)"); }));
+    test::run(library->write([](SQLite::Database &db) { db.exec("INSERT INTO written VALUES (1)"); }));
     ASSERT_TRUE(sleeper->endWait(2));
     test::spin(20ms);
     EXPECT_EQ(due.count(), 1);

@@ -9,6 +9,8 @@
 
 #include <QMetaObject>
 
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -158,8 +160,8 @@ void TextToolStorage::scheduleDraftSave() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            m_draftSavePending = false;
-            saveDraft();
+            if (std::exchange(m_draftSavePending, false))
+                saveDraft();
         },
         Qt::QueuedConnection);
 }
@@ -176,8 +178,14 @@ QCoro::Task<bool> TextToolStorage::keepDraft() {
 
 QCoro::Task<> TextToolStorage::writeUnsaved() {
     QPointer<TextToolStorage> self(this);
-    auto keeping = keepDraft();
-    co_await std::move(keeping);
+    // The page's state only where it changed since it was last kept: with nothing waiting, nothing
+    // is written.
+    if (std::exchange(m_draftSavePending, false))
+        saveDraft();
+    if (m_drafts) {
+        auto flushing = m_drafts->flush();
+        co_await std::move(flushing);
+    }
     if (self && m_history) {
         auto writing = m_history->flushAndWait();
         co_await std::move(writing);

@@ -93,7 +93,8 @@ public:
     void scheduleDraftSave();
     // Writes the draft now and says whether it is stored.
     QCoro::Task<bool> keepDraft();
-    // Before the quit question: the draft, then every History write that waits, tried once more.
+    // Before a quit decides: the draft where it waits or failed, then every History write that
+    // waits or failed, written now.
     QCoro::Task<> writeUnsaved();
     // The quit step: the draft, then every pending History write.
     QCoro::Task<> flush();
