@@ -131,7 +131,9 @@ TEST_F(HomeHistoryCardTest, ALongRunLaysOutOnlyWhatItsLinesCanShow) {
     StyledLabel unbounded(shown->textLabel()->text(), Typography::Body);
     unbounded.setWordWrap(true);
     EXPECT_GT(unbounded.heightForWidth(HomeHistoryCard::kWidth - 32), 5 * shown->textLabel()->lineHeight());
-    EXPECT_TRUE(shown->text().endsWith(text));
+    // Screen readers are read the start the card was given, never the whole of a long output.
+    EXPECT_EQ(entry.text, text.first(HistoryEntry::kExcerptLength));
+    EXPECT_TRUE(shown->text().endsWith(*entry.text));
     EXPECT_EQ(HomeHistoryCard::shownText(QStringLiteral("short")), QStringLiteral("short"));
 }
 
