@@ -13,8 +13,6 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
-
 namespace velmora {
 
 class CopyButton;
@@ -51,7 +49,7 @@ public:
     const Plan &sections() const { return m_plan; }
     RecordingEntrySection *recordingSection() const { return m_recording; }
     QWidget *transcriptSection() const { return m_transcript; }
-    QLabel *transcriptText() const { return m_text; }
+    QWidget *transcriptText() const { return m_text; }
     StyledLabel *noteLabel() const { return m_note; }
     StyledLabel *statsLabel() const { return m_stats; }
     CopyButton *copyButton() const { return m_copy; }
@@ -72,7 +70,7 @@ private:
     Plan m_plan;
     RecordingEntrySection *m_recording = nullptr;
     QWidget *m_transcript = nullptr;
-    QLabel *m_text = nullptr;
+    QWidget *m_text = nullptr;
     StyledLabel *m_note = nullptr;
     StyledLabel *m_stats = nullptr;
     CopyButton *m_copy = nullptr;

@@ -5,6 +5,7 @@
 #include "history/historyfeed.h"
 #include "ui/button.h"
 #include "ui/environment.h"
+#include "ui/longtextview.h"
 #include "ui/scrollarea.h"
 #include "ui/styledlabel.h"
 #include "ui/textsize.h"
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora {
@@ -38,6 +40,10 @@ QString toolTitle(const QString &tool) {
     const std::optional<WorkspaceTool> known = workspaceToolFromString(tool);
     return known ? toolName(*known) : tool;
 }
+
+constexpr int kTopMargin = 32;
+constexpr int kBottomMargin = 40;
+constexpr int kLeastLongTextHeight = 240;
 
 } // namespace
 
@@ -63,7 +69,7 @@ HistoryEntryPage::HistoryEntryPage(Services services, QWidget *parent)
     // The column is centred in the panel and grows no wider than its reading width.
     auto *canvas = new QWidget;
     auto *centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(40, 32, 40, 40);
+    centring->setContentsMargins(40, kTopMargin, 40, kBottomMargin);
     centring->addStretch(0);
     centring->addWidget(m_column, 1, Qt::AlignTop);
     centring->addStretch(0);
@@ -106,6 +112,7 @@ HistoryEntryPage::HistoryEntryPage(Services services, QWidget *parent)
     });
     if (m_services.feed)
         connect(m_services.feed, &RecentHistorySource::revisionChanged, this, &HistoryEntryPage::reload);
+    m_column->installEventFilter(this);
     retranslate();
     fitColumn();
 }
@@ -165,6 +172,17 @@ void HistoryEntryPage::rebuildSections() {
     m_sections = feature->createEntrySections(*m_detail, context, m_column);
     if (m_sections)
         m_columnLayout->insertWidget(1, m_sections);
+    fitLongTexts();
+}
+
+void HistoryEntryPage::fitLongTexts() {
+    if (!m_sections)
+        return;
+    // A long text takes the panel's height within the page's margins, so that scrolled to, it
+    // fills what is in view and scrolls inside itself.
+    const int tall = std::max(height() - kTopMargin - kBottomMargin, kLeastLongTextHeight);
+    for (LongTextView *text : m_sections->findChildren<LongTextView *>())
+        text->setFixedHeight(tall);
 }
 
 std::optional<QString> HistoryEntryPage::noteText() const {
@@ -209,6 +227,13 @@ void HistoryEntryPage::changeEvent(QEvent *event) {
     }
 }
 
+bool HistoryEntryPage::eventFilter(QObject *watched, QEvent *event) {
+    // Sections that make their texts again (at another text size, say) have them fitted too.
+    if (watched == m_column && event->type() == QEvent::LayoutRequest)
+        fitLongTexts();
+    return QWidget::eventFilter(watched, event);
+}
+
 bool HistoryEntryPage::event(QEvent *event) {
     if (Environment::isChange(event))
         fitColumn();
@@ -218,6 +243,7 @@ bool HistoryEntryPage::event(QEvent *event) {
 void HistoryEntryPage::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     fitColumn();
+    fitLongTexts();
 }
 
 } // namespace velmora

@@ -30,7 +30,8 @@ class ToolHandoff;
 // The content is read through the feed when the run is shown and again after every History
 // write; until a read for this very run has answered (and when it answers none) the header
 // stands alone. A reload of the same run keeps the scroll position; another run starts at the
-// top. Main thread only.
+// top. A long text (LongTextView) is as tall as the panel and scrolls inside itself. Main thread
+// only.
 class HistoryEntryPage : public QWidget {
     Q_OBJECT
 public:
@@ -77,6 +78,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -87,6 +89,7 @@ private:
     void retranslate();
     void updateMenu();
     void fitColumn();
+    void fitLongTexts();
 
     Services m_services;
     std::optional<HistoryEntry> m_entry;

@@ -164,6 +164,21 @@ QCoro::Task<std::optional<HistoryEntryDetail>> HistoryFeed::detail(QUuid id) {
     }
 }
 
+QCoro::Task<HistoryEntry> HistoryFeed::withWholeText(HistoryEntry entry) {
+    if (!entry.textCut || !isReadable())
+        co_return entry;
+    const std::shared_ptr<Library> library = m_library;
+    auto reading = library->read([id = entry.id](SQLite::Database &db) { return HistoryEntry::fetchText(db, id); });
+    try {
+        if (std::optional<QString> text = co_await std::move(reading)) {
+            entry.text = std::move(text);
+            entry.textCut = false;
+        }
+    } catch (...) {
+    }
+    co_return entry;
+}
+
 QCoro::Task<> HistoryFeed::deleteEntry(QUuid id) {
     if (!m_library)
         co_return;

@@ -67,6 +67,9 @@ public:
     QCoro::Task<QList<WorkspaceTool>> usedTools(HistoryEntry::Runs runs = HistoryEntry::Runs::Listed);
     // None when the run is missing, still active, deleted or unreadable.
     QCoro::Task<std::optional<HistoryEntryDetail>> detail(QUuid id);
+    // The entry with the whole of its output text where the list read only its start
+    // (HistoryEntry::textCut), for what copies or sends it; as given when it can't be read.
+    QCoro::Task<HistoryEntry> withWholeText(HistoryEntry entry);
     // Deletes the run's content, then raises the revision whether or not that worked (a failure
     // is logged). Without a Library nothing happens. A deletion the storage refused is not tried
     // again, but the storage is, until it takes a write: the pages say it refuses writes until

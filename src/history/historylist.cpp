@@ -1,5 +1,7 @@
 #include "history/historylist.h"
 
+#include "core/starttask.h"
+#include "history/historyfeed.h"
 #include "history/historytoolpicker.h"
 #include "library/library.h"
 #include "ui/button.h"
@@ -140,8 +142,9 @@ QString HistoryList::writeFailureText(int reason, const QString &folder) {
         .arg(folder);
 }
 
-HistoryList::HistoryList(AppNavigation &navigation, SectionedListModel &model, ToolHandoff *handoff, QWidget *parent)
-    : QWidget(parent), m_navigation(navigation), m_model(model), m_handoff(handoff),
+HistoryList::HistoryList(AppNavigation &navigation, SectionedListModel &model, ToolHandoff *handoff, HistoryFeed *feed,
+                         QWidget *parent)
+    : QWidget(parent), m_navigation(navigation), m_model(model), m_handoff(handoff), m_feed(feed),
       m_title(new StyledLabel(Typography::CardTitle)),
       m_filter(new Button(QString(), QStringLiteral("line.3.horizontal.decrease"), IconButtonStyle{})),
       m_chips(new RemovableChips([](const QVariant &tool) { return toolName(tool.value<WorkspaceTool>()); },
@@ -353,7 +356,17 @@ void HistoryList::showRowMenu(const QPoint &at) {
     const ListItem *item = m_model.itemAt(m_list->indexAt(at).row());
     if (!item)
         return;
-    const HistoryEntry entry = item->payload.value<HistoryEntry>();
+    HistoryEntry entry = item->payload.value<HistoryEntry>();
+    const QPoint global = m_list->viewport()->mapToGlobal(at);
+    // The row holds the start of a long output: the menu copies and sends the whole.
+    if (entry.textCut && m_feed && m_handoff)
+        startTask(this, m_feed->withWholeText(std::move(entry)),
+                  [this, global](const HistoryEntry &whole) { popupRowMenu(whole, global); });
+    else
+        popupRowMenu(entry, global);
+}
+
+void HistoryList::popupRowMenu(const HistoryEntry &entry, const QPoint &at) {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const auto remove = [this, id = entry.id] { emit deleteRequested(id); };
@@ -363,7 +376,7 @@ void HistoryList::showRowMenu(const QPoint &at) {
         connect(menu->addAction(WorkspaceTr::tr("Delete…", "History entry ⋯ menu item")), &QAction::triggered, this,
                 remove);
     }
-    menu->popup(m_list->viewport()->mapToGlobal(at));
+    menu->popup(at);
 }
 
 bool HistoryList::eventFilter(QObject *watched, QEvent *event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/historytoolpicker.h"
+#include "library/history.h"
 #include "workspace/workspacetool.h"
 
 #include <QFrame>
@@ -19,6 +20,7 @@ namespace velmora {
 
 class AppNavigation;
 class Button;
+class HistoryFeed;
 class RemovableChips;
 class SearchField;
 class SectionedListModel;
@@ -35,9 +37,10 @@ class ToolHandoff;
 class HistoryList : public QWidget {
     Q_OBJECT
 public:
-    // The rows' menu copies and sends through handoff (none: delete only).
+    // The rows' menu copies and sends through handoff (none: delete only) the whole of a long
+    // output, read through feed (none: the start the row holds).
     HistoryList(AppNavigation &navigation, SectionedListModel &model, ToolHandoff *handoff = nullptr,
-                QWidget *parent = nullptr);
+                HistoryFeed *feed = nullptr, QWidget *parent = nullptr);
 
     // The tools that have runs: the filter's choices.
     void setTools(const QList<WorkspaceTool> &tools);
@@ -86,10 +89,12 @@ private:
     void updateFilterButton();
 
     void showRowMenu(const QPoint &at);
+    void popupRowMenu(const HistoryEntry &entry, const QPoint &at);
 
     AppNavigation &m_navigation;
     SectionedListModel &m_model;
     ToolHandoff *m_handoff;
+    QPointer<HistoryFeed> m_feed;
     QList<WorkspaceTool> m_tools;
     std::optional<QString> m_unavailable;
     StyledLabel *m_title;

@@ -133,7 +133,8 @@ QCoro::Task<SectionedListModel::MadeItems> loadAround(QPointer<HistoryFeed> feed
 
 HistoryView::HistoryView(Services services, QWidget *parent)
     : QWidget(parent), m_services(std::move(services)), m_model(new SectionedListModel(this)),
-      m_list(new HistoryList(*m_services.navigation, *m_model, m_services.handoff)), m_column(new QWidget(this)),
+      m_list(new HistoryList(*m_services.navigation, *m_model, m_services.handoff, m_services.feed)),
+      m_column(new QWidget(this)),
       m_entry(new HistoryEntryPage(
           {m_services.feed, m_services.handoff, m_services.feature, m_services.playback, m_services.reveal})) {
     AppNavigation &navigation = *m_services.navigation;

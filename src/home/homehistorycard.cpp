@@ -1,5 +1,6 @@
 #include "home/homehistorycard.h"
 
+#include "core/starttask.h"
 #include "history/historydeleteconfirmation.h"
 #include "history/historyentrylabels.h"
 #include "history/historyfeed.h"
@@ -110,11 +111,11 @@ void HomeHistoryCard::retranslate() {
     setText(parts.join(QStringLiteral(", ")));
 }
 
-QMenu *HomeHistoryCard::createContextMenu() {
+QMenu *HomeHistoryCard::createContextMenu(const HistoryEntry &entry) {
     auto *menu = new QMenu;
     QPointer<HomeHistoryCard> self(this);
     const std::optional<SendableText> content =
-        hasText(m_entry) ? SendableText::fromEntry(m_entry, m_sendFrom) : std::nullopt;
+        hasText(entry) ? SendableText::fromEntry(entry, m_sendFrom) : std::nullopt;
     if (m_handoff)
         ItemContextMenu::addTo(menu, content, *m_handoff, [self] {
             if (self)
@@ -141,10 +142,17 @@ void HomeHistoryCard::askToDelete() {
 }
 
 void HomeHistoryCard::contextMenuEvent(QContextMenuEvent *event) {
-    QMenu *menu = createContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
     event->accept();
+    const QPoint at = event->globalPos();
+    const auto popup = [this, at](const HistoryEntry &entry) {
+        QMenu *menu = createContextMenu(entry);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(at);
+    };
+    if (m_entry.textCut && m_feed)
+        startTask(this, m_feed->withWholeText(m_entry), popup);
+    else
+        popup(m_entry);
 }
 
 bool HomeHistoryCard::event(QEvent *event) {

@@ -57,8 +57,10 @@ public:
     StyledLabel *toolLabel() const { return m_toolName; }
 
     // The right-click menu: Copy and Send to when the run has text, then Delete…. The caller
-    // owns it.
-    QMenu *createContextMenu();
+    // owns it. It offers the text the entry holds: for a long output, whose start alone the card
+    // was given, the right-click reads the whole first (HistoryFeed::withWholeText).
+    QMenu *createContextMenu() { return createContextMenu(m_entry); }
+    QMenu *createContextMenu(const HistoryEntry &entry);
     // Delete…: opens the confirmation; the run waits in deleting() until it closes.
     void askToDelete();
     const std::optional<HistoryEntry> &deleting() const { return m_deleting; }

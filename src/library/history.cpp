@@ -19,6 +19,19 @@ HistoryEntry HistoryEntry::fromRow(const SQLite::Statement &row) {
     e.tool = column::text(row, "tool");
     e.createdAt = column::date(row, "createdAt");
     e.text = column::optionalText(row, "text");
+    // Read one character past the excerpt, which tells that the output goes on.
+    if (e.text && e.text->size() > kExcerptLength) {
+        qsizetype end = 0;
+        qsizetype characters = 0;
+        while (end < e.text->size() && characters < kExcerptLength) {
+            end += e.text->at(end).isHighSurrogate() && end + 1 < e.text->size() ? 2 : 1;
+            ++characters;
+        }
+        if (end < e.text->size()) {
+            e.text->truncate(end);
+            e.textCut = true;
+        }
+    }
     e.outcome = column::optionalOutcome(row, "outcome");
     e.measurements = column::optionalText(row, "measurements");
     e.audioPath = column::optionalText(row, "audioPath");
@@ -283,11 +296,16 @@ HistoryEntry::Statement listStatement(const ListRequest &request, Plan plan, con
         return {b.sql, b.arguments};
     }
     // The fields of the page's rows.
+    // Of the text, the excerpt and one character more (substr counts characters, not UTF-16 units).
+    const QString excerpt = QString::number(HistoryEntry::kExcerptLength + 1);
     b.add(QStringLiteral(
               "SELECT p.id, p.tool, p.createdAt,\n"
-              "  CASE WHEN p.isNote THEN p.noteText ELSE\n"
+              "  substr(CASE WHEN p.isNote THEN p.noteText ELSE\n"
               "  (SELECT a.text FROM artifact a WHERE a.taskId = p.id AND a.role = 'output' AND a.kind = 'text'\n"
-              "   ORDER BY a.createdAt DESC LIMIT 1) END AS text,\n"
+              "   ORDER BY a.createdAt DESC LIMIT 1) END, 1, ") +
+          excerpt +
+          QStringLiteral(
+              ") AS text,\n"
               "  (SELECT e.outcome FROM activityEvent e WHERE e.taskId = p.id AND e.kind = 'attemptFinished'\n"
               "   ORDER BY e.occurredAt DESC LIMIT 1) AS outcome,\n"
               "  CASE WHEN p.isNote OR EXISTS (SELECT 1 FROM artifact a WHERE a.taskId = p.id AND a.role = 'output'\n"
@@ -512,16 +530,43 @@ void addListed(Builder &b, const std::optional<QStringList> &terms, const std::o
     }
 }
 
+// A hit's text longer than an excerpt, narrowed to an excerpt from a little before the first
+// match of a term (compared by case folding, as the rows mark them), or to its start without one:
+// a row shows a line around the match, and a long text is never handed to a list whole.
+void narrowMatchText(QString &text, const QStringList &terms) {
+    const qsizetype length = HistoryEntry::kExcerptLength;
+    if (text.size() <= length)
+        return;
+    qsizetype first = -1;
+    for (const QString &term : terms) {
+        if (term.isEmpty())
+            continue;
+        const qsizetype at = text.indexOf(term, 0, Qt::CaseInsensitive);
+        if (at >= 0 && (first < 0 || at < first))
+            first = at;
+    }
+    qsizetype start = first < 0 ? 0 : std::max<qsizetype>(0, first - length / 4);
+    if (start > 0 && text.at(start).isLowSurrogate())
+        --start;
+    qsizetype end = std::min(text.size(), start + length);
+    if (end < text.size() && text.at(end).isLowSurrogate())
+        --end;
+    text = text.sliced(start, end - start);
+}
+
 // The entries of a list statement, in its order. The runs share one string per tool: tens of
 // thousands of rows name a handful of tools, and a reader that maps a tool once knows the same
 // string again without comparing its text.
-QList<HistoryEntry> readEntries(SQLite::Database &db, const HistoryEntry::Statement &statement) {
+QList<HistoryEntry> readEntries(SQLite::Database &db, const HistoryEntry::Statement &statement,
+                                const std::optional<QStringList> &terms) {
     SQLite::Statement s(db, statement.sql.toStdString());
     bindAll(s, statement.arguments);
     QList<HistoryEntry> out;
     QStringList toolNames;
     while (s.executeStep()) {
         HistoryEntry entry = HistoryEntry::fromRow(s);
+        if (entry.matchText && terms)
+            narrowMatchText(*entry.matchText, *terms);
         const auto named = std::find(toolNames.cbegin(), toolNames.cend(), entry.tool);
         if (named != toolNames.cend())
             entry.tool = *named;
@@ -555,7 +600,7 @@ QList<HistoryEntry> HistoryEntry::fetchAll(SQLite::Database &db, const std::opti
                                  {terms, sources, tools, limit, false, std::nullopt, bound}, Plan::RunsFirst, {});
                              if (ran)
                                  ran->append(walk);
-                             newest = readEntries(db, walk);
+                             newest = readEntries(db, walk, terms);
                              return newest.size() >= *limit;
                          }};
         hitRows = findHits(db, *terms, sources, bound, ran, &often);
@@ -570,7 +615,7 @@ QList<HistoryEntry> HistoryEntry::fetchAll(SQLite::Database &db, const std::opti
         listStatement({terms, sources, tools, limit}, plan, plan == Plan::Hits ? hitRows : QStringList());
     if (ran)
         ran->append(statement);
-    return readEntries(db, statement);
+    return readEntries(db, statement, terms);
 }
 
 std::optional<HistoryEntry::Anchor> HistoryEntry::fetchAnchor(SQLite::Database &db,
@@ -637,7 +682,7 @@ HistoryEntry::Window HistoryEntry::fetchAround(SQLite::Database &db, const std::
         if (limit <= 0)
             return QList<HistoryEntry>();
         return readEntries(
-            db, listStatement({terms, Library::Tasks, tools, limit, false, Bound{anchor, side}}, plan, hitRows));
+            db, listStatement({terms, Library::Tasks, tools, limit, false, Bound{anchor, side}}, plan, hitRows), terms);
     };
     Window window;
     window.entries = part(Side::Before, before);
@@ -693,6 +738,15 @@ QStringList HistoryEntry::fetchRecentTools(SQLite::Database &db, int limit) {
     while (s.executeStep())
         out.append(column::text(s, "tool"));
     return out;
+}
+
+std::optional<QString> HistoryEntry::fetchText(SQLite::Database &db, const QUuid &id) {
+    SQLite::Statement s(db, "SELECT a.text FROM artifact a WHERE a.taskId = ? AND a.role = 'output' AND "
+                            "a.kind = 'text' ORDER BY a.createdAt DESC LIMIT 1");
+    bind::uuid(s, 1, id);
+    if (!s.executeStep())
+        return std::nullopt;
+    return column::optionalText(s, "text");
 }
 
 std::optional<HistoryEntryDetail> HistoryEntryDetail::fetch(SQLite::Database &db, const QUuid &id) {

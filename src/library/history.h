@@ -16,10 +16,16 @@
 namespace velmora {
 
 struct HistoryEntry {
+    // A list reads at most this many characters of a run's output (a row shows two lines of it, a
+    // card five): a long output is never read whole into a list.
+    static constexpr qsizetype kExcerptLength = 2000;
+
     QUuid id;
     QString tool;
     QDateTime createdAt;
+    // The output's text, or its first kExcerptLength characters when it is longer (textCut).
     std::optional<QString> text;
+    bool textCut = false;
     std::optional<ActivityEvent::Outcome> outcome;
     // Of the attempt the outcome is of, read only for a run without text: what the tool's
     // placeholder tells apart (which step failed).
@@ -72,6 +78,8 @@ struct HistoryEntry {
     static QSet<QString> fetchUsedTools(SQLite::Database &db, Runs runs = Runs::Listed);
     // Tools by their newest visible entry, newest first.
     static QStringList fetchRecentTools(SQLite::Database &db, int limit);
+    // The whole output text the list reads the start of; none without one.
+    static std::optional<QString> fetchText(SQLite::Database &db, const QUuid &id);
 };
 
 struct HistoryEntryDetail {

@@ -5,6 +5,7 @@
 #include "ui/copybutton.h"
 #include "ui/environment.h"
 #include "ui/flowlayout.h"
+#include "ui/longtextview.h"
 #include "ui/styledlabel.h"
 #include "ui/textsize.h"
 #include "ui/typography.h"
@@ -160,7 +161,12 @@ void EntryTextActions::setLabel(const QString &label) {
     m_sendTo->setContent(sendable);
 }
 
-QLabel *makeEntryText(const QString &text, const QStringList &searchTerms, const QWidget *context) {
+QWidget *makeEntryText(const QString &text, const QStringList &searchTerms, const QWidget *context) {
+    if (text.size() > kEntryLabelLength) {
+        auto *view = new LongTextView(context);
+        view->setText(text, searchTerms);
+        return view;
+    }
     auto *label = new QLabel;
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);

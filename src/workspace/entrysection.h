@@ -61,9 +61,13 @@ private:
     std::optional<int> m_titledWidth;
 };
 
-// A section's text in the reading style: selectable, wrapping at its full height, with every
-// match of the search terms marked. The context gives the text size and colours.
-QLabel *makeEntryText(const QString &text, const QStringList &searchTerms, const QWidget *context);
+// A section's text in the reading style: selectable, with every match of the search terms
+// marked. The context gives the text size and colours. A text of up to kEntryLabelLength
+// characters wraps at its full height (a QLabel); a longer one (a whole document's translation)
+// is a LongTextView, laid out as it comes on screen and scrolling inside the height the entry
+// page gives it.
+inline constexpr qsizetype kEntryLabelLength = 8000;
+QWidget *makeEntryText(const QString &text, const QStringList &searchTerms, const QWidget *context);
 
 // The Copy and Send to pair of a section that shows a text.
 class EntryTextActions : public QWidget {

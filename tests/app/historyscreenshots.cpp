@@ -1,9 +1,8 @@
 // Not a test: renders the History page as the program assembles it (the newest run with its
-// recording's player, a search, a tool filter and its popover, a search that finds nothing, and a
-// Library that can only be read (with or without its newest changes), is damaged (with or without a
-// log beside it) or another program has open), at
-// the standard and the largest text size, in English and Japanese, as PNG files for a person to
-// look at.
+// recording's player, a long run's texts with and without a search, a tool filter and its popover, a search that finds
+// nothing, and a Library that can only be read (with or without its newest changes), is damaged (with or without a log
+// beside it) or another program has open), at the standard and the largest text size, in English and Japanese, as PNG
+// files for a person to look at.
 //   history_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
 #include "app/fakeappplatform.h"
@@ -102,6 +101,32 @@ void seedHistory(Library &library) {
     }));
 }
 
+// A Translate of a long document, two days old: an English original of a dozen paragraphs (one of
+// them very long) and its Japanese translation, each longer than a label shows.
+QUuid seedLongRun(Library &library) {
+    const QString sentence =
+        QStringLiteral("The committee reviewed the quarterly figures, agreed on the schedule for the new office and "
+                       "asked each team to send its plan before the end of the month. ");
+    const QString japanese = QStringLiteral("委員会は四半期の数字を確認し、新しい事務所の予定について合意しました。"
+                                            "各チームには月末までに計画を送るよう求めました。");
+    QString input;
+    QString output;
+    for (int paragraph = 0; paragraph < 12; ++paragraph) {
+        const int sentences = paragraph == 3 ? 120 : 4;
+        for (int i = 0; i < sentences; ++i) {
+            input += sentence;
+            output += japanese;
+        }
+        input += QStringLiteral("\n\n");
+        output += QStringLiteral("\n\n");
+    }
+    return test::seedRun(library, {.tool = QStringLiteral("translate"),
+                                   .at = QDateTime::currentDateTimeUtc().addDays(-2),
+                                   .input = input.trimmed(),
+                                   .output = output.trimmed(),
+                                   .outcome = ActivityEvent::Outcome::Completed});
+}
+
 // Notes for the pages of a Library that can only be read: a few, then many long ones (so that
 // garbage over one page of the file leaves the others readable).
 void seedNotes(Library &library) {
@@ -161,6 +186,7 @@ int main(int argc, char **argv) {
         while (!services.isLibraryHandedOff())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         seedHistory(*services.library());
+        const QUuid longRun = seedLongRun(*services.library());
         services.history().historyWritten();
 
         shots.eachLanguageAndSize([&](const QString &at, TextSize size) {
@@ -185,6 +211,14 @@ int main(int argc, char **argv) {
             save(&shots.window, out + QStringLiteral("/history-empty-") + at + QStringLiteral(".png"));
             navigation.setHistoryQuery({});
             navigation.setHistoryTools({});
+            // A long run's texts, each scrolling inside the panel, then with a search marked.
+            navigation.setHistorySelection(longRun);
+            save(&shots.window, out + QStringLiteral("/history-long-") + at + QStringLiteral(".png"));
+            navigation.setHistoryQuery(QStringLiteral("schedule"));
+            navigation.setHistorySelection(longRun);
+            save(&shots.window, out + QStringLiteral("/history-long-search-") + at + QStringLiteral(".png"));
+            navigation.setHistoryQuery({});
+            navigation.setHistorySelection(std::nullopt);
             navigation.open(WorkspacePage::home());
         });
     }

@@ -14,6 +14,15 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// A short text of a section, shown by a label.
+QLabel *label(QWidget *text) {
+    return qobject_cast<QLabel *>(text);
+}
+
+} // namespace
+
 using namespace velmora;
 using namespace velmora::test;
 
@@ -271,7 +280,7 @@ TEST_F(EntrySectionsTest, TheTranscriptIsCountedAndMarkedByTheSharedRules) {
     detail.artifacts = {transcript(QStringLiteral("Say <b>Hello</b> hello"))};
     DictationEntrySections view(detail, {QStringLiteral("hello")}, locator(), player(), handoff);
     ASSERT_NE(view.transcriptText(), nullptr);
-    const QString html = view.transcriptText()->text();
+    const QString html = label(view.transcriptText())->text();
     EXPECT_EQ(html.count(QStringLiteral("<span style=\"background-color:")), 2);
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;")));
 }

@@ -11,6 +11,8 @@
 #include "workspace/sendtoitems.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -129,7 +131,9 @@ TEST_F(HomeHistoryCardTest, ALongRunLaysOutOnlyWhatItsLinesCanShow) {
     StyledLabel unbounded(shown->textLabel()->text(), Typography::Body);
     unbounded.setWordWrap(true);
     EXPECT_GT(unbounded.heightForWidth(HomeHistoryCard::kWidth - 32), 5 * shown->textLabel()->lineHeight());
-    EXPECT_TRUE(shown->text().endsWith(text));
+    // Screen readers are read the start the card was given, never the whole of a long output.
+    EXPECT_EQ(entry.text, text.first(HistoryEntry::kExcerptLength));
+    EXPECT_TRUE(shown->text().endsWith(*entry.text));
     EXPECT_EQ(HomeHistoryCard::shownText(QStringLiteral("short")), QStringLiteral("short"));
 }
 
@@ -189,6 +193,36 @@ TEST_F(HomeHistoryCardTest, CopyAndSendToLeaveOutThePagesOwnTool) {
     QAction *sendTo = menuItemTitled(*menu, SendToItems::sendToTitle());
     menuItemTitled(*sendTo->menu(), "Proofread")->trigger();
     EXPECT_EQ(proofreadTarget.received.value(0).first, "Good morning");
+}
+
+// A long output reaches the card as its start alone; the right-click reads the whole, which Copy
+// and Send to then offer.
+TEST_F(HomeHistoryCardTest, TheMenuOfALongRunOffersTheWholeOutput) {
+    QString output;
+    while (output.size() < 3 * HistoryEntry::kExcerptLength)
+        output += QStringLiteral("Good morning. ");
+    const HistoryEntry entry = record("translate", output);
+    ASSERT_TRUE(entry.textCut);
+    ASSERT_EQ(entry.text->size(), HistoryEntry::kExcerptLength);
+    HomeHistoryCard *shown = card(entry, false, WorkspaceTool::Translate);
+    window.show();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), shown->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(shown, &event);
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QMenu *popup : shown->findChildren<QMenu *>())
+            menu = popup;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *popup = qobject_cast<QMenu *>(top); popup && popup->isVisible())
+                menu = popup;
+        return menu != nullptr;
+    }));
+    menuItemTitled(*menu, "Copy")->trigger();
+    EXPECT_EQ(clipboard.paste(), output.toUtf8());
+    QAction *sendTo = menuItemTitled(*menu, SendToItems::sendToTitle());
+    menuItemTitled(*sendTo->menu(), "Proofread")->trigger();
+    EXPECT_EQ(proofreadTarget.received.value(0).first, output);
+    menu->close();
 }
 
 TEST_F(HomeHistoryCardTest, DeletingAsksFirstThenForgetsTheStepsAndDeletesThroughTheFeed) {

@@ -88,6 +88,62 @@ TEST_F(LibraryTest, HistoryListShowsFinishedRunsNewestFirst) {
     EXPECT_FALSE(detailOfActive);
 }
 
+// The list reads the start of a long output, never the whole, and says that it goes on; the
+// whole is read for the run alone. A character outside the Basic Multilingual Plane counts as
+// one, as SQLite counts it.
+TEST_F(LibraryTest, TheListReadsAnExcerptOfALongOutput) {
+    auto library = openReady();
+    const qsizetype n = HistoryEntry::kExcerptLength;
+    const QString emoji = QStringLiteral("\U0001F600");
+    QString pairs;
+    for (qsizetype i = 0; i < n; ++i)
+        pairs += emoji;
+    struct Case {
+        const char *name;
+        QString output;
+        QString listed;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"a flood", QString(300'000, u'a'), QString(n, u'a'), true},
+        {"one character too long", QString(n + 1, u'b'), QString(n, u'b'), true},
+        {"just the excerpt", QString(n, u'c'), QString(n, u'c'), false},
+        {"pairs, just the excerpt", pairs, pairs, false},
+        {"pairs, one more", pairs + emoji, pairs, true},
+        {"short", QStringLiteral("Thank you."), QStringLiteral("Thank you."), false},
+    };
+    int minute = 0;
+    for (const Case &c : cases) {
+        const QUuid id = seed(*library, {"translate", "input", c.output, ++minute});
+        const QList<HistoryEntry> entries = test::run(library->historyEntries(Library::Tasks, std::nullopt, "", 1));
+        ASSERT_EQ(entries.size(), 1) << c.name;
+        EXPECT_EQ(entries.first().id, id) << c.name;
+        EXPECT_EQ(entries.first().text, c.listed) << c.name;
+        EXPECT_EQ(entries.first().textCut, c.cut) << c.name;
+        EXPECT_EQ(test::run(library->read([id](SQLite::Database &db) { return HistoryEntry::fetchText(db, id); })),
+                  c.output)
+            << c.name;
+    }
+    // A search reads the excerpt too.
+    const QList<HistoryEntry> found = test::run(library->historyEntries(Library::Tasks, std::nullopt, "aaaa", 5));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first().text->size(), n);
+    EXPECT_TRUE(found.first().textCut);
+    EXPECT_LE(found.first().matchText->size(), n);
+
+    // The hit's text is read around its first match, however far into the output.
+    QString deep = QString(300'000, u'd');
+    deep.replace(250'000, 6, QStringLiteral(" Zebra"));
+    const QUuid far = seed(*library, {"summarize", "input", deep, ++minute});
+    const QList<HistoryEntry> hits = test::run(library->historyEntries(Library::Tasks, std::nullopt, "zebra", 5));
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits.first().id, far);
+    ASSERT_TRUE(hits.first().matchText);
+    EXPECT_LE(hits.first().matchText->size(), n);
+    EXPECT_TRUE(hits.first().matchText->contains(QStringLiteral("Zebra")));
+    EXPECT_EQ(hits.first().text->size(), n);
+}
+
 TEST_F(LibraryTest, SearchFindsRunsByTheirTexts) {
     auto library = openReady();
     const QUuid both = seed(*library, {"translate", "quarterly budget review", "budget review summary", 1});

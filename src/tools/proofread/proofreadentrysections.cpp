@@ -2,14 +2,11 @@
 
 #include "text/countlabel.h"
 #include "text/languagename.h"
-#include "text/searchmatches.h"
 #include "tools/proofread/proofreadtext.h"
-#include "ui/environment.h"
 #include "ui/styledlabel.h"
 #include "workspace/entrysection.h"
 
 #include <QEvent>
-#include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
 
@@ -68,7 +65,7 @@ ProofreadEntrySections::ProofreadEntrySections(const HistoryEntryDetail &detail,
         auto *body = new QWidget;
         auto *stack = new QVBoxLayout(body);
         stack->setContentsMargins(0, 0, 0, 0);
-        m_originalText = makeText(*m_content.inputText);
+        m_originalText = makeEntryText(*m_content.inputText, m_terms, this);
         stack->addWidget(m_originalText);
         m_original->setContent(body);
         column->addWidget(m_original);
@@ -87,24 +84,13 @@ ProofreadEntrySections::ProofreadEntrySections(const HistoryEntryDetail &detail,
             m_note->setWordWrap(true);
             stack->addWidget(m_note);
         }
-        m_correctedText = makeText(*m_content.outputText);
+        m_correctedText = makeEntryText(*m_content.outputText, m_terms, this);
         stack->addWidget(m_correctedText);
         m_corrected->setContent(body);
         column->addWidget(m_corrected);
     }
     column->addStretch(1);
     retranslate();
-}
-
-QLabel *ProofreadEntrySections::makeText(const QString &text) {
-    auto *label = new QLabel;
-    label->setTextFormat(Qt::RichText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setFont(fontFor(Typography::Reading, Environment::textSize(this)));
-    label->setText(
-        highlightedHtml(text, m_terms, Environment::color(this, ColorName::Highlight).name(QColor::HexArgb)));
-    return label;
 }
 
 void ProofreadEntrySections::retranslate() {

@@ -7,8 +7,6 @@
 
 #include <optional>
 
-class QLabel;
-
 namespace velmora {
 
 class EntrySection;
@@ -44,14 +42,13 @@ public:
     EntrySection *original() const { return m_original; }
     EntrySection *corrected() const { return m_corrected; }
     StyledLabel *note() const { return m_note; }
-    QLabel *originalText() const { return m_originalText; }
-    QLabel *correctedText() const { return m_correctedText; }
+    QWidget *originalText() const { return m_originalText; }
+    QWidget *correctedText() const { return m_correctedText; }
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QLabel *makeText(const QString &text);
     void retranslate();
 
     Content m_content;
@@ -59,8 +56,8 @@ private:
     EntrySection *m_original = nullptr;
     EntrySection *m_corrected = nullptr;
     StyledLabel *m_note = nullptr;
-    QLabel *m_originalText = nullptr;
-    QLabel *m_correctedText = nullptr;
+    QWidget *m_originalText = nullptr;
+    QWidget *m_correctedText = nullptr;
 };
 
 } // namespace velmora

@@ -1,15 +1,13 @@
 #include "tools/texttool/texttoolentrysections.h"
 
 #include "text/countlabel.h"
-#include "text/searchmatches.h"
 #include "ui/copybutton.h"
-#include "ui/environment.h"
 #include "ui/styledlabel.h"
+#include "workspace/entrysection.h"
 #include "workspace/sendtobutton.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -127,13 +125,7 @@ TextToolEntrySections::Section TextToolEntrySections::makeSection(const QString 
     section.note->setWordWrap(true);
     section.note->hide();
     column->addWidget(section.note);
-    section.text = new QLabel;
-    section.text->setTextFormat(Qt::RichText);
-    section.text->setWordWrap(true);
-    section.text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    section.text->setFont(fontFor(Typography::Reading, Environment::textSize(this)));
-    section.text->setText(
-        highlightedHtml(text, m_terms, Environment::color(this, ColorName::Highlight).name(QColor::HexArgb)));
+    section.text = makeEntryText(text, m_terms, this);
     column->addWidget(section.text);
     return section;
 }

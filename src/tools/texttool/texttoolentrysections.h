@@ -8,7 +8,6 @@
 
 #include <optional>
 
-class QLabel;
 class QVBoxLayout;
 
 namespace velmora {
@@ -74,7 +73,8 @@ public:
         StyledLabel *title = nullptr;
         StyledLabel *facts = nullptr;
         StyledLabel *note = nullptr;
-        QLabel *text = nullptr;
+        // The text: a label, or a LongTextView for a long one (makeEntryText).
+        QWidget *text = nullptr;
         CopyButton *copy = nullptr;
         SendToButton *sendTo = nullptr;
     };

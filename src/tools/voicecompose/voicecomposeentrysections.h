@@ -13,8 +13,6 @@
 
 #include <optional>
 
-class QLabel;
-
 namespace velmora {
 
 class EntrySection;
@@ -63,7 +61,7 @@ public:
     RecordingEntrySection *recordingSection() const { return m_recording; }
     EntrySection *resultSection() const { return m_result; }
     StyledLabel *noteLabel() const { return m_note; }
-    QLabel *resultText() const { return m_text; }
+    QWidget *resultText() const { return m_text; }
     EntryTextActions *actions() const { return m_actions; }
 
 protected:
@@ -76,7 +74,7 @@ private:
     RecordingEntrySection *m_recording = nullptr;
     EntrySection *m_result = nullptr;
     StyledLabel *m_note = nullptr;
-    QLabel *m_text = nullptr;
+    QWidget *m_text = nullptr;
     EntryTextActions *m_actions = nullptr;
 };
 

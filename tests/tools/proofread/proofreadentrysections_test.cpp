@@ -17,6 +17,15 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// A short text of a section, shown by a label.
+QLabel *label(QWidget *text) {
+    return qobject_cast<QLabel *>(text);
+}
+
+} // namespace
+
 using namespace velmora;
 using namespace velmora::test;
 
@@ -62,7 +71,7 @@ TEST_F(ProofreadEntrySectionsTest, AFinishedCheckShowsTheOriginalWithItsLanguage
     ASSERT_NE(view.original(), nullptr);
     EXPECT_EQ(view.original()->label(), "Original");
     EXPECT_EQ(view.original()->stats(), (QStringList{"English", QString("%1 words").arg(countWords(kEnglish, "en"))}));
-    EXPECT_EQ(view.originalText()->text(), kEnglish.toHtmlEscaped());
+    EXPECT_EQ(label(view.originalText())->text(), kEnglish.toHtmlEscaped());
     auto *originalActions = static_cast<EntryTextActions *>(view.original()->actions());
     EXPECT_EQ(originalActions->copy()->copyText(), kEnglish);
     EXPECT_EQ(originalActions->sendTo()->content()->text, kEnglish);
@@ -74,7 +83,7 @@ TEST_F(ProofreadEntrySectionsTest, AFinishedCheckShowsTheOriginalWithItsLanguage
     ASSERT_NE(view.corrected(), nullptr);
     EXPECT_EQ(view.corrected()->label(), "Corrected");
     EXPECT_EQ(view.corrected()->stats(), QStringList{QString("%1 words").arg(countWords(kCorrected, "en"))});
-    EXPECT_EQ(view.correctedText()->text(), kCorrected.toHtmlEscaped());
+    EXPECT_EQ(label(view.correctedText())->text(), kCorrected.toHtmlEscaped());
     EXPECT_EQ(view.note(), nullptr);
     auto *correctedActions = static_cast<EntryTextActions *>(view.corrected()->actions());
     EXPECT_EQ(correctedActions->copy()->copyText(), kCorrected);
@@ -148,11 +157,11 @@ TEST_F(ProofreadEntrySectionsTest, MissingPiecesHideTheirPartAndTheLastOutputWin
         ASSERT_EQ(view.original() != nullptr, c.original.has_value());
         ASSERT_EQ(view.corrected() != nullptr, c.corrected.has_value());
         if (c.original) {
-            EXPECT_EQ(view.originalText()->text(), c.original->toHtmlEscaped());
+            EXPECT_EQ(label(view.originalText())->text(), c.original->toHtmlEscaped());
             EXPECT_EQ(view.original()->stats(), c.originalStats);
         }
         if (c.corrected) {
-            EXPECT_EQ(view.correctedText()->text(), c.corrected->toHtmlEscaped());
+            EXPECT_EQ(label(view.correctedText())->text(), c.corrected->toHtmlEscaped());
             EXPECT_EQ(view.corrected()->stats(), c.correctedStats);
         }
     }
@@ -181,8 +190,8 @@ TEST_F(ProofreadEntrySectionsTest, SearchTermsAreMarkedInBothTextsWhateverTheirC
         ProofreadEntrySections view(
             detail({text(Role::Input, "en", kEnglish), text(Role::Output, "en", kCorrected)}, Outcome::Completed),
             c.terms, handoff);
-        EXPECT_EQ(view.originalText()->text().count(QStringLiteral("<span")), c.originalMarks);
-        EXPECT_EQ(view.correctedText()->text().count(QStringLiteral("<span")), c.correctedMarks);
+        EXPECT_EQ(label(view.originalText())->text().count(QStringLiteral("<span")), c.originalMarks);
+        EXPECT_EQ(label(view.correctedText())->text().count(QStringLiteral("<span")), c.correctedMarks);
     }
 }
 

@@ -14,6 +14,15 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// A short text of a section, shown by a label.
+QLabel *label(QWidget *text) {
+    return qobject_cast<QLabel *>(text);
+}
+
+} // namespace
+
 using namespace velmora;
 using namespace velmora::test;
 
@@ -69,7 +78,7 @@ TEST_F(SummarizeEntrySectionsTest, ACompletedRunShowsBothTextsWithStyleLanguageA
     // A Japanese text counts characters even though its summary is English.
     EXPECT_EQ(original.facts->text(),
               QString("Japanese · %1 characters").arg(countCharactersExceptWhiteSpace(kJapanese)));
-    EXPECT_EQ(original.text->text(), kJapanese.toHtmlEscaped());
+    EXPECT_EQ(label(original.text)->text(), kJapanese.toHtmlEscaped());
     EXPECT_EQ(original.copy->copyText(), kJapanese);
     EXPECT_EQ(original.sendTo->content()->original, std::nullopt);
     EXPECT_EQ(original.sendTo->content()->fileName, "Original");
@@ -167,13 +176,13 @@ TEST_F(SummarizeEntrySectionsTest, WhichArtifactsAreShownAndWhatIsHighlighted) {
         {QStringLiteral("MEETING")}, handoff);
     EXPECT_EQ(view.content().inputText, "The meeting is on Thursday.");
     EXPECT_EQ(view.content().outputText, "- Meeting on Thursday.");
-    EXPECT_EQ(view.original().text->text().count(QStringLiteral("<span")), 1);
-    EXPECT_EQ(view.summary().text->text().count(QStringLiteral("<span")), 1);
+    EXPECT_EQ(label(view.original().text)->text().count(QStringLiteral("<span")), 1);
+    EXPECT_EQ(label(view.summary().text)->text().count(QStringLiteral("<span")), 1);
 
     SummarizeEntrySections plain(detail({text(Role::Input, "en", QStringLiteral("The meeting"))},
                                         ActivityEvent::Outcome::Completed, std::nullopt),
                                  {}, handoff);
-    EXPECT_EQ(plain.original().text->text().count(QStringLiteral("<span")), 0);
+    EXPECT_EQ(label(plain.original().text)->text().count(QStringLiteral("<span")), 0);
     EXPECT_EQ(plain.summary().widget, nullptr);
     SummarizeEntrySections nothing(detail({}, std::nullopt, std::nullopt), {}, handoff);
     EXPECT_EQ(nothing.original().widget, nullptr);

@@ -13,6 +13,15 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// A short text of a section, shown by a label.
+QLabel *label(QWidget *text) {
+    return qobject_cast<QLabel *>(text);
+}
+
+} // namespace
+
 using namespace velmora;
 using namespace velmora::test;
 
@@ -66,7 +75,7 @@ TEST_F(TranslateEntrySectionsTest, ACompletedRunShowsBothTextsWithTheirLanguages
     EXPECT_EQ(original.title->text(), "Original");
     EXPECT_EQ(original.facts->text(),
               QString::fromUtf8("日本語 · %1 characters").arg(countCharactersExceptWhiteSpace(kJapanese)));
-    EXPECT_EQ(original.text->text(), kJapanese);
+    EXPECT_EQ(label(original.text)->text(), kJapanese);
     EXPECT_FALSE(original.note->isVisibleTo(&view));
     EXPECT_EQ(original.copy->copyText(), kJapanese);
     EXPECT_EQ(original.sendTo->content()->text, kJapanese);
@@ -183,8 +192,8 @@ TEST_F(TranslateEntrySectionsTest, SearchTermsAreMarkedInBothTexts) {
                                         text(Role::Output, "ja", QString::fromUtf8("会議 meeting"))},
                                        ActivityEvent::Outcome::Completed, std::nullopt),
                                 {QStringLiteral("MEETING")}, handoff);
-    EXPECT_EQ(view.original().text->text().count(QStringLiteral("<span")), 1);
-    EXPECT_EQ(view.translation().text->text().count(QStringLiteral("<span")), 1);
+    EXPECT_EQ(label(view.original().text)->text().count(QStringLiteral("<span")), 1);
+    EXPECT_EQ(label(view.translation().text)->text().count(QStringLiteral("<span")), 1);
     // Japanese counts its characters other than white space.
     EXPECT_EQ(view.translation().facts->text(), QString::fromUtf8("日本語 · 9 characters"));
 }

@@ -14,6 +14,15 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// A short text of a section, shown by a label.
+QLabel *label(QWidget *text) {
+    return qobject_cast<QLabel *>(text);
+}
+
+} // namespace
+
 using namespace velmora;
 using namespace velmora::test;
 
@@ -225,10 +234,10 @@ TEST_F(VoiceComposeEntryTest, TheTextIsCountedInItsLanguageAndSearchTermsAreMark
     EXPECT_EQ(view.resultSection()->stats(),
               (QStringList{QStringLiteral("Japanese business email"), QStringLiteral("18 characters")}));
     ASSERT_NE(view.resultText(), nullptr);
-    EXPECT_TRUE(view.resultText()->text().contains(QStringLiteral("background-color")))
-        << view.resultText()->text().toStdString();
-    EXPECT_TRUE(view.resultText()->wordWrap());
-    EXPECT_TRUE(view.resultText()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(label(view.resultText())->text().contains(QStringLiteral("background-color")))
+        << label(view.resultText())->text().toStdString();
+    EXPECT_TRUE(label(view.resultText())->wordWrap());
+    EXPECT_TRUE(label(view.resultText())->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
 TEST_F(VoiceComposeEntryTest, TheSectionFollowsTheInterfaceLanguage) {

@@ -1,0 +1,212 @@
+// History opened on a long run: the application built as main builds it (Application with its
+// AppServices, the window shown by launch()), the newest run a Translate of 1.4 million
+// characters (a flood cut at its bound, or a whole book translated), beside the same page opened
+// on a run of 600 characters, in the same launch:
+// - from opening the History page on the run until the entry page is painted with its sections;
+// - the longest the event loop waited meanwhile (a turn that holds the window).
+//
+// Usage: bench_history_long_run [ROUNDS]. Runs offscreen.
+
+#include "app/application.h"
+#include "app/applifetime.h"
+#include "app/appservices.h"
+#include "app/fakeappplatform.h"
+#include "app/mainwindow.h"
+#include "core/defaults.h"
+#include "history/historyentrypage.h"
+#include "history/historyview.h"
+#include "library/library.h"
+#include "library/seededrun.h"
+#include "workspace/appnavigation.h"
+
+#include "../support/benchfigures.h"
+#include "../support/openlibrary.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace velmora;
+using namespace velmora::bench;
+
+namespace {
+
+constexpr qsizetype kLong = 1'400'000;
+
+QString words(qsizetype length) {
+    static const QStringList list = {"the",    "team",   "shared",   "draft",    "quarter", "review", "numbers",
+                                     "agreed", "launch", "customer", "schedule", "office",  "slides", "summary"};
+    QString text;
+    text.reserve(length + 16);
+    for (int i = 0; text.size() < length; ++i)
+        text += list.at(i * 7 % list.size()) + QStringLiteral(" ");
+    text.truncate(length);
+    return text;
+}
+
+struct Seeded {
+    QUuid longRun;
+    QUuid shortRun;
+};
+
+Seeded seed(const QString &root) {
+    auto library = openLibrary(root);
+    if (!library->status().isReady())
+        qFatal("the Library did not open");
+    Seeded seeded;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    run(library->write([&](SQLite::Database &db) {
+        for (int i = 0; i < 30; ++i) {
+            test::SeededRun older;
+            older.tool = QStringLiteral("translate");
+            older.at = now.addSecs(-600 * (i + 1));
+            older.input = words(800);
+            older.output = words(600);
+            const QUuid id = older.insert(db);
+            if (i == 0)
+                seeded.shortRun = id;
+        }
+        test::SeededRun newest;
+        newest.tool = QStringLiteral("translate");
+        newest.at = now;
+        newest.input = words(5000);
+        newest.output = words(kLong);
+        newest.outcome = ActivityEvent::Outcome::Failed;
+        seeded.longRun = newest.insert(db);
+    }),
+        std::chrono::minutes(10));
+    return seeded;
+}
+
+// The longest gap between turns of the event loop while it runs: a timer that wants to fire at
+// once fires late by as much as a turn held the thread.
+class LoopGaps : public QObject {
+public:
+    LoopGaps() {
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const double now = double(m_clock.nsecsElapsed()) / 1e6;
+            longest = std::max(longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start() {
+        longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+    double longest = 0;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_last = 0;
+};
+
+struct Opened {
+    double ms = 0;
+    double longestTurn = 0;
+};
+
+// Opens History on the run from Home: the time until its entry page is painted with its sections.
+Opened open(Application &application, const QUuid &id) {
+    AppNavigation &navigation = application.services().navigation();
+    navigation.open(WorkspacePage::home());
+    settle();
+    navigation.setHistorySelection(id);
+    LoopGaps gaps;
+    QElapsedTimer clock;
+    clock.start();
+    gaps.start();
+    navigation.open(WorkspacePage::history());
+    auto *view = application.window().findChild<HistoryView *>();
+    if (!view)
+        qFatal("no History page after opening it");
+    HistoryEntryPage *page = view->entryPage();
+    FrameWatch painted(page->scrollArea()->viewport());
+    double loadedAt = -1;
+    const auto loaded = [&] { return page->isLoaded() && page->entry()->id == id && page->sections(); };
+    QObject::connect(page, &HistoryEntryPage::detailLoaded, page, [&] {
+        if (loadedAt < 0 && loaded()) {
+            loadedAt = double(clock.nsecsElapsed()) / 1e6;
+            painted.arm();
+        }
+    });
+    if (loaded()) {
+        loadedAt = double(clock.nsecsElapsed()) / 1e6;
+        painted.arm();
+        page->scrollArea()->viewport()->update();
+    }
+    waitFor(
+        "the entry page painted with its sections", [&] { return loadedAt >= 0 && painted.done; },
+        std::chrono::minutes(5));
+    gaps.stop();
+    return {loadedAt + painted.ms, gaps.longest};
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTemporaryDir scratch;
+    removeOnFailure(scratch.path().toStdString());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/data")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/cache")));
+    const QString root = scratch.path() + QStringLiteral("/library");
+    const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 7;
+    const Seeded seeded = seed(root);
+
+    Defaults defaults{QString()};
+    AppServices::Options options;
+    options.libraryRoot = root;
+    std::vector<double> longMs, shortMs, longTurns, shortTurns;
+    {
+        Application application(defaults, fakeAppPlatform(), std::move(options), {});
+        application.launch();
+        waitFor(
+            "the Library handed off", [&] { return application.services().isLibraryHandedOff(); },
+            std::chrono::minutes(5));
+        application.window().resize(MainWindow::kDefaultSize);
+        settle();
+        for (int round = 0; round < rounds; ++round) {
+            // The short run first in odd rounds, the long one in even ones.
+            const bool shortFirst = round % 2 == 1;
+            for (int i = 0; i < 2; ++i) {
+                const bool isLong = (i == 0) != shortFirst;
+                const Opened opened = open(application, isLong ? seeded.longRun : seeded.shortRun);
+                std::fprintf(stderr, "round %d, %s run: %.1f ms, longest turn %.1f ms\n", round,
+                             isLong ? "long" : "short", opened.ms, opened.longestTurn);
+                // The first round reads the file into the page cache: left out.
+                if (round == 0)
+                    continue;
+                (isLong ? longMs : shortMs).push_back(opened.ms);
+                (isLong ? longTurns : shortTurns).push_back(opened.longestTurn);
+            }
+        }
+        run(AppLifetime::runSteps(AppLifetime::quitSteps(application.services().lifetime()), std::chrono::seconds(30)),
+            std::chrono::minutes(1));
+    }
+    print("long run: open to painted", longMs);
+    print("short run: open to painted", shortMs);
+    print("long run: longest turn", longTurns);
+    print("short run: longest turn", shortTurns);
+    row("History opened on a newest run of 1.4 million characters to its entry page painted with its sections, vs "
+        "a run of 600 characters",
+        median(longMs), median(shortMs), "ms", Aim::addedUnder(100));
+    row("History opened on a run of 1.4 million characters: the longest event-loop turn meanwhile, vs a run of 600 "
+        "characters",
+        median(longTurns), median(shortTurns), "ms", Aim::addedUnder(50));
+    return 0;
+}

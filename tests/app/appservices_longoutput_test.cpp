@@ -1,0 +1,140 @@
+// A long output kept in History (a whole document translated, or a flood cut at its bound), as
+// the app wires History: each tool's entry page shows it laying out what is on screen, and the
+// list reads only its start, while its menu still copies the whole.
+
+#include "app/appservices.h"
+#include "app/fakeappplatform.h"
+#include "app/standinoptions.h"
+#include "core/defaults.h"
+#include "history/historyentrypage.h"
+#include "history/historyfeed.h"
+#include "history/historylist.h"
+#include "history/historyview.h"
+#include "library/seededrun.h"
+#include "platform/fakeclipboard.h"
+#include "support/testsupport.h"
+#include "ui/longtextview.h"
+#include "ui/sectionedlistmodel.h"
+#include "ui/sectionedlistview.h"
+#include "workspace/entrysection.h"
+#include "workspace/pagefactory.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+QString words(qsizetype length) {
+    const QString word = QStringLiteral("meeting ");
+    QString text;
+    text.reserve(length + word.size());
+    while (text.size() < length)
+        text += word;
+    text.truncate(length);
+    return text;
+}
+
+struct LongRun {
+    const char *tool;
+    qsizetype length;
+};
+
+class AppServicesLongOutputTest : public ::testing::TestWithParam<LongRun> {};
+
+// The longest text a label of the widget holds.
+qsizetype longestLabel(const QWidget *widget) {
+    qsizetype longest = 0;
+    for (const QLabel *label : widget->findChildren<QLabel *>())
+        longest = std::max(longest, label->text().size());
+    return longest;
+}
+
+} // namespace
+
+// The newest run's long output on the History page: no label is handed it, the one view that
+// shows it lays out the blocks on screen alone and fits the panel; the list's row holds its
+// start, and the row's Copy copies the whole.
+TEST_P(AppServicesLongOutputTest, HistoryShowsALongOutputLayingOutWhatIsOnScreen) {
+    const LongRun &c = GetParam();
+    TempHome home;
+    Defaults defaults{QString()};
+    AppPlatform platform = fakeAppPlatform();
+    auto *clipboard = static_cast<FakeClipboard *>(platform.clipboard.get());
+    auto services = std::make_unique<AppServices>(defaults, std::move(platform), standInOptions(home));
+    run(services->libraryHandedOff());
+    const QString output = words(c.length);
+    const QUuid id = seedRun(*services->library(), {.tool = QString::fromLatin1(c.tool),
+                                                    .at = QDateTime::currentDateTimeUtc(),
+                                                    .input = QStringLiteral("A short input."),
+                                                    .output = output,
+                                                    .outcome = ActivityEvent::Outcome::Completed});
+    services->history().historyWritten();
+
+    QWidget window;
+    window.resize(1100, 800);
+    auto *view = qobject_cast<HistoryView *>(services->pages().createPage(WorkspacePage::history(), &window));
+    ASSERT_TRUE(view);
+    view->resize(window.size());
+    HistoryEntryPage *page = view->entryPage();
+    // Measured as the sections are made, before anything lays them out: a label given the whole
+    // output would hold the window for minutes, so the page is hidden at once when one is.
+    qsizetype labelled = -1;
+    QObject::connect(page, &HistoryEntryPage::detailLoaded, page, [&] {
+        labelled = longestLabel(page);
+        if (labelled >= kEntryLabelLength * 8)
+            window.hide();
+    });
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return page->isLoaded() && labelled >= 0; }, std::chrono::minutes(2)));
+    ASSERT_EQ(page->entry()->id, id);
+    EXPECT_LT(labelled, kEntryLabelLength * 8) << c.tool;
+    ASSERT_TRUE(window.isVisible());
+
+    QList<LongTextView *> texts;
+    for (LongTextView *text : page->findChildren<LongTextView *>())
+        if (text->text() == output)
+            texts.append(text);
+    ASSERT_EQ(texts.size(), 1) << c.tool;
+    LongTextView *text = texts.first();
+    ASSERT_TRUE(waitUntil([&] { return text->isVisible() && text->laidOutCharacters() > 0; }));
+    text->viewport()->repaint();
+    EXPECT_LE(text->laidOutCharacters(), 16 * LongTextView::kBlockLength) << c.tool;
+    EXPECT_LE(text->longestLaidOutBlock(), LongTextView::kBlockLength) << c.tool;
+    EXPECT_LE(text->height(), page->height()) << c.tool;
+    EXPECT_GE(text->height(), 200) << c.tool;
+
+    // The list read the output's start.
+    ASSERT_TRUE(waitUntil([&] { return view->model()->itemCount() == 1; }));
+    const int row = view->model()->rowOf(id.toString(QUuid::WithoutBraces));
+    ASSERT_GE(row, 0);
+    const HistoryEntry listed = view->model()->itemAt(row)->payload.value<HistoryEntry>();
+    EXPECT_EQ(listed.text->size(), HistoryEntry::kExcerptLength);
+    EXPECT_TRUE(listed.textCut);
+    EXPECT_LE(view->model()->itemAt(row)->subtitle.size(), HistoryEntry::kExcerptLength);
+
+    // The row's menu copies the whole output, read for it.
+    SectionedListView *list = view->list()->listView();
+    emit list->customContextMenuRequested(list->visualRect(view->model()->index(row, 0)).center());
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = view->list()->findChild<QMenu *>()) != nullptr; }));
+    QAction *copy = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("Copy"))
+            copy = action;
+    ASSERT_TRUE(copy);
+    copy->trigger();
+    menu->close();
+    EXPECT_EQ(clipboard->paste(), output.toUtf8());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryToolWithText, AppServicesLongOutputTest,
+                         ::testing::Values(LongRun{"translate", 1'400'000}, LongRun{"summarize", 280'000},
+                                           LongRun{"proofread", 280'000}, LongRun{"dictation", 280'000},
+                                           LongRun{"voiceCompose", 280'000}),
+                         [](const auto &info) { return std::string(info.param.tool); });
