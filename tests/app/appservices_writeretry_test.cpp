@@ -869,11 +869,6 @@ void PrintTo(const RecordedCase &c, std::ostream *os) {
 }
 
 class AppServicesRecordedRetryTest : public HistoryWriteFixture, public ::testing::WithParamInterface<RecordedCase> {};
-EXPECT_TRUE(test::waitUntil([&] { return ready(services->models().speech()) && ready(services->models().text()); }));
-return services;
-}
-}
-;
 
 } // namespace
 
