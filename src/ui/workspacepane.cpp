@@ -26,6 +26,12 @@ constexpr int kMinimumHeight = 300;
 // A footer note no wider than this many average letters is a name, never wrapped.
 constexpr int kWholeNoteLetters = 16;
 
+// Whether a footer note is a name rather than a sentence, by its width in label's font.
+bool isName(const StyledLabel *label, const QString &note) {
+    const QFontMetricsF metrics(label->textFont());
+    return metrics.horizontalAdvance(note) <= metrics.averageCharWidth() * kWholeNoteLetters;
+}
+
 int scaledHeight(const QWidget *widget) {
     return int(scaled(Environment::textSize(widget), 36, 4));
 }
@@ -120,19 +126,29 @@ void WorkspacePane::rebuildFooter() {
         layout->addWidget(count);
         m_footerLabels.append(count);
     }
+    // Sentences that follow each other read as one paragraph: side by side, each would be pressed
+    // into a column of a few words.
+    StyledLabel *sentences = nullptr;
     for (const QString &note : std::as_const(m_notes)) {
+        if (sentences && !isName(sentences, note)) {
+            const QString text = sentences->text();
+            sentences->setText(text + (text.endsWith(u'。') ? QString() : QStringLiteral(" ")) + note);
+            continue;
+        }
         auto *label = new StyledLabel(note, Typography::Meta, m_footer);
-        if (label->idealTextWidth() <= QFontMetricsF(label->textFont()).averageCharWidth() * kWholeNoteLetters) {
+        if (isName(label, note)) {
             // A short note is a name ("English", "Edited"): kept on one line like the count, as
             // Japanese, which may break between any two letters, would otherwise be ("編集済 / み").
             label->setKeepsIdealWidth(true);
             label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            sentences = nullptr;
         } else {
             // A whole sentence wraps in what the rest leaves, and the footer grows.
             label->setWordWrap(true);
             QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
             policy.setHeightForWidth(true);
             label->setSizePolicy(policy);
+            sentences = label;
         }
         layout->addWidget(label);
         m_footerLabels.append(label);

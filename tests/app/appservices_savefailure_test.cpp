@@ -123,9 +123,11 @@ testing::AssertionResult showsWhole(const StyledLabel *label) {
 // The first note in a workspace pane's footer (the count comes first).
 StyledLabel *footerNote(const WorkspacePane *pane) {
     const QList<StyledLabel *> labels = pane->footer()->findChildren<StyledLabel *>(Qt::FindDirectChildrenOnly);
+    // Sentences that follow each other share one label.
     for (StyledLabel *label : labels) {
-        if (pane->notes().contains(label->text()))
-            return label;
+        for (const QString &note : pane->notes())
+            if (label->text().contains(note))
+                return label;
     }
     return nullptr;
 }

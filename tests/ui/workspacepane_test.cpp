@@ -260,6 +260,18 @@ TEST(WorkspacePane, FooterShowsTheCountThenTheNotesAndRelabelsACountInPlace) {
     EXPECT_EQ(pane.count(), QStringLiteral("2 words"));
     EXPECT_EQ(texts(), (QStringList{"2 words", "Edited"}));
 
+    // Sentences that follow each other are one paragraph; a name between them keeps them apart.
+    const QString saving = QStringLiteral("This result isn't kept in History yet: the disk is full.");
+    const QString recording = QStringLiteral("The recording of this result wasn't kept.");
+    pane.setNotes({QStringLiteral("English"), recording, saving});
+    EXPECT_EQ(texts(), (QStringList{"2 words", "English", recording + u' ' + saving}));
+    pane.setNotes({recording, QStringLiteral("Edited"), saving});
+    EXPECT_EQ(texts(), (QStringList{"2 words", recording, "Edited", saving}));
+    const QString savingJa = QStringLiteral("ディスクがいっぱいのため、この結果はまだ履歴に保存されていません。");
+    const QString recordingJa = QStringLiteral("この結果の録音は残せませんでした。");
+    pane.setNotes({recordingJa, savingJa});
+    EXPECT_EQ(texts(), (QStringList{"2 words", recordingJa + savingJa}));
+
     pane.setNotes({});
     pane.setCount(std::nullopt);
     EXPECT_TRUE(texts().isEmpty());
