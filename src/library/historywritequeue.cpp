@@ -82,7 +82,7 @@ void HistoryWriteQueue::keep(Kept kept) {
         return;
     if (kept.ask.edit)
         dropEditsOf(*kept.ask.output);
-    const auto at = std::find_if(m_kept.begin(), m_kept.end(),
+    const auto at = std::find_if(m_kept.cbegin(), m_kept.cend(),
                                  [&kept](const Kept &other) { return other.ask.serial > kept.ask.serial; });
     m_kept.insert(at, std::move(kept));
 }
