@@ -37,6 +37,8 @@ set(VELMORA_UNITY_SKIP
   src/tools/voicecompose/voicecomposeview.cpp
   src/ui/searchfield.cpp
   src/ui/symbols.cpp
+  tests/app/application_quit_test.cpp
+  tests/app/appservices_longoutput_test.cpp
   tests/app/appservices_realserver_test.cpp
   tests/app/appservices_savefailure_test.cpp
   tests/app/appservices_test.cpp
