@@ -367,6 +367,20 @@ protected:
         root = home.path() + QStringLiteral("/disk/com.velmora.app");
         database = root + QStringLiteral("/Library.sqlite");
     }
+    ~HistoryWriteFixture() override {
+        if (!m_runtime)
+            return;
+        if (m_runtime->isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", *m_runtime);
+    }
+
+    // The session's runtime folder, which a desktop keeps in memory, the test's own until it ends.
+    void useOwnRuntimeFolder() {
+        m_runtime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/runtime")));
+    }
 
     // The program with the stand-in models in place, as a user's with both models downloaded.
     std::unique_ptr<AppServices> buildWithModels() {
@@ -420,6 +434,9 @@ protected:
         SQLite::Database db(at.toStdString(), SQLite::OPEN_READWRITE);
         return outputTexts(db);
     }
+
+private:
+    std::optional<QByteArray> m_runtime;
 };
 
 class AppServicesHistoryRetryTest : public HistoryWriteFixture, public ::testing::WithParamInterface<HistoryCase> {};
@@ -438,15 +455,7 @@ TEST_P(AppServicesHistoryRetryTest, AResultsTextIsWrittenToHistoryOnceTheDiskTak
     const std::unique_ptr<test::StorageFault> storage = fault(c.fault);
     if (!storage->prepare())
         GTEST_SKIP() << "no file system can be mounted here";
-    // The session's runtime folder, which a desktop keeps in memory.
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const auto restoreRuntime = qScopeGuard([runtime] {
-        if (runtime.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", runtime);
-    });
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/runtime")));
+    useOwnRuntimeFolder();
     earlierLaunch();
     auto services = buildWithModels();
     ASSERT_TRUE(services->library()->status().isReady());
@@ -661,15 +670,7 @@ TEST_P(AppServicesNewestStateTest, HistoryEndsWithTheNewestStateOfEveryRun) {
     const std::unique_ptr<test::StorageFault> storage = fault(c.fault);
     if (!storage->prepare())
         GTEST_SKIP() << "no file system can be mounted here";
-    // The session's runtime folder, which a desktop keeps in memory.
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const auto restoreRuntime = qScopeGuard([runtime] {
-        if (runtime.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", runtime);
-    });
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/runtime")));
+    useOwnRuntimeFolder();
     earlierLaunch();
     auto services = buildWithModels();
     ASSERT_TRUE(services->library()->status().isReady());
@@ -884,15 +885,7 @@ TEST_P(AppServicesRecordedRetryTest, ARunRecordedWhileWritesFailIsWrittenLaterAn
     const std::unique_ptr<test::StorageFault> storage = fault(c.fault);
     if (!storage->prepare())
         GTEST_SKIP() << "no file system can be mounted here";
-    // The session's runtime folder, which a desktop keeps in memory.
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const auto restoreRuntime = qScopeGuard([runtime] {
-        if (runtime.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", runtime);
-    });
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/runtime")));
+    useOwnRuntimeFolder();
     earlierLaunch();
     auto services = buildWithModels();
     ASSERT_TRUE(services->library()->status().isReady());
