@@ -12,6 +12,10 @@ namespace velmora::test {
 
 TempHome::TempHome()
     : m_oldData(qgetenv("XDG_DATA_HOME")), m_oldConfig(qgetenv("XDG_CONFIG_HOME")), m_oldTmp(qgetenv("TMPDIR")) {
+    // Without its folder the home would be the file system's root ("/data", "/config"), and
+    // removing it would empty the working directory: the test stops here instead.
+    if (!m_dir.isValid())
+        throw std::runtime_error("no temporary home can be made: " + m_dir.errorString().toStdString());
     QDir().mkpath(dataHome());
     QDir().mkpath(configHome());
     QDir().mkpath(tempDir());
