@@ -21,6 +21,7 @@
 #include "speech/recordersetup.h"
 #include "speech/speechpreferences.h"
 #include "speech/speechrecorder.h"
+#include "support/ownruntimefolder.h"
 #include "support/testsupport.h"
 #include "text/textrange.h"
 #include "tools/proofread/proofreadfeature.h"
@@ -41,7 +42,6 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -208,15 +208,7 @@ TEST_P(ApplicationQuitTest, AQuitWritesWhatWaitsBeforeItDecides) {
         fault = std::make_unique<test::UnwritableFiles>(database);
     if (fault && !fault->prepare())
         GTEST_SKIP() << "no file system can be mounted here";
-    // The session's runtime folder, which a desktop keeps in memory.
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const auto restoreRuntime = qScopeGuard([runtime] {
-        if (runtime.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", runtime);
-    });
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/runtime")));
+    const test::OwnRuntimeFolder runtimeFolder(home.path() + QStringLiteral("/runtime"));
 
     const QString typed = QStringLiteral("Typed just before the quit");
     // The text as the file must come to hold it.

@@ -149,6 +149,13 @@ void typeAtEnd(ColumnTextView *editor, const QString &text) {
     QTest::keyClicks(editor, text);
 }
 
+// Another page's draft written once the storage takes writes again.
+void writeAnotherPagesDraft(AppServices &services) {
+    SummarizeSession &summarize = services.feature<SummarizeFeature>()->session();
+    summarize.setText(QStringLiteral("Typed once it works."));
+    EXPECT_TRUE(test::run(summarize.keepDraft()));
+}
+
 } // namespace
 
 TEST_P(AppServicesSaveFailureTest, ThePagesNameTheCauseWholeAndSayWhatHelps) {
@@ -375,12 +382,7 @@ TEST_P(AppServicesSaveFailureTest, HomesSaveNoteSentenceGoesOnceTheLibraryIsWrit
     };
     const std::vector<WriteCase> writes{
         {"the box's own text, tried again", true, [](AppServices &) {}},
-        {"another page's draft", false,
-         [](AppServices &services) {
-             SummarizeSession &summarize = services.feature<SummarizeFeature>()->session();
-             summarize.setText(QStringLiteral("Typed once it works."));
-             EXPECT_TRUE(test::run(summarize.keepDraft()));
-         }},
+        {"another page's draft", false, writeAnotherPagesDraft},
     };
     for (const WriteCase &w : writes) {
         SCOPED_TRACE(w.name);
@@ -442,12 +444,7 @@ TEST_P(AppServicesSaveFailureTest, HistorysNoticeGoesOnceTheLibraryTakesWritesAg
     };
     const std::vector<WriteCase> writes{
         {"nothing else written", [](AppServices &) {}},
-        {"another page's draft",
-         [](AppServices &services) {
-             SummarizeSession &summarize = services.feature<SummarizeFeature>()->session();
-             summarize.setText(QStringLiteral("Typed once it works."));
-             EXPECT_TRUE(test::run(summarize.keepDraft()));
-         }},
+        {"another page's draft", writeAnotherPagesDraft},
     };
     for (const WriteCase &w : writes) {
         SCOPED_TRACE(w.name);

@@ -68,6 +68,7 @@
 #include "speech/speechhelperclient.h"
 #include "speech/speechlog.h"
 #include "speech/speechsettings.h"
+#include "support/ownruntimefolder.h"
 #include "support/readonlyfolder.h"
 #include "support/smallfilesystem.h"
 #include "support/testsupport.h"
@@ -117,7 +118,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
@@ -1826,15 +1826,7 @@ TEST_P(AppServicesFullDiskTest, AllThatWasSaidIsTranscribedAndThePageSaysTheRunI
         ASSERT_TRUE(QDir().mkpath(disk + QStringLiteral("/tmp")));
         qputenv("TMPDIR", QFile::encodeName(disk + QStringLiteral("/tmp")));
     }
-    // The session's runtime folder, which a desktop keeps in memory.
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const auto restoreRuntime = qScopeGuard([runtime] {
-        if (runtime.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", runtime);
-    });
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/runtime")));
+    const test::OwnRuntimeFolder runtimeFolder(home.path() + QStringLiteral("/runtime"));
     auto services = buildWithModels();
     services->speechPreferences().setCleanupEnabled(false);
     auto &source = static_cast<FakeCaptureSource &>(*services->platform().captureSource);

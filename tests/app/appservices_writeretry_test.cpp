@@ -25,6 +25,7 @@
 #include "speech/recordersetup.h"
 #include "speech/speechpreferences.h"
 #include "speech/speechrecorder.h"
+#include "support/ownruntimefolder.h"
 #include "support/testsupport.h"
 #include "tools/proofread/proofreadfeature.h"
 #include "tools/proofread/proofreadpanes.h"
@@ -41,7 +42,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -367,20 +367,8 @@ protected:
         root = home.path() + QStringLiteral("/disk/com.velmora.app");
         database = root + QStringLiteral("/Library.sqlite");
     }
-    ~HistoryWriteFixture() override {
-        if (!m_runtime)
-            return;
-        if (m_runtime->isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", *m_runtime);
-    }
-
     // The session's runtime folder, which a desktop keeps in memory, the test's own until it ends.
-    void useOwnRuntimeFolder() {
-        m_runtime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/runtime")));
-    }
+    void useOwnRuntimeFolder() { m_runtime.emplace(home.path() + QStringLiteral("/runtime")); }
 
     // The program with the stand-in models in place, as a user's with both models downloaded.
     std::unique_ptr<AppServices> buildWithModels() {
@@ -436,7 +424,7 @@ protected:
     }
 
 private:
-    std::optional<QByteArray> m_runtime;
+    std::optional<test::OwnRuntimeFolder> m_runtime;
 };
 
 class AppServicesHistoryRetryTest : public HistoryWriteFixture, public ::testing::WithParamInterface<HistoryCase> {};
