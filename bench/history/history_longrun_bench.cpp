@@ -8,7 +8,6 @@
 // Usage: bench_history_long_run [ROUNDS]. Runs offscreen.
 
 #include "app/application.h"
-#include "app/applifetime.h"
 #include "app/appservices.h"
 #include "app/fakeappplatform.h"
 #include "app/mainwindow.h"
@@ -20,14 +19,13 @@
 #include "workspace/appnavigation.h"
 
 #include "../support/benchfigures.h"
+#include "../support/loopgaps.h"
 #include "../support/openlibrary.h"
+#include "../support/programhome.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QScrollArea>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,33 +82,6 @@ Seeded seed(const QString &root) {
     return seeded;
 }
 
-// The longest gap between turns of the event loop while it runs: a timer that wants to fire at
-// once fires late by as much as a turn held the thread.
-class LoopGaps : public QObject {
-public:
-    LoopGaps() {
-        m_timer.setInterval(0);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const double now = double(m_clock.nsecsElapsed()) / 1e6;
-            longest = std::max(longest, now - m_last);
-            m_last = now;
-        });
-    }
-    void start() {
-        longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    void stop() { m_timer.stop(); }
-    double longest = 0;
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_last = 0;
-};
-
 struct Opened {
     double ms = 0;
     double longestTurn = 0;
@@ -155,15 +126,10 @@ Opened open(Application &application, const QUuid &id) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenByDefault();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    QTemporaryDir scratch;
-    removeOnFailure(scratch.path().toStdString());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/data")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/cache")));
+    const ProgramHome scratch;
     const QString root = scratch.path() + QStringLiteral("/library");
     const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 7;
     const Seeded seeded = seed(root);
@@ -195,8 +161,7 @@ int main(int argc, char **argv) {
                 (isLong ? longTurns : shortTurns).push_back(opened.longestTurn);
             }
         }
-        run(AppLifetime::runSteps(AppLifetime::quitSteps(application.services().lifetime()), std::chrono::seconds(30)),
-            std::chrono::minutes(1));
+        quitProgram(application.services());
     }
     print("long run: open to painted", longMs);
     print("short run: open to painted", shortMs);

@@ -28,6 +28,7 @@
 #include "workspace/handofffakes.h"
 #include "workspace/pinnedtools.h"
 
+#include "../support/loopgaps.h"
 #include "../support/openlibrary.h"
 #include "../support/textpagebench.h"
 #include "../support/texttoolwindow.h"
@@ -76,6 +77,42 @@ public:
     bool done = false;
 };
 
+// A Translate page of its own on the stand-in server playing the script, with the source set and
+// the model held loaded between runs.
+struct StreamedPage {
+    StreamedPage(const QString &helper, const QString &libraryFolder, const QJsonObject &script, const QString &source)
+        : standIn(script, test::StandIn::Recording::Off), server(helper),
+          runtime(test::standInRuntime(server, standIn, [] { return true; })), page(*runtime, standIn, libraryFolder) {
+        page.session.setText(source);
+        settle();
+        runtime->hold();
+    }
+    ~StreamedPage() {
+        runtime->release();
+        run(runtime->prepareToQuit());
+    }
+    StreamedPage(const StreamedPage &) = delete;
+    StreamedPage &operator=(const StreamedPage &) = delete;
+
+    // Stops the run under way: the ms until it has ended and the page has painted it.
+    double stop() {
+        QElapsedTimer stopped;
+        stopped.start();
+        page.session.stop();
+        waitFor("the run to end after Stop", [&] { return !page.session.isRunning(); });
+        // The page shows the ended run once its next frame is out.
+        frame.arm();
+        waitFor("the frame after Stop", [&] { return frame.done; });
+        return double(stopped.nsecsElapsed()) / 1e6;
+    }
+
+    const test::StandIn standIn;
+    LLMServer server;
+    const std::unique_ptr<LLMRuntime> runtime;
+    TranslatePage page;
+    NextFrame frame;
+};
+
 struct UnderStream {
     double longestWait = 0; // ms between two turns of a timer due every millisecond
     double stop = 0;        // ms from Stop to the page painted with the run ended
@@ -95,51 +132,29 @@ std::vector<UnderStream> streamThenStop(const QString &helper, const QString &li
             words.append(QStringLiteral("word "));
         script.insert(QStringLiteral("tokens"), words);
     }
-    const test::StandIn standIn(script, test::StandIn::Recording::Off);
-    LLMServer server(helper);
-    const std::unique_ptr<LLMRuntime> runtime = test::standInRuntime(server, standIn, [] { return true; });
-    TranslatePage page(*runtime, standIn, libraryFolder);
-    TranslateSession &session = page.session;
-    session.setText(TranslateFeature::previewSamples().text);
-    settle();
-    runtime->hold();
-    NextFrame frame;
+    StreamedPage streamed(helper, libraryFolder, script, TranslateFeature::previewSamples().text);
+    TranslateSession &session = streamed.page.session;
 
     std::vector<UnderStream> figures;
     for (int i = 0; i < runs + 1; ++i) {
         session.start();
         waitFor("the stream's first words on the page", [&] { return !session.result().isEmpty(); });
         UnderStream figure;
-        QElapsedTimer since;
-        QTimer probe;
-        probe.setInterval(1);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            figure.longestWait = std::max(figure.longestWait, double(since.nsecsElapsed()) / 1e6);
-            since.start();
-        });
+        LoopGaps probe(std::chrono::milliseconds(1));
         QElapsedTimer stretch;
         stretch.start();
-        since.start();
         probe.start();
         waitFor("three seconds of the stream", [&] { return stretch.elapsed() >= 3000 || !session.isRunning(); });
         probe.stop();
+        figure.longestWait = probe.longest;
         if (!session.isRunning())
             failBenchmark("the stream ended by itself before Stop");
-        QElapsedTimer stopped;
-        stopped.start();
-        session.stop();
-        waitFor("the run to end after Stop", [&] { return !session.isRunning(); });
-        // The page shows the ended run once its next frame is out.
-        frame.arm();
-        waitFor("the frame after Stop", [&] { return frame.done; });
-        figure.stop = double(stopped.nsecsElapsed()) / 1e6;
+        figure.stop = streamed.stop();
         settle();
         // The first run starts the server and is left out.
         if (i > 0)
             figures.push_back(figure);
     }
-    runtime->release();
-    run(runtime->prepareToQuit());
     return figures;
 }
 
@@ -156,34 +171,22 @@ struct ToTheCut {
 std::vector<ToTheCut> floodToTheCut(const QString &helper, const QString &libraryFolder, const QString &source,
                                     const QString &piece, int runs) {
     const QJsonObject script{{QStringLiteral("tokens"), QJsonArray{piece}}, {QStringLiteral("endlessPieces"), true}};
-    const test::StandIn standIn(script, test::StandIn::Recording::Off);
-    LLMServer server(helper);
-    const std::unique_ptr<LLMRuntime> runtime = test::standInRuntime(server, standIn, [] { return true; });
-    TranslatePage page(*runtime, standIn, libraryFolder);
+    StreamedPage streamed(helper, libraryFolder, script, source);
+    TranslatePage &page = streamed.page;
     TranslateSession &session = page.session;
-    session.setText(source);
-    settle();
-    runtime->hold();
-    NextFrame frame;
 
     std::vector<ToTheCut> figures;
     for (int i = 0; i < runs + 1; ++i) {
         ToTheCut figure;
-        QElapsedTimer since;
-        QTimer probe;
-        probe.setInterval(1);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            figure.longestWait = std::max(figure.longestWait, double(since.nsecsElapsed()) / 1e6);
-            since.start();
-        });
+        LoopGaps probe(std::chrono::milliseconds(1));
         QElapsedTimer started;
         started.start();
-        since.start();
         probe.start();
         session.start();
         waitFor("the flood's cut", [&] { return !session.isRunning(); });
         figure.toCut = double(started.nsecsElapsed()) / 1e6;
         probe.stop();
+        figure.longestWait = probe.longest;
         if (!session.isCutPastAnyAnswer())
             failBenchmark("the flood ended otherwise than at its cut");
         figure.characters = session.result().size();
@@ -192,9 +195,9 @@ std::vector<ToTheCut> floodToTheCut(const QString &helper, const QString &librar
         // The page shown again at another width lays its text out anew.
         QElapsedTimer shown;
         shown.start();
-        frame.arm();
+        streamed.frame.arm();
         page.window.resize(page.window.width() - 100, page.window.height());
-        waitFor("the frame at the new width", [&] { return frame.done; });
+        waitFor("the frame at the new width", [&] { return streamed.frame.done; });
         figure.shownAgain = double(shown.nsecsElapsed()) / 1e6;
         page.window.resize(page.window.width() + 100, page.window.height());
         settle();
@@ -203,20 +206,12 @@ std::vector<ToTheCut> floodToTheCut(const QString &helper, const QString &librar
         waitFor("half of the flood on the page", [&] { return session.result().size() >= figure.characters / 2; });
         if (!session.isRunning())
             failBenchmark("the flood was cut before Stop");
-        QElapsedTimer stopped;
-        stopped.start();
-        session.stop();
-        waitFor("the run to end after Stop", [&] { return !session.isRunning(); });
-        frame.arm();
-        waitFor("the frame after Stop", [&] { return frame.done; });
-        figure.stop = double(stopped.nsecsElapsed()) / 1e6;
+        figure.stop = streamed.stop();
         settle();
         // The first run starts the server and is left out.
         if (i > 0)
             figures.push_back(figure);
     }
-    runtime->release();
-    run(runtime->prepareToQuit());
     return figures;
 }
 
