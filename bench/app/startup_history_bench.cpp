@@ -112,9 +112,7 @@ double launch(Defaults &defaults, const QString &root, Road road) {
         AppServices &services = application.services();
         if (road == Road::History) {
             services.navigation().open(WorkspacePage::history());
-            auto *view = application.window().findChild<HistoryView *>();
-            if (!view)
-                qFatal("no History page after opening it");
+            HistoryView *view = shownHistoryView(application);
             QAbstractItemView *list = view->list()->listView();
             PaintedWhen painted(list->viewport(), clock, [list] { return hasRows(list); });
             view->list()->listView()->viewport()->update();

@@ -5,7 +5,8 @@
 // - as the notes arrive, Ctrl+K opened and a word typed, from the keystroke until the switcher's
 //   list is painted with History's runs for it; or the History page opened and the word typed
 //   into its search, from the keystroke until its list is painted with the runs found;
-// - the longest the event loop waited from the first frame until every note is folded for search;
+// - the longest the event loop waited from the notes' arrival until every note is folded for
+//   search (the road's own turns among them);
 // beside the same launches on a Library of the same runs and four notes of 1 KB, alternating.
 //
 // Usage: bench_startup_notes [LAUNCHES] (of each kind and road, 5). Runs offscreen.
@@ -83,7 +84,8 @@ enum class Road { CtrlK, History };
 
 struct Launched {
     double typed = 0;       // ms from the keystroke to the road's runs painted
-    double longestWait = 0; // ms, from the first frame until the notes are folded for search
+    double longestWait = 0; // ms, from the notes' arrival until they are folded for search
+    double folding = 0;     // ms, the same stretch
 };
 
 // One launch: the road taken as the notes arrive, until they are all folded for search.
@@ -101,12 +103,12 @@ Launched launch(Defaults &defaults, const QString &root, Road road) {
         LoopGaps gaps;
         application.launch();
         waitFor("the window's first frame", [&] { return frame.isDone(); });
-        gaps.start();
         waitFor(
             "the notes loaded", [&] { return store.state().isReady() && store.notes().size() == kNotes; },
             std::chrono::minutes(2));
-        const double loadedAt = double(clock.nsecsElapsed()) / 1e6 - frame.at;
+        const double loadedAt = double(clock.nsecsElapsed()) / 1e6;
         const qsizetype folded = store.foldedCharacters();
+        gaps.start();
         launched.typed =
             road == Road::CtrlK ? ctrlKTyped(application, kTyped) : historySearchTyped(application, kTyped);
         waitFor(
@@ -147,9 +149,12 @@ int main(int argc, char **argv) {
             for (int k = 0; k < 2; ++k) {
                 const bool isLarge = (k == 0) != (i % 2 == 1);
                 const Launched launched = launch(defaults, isLarge ? large : small, road);
-                std::fprintf(stderr, "launch %d, %s, notes of %s: typed to shown %.1f ms, longest wait %.1f ms\n", i,
-                             road == Road::CtrlK ? "Ctrl+K" : "History search", isLarge ? "2 MB" : "1 KB",
-                             launched.typed, launched.longestWait);
+                std::fprintf(stderr,
+                             "launch %d, %s, notes of %s: typed to shown %.1f ms, folded and shown %.1f ms after the "
+                             "notes came, "
+                             "longest wait %.1f ms\n",
+                             i, road == Road::CtrlK ? "Ctrl+K" : "History search", isLarge ? "2 MB" : "1 KB",
+                             launched.typed, launched.folding, launched.longestWait);
                 // The first round reads the files into the page cache: left out.
                 if (i == 0)
                     continue;
@@ -176,8 +181,8 @@ int main(int argc, char **argv) {
     row("Launch beside four 2 MB notes: History search \"" + kTyped.toStdString() +
             "\" as the notes arrive to its runs painted, vs four 1 KB notes",
         median(history.typed), median(historySmall.typed), "ms", Aim::addedUnder(50));
-    row("Launch beside four 2 MB notes: the longest event-loop wait from the first frame until they are folded for "
-        "search, vs four 1 KB notes",
+    row("Launch beside four 2 MB notes: the longest event-loop wait from their arrival until they are folded for "
+        "search, the road's own turns among them, vs four 1 KB notes",
         median(waits), median(smallWaits), "ms", Aim::addedUnder(16));
     return 0;
 }

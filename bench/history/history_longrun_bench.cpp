@@ -21,11 +21,12 @@
 #include "../support/benchfigures.h"
 #include "../support/loopgaps.h"
 #include "../support/openlibrary.h"
+#include "../support/paintedwhen.h"
 #include "../support/programhome.h"
+#include "../support/searchtyped.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QScrollArea>
 
 #include <cstdio>
 #include <cstdlib>
@@ -98,29 +99,14 @@ Opened open(Application &application, const QUuid &id) {
     clock.start();
     gaps.start();
     navigation.open(WorkspacePage::history());
-    auto *view = application.window().findChild<HistoryView *>();
-    if (!view)
-        qFatal("no History page after opening it");
-    HistoryEntryPage *page = view->entryPage();
-    FrameWatch painted(page->scrollArea()->viewport());
-    double loadedAt = -1;
-    const auto loaded = [&] { return page->isLoaded() && page->entry()->id == id && page->sections(); };
-    QObject::connect(page, &HistoryEntryPage::detailLoaded, page, [&] {
-        if (loadedAt < 0 && loaded()) {
-            loadedAt = double(clock.nsecsElapsed()) / 1e6;
-            painted.arm();
-        }
-    });
-    if (loaded()) {
-        loadedAt = double(clock.nsecsElapsed()) / 1e6;
-        painted.arm();
-        page->scrollArea()->viewport()->update();
-    }
+    HistoryEntryPage *page = shownHistoryView(application)->entryPage();
+    // The window's next frame once the page holds the run's sections: the entry's own widgets may
+    // cover the page's whole viewport, so any paint counts.
+    PaintedWhen painted(qApp, clock, [&] { return page->isLoaded() && page->entry()->id == id && page->sections(); });
     waitFor(
-        "the entry page painted with its sections", [&] { return loadedAt >= 0 && painted.done; },
-        std::chrono::minutes(5));
+        "the entry page painted with its sections", [&] { return painted.isDone(); }, std::chrono::minutes(5));
     gaps.stop();
-    return {loadedAt + painted.ms, gaps.longest};
+    return {painted.at, gaps.longest};
 }
 
 } // namespace

@@ -29,6 +29,15 @@
 
 namespace velmora::bench {
 
+// The History page the window shows: a page left earlier may still wait for its deletion.
+inline HistoryView *shownHistoryView(Application &application) {
+    for (HistoryView *view : application.window().findChildren<HistoryView *>()) {
+        if (view->isVisible())
+            return view;
+    }
+    failBenchmark("no History page shown after opening it");
+}
+
 // Ctrl+K opened and the word typed into it: the ms from the keystroke until the switcher's list is
 // painted after the word's History answer has come with runs.
 inline double ctrlKTyped(Application &application, const QString &word,
@@ -61,9 +70,7 @@ inline double ctrlKTyped(Application &application, const QString &word,
 inline double historySearchTyped(Application &application, const QString &word,
                                  std::chrono::milliseconds limit = std::chrono::minutes(2)) {
     application.services().navigation().open(WorkspacePage::history());
-    auto *view = application.window().findChild<HistoryView *>();
-    if (!view)
-        failBenchmark("no History page after opening it");
+    HistoryView *view = shownHistoryView(application);
     QAbstractItemView *list = view->list()->listView();
     bool found = false;
     const QMetaObject::Connection settled = QObject::connect(view, &HistoryView::settled, view, [&] {
