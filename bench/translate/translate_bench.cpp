@@ -6,9 +6,9 @@
 // - the first streamed text on screen: from the moment the session is handed the server's first
 //   token to the end of the frame that shows it; beside it a plain text editor showing the same
 //   text and painting it;
-// - a model caught in a loop (one word a millisecond without end): the longest wait of the event
-//   loop during three seconds of it, and Stop until the run has ended and the page has painted
-//   it; beside them the same on a model streaming one word every 20 ms;
+// - a 5,000-character source on a model caught in a loop (one word a millisecond without end): the
+//   longest wait of the event loop during three seconds of it, and Stop until the run has ended
+//   and the page has painted it; beside them the same on a model streaming one word every 20 ms;
 // - a 5,000-character source on a model caught in a loop, as fast as the page reads, one word a
 //   piece and 2,400 characters a piece: the longest wait of the event loop until the run is cut
 //   at its bound, Stop halfway to it until the ended run is painted, and the cut text laid out
@@ -118,9 +118,11 @@ struct UnderStream {
     double stop = 0;        // ms from Stop to the page painted with the run ended
 };
 
-// A Translate page of its own on a server streaming one word a piece (without end when endless),
-// run `runs` times: three seconds of the stream, then Stop.
-std::vector<UnderStream> streamThenStop(const QString &helper, const QString &libraryFolder, bool endless, int runs) {
+// A Translate page of its own with the source on a server streaming one word a piece (without end
+// when endless), run `runs` times: three seconds of the stream, then Stop. The source is long
+// enough that an endless stream is not cut at its bound within the three seconds.
+std::vector<UnderStream> streamThenStop(const QString &helper, const QString &libraryFolder, const QString &source,
+                                        bool endless, int runs) {
     QJsonObject script{{QStringLiteral("tokens"), QJsonArray{"word "}}, {QStringLiteral("tokenDelayMs"), 20}};
     if (endless) {
         script.insert(QStringLiteral("endlessPieces"), true);
@@ -132,7 +134,7 @@ std::vector<UnderStream> streamThenStop(const QString &helper, const QString &li
             words.append(QStringLiteral("word "));
         script.insert(QStringLiteral("tokens"), words);
     }
-    StreamedPage streamed(helper, libraryFolder, script, TranslateFeature::previewSamples().text);
+    StreamedPage streamed(helper, libraryFolder, script, source);
     TranslateSession &session = streamed.page.session;
 
     std::vector<UnderStream> figures;
@@ -330,9 +332,9 @@ int main(int argc, char **argv) {
         return values;
     };
     const std::vector<UnderStream> looping =
-        streamThenStop(helper, dir.path() + QStringLiteral("/Looping"), true, stops);
+        streamThenStop(helper, dir.path() + QStringLiteral("/Looping"), source, true, stops);
     const std::vector<UnderStream> steady =
-        streamThenStop(helper, dir.path() + QStringLiteral("/Steady"), false, stops);
+        streamThenStop(helper, dir.path() + QStringLiteral("/Steady"), source, false, stops);
     std::printf("a model caught in a loop, one word a millisecond without end, %d runs:\n", stops);
     print("one word every 20 ms: wait", column(steady, &UnderStream::longestWait));
     print("endless words: wait", column(looping, &UnderStream::longestWait));
