@@ -147,11 +147,8 @@ double reference(const QString &root, Road road) {
 } // namespace
 
 int main(int argc, char **argv) {
-    offscreenByDefault();
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    const ProgramHome scratch;
-    const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path() + QStringLiteral("/library");
+    const ProgramBench benchmark(argc, argv);
+    const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : benchmark.home() + QStringLiteral("/library");
     const int launches = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     if (!QFileInfo::exists(root + QStringLiteral("/Library.sqlite")))
         seed(root);

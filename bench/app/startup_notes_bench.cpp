@@ -115,8 +115,9 @@ Launched launch(Defaults &defaults, const QString &root, Road road) {
             "the notes folded for search", [&] { return store.isSearchWarm(); }, std::chrono::minutes(2));
         gaps.stop();
         launched.longestWait = gaps.longest;
-        std::fprintf(stderr, "  notes loaded %.0f ms after the first frame, %lld characters folded by then\n", loadedAt,
-                     qint64(folded));
+        launched.folding = double(clock.nsecsElapsed()) / 1e6 - loadedAt;
+        std::fprintf(stderr, "  notes loaded %.0f ms after the first frame, %lld characters folded by then\n",
+                     loadedAt - frame.at, qint64(folded));
         waitFor(
             "the Library handed off", [&] { return services.isLibraryHandedOff(); }, std::chrono::minutes(5));
         quitProgram(services);
@@ -127,13 +128,10 @@ Launched launch(Defaults &defaults, const QString &root, Road road) {
 } // namespace
 
 int main(int argc, char **argv) {
-    offscreenByDefault();
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    const ProgramHome scratch;
+    const ProgramBench benchmark(argc, argv);
     const int launches = argc > 1 ? std::max(2, std::atoi(argv[1])) : 5;
-    const QString large = scratch.path() + QStringLiteral("/large");
-    const QString small = scratch.path() + QStringLiteral("/small");
+    const QString large = benchmark.home() + QStringLiteral("/large");
+    const QString small = benchmark.home() + QStringLiteral("/small");
     seed(large, 2 * 1024 * 1024);
     seed(small, 1024);
     Defaults defaults{QString()};

@@ -112,11 +112,8 @@ Opened open(Application &application, const QUuid &id) {
 } // namespace
 
 int main(int argc, char **argv) {
-    offscreenByDefault();
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    const ProgramHome scratch;
-    const QString root = scratch.path() + QStringLiteral("/library");
+    const ProgramBench benchmark(argc, argv);
+    const QString root = benchmark.home() + QStringLiteral("/library");
     const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 7;
     const Seeded seeded = seed(root);
 

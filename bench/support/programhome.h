@@ -39,6 +39,25 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The application of a benchmark that builds the program, offscreen unless the caller chose a
+// platform, kept running when the program's window closes, with a scratch home of its own.
+class ProgramBench {
+public:
+    ProgramBench(int &argc, char **argv) : m_app(offscreen(argc), argv) {
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    QString home() const { return m_home.path(); }
+
+private:
+    static int &offscreen(int &argc) {
+        offscreenByDefault();
+        return argc;
+    }
+
+    QApplication m_app;
+    ProgramHome m_home;
+};
+
 // The program's quit sequence, as Quit runs it.
 inline void quitProgram(AppServices &services) {
     run(AppLifetime::runSteps(AppLifetime::quitSteps(services.lifetime()), std::chrono::seconds(30)),
