@@ -5,12 +5,15 @@
 
 #include "app/applifetime.h"
 #include "app/appservices.h"
+#include "core/defaults.h"
 
 #include "eventwait.h"
 #include "waitlimit.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -57,6 +60,30 @@ private:
     QApplication m_app;
     ProgramHome m_home;
 };
+
+// The composition root's options for a program whose data folder is in `home`: the Library where
+// the program puts it, English as the user's language, and the helpers in the folder given.
+inline AppServices::Options programOptions(const QString &home, const QString &helpers) {
+    AppServices::Options options;
+    options.libraryRoot = home + QStringLiteral("/data/com.velmora.app");
+    options.llmServerPath = helpers + QStringLiteral("/llm-helper");
+    options.speechHelperPath = helpers + QStringLiteral("/velmora-speech-helper");
+    options.preferredLanguages = [] { return QStringList{QStringLiteral("en")}; };
+    return options;
+}
+
+// Quit asked as Ctrl+Q asks it: the ms until the quit is confirmed (every step done, the helpers
+// gone). `what` names the wait.
+inline double quitConfirmedMs(AppServices &services, Defaults &defaults, const std::string &what) {
+    AppLifetime lifetime(services.lifetime(), defaults);
+    bool confirmed = false;
+    QObject::connect(&lifetime, &AppLifetime::quitConfirmed, [&] { confirmed = true; });
+    QElapsedTimer clock;
+    clock.start();
+    lifetime.requestQuit();
+    waitFor(what, [&] { return confirmed; });
+    return double(clock.nsecsElapsed()) / 1e6;
+}
 
 // The program's quit sequence, as Quit runs it.
 inline void quitProgram(AppServices &services) {

@@ -12,9 +12,17 @@
 // - a 5,000-character source on a model caught in a loop, as fast as the page reads, one word a
 //   piece and 2,400 characters a piece: the longest wait of the event loop until the run is cut
 //   at its bound, Stop halfway to it until the ended run is painted, and the cut text laid out
-//   again at a new width (the page shown again).
+//   again at a new width (the page shown again);
+// - Ctrl+Q in the program as the composition root builds it, its Translate page shown with the
+//   5,000-character source on that model, one word a piece, halfway to the cut: from the quit
+//   asked until it is confirmed (the run stopped, the server gone); beside the same quit with the
+//   page idle.
 // Run with QT_QPA_PLATFORM=offscreen.
 
+#include "app/apppages.h"
+#include "app/appservices.h"
+#include "app/fakeappplatform.h"
+#include "core/defaults.h"
 #include "library/library.h"
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
@@ -27,15 +35,20 @@
 #include "ui/resulttextview.h"
 #include "workspace/handofffakes.h"
 #include "workspace/pinnedtools.h"
+#include "workspace/textmodelreadiness.h"
 
 #include "../support/loopgaps.h"
 #include "../support/openlibrary.h"
+#include "../support/programhome.h"
 #include "../support/textpagebench.h"
 #include "../support/texttoolwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -217,6 +230,47 @@ std::vector<ToTheCut> floodToTheCut(const QString &helper, const QString &librar
     return figures;
 }
 
+// Ctrl+Q in the program as the composition root builds it, its Translate page shown with the
+// source: the ms from the quit asked until it is confirmed, halfway to the cut of a model that
+// streams one word a piece without end when flooding, with the page idle otherwise.
+double quitDuringFlood(const QString &helpers, const QString &source, bool flooding) {
+    QTemporaryDir home;
+    removeOnFailure(home.path().toStdString());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
+    // A writing model of the user's own: the stand-in server plays the script it holds.
+    const QString model = home.path() + QStringLiteral("/model.gguf");
+    QFile file(model);
+    const QJsonObject script{{QStringLiteral("tokens"), QJsonArray{"word "}}, {QStringLiteral("endlessPieces"), true}};
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(script).toJson(QJsonDocument::Compact)) < 0)
+        failBenchmark("could not write the writing model's script");
+    file.close();
+    Defaults defaults{QString()};
+    defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-textModelFile"), model});
+    AppServices services(defaults, fakeAppPlatform(), programOptions(home.path(), helpers));
+    run(services.libraryHandedOff());
+    waitFor("the writing model ready", [&] { return services.featureServices().textModel->isReady(); });
+    QWidget window;
+    window.resize(1100, 760);
+    QWidget *page = services.pages().createPage(WorkspacePage::tool(WorkspaceTool::Translate), &window);
+    if (!page)
+        failBenchmark("no Translate page");
+    page->resize(window.size());
+    window.show();
+    TranslateSession &session = services.feature<TranslateFeature>()->session();
+    session.setText(source);
+    settle();
+    if (flooding) {
+        session.start();
+        // About half of the 26,600 characters the one-word flood of this source is cut at.
+        waitFor(
+            "half of the flood on the page", [&] { return session.result().size() >= 13000; }, std::chrono::minutes(2));
+        if (!session.isRunning())
+            failBenchmark("the flood ended before Ctrl+Q");
+    }
+    return quitConfirmedMs(services, defaults, "the quit confirmed");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -373,5 +427,24 @@ int main(int argc, char **argv) {
         row(road + ": the cut text at a new width, next frame", median(of(&ToTheCut::shownAgain)), NAN, "ms",
             Aim::under(100));
     }
+
+    // The helpers are those built beside the language-model server the benchmark was given.
+    const QString helpers = QFileInfo(helper).absolutePath();
+    std::vector<double> quitFlooded, quitIdle;
+    for (int i = 0; i < cuts + 1; ++i) {
+        const double flooded = quitDuringFlood(helpers, source, true);
+        const double idle = quitDuringFlood(helpers, source, false);
+        // The first round warms the server's start: left out.
+        if (i > 0) {
+            quitFlooded.push_back(flooded);
+            quitIdle.push_back(idle);
+        }
+    }
+    std::printf("Ctrl+Q in the program, the Translate page on a 5,000-character source, %d runs:\n", cuts);
+    print("one-word flood halfway to its cut", quitFlooded);
+    print("page idle", quitIdle);
+    row("Translate 5,000 characters, endless stream of one word a piece: Ctrl+Q halfway to its cut to the quit "
+        "confirmed, vs the page idle",
+        median(quitFlooded), median(quitIdle), "ms", Aim::under(1000));
     return 0;
 }
