@@ -1,7 +1,7 @@
 #pragma once
 
-// What the benchmarks that build the program as main does share: a scratch home for everything
-// it keeps, and its quit sequence run to the end.
+// What the benchmarks that build the program as main does share: their application, a scratch
+// home for everything the program keeps, its options, and its quit, timed or run to the end.
 
 #include "app/applifetime.h"
 #include "app/appservices.h"
