@@ -11,7 +11,6 @@
 //   bench_app [runs]   (runs under Xvfb when it is installed, else offscreen; the quit of the
 //                       real program needs an X display)
 
-#include "app/applifetime.h"
 #include "app/appservices.h"
 #include "app/fakeappplatform.h"
 #include "app/standins.h"
@@ -25,6 +24,7 @@
 #include "../support/eventwait.h"
 #include "../support/exitwatch.h"
 #include "../support/owndisplay.h"
+#include "../support/programhome.h"
 #include "../support/summaryrow.h"
 
 #include <QApplication>
@@ -193,23 +193,11 @@ double quitWithLoadedModel(const QString &helpers) {
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
     Defaults defaults{QString()};
-    AppServices::Options options;
-    options.libraryRoot = home.path() + QStringLiteral("/data/com.velmora.app");
-    options.llmServerPath = helpers + QStringLiteral("/llm-helper");
-    options.speechHelperPath = helpers + QStringLiteral("/velmora-speech-helper");
-    options.preferredLanguages = [] { return QStringList{QStringLiteral("en")}; };
-    AppServices services(defaults, fakeAppPlatform(), options);
+    AppServices services(defaults, fakeAppPlatform(), bench::programOptions(home.path(), helpers));
     const QString model = home.path() + QStringLiteral("/model.gguf");
     QFile(model).open(QIODevice::WriteOnly);
     bench::run(services.llm().server().start(model, model));
-    AppLifetime lifetime(services.lifetime(), defaults);
-    bool confirmed = false;
-    QObject::connect(&lifetime, &AppLifetime::quitConfirmed, [&] { confirmed = true; });
-    QElapsedTimer clock;
-    clock.start();
-    lifetime.requestQuit();
-    bench::waitFor("the quit with a loaded model confirmed", [&] { return confirmed; });
-    return double(clock.nsecsElapsed()) / 1e6;
+    return bench::quitConfirmedMs(services, defaults, "the quit with a loaded model confirmed");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,7 +12,6 @@
 // runs; otherwise 100,000 runs are written first, through the Library's own triggers. Runs offscreen.
 
 #include "app/application.h"
-#include "app/applifetime.h"
 #include "app/appservices.h"
 #include "app/fakeappplatform.h"
 #include "app/mainwindow.h"
@@ -22,16 +21,14 @@
 #include "library/library.h"
 #include "library/seededrun.h"
 #include "quickswitcher/quickswitcher.h"
-#include "quickswitcher/quickswitcherfield.h"
-#include "quickswitcher/quickswitcherheader.h"
-#include "quickswitcher/quickswitcherlist.h"
-#include "quickswitcher/quickswitcheroverlay.h"
 #include "ui/sectionedlistview.h"
 #include "workspace/appnavigation.h"
-#include "workspace/commandregistry.h"
 
 #include "../support/benchfigures.h"
 #include "../support/openlibrary.h"
+#include "../support/paintedwhen.h"
+#include "../support/programhome.h"
+#include "../support/searchtyped.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -41,7 +38,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QUuid>
 
 #include <cstdio>
@@ -90,52 +86,6 @@ void seed(const QString &root) {
         std::chrono::minutes(30));
 }
 
-// The time of the window's first paint, taken once that paint and its flush are over.
-class FirstFrame : public QObject {
-public:
-    explicit FirstFrame(QWidget *window, const QElapsedTimer &clock) : m_clock(clock) {
-        window->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (at < 0 && !m_queued && event->type() == QEvent::Paint) {
-            m_queued = true;
-            QMetaObject::invokeMethod(
-                this, [this] { at = double(m_clock.nsecsElapsed()) / 1e6; }, Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-    double at = -1;
-
-private:
-    const QElapsedTimer &m_clock;
-    bool m_queued = false;
-};
-
-// The time a list's viewport is first painted with rows, once that paint is over.
-class RowsPainted : public QObject {
-public:
-    RowsPainted(QAbstractItemView *list, const QElapsedTimer &clock, std::function<bool()> ready)
-        : m_list(list), m_clock(clock), m_ready(std::move(ready)) {
-        list->viewport()->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (at < 0 && !m_queued && event->type() == QEvent::Paint && m_list->model() &&
-            m_list->model()->rowCount() > 0 && m_ready()) {
-            m_queued = true;
-            QMetaObject::invokeMethod(
-                this, [this] { at = double(m_clock.nsecsElapsed()) / 1e6; }, Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-    double at = -1;
-
-private:
-    QAbstractItemView *m_list;
-    const QElapsedTimer &m_clock;
-    std::function<bool()> m_ready;
-    bool m_queued = false;
-};
-
 enum class Road { History, CtrlK };
 
 // One launch until the road's rows are painted: the time from the first frame (History) or from
@@ -156,45 +106,27 @@ double launch(Defaults &defaults, const QString &root, Road road) {
     double result = -1;
     {
         Application application(defaults, fakeAppPlatform(), std::move(options), {});
-        FirstFrame frame(&application.window(), clock);
+        PaintedWhen frame(&application.window(), clock);
         application.launch();
         waitFor("the window's first frame", [&] { return frame.at >= 0; });
         AppServices &services = application.services();
         if (road == Road::History) {
             services.navigation().open(WorkspacePage::history());
-            auto *view = application.window().findChild<HistoryView *>();
-            if (!view)
-                qFatal("no History page after opening it");
-            RowsPainted painted(view->list()->listView(), clock, [] { return true; });
+            HistoryView *view = shownHistoryView(application);
+            QAbstractItemView *list = view->list()->listView();
+            PaintedWhen painted(list->viewport(), clock, [list] { return hasRows(list); });
             view->list()->listView()->viewport()->update();
             waitFor(
                 "the History page's first rows painted", [&] { return painted.at >= 0; }, std::chrono::minutes(2));
             result = painted.at - frame.at;
         } else {
-            QuickSwitcher &switcher = services.quickSwitcher();
-            if (!services.commands().run(QStringLiteral("go.quickSwitcher")))
-                qFatal("no Ctrl+K command");
-            auto *overlay = application.window().findChild<QuickSwitcherOverlay *>();
-            QuickSwitcherField *field = overlay ? overlay->panel()->header()->field() : nullptr;
-            QAbstractItemView *list = overlay ? overlay->panel()->list()->view() : nullptr;
-            if (!field || !list)
-                qFatal("no quick switcher panel after Ctrl+K");
-            int loads = 0;
-            QObject::connect(&switcher, &QuickSwitcher::historyLoaded, &switcher, [&] { ++loads; });
-            // The list painted after the typed word's History answer has come with runs.
-            RowsPainted painted(list, clock, [&] { return loads > 0 && !switcher.history().isEmpty(); });
-            const double typed = double(clock.nsecsElapsed()) / 1e6;
-            field->setText(kTyped);
-            waitFor(
-                "Ctrl+K's History runs painted", [&] { return painted.at >= 0; }, std::chrono::minutes(2));
-            result = painted.at - typed;
+            result = ctrlKTyped(application, kTyped);
         }
         // The launch's work (the sweep, the check) ends before the quit, as it would for a user
         // who stays; the next launch starts on a closed file.
         waitFor(
             "the Library handed off", [&] { return services.isLibraryHandedOff(); }, std::chrono::minutes(5));
-        run(AppLifetime::runSteps(AppLifetime::quitSteps(services.lifetime()), std::chrono::seconds(30)),
-            std::chrono::minutes(1));
+        quitProgram(services);
     }
     return result;
 }
@@ -215,17 +147,8 @@ double reference(const QString &root, Road road) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QTemporaryDir scratch;
-    removeOnFailure(scratch.path().toStdString());
-    // The settings and everything else the program keeps go to the scratch folder.
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/data")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/cache")));
-    const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path() + QStringLiteral("/library");
+    const ProgramBench benchmark(argc, argv);
+    const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : benchmark.home() + QStringLiteral("/library");
     const int launches = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     if (!QFileInfo::exists(root + QStringLiteral("/Library.sqlite")))
         seed(root);

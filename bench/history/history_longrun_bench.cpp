@@ -8,7 +8,6 @@
 // Usage: bench_history_long_run [ROUNDS]. Runs offscreen.
 
 #include "app/application.h"
-#include "app/applifetime.h"
 #include "app/appservices.h"
 #include "app/fakeappplatform.h"
 #include "app/mainwindow.h"
@@ -20,14 +19,14 @@
 #include "workspace/appnavigation.h"
 
 #include "../support/benchfigures.h"
+#include "../support/loopgaps.h"
 #include "../support/openlibrary.h"
+#include "../support/paintedwhen.h"
+#include "../support/programhome.h"
+#include "../support/searchtyped.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QScrollArea>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,33 +83,6 @@ Seeded seed(const QString &root) {
     return seeded;
 }
 
-// The longest gap between turns of the event loop while it runs: a timer that wants to fire at
-// once fires late by as much as a turn held the thread.
-class LoopGaps : public QObject {
-public:
-    LoopGaps() {
-        m_timer.setInterval(0);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const double now = double(m_clock.nsecsElapsed()) / 1e6;
-            longest = std::max(longest, now - m_last);
-            m_last = now;
-        });
-    }
-    void start() {
-        longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    void stop() { m_timer.stop(); }
-    double longest = 0;
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_last = 0;
-};
-
 struct Opened {
     double ms = 0;
     double longestTurn = 0;
@@ -127,44 +99,21 @@ Opened open(Application &application, const QUuid &id) {
     clock.start();
     gaps.start();
     navigation.open(WorkspacePage::history());
-    auto *view = application.window().findChild<HistoryView *>();
-    if (!view)
-        qFatal("no History page after opening it");
-    HistoryEntryPage *page = view->entryPage();
-    FrameWatch painted(page->scrollArea()->viewport());
-    double loadedAt = -1;
-    const auto loaded = [&] { return page->isLoaded() && page->entry()->id == id && page->sections(); };
-    QObject::connect(page, &HistoryEntryPage::detailLoaded, page, [&] {
-        if (loadedAt < 0 && loaded()) {
-            loadedAt = double(clock.nsecsElapsed()) / 1e6;
-            painted.arm();
-        }
-    });
-    if (loaded()) {
-        loadedAt = double(clock.nsecsElapsed()) / 1e6;
-        painted.arm();
-        page->scrollArea()->viewport()->update();
-    }
+    HistoryEntryPage *page = shownHistoryView(application)->entryPage();
+    // The window's next frame once the page holds the run's sections: the entry's own widgets may
+    // cover the page's whole viewport, so any paint counts.
+    PaintedWhen painted(qApp, clock, [&] { return page->isLoaded() && page->entry()->id == id && page->sections(); });
     waitFor(
-        "the entry page painted with its sections", [&] { return loadedAt >= 0 && painted.done; },
-        std::chrono::minutes(5));
+        "the entry page painted with its sections", [&] { return painted.isDone(); }, std::chrono::minutes(5));
     gaps.stop();
-    return {loadedAt + painted.ms, gaps.longest};
+    return {painted.at, gaps.longest};
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QTemporaryDir scratch;
-    removeOnFailure(scratch.path().toStdString());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/data")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/cache")));
-    const QString root = scratch.path() + QStringLiteral("/library");
+    const ProgramBench benchmark(argc, argv);
+    const QString root = benchmark.home() + QStringLiteral("/library");
     const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 7;
     const Seeded seeded = seed(root);
 
@@ -195,8 +144,7 @@ int main(int argc, char **argv) {
                 (isLong ? longTurns : shortTurns).push_back(opened.longestTurn);
             }
         }
-        run(AppLifetime::runSteps(AppLifetime::quitSteps(application.services().lifetime()), std::chrono::seconds(30)),
-            std::chrono::minutes(1));
+        quitProgram(application.services());
     }
     print("long run: open to painted", longMs);
     print("short run: open to painted", shortMs);

@@ -9,7 +9,6 @@
 #include "notes/columntextview.h"
 #include "notes/notesview.h"
 #include "notes/notetextview.h"
-#include "workspace/appnavigation.h"
 
 #include "../support/benchfigures.h"
 #include "../support/markdownnote.h"
@@ -42,13 +41,7 @@ const char *nameOf(Place place) {
 
 // The note opened on the Notes page, laid out whole, the caret at the place and in view.
 ColumnTextView *openAt(NotesApplication &program, const QUuid &id, Place place) {
-    program.application().services().navigation().openNote(id);
-    NotesView *page = nullptr;
-    waitFor("the note on the Notes page", [&] {
-        page = program.window().findChild<NotesView *>();
-        return page && page->isVisible() && page->editor()->noteID() == id &&
-               !page->editor()->editor()->pendingLayout();
-    });
+    NotesView *page = program.openNote(id);
     ColumnTextView *editor = page->editor()->editor();
     program.window().activateWindow();
     QApplication::setActiveWindow(&program.window());

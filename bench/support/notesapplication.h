@@ -11,8 +11,12 @@
 #include "core/defaults.h"
 #include "library/library.h"
 #include "library/records.h"
+#include "notes/columntextview.h"
 #include "notes/notesfeature.h"
 #include "notes/notesstore.h"
+#include "notes/notesview.h"
+#include "notes/notetextview.h"
+#include "workspace/appnavigation.h"
 
 #include "eventwait.h"
 #include "openlibrary.h"
@@ -71,6 +75,18 @@ public:
     Application &application() const { return *m_application; }
     MainWindow &window() const { return m_application->window(); }
     NotesStore &store() const { return m_application->services().feature<NotesFeature>()->store(); }
+
+    // Opens the note on the Notes page: the page once it shows the note laid out whole.
+    NotesView *openNote(const QUuid &id) const {
+        m_application->services().navigation().openNote(id);
+        NotesView *page = nullptr;
+        waitFor("the note on the Notes page", [&] {
+            page = window().findChild<NotesView *>();
+            return page && page->isVisible() && page->editor()->noteID() == id &&
+                   !page->editor()->editor()->pendingLayout();
+        });
+        return page;
+    }
 
 private:
     QTemporaryDir m_home;

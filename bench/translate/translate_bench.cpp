@@ -6,15 +6,23 @@
 // - the first streamed text on screen: from the moment the session is handed the server's first
 //   token to the end of the frame that shows it; beside it a plain text editor showing the same
 //   text and painting it;
-// - a model caught in a loop (one word a millisecond without end): the longest wait of the event
-//   loop during three seconds of it, and Stop until the run has ended and the page has painted
-//   it; beside them the same on a model streaming one word every 20 ms;
+// - a 5,000-character source on a model caught in a loop (one word a millisecond without end): the
+//   longest wait of the event loop during three seconds of it, and Stop until the run has ended
+//   and the page has painted it; beside them the same on a model streaming one word every 20 ms;
 // - a 5,000-character source on a model caught in a loop, as fast as the page reads, one word a
 //   piece and 2,400 characters a piece: the longest wait of the event loop until the run is cut
 //   at its bound, Stop halfway to it until the ended run is painted, and the cut text laid out
-//   again at a new width (the page shown again).
+//   again at a new width (the page shown again);
+// - Ctrl+Q in the program as the composition root builds it, its Translate page shown with the
+//   5,000-character source on that model, one word a piece, halfway to the cut: from the quit
+//   asked until it is confirmed (the run stopped, the server gone); beside the same quit with the
+//   page idle.
 // Run with QT_QPA_PLATFORM=offscreen.
 
+#include "app/apppages.h"
+#include "app/appservices.h"
+#include "app/fakeappplatform.h"
+#include "core/defaults.h"
 #include "library/library.h"
 #include "llm/llmruntime.h"
 #include "llm/llmserver.h"
@@ -27,14 +35,20 @@
 #include "ui/resulttextview.h"
 #include "workspace/handofffakes.h"
 #include "workspace/pinnedtools.h"
+#include "workspace/textmodelreadiness.h"
 
+#include "../support/loopgaps.h"
 #include "../support/openlibrary.h"
+#include "../support/programhome.h"
 #include "../support/textpagebench.h"
 #include "../support/texttoolwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -76,14 +90,52 @@ public:
     bool done = false;
 };
 
+// A Translate page of its own on the stand-in server playing the script, with the source set and
+// the model held loaded between runs.
+struct StreamedPage {
+    StreamedPage(const QString &helper, const QString &libraryFolder, const QJsonObject &script, const QString &source)
+        : standIn(script, test::StandIn::Recording::Off), server(helper),
+          runtime(test::standInRuntime(server, standIn, [] { return true; })), page(*runtime, standIn, libraryFolder) {
+        page.session.setText(source);
+        settle();
+        runtime->hold();
+    }
+    ~StreamedPage() {
+        runtime->release();
+        run(runtime->prepareToQuit());
+    }
+    StreamedPage(const StreamedPage &) = delete;
+    StreamedPage &operator=(const StreamedPage &) = delete;
+
+    // Stops the run under way: the ms until it has ended and the page has painted it.
+    double stop() {
+        QElapsedTimer stopped;
+        stopped.start();
+        page.session.stop();
+        waitFor("the run to end after Stop", [&] { return !page.session.isRunning(); });
+        // The page shows the ended run once its next frame is out.
+        frame.arm();
+        waitFor("the frame after Stop", [&] { return frame.done; });
+        return double(stopped.nsecsElapsed()) / 1e6;
+    }
+
+    const test::StandIn standIn;
+    LLMServer server;
+    const std::unique_ptr<LLMRuntime> runtime;
+    TranslatePage page;
+    NextFrame frame;
+};
+
 struct UnderStream {
     double longestWait = 0; // ms between two turns of a timer due every millisecond
     double stop = 0;        // ms from Stop to the page painted with the run ended
 };
 
-// A Translate page of its own on a server streaming one word a piece (without end when endless),
-// run `runs` times: three seconds of the stream, then Stop.
-std::vector<UnderStream> streamThenStop(const QString &helper, const QString &libraryFolder, bool endless, int runs) {
+// A Translate page of its own with the source on a server streaming one word a piece (without end
+// when endless), run `runs` times: three seconds of the stream, then Stop. The source is long
+// enough that an endless stream is not cut at its bound within the three seconds.
+std::vector<UnderStream> streamThenStop(const QString &helper, const QString &libraryFolder, const QString &source,
+                                        bool endless, int runs) {
     QJsonObject script{{QStringLiteral("tokens"), QJsonArray{"word "}}, {QStringLiteral("tokenDelayMs"), 20}};
     if (endless) {
         script.insert(QStringLiteral("endlessPieces"), true);
@@ -95,51 +147,29 @@ std::vector<UnderStream> streamThenStop(const QString &helper, const QString &li
             words.append(QStringLiteral("word "));
         script.insert(QStringLiteral("tokens"), words);
     }
-    const test::StandIn standIn(script, test::StandIn::Recording::Off);
-    LLMServer server(helper);
-    const std::unique_ptr<LLMRuntime> runtime = test::standInRuntime(server, standIn, [] { return true; });
-    TranslatePage page(*runtime, standIn, libraryFolder);
-    TranslateSession &session = page.session;
-    session.setText(TranslateFeature::previewSamples().text);
-    settle();
-    runtime->hold();
-    NextFrame frame;
+    StreamedPage streamed(helper, libraryFolder, script, source);
+    TranslateSession &session = streamed.page.session;
 
     std::vector<UnderStream> figures;
     for (int i = 0; i < runs + 1; ++i) {
         session.start();
         waitFor("the stream's first words on the page", [&] { return !session.result().isEmpty(); });
         UnderStream figure;
-        QElapsedTimer since;
-        QTimer probe;
-        probe.setInterval(1);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            figure.longestWait = std::max(figure.longestWait, double(since.nsecsElapsed()) / 1e6);
-            since.start();
-        });
+        LoopGaps probe(std::chrono::milliseconds(1));
         QElapsedTimer stretch;
         stretch.start();
-        since.start();
         probe.start();
         waitFor("three seconds of the stream", [&] { return stretch.elapsed() >= 3000 || !session.isRunning(); });
         probe.stop();
+        figure.longestWait = probe.longest;
         if (!session.isRunning())
             failBenchmark("the stream ended by itself before Stop");
-        QElapsedTimer stopped;
-        stopped.start();
-        session.stop();
-        waitFor("the run to end after Stop", [&] { return !session.isRunning(); });
-        // The page shows the ended run once its next frame is out.
-        frame.arm();
-        waitFor("the frame after Stop", [&] { return frame.done; });
-        figure.stop = double(stopped.nsecsElapsed()) / 1e6;
+        figure.stop = streamed.stop();
         settle();
         // The first run starts the server and is left out.
         if (i > 0)
             figures.push_back(figure);
     }
-    runtime->release();
-    run(runtime->prepareToQuit());
     return figures;
 }
 
@@ -156,34 +186,22 @@ struct ToTheCut {
 std::vector<ToTheCut> floodToTheCut(const QString &helper, const QString &libraryFolder, const QString &source,
                                     const QString &piece, int runs) {
     const QJsonObject script{{QStringLiteral("tokens"), QJsonArray{piece}}, {QStringLiteral("endlessPieces"), true}};
-    const test::StandIn standIn(script, test::StandIn::Recording::Off);
-    LLMServer server(helper);
-    const std::unique_ptr<LLMRuntime> runtime = test::standInRuntime(server, standIn, [] { return true; });
-    TranslatePage page(*runtime, standIn, libraryFolder);
+    StreamedPage streamed(helper, libraryFolder, script, source);
+    TranslatePage &page = streamed.page;
     TranslateSession &session = page.session;
-    session.setText(source);
-    settle();
-    runtime->hold();
-    NextFrame frame;
 
     std::vector<ToTheCut> figures;
     for (int i = 0; i < runs + 1; ++i) {
         ToTheCut figure;
-        QElapsedTimer since;
-        QTimer probe;
-        probe.setInterval(1);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            figure.longestWait = std::max(figure.longestWait, double(since.nsecsElapsed()) / 1e6);
-            since.start();
-        });
+        LoopGaps probe(std::chrono::milliseconds(1));
         QElapsedTimer started;
         started.start();
-        since.start();
         probe.start();
         session.start();
         waitFor("the flood's cut", [&] { return !session.isRunning(); });
         figure.toCut = double(started.nsecsElapsed()) / 1e6;
         probe.stop();
+        figure.longestWait = probe.longest;
         if (!session.isCutPastAnyAnswer())
             failBenchmark("the flood ended otherwise than at its cut");
         figure.characters = session.result().size();
@@ -192,9 +210,9 @@ std::vector<ToTheCut> floodToTheCut(const QString &helper, const QString &librar
         // The page shown again at another width lays its text out anew.
         QElapsedTimer shown;
         shown.start();
-        frame.arm();
+        streamed.frame.arm();
         page.window.resize(page.window.width() - 100, page.window.height());
-        waitFor("the frame at the new width", [&] { return frame.done; });
+        waitFor("the frame at the new width", [&] { return streamed.frame.done; });
         figure.shownAgain = double(shown.nsecsElapsed()) / 1e6;
         page.window.resize(page.window.width() + 100, page.window.height());
         settle();
@@ -203,21 +221,54 @@ std::vector<ToTheCut> floodToTheCut(const QString &helper, const QString &librar
         waitFor("half of the flood on the page", [&] { return session.result().size() >= figure.characters / 2; });
         if (!session.isRunning())
             failBenchmark("the flood was cut before Stop");
-        QElapsedTimer stopped;
-        stopped.start();
-        session.stop();
-        waitFor("the run to end after Stop", [&] { return !session.isRunning(); });
-        frame.arm();
-        waitFor("the frame after Stop", [&] { return frame.done; });
-        figure.stop = double(stopped.nsecsElapsed()) / 1e6;
+        figure.stop = streamed.stop();
         settle();
         // The first run starts the server and is left out.
         if (i > 0)
             figures.push_back(figure);
     }
-    runtime->release();
-    run(runtime->prepareToQuit());
     return figures;
+}
+
+// Ctrl+Q in the program as the composition root builds it, its Translate page shown with the
+// source: the ms from the quit asked until it is confirmed, halfway to the cut of a model that
+// streams one word a piece without end when flooding, with the page idle otherwise.
+double quitDuringFlood(const QString &helpers, const QString &source, bool flooding) {
+    QTemporaryDir home;
+    removeOnFailure(home.path().toStdString());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
+    // A writing model of the user's own: the stand-in server plays the script it holds.
+    const QString model = home.path() + QStringLiteral("/model.gguf");
+    QFile file(model);
+    const QJsonObject script{{QStringLiteral("tokens"), QJsonArray{"word "}}, {QStringLiteral("endlessPieces"), true}};
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(script).toJson(QJsonDocument::Compact)) < 0)
+        failBenchmark("could not write the writing model's script");
+    file.close();
+    Defaults defaults{QString()};
+    defaults.setArguments({QStringLiteral("velmora"), QStringLiteral("-textModelFile"), model});
+    AppServices services(defaults, fakeAppPlatform(), programOptions(home.path(), helpers));
+    run(services.libraryHandedOff());
+    waitFor("the writing model ready", [&] { return services.featureServices().textModel->isReady(); });
+    QWidget window;
+    window.resize(1100, 760);
+    QWidget *page = services.pages().createPage(WorkspacePage::tool(WorkspaceTool::Translate), &window);
+    if (!page)
+        failBenchmark("no Translate page");
+    page->resize(window.size());
+    window.show();
+    TranslateSession &session = services.feature<TranslateFeature>()->session();
+    session.setText(source);
+    settle();
+    if (flooding) {
+        session.start();
+        // About half of the 26,600 characters the one-word flood of this source is cut at.
+        waitFor(
+            "half of the flood on the page", [&] { return session.result().size() >= 13000; }, std::chrono::minutes(2));
+        if (!session.isRunning())
+            failBenchmark("the flood ended before Ctrl+Q");
+    }
+    return quitConfirmedMs(services, defaults, "the quit confirmed");
 }
 
 } // namespace
@@ -335,9 +386,9 @@ int main(int argc, char **argv) {
         return values;
     };
     const std::vector<UnderStream> looping =
-        streamThenStop(helper, dir.path() + QStringLiteral("/Looping"), true, stops);
+        streamThenStop(helper, dir.path() + QStringLiteral("/Looping"), source, true, stops);
     const std::vector<UnderStream> steady =
-        streamThenStop(helper, dir.path() + QStringLiteral("/Steady"), false, stops);
+        streamThenStop(helper, dir.path() + QStringLiteral("/Steady"), source, false, stops);
     std::printf("a model caught in a loop, one word a millisecond without end, %d runs:\n", stops);
     print("one word every 20 ms: wait", column(steady, &UnderStream::longestWait));
     print("endless words: wait", column(looping, &UnderStream::longestWait));
@@ -376,5 +427,24 @@ int main(int argc, char **argv) {
         row(road + ": the cut text at a new width, next frame", median(of(&ToTheCut::shownAgain)), NAN, "ms",
             Aim::under(100));
     }
+
+    // The helpers are those built beside the language-model server the benchmark was given.
+    const QString helpers = QFileInfo(helper).absolutePath();
+    std::vector<double> quitFlooded, quitIdle;
+    for (int i = 0; i < cuts + 1; ++i) {
+        const double flooded = quitDuringFlood(helpers, source, true);
+        const double idle = quitDuringFlood(helpers, source, false);
+        // The first round warms the server's start: left out.
+        if (i > 0) {
+            quitFlooded.push_back(flooded);
+            quitIdle.push_back(idle);
+        }
+    }
+    std::printf("Ctrl+Q in the program, the Translate page on a 5,000-character source, %d runs:\n", cuts);
+    print("one-word flood halfway to its cut", quitFlooded);
+    print("page idle", quitIdle);
+    row("Translate 5,000 characters, endless stream of one word a piece: Ctrl+Q halfway to its cut to the quit "
+        "confirmed, vs the page idle",
+        median(quitFlooded), median(quitIdle), "ms", Aim::under(1000));
     return 0;
 }
