@@ -61,9 +61,10 @@ TEST(StageEntranceTest, ANewStageFadesInRisingIntoPlaceAndTheOldOneFadesOut) {
     EXPECT_EQ(stack.stages.childAt(stack.stages.rect().center()), stack.second);
     EXPECT_GT(stack.entrance->leavingOpacity(), 0.0);
     EXPECT_NEAR(stack.entrance->leavingOpacity() + opacityOf(stack.second), 1.0, 1e-9);
+    EXPECT_EQ(before.size(), leaving->size());
+    // On a loaded machine the whole entrance can pass within one wait, the picture gone with it.
     const qreal early = stack.entrance->leavingOpacity();
     ASSERT_TRUE(test::waitUntil([&] { return stack.entrance->leavingOpacity() < early; }));
-    EXPECT_EQ(before.size(), leaving->size());
 
     ASSERT_TRUE(test::waitUntil([&] { return !stack.entrance->isRunning(); }));
     EXPECT_EQ(stack.second->graphicsEffect(), nullptr);
