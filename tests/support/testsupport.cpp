@@ -52,7 +52,9 @@ bool waitUntil(const std::function<bool()> &predicate, std::chrono::milliseconds
 }
 
 void drainPostedEvents() {
-    ThreadCallQueue::drainCurrent(std::chrono::seconds(5));
+    // As patient as the tests' other waits: on a loaded machine what a test's end settled (a
+    // Library read that was still queued) can take seconds to resume and finish.
+    ThreadCallQueue::drainCurrent(std::chrono::milliseconds(kPatienceMs));
 }
 
 namespace {
