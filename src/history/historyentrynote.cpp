@@ -6,36 +6,54 @@
 
 namespace velmora::HistoryEntryNote {
 
+namespace {
+
+// The run's input text and its newest non-empty result, each under its section's title; none
+// where the tool has no such title or the run no such text.
+struct Parts {
+    std::optional<QString> input;
+    std::optional<QString> output;
+
+    Parts(const HistoryEntryDetail &detail, const EntrySectionLabels &labels) {
+        for (const LibraryArtifact &artifact : detail.artifacts) {
+            if (artifact.role == LibraryArtifact::Role::Input && artifact.kind == LibraryArtifact::Kind::Text) {
+                input = artifact.text;
+                break;
+            }
+        }
+        for (qsizetype i = detail.artifacts.size() - 1; i >= 0; --i) {
+            const LibraryArtifact &artifact = detail.artifacts.at(i);
+            if (artifact.role == LibraryArtifact::Role::Output && artifact.kind == LibraryArtifact::Kind::Text &&
+                artifact.text && !artifact.text->isEmpty()) {
+                output = artifact.text;
+                break;
+            }
+        }
+        // The text as stored: a text of spaces is still a text.
+        if (!labels.input || (input && input->isEmpty()))
+            input.reset();
+    }
+    bool isEmpty() const { return !input && !output; }
+};
+
+} // namespace
+
+bool hasText(const HistoryEntryDetail &detail, const std::optional<EntrySectionLabels> &labels) {
+    return labels && !Parts(detail, *labels).isEmpty();
+}
+
 std::optional<QString> text(const QString &toolName, const QDateTime &createdAt, const HistoryEntryDetail &detail,
                             const std::optional<EntrySectionLabels> &labels, const QLocale &formattingLocale) {
     if (!labels)
         return std::nullopt;
-    std::optional<QString> input;
-    for (const LibraryArtifact &artifact : detail.artifacts) {
-        if (artifact.role == LibraryArtifact::Role::Input && artifact.kind == LibraryArtifact::Kind::Text) {
-            input = artifact.text;
-            break;
-        }
-    }
-    std::optional<QString> output;
-    for (qsizetype i = detail.artifacts.size() - 1; i >= 0; --i) {
-        const LibraryArtifact &artifact = detail.artifacts.at(i);
-        if (artifact.role == LibraryArtifact::Role::Output && artifact.kind == LibraryArtifact::Kind::Text &&
-            artifact.text && !artifact.text->isEmpty()) {
-            output = artifact.text;
-            break;
-        }
-    }
-    QStringList sections;
-    const auto add = [&sections](const std::optional<QString> &title, const std::optional<QString> &body) {
-        // The text as stored: a text of spaces is still a text.
-        if (title && body && !body->isEmpty())
-            sections.append(QStringLiteral("## ") + *title + QStringLiteral("\n\n") + *body);
-    };
-    add(labels->input, input);
-    add(labels->output, output);
-    if (sections.isEmpty())
+    const Parts parts(detail, *labels);
+    if (parts.isEmpty())
         return std::nullopt;
+    QStringList sections;
+    if (parts.input)
+        sections.append(QStringLiteral("## ") + *labels->input + QStringLiteral("\n\n") + *parts.input);
+    if (parts.output)
+        sections.append(QStringLiteral("## ") + labels->output + QStringLiteral("\n\n") + *parts.output);
     const QString when =
         HistoryEntryLabels::dateTime(createdAt, HistoryEntryLabels::DateStyle::Medium, formattingLocale);
     const QString title =

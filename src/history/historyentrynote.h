@@ -21,5 +21,8 @@ namespace HistoryEntryNote {
 std::optional<QString> text(const QString &toolName, const QDateTime &createdAt, const HistoryEntryDetail &detail,
                             const std::optional<EntrySectionLabels> &labels, const QLocale &formattingLocale);
 
+// Whether text() gives a note, without writing it (a run's output can be megabytes long).
+bool hasText(const HistoryEntryDetail &detail, const std::optional<EntrySectionLabels> &labels);
+
 } // namespace HistoryEntryNote
 } // namespace velmora

@@ -196,7 +196,10 @@ std::optional<QString> HistoryEntryPage::noteText() const {
 }
 
 void HistoryEntryPage::updateMenu() {
-    m_saveAsNote->setEnabled(noteText().has_value());
+    // Only whether there is one: the note itself is written when asked for.
+    const Feature *feature = isLoaded() && m_services.feature ? m_services.feature(m_entry->tool) : nullptr;
+    m_saveAsNote->setEnabled(feature && workspaceToolFromString(m_entry->tool) &&
+                             HistoryEntryNote::hasText(*m_detail, feature->entrySectionLabels()));
 }
 
 void HistoryEntryPage::retranslate() {

@@ -63,6 +63,8 @@ TEST(HistoryEntryNote, TheRunsTextsUnderTheirTitles) {
         detail.artifacts = c.artifacts;
         const std::optional<QString> note = HistoryEntryNote::text("Translate", at, detail, c.labels, english);
         ASSERT_EQ(note.has_value(), c.body.has_value()) << c.name;
+        // What enables Save as Note, without writing the note.
+        EXPECT_EQ(HistoryEntryNote::hasText(detail, c.labels), c.body.has_value()) << c.name;
         if (!note)
             continue;
         const QString title = note->section(QLatin1Char('\n'), 0, 0);
