@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -187,8 +188,26 @@ void QuickSwitcherList::rebuild() {
         made.more = [this] { m_switcher.loadMoreHistory(); };
     // Comparing the kinds costs a fraction of making and comparing tens of thousands of ids.
     made.sameRowsAsBefore = sameRows(m_shown, sections);
+    // The selected row the user sees stays where it stands when rows arrive above it (a section
+    // that comes late), as a page keeps the reader's place.
+    const QString keptId = m_view->currentId();
+    std::optional<int> keptTop;
+    if (!keptId.isEmpty()) {
+        const QRect was = m_view->visualRect(m_view->currentIndex());
+        if (m_view->viewport()->rect().intersects(was))
+            keptTop = was.top();
+    }
     m_model->setHighlightTerms(terms);
     m_model->setMadeItems(std::move(made));
+    const std::optional<QuickSwitcherItem> selected = m_switcher.selectedItem();
+    if (keptTop && selected && selected->id() == keptId) {
+        // Laid out now, before a paint; a row far down not laid out yet has no place to keep.
+        const QRect now = m_view->visualRect(m_model->index(m_model->rowOf(keptId)));
+        if (now.isValid()) {
+            QScrollBar *bar = m_view->verticalScrollBar();
+            bar->setValue(bar->value() + now.top() - *keptTop);
+        }
+    }
     // The previous results are freed on a pool thread, as the switcher's own are.
     releaseInBackground(std::exchange(m_shown, sections));
     m_empty->setText(QCoreApplication::translate("QuickSwitcher", "No matches for “%1”",

@@ -21,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <future>
 
@@ -498,15 +500,23 @@ TEST_P(LateSectionTest, LeavesTheSelectedRowSelected) {
     test::run(opened->write([](SQLite::Database &db) {
         const QDateTime base(QDate(2026, 1, 28), QTime(12, 0), Qt::UTC);
         int i = 0;
-        for (const char *text : {"Zebra notes\nstripes", "Zoo plan\nthe zebra house"}) {
-            LibraryNote{QUuid::createUuid(), QString::fromUtf8(text), base, base.addSecs(-i)}.upsert(db);
+        // The first long enough to be folded over several turns: its section comes turns after the load.
+        const QString filler = QStringLiteral(" stripes on the road").repeated(int(NotesStore::kFoldSlice / 20 * 3));
+        for (const QString &text : {"Zebra notes\nstripes" + filler, QStringLiteral("Zoo plan\nthe zebra house")}) {
+            LibraryNote{QUuid::createUuid(), text, base, base.addSecs(-i)}.upsert(db);
             ++i;
         }
     }));
-    for (int minute : {1, 2, 3})
+    // More runs than the list shows: it can keep a row's place by scrolling.
+    for (int minute = 1; minute <= 10; ++minute)
         test::seedRun(*opened, run("translate", minute, QStringLiteral("zebra run %1").arg(minute)));
     notes = std::make_unique<NotesStore>(defaults);
     auto switcher = make();
+    // The list as the panel shows it, short enough that the rows below the selection fall out of view.
+    QuickSwitcherList list(*switcher);
+    list.resize(600, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     QSignalSpy loaded(switcher.get(), &QuickSwitcher::historyLoaded);
     ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] {
         switcher->toggle();
@@ -514,6 +524,8 @@ TEST_P(LateSectionTest, LeavesTheSelectedRowSelected) {
     }));
     const auto notesCome = [&] {
         test::run(notes->load(opened, 10s, test::FakeSleep::function(std::make_shared<test::FakeSleep>()), [] {}));
+        ASSERT_TRUE(test::waitUntil([&] { return notes->isSearchWarm(); }));
+        QCoreApplication::processEvents();
     };
     const auto runsCome = [&] { ASSERT_TRUE(loadsAfter(*switcher, loaded, [&] { feed.setLibrary(opened); })); };
     if (c.notesFirst)
@@ -530,12 +542,56 @@ TEST_P(LateSectionTest, LeavesTheSelectedRowSelected) {
     EXPECT_EQ(seen->kind.type(),
               c.notesFirst ? QuickSwitcherItem::Kind::Type::Note : QuickSwitcherItem::Kind::Type::History);
 
+    // Where the selected row stands on screen once the first section is drawn.
+    const auto selectedRect = [&] {
+        const int row = list.model()->rowOf(switcher->selectedItem()->id());
+        return row < 0 ? QRect() : list.view()->visualRect(list.model()->index(row));
+    };
+    QCoreApplication::processEvents();
+    const QRect before = selectedRect();
+    ASSERT_TRUE(list.view()->viewport()->rect().contains(before));
+    // Whether the list draws any row at a turn: a picture of it in a single colour draws none.
+    const auto drawsRows = [&] {
+        const QImage shot = list.view()->viewport()->grab().toImage();
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (shot.pixel(x, y) != shot.pixel(0, 0))
+                    return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(drawsRows());
+    int blankTurns = 0;
+    int emptyTurns = 0;
+    int turns = 0;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        ++turns;
+        emptyTurns += list.model()->rowCount() == 0 ? 1 : 0;
+        blankTurns += drawsRows() ? 0 : 1;
+    });
+    probe.start();
+
     if (c.notesFirst)
         runsCome();
     else
         notesCome();
-    ASSERT_TRUE(test::waitUntil([&] { return !switcher->isLoadingHistory(); }));
+    // Long notes are folded a slice a turn first.
+    ASSERT_TRUE(test::waitUntil([&] { return !switcher->isLoadingHistory() && switcher->sections().size() == 2; }));
+    QCoreApplication::processEvents();
+    probe.stop();
+    // At no turn between the first section and the second is the list without rows.
+    EXPECT_GT(turns, 0);
+    EXPECT_EQ(emptyTurns, 0);
+    EXPECT_EQ(blankTurns, 0);
     ASSERT_EQ(switcher->sections().size(), 2);
+    // The selected row stays where the user saw it, whatever came above it (only narrower, should
+    // the rows now need a scroll bar).
+    EXPECT_EQ(selectedRect().top(), before.top());
+    EXPECT_EQ(selectedRect().height(), before.height());
+    EXPECT_TRUE(drawsRows());
     EXPECT_EQ(switcher->sections().at(0).id, "notes");
     EXPECT_EQ(switcher->sections().at(1).id, "history");
     ASSERT_TRUE(switcher->selectedItem().has_value());
