@@ -21,6 +21,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,10 @@ TEST_P(AppServicesLongOutputTest, HistoryShowsALongOutputLayingOutWhatIsOnScreen
     EXPECT_LE(text->longestLaidOutBlock(), LongTextView::kBlockLength) << c.tool;
     EXPECT_LE(text->height(), page->height()) << c.tool;
     EXPECT_GE(text->height(), 200) << c.tool;
+    // Its scroll bar is the list's beside it, not the platform's.
+    EXPECT_FALSE(text->verticalScrollBar()->styleSheet().isEmpty()) << c.tool;
+    EXPECT_EQ(text->verticalScrollBar()->styleSheet(), view->list()->listView()->verticalScrollBar()->styleSheet())
+        << c.tool;
 
     // The list read the output's start.
     ASSERT_TRUE(waitUntil([&] { return view->model()->itemCount() == 1; }));
