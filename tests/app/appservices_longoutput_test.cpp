@@ -25,6 +25,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
@@ -133,10 +134,11 @@ TEST_P(AppServicesLongOutputTest, HistoryShowsALongOutputLayingOutWhatIsOnScreen
     EXPECT_LE(text->longestLaidOutBlock(), LongTextView::kBlockLength) << c.tool;
     EXPECT_LE(text->height(), page->height()) << c.tool;
     EXPECT_GE(text->height(), 200) << c.tool;
-    // Its scroll bar is the list's beside it, not the platform's.
-    EXPECT_FALSE(text->verticalScrollBar()->styleSheet().isEmpty()) << c.tool;
-    EXPECT_EQ(text->verticalScrollBar()->styleSheet(), view->list()->listView()->verticalScrollBar()->styleSheet())
-        << c.tool;
+    // Its scroll bar and the page's are the list's beside them, not the platform's.
+    const QString listBar = view->list()->listView()->verticalScrollBar()->styleSheet();
+    EXPECT_FALSE(listBar.isEmpty());
+    EXPECT_EQ(text->verticalScrollBar()->styleSheet(), listBar) << c.tool;
+    EXPECT_EQ(page->scrollArea()->verticalScrollBar()->styleSheet(), listBar) << c.tool;
 
     // The list read the output's start.
     ASSERT_TRUE(waitUntil([&] { return view->model()->itemCount() == 1; }));
