@@ -2,6 +2,7 @@
 
 #include "dictation/dictationmeasurements.h"
 #include "text/countlabel.h"
+#include "text/textcount.h"
 #include "ui/copybutton.h"
 #include "ui/environment.h"
 #include "ui/styledlabel.h"
@@ -50,7 +51,8 @@ std::optional<QString> noteFor(std::optional<Outcome> outcome, bool hasText) {
 
 } // namespace
 
-DictationEntrySections::Plan DictationEntrySections::plan(const HistoryEntryDetail &detail, const AudioLocator &audio) {
+DictationEntrySections::Plan DictationEntrySections::plan(const HistoryEntryDetail &detail, const AudioLocator &audio,
+                                                          TextCount *count) {
     Plan plan;
     plan.recording = RecordingEntrySection::recordingOf(detail, audio);
     const LibraryArtifact *transcript = nullptr;
@@ -69,7 +71,13 @@ DictationEntrySections::Plan DictationEntrySections::plan(const HistoryEntryDeta
     section.note = note;
     section.text = value;
     if (value) {
-        section.stats.append(countLabel(*value, transcript->language));
+        std::optional<TextLength> length = TextCount::atOnce(*value, transcript->language);
+        if (!length && count) {
+            count->count(*value, transcript->language);
+            length = count->length();
+        }
+        if (length)
+            section.stats.append(countLabel(*length));
         std::optional<DictationMeasurements> measurements;
         if (detail.measurements)
             measurements = DictationMeasurements::decode(*detail.measurements);
@@ -87,7 +95,8 @@ DictationEntrySections::DictationEntrySections(const HistoryEntryDetail &detail,
                                                AudioLocator audio, RecordingPlayer player, ToolHandoff &handoff,
                                                QWidget *parent)
     : QWidget(parent), m_detail(detail), m_terms(std::move(searchTerms)), m_audio(std::move(audio)),
-      m_player(std::move(player)), m_handoff(handoff) {
+      m_player(std::move(player)), m_handoff(handoff), m_count(new TextCount(this)) {
+    connect(m_count, &TextCount::counted, this, &DictationEntrySections::restate);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(24);
@@ -109,7 +118,7 @@ void DictationEntrySections::clear() {
 
 void DictationEntrySections::build() {
     clear();
-    m_plan = plan(m_detail, m_audio);
+    m_plan = plan(m_detail, m_audio, m_count);
     auto *layout = static_cast<QVBoxLayout *>(this->layout());
     const auto title = [](const QString &label) {
         auto *heading = new StyledLabel(label, Typography::SectionHeader);
@@ -130,9 +139,11 @@ void DictationEntrySections::build() {
     auto *head = new QHBoxLayout;
     head->setSpacing(12);
     head->addWidget(title(section.label));
-    if (!section.stats.isEmpty()) {
+    // A text's label is there before a long one's count comes.
+    if (!section.stats.isEmpty() || section.text) {
         m_stats = new StyledLabel(section.stats.join(QStringLiteral(" \u00B7 ")), Typography::Meta);
         m_stats->setColor(ColorName::TextSecondary);
+        m_stats->setVisible(!section.stats.isEmpty());
         head->addWidget(m_stats, 0, Qt::AlignBaseline);
     }
     head->addStretch(1);
@@ -159,6 +170,15 @@ void DictationEntrySections::build() {
         column->addWidget(m_text);
     }
     layout->addWidget(m_transcript);
+}
+
+void DictationEntrySections::restate() {
+    // The sections stay, and the long text where the user scrolled it.
+    m_plan = plan(m_detail, m_audio, m_count);
+    if (m_stats && m_plan.transcript) {
+        m_stats->setText(m_plan.transcript->stats.join(QStringLiteral(" \u00B7 ")));
+        m_stats->setVisible(!m_plan.transcript->stats.isEmpty());
+    }
 }
 
 void DictationEntrySections::changeEvent(QEvent *event) {

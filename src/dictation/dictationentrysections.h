@@ -18,6 +18,7 @@ namespace velmora {
 class CopyButton;
 class SendToButton;
 class StyledLabel;
+class TextCount;
 class ToolHandoff;
 
 class DictationEntrySections : public QWidget {
@@ -28,7 +29,8 @@ public:
     struct Transcript {
         // "Transcript".
         QString label;
-        // The count, then "Pasted" or "Couldn't paste" when known; empty without a text.
+        // The count (a long text's once counted), then "Pasted" or "Couldn't paste" when known;
+        // empty without a text.
         QStringList stats;
         std::optional<QString> note;
         std::optional<QString> text;
@@ -39,7 +41,8 @@ public:
         std::optional<Transcript> transcript;
     };
 
-    static Plan plan(const HistoryEntryDetail &detail, const AudioLocator &audio);
+    // A long transcript is counted by count, off the main thread; without one it has no count.
+    static Plan plan(const HistoryEntryDetail &detail, const AudioLocator &audio, TextCount *count = nullptr);
 
     // player plays the recording; the transcript's Send to menu hands it on through the handoff.
     DictationEntrySections(const HistoryEntryDetail &detail, QStringList searchTerms, AudioLocator audio,
@@ -60,6 +63,8 @@ protected:
 
 private:
     void build();
+    // States the count that came.
+    void restate();
     void clear();
 
     HistoryEntryDetail m_detail;
@@ -75,6 +80,7 @@ private:
     StyledLabel *m_stats = nullptr;
     CopyButton *m_copy = nullptr;
     SendToButton *m_sendTo = nullptr;
+    TextCount *m_count;
 };
 
 } // namespace velmora

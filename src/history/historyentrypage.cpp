@@ -7,6 +7,7 @@
 #include "ui/environment.h"
 #include "ui/longtextview.h"
 #include "ui/scrollarea.h"
+#include "ui/scrollbarstyle.h"
 #include "ui/styledlabel.h"
 #include "ui/textsize.h"
 #include "ui/typography.h"
@@ -65,6 +66,8 @@ HistoryEntryPage::HistoryEntryPage(Services services, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list's bar beside it, and the long texts' inside it.
+    ScrollBarStyle::apply(m_scroll->verticalScrollBar(), this);
 
     // The column is centred in the panel and grows no wider than its reading width.
     auto *canvas = new QWidget;
@@ -238,8 +241,10 @@ bool HistoryEntryPage::eventFilter(QObject *watched, QEvent *event) {
 }
 
 bool HistoryEntryPage::event(QEvent *event) {
-    if (Environment::isChange(event))
+    if (Environment::isChange(event)) {
         fitColumn();
+        ScrollBarStyle::apply(m_scroll->verticalScrollBar(), this);
+    }
     return QWidget::event(event);
 }
 

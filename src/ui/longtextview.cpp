@@ -2,6 +2,7 @@
 
 #include "text/searchmatches.h"
 #include "ui/environment.h"
+#include "ui/scrollbarstyle.h"
 #include "ui/typography.h"
 
 #include <QAbstractScrollArea>
@@ -161,6 +162,7 @@ void LongTextView::applyStyle(const QWidget *context) {
     palette.setColor(QPalette::Base, Qt::transparent);
     setPalette(palette);
     m_highlight = Environment::color(context, ColorName::Highlight);
+    ScrollBarStyle::apply(verticalScrollBar(), context);
     // Marked again in the new colour as the blocks come on screen.
     std::fill(m_marked.begin(), m_marked.end(), false);
 }

@@ -1,6 +1,7 @@
 #include "ui/sectionedlistview.h"
 
 #include "ui/environment.h"
+#include "ui/scrollbarstyle.h"
 #include "ui/sectionedlistmodel.h"
 
 #include <QKeyEvent>
@@ -427,16 +428,7 @@ void SectionedListView::resizeEvent(QResizeEvent *event) {
 }
 
 void SectionedListView::styleScrollBar() {
-    // A thin thumb in the kit's colours, no arrows or track: the platform's bar looks foreign
-    // on the lists' own surfaces.
-    const QString thumb = Environment::color(this, ColorName::LineStrong).name(QColor::HexArgb);
-    verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px;"
-                       " margin: 2px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(thumb));
+    ScrollBarStyle::apply(verticalScrollBar(), this);
 }
 
 bool SectionedListView::event(QEvent *event) {

@@ -13,14 +13,20 @@
 #include "library/seededrun.h"
 #include "platform/fakeclipboard.h"
 #include "support/testsupport.h"
+#include "support/turnprobe.h"
+#include "text/countlabel.h"
+#include "text/textcount.h"
 #include "ui/longtextview.h"
 #include "ui/sectionedlistmodel.h"
 #include "ui/sectionedlistview.h"
+#include "ui/styledlabel.h"
 #include "workspace/entrysection.h"
 #include "workspace/pagefactory.h"
 
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -53,6 +59,26 @@ qsizetype longestLabel(const QWidget *widget) {
     for (const QLabel *label : widget->findChildren<QLabel *>())
         longest = std::max(longest, label->text().size());
     return longest;
+}
+
+// Whether a label of the widget says the text, or has it among its facts ("English · 3 words").
+bool labelSays(const QWidget *widget, const QString &text) {
+    for (const StyledLabel *label : widget->findChildren<StyledLabel *>()) {
+        const QString shown = QString(label->text()).replace(QChar(0x00A0), u' ');
+        if (shown == text || shown.endsWith(QStringLiteral(" · ") + text) ||
+            shown.contains(QStringLiteral(" · ") + text + QStringLiteral(" · ")) ||
+            shown.startsWith(text + QStringLiteral(" · ")))
+            return true;
+    }
+    return false;
+}
+
+// The texts of the widget's labels, for a failure's message.
+std::string labels(const QWidget *widget) {
+    QStringList texts;
+    for (const StyledLabel *label : widget->findChildren<StyledLabel *>())
+        texts.append(label->text().left(80));
+    return texts.join(QStringLiteral(" | ")).toStdString();
 }
 
 } // namespace
@@ -108,6 +134,11 @@ TEST_P(AppServicesLongOutputTest, HistoryShowsALongOutputLayingOutWhatIsOnScreen
     EXPECT_LE(text->longestLaidOutBlock(), LongTextView::kBlockLength) << c.tool;
     EXPECT_LE(text->height(), page->height()) << c.tool;
     EXPECT_GE(text->height(), 200) << c.tool;
+    // Its scroll bar and the page's are the list's beside them, not the platform's.
+    const QString listBar = view->list()->listView()->verticalScrollBar()->styleSheet();
+    EXPECT_FALSE(listBar.isEmpty());
+    EXPECT_EQ(text->verticalScrollBar()->styleSheet(), listBar) << c.tool;
+    EXPECT_EQ(page->scrollArea()->verticalScrollBar()->styleSheet(), listBar) << c.tool;
 
     // The list read the output's start.
     ASSERT_TRUE(waitUntil([&] { return view->model()->itemCount() == 1; }));
@@ -131,6 +162,48 @@ TEST_P(AppServicesLongOutputTest, HistoryShowsALongOutputLayingOutWhatIsOnScreen
     copy->trigger();
     menu->close();
     EXPECT_EQ(clipboard->paste(), output.toUtf8());
+}
+
+// A long output is counted off the main thread: the entry comes without its count, no turn
+// measures more than a short text on the page, and the count, once it comes, is the one the entry
+// of a short output states.
+TEST_P(AppServicesLongOutputTest, ALongOutputIsCountedOffTheMainThread) {
+    const LongRun &c = GetParam();
+    TempHome home;
+    Defaults defaults{QString()};
+    auto services = std::make_unique<AppServices>(defaults, fakeAppPlatform(), standInOptions(home));
+    run(services->libraryHandedOff());
+    const QString output = words(c.length);
+    seedRun(*services->library(), {.tool = QString::fromLatin1(c.tool),
+                                   .at = QDateTime::currentDateTimeUtc(),
+                                   .input = QStringLiteral("A short input."),
+                                   .output = output,
+                                   .outcome = ActivityEvent::Outcome::Completed});
+    services->history().historyWritten();
+    const QString count = countLabel(output, std::nullopt);
+    ASSERT_EQ(count, QStringLiteral("%1 words").arg(c.length / 8));
+
+    QWidget window;
+    window.resize(1100, 800);
+    auto *view = qobject_cast<HistoryView *>(services->pages().createPage(WorkspacePage::history(), &window));
+    ASSERT_TRUE(view);
+    view->resize(window.size());
+    HistoryEntryPage *page = view->entryPage();
+    const auto measuredHere = [page] {
+        qint64 measured = 0;
+        for (const TextCount *text : page->findChildren<TextCount *>())
+            measured += text->measuredHere();
+        return measured;
+    };
+    TurnProbe measuring(measuredHere);
+    std::optional<bool> countedAtOnce;
+    QObject::connect(page, &HistoryEntryPage::detailLoaded, page, [&] { countedAtOnce = labelSays(page, count); });
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return countedAtOnce.has_value(); }, std::chrono::minutes(2)));
+    EXPECT_FALSE(*countedAtOnce) << c.tool;
+    EXPECT_FALSE(page->findChildren<TextCount *>().isEmpty()) << c.tool;
+    ASSERT_TRUE(waitUntil([&] { return labelSays(page, count); }, std::chrono::minutes(2))) << c.tool << labels(page);
+    EXPECT_LE(measuring.mostInATurn(), TextCount::kCountedAtOnce) << c.tool;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryToolWithText, AppServicesLongOutputTest,

@@ -28,6 +28,10 @@
 #include "speech/speechrecorder.h"
 #include "support/mainthreadprobe.h"
 #include "support/testsupport.h"
+#include "support/turnprobe.h"
+#include "text/countlabel.h"
+#include "text/textcount.h"
+#include "text/wordcount.h"
 #include "tools/proofread/proofreadfeature.h"
 #include "tools/proofread/proofreadsession.h"
 #include "tools/proofread/proofreadtext.h"
@@ -35,6 +39,7 @@
 #include "tools/summarize/summarizesession.h"
 #include "tools/texttool/texttoolresultpane.h"
 #include "tools/translate/translatefeature.h"
+#include "tools/translate/translatepanes.h"
 #include "tools/translate/translatesession.h"
 #include "tools/voicecompose/voicecomposefeature.h"
 #include "tools/voicecompose/voicecomposemeasurements.h"
@@ -606,18 +611,33 @@ TEST_F(AppServicesWritingModelTest, AnEndlessStreamIsCutWhereNoAnswerReachesAndE
             std::function<void()> run;
             std::function<QString()> shown;
             QString note;
+            // The result's length as the page's count measures it.
+            std::function<TextLength()> length;
+            // Makes the page read the session again around the same result.
+            std::function<void()> readAgain;
         };
         const std::vector<Case> cases{
             {"Translate", WorkspaceTool::Translate, QStringLiteral("translate"), textTool(translate),
-             [&] { return translate.result(); }, TextToolResultPane::pastAnyAnswerText()},
+             [&] { return translate.result(); }, TextToolResultPane::pastAnyAnswerText(),
+             [&] {
+                 return TextLength{false, countWords(translate.result(), TranslatePanes::countLanguage(translate))};
+             },
+             [&] { translate.setText(translate.text() + QStringLiteral(" And then some.")); }},
             {"Summarize", WorkspaceTool::Summarize, QStringLiteral("summarize"), textTool(summarize),
-             [&] { return summarize.result(); }, TextToolResultPane::pastAnyAnswerText()},
+             [&] { return summarize.result(); }, TextToolResultPane::pastAnyAnswerText(),
+             [&] { return measureLength(summarize.result(), std::nullopt); },
+             [&] { summarize.setText(summarize.text() + QStringLiteral(" And then some.")); }},
             {"Voice Compose", WorkspaceTool::VoiceCompose, QStringLiteral("voiceCompose"),
              [&] {
                  composeOnce(*services, ComposeFormat::Email);
                  EXPECT_TRUE(compose.isCutPastAnyAnswer());
              },
-             [&] { return compose.result(); }, VoiceComposePaneState::pastAnyAnswerNote()},
+             [&] { return compose.result(); }, VoiceComposePaneState::pastAnyAnswerNote(),
+             [&] {
+                 const VoiceComposePaneState state = VoiceComposePaneState::of(compose);
+                 return VoiceComposePaneState::measureWords(state.result, state.resultLanguage);
+             },
+             [&] { emit compose.changed(); }},
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);
@@ -628,12 +648,26 @@ TEST_F(AppServicesWritingModelTest, AnEndlessStreamIsCutWhereNoAnswerReachesAndE
             page->resize(window.size());
             window.show();
             ResultViewChanges changes(page);
+            // The page's count of its result (the page shows the result the session kept from
+            // the flood before, if any, and counted it as it came).
+            const QList<TextCount *> counts = page->findChildren<TextCount *>();
+            ASSERT_EQ(counts.size(), 1);
+            const TextCount &count = *counts.first();
+            const int measuredBefore = count.measured();
+            test::TurnProbe measuring([&] { return count.measuredHere(); });
             c.run();
             const LLMChatRequest request = latestStreamedRequest(recorded(".requests"));
             ASSERT_TRUE(request.maxTokens);
             EXPECT_EQ(c.shown(), kept(request));
             EXPECT_TRUE(pageSays(page, c.note));
             EXPECT_EQ(changes.rewrites(), QStringList());
+            // The page counted the result once, at the run's end, never as it streamed, nor again
+            // as it read the session around the same result; no turn counted a long text.
+            c.readAgain();
+            EXPECT_TRUE(test::waitUntil([&] { return pageSays(page, countLabel(c.length())); }));
+            c.readAgain();
+            EXPECT_EQ(count.measured(), measuredBefore + 1);
+            EXPECT_LE(measuring.mostInATurn(), TextCount::kCountedAtOnce);
             // History keeps what the page shows (its newest run: the Library is the one of the
             // pieces before).
             const QList<QUuid> tasks = test::storedTasks(*services->library(), c.key);

@@ -2,6 +2,7 @@
 
 #include "text/countlabel.h"
 #include "text/languagename.h"
+#include "text/textcount.h"
 #include "tools/proofread/proofreadtext.h"
 #include "ui/styledlabel.h"
 #include "workspace/entrysection.h"
@@ -34,6 +35,10 @@ ProofreadEntrySections::Content ProofreadEntrySections::Content::from(const Hist
         if (isText(artifact, LibraryArtifact::Role::Output))
             content.outputText = artifact.text;
     }
+    if (content.inputText)
+        content.inputLength = TextCount::atOnce(*content.inputText, content.inputLanguage);
+    if (content.outputText)
+        content.outputLength = TextCount::atOnce(*content.outputText, content.inputLanguage);
     content.partial = detail.outcome == ActivityEvent::Outcome::Partial;
     return content;
 }
@@ -42,14 +47,14 @@ QStringList ProofreadEntrySections::Content::originalStats() const {
     QStringList stats;
     if (inputLanguage)
         stats.append(languageDisplayName(*inputLanguage, QLocale().name()));
-    if (inputText)
-        stats.append(countLabel(*inputText, inputLanguage));
+    if (inputLength)
+        stats.append(countLabel(*inputLength));
     return stats;
 }
 
 QStringList ProofreadEntrySections::Content::correctedStats() const {
     // Counted as the original is: a corrected Japanese text is still counted in characters.
-    return outputText ? QStringList{countLabel(*outputText, inputLanguage)} : QStringList{};
+    return outputLength ? QStringList{countLabel(*outputLength)} : QStringList{};
 }
 
 ProofreadEntrySections::ProofreadEntrySections(const HistoryEntryDetail &detail, const QStringList &searchTerms,
@@ -90,6 +95,20 @@ ProofreadEntrySections::ProofreadEntrySections(const HistoryEntryDetail &detail,
         column->addWidget(m_corrected);
     }
     column->addStretch(1);
+    const auto counter = [this](const std::optional<QString> &text, const std::optional<TextLength> &length,
+                                std::optional<TextLength> Content::*field) {
+        // A long text is counted off the main thread, and its count shown when it comes.
+        if (!text || length)
+            return;
+        auto *count = new TextCount(this);
+        connect(count, &TextCount::counted, this, [this, count, field] {
+            m_content.*field = count->length();
+            retranslate();
+        });
+        count->count(*text, m_content.inputLanguage);
+    };
+    counter(m_content.inputText, m_content.inputLength, &Content::inputLength);
+    counter(m_content.outputText, m_content.outputLength, &Content::outputLength);
     retranslate();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/history.h"
+#include "text/countlabel.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -26,6 +27,10 @@ public:
         std::optional<QString> inputText;
         std::optional<QString> inputLanguage;
         std::optional<QString> outputText;
+        // The texts' lengths (the corrected text counted as the original is): a short text's,
+        // measured with it; a long one's once counted off the main thread.
+        std::optional<TextLength> inputLength;
+        std::optional<TextLength> outputLength;
         bool partial = false;
 
         static Content from(const HistoryEntryDetail &detail);

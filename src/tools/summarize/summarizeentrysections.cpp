@@ -47,7 +47,8 @@ QStringList SummarizeEntryContent::summaryFacts() const {
     if (outputText) {
         if (const std::optional<QString> name = interfaceLanguageName(outputLanguage))
             facts.append(*name);
-        facts.append(countLabel(*outputText, outputLanguage));
+        if (outputLength)
+            facts.append(countLabel(*outputLength));
     }
     return facts;
 }

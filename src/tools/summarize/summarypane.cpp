@@ -122,9 +122,10 @@ TextToolResultPane::Description SummaryPane::describe(const Parts &parts) {
     description.cutNote = &cutNote;
     description.editedNote = &editedNote;
     // The summary's own language decides between words and characters.
-    description.count = [](const TextToolSession &session) {
-        return hasResult(session) ? std::optional(velmora::countLabel(session.result(), std::nullopt)) : std::nullopt;
+    description.count = [](const TextToolSession &, const std::optional<TextLength> &length) {
+        return length ? std::optional(velmora::countLabel(*length)) : std::nullopt;
     };
+    description.measure = &measureLength;
     return description;
 }
 

@@ -1,6 +1,7 @@
 #include "tools/texttool/texttoolentrysections.h"
 
 #include "text/countlabel.h"
+#include "text/textcount.h"
 #include "ui/copybutton.h"
 #include "ui/styledlabel.h"
 #include "workspace/entrysection.h"
@@ -52,6 +53,10 @@ TextToolEntrySections::Texts TextToolEntrySections::Texts::from(const HistoryEnt
             texts.outputLanguage = knownLanguage(artifact.language);
         }
     }
+    if (texts.inputText)
+        texts.inputLength = TextCount::atOnce(*texts.inputText, texts.inputLanguage);
+    if (texts.outputText)
+        texts.outputLength = TextCount::atOnce(*texts.outputText, texts.outputLanguage);
     texts.unfinished = detail.outcome && *detail.outcome != ActivityEvent::Outcome::Completed;
     return texts;
 }
@@ -60,8 +65,8 @@ QStringList TextToolEntrySections::Texts::inputFacts(const std::optional<QString
     QStringList facts;
     if (languageName)
         facts.append(*languageName);
-    if (inputText)
-        facts.append(countLabel(*inputText, inputLanguage));
+    if (inputLength)
+        facts.append(countLabel(*inputLength));
     return facts;
 }
 
@@ -74,6 +79,17 @@ TextToolEntrySections::TextToolEntrySections(const HistoryEntryDetail &detail, c
 }
 
 void TextToolEntrySections::build(const Texts &texts) {
+    const auto counter = [this](const std::optional<QString> &text, const std::optional<QString> &language,
+                                const std::optional<TextLength> &length) -> TextCount * {
+        if (!text || length)
+            return nullptr;
+        auto *count = new TextCount(this);
+        connect(count, &TextCount::counted, this, &TextToolEntrySections::retranslate);
+        count->count(*text, language);
+        return count;
+    };
+    m_inputCount = counter(texts.inputText, texts.inputLanguage, texts.inputLength);
+    m_outputCount = counter(texts.outputText, texts.outputLanguage, texts.outputLength);
     if (texts.hasInput()) {
         m_original = makeSection(*texts.inputText, std::nullopt);
         m_layout->addWidget(m_original.widget);
@@ -128,6 +144,13 @@ TextToolEntrySections::Section TextToolEntrySections::makeSection(const QString 
     section.text = makeEntryText(text, m_terms, this);
     column->addWidget(section.text);
     return section;
+}
+
+void TextToolEntrySections::addLengths(Texts &texts) const {
+    if (m_inputCount && m_inputCount->length())
+        texts.inputLength = m_inputCount->length();
+    if (m_outputCount && m_outputCount->length())
+        texts.outputLength = m_outputCount->length();
 }
 
 void TextToolEntrySections::retranslate() {

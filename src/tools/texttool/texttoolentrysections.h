@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/history.h"
+#include "text/countlabel.h"
 #include "workspace/workspacetool.h"
 
 #include <QStringList>
@@ -15,6 +16,7 @@ namespace velmora {
 class CopyButton;
 class SendToButton;
 class StyledLabel;
+class TextCount;
 class ToolHandoff;
 
 // The body of a text tool's History entry page: a section with the text the tool was given and
@@ -31,6 +33,10 @@ public:
         std::optional<QString> inputLanguage;
         std::optional<QString> outputText;
         std::optional<QString> outputLanguage;
+        // The texts' lengths: a short text's, measured with the texts; a long one's once the
+        // sections have counted it off the main thread.
+        std::optional<TextLength> inputLength;
+        std::optional<TextLength> outputLength;
         // The run has an outcome other than completed.
         bool unfinished = false;
         // What an unfinished run's result section says above it, in the in-app language.
@@ -50,7 +56,7 @@ public:
         bool hasInput() const { return inputText.has_value(); }
         // An unfinished run shows its note even without text.
         bool hasResult() const { return outputText.has_value() || unfinished; }
-        // The input's facts: its language's name when there is one, then its length.
+        // The input's facts: its language's name when there is one, then its length once known.
         QStringList inputFacts(const std::optional<QString> &languageName) const;
     };
 
@@ -93,6 +99,8 @@ protected:
 
     // Derives the tool's view of the entry again, before the headings are read.
     virtual void derive() = 0;
+    // Gives the texts the lengths of long texts counted so far.
+    void addLengths(Texts &texts) const;
     virtual Heading originalHeading() const = 0;
     virtual Heading resultHeading() const = 0;
 
@@ -109,6 +117,9 @@ private:
     QVBoxLayout *m_layout = nullptr;
     Section m_original;
     Section m_result;
+    // Long texts are counted on a worker thread; the headings follow when a count comes.
+    TextCount *m_inputCount = nullptr;
+    TextCount *m_outputCount = nullptr;
 };
 
 // The sections of a tool whose view of the entry is a `Content`: a `Texts` that makes itself
@@ -129,7 +140,10 @@ public:
 
 protected:
     // Notes, facts and names are texts of the in-app language.
-    void derive() override { m_content = Content::from(detail()); }
+    void derive() override {
+        m_content = Content::from(detail());
+        addLengths(m_content);
+    }
     Heading originalHeading() const override { return m_content.headings().first; }
     Heading resultHeading() const override { return m_content.headings().second; }
 

@@ -32,12 +32,14 @@ TextToolResultPane::TextToolResultPane(Parts parts, Description description, Tex
     : WorkspacePane(description.title, parts.stages, {parts.copy, parts.sendTo}, parent),
       m_description(std::move(description)), m_session(session), m_stages(parts.stages),
       m_resultView(new ResultTextView), m_copy(parts.copy), m_sendTo(parts.sendTo),
-      m_entrance(new StageEntrance(parts.stages)) {
+      m_entrance(new StageEntrance(parts.stages)),
+      m_resultCount(new TextCount(this, m_description.measure ? m_description.measure : &measureLength)) {
     m_resultView->setInset(QSizeF(16, 16));
     m_resultView->setCentered(false);
     m_resultView->setBulletSpacing(8);
     m_resultView->setSendTo(SelectionSendTo::menuProvider(handoff, m_description.tool));
     connect(m_resultView, &ResultTextView::edited, this, [this](const QString &text) { m_session.editResult(text); });
+    connect(m_resultCount, &TextCount::counted, this, &TextToolResultPane::showCount);
     // In the order of Stage.
     m_stages->addWidget(m_description.empty);
     if (m_description.failed)
@@ -123,7 +125,11 @@ void TextToolResultPane::refresh() {
     showStage(stage(m_session));
 
     setNotes(notes(m_session));
-    setCount(m_description.count(m_session));
+    // The same result is measured once, however often the session changes around it.
+    if (done && m_description.measure)
+        m_resultCount->count(m_session.result(),
+                             m_description.countLanguage ? m_description.countLanguage(m_session) : std::nullopt);
+    showCount();
     m_copy->setCopyText(done ? std::optional(m_session.result()) : std::nullopt);
     if (done) {
         SendableText content;
@@ -138,6 +144,10 @@ void TextToolResultPane::refresh() {
         m_sendTo->setContent(std::nullopt);
     }
     emit refreshed();
+}
+
+void TextToolResultPane::showCount() {
+    setCount(m_description.count(m_session, hasResult(m_session) ? m_resultCount->length() : std::nullopt));
 }
 
 void TextToolResultPane::retranslate() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "text/textcount.h"
 #include "ui/workspacepane.h"
 #include "workspace/workspacetool.h"
 
@@ -44,8 +45,14 @@ public:
         std::function<QString()> runningNote;
         std::function<QString()> cutNote;
         std::function<QString()> editedNote;
-        // The footer's count for the session's state; none shows none.
-        std::function<std::optional<QString>(const TextToolSession &session)> count;
+        // The footer's count for the session's state, given the result's length once measured (a
+        // finished result's only); none shows none.
+        std::function<std::optional<QString>(const TextToolSession &session, const std::optional<TextLength> &length)>
+            count;
+        // How the count measures the result (none measures nothing), and in which language (none:
+        // the one recognised).
+        TextCount::Measure measure;
+        std::function<std::optional<QString>(const TextToolSession &session)> countLanguage;
     };
 
     TextToolResultPane(Description description, TextToolSession &session, ToolHandoff &handoff,
@@ -68,7 +75,8 @@ public:
     ResultTextView *resultView() const { return m_resultView; }
     CopyButton *copyButton() const { return m_copy; }
     SendToButton *sendToButton() const { return m_sendTo; }
-    // As shown.
+    // The count of the result: measured once for each finished result, never while it streams.
+    const TextCount &resultCount() const { return *m_resultCount; }
 
     // Reads the session again (the tool calls it when its count depends on more than the result).
     void refresh();
@@ -92,6 +100,7 @@ private:
 
     void showStage(Stage stage);
     void retranslate();
+    void showCount();
 
     Description m_description;
     TextToolSession &m_session;
@@ -100,6 +109,7 @@ private:
     CopyButton *m_copy;
     SendToButton *m_sendTo;
     StageEntrance *m_entrance;
+    TextCount *m_resultCount;
     Stage m_stage = Stage::Empty;
 };
 

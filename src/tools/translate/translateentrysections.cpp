@@ -37,8 +37,8 @@ std::pair<TextToolEntrySections::Heading, TextToolEntrySections::Heading> Transl
     }
     if (tone)
         facts.append(noteTitle(*tone));
-    if (outputText)
-        facts.append(countLabel(*outputText, outputLanguage));
+    if (outputLength)
+        facts.append(countLabel(*outputLength));
     return {{TranslateTr::tr("Original", "History entry section with the text that was translated"),
              inputFacts(languageName(inputLanguage)), std::nullopt},
             {TranslateTr::tr("Translation", "History entry section with the translated text"), facts, note}};

@@ -172,8 +172,16 @@ TranslatePanes::Parts TranslatePanes::makeParts(TranslateSession &session, TextM
          .editedNote =
              [] { return TranslateTr::tr("Edited", "Result pane note after the user edits the translation"); },
          .count =
+             [](const TextToolSession &translate, const std::optional<TextLength> &length) {
+                 return resultCountLabel(static_cast<const TranslateSession &>(translate), length);
+             },
+         .measure =
+             [](const QString &text, const std::optional<QString> &code) {
+                 return TextLength{false, countWords(text, code)};
+             },
+         .countLanguage =
              [](const TextToolSession &translate) {
-                 return resultCountLabel(static_cast<const TranslateSession &>(translate));
+                 return std::optional(countLanguage(static_cast<const TranslateSession &>(translate)));
              }},
         session, handoff);
     parts.result->setSwapEdge(Qt::LeftEdge);
@@ -235,13 +243,18 @@ bool TranslatePanes::canAct(const TranslateSession &session) {
     return !session.result().isEmpty() && !session.isRunning();
 }
 
-std::optional<QString> TranslatePanes::resultCountLabel(const TranslateSession &session) {
+QString TranslatePanes::countLanguage(const TranslateSession &session) {
+    return session.target() == TranslateLanguage::English ? QStringLiteral("en") : QStringLiteral("ja");
+}
+
+std::optional<QString> TranslatePanes::resultCountLabel(const TranslateSession &session,
+                                                        const std::optional<TextLength> &length) {
     if (session.isRunning())
         return TranslateTr::tr("Translating…", "Result pane note while translating");
-    if (!canAct(session))
+    if (!canAct(session) || !length)
         return std::nullopt;
-    const QString code = session.target() == TranslateLanguage::English ? QStringLiteral("en") : QStringLiteral("ja");
-    return TranslateTr::tr("%n words", "Result pane word count", static_cast<int>(countWords(session.result(), code)));
+    const int words = static_cast<int>(length->count);
+    return TranslateTr::tr("%n words", "Result pane word count", words);
 }
 
 QString TranslatePanes::emptyResultText(const TranslateSession &session) {

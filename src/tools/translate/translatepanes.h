@@ -43,7 +43,11 @@ public:
 
     // The texts the panes show, from the session's state.
     static QString sourceTitle(const TranslateSession &session);
-    static std::optional<QString> resultCountLabel(const TranslateSession &session);
+    // The result's word count, given its words once counted.
+    static std::optional<QString> resultCountLabel(const TranslateSession &session,
+                                                   const std::optional<TextLength> &length);
+    // The language the result's words are counted in: the target's.
+    static QString countLanguage(const TranslateSession &session);
     static QString emptyResultText(const TranslateSession &session);
     // The result is there and no run is under way.
     static bool canAct(const TranslateSession &session);

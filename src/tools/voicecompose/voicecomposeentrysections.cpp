@@ -1,6 +1,7 @@
 #include "tools/voicecompose/voicecomposeentrysections.h"
 
 #include "text/countlabel.h"
+#include "text/textcount.h"
 #include "ui/styledlabel.h"
 #include "workspace/entrysection.h"
 
@@ -38,6 +39,7 @@ VoiceComposeEntrySections::Content VoiceComposeEntrySections::Content::from(cons
         if (artifact.text && !artifact.text->isEmpty()) {
             content.text = artifact.text;
             content.language = artifact.language;
+            content.length = TextCount::atOnce(*artifact.text, artifact.language);
         }
         break;
     }
@@ -72,8 +74,8 @@ QStringList VoiceComposeEntrySections::Content::stats() const {
     QStringList stats;
     if (measurements && measurements->format)
         stats.append(title(*measurements->format));
-    if (text)
-        stats.append(countLabel(*text, language));
+    if (length)
+        stats.append(countLabel(*length));
     return stats;
 }
 
@@ -119,6 +121,14 @@ VoiceComposeEntrySections::VoiceComposeEntrySections(const HistoryEntryDetail &d
         if (m_content.text) {
             m_text = makeEntryText(*m_content.text, searchTerms, this);
             stack->addWidget(m_text);
+            if (!m_content.length) {
+                m_count = new TextCount(this);
+                connect(m_count, &TextCount::counted, this, [this] {
+                    m_content.length = m_count->length();
+                    retranslate();
+                });
+                m_count->count(*m_content.text, m_content.language);
+            }
         }
         m_result->setContent(body);
         column->addWidget(m_result);

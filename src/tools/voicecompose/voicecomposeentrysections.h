@@ -5,6 +5,7 @@
 // not finish cleanly. Derived from the entry alone; it writes nothing.
 
 #include "library/history.h"
+#include "text/countlabel.h"
 #include "tools/voicecompose/voicecomposemeasurements.h"
 #include "workspace/recordingentrysection.h"
 
@@ -18,6 +19,7 @@ namespace velmora {
 class EntrySection;
 class EntryTextActions;
 class StyledLabel;
+class TextCount;
 class ToolHandoff;
 
 class VoiceComposeEntrySections : public QWidget {
@@ -31,6 +33,9 @@ public:
         // The last output text, when not empty.
         std::optional<QString> text;
         std::optional<QString> language;
+        // The text's length: a short one's, measured with it; a long one's once counted off the
+        // main thread.
+        std::optional<TextLength> length;
         std::optional<ActivityEvent::Outcome> outcome;
         // None when absent or not decodable.
         std::optional<VoiceComposeMeasurements> measurements;
@@ -76,6 +81,7 @@ private:
     StyledLabel *m_note = nullptr;
     QWidget *m_text = nullptr;
     EntryTextActions *m_actions = nullptr;
+    TextCount *m_count = nullptr;
 };
 
 } // namespace velmora

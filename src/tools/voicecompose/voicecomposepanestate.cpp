@@ -83,10 +83,14 @@ std::optional<VoiceComposePaneState> VoiceComposePaneState::preview(const QStrin
     return std::nullopt;
 }
 
-std::optional<QString> VoiceComposePaneState::wordCountLabel() const {
-    if (phase != Phase::Idle || result.isEmpty())
+TextLength VoiceComposePaneState::measureWords(const QString &result, const std::optional<QString> &language) {
+    return {false, countWords(result, language)};
+}
+
+std::optional<QString> VoiceComposePaneState::wordCountLabel(const std::optional<TextLength> &words) const {
+    if (phase != Phase::Idle || result.isEmpty() || !words)
         return std::nullopt;
-    return VoiceComposeTr::tr("%n words", "Result word count", int(countWords(result, resultLanguage)));
+    return VoiceComposeTr::tr("%n words", "Result word count", int(words->count));
 }
 
 QString VoiceComposePaneState::pastAnyAnswerNote() {

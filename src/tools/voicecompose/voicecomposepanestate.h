@@ -4,6 +4,7 @@
 // taken at every update, the fixed states shown for screenshots instead, and the progress steps
 // of a run after its recording.
 
+#include "text/countlabel.h"
 #include "tools/voicecompose/composeformat.h"
 #include "tools/voicecompose/voicecomposesession.h"
 
@@ -45,8 +46,11 @@ struct VoiceComposePaneState {
     // The email the previews show.
     static QString sampleEmail();
 
-    // "%n words" of the result while idle with a result, in the in-app language; else none.
-    std::optional<QString> wordCountLabel() const;
+    // How the result's words are counted (off the main thread for a long result), in its language.
+    static TextLength measureWords(const QString &result, const std::optional<QString> &language);
+    // "%n words" of the result while idle with a result whose words are counted, in the in-app
+    // language; else none.
+    std::optional<QString> wordCountLabel(const std::optional<TextLength> &words) const;
     // The note on a result cut because the writing model's answer ran past any answer's length.
     static QString pastAnyAnswerNote();
     // While idle with a result: the result language's name in the display locale (when it has

@@ -7,6 +7,7 @@
 #include "speech/speechpermissions.h"
 #include "speech/speechpreferences.h"
 #include "text/languagename.h"
+#include "text/textcount.h"
 #include "tools/voicecompose/voicecomposecontrols.h"
 #include "tools/voicecompose/voicecomposesession.h"
 #include "ui/badge.h"
@@ -164,6 +165,8 @@ VoiceComposeView::VoiceComposeView(Services services, QWidget *parent)
     if (m_services.preview)
         m_preview = VoiceComposePaneState::preview(*m_services.preview, QDateTime::currentDateTime());
     m_copy->setButtonStyle(PaneButtonStyle{});
+    m_resultCount = new TextCount(this, &VoiceComposePaneState::measureWords);
+    connect(m_resultCount, &TextCount::counted, this, &VoiceComposeView::refresh);
 
     // The controls of the pane's header: Copy, Send to, the spoken language, Record.
     auto *spokenBox = new QWidget;
@@ -407,7 +410,10 @@ void VoiceComposeView::refresh() {
             VoiceComposeRecordControls::statusNote(*m_services.session, now, m_preview.has_value()))
         notes.append(*note);
     m_pane->setNotes(notes);
-    m_pane->setCount(now.wordCountLabel());
+    // The same result is measured once, however often the page is read again around it.
+    if (finished)
+        m_resultCount->count(now.result, now.resultLanguage);
+    m_pane->setCount(now.wordCountLabel(finished ? m_resultCount->length() : std::nullopt));
     m_pane->setLive(now.phase == Phase::Preparing || now.phase == Phase::Listening);
 
     // The stage.

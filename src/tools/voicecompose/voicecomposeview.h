@@ -33,6 +33,7 @@ class SpeechPermissions;
 class StageEntrance;
 class TextModelReadiness;
 class StyledLabel;
+class TextCount;
 class ToolHandoff;
 class ToolPageHeader;
 class ToolRecentSection;
@@ -69,6 +70,8 @@ public:
     bool setupMissing() const;
     VoiceComposeRecordControls *recordButton() const { return m_record; }
     WorkspacePane *pane() const { return m_pane; }
+    // The count of the result: measured once for each finished result, never while it streams.
+    const TextCount &resultCount() const { return *m_resultCount; }
     SetupBanner *setupBanner() const { return m_banner; }
     OptionPills *formatPills() const { return m_pills; }
     LanguageMenu *languageMenu() const { return m_language; }
@@ -132,6 +135,7 @@ private:
     QWidget *m_steps = nullptr;
     QList<DictationProgressText *> m_stepTexts;
     ResultTextView *m_result = nullptr;
+    TextCount *m_resultCount = nullptr;
 };
 
 } // namespace velmora

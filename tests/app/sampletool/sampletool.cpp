@@ -34,18 +34,20 @@ QWidget *body(WorkspaceTool tool, const TextToolFeature::Page &page) {
     auto *column = new QVBoxLayout(empty);
     column->addWidget(new StyledLabel(QStringLiteral("The check appears here."), Typography::Reading));
     column->addStretch(1);
-    auto *result =
-        new TextToolResultPane({.tool = tool,
-                                .title = new StyledLabel(QStringLiteral("Check"), Typography::BodyEmphasis),
-                                .empty = empty,
-                                .failed = nullptr,
-                                .animated = false,
-                                .fileName = [] { return QStringLiteral("Check"); },
-                                .runningNote = [] { return QStringLiteral("Checking…"); },
-                                .cutNote = [] { return QStringLiteral("The check stopped partway through."); },
-                                .editedNote = [] { return QStringLiteral("Edited"); },
-                                .count = [](const TextToolSession &) { return std::nullopt; }},
-                               *page.session, *page.handoff);
+    auto *result = new TextToolResultPane(
+        {.tool = tool,
+         .title = new StyledLabel(QStringLiteral("Check"), Typography::BodyEmphasis),
+         .empty = empty,
+         .failed = nullptr,
+         .animated = false,
+         .fileName = [] { return QStringLiteral("Check"); },
+         .runningNote = [] { return QStringLiteral("Checking…"); },
+         .cutNote = [] { return QStringLiteral("The check stopped partway through."); },
+         .editedNote = [] { return QStringLiteral("Edited"); },
+         .count = [](const TextToolSession &, const std::optional<TextLength> &) { return std::nullopt; },
+         .measure = {},
+         .countLanguage = {}},
+        *page.session, *page.handoff);
     return new TextToolPanes(source, result);
 }
 

@@ -59,8 +59,11 @@ TEST(VoiceComposePaneState, PreviewStatesAreNamedExactly) {
 
 TEST(VoiceComposePaneState, CountAndNotesOnlyForAFinishedResult) {
     State done = *State::preview(QStringLiteral("edited"), QDateTime::currentDateTime());
-    EXPECT_EQ(done.wordCountLabel(),
+    const std::optional<TextLength> words = State::measureWords(done.result, done.resultLanguage);
+    EXPECT_EQ(done.wordCountLabel(words),
               QStringLiteral("%1 words").arg(countWords(State::sampleEmail(), QStringLiteral("en"))));
+    // Until the words are counted, no count.
+    EXPECT_EQ(done.wordCountLabel(std::nullopt), std::nullopt);
     EXPECT_EQ(done.resultNotes(QStringLiteral("en")),
               (QStringList{QStringLiteral("English"), QStringLiteral("Edited")}));
     EXPECT_EQ(done.resultNotes(QStringLiteral("ja")), (QStringList{QStringLiteral("英語"), QStringLiteral("Edited")}));
@@ -74,7 +77,7 @@ TEST(VoiceComposePaneState, CountAndNotesOnlyForAFinishedResult) {
     for (Phase phase : {Phase::Preparing, Phase::Listening, Phase::Transcribing, Phase::Cleaning, Phase::Streaming}) {
         State running = done;
         running.phase = phase;
-        EXPECT_EQ(running.wordCountLabel(), std::nullopt);
+        EXPECT_EQ(running.wordCountLabel(words), std::nullopt);
         EXPECT_TRUE(running.resultNotes(QStringLiteral("en")).isEmpty());
     }
     // A Japanese business email is counted in Japanese.
@@ -82,7 +85,7 @@ TEST(VoiceComposePaneState, CountAndNotesOnlyForAFinishedResult) {
     japanese.result = QStringLiteral("お世話になっております。");
     japanese.resultFormat = ComposeFormat::JapaneseBusinessMail;
     japanese.resultLanguage = QStringLiteral("ja");
-    EXPECT_EQ(japanese.wordCountLabel(),
+    EXPECT_EQ(japanese.wordCountLabel(State::measureWords(japanese.result, japanese.resultLanguage)),
               QStringLiteral("%1 words").arg(countWords(japanese.result, QStringLiteral("ja"))));
 }
 
