@@ -2,12 +2,16 @@
 
 #include "text/characters.h"
 #include "text/languagerecognizer.h"
+#include "text/searchmatches.h"
 #include "text/wordcount.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 #include <unicode/uchar.h>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -216,6 +220,46 @@ void NoteSummary::previewLines(const QString &text, const std::function<bool(con
         }
         pieceStart = i + 1;
     }
+}
+
+std::optional<QString> NoteSummary::previewSnippet(const QString &text, const QStringList &terms, qsizetype back,
+                                                   qsizetype length) {
+    // A term with a line break in it could span two lines: the whole preview is searched then.
+    const bool acrossLines = std::any_of(terms.begin(), terms.end(), [](const QString &term) {
+        return std::any_of(term.begin(), term.end(), [](QChar c) { return isLineBreak(c.unicode()); });
+    });
+    if (acrossLines)
+        return searchSnippet(preview(text), terms, back, length);
+    QString shown;
+    bool first = true;
+    std::optional<qsizetype> match;
+    // Whether the preview read so far holds `length` characters from the match: the snippet's
+    // whole reach, as a line ends on a character boundary in the whole preview too.
+    const auto holdsReach = [&] {
+        if (shown.size() - *match < length)
+            return false;
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, QStringView(shown).sliced(*match));
+        qsizetype count = 0;
+        while (count < length && characters.toNextBoundary() > 0)
+            ++count;
+        return count >= length;
+    };
+    previewLines(text, [&](const QString &line) {
+        if (!first)
+            shown += u'\n';
+        first = false;
+        const qsizetype lineStart = shown.size();
+        shown += line;
+        if (!match) {
+            const QList<TextRange> ranges = matchRanges(terms, line);
+            if (!ranges.isEmpty())
+                match = lineStart + ranges.first().start;
+        }
+        return !match || !holdsReach();
+    });
+    if (!match)
+        return std::nullopt;
+    return searchSnippet(shown, terms, back, length);
 }
 
 NoteSummary::Stats NoteSummary::stats(const QString &text) {

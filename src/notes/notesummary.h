@@ -50,6 +50,10 @@ public:
     // The lines preview() joins with line feeds, one at a time, until line returns false: a
     // caller that shows only the start of the preview reads no more of the note than that.
     static void previewLines(const QString &text, const std::function<bool(const QString &)> &line);
+    // What searchSnippet gives of preview(text), reading the note only as far as the snippet
+    // needs: to the first occurrence of a term and `length` characters on.
+    static std::optional<QString> previewSnippet(const QString &text, const QStringList &terms, qsizetype back,
+                                                 qsizetype length);
     static Stats stats(const QString &text);
     // The notes, newest edit first, cut into the note list's sections: where each begins.
     static QList<DateSectionStart> dateSections(const QList<LibraryNote> &notes, const QDateTime &now,

@@ -2,6 +2,7 @@
 
 #include "core/runinbackground.h"
 #include "library/library.h"
+#include "notes/notesummary.h"
 #include "quickswitcher/quickswitcher.h"
 #include "quickswitcher/quickswitcherdates.h"
 #include "text/searchmatches.h"
@@ -103,9 +104,12 @@ ListItem QuickSwitcherList::rowOf(const QuickSwitcherItem &given, const QString 
             if (!searchableTitle.containsAll(SearchableText::foldTerms({term})))
                 missing.append(term);
         }
+        // A long note is read only as far as its first match and the snippet after it.
         if (!missing.isEmpty())
-            detail =
-                searchSnippet(given.summarized().detail, missing, kSnippetBack, kSnippetLength).value_or(QString());
+            detail = (given.noteText.isNull()
+                          ? searchSnippet(given.detail, missing, kSnippetBack, kSnippetLength)
+                          : NoteSummary::previewSnippet(given.noteText, missing, kSnippetBack, kSnippetLength))
+                         .value_or(QString());
     }
     ListItem row;
     row.id = item.id();

@@ -1,6 +1,7 @@
 #include "notes/notesummary.h"
 
 #include "support/testsupport.h"
+#include "text/searchmatches.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,41 @@ TEST(NoteSummary, PreviewLinesAreThePreviewsLinesAndStopWhenAsked) {
         return first.size() < 2;
     });
     EXPECT_EQ(first, QStringList({"Heading", "item one"}));
+}
+
+// The snippet of a note's preview, read only as far as it reaches, is the snippet of the whole
+// preview: at any line, across lines and markers, with characters of many units at its reach.
+TEST(NoteSummary, PreviewSnippetIsTheWholePreviewsSnippet) {
+    QString many;
+    for (int i = 0; i < 400; ++i)
+        many += QStringLiteral("- line %1 of the list, with **some** words\n").arg(i);
+    const QString accents = QStringLiteral("e\u0301").repeated(40);
+    const struct {
+        const char *name;
+        QString text;
+        QStringList terms;
+    } cases[] = {
+        {"the first line of the body", QStringLiteral("Title\nMeeting notes for Monday"), {"monday"}},
+        {"deep in a long list", QStringLiteral("Title\n") + many, {"line 317"}},
+        {"reaching back into the line before", QStringLiteral("Title\nab\ncd target"), {"target"}},
+        {"near the end", QStringLiteral("Title\n") + many + QStringLiteral("last words"), {"last"}},
+        {"a later term found first", QStringLiteral("Title\n") + many, {"line 390", "line 12 "}},
+        {"inside markers", QStringLiteral("Title\n## **Bold** heading\n`code` after"), {"bold heading"}},
+        {"only in the title", QStringLiteral("Unique title\nbody"), {"unique"}},
+        {"nowhere", QStringLiteral("Title\n") + many, {"absent"}},
+        {"characters of many units at the reach",
+         QStringLiteral("Title\nx find ") + accents + QStringLiteral("\nmore"),
+         {"find"}},
+        {"lines ended by CR LF", QStringLiteral("Title\r\none\r\ntwo find\r\nthree"), {"find"}},
+        {"a term with a line break", QStringLiteral("Title\none\ntwo"), {"one\ntwo"}},
+    };
+    for (const auto &c : cases) {
+        for (const auto &[back, length] : {std::pair<qsizetype, qsizetype>{20, 300}, {3, 12}, {0, 1}}) {
+            EXPECT_EQ(NoteSummary::previewSnippet(c.text, c.terms, back, length),
+                      searchSnippet(NoteSummary::preview(c.text), c.terms, back, length))
+                << c.name << " back " << back << " length " << length;
+        }
+    }
 }
 
 // hasTitle answers as leadingLines does, for lines of markers, white space and line ends alike.
