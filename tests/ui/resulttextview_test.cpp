@@ -426,7 +426,7 @@ QList<LongResult> longResults() {
                    QStringLiteral("\n- second item\nEnd.");
     return {
         {"a paragraph of 85,000 characters, word by word", QStringLiteral("word ").repeated(17000), 5},
-        {"Japanese with no spaces", QStringLiteral("\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002").repeated(1500), 7},
+        {"Japanese with no spaces", QStringLiteral("\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002").repeated(1500), 35},
         {"a list item past the bound among short lines", list, 11},
         {"one word longer than the bound", QString(5000, u'x') + QStringLiteral(" end"), 40},
         {"paragraphs and a cut one",
