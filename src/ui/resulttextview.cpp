@@ -278,6 +278,8 @@ void ResultTextView::refresh(const QString &text, bool force) {
         QTextCursor cursor(document());
         // The old typing cursor is the document's last character.
         const int at = document()->characterCount() - 2;
+        // Restyled from the block that grew: a cut before the old end changes its format too.
+        const int grown = document()->findBlock(at).position();
         cursor.beginEditBlock();
         cursor.setPosition(at);
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
@@ -295,7 +297,7 @@ void ResultTextView::refresh(const QString &text, bool force) {
         if (m_streaming)
             m_current.append(mark);
         m_styledStreaming = m_streaming;
-        restyle(at, false);
+        restyle(grown, false);
         if (m_streaming) {
             verticalScrollBar()->setValue(verticalScrollBar()->maximum());
         } else {

@@ -588,8 +588,12 @@ TEST_F(ResultViewTest, APieceOfACutParagraphIsNeverAListParagraphOfItsOwn) {
 
         view.setResult(QString(), false);
         if (streamed) {
-            for (qsizetype at = 0; at < item.size(); at += 50)
+            for (qsizetype at = 0; at < item.size(); at += 24) {
                 view.setResult(item.first(at), true);
+                // No piece but the last has the paragraph's spacing after it, while it streams too.
+                for (QTextBlock block = view.document()->firstBlock(); block.next().isValid(); block = block.next())
+                    ASSERT_EQ(block.blockFormat().bottomMargin(), 0) << at;
+            }
         }
         view.setResult(item, false);
         const QTextBlockFormat first = view.document()->firstBlock().blockFormat();
