@@ -457,11 +457,16 @@ void ResultTextView::applyMargins() {
     const bool barShown = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ||
                           (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && bar->minimum() < bar->maximum());
     const int room = contentsRect().width() - (barShown ? bar->sizeHint().width() : 0);
-    int side = int(std::round(m_inset.width()));
-    if (auto column = columnWidth())
-        side = std::max(side, int(std::floor((room - *column) / 2)));
-    if (const QMargins margins = viewportMargins(); margins.left() != side || margins.right() != side)
-        setViewportMargins(side, 0, side, 0);
+    // Centred as a column of fractional margins would be drawn: the odd pixel on the left.
+    int left = int(std::round(m_inset.width()));
+    int right = left;
+    if (auto column = columnWidth()) {
+        const int free = room - int(*column);
+        left = std::max(left, (free + 1) / 2);
+        right = std::max(right, free / 2);
+    }
+    if (const QMargins margins = viewportMargins(); margins.left() != left || margins.right() != right)
+        setViewportMargins(left, 0, right, 0);
 
     // The top and bottom insets scroll with the text.
     QTextFrame *root = document()->rootFrame();

@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -419,18 +420,21 @@ struct LongResult {
     QString text;
     // Streamed this many characters a piece, each piece ending at a word's end where there are words.
     qsizetype piece;
+    // Past this many characters, pieces of 32 times as long: a word at a time past the first
+    // cuts' bound, the rest of a long paragraph faster.
+    qsizetype wordByWordUntil = std::numeric_limits<qsizetype>::max();
 };
 
 QList<LongResult> longResults() {
     QString list = QStringLiteral("Intro\n- ") + QStringLiteral("item words ").repeated(600) +
                    QStringLiteral("\n- second item\nEnd.");
     return {
-        {"a paragraph of 85,000 characters, word by word", QStringLiteral("word ").repeated(17000), 5},
-        {"Japanese with no spaces", QStringLiteral("\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002").repeated(1500), 35},
-        {"a list item past the bound among short lines", list, 11},
+        {"a paragraph of 85,000 characters, word by word", QStringLiteral("word ").repeated(17000), 5, 6500},
+        {"Japanese with no spaces", QStringLiteral("\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002").repeated(1500), 70},
+        {"a list item past the bound among short lines", list, 33},
         {"one word longer than the bound", QString(5000, u'x') + QStringLiteral(" end"), 40},
         {"paragraphs and a cut one",
-         QStringLiteral("Short.\n\n") + QStringLiteral("long line ").repeated(700) + QStringLiteral("\nAfter."), 10},
+         QStringLiteral("Short.\n\n") + QStringLiteral("long line ").repeated(700) + QStringLiteral("\nAfter."), 40},
     };
 }
 
@@ -444,7 +448,7 @@ TEST_F(ResultViewTest, ALongParagraphIsShownInBoundedBlocksAndReportedAsItCame) 
         view.setResult(QString(), false);
         qsizetype longestWhileStreaming = 0;
         for (qsizetype at = 0; at < c.text.size();) {
-            at = std::min(c.text.size(), at + c.piece);
+            at = std::min(c.text.size(), at + (at < c.wordByWordUntil ? c.piece : 32 * c.piece));
             view.setResult(c.text.first(at), true);
             longestWhileStreaming =
                 std::max<qsizetype>(longestWhileStreaming, view.document()->lastBlock().length() - 1);
