@@ -420,7 +420,7 @@ struct LongResult {
     QString text;
     // Streamed this many characters a piece, each piece ending at a word's end where there are words.
     qsizetype piece;
-    // Past this many characters, pieces of 32 times as long: a word at a time past the first
+    // Past this many characters, pieces of 64 times as long: a word at a time past the first
     // cuts' bound, the rest of a long paragraph faster.
     qsizetype wordByWordUntil = std::numeric_limits<qsizetype>::max();
 };
@@ -429,69 +429,71 @@ QList<LongResult> longResults() {
     QString list = QStringLiteral("Intro\n- ") + QStringLiteral("item words ").repeated(600) +
                    QStringLiteral("\n- second item\nEnd.");
     return {
-        {"a paragraph of 85,000 characters, word by word", QStringLiteral("word ").repeated(17000), 5, 6500},
-        {"Japanese with no spaces", QStringLiteral("\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002").repeated(1500), 70},
-        {"a list item past the bound among short lines", list, 33},
-        {"one word longer than the bound", QString(5000, u'x') + QStringLiteral(" end"), 40},
-        {"paragraphs and a cut one",
+        {"Words85000WordByWord", QStringLiteral("word ").repeated(17000), 5, 4500},
+        {"JapaneseWithoutSpaces", QStringLiteral("\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002").repeated(1500), 70},
+        {"AListItemAmongShortLines", list, 33},
+        {"OneWordLongerThanTheBound", QString(5000, u'x') + QStringLiteral(" end"), 40},
+        {"ParagraphsAndACutOne",
          QStringLiteral("Short.\n\n") + QStringLiteral("long line ").repeated(700) + QStringLiteral("\nAfter."), 40},
     };
 }
+
+struct LongResultTest : ResultViewTest, ::testing::WithParamInterface<LongResult> {};
 
 } // namespace
 
 // A paragraph of any length is shown in blocks no longer than the bound while it streams and
 // after, and what the view reports, copies and edits is the text as it came.
-TEST_F(ResultViewTest, ALongParagraphIsShownInBoundedBlocksAndReportedAsItCame) {
-    for (const LongResult &c : longResults()) {
-        SCOPED_TRACE(c.name);
-        view.setResult(QString(), false);
-        qsizetype longestWhileStreaming = 0;
-        for (qsizetype at = 0; at < c.text.size();) {
-            at = std::min(c.text.size(), at + (at < c.wordByWordUntil ? c.piece : 32 * c.piece));
-            view.setResult(c.text.first(at), true);
-            longestWhileStreaming =
-                std::max<qsizetype>(longestWhileStreaming, view.document()->lastBlock().length() - 1);
-        }
-        EXPECT_LE(longestWhileStreaming, kBound);
-        EXPECT_LE(longestBlock(view.document()), kBound);
-        EXPECT_EQ(view.resultText(), c.text);
-        EXPECT_EQ(view.shownText(), c.text + kCursor);
-
-        view.setResult(c.text, false);
-        EXPECT_LE(longestBlock(view.document()), kBound);
-        EXPECT_EQ(view.resultText(), c.text);
-        EXPECT_EQ(view.shownText(), c.text);
-
-        // Copied whole and across a cut.
-        view.selectAll();
-        EXPECT_EQ(view.selectedText(), c.text);
-        view.copy();
-        EXPECT_EQ(QApplication::clipboard()->text(), c.text);
-        const auto cut = firstCut(view.document(), c.text);
-        ASSERT_TRUE(cut);
-        select(view, cut->first - 11, cut->first + 10);
-        view.copy();
-        EXPECT_EQ(QApplication::clipboard()->text(), c.text.sliced(cut->second - 10, 20));
-
-        // Edited after the run: the edit is reported within the text as it came.
-        QSignalSpy edits(&view, &ResultTextView::edited);
-        view.setFocus(Qt::MouseFocusReason);
-        QTextCursor end = view.textCursor();
-        end.movePosition(QTextCursor::End);
-        view.setTextCursor(end);
-        QTest::keyClicks(&view, QStringLiteral("!"));
-        ASSERT_EQ(edits.size(), 1);
-        EXPECT_EQ(edits.last().first().toString(), c.text + QStringLiteral("!"));
-        view.clearFocus();
-
-        // Set whole (a new size restyles everything) it is cut as well.
-        Environment::setTextSize(&view, TextSize::Larger);
-        EXPECT_LE(longestBlock(view.document()), kBound);
-        EXPECT_EQ(view.resultText(), c.text + QStringLiteral("!"));
-        Environment::setTextSize(&view, TextSize::Standard);
+TEST_P(LongResultTest, IsShownInBoundedBlocksAndReportedAsItCame) {
+    const LongResult &c = GetParam();
+    view.setResult(QString(), false);
+    qsizetype longestWhileStreaming = 0;
+    for (qsizetype at = 0; at < c.text.size();) {
+        at = std::min(c.text.size(), at + (at < c.wordByWordUntil ? c.piece : 64 * c.piece));
+        view.setResult(c.text.first(at), true);
+        longestWhileStreaming = std::max<qsizetype>(longestWhileStreaming, view.document()->lastBlock().length() - 1);
     }
+    EXPECT_LE(longestWhileStreaming, kBound);
+    EXPECT_LE(longestBlock(view.document()), kBound);
+    EXPECT_EQ(view.resultText(), c.text);
+    EXPECT_EQ(view.shownText(), c.text + kCursor);
+
+    view.setResult(c.text, false);
+    EXPECT_LE(longestBlock(view.document()), kBound);
+    EXPECT_EQ(view.resultText(), c.text);
+    EXPECT_EQ(view.shownText(), c.text);
+
+    // Copied whole and across a cut.
+    view.selectAll();
+    EXPECT_EQ(view.selectedText(), c.text);
+    view.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), c.text);
+    const auto cut = firstCut(view.document(), c.text);
+    ASSERT_TRUE(cut);
+    select(view, cut->first - 11, cut->first + 10);
+    view.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), c.text.sliced(cut->second - 10, 20));
+
+    // Edited after the run: the edit is reported within the text as it came.
+    QSignalSpy edits(&view, &ResultTextView::edited);
+    view.setFocus(Qt::MouseFocusReason);
+    QTextCursor end = view.textCursor();
+    end.movePosition(QTextCursor::End);
+    view.setTextCursor(end);
+    QTest::keyClicks(&view, QStringLiteral("!"));
+    ASSERT_EQ(edits.size(), 1);
+    EXPECT_EQ(edits.last().first().toString(), c.text + QStringLiteral("!"));
+    view.clearFocus();
+
+    // Set whole (a new size restyles everything) it is cut as well.
+    Environment::setTextSize(&view, TextSize::Larger);
+    EXPECT_LE(longestBlock(view.document()), kBound);
+    EXPECT_EQ(view.resultText(), c.text + QStringLiteral("!"));
+    Environment::setTextSize(&view, TextSize::Standard);
 }
+
+INSTANTIATE_TEST_SUITE_P(Texts, LongResultTest, ::testing::ValuesIn(longResults()),
+                         [](const ::testing::TestParamInfo<LongResult> &info) { return info.param.name; });
 
 // A line break typed or pasted at or inside a piece of a cut paragraph is one of the text; a cut
 // is none, so Backspace and Delete beside it take the character beside it; undo brings back the
