@@ -19,6 +19,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora {
@@ -216,8 +217,9 @@ void ResultTextView::cutLongBlocks(QTextBlock block) {
         format.setProperty(kCutProperty, true);
         const QTextCharFormat chars = block.charFormat();
         // From the last, so the earlier cuts' positions hold.
-        for (auto cut = cuts.crbegin(); cut != cuts.crend(); ++cut) {
-            cursor.setPosition(start + int(*cut));
+        std::ranges::reverse(cuts);
+        for (const qsizetype cut : std::as_const(cuts)) {
+            cursor.setPosition(start + int(cut));
             cursor.insertBlock(format, chars);
         }
     }
