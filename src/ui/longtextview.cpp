@@ -11,7 +11,6 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QWheelEvent>
 
@@ -19,35 +18,6 @@
 #include <cstdlib>
 
 namespace velmora {
-
-namespace {
-
-// What a text cursor takes for the end of a block.
-bool endsBlock(QChar c) {
-    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
-}
-
-// Where to end a block that starts at `start` of a paragraph running to `end`, at most `bound`
-// on: the last line break opportunity in the second half of that reach, else the last character
-// boundary.
-qsizetype cutAfter(QStringView text, qsizetype start, qsizetype end, qsizetype bound) {
-    // A little of what follows, so a break at the bound is judged with its context.
-    const QStringView reach = text.sliced(start, std::min(end - start, bound + 16));
-    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, reach);
-    lines.setPosition(bound);
-    qsizetype at = lines.isAtBoundary() ? bound : lines.toPreviousBoundary();
-    if (at > bound / 2)
-        return start + at;
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, reach);
-    characters.setPosition(bound);
-    at = characters.isAtBoundary() ? bound : characters.toPreviousBoundary();
-    if (at > 0)
-        return start + at;
-    // One character longer than the bound: never inside a surrogate pair.
-    return start + (reach.at(bound - 1).isHighSurrogate() ? bound - 1 : bound);
-}
-
-} // namespace
 
 LongTextView::LongTextView(const QWidget *context, QWidget *parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
@@ -65,20 +35,7 @@ LongTextView::LongTextView(const QWidget *context, QWidget *parent) : QPlainText
 }
 
 QList<qsizetype> LongTextView::cutsOf(QStringView text, qsizetype bound) {
-    QList<qsizetype> cuts;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    while (start < size) {
-        qsizetype end = start;
-        while (end < size && !endsBlock(text.at(end)))
-            ++end;
-        while (end - start > bound) {
-            start = cutAfter(text, start, end, bound);
-            cuts.append(start);
-        }
-        start = end + 1;
-    }
-    return cuts;
+    return DisplayCuts::of(text, bound);
 }
 
 void LongTextView::setText(const QString &text, const QStringList &searchTerms) {

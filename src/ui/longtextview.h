@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/displaycuts.h"
+
 #include <QList>
 #include <QPlainTextEdit>
 #include <QString>
@@ -23,7 +25,7 @@ class LongTextView : public QPlainTextEdit {
     Q_OBJECT
 public:
     // The most characters laid out at once.
-    static constexpr qsizetype kBlockLength = 2000;
+    static constexpr qsizetype kBlockLength = DisplayCuts::kBlockLength;
 
     explicit LongTextView(const QWidget *context = nullptr, QWidget *parent = nullptr);
 

@@ -7,7 +7,9 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -17,6 +19,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora {
@@ -27,6 +30,13 @@ constexpr qreal kMarkerKern = 4.0;
 constexpr qreal kBulletFactor = 0.34;
 // Block property that marks a list paragraph whose marker the view paints as a bullet.
 constexpr int kBulletProperty = QTextFormat::UserProperty + 1;
+// Block property that marks a block going on with the paragraph of the block before it: a cut,
+// not a line break of the text. Kept in the block's format, so undo brings it back with the block.
+constexpr int kCutProperty = QTextFormat::UserProperty + 2;
+
+bool continues(const QTextBlock &block) {
+    return block.blockFormat().hasProperty(kCutProperty) && block.previous().isValid();
+}
 
 struct Guard {
     bool &flag;
@@ -82,6 +92,9 @@ ResultTextView::ResultTextView(QWidget *parent) : QTextEdit(parent) {
     document()->setDocumentMargin(0);
     document()->setUndoRedoEnabled(false);
     connect(document(), &QTextDocument::contentsChange, this, &ResultTextView::contentsChanged);
+    // The column's margins lie outside the viewport but point at the text all the same.
+    setCursor(Qt::IBeamCursor);
+    verticalScrollBar()->setCursor(Qt::ArrowCursor);
     applyPalette();
     refresh(QString(), true);
 }
@@ -138,9 +151,7 @@ int ResultTextView::columnWidthAt(TextSize size) {
 }
 
 qreal ResultTextView::horizontalInset() const {
-    if (auto column = columnWidth())
-        return std::max(m_inset.width(), (viewport()->width() - *column) / 2);
-    return m_inset.width();
+    return viewportMargins().left();
 }
 
 bool ResultTextView::composing() const {
@@ -149,9 +160,82 @@ bool ResultTextView::composing() const {
 }
 
 QString ResultTextView::plainContent() const {
-    QString raw = document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return raw;
+    return textBetween(0, document()->characterCount() - 1);
+}
+
+QString ResultTextView::textBetween(int from, int to) const {
+    QString text;
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        const int start = block.position();
+        // The break before the block is in the range; a cut stands for no character.
+        if (start > from && !continues(block))
+            text += u'\n';
+        const QString paragraph = block.text();
+        const int first = std::max(from, start) - start;
+        const int last = std::min(to, start + int(paragraph.size())) - start;
+        if (last > first)
+            text += QStringView(paragraph).sliced(first, last - first);
+    }
+    return text;
+}
+
+QString ResultTextView::selectedText() const {
+    const QTextCursor cursor = textCursor();
+    return textBetween(cursor.selectionStart(), cursor.selectionEnd());
+}
+
+QMimeData *ResultTextView::createMimeDataFromSelection() const {
+    auto *data = new QMimeData;
+    data->setText(selectedText());
+    return data;
+}
+
+void ResultTextView::cutLongBlocks(QTextBlock block) {
+    // What follows the end of a streaming reply may still join its last characters (a combining
+    // mark, a word's next letters): its last paragraph is cut only where that much follows, and
+    // shorter, so the block stays within the bound with them and the typing cursor.
+    constexpr qsizetype kLookAhead = 16;
+    QTextCursor cursor(document());
+    for (; block.isValid(); block = block.next()) {
+        if (block.length() - 1 <= DisplayCuts::kBlockLength)
+            continue;
+        const int start = block.position();
+        QString text = block.text();
+        const bool open = m_streaming && !block.next().isValid();
+        QList<qsizetype> cuts;
+        if (open) {
+            if (text.endsWith(QChar(kStreamingCursor)))
+                text.chop(1);
+            cuts = DisplayCuts::of(text, DisplayCuts::kBlockLength - kLookAhead - 1);
+            while (!cuts.isEmpty() && cuts.last() > text.size() - kLookAhead)
+                cuts.removeLast();
+        } else {
+            cuts = DisplayCuts::of(text);
+        }
+        QTextBlockFormat format = block.blockFormat();
+        format.setProperty(kCutProperty, true);
+        const QTextCharFormat chars = block.charFormat();
+        // From the last, so the earlier cuts' positions hold.
+        std::ranges::reverse(cuts);
+        for (const qsizetype cut : std::as_const(cuts)) {
+            cursor.setPosition(start + int(cut));
+            cursor.insertBlock(format, chars);
+        }
+    }
+}
+
+void ResultTextView::uncut(int from, int to) {
+    QTextCursor cursor(document());
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        if (block.position() <= from || !block.blockFormat().hasProperty(kCutProperty))
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        format.clearProperty(kCutProperty);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
 }
 
 void ResultTextView::refresh(const QString &text, bool force) {
@@ -194,18 +278,28 @@ void ResultTextView::refresh(const QString &text, bool force) {
         // run's end only drops the cursor: the text shown is never set again whole.
         const QStringView tail = QStringView(text).sliced(previous);
         QTextCursor cursor(document());
-        cursor.setPosition(int(previous));
+        // The old typing cursor is the document's last character.
+        const int at = document()->characterCount() - 2;
+        // Restyled from the block that grew: a cut before the old end changes its format too.
+        const int grown = document()->findBlock(at).position();
+        cursor.beginEditBlock();
+        cursor.setPosition(at);
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         QTextCharFormat base;
         base.setFont(fontFor(Typography::Reading, size));
         base.setForeground(Environment::color(this, ColorName::TextPrimary));
         cursor.insertText(m_streaming ? tail.toString() + mark : tail.toString(), base);
+        // The tail's own line breaks start paragraphs, though they copy the format of a cut block.
+        uncut(at, document()->characterCount() - 1);
+        // The paragraph that grew is laid out in the blocks past its last cut only.
+        cutLongBlocks(document()->findBlock(at));
+        cursor.endEditBlock();
         m_current.chop(1);
         m_current.append(tail);
         if (m_streaming)
             m_current.append(mark);
         m_styledStreaming = m_streaming;
-        restyle(int(previous), false);
+        restyle(grown, false);
         if (m_streaming) {
             verticalScrollBar()->setValue(verticalScrollBar()->maximum());
         } else {
@@ -216,17 +310,23 @@ void ResultTextView::refresh(const QString &text, bool force) {
     }
 
     const QString shown = m_streaming ? text + mark : text;
+    document()->setUndoRedoEnabled(false);
+    document()->setDefaultFont(fontFor(Typography::Reading, size));
     if (force || m_current != shown) {
-        // Replace: no undo step may lead back across a programmatic change.
-        document()->setUndoRedoEnabled(false);
-        document()->setPlainText(shown);
+        // Replace: no undo step may lead back across a programmatic change. Set in one edit on an
+        // empty document, cuts and all, the text is laid out from the top a bounded step a turn.
+        document()->setPlainText(QString());
+        applyMargins();
+        QTextCursor cursor(document());
+        cursor.beginEditBlock();
+        cursor.insertText(shown);
+        cutLongBlocks(document()->firstBlock());
+        cursor.endEditBlock();
         m_current = shown;
     }
     m_styledSize = size;
     m_styledStreaming = m_streaming;
     m_styledOnce = true;
-    document()->setUndoRedoEnabled(false);
-    document()->setDefaultFont(fontFor(Typography::Reading, size));
     applyMargins();
     restyle(0, false);
     // Undo is kept only for the user's own edits, once the run is over.
@@ -290,6 +390,15 @@ void ResultTextView::restyle(int from, bool joinUserEdit) {
     QTextBlock block = doc->findBlock(std::clamp(from, 0, std::max(0, length)));
     if (!block.isValid())
         block = doc->firstBlock();
+    // The hanging indent of the list paragraph the block goes on with, if any.
+    std::optional<qreal> listIndent;
+    if (continues(block)) {
+        QTextBlock head = block.previous();
+        while (continues(head))
+            head = head.previous();
+        if (head.blockFormat().hasProperty(kBulletProperty))
+            listIndent = head.blockFormat().leftMargin();
+    }
     if (joinUserEdit)
         cursor.joinPreviousEditBlock();
     else
@@ -299,7 +408,11 @@ void ResultTextView::restyle(int from, bool joinUserEdit) {
         const int start = block.position();
         const int end = start + int(paragraph.size());
         QTextBlockFormat wanted = baseBlock;
-        const auto found = bulletMarker(paragraph);
+        // A piece of a cut paragraph is never a list paragraph of its own.
+        const bool piece = continues(block);
+        if (!piece)
+            listIndent.reset();
+        const auto found = piece ? std::nullopt : bulletMarker(paragraph);
         if (found) {
             const int markerStart = start + found->indent;
             const int markerEnd = markerStart + found->glyphLength;
@@ -317,11 +430,18 @@ void ResultTextView::restyle(int from, bool joinUserEdit) {
             indent += metrics.horizontalAdvance(paragraph.mid(found->indent + found->glyphLength, found->gap));
             wanted.setLeftMargin(indent);
             wanted.setTextIndent(-indent);
-            wanted.setBottomMargin(m_bulletSpacing);
             wanted.setProperty(kBulletProperty, true);
+            listIndent = indent;
         } else {
             applyChar(start, end, base);
+            if (listIndent)
+                wanted.setLeftMargin(*listIndent);
         }
+        if (piece)
+            wanted.setProperty(kCutProperty, true);
+        // A list paragraph's spacing follows its last piece.
+        if (listIndent && !continues(block.next()))
+            wanted.setBottomMargin(m_bulletSpacing);
         if (endsWithCursor && !block.next().isValid() && end > start)
             applyChar(end - 1, end, cursorFormat);
         if (block.blockFormat() != wanted) {
@@ -334,15 +454,31 @@ void ResultTextView::restyle(int from, bool joinUserEdit) {
 }
 
 void ResultTextView::applyMargins() {
+    // The room beside the scroll bar, as the scroll area lays it out.
+    const QScrollBar *bar = verticalScrollBar();
+    const bool barShown = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ||
+                          (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && bar->minimum() < bar->maximum());
+    const int room = contentsRect().width() - (barShown ? bar->sizeHint().width() : 0);
+    // Centred as a column of fractional margins would be drawn: the odd pixel on the left.
+    int left = int(std::round(m_inset.width()));
+    int right = left;
+    if (auto column = columnWidth()) {
+        const int free = room - int(*column);
+        left = std::max(left, (free + 1) / 2);
+        right = std::max(right, free / 2);
+    }
+    if (const QMargins margins = viewportMargins(); margins.left() != left || margins.right() != right)
+        setViewportMargins(left, 0, right, 0);
+
+    // The top and bottom insets scroll with the text.
     QTextFrame *root = document()->rootFrame();
     QTextFrameFormat format = root->frameFormat();
-    const qreal horizontal = horizontalInset();
     const qreal vertical = m_inset.height();
-    if (format.leftMargin() == horizontal && format.rightMargin() == horizontal && format.topMargin() == vertical &&
+    if (format.leftMargin() == 0 && format.rightMargin() == 0 && format.topMargin() == vertical &&
         format.bottomMargin() == vertical)
         return;
-    format.setLeftMargin(horizontal);
-    format.setRightMargin(horizontal);
+    format.setLeftMargin(0);
+    format.setRightMargin(0);
     format.setTopMargin(vertical);
     format.setBottomMargin(vertical);
     const bool undo = document()->isUndoRedoEnabled();
@@ -356,17 +492,24 @@ void ResultTextView::applyMargins() {
     }
 }
 
-void ResultTextView::contentsChanged(int, int, int) {
+void ResultTextView::contentsChanged(int position, int, int added) {
     if (m_applying)
         return;
     if (m_streaming || !m_styledOnce)
         return;
-    m_current = plainContent();
     if (!composing()) {
-        // Bullets follow the edit; the restyle becomes part of the user's own undo step.
+        // Bullets follow the edit; the restyle becomes part of the user's own undo step. A block
+        // the user's line break starts copies the format of the one it split, cut or not.
         Guard guard(m_applying);
+        if (m_typing) {
+            QTextCursor cursor(document());
+            cursor.joinPreviousEditBlock();
+            uncut(position, position + added);
+            cursor.endEditBlock();
+        }
         restyle(0, true);
     }
+    m_current = plainContent();
     emit edited(m_current);
 }
 
@@ -375,7 +518,114 @@ void ResultTextView::resizeEvent(QResizeEvent *event) {
     applyMargins();
 }
 
+bool ResultTextView::keyAtCut(QKeyEvent *event) {
+    QTextCursor cursor = textCursor();
+    if (isReadOnly() || cursor.hasSelection())
+        return false;
+    const QTextBlock block = cursor.block();
+    const bool atStart = cursor.position() == block.position() && continues(block);
+    const bool atEnd = cursor.position() == block.position() + block.length() - 1 && continues(block.next());
+    if (!atStart && !atEnd)
+        return false;
+    if (event->matches(QKeySequence::InsertParagraphSeparator)) {
+        // A line break at a cut makes the cut one: no empty line beside it.
+        const QTextBlock cut = atStart ? block : block.next();
+        cursor.setPosition(cut.position());
+        QTextBlockFormat format = cut.blockFormat();
+        format.clearProperty(kCutProperty);
+        cursor.setBlockFormat(format);
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        return true;
+    }
+    // Backspace and Delete take the character beside the cut, which stands for none.
+    if (atStart && event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier))
+        cursor.setPosition(cursor.position() - 1);
+    else if (atEnd && event->matches(QKeySequence::Delete))
+        cursor.setPosition(cursor.position() + 1);
+    else
+        return false;
+    setTextCursor(cursor);
+    return false;
+}
+
+void ResultTextView::keyPressEvent(QKeyEvent *event) {
+    if (keyAtCut(event))
+        return;
+    // Undo and redo bring back blocks as they were; any other key's line break is the user's.
+    const bool history = event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo);
+    const bool previous = m_typing;
+    m_typing = !history;
+    QTextEdit::keyPressEvent(event);
+    m_typing = previous;
+}
+
+void ResultTextView::inputMethodEvent(QInputMethodEvent *event) {
+    Guard typing(m_typing);
+    QTextEdit::inputMethodEvent(event);
+}
+
+void ResultTextView::insertFromMimeData(const QMimeData *source) {
+    Guard typing(m_typing);
+    QTextEdit::insertFromMimeData(source);
+}
+
+bool ResultTextView::forwardFromMargin(QEvent *event) {
+    const QRect text = viewport()->geometry();
+    const QMargins margins = viewportMargins();
+    const QRect column = text.adjusted(-margins.left(), 0, margins.right(), 0);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint at = mouse->position().toPoint();
+        const bool onMargin = column.contains(at) && !text.contains(at);
+        if (!onMargin && !m_marginPress)
+            return false;
+        if (event->type() == QEvent::MouseButtonPress)
+            m_marginPress = true;
+        else if (event->type() == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton)
+            m_marginPress = false;
+        QMouseEvent moved(mouse->type(), mouse->position() - text.topLeft(), mouse->scenePosition(),
+                          mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers(),
+                          mouse->pointingDevice());
+        viewportEvent(&moved);
+        event->setAccepted(moved.isAccepted());
+        return true;
+    }
+    case QEvent::Wheel: {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint at = wheel->position().toPoint();
+        if (!column.contains(at) || text.contains(at))
+            return false;
+        QWheelEvent moved(wheel->position() - text.topLeft(), wheel->globalPosition(), wheel->pixelDelta(),
+                          wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                          wheel->source(), wheel->pointingDevice());
+        viewportEvent(&moved);
+        event->setAccepted(moved.isAccepted());
+        return true;
+    }
+    case QEvent::ContextMenu: {
+        auto *menu = static_cast<QContextMenuEvent *>(event);
+        if (menu->reason() != QContextMenuEvent::Mouse || !column.contains(menu->pos()) || text.contains(menu->pos()))
+            return false;
+        QContextMenuEvent moved(menu->reason(), menu->pos() - text.topLeft(), menu->globalPos(), menu->modifiers());
+        viewportEvent(&moved);
+        return true;
+    }
+    default: return false;
+    }
+}
+
 bool ResultTextView::event(QEvent *event) {
+    // The column's margins are set for a new size before the viewport takes it: one layout.
+    if (event->type() == QEvent::Resize)
+        applyMargins();
+    // Beside the column the text is pointed at, scrolled and selected as within it.
+    if (forwardFromMargin(event))
+        return event->isAccepted();
     if (Environment::isChange(event)) {
         applyPalette();
         // A new text size or colour scheme restyles everything, the typing cursor kept at the end.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "text/displaycuts.h"
 #include "ui/textsize.h"
 
 #include <QSizeF>
@@ -9,6 +10,8 @@
 #include <optional>
 
 class QMenu;
+class QMimeData;
+class QTextBlock;
 
 namespace velmora {
 
@@ -25,7 +28,11 @@ public:
 // and the view cannot be typed in; once the run is over the text is editable and each edit is
 // reported whole through edited(). A text that does not continue the shown one replaces it and
 // clears the undo history, so undo never crosses a programmatic change. Updates that arrive while
-// an input method is composing are skipped: the next update compares again.
+// an input method is composing are skipped: the next update compares again. A paragraph longer
+// than DisplayCuts::kBlockLength is shown in blocks no longer than that (cut where a line may
+// break), so an update or a new width lays out bounded blocks, never a whole paragraph; the cuts
+// add no line breaks to the text reported, copied or edited. The column's sides are the viewport's
+// margins: a new width lays the text out once and leaves the document as it is.
 class ResultTextView : public QTextEdit {
     Q_OBJECT
 public:
@@ -55,6 +62,8 @@ public:
 
     // The text as it stands in the view (with the typing cursor while streaming).
     QString shownText() const { return m_current; }
+    // The selected part of the text as the text has it.
+    QString selectedText() const;
 
     // width: the least horizontal inset, height: the vertical inset, in pixels.
     void setInset(const QSizeF &inset);
@@ -87,6 +96,10 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+    QMimeData *createMimeDataFromSelection() const override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -97,11 +110,21 @@ private:
     void refresh(const QString &text, bool force);
     void restyle(int from, bool joinUserEdit);
     void applyMargins();
+    // Cuts every block from `block` on that is longer than the bound.
+    void cutLongBlocks(QTextBlock block);
+    // Line breaks the user typed or pasted between the positions are the text's own.
+    void uncut(int from, int to);
+    // Acts on a key at a cut as at the line break it stands for; whether it did.
+    bool keyAtCut(QKeyEvent *event);
+    // Passes a mouse or wheel event on the column's margins to the viewport; whether it did.
+    bool forwardFromMargin(QEvent *event);
     void contentsChanged(int position, int removed, int added);
     bool composing() const;
     void setFocused(bool focused);
     void applyPalette();
     QString plainContent() const;
+    // The text between two positions of the document.
+    QString textBetween(int from, int to) const;
 
     // A text that arrived during input-method composition, shown by the next update.
     std::optional<QString> m_pending;
@@ -115,6 +138,10 @@ private:
     qreal m_bulletSpacing = 0;
     bool m_applying = false;
     bool m_focused = false;
+    // While the user's key, paste or input method changes the text.
+    bool m_typing = false;
+    // A press on the column's margin drags the selection until its release.
+    bool m_marginPress = false;
     std::shared_ptr<const TextMenuProvider> m_sendTo;
 };
 

@@ -55,6 +55,9 @@ SelectionSendTo *SelectionSendTo::attach(QWidget *textWidget, ToolHandoff &hando
 }
 
 QString SelectionSendTo::selectedText(const QWidget *textWidget) {
+    // A result's cuts are no line breaks of its text.
+    if (auto *result = qobject_cast<const ResultTextView *>(textWidget))
+        return result->selectedText();
     if (auto *edit = qobject_cast<const QTextEdit *>(textWidget))
         return plainSelection(edit->textCursor());
     if (auto *edit = qobject_cast<const QPlainTextEdit *>(textWidget))

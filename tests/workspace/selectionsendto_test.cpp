@@ -121,3 +121,22 @@ TEST_F(SelectionSendToTest, TheResultViewAsksForTheSameItems) {
     menu.actions()[0]->menu()->actions()[2]->trigger(); // Translate
     EXPECT_EQ(navigation.page(), WorkspacePage::tool(WorkspaceTool::Translate));
 }
+
+// A long result is shown cut into blocks; what is sent is the selected text as it came.
+TEST_F(SelectionSendToTest, AResultsSelectionAcrossItsCutsIsSentAsItCame) {
+    ResultTextView view;
+    const QString text = QStringLiteral("Intro\n") + QStringLiteral("long words ").repeated(800);
+    view.setResult(text, false);
+    ASSERT_GT(view.document()->blockCount(), 3);
+    view.setSendTo(SelectionSendTo::menuProvider(handoff, WorkspaceTool::Summarize));
+    QTextCursor cursor(view.document());
+    cursor.setPosition(2);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    view.setTextCursor(cursor);
+    EXPECT_EQ(SelectionSendTo::selectedText(&view), text.sliced(2));
+    QMenu menu;
+    SelectionSendTo::menuProvider(handoff, WorkspaceTool::Summarize)->addItems(&menu, &view);
+    ASSERT_FALSE(menu.actions().isEmpty());
+    menu.actions()[0]->menu()->actions()[0]->trigger(); // New Note
+    EXPECT_EQ(notes.created, QStringList{text.sliced(2)});
+}
