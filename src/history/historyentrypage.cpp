@@ -11,6 +11,7 @@
 #include "ui/styledlabel.h"
 #include "ui/textsize.h"
 #include "ui/typography.h"
+#include "workspace/entrysection.h"
 #include "workspace/toolhandoff.h"
 #include "workspace/workspacetool.h"
 
@@ -135,7 +136,8 @@ void HistoryEntryPage::setSearchTerms(const QStringList &terms) {
     if (terms == m_terms)
         return;
     m_terms = terms;
-    rebuildSections();
+    // Only the marks change: the sections are not made again, nor their texts cut or counted.
+    setEntryTextsSearchTerms(m_sections, m_terms);
 }
 
 void HistoryEntryPage::reload() {

@@ -50,7 +50,7 @@ public:
     // Shows the run (the list's copy of it: the header is drawn from it alone).
     void setEntry(const HistoryEntry &entry);
     const std::optional<HistoryEntry> &entry() const { return m_entry; }
-    // The terms marked in the sections; the sections are laid out again when they change.
+    // The terms marked in the sections; new ones are marked in place, nothing made again.
     void setSearchTerms(const QStringList &terms);
 
     // The loaded content of the shown run; none while it loads or when it cannot be read.

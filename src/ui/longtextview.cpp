@@ -19,6 +19,18 @@
 
 namespace velmora {
 
+namespace {
+
+QStringList nonEmpty(const QStringList &terms) {
+    QStringList kept;
+    for (const QString &term : terms)
+        if (!term.isEmpty())
+            kept.append(term);
+    return kept;
+}
+
+} // namespace
+
 LongTextView::LongTextView(const QWidget *context, QWidget *parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -40,10 +52,7 @@ QList<qsizetype> LongTextView::cutsOf(QStringView text, qsizetype bound) {
 
 void LongTextView::setText(const QString &text, const QStringList &searchTerms) {
     m_text = text;
-    m_terms.clear();
-    for (const QString &term : searchTerms)
-        if (!term.isEmpty())
-            m_terms.append(term);
+    m_terms = nonEmpty(searchTerms);
     m_cuts = cutsOf(text);
     QString shown;
     shown.reserve(text.size() + m_cuts.size());
@@ -56,6 +65,17 @@ void LongTextView::setText(const QString &text, const QStringList &searchTerms) 
     shown += QStringView(text).sliced(from);
     setPlainText(shown);
     m_marked.assign(size_t(document()->blockCount()), false);
+}
+
+void LongTextView::setSearchTerms(const QStringList &terms) {
+    QStringList kept = nonEmpty(terms);
+    if (kept == m_terms)
+        return;
+    m_terms = std::move(kept);
+    // The blocks off screen keep their old marks, unseen, until they come on screen.
+    std::fill(m_marked.begin(), m_marked.end(), false);
+    markShownBlocks();
+    viewport()->update();
 }
 
 qsizetype LongTextView::textOffset(int position) const {
@@ -104,6 +124,9 @@ qsizetype LongTextView::longestLaidOutBlock() const {
 QList<std::pair<qsizetype, qsizetype>> LongTextView::markedRanges() const {
     QList<std::pair<qsizetype, qsizetype>> ranges;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const size_t number = size_t(block.blockNumber());
+        if (number >= m_marked.size() || !m_marked[number])
+            continue;
         for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
             const int at = block.position() + range.start;
             ranges.append({textOffset(at), textOffset(at + range.length)});
@@ -140,7 +163,9 @@ void LongTextView::mark(const QTextBlock &block) {
     QTextCharFormat marked;
     marked.setBackground(m_highlight);
     QList<QTextLayout::FormatRange> formats;
-    for (const TextRange &range : matchRanges(m_terms, QStringView(m_text).sliced(start, end - start))) {
+    const QList<TextRange> matches =
+        m_terms.isEmpty() ? QList<TextRange>() : matchRanges(m_terms, QStringView(m_text).sliced(start, end - start));
+    for (const TextRange &range : matches) {
         const qsizetype first = std::max(from, start + range.start);
         const qsizetype last = std::min(to, start + range.end);
         if (first < last)
@@ -154,8 +179,6 @@ void LongTextView::mark(const QTextBlock &block) {
 }
 
 void LongTextView::markShownBlocks() {
-    if (m_terms.isEmpty())
-        return;
     QTextBlock block = firstVisibleBlock();
     qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
     const qreal bottom = viewport()->height();

@@ -18,7 +18,8 @@ namespace velmora {
 // reading style and scrolling inside itself. The text is cut into display blocks no longer than
 // kBlockLength (a long paragraph at a line break opportunity, else between characters), and a
 // block is laid out only when it comes on screen; the cuts add no line breaks to what is copied.
-// Every match of the search terms is marked, in each block as it first comes on screen. In a page
+// Every match of the search terms is marked, in each block as it first comes on screen; new terms
+// clear the marks and mark again what is on screen, the rest as it comes. In a page
 // that scrolls, the wheel moves the page until the view is wholly in sight before it scrolls the
 // text. The context gives the text size and colours until the view has a parent of its own.
 class LongTextView : public QPlainTextEdit {
@@ -31,6 +32,9 @@ public:
 
     void setText(const QString &text, const QStringList &searchTerms = {});
     const QString &text() const { return m_text; }
+    // Nothing is cut or laid out again: only the blocks on screen are searched now.
+    void setSearchTerms(const QStringList &terms);
+    const QStringList &searchTerms() const { return m_terms; }
 
     // Where a text is cut besides its own line breaks so that no block is longer than bound:
     // offsets into the text, each the start of a block, ascending.
@@ -42,7 +46,7 @@ public:
     // The characters of the blocks laid out so far, and the longest of those blocks.
     qsizetype laidOutCharacters() const;
     qsizetype longestLaidOutBlock() const;
-    // The marked ranges of the blocks marked so far, as offsets into the text.
+    // The marked ranges of the blocks marked so far for the present terms, as offsets into the text.
     QList<std::pair<qsizetype, qsizetype>> markedRanges() const;
 
 protected:

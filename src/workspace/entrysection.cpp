@@ -23,6 +23,32 @@ namespace {
 constexpr int kSpacing = 8;
 constexpr int kActionSpacing = 4;
 constexpr int kStatsSpacing = 12;
+
+QString highlightColor(const QWidget *context) {
+    return Environment::color(context, ColorName::Highlight).name(QColor::HexArgb);
+}
+
+// A short text of a section, which keeps what it shows so that new terms mark it again.
+class EntryTextLabel final : public QLabel {
+public:
+    EntryTextLabel(const QString &text, const QStringList &searchTerms, const QWidget *context)
+        : m_text(text), m_terms(searchTerms) {
+        setTextFormat(Qt::RichText);
+        setText(highlightedHtml(m_text, m_terms, highlightColor(context)));
+    }
+
+    void setSearchTerms(const QStringList &terms) {
+        if (terms == m_terms)
+            return;
+        m_terms = terms;
+        setText(highlightedHtml(m_text, m_terms, highlightColor(this)));
+    }
+
+private:
+    QString m_text;
+    QStringList m_terms;
+};
+
 } // namespace
 
 EntrySection::EntrySection(QWidget *parent) : QWidget(parent) {
@@ -167,17 +193,24 @@ QWidget *makeEntryText(const QString &text, const QStringList &searchTerms, cons
         view->setText(text, searchTerms);
         return view;
     }
-    auto *label = new QLabel;
-    label->setTextFormat(Qt::RichText);
+    auto *label = new EntryTextLabel(text, searchTerms, context);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setFont(fontFor(Typography::Reading, Environment::textSize(context)));
-    label->setText(
-        highlightedHtml(text, searchTerms, Environment::color(context, ColorName::Highlight).name(QColor::HexArgb)));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Environment::color(context, ColorName::TextPrimary));
     label->setPalette(palette);
     return label;
+}
+
+void setEntryTextsSearchTerms(const QWidget *root, const QStringList &searchTerms) {
+    if (!root)
+        return;
+    for (LongTextView *view : root->findChildren<LongTextView *>())
+        view->setSearchTerms(searchTerms);
+    for (QLabel *label : root->findChildren<QLabel *>())
+        if (auto *text = dynamic_cast<EntryTextLabel *>(label))
+            text->setSearchTerms(searchTerms);
 }
 
 } // namespace velmora

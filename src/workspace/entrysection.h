@@ -68,6 +68,10 @@ private:
 // page gives it.
 inline constexpr qsizetype kEntryLabelLength = 8000;
 QWidget *makeEntryText(const QString &text, const QStringList &searchTerms, const QWidget *context);
+// Marks new search terms in every text makeEntryText made under root, in place: a label is
+// marked again, a long text only where it is on screen (the rest as it comes). Nothing is made
+// again, so the page keeps its look and its scroll positions.
+void setEntryTextsSearchTerms(const QWidget *root, const QStringList &searchTerms);
 
 // The Copy and Send to pair of a section that shows a text.
 class EntryTextActions : public QWidget {

@@ -16,17 +16,24 @@
 #include "support/turnprobe.h"
 #include "text/countlabel.h"
 #include "text/textcount.h"
+#include "ui/environment.h"
 #include "ui/longtextview.h"
+#include "ui/searchfield.h"
 #include "ui/sectionedlistmodel.h"
 #include "ui/sectionedlistview.h"
 #include "ui/styledlabel.h"
+#include "ui/textsize.h"
+#include "workspace/appnavigation.h"
 #include "workspace/entrysection.h"
 #include "workspace/pagefactory.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -81,7 +88,127 @@ std::string labels(const QWidget *widget) {
     return texts.join(QStringLiteral(" | ")).toStdString();
 }
 
+// The one view of a page that shows the text.
+LongTextView *viewOf(const QWidget *page, const QString &text) {
+    LongTextView *found = nullptr;
+    for (LongTextView *view : page->findChildren<LongTextView *>())
+        if (view->text() == text)
+            found = view;
+    return found;
+}
+
+// What the entry's sections show in their labels, in order: titles, facts and short texts.
+QStringList labelTexts(const QWidget *sections) {
+    QStringList texts;
+    for (const QLabel *label : sections->findChildren<QLabel *>())
+        texts.append(label->text());
+    return texts;
+}
+
 } // namespace
+
+// Typing into History's search with a long run's entry shown marks the terms in place: the view
+// that shows the output is never made again (nor its text cut or counted), it lays out what is on
+// screen alone, and after every key its marks, like the labels' marks, are those of an entry
+// built afresh with that query. A text size changed after the typing marks them again the same.
+TEST_P(AppServicesLongOutputTest, TypingASearchMarksTheShownEntryInPlace) {
+    const LongRun &c = GetParam();
+    TempHome home;
+    Defaults defaults{QString()};
+    auto services = std::make_unique<AppServices>(defaults, fakeAppPlatform(), standInOptions(home));
+    run(services->libraryHandedOff());
+    QString output;
+    while (output.size() < 200'000)
+        output += QStringLiteral("Meeting notes on the plan. ");
+    const QUuid id = seedRun(*services->library(), {.tool = QString::fromLatin1(c.tool),
+                                                    .at = QDateTime::currentDateTimeUtc(),
+                                                    .input = QStringLiteral("Notes of the meeting."),
+                                                    .output = output,
+                                                    .outcome = ActivityEvent::Outcome::Completed});
+    services->history().historyWritten();
+
+    QWidget window;
+    window.resize(1100, 800);
+    auto *view = qobject_cast<HistoryView *>(services->pages().createPage(WorkspacePage::history(), &window));
+    ASSERT_TRUE(view);
+    view->resize(window.size());
+    HistoryEntryPage *page = view->entryPage();
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return page->isLoaded() && viewOf(page, output); }));
+    ASSERT_EQ(page->entry()->id, id);
+    QPointer<LongTextView> text = viewOf(page, output);
+    ASSERT_TRUE(waitUntil([&] { return text->isVisible() && text->laidOutCharacters() > 0; }));
+
+    // The page as it would be built with the query now.
+    QWidget fresh;
+    const auto sameAsFresh = [&](const QString &step) {
+        const QString at = QStringLiteral("%1 after \"%2\"").arg(QString::fromLatin1(c.tool), step);
+        auto *built = new HistoryEntryPage({&services->history(),
+                                            &services->handoff(),
+                                            [&](const QString &tool) -> Feature * {
+                                                for (const std::unique_ptr<Feature> &feature : services->features())
+                                                    if (feature->tool() && toString(*feature->tool()) == tool)
+                                                        return feature.get();
+                                                return nullptr;
+                                            },
+                                            {},
+                                            nullptr},
+                                           &fresh);
+        built->setSearchTerms(Library::searchTerms(services->navigation().historyQuery()).value_or(QStringList()));
+        built->setEntry(*page->entry());
+        built->resize(page->size());
+        fresh.resize(page->size());
+        fresh.show();
+        ASSERT_TRUE(waitUntil([&] { return built->isLoaded() && viewOf(built, output); })) << qPrintable(at);
+        LongTextView *expected = viewOf(built, output);
+        ASSERT_TRUE(waitUntil([&] { return expected->isVisible() && expected->laidOutCharacters() > 0; }));
+        ASSERT_EQ(expected->height(), text->height()) << qPrintable(at);
+        expected->viewport()->repaint();
+        text->viewport()->repaint();
+        EXPECT_EQ(text->markedRanges(), expected->markedRanges()) << qPrintable(at);
+        EXPECT_EQ(labelTexts(page->sections()), labelTexts(built->sections())) << qPrintable(at);
+        delete built;
+        fresh.hide();
+    };
+    sameAsFresh(QString());
+
+    QSignalSpy settled(view, &HistoryView::settled);
+    QLineEdit *search = view->list()->searchField()->lineEdit();
+    search->setFocus();
+    // Typed one key at a time, \b erasing: a term, one matching nothing, a second term, all gone.
+    for (const QChar key : QStringLiteral("meetx\b n\b\b\b\b\b\b")) {
+        const QString before = search->text().trimmed();
+        const qsizetype loads = settled.count();
+        if (key == u'\b')
+            QTest::keyClick(search, Qt::Key_Backspace);
+        else
+            QTest::keyClick(search, char(key.unicode()));
+        const QString query = search->text();
+        if (query.trimmed() != before) {
+            ASSERT_TRUE(waitUntil([&] { return settled.count() > loads; })) << qPrintable(query);
+        }
+        const bool matches = !query.contains(u'x');
+        ASSERT_TRUE(waitUntil([&] { return page->isVisible() == matches; })) << qPrintable(query);
+        // The same view: nothing cut, counted or laid out whole again.
+        ASSERT_EQ(viewOf(page, output), text.data()) << qPrintable(query);
+        EXPECT_LE(text->laidOutCharacters(), 16 * LongTextView::kBlockLength) << qPrintable(query);
+        if (matches) {
+            sameAsFresh(query);
+        }
+    }
+    ASSERT_EQ(search->text(), QString());
+
+    // A text size changed after the typing: the marks are made again for the terms typed.
+    QTest::keyClicks(search, QStringLiteral("plan"));
+    ASSERT_TRUE(waitUntil([&] { return !view->model()->isLoading() && page->isVisible(); }));
+    Environment::setTextSize(&window, TextSize::Larger);
+    Environment::setTextSize(&fresh, TextSize::Larger);
+    ASSERT_TRUE(waitUntil([&] {
+        text = viewOf(page, output);
+        return text && text->isVisible() && text->laidOutCharacters() > 0;
+    }));
+    sameAsFresh(QStringLiteral("plan, larger"));
+}
 
 // The newest run's long output on the History page: no label is handed it, the one view that
 // shows it lays out the blocks on screen alone and fits the panel; the list's row holds its

@@ -194,6 +194,60 @@ TEST(LongTextView, MarksTheTermsInTheBlocksOnScreen) {
     EXPECT_EQ(marked.first().second, cut);
 }
 
+// New terms mark in place: the marks of the old terms go, the blocks on screen are marked at
+// once as a view given the text with the new terms marks them, nothing is cut or laid out again
+// but those blocks, and a block off screen is marked for the new terms when it comes on screen.
+TEST(LongTextView, NewTermsAreMarkedInPlace) {
+    Shown shown;
+    LongTextView &view = shown.view;
+    QString text = words(400'000);
+    text.replace(10, 6, QStringLiteral("Tokyo "));
+    text.replace(40, 6, QStringLiteral("Kyoto "));
+    const qsizetype far = 300'000;
+    text.replace(far, 6, QStringLiteral("tokyo "));
+    text.replace(far + 30, 6, QStringLiteral("kyoto "));
+    view.setText(text, {QStringLiteral("tokyo")});
+    const QList<qsizetype> cuts = view.cuts();
+    // The far block is marked once scrolled to, then the view goes back to the top.
+    const auto before = std::upper_bound(cuts.cbegin(), cuts.cend(), far) - cuts.cbegin();
+    // The scroll bar counts lines, and a block laid out has more than one: asked each time.
+    const auto farLine = [&] { return view.document()->findBlock(int(far + before)).firstLineNumber(); };
+    view.verticalScrollBar()->setValue(farLine());
+    shown.painted();
+    view.verticalScrollBar()->setValue(0);
+    shown.painted();
+    using Range = std::pair<qsizetype, qsizetype>;
+    ASSERT_TRUE(view.markedRanges().contains(Range(far, far + 5)));
+    const qsizetype laidOut = view.laidOutCharacters();
+
+    Shown fresh;
+    const auto sameAsFresh = [&](const QStringList &terms) {
+        fresh.view.setText(text, terms);
+        fresh.painted();
+        EXPECT_EQ(view.markedRanges(), fresh.view.markedRanges()) << qPrintable(terms.join(u' '));
+    };
+    view.setSearchTerms({QStringLiteral("kyoto")});
+    EXPECT_EQ(view.markedRanges(), QList<Range>({{40, 45}}));
+    sameAsFresh({QStringLiteral("kyoto")});
+    view.setSearchTerms({QStringLiteral("kyoto"), QStringLiteral("tokyo")});
+    EXPECT_EQ(view.markedRanges(), QList<Range>({{10, 15}, {40, 45}}));
+    sameAsFresh({QStringLiteral("kyoto"), QStringLiteral("tokyo")});
+    view.setSearchTerms({});
+    EXPECT_EQ(view.markedRanges(), QList<Range>());
+    sameAsFresh({});
+    view.setSearchTerms({QStringLiteral("kyoto")});
+    EXPECT_EQ(view.searchTerms(), QStringList({QStringLiteral("kyoto")}));
+    shown.painted();
+    EXPECT_EQ(view.cuts(), cuts);
+    EXPECT_EQ(view.laidOutCharacters(), laidOut);
+
+    // Scrolled to again, the far block shows the new terms' marks alone.
+    view.verticalScrollBar()->setValue(farLine());
+    shown.painted();
+    EXPECT_TRUE(view.markedRanges().contains(Range(far + 30, far + 35)));
+    EXPECT_FALSE(view.markedRanges().contains(Range(far, far + 5)));
+}
+
 // In a page that scrolls, the wheel over the view moves the page until the view is wholly in
 // sight, then the text; back up, the text to its start, then the page.
 TEST(LongTextView, TheWheelMovesThePageUntilTheViewIsInSight) {
