@@ -58,7 +58,39 @@ struct LongRun {
     qsizetype length;
 };
 
-class AppServicesLongOutputTest : public ::testing::TestWithParam<LongRun> {};
+// The program as the composition root builds it with one run of the tool in its History, and a
+// window's History page on that run's entry.
+class AppServicesLongOutputTest : public ::testing::TestWithParam<LongRun> {
+protected:
+    TempHome home;
+    Defaults defaults{QString()};
+    FakeClipboard *clipboard = nullptr;
+    std::unique_ptr<AppServices> services;
+    QWidget window;
+    HistoryView *view = nullptr;
+    HistoryEntryPage *page = nullptr;
+
+    // Seeds the run and makes the page, not yet shown; the run's id.
+    QUuid seedAndMakeHistory(const QString &input, const QString &output) {
+        AppPlatform platform = fakeAppPlatform();
+        clipboard = static_cast<FakeClipboard *>(platform.clipboard.get());
+        services = std::make_unique<AppServices>(defaults, std::move(platform), standInOptions(home));
+        run(services->libraryHandedOff());
+        const QUuid id = seedRun(*services->library(), {.tool = QString::fromLatin1(GetParam().tool),
+                                                        .at = QDateTime::currentDateTimeUtc(),
+                                                        .input = input,
+                                                        .output = output,
+                                                        .outcome = ActivityEvent::Outcome::Completed});
+        services->history().historyWritten();
+        window.resize(1100, 800);
+        view = qobject_cast<HistoryView *>(services->pages().createPage(WorkspacePage::history(), &window));
+        if (view) {
+            view->resize(window.size());
+            page = view->entryPage();
+        }
+        return id;
+    }
+};
 
 // The longest text a label of the widget holds.
 qsizetype longestLabel(const QWidget *widget) {
@@ -113,26 +145,11 @@ QStringList labelTexts(const QWidget *sections) {
 // built afresh with that query. A text size changed after the typing marks them again the same.
 TEST_P(AppServicesLongOutputTest, TypingASearchMarksTheShownEntryInPlace) {
     const LongRun &c = GetParam();
-    TempHome home;
-    Defaults defaults{QString()};
-    auto services = std::make_unique<AppServices>(defaults, fakeAppPlatform(), standInOptions(home));
-    run(services->libraryHandedOff());
     QString output;
     while (output.size() < 200'000)
         output += QStringLiteral("Meeting notes on the plan. ");
-    const QUuid id = seedRun(*services->library(), {.tool = QString::fromLatin1(c.tool),
-                                                    .at = QDateTime::currentDateTimeUtc(),
-                                                    .input = QStringLiteral("Notes of the meeting."),
-                                                    .output = output,
-                                                    .outcome = ActivityEvent::Outcome::Completed});
-    services->history().historyWritten();
-
-    QWidget window;
-    window.resize(1100, 800);
-    auto *view = qobject_cast<HistoryView *>(services->pages().createPage(WorkspacePage::history(), &window));
+    const QUuid id = seedAndMakeHistory(QStringLiteral("Notes of the meeting."), output);
     ASSERT_TRUE(view);
-    view->resize(window.size());
-    HistoryEntryPage *page = view->entryPage();
     window.show();
     ASSERT_TRUE(waitUntil([&] { return page->isLoaded() && viewOf(page, output); }));
     ASSERT_EQ(page->entry()->id, id);
@@ -215,26 +232,9 @@ TEST_P(AppServicesLongOutputTest, TypingASearchMarksTheShownEntryInPlace) {
 // start, and the row's Copy copies the whole.
 TEST_P(AppServicesLongOutputTest, HistoryShowsALongOutputLayingOutWhatIsOnScreen) {
     const LongRun &c = GetParam();
-    TempHome home;
-    Defaults defaults{QString()};
-    AppPlatform platform = fakeAppPlatform();
-    auto *clipboard = static_cast<FakeClipboard *>(platform.clipboard.get());
-    auto services = std::make_unique<AppServices>(defaults, std::move(platform), standInOptions(home));
-    run(services->libraryHandedOff());
     const QString output = words(c.length);
-    const QUuid id = seedRun(*services->library(), {.tool = QString::fromLatin1(c.tool),
-                                                    .at = QDateTime::currentDateTimeUtc(),
-                                                    .input = QStringLiteral("A short input."),
-                                                    .output = output,
-                                                    .outcome = ActivityEvent::Outcome::Completed});
-    services->history().historyWritten();
-
-    QWidget window;
-    window.resize(1100, 800);
-    auto *view = qobject_cast<HistoryView *>(services->pages().createPage(WorkspacePage::history(), &window));
+    const QUuid id = seedAndMakeHistory(QStringLiteral("A short input."), output);
     ASSERT_TRUE(view);
-    view->resize(window.size());
-    HistoryEntryPage *page = view->entryPage();
     // Measured as the sections are made, before anything lays them out: a label given the whole
     // output would hold the window for minutes, so the page is hidden at once when one is.
     qsizetype labelled = -1;
@@ -296,27 +296,12 @@ TEST_P(AppServicesLongOutputTest, HistoryShowsALongOutputLayingOutWhatIsOnScreen
 // of a short output states.
 TEST_P(AppServicesLongOutputTest, ALongOutputIsCountedOffTheMainThread) {
     const LongRun &c = GetParam();
-    TempHome home;
-    Defaults defaults{QString()};
-    auto services = std::make_unique<AppServices>(defaults, fakeAppPlatform(), standInOptions(home));
-    run(services->libraryHandedOff());
     const QString output = words(c.length);
-    seedRun(*services->library(), {.tool = QString::fromLatin1(c.tool),
-                                   .at = QDateTime::currentDateTimeUtc(),
-                                   .input = QStringLiteral("A short input."),
-                                   .output = output,
-                                   .outcome = ActivityEvent::Outcome::Completed});
-    services->history().historyWritten();
     const QString count = countLabel(output, std::nullopt);
     ASSERT_EQ(count, QStringLiteral("%1 words").arg(c.length / 8));
-
-    QWidget window;
-    window.resize(1100, 800);
-    auto *view = qobject_cast<HistoryView *>(services->pages().createPage(WorkspacePage::history(), &window));
+    seedAndMakeHistory(QStringLiteral("A short input."), output);
     ASSERT_TRUE(view);
-    view->resize(window.size());
-    HistoryEntryPage *page = view->entryPage();
-    const auto measuredHere = [page] {
+    const auto measuredHere = [this] {
         qint64 measured = 0;
         for (const TextCount *text : page->findChildren<TextCount *>())
             measured += text->measuredHere();
