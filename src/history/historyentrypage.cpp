@@ -190,21 +190,24 @@ void HistoryEntryPage::fitLongTexts() {
         text->setFixedHeight(tall);
 }
 
+std::optional<EntrySectionLabels> HistoryEntryPage::noteLabels() const {
+    if (!isLoaded() || !m_services.feature || !workspaceToolFromString(m_entry->tool))
+        return std::nullopt;
+    const Feature *feature = m_services.feature(m_entry->tool);
+    return feature ? feature->entrySectionLabels() : std::nullopt;
+}
+
 std::optional<QString> HistoryEntryPage::noteText() const {
-    if (!isLoaded() || !m_services.feature)
+    const std::optional<EntrySectionLabels> labels = noteLabels();
+    if (!labels)
         return std::nullopt;
-    Feature *feature = m_services.feature(m_entry->tool);
-    if (!feature || !workspaceToolFromString(m_entry->tool))
-        return std::nullopt;
-    return HistoryEntryNote::text(toolTitle(m_entry->tool), m_entry->createdAt, *m_detail,
-                                  feature->entrySectionLabels(), QLocale());
+    return HistoryEntryNote::text(toolTitle(m_entry->tool), m_entry->createdAt, *m_detail, labels, QLocale());
 }
 
 void HistoryEntryPage::updateMenu() {
     // Only whether there is one: the note itself is written when asked for.
-    const Feature *feature = isLoaded() && m_services.feature ? m_services.feature(m_entry->tool) : nullptr;
-    m_saveAsNote->setEnabled(feature && workspaceToolFromString(m_entry->tool) &&
-                             HistoryEntryNote::hasText(*m_detail, feature->entrySectionLabels()));
+    const std::optional<EntrySectionLabels> labels = noteLabels();
+    m_saveAsNote->setEnabled(labels && HistoryEntryNote::hasText(*m_detail, labels));
 }
 
 void HistoryEntryPage::retranslate() {

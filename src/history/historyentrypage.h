@@ -87,6 +87,8 @@ private:
     void showDetail(std::optional<HistoryEntryDetail> detail);
     void rebuildSections();
     void retranslate();
+    // The sections' titles a note of the shown run is written under; none when it has none.
+    std::optional<EntrySectionLabels> noteLabels() const;
     void updateMenu();
     void fitColumn();
     void fitLongTexts();
