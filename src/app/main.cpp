@@ -175,7 +175,9 @@ int main(int argc, char **argv) {
             ::_exit(status);
         }
     }
-    // Work cancelled by the services' teardown resumes through the event queue.
-    ThreadCallQueue::drainCurrent(std::chrono::seconds(2));
+    // Work cancelled by the services' teardown resumes through the event queue, and a read still
+    // queued on the Library's thread resumes once it has run: its coroutine holds the Library,
+    // which closes when that coroutine ends.
+    ThreadCallQueue::settleCurrent(std::chrono::seconds(2));
     return status;
 }

@@ -105,7 +105,9 @@ public:
                 if (m_state->doneHere())
                     return false;
                 if (!m_state->done()) {
-                    m_state->waiters.emplace_back(h, ThreadCallQueue::current());
+                    std::shared_ptr<ThreadCallQueue> queue = ThreadCallQueue::current();
+                    queue->awaitBegun();
+                    m_state->waiters.emplace_back(h, std::move(queue));
                     return true;
                 }
             }
@@ -145,7 +147,7 @@ private:
             waiters = std::exchange(state->waiters, {});
         }
         for (auto &[handle, context] : waiters)
-            context->post([handle = handle] { handle.resume(); });
+            context->resumeAwaited([handle = handle] { handle.resume(); });
     }
 
     std::shared_ptr<Producer> m_producer;

@@ -3,9 +3,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -42,7 +46,8 @@ struct ThreadCallQueueHolder {
 };
 
 ThreadCallQueue::ThreadCallQueue(QThread *thread)
-    : m_receiver(new QObject), m_thread(thread), m_pending(std::make_shared<std::atomic<int>>(0)) {
+    : m_receiver(new QObject), m_thread(thread), m_pending(std::make_shared<std::atomic<int>>(0)),
+      m_awaiting(std::make_shared<std::atomic<int>>(0)) {
     if (thread != QThread::currentThread())
         m_receiver->moveToThread(thread);
 }
@@ -91,6 +96,17 @@ bool ThreadCallQueue::post(std::function<void()> call) {
     return QMetaObject::invokeMethod(m_receiver, Counted(std::move(call), m_pending), Qt::QueuedConnection);
 }
 
+void ThreadCallQueue::awaitBegun() {
+    ++*m_awaiting;
+}
+
+bool ThreadCallQueue::resumeAwaited(std::function<void()> resume) {
+    // Counted as pending before it stops counting as awaiting, so a drain never sees neither.
+    const bool posted = post(std::move(resume));
+    --*m_awaiting;
+    return posted;
+}
+
 void ThreadCallQueue::drainCurrent(std::chrono::milliseconds limit) {
     const std::shared_ptr<ThreadCallQueue> context = current();
     QDeadlineTimer deadline(limit);
@@ -99,6 +115,22 @@ void ThreadCallQueue::drainCurrent(std::chrono::milliseconds limit) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     } while (context->pending() > 0 && !deadline.hasExpired());
+}
+
+bool ThreadCallQueue::settleCurrent(std::chrono::milliseconds limit) {
+    const std::shared_ptr<ThreadCallQueue> context = current();
+    QDeadlineTimer deadline(limit);
+    for (;;) {
+        drainCurrent(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
+        if (context->awaiting() == 0 && context->pending() == 0)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        // The other thread is still at it: wait for its resumption, not in a busy loop.
+        QEventLoop wait;
+        QTimer::singleShot(std::min<qint64>(10, deadline.remainingTime()), &wait, &QEventLoop::quit);
+        wait.exec();
+    }
 }
 
 bool ThreadCallQueue::isCurrent() const {

@@ -33,6 +33,18 @@ public:
     // or the limit passes (a call that requeues itself forever). Used after the event loop has
     // ended, so coroutines waiting there still finish and free their frames.
     static void drainCurrent(std::chrono::milliseconds limit);
+    // As drainCurrent, and on until no coroutine of the calling thread still waits for another
+    // thread to settle what it awaits: for the end of a program, where a read still queued on the
+    // Library's thread resumes its coroutine here once it has run. False when the limit passed
+    // with such a wait left.
+    static bool settleCurrent(std::chrono::milliseconds limit);
+
+    // A coroutine of this queue's thread counts as waiting from awaitBegun() until
+    // resumeAwaited() has queued its resumption here.
+    void awaitBegun();
+    bool resumeAwaited(std::function<void()> resume);
+    // Coroutines of this thread waiting for a resumption not yet queued.
+    int awaiting() const { return m_awaiting->load(); }
 
     ThreadCallQueue(const ThreadCallQueue &) = delete;
     ThreadCallQueue &operator=(const ThreadCallQueue &) = delete;
@@ -47,6 +59,7 @@ private:
     QObject *m_receiver;
     QThread *m_thread;
     std::shared_ptr<std::atomic<int>> m_pending;
+    std::shared_ptr<std::atomic<int>> m_awaiting;
 };
 
 } // namespace velmora

@@ -58,13 +58,18 @@ void drainPostedEvents() {
 }
 
 namespace {
-class DrainAfterEachTest : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo &) override { drainPostedEvents(); }
+class SettleAfterEachTest : public ::testing::EmptyTestEventListener {
+    // What the test's end dropped may still be running on another thread (a Library read still
+    // queued): its coroutine resumes here once it has, and only then frees its frame.
+    void OnTestEnd(const ::testing::TestInfo &) override {
+        if (!ThreadCallQueue::settleCurrent(std::chrono::milliseconds(kPatienceMs)))
+            ADD_FAILURE() << "A coroutine still waits for another thread after the test's end";
+    }
 };
 } // namespace
 
 void installListeners() {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new DrainAfterEachTest);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SettleAfterEachTest);
 }
 
 void spin(std::chrono::milliseconds duration) {

@@ -112,8 +112,8 @@ bool waitUntil(const std::function<bool()> &predicate,
 // nothing of the kit's is left, so no coroutine a test settled stays suspended at exit.
 void drainPostedEvents();
 
-// The listeners every test program installs (call after InitGoogleTest): drainPostedEvents
-// after each test.
+// The listeners every test program installs (call after InitGoogleTest): after each test, what
+// is queued to this thread runs and every coroutine waiting on another thread resumes and ends.
 void installListeners();
 
 // Runs the event loop for the duration.
