@@ -79,6 +79,13 @@ const QList<QuickSwitcherItem> &QuickSwitcher::items() const {
     return *m_items;
 }
 
+bool QuickSwitcher::isSearching() const {
+    // Whether the notes wait is known once the sections are built.
+    sections();
+    const bool listsRuns = m_scope == QuickSwitcherScope::All || m_scope == QuickSwitcherScope::History;
+    return (listsRuns && isLoadingHistory()) || m_results.waitsForNotes();
+}
+
 qsizetype QuickSwitcher::itemCount() const {
     qsizetype count = 0;
     for (const QuickSwitcherSection &section : sections())

@@ -70,6 +70,10 @@ public:
     QList<WorkspaceTool> suggestedTools() const;
     // Whether a History load has been started that has not written yet.
     bool isLoadingHistory() const { return m_loads.isLoading(); }
+    // Whether a search that may still add results to the sections is out: History's load, on a
+    // chip that lists runs, or the notes of a query with words, which are listed once the store
+    // has folded every note.
+    bool isSearching() const;
     // Whether the query's History runs go on past those loaded: the last load came back full.
     bool hasMoreHistory() const { return m_historyFull; }
     // Loads a page more of the query's History runs (the rows shown stay until they come);

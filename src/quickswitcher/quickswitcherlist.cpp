@@ -217,8 +217,10 @@ void QuickSwitcherList::rebuild() {
     m_empty->setText(QCoreApplication::translate("QuickSwitcher", "No matches for “%1”",
                                                  "Quick switcher with no results; placeholder is the typed text")
                          .arg(m_switcher.query()));
-    static_cast<QStackedLayout *>(layout())->setCurrentWidget(sections.isEmpty() ? static_cast<QWidget *>(m_empty)
-                                                                                 : m_view);
+    // Nothing is said while a search is still out: the list stays empty until every search has
+    // answered, then says "No matches" or shows what came.
+    const bool noMatches = sections.isEmpty() && !m_switcher.isSearching();
+    static_cast<QStackedLayout *>(layout())->setCurrentWidget(noMatches ? static_cast<QWidget *>(m_empty) : m_view);
     showSelection();
 }
 

@@ -26,8 +26,9 @@ class StyledLabel;
 // title and the part of the detail that holds the search words not in the title, both with the
 // words marked, the tool of a History run and the short date in a column of one width. The
 // selection follows the switcher and is scrolled into view by the least movement; a click
-// selects the row and opens it. With no results, "No matches" with the query as typed. The list
-// never takes the focus from the field.
+// selects the row and opens it. With no results once every search has answered, "No matches"
+// with the query as typed; while one is still out, no rows and nothing said. The list never
+// takes the focus from the field.
 class QuickSwitcherList : public QWidget {
     Q_OBJECT
 public:

@@ -132,6 +132,7 @@ QList<QuickSwitcherItem> QuickSwitcherResults::noteItems(const QList<LibraryNote
         if (!folded) {
             // Listed whole once the store has folded every note, never a part that grows.
             m_found.reset();
+            m_waitsForNotes = true;
             return {};
         }
         const NotesStore::Searched &note = *folded;
@@ -171,6 +172,7 @@ QList<QuickSwitcherSection> QuickSwitcherResults::build(const QString &query, Qu
                                                         const QList<WorkspaceTool> &suggestedTools,
                                                         const QList<LibraryNote> &notes,
                                                         const QList<QuickSwitcherItem> &history) {
+    m_waitsForNotes = false;
     prune(notes);
     const std::optional<QStringList> terms = Library::searchTerms(query);
     QStringList folded;

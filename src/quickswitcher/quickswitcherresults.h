@@ -41,6 +41,9 @@ public:
     QList<QuickSwitcherSection> build(const QString &query, QuickSwitcherScope scope,
                                       const QList<WorkspaceTool> &suggestedTools, const QList<LibraryNote> &notes,
                                       const QList<QuickSwitcherItem> &history);
+    // Whether the last build left out the notes of its search because the store had not folded
+    // every note yet: they are listed once it has.
+    bool waitsForNotes() const { return m_waitsForNotes; }
 
 private:
     std::optional<NotesStore::Searched> searched(const LibraryNote &note);
@@ -68,6 +71,7 @@ private:
         QList<QuickSwitcherItem> items;
     };
     std::optional<NotesFound> m_found;
+    bool m_waitsForNotes = false;
 };
 
 } // namespace velmora

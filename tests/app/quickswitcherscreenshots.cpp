@@ -1,5 +1,6 @@
 // Not a test: renders the quick switcher over the main window as the program assembles it, in
-// each scope with and without a query, its empty state, a Japanese query typed through an input
+// each scope with and without a query, its empty state, a search whose History answer is still out
+// (with nothing found yet, and with notes found), a Japanese query typed through an input
 // method, at the default and the minimum window size, the standard and the largest text size,
 // in English and Japanese, as PNG files for a person to look at.
 //   quickswitcher_screenshots OUTPUT_FOLDER [LIBRARY_FOLDER]
@@ -14,6 +15,7 @@
 #include "app/screenshotwindow.h"
 #include "core/defaults.h"
 #include "history/historyfeed.h"
+#include "library/busyconnection.h"
 #include "library/seededrun.h"
 #include "notes/notesfeature.h"
 #include "quickswitcher/quickswitcher.h"
@@ -156,6 +158,17 @@ int main(int argc, char **argv) {
                     show(switcher, shot.scope, QString::fromUtf8(shot.query));
                     save(&window, out + QStringLiteral("/switcher-") + QString::fromLatin1(shot.name) +
                                       QLatin1Char('-') + at + QStringLiteral(".png"));
+                }
+                {
+                    // History's search still out, held behind other work in the Library: a query
+                    // nothing else finds, and one the notes answer first.
+                    test::BusyConnection busy(*services.library());
+                    for (const Shot &shot : {Shot{"searching", QuickSwitcherScope::All, "zephyr"},
+                                             Shot{"searching-notes", QuickSwitcherScope::All, "plan"}}) {
+                        show(switcher, shot.scope, QString::fromUtf8(shot.query));
+                        save(&window, out + QStringLiteral("/switcher-") + QString::fromLatin1(shot.name) +
+                                          QLatin1Char('-') + at + QStringLiteral(".png"));
+                    }
                 }
                 // A Japanese query still being composed, then committed.
                 show(switcher, QuickSwitcherScope::All, QString());
