@@ -201,9 +201,12 @@ TEST_F(LLMRuntimeTest, FailuresAfterReadinessAreLoggedAndPassedOn) {
             EXPECT_TRUE(log.contains(QStringLiteral("llm"), LogLevel::Error, c.serverSays));
         }
         if (c.serverExits) {
-            ASSERT_TRUE(waitUntil([&] { return allGone(); }));
-            EXPECT_TRUE(log.contains(QStringLiteral("llm"), LogLevel::Error,
-                                     QStringLiteral("LLM helper exited unexpectedly with status 7")));
+            // The process may be gone before the runtime has read its end on a later turn.
+            EXPECT_TRUE(waitUntil([&] {
+                return log.contains(QStringLiteral("llm"), LogLevel::Error,
+                                    QStringLiteral("LLM helper exited unexpectedly with status 7"));
+            }));
+            EXPECT_TRUE(allGone());
         }
         EXPECT_EQ(runtime->requests(), 0);
         EXPECT_EQ(runtime->holds(), 0);
