@@ -1,6 +1,6 @@
 #pragma once
 
-// What the screenshot programs share: their start, the main window as the program assembles it,
+// What the screenshot programs share: the main window as the program assembles it,
 // on the fake platform services, and the pass over both interface languages at the standard and
 // the largest text size. Not a test: the programs write PNG files for a person to look at.
 
@@ -10,7 +10,7 @@
 #include "app/appservices.h"
 #include "app/fakeappplatform.h"
 #include "app/mainwindow.h"
-#include "app/standinmodels.h"
+#include "app/screenshotprogram.h"
 #include "app/updater.h"
 #include "core/defaults.h"
 #include "ui/textsize.h"
@@ -18,12 +18,8 @@
 #include "ui/uisettings.h"
 #include "workspace/workspaceview.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QPixmap>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -44,30 +40,6 @@ inline void saveShot(const QPixmap &pixmap, const QString &path) {
     pixmap.save(path);
     std::printf("%s\n", qPrintable(path));
 }
-
-// What every screenshot program starts with: the application, the folder the pictures go to (the
-// first argument, "screenshots" without one), and a scratch folder removed at the end.
-class ScreenshotProgram {
-public:
-    ScreenshotProgram(int &argc, char **argv)
-        : app(argc, argv), out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots")) {
-        QDir().mkpath(out);
-    }
-
-    // Makes the scratch folder the data folder, so that nothing of the user's is read or written.
-    void keepDataInScratch() { qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path())); }
-
-    // Keeps the data in the scratch folder, with the stand-in models where a program launched with
-    // "-modelManifests standIn" finds them.
-    void placeStandInModels() {
-        keepDataInScratch();
-        test::placeStandInModels();
-    }
-
-    QApplication app;
-    const QString out;
-    QTemporaryDir scratch;
-};
 
 class ScreenshotWindow {
 public:
