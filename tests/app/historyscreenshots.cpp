@@ -23,7 +23,6 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
@@ -166,14 +165,12 @@ void shootReadablePages(Defaults &defaults, const AppServices::Options &options,
 } // namespace
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
-    QDir().mkpath(out);
-    QTemporaryDir library;
+    test::ScreenshotProgram program(argc, argv);
+    const QString &out = program.out;
     Defaults defaults{QString()};
     AppServices::Options options;
     {
-        options.libraryRoot = library.path();
+        options.libraryRoot = program.scratch.path();
         options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
         AppPlatform platform = fakeAppPlatform();
         // The real player, so the recording shows its length; nothing is played.

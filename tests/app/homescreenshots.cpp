@@ -4,6 +4,7 @@
 // for a person to look at.
 //   home_screenshots OUTPUT_FOLDER   (QT_QPA_PLATFORM=offscreen or under Xvfb)
 
+#include "app/screenshotwindow.h"
 #include "core/coresettings.h"
 #include "core/defaults.h"
 #include "history/historyfeed.h"
@@ -29,7 +30,6 @@
 #include <QPainter>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -212,13 +212,11 @@ QImage checklistSheet(const QString &folder, ColorScheme scheme, TextSize size) 
 } // namespace
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
-    QDir().mkpath(out);
-    QTemporaryDir home;
+    test::ScreenshotProgram program(argc, argv);
+    const QString &out = program.out;
 
     // A Library with a few notes and runs for the shelves.
-    auto library = Library::open(home.filePath(QStringLiteral("Library")));
+    auto library = Library::open(program.scratch.filePath(QStringLiteral("Library")));
     if (!library)
         return 1;
     const QDateTime now = QDateTime::currentDateTime();
@@ -280,8 +278,8 @@ int main(int argc, char **argv) {
             services.feed = &feed;
             services.navigation = &fakes.navigation;
             services.handoff = &fakes.handoff;
-            Checklist checklist(defaults,
-                                home.filePath(QStringLiteral("Models-%1-%2").arg(QLatin1String(language), sizeName)));
+            Checklist checklist(defaults, program.scratch.filePath(
+                                              QStringLiteral("Models-%1-%2").arg(QLatin1String(language), sizeName)));
             services.onboarding = checklist.services(fakes.navigation);
             auto *view = new HomeView(services, &window);
 
@@ -319,7 +317,7 @@ int main(int argc, char **argv) {
                     QStringLiteral("checklist-%1-%2-%3.png")
                         .arg(QLatin1String(language), sizeName,
                              scheme == ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
-                if (!checklistSheet(home.filePath(QStringLiteral("States-") + name), scheme, size)
+                if (!checklistSheet(program.scratch.filePath(QStringLiteral("States-") + name), scheme, size)
                          .save(QDir(out).filePath(name)))
                     return 1;
             }

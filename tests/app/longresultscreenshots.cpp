@@ -5,14 +5,11 @@
 //   longresult_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
 #include "app/screenshotwindow.h"
-#include "app/standinmodels.h"
 #include "app/standinoptions.h"
 #include "ui/resulttextview.h"
 #include "workspace/appnavigation.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
-#include <QDir>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -60,12 +57,9 @@ void scrollToFirstCut(ResultTextView &view) {
 } // namespace
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
-    QDir().mkpath(out);
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    test::placeStandInModels();
+    test::ScreenshotProgram program(argc, argv);
+    const QString &out = program.out;
+    program.placeStandInModels();
     const struct {
         const char *name;
         const char *preview;

@@ -14,8 +14,6 @@
 
 #include "support/testsupport.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -23,9 +21,8 @@
 using namespace velmora;
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
-    QDir().mkpath(out);
+    test::ScreenshotProgram program(argc, argv);
+    const QString &out = program.out;
     const QStringList states = {"empty",    "missing", "checking", "suggestions",
                                 "reviewed", "clean",   "stopped",  "failed"};
     for (const QString &state : states) {

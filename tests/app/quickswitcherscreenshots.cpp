@@ -25,9 +25,7 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
-#include <QDir>
 #include <QInputMethodEvent>
-#include <QTemporaryDir>
 
 using namespace velmora;
 
@@ -87,15 +85,13 @@ void show(QuickSwitcher &switcher, QuickSwitcherScope scope, const QString &quer
 } // namespace
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
-    QDir().mkpath(out);
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    test::ScreenshotProgram program(argc, argv);
+    const QString &out = program.out;
+    program.keepDataInScratch();
     Defaults defaults{QString()};
     AppServices::Options options;
     const QString heavy = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    options.libraryRoot = heavy.isEmpty() ? home.path() + QStringLiteral("/library") : heavy;
+    options.libraryRoot = heavy.isEmpty() ? program.scratch.path() + QStringLiteral("/library") : heavy;
     options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
     Application application(defaults, fakeAppPlatform(), options, Application::Options{});
     application.launch();

@@ -10,7 +10,6 @@
 
 #include "app/application.h"
 #include "app/screenshotwindow.h"
-#include "app/standinmodels.h"
 #include "app/standinoptions.h"
 #include "dictation/dictationcoordinator.h"
 #include "dictation/dictationfeature.h"
@@ -42,8 +41,6 @@
 #include "workspace/appnavigation.h"
 #include "workspace/workspaceview.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -254,9 +251,8 @@ void shootQuitQuestion(const QString &out, const QString &name, const QString &r
 } // namespace
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
-    QDir().mkpath(out);
+    test::ScreenshotProgram program(argc, argv);
+    const QString &out = program.out;
     {
         QTemporaryDir home;
         const QString root = home.path() + QStringLiteral("/com.velmora.app");
@@ -281,10 +277,8 @@ int main(int argc, char **argv) {
             test::setImmutable(file, false);
     }
     // The stand-in models, for the recorded runs.
-    QTemporaryDir models;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(models.path()));
-    test::placeStandInModels();
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(models.path() + QStringLiteral("/runtime")));
+    program.placeStandInModels();
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(program.scratch.path() + QStringLiteral("/runtime")));
     {
         QTemporaryDir home;
         const QString root = home.path() + QStringLiteral("/com.velmora.app");

@@ -22,15 +22,12 @@
 #include "workspace/pinnedtools.h"
 #include "workspace/workspaceview.h"
 
-#include <QApplication>
 #include <QCoro/QCoroTask>
-#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 
 using namespace velmora;
 
@@ -98,13 +95,11 @@ void saveWithMenu(MainWindow &window, QMenu *menu, const QString &path) {
 } // namespace
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
-    QDir().mkpath(out);
-    QTemporaryDir library;
+    test::ScreenshotProgram program(argc, argv);
+    const QString &out = program.out;
     Defaults defaults{QString()};
     AppServices::Options options;
-    options.libraryRoot = library.path();
+    options.libraryRoot = program.scratch.path();
     options.preferredLanguages = [] { return QStringList{QStringLiteral("en-US")}; };
     test::ScreenshotWindow shots(defaults, options);
     AppServices &services = shots.services;

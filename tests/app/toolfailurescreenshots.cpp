@@ -7,7 +7,6 @@
 
 #include "app/applifetime.h"
 #include "app/screenshotwindow.h"
-#include "app/standinmodels.h"
 #include "app/standinoptions.h"
 #include "speech/fakecapturesource.h"
 #include "speech/recordersetup.h"
@@ -24,8 +23,6 @@
 
 #include "support/testsupport.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -53,14 +50,11 @@ bool composeOnce(AppServices &services, FakeCaptureSource &source) {
 } // namespace
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
-    QDir().mkpath(out);
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    test::placeStandInModels();
+    test::ScreenshotProgram program(argc, argv);
+    const QString &out = program.out;
+    program.placeStandInModels();
     const bool cut = argc > 2 && QByteArray(argv[2]) == "cut";
-    const QString model = home.path() + QStringLiteral("/model.gguf");
+    const QString model = program.scratch.path() + QStringLiteral("/model.gguf");
     test::writeFile(model, cut ? R"({"tokens":["word "],"endlessPieces":true})" : R"({"contextTokens":1000})");
 
     QTemporaryDir library;

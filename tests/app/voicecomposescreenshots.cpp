@@ -5,7 +5,6 @@
 //   voicecompose_screenshots OUTPUT_FOLDER   (run under Xvfb with QT_QPA_PLATFORM=xcb, or offscreen)
 
 #include "app/screenshotwindow.h"
-#include "app/standinmodels.h"
 #include "app/standinoptions.h"
 #include "models/modelstore.h"
 #include "speech/fakecapturesource.h"
@@ -18,7 +17,6 @@
 #include "support/smallfilesystem.h"
 #include "support/testsupport.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -82,13 +80,10 @@ void shootFullDisk(const QString &out) {
 } // namespace
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
-    QDir().mkpath(out);
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    test::ScreenshotProgram program(argc, argv);
+    const QString &out = program.out;
     // Only the "missing" state shows a setup banner.
-    test::placeStandInModels();
+    program.placeStandInModels();
     const QStringList states = {"empty",     "missing", "listening", "transcribing", "cleaning",
                                 "streaming", "done",    "edited",    "failed",       "busy"};
     for (const QString &state : states) {
