@@ -31,7 +31,6 @@
 #include <ostream>
 
 using namespace velmora;
-using namespace velmora::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -57,9 +56,9 @@ class AppServicesQuickSwitcherTest : public ::testing::TestWithParam<SearchOut> 
 // found is shown at once. Then the rows found, or "No matches".
 TEST_P(AppServicesQuickSwitcherTest, SaysNoMatchesOnlyOnceEverySearchHasAnswered) {
     const SearchOut &c = GetParam();
-    TempHome home;
+    test::TempHome home;
     Defaults defaults{QString()};
-    const AppServices::Options options = standInOptions(home);
+    const AppServices::Options options = test::standInOptions(home);
     // Folded over several turns.
     const QString noteText =
         QStringLiteral("Quarterly plan\n") +
@@ -70,18 +69,18 @@ TEST_P(AppServicesQuickSwitcherTest, SaysNoMatchesOnlyOnceEverySearchHasAnswered
         auto library = Library::open(options.libraryRoot);
         ASSERT_TRUE(library->status().isReady());
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        run(library->write([&](SQLite::Database &db) {
+        test::run(library->write([&](SQLite::Database &db) {
             LibraryNote{noteId, noteText, now, now}.upsert(db);
-            runId = SeededRun{.tool = QStringLiteral("translate"),
-                              .at = now.addSecs(-60),
-                              .output = QStringLiteral("The quarterly report is due on Friday")}
+            runId = test::SeededRun{.tool = QStringLiteral("translate"),
+                                    .at = now.addSecs(-60),
+                                    .output = QStringLiteral("The quarterly report is due on Friday")}
                         .insert(db);
         }));
     }
     AppServices services(defaults, fakeAppPlatform(), options);
-    run(services.libraryHandedOff());
+    test::run(services.libraryHandedOff());
     NotesStore &notes = services.feature<NotesFeature>()->store();
-    ASSERT_TRUE(waitUntil([&] { return notes.notes().size() == 1 && notes.isSearchWarm(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return notes.notes().size() == 1 && notes.isSearchWarm(); }));
     QuickSwitcher &switcher = services.quickSwitcher();
 
     QWidget window;
@@ -89,7 +88,7 @@ TEST_P(AppServicesQuickSwitcherTest, SaysNoMatchesOnlyOnceEverySearchHasAnswered
     auto *overlay = new QuickSwitcherOverlay(switcher, &window);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(waitUntil([&] { return overlay->panel() != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return overlay->panel() != nullptr; }));
     QuickSwitcherList *list = overlay->panel()->list();
     QuickSwitcherField *field = overlay->panel()->header()->field();
 
@@ -121,7 +120,7 @@ TEST_P(AppServicesQuickSwitcherTest, SaysNoMatchesOnlyOnceEverySearchHasAnswered
     };
 
     // Ctrl+K and the query typed at once, as a user does who knows what to look for.
-    std::optional<BusyConnection> busy;
+    std::optional<test::BusyConnection> busy;
     if (c.historyHeld)
         busy.emplace(*services.library());
     switcher.toggle();
@@ -148,7 +147,7 @@ TEST_P(AppServicesQuickSwitcherTest, SaysNoMatchesOnlyOnceEverySearchHasAnswered
     probe.start();
     if (busy) {
         // Turns pass (the long note folded meanwhile) while History can't answer.
-        ASSERT_TRUE(waitUntil([&] { return turns >= 8 && notes.isSearchWarm(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return turns >= 8 && notes.isSearchWarm(); }));
         EXPECT_TRUE(answered.isEmpty());
         EXPECT_FALSE(list->emptyState()->isVisible());
         if (c.finds) {
@@ -156,10 +155,10 @@ TEST_P(AppServicesQuickSwitcherTest, SaysNoMatchesOnlyOnceEverySearchHasAnswered
         }
         busy.reset();
     }
-    ASSERT_TRUE(waitUntil([&] { return !answered.isEmpty() && notes.isSearchWarm(); }, 5min));
+    ASSERT_TRUE(test::waitUntil([&] { return !answered.isEmpty() && notes.isSearchWarm(); }, 5min));
     // The list is told on the answer's own turn; one turn more to be sure nothing follows.
     const int answeredAt = turns;
-    ASSERT_TRUE(waitUntil([&] { return turns > answeredAt; }));
+    ASSERT_TRUE(test::waitUntil([&] { return turns > answeredAt; }));
     probe.stop();
     EXPECT_GT(turns, 0);
     EXPECT_EQ(saidEarly, 0);
@@ -177,7 +176,7 @@ TEST_P(AppServicesQuickSwitcherTest, SaysNoMatchesOnlyOnceEverySearchHasAnswered
     }
 
     switcher.toggle();
-    EXPECT_TRUE(run(AppLifetime::runSteps(AppLifetime::quitSteps(services.lifetime()), 10s)).isEmpty());
+    EXPECT_TRUE(test::run(AppLifetime::runSteps(AppLifetime::quitSteps(services.lifetime()), 10s)).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Searches, AppServicesQuickSwitcherTest,
