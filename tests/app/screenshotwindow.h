@@ -1,8 +1,8 @@
 #pragma once
 
-// What the screenshot programs share: the main window as the program assembles it,
-// on the fake platform services, and the pass over both interface languages at the standard and
-// the largest text size. Not a test: the programs write PNG files for a person to look at.
+// What the screenshot programs share: the main window as the program assembles it, on the fake
+// platform services, and the pass over both interface languages at the standard and the largest
+// text size. Not a test: the programs write PNG files for a person to look at.
 
 #include "app/appcommands.h"
 #include "app/applanguage.h"

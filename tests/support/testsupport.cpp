@@ -52,8 +52,8 @@ bool waitUntil(const std::function<bool()> &predicate, std::chrono::milliseconds
 }
 
 void drainPostedEvents() {
-    // As patient as the tests' other waits: on a loaded machine what a test's end settled (a
-    // Library read that was still queued) can take seconds to resume and finish.
+    // As patient as the tests' other waits: on a loaded machine what a test settled can take
+    // seconds to resume and finish.
     ThreadCallQueue::drainCurrent(std::chrono::milliseconds(kPatienceMs));
 }
 
